@@ -1,0 +1,55 @@
+#pragma once
+// Code-page conversion with the Windows names and results. The ANSI, OEM and 936 code pages are
+// GB18030 here (a superset of 936 that can carry every Unicode character); 65001 is UTF-8.
+// Safe to call from any thread: each thread keeps its own converters.
+
+#include <string>
+#include <string_view>
+
+#include "platform/kernel/WinTypes.h"
+
+#define CP_ACP 0u
+#define CP_OEMCP 1u
+#define CP_THREAD_ACP 3u
+#define CP_GBK 936u
+#define CP_GB18030 54936u
+#define CP_UTF8 65001u
+
+#define MB_PRECOMPOSED 0x1u
+#define MB_ERR_INVALID_CHARS 0x8u
+#define WC_NO_BEST_FIT_CHARS 0x400u
+#define WC_ERR_INVALID_CHARS 0x80u
+
+// cbMultiByte/cchWideChar of -1 means "zero-terminated, terminator counted". With an output size of
+// 0 the required size is returned. Invalid input becomes U+FFFD (0 and ERROR_NO_UNICODE_TRANSLATION
+// with MB_ERR_INVALID_CHARS); a too small buffer gives 0 and ERROR_INSUFFICIENT_BUFFER.
+int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src_bytes, LPWSTR dst, int dst_units);
+
+// Units that the code page cannot hold (lone surrogates) become the default character ("?" unless
+// given) and set *used_default; UTF-8 writes U+FFFD for them, as Windows does.
+int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src_units, LPSTR dst, int dst_bytes,
+                        LPCSTR default_char, BOOL* used_default);
+
+int lstrlenA(LPCSTR s);
+int lstrlenW(LPCWSTR s);
+
+// Lead-byte test and character stepping for the two- and four-byte characters of GB18030.
+BOOL IsDBCSLeadByte(BYTE b);
+BOOL IsDBCSLeadByteEx(UINT code_page, BYTE b);
+LPSTR CharNextA(LPCSTR p);
+LPSTR CharPrevA(LPCSTR start, LPCSTR p);
+
+namespace orvo::cp {
+
+// Byte length of the character that starts at s[pos] in GB18030 (1, 2 or 4; 1 for a broken sequence).
+size_t CharLength(std::string_view s, size_t pos);
+
+// Conversions for our own code: whole strings, invalid input replaced as above.
+std::u16string AnsiToWide(std::string_view ansi);
+std::string WideToAnsi(std::u16string_view wide);
+std::string AnsiToUtf8(std::string_view ansi);
+std::string Utf8ToAnsi(std::string_view utf8);
+std::u16string Utf8ToWide(std::string_view utf8);
+std::string WideToUtf8(std::u16string_view wide);
+
+}  // namespace orvo::cp
