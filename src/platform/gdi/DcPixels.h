@@ -1,0 +1,28 @@
+#pragma once
+// The seam between GDI (gdi/) and the window layer (win/): pixels of a DC and shapes of regions.
+// Implemented by gdi/; called by win/ (UpdateLayeredWindow, window shapes) and by the testing hooks.
+// UI thread only.
+
+#include <vector>
+
+#include "platform/kernel/WinTypes.h"
+
+namespace orvo::gdi {
+
+// The pixels under a DC: a memory DC's selected bitmap (DIB section) or a window DC's window image.
+// Premultiplied BGRA, rows top-down; stride in bytes.
+struct DcPixels {
+    uint32_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+// False for 0, a DC with no bitmap selected, or a deleted DC.
+bool GetDcPixels(HDC hdc, DcPixels* out);
+
+// Rasterises a region into a width x height mask (1 inside, 0 outside), in the region's own
+// coordinates. False for an invalid region.
+bool GetRegionMask(HRGN region, int width, int height, std::vector<uint8_t>* mask);
+
+}  // namespace orvo::gdi
