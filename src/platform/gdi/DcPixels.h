@@ -26,3 +26,14 @@ bool GetDcPixels(HDC hdc, DcPixels* out);
 bool GetRegionMask(HRGN region, int width, int height, std::vector<uint8_t>* mask);
 
 }  // namespace orvo::gdi
+
+namespace orvo::gdi {
+
+// A DC that draws into a window's pixels (orvo::win::GetWindowPixels), clipped to the window's region;
+// what is drawn is presented through orvo::win::WindowPixelsChanged. The window layer's GetDC,
+// GetWindowDC and BeginPaint hand these out (one kept per window); 0 for a bad window.
+HDC CreateWindowDc(HWND hwnd);
+// Frees a DC made by CreateWindowDc (the window layer calls it when the window is destroyed).
+void DeleteWindowDc(HDC hdc);
+
+}  // namespace orvo::gdi
