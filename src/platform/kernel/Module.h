@@ -9,7 +9,7 @@ using FARPROC = void (*)();
 // A path with a folder is mapped through orvo::path::ToNativePath; a bare name is looked for in
 // the program folder, then by the system loader. 0 on failure (GetLastError: ERROR_FILE_NOT_FOUND).
 HMODULE LoadLibraryA(LPCSTR name);
-// nullptr when the module is 0 or lacks the name.
+// nullptr when the module is 0 (ERROR_INVALID_HANDLE) or lacks the name (ERROR_PROC_NOT_FOUND).
 FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 BOOL FreeLibrary(HMODULE module);
 

@@ -1,0 +1,166 @@
+#pragma once
+// Files and folders with the Windows "A" names. Paths are ANSI (GB18030) text with "\" or "/"
+// separators, resolved through orvo::path::ToNativePath (case-insensitive components, UTF-8 on
+// disk). A path whose bytes are not valid GB18030 fails with ERROR_INVALID_NAME, an empty one with
+// ERROR_PATH_NOT_FOUND. Failures set GetLastError to the code Windows gives.
+// Threads: any. File handles live in the kernel handle table (platform/kernel/Handles.h); one
+// handle used by two threads at once shares its file position, as on Windows.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/kernel/Handles.h"
+#include "platform/kernel/WinTypes.h"
+
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+
+#define FILE_SHARE_READ 0x1u
+#define FILE_SHARE_WRITE 0x2u
+#define FILE_SHARE_DELETE 0x4u
+
+#define CREATE_NEW 1u
+#define CREATE_ALWAYS 2u
+#define OPEN_EXISTING 3u
+#define OPEN_ALWAYS 4u
+#define TRUNCATE_EXISTING 5u
+
+#define FILE_ATTRIBUTE_READONLY 0x1u
+#define FILE_ATTRIBUTE_HIDDEN 0x2u
+#define FILE_ATTRIBUTE_DIRECTORY 0x10u
+#define FILE_ATTRIBUTE_ARCHIVE 0x20u
+#define FILE_ATTRIBUTE_NORMAL 0x80u
+#define FILE_ATTRIBUTE_TEMPORARY 0x100u
+#define FILE_FLAG_DELETE_ON_CLOSE 0x04000000u
+#define INVALID_FILE_ATTRIBUTES 0xFFFFFFFFu
+#define INVALID_FILE_SIZE 0xFFFFFFFFu
+#define INVALID_SET_FILE_POINTER 0xFFFFFFFFu
+
+#define FILE_BEGIN 0u
+#define FILE_CURRENT 1u
+#define FILE_END 2u
+
+#define MOVEFILE_REPLACE_EXISTING 0x1u
+#define MOVEFILE_COPY_ALLOWED 0x2u
+
+struct OVERLAPPED;  // asynchronous I/O is not offered; pass nullptr
+
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    CHAR cFileName[MAX_PATH];
+    CHAR cAlternateFileName[14];
+};
+using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
+
+// ---- file handles -----------------------------------------------------------------------------
+
+// Access GENERIC_READ and/or GENERIC_WRITE (0: the file is only opened). Share modes are accepted and
+// not enforced (Linux has no mandatory sharing). Attributes are ignored except
+// FILE_FLAG_DELETE_ON_CLOSE. CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with
+// ERROR_ALREADY_EXISTS. A folder cannot be opened (ERROR_ACCESS_DENIED). INVALID_HANDLE_VALUE on
+// failure. The descriptor is not inherited by started programs.
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
+                   DWORD creation, DWORD flags_and_attributes, HANDLE template_file);
+// Reads up to `bytes` (fewer only at the end of the file; 0 there, with TRUE). `overlapped` must be
+// nullptr. FALSE with ERROR_ACCESS_DENIED on a handle opened without GENERIC_READ.
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* bytes_read, OVERLAPPED* overlapped);
+// Writes all bytes or fails (ERROR_DISK_FULL when the disk is full).
+BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, DWORD* bytes_written, OVERLAPPED* overlapped);
+// With distance_high nullptr the distance is a signed 32-bit value; else the two make a signed
+// 64-bit one and the new high half is written back. Returns the new position's low half, or
+// INVALID_SET_FILE_POINTER with GetLastError set (ERROR_NEGATIVE_SEEK before the start). A caller
+// with a high half must test GetLastError, as on Windows, since the low half may be 0xFFFFFFFF.
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD method);
+BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position, DWORD method);
+// INVALID_FILE_SIZE on failure (GetLastError != 0 tells it from a size of that low half).
+DWORD GetFileSize(HANDLE file, DWORD* size_high);
+BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
+// Cuts or extends the file at the current position.
+BOOL SetEndOfFile(HANDLE file);
+BOOL FlushFileBuffers(HANDLE file);
+
+// ---- files and folders by name --------------------------------------------------------------
+
+// A folder fails with ERROR_ACCESS_DENIED.
+BOOL DeleteFileA(LPCSTR path);
+// Copies bytes and permission bits. With fail_if_exists an existing target gives ERROR_FILE_EXISTS.
+BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists);
+// A file or folder; an existing target fails with ERROR_ALREADY_EXISTS. Files move across file
+// systems by copy and delete.
+BOOL MoveFileA(LPCSTR existing, LPCSTR target);
+// MOVEFILE_REPLACE_EXISTING replaces a file target (never a folder); MOVEFILE_COPY_ALLOWED permits
+// the move across file systems.
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
+// ERROR_ALREADY_EXISTS when it exists, ERROR_PATH_NOT_FOUND when its parent does not.
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
+// ERROR_DIR_NOT_EMPTY when it has entries.
+BOOL RemoveDirectoryA(LPCSTR path);
+// FILE_ATTRIBUTE_DIRECTORY for folders, FILE_ATTRIBUTE_ARCHIVE for other entries, plus
+// FILE_ATTRIBUTE_READONLY (no write permission for us) and FILE_ATTRIBUTE_HIDDEN (a name that
+// starts with "."). INVALID_FILE_ATTRIBUTES when missing.
+DWORD GetFileAttributesA(LPCSTR path);
+
+// shlwapi: TRUE when the file or folder exists.
+BOOL PathFileExistsA(LPCSTR path);
+// shlwapi: FILE_ATTRIBUTE_DIRECTORY (16) for a folder, else FALSE.
+BOOL PathIsDirectoryA(LPCSTR path);
+// shlwapi: the text after the last "\", "/" or ":" (stepping over two-byte characters, whose second
+// byte may be "\"); a separator that ends the text is not taken, so "a\b\" gives "b\". The whole
+// text when there is none; nullptr for nullptr.
+LPSTR PathFindFileNameA(LPCSTR path);
+// dbghelp: makes every missing folder of the path up to its last separator ("a\b\c" makes a and b,
+// "a\b\" makes a and b). TRUE when they all exist afterwards.
+BOOL MakeSureDirectoryPathExists(LPCSTR path);
+
+// ---- folder listing -----------------------------------------------------------------------------
+
+// pattern = folder + mask; the mask's "*" and "?" match without regard to ASCII case, "*.*" matches
+// every name and a trailing ".*" also matches names without an extension. Entries come in the file
+// system's order, "." and ".." included; names that are not valid UTF-8 on disk or longer than
+// MAX_PATH - 1 ANSI bytes are skipped (no A function could open them). INVALID_HANDLE_VALUE with
+// ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND when the folder is missing.
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
+// FALSE with ERROR_NO_MORE_FILES after the last entry.
+BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
+BOOL FindClose(HANDLE find);
+
+// ---- temporary files -----------------------------------------------------------------------------
+
+// $TMPDIR or "/tmp", with a trailing "/". Returns the length without the terminator, or the size
+// needed with it when the buffer is too small (nothing written then).
+DWORD GetTempPathA(DWORD buffer_chars, LPSTR buffer);
+// Writes folder + prefix (3 bytes at most) + hex number + ".TMP" to `out` (MAX_PATH bytes). With
+// `unique` 0 a new empty file of an unused name is created and its number returned; otherwise the
+// name is only formed. 0 on failure (the folder is missing, or no name is free).
+UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
+
+namespace orvo::file {
+
+// Largest file ReadWholeFile reads unless told otherwise (bytes).
+inline constexpr size_t kDefaultReadLimit = size_t{256} << 20;
+
+// The file's bytes; nullopt (GetLastError set) when it cannot be read or is larger than max_bytes.
+std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_bytes = kDefaultReadLimit);
+// Writes the bytes to a temporary file in the same folder and renames it over the path, so readers
+// see the old or the new content and never a part. Keeps an existing file's permission bits.
+// false (GetLastError set) when the folder is missing or the file cannot be written; the old
+// content is then unchanged.
+bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes);
+// The same on native UTF-8 paths, for code that already holds one.
+std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, size_t max_bytes = kDefaultReadLimit);
+bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes);
+
+// Native UTF-8 path of an ANSI path, or nullopt with GetLastError set (nullptr or empty text:
+// ERROR_PATH_NOT_FOUND; invalid GB18030 bytes: ERROR_INVALID_NAME).
+std::optional<std::string> NativePath(LPCSTR ansi_path);
+
+}  // namespace orvo::file

@@ -1,0 +1,135 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <string_view>
+
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/Files.h"
+
+// Folders, attributes and the shlwapi path tests. Threads: any; no shared state.
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES /*security*/) {
+    const auto native = orvo::file::NativePath(path);
+    if (!native) return FALSE;
+    if (::mkdir(native->c_str(), 0777) != 0) {
+        if (errno == EEXIST) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+        } else if (errno == ENOENT) {
+            SetLastError(ERROR_PATH_NOT_FOUND);
+        } else {
+            orvo::file::SetErrorFromErrno(errno, *native);
+        }
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+    const auto native = orvo::file::NativePath(path);
+    if (!native) return FALSE;
+    if (::rmdir(native->c_str()) != 0) {
+        if (errno == ENOTDIR) {
+            SetLastError(ERROR_DIRECTORY);
+        } else {
+            orvo::file::SetErrorFromErrno(errno, *native);
+        }
+        return FALSE;
+    }
+    return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR path) {
+    const auto native = orvo::file::NativePath(path);
+    if (!native) return INVALID_FILE_ATTRIBUTES;
+    struct stat st{};
+    if (::stat(native->c_str(), &st) != 0) {
+        orvo::file::SetErrorFromErrno(errno, *native);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (::access(native->c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    const size_t slash = native->rfind('/');
+    const std::string_view name = slash == std::string::npos ? std::string_view(*native)
+                                                             : std::string_view(*native).substr(slash + 1);
+    if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+    return attributes;
+}
+
+BOOL PathFileExistsA(LPCSTR path) {
+    const auto native = orvo::file::NativePath(path);
+    if (!native) return FALSE;
+    struct stat st{};
+    if (::stat(native->c_str(), &st) != 0) {
+        orvo::file::SetErrorFromErrno(errno, *native);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL PathIsDirectoryA(LPCSTR path) {
+    const auto native = orvo::file::NativePath(path);
+    if (!native) return FALSE;
+    struct stat st{};
+    if (::stat(native->c_str(), &st) != 0) {
+        orvo::file::SetErrorFromErrno(errno, *native);
+        return FALSE;
+    }
+    return S_ISDIR(st.st_mode) ? static_cast<BOOL>(FILE_ATTRIBUTE_DIRECTORY) : FALSE;
+}
+
+LPSTR PathFindFileNameA(LPCSTR path) {
+    if (!path) return nullptr;
+    const std::string_view text(path);
+    size_t name = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = orvo::cp::CharLength(text, i);
+        const char c = text[i];
+        if (length == 1 && (IsSeparator(c) || c == ':') && i + 1 < text.size() && !IsSeparator(text[i + 1])) {
+            name = i + 1;
+        }
+        i += length;
+    }
+    return const_cast<LPSTR>(path + name);
+}
+
+BOOL MakeSureDirectoryPathExists(LPCSTR path) {
+    if (!path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    // The folder part: everything up to the last separator (the rest names a file, or is empty).
+    const std::string_view text(path);
+    size_t end = std::string_view::npos;
+    for (size_t i = 0; i < text.size(); i += orvo::cp::CharLength(text, i)) {
+        if (IsSeparator(text[i])) end = i;
+    }
+    if (end == std::string_view::npos) return TRUE;
+    if (end == 0) return TRUE;  // the root
+    const std::string folder(text.substr(0, end));
+    const auto native = orvo::file::NativePath(folder.c_str());
+    if (!native) return FALSE;
+    // mkdir each prefix in turn; ToNativePath kept the components that do not exist as written.
+    for (size_t slash = native->find('/', 1);; slash = native->find('/', slash + 1)) {
+        const std::string prefix = native->substr(0, slash);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) {
+            orvo::file::SetErrorFromErrno(errno, prefix);
+            return FALSE;
+        }
+        if (slash == std::string::npos) break;
+    }
+    struct stat st{};
+    if (::stat(native->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    return TRUE;
+}

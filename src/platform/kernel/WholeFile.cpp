@@ -1,0 +1,160 @@
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/Files.h"
+
+// Whole-file reads, and writes that replace a file atomically (temporary file + rename).
+// Threads: any. Each thread keeps its own generator for temporary names.
+
+namespace {
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// A symbolic link is followed, so that the file it names is replaced and the link kept.
+std::string RealTarget(const std::string& native) {
+    struct stat st{};
+    if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return native;
+    std::unique_ptr<char, decltype(&::free)> real(::realpath(native.c_str(), nullptr), &::free);
+    return real ? std::string(real.get()) : native;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            SetLastError(n == 0 ? ERROR_DISK_FULL : orvo::file::ErrorFromErrno(errno));
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace orvo::file {
+
+std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, size_t max_bytes) {
+    Fd file;
+    file.fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st{};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+        SetErrorFromErrno(errno, native_path);
+        return std::nullopt;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+    }
+    if (static_cast<uint64_t>(st.st_size) > max_bytes) {
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return std::nullopt;
+    }
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(st.st_size));
+    size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            // The file may have grown since fstat.
+            if (bytes.size() >= max_bytes) break;
+            bytes.resize(std::min(max_bytes, bytes.size() + 65536));
+        }
+        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            SetLastError(ErrorFromErrno(errno));
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes) {
+    const std::string target = RealTarget(native_path);
+    const size_t slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    struct stat st{};
+    if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    struct stat old{};
+    const bool had_file = ::stat(target.c_str(), &old) == 0;
+    if (had_file && S_ISDIR(old.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    // The replacement must not bypass a read-only file: Windows refuses the write.
+    if (had_file && ::access(target.c_str(), W_OK) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::string temp;
+    Fd file;
+    for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(generator()));
+        temp = (folder == "/" ? "/." : folder + "/.") + name + suffix;
+        file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had_file ? 0600 : 0666);
+        if (file.fd < 0 && errno != EEXIST) break;
+    }
+    if (file.fd < 0) {
+        SetErrorFromErrno(errno, temp);
+        return false;
+    }
+    bool ok = WriteAll(file.fd, bytes);
+    if (ok && had_file) ::fchmod(file.fd, old.st_mode & 07777);
+    if (ok && ::fsync(file.fd) != 0) {
+        SetLastError(ErrorFromErrno(errno));
+        ok = false;
+    }
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0 && ok) {
+        SetLastError(ErrorFromErrno(errno));
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+        SetErrorFromErrno(errno, target);
+        ok = false;
+    }
+    if (!ok) ::unlink(temp.c_str());
+    return ok;
+}
+
+std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_bytes) {
+    const std::string text(ansi_path);
+    const auto native = NativePath(text.c_str());
+    if (!native) return std::nullopt;
+    return ReadWholeNativeFile(*native, max_bytes);
+}
+
+bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes) {
+    const std::string text(ansi_path);
+    const auto native = NativePath(text.c_str());
+    if (!native) return false;
+    return WriteWholeNativeFile(*native, bytes);
+}
+
+}  // namespace orvo::file

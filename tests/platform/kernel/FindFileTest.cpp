@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "TempFolder.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
+
+namespace fs = std::filesystem;
+using orvo::testing::TempFolder;
+
+namespace {
+
+// Every name FindFirstFileA/FindNextFileA give for the pattern, sorted; empty when the first fails.
+std::set<std::string> Find(const std::string& pattern, DWORD* first_error = nullptr) {
+    std::set<std::string> names;
+    WIN32_FIND_DATAA data{};
+    HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+    if (first_error) *first_error = GetLastError();
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.insert(data.cFileName);
+    } while (FindNextFileA(h, &data));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(h));
+    return names;
+}
+
+class FindFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"a.mp3", "B.MP3", "c.mp3.txt", "readme", "x.wave", "x.wav", "ab.flac"}) {
+            m_dir.Write(name, "data");
+        }
+        m_dir.Write("\xE9\x9F\xB3.mp3", "12345");  // 音.mp3 on disk
+        fs::create_directory(m_dir / "Sub");
+    }
+    TempFolder m_dir;
+};
+
+TEST_F(FindFileTest, MasksMatchWithoutRegardToCase) {
+    using Names = std::set<std::string>;
+    struct Case {
+        const char* mask;
+        Names names;
+    };
+    const Case cases[] = {
+        {"*.mp3", {"a.mp3", "B.MP3", "\xD2\xF4.mp3"}},
+        {"*.MP3", {"a.mp3", "B.MP3", "\xD2\xF4.mp3"}},
+        {"*.wav", {"x.wav"}},
+        {"*.wave", {"x.wave"}},
+        {"?.mp3", {"a.mp3", "B.MP3", "\xD2\xF4.mp3"}},  // one character, however many bytes
+        {"a?.*", {"ab.flac"}},
+        {"readme.*", {"readme"}},
+        {"*.", {"readme", "Sub"}},
+        {"A.MP3", {"a.mp3"}},
+        {"*.*", {".", "..", "a.mp3", "B.MP3", "c.mp3.txt", "readme", "x.wave", "x.wav", "ab.flac",
+                 "\xD2\xF4.mp3", "Sub"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Find(m_dir.path() + "\\" + c.mask), c.names) << c.mask;
+    }
+}
+
+TEST_F(FindFileTest, EntriesCarryAttributesSizesAndAnsiNames) {
+    WIN32_FIND_DATAA data{};
+    HANDLE h = FindFirstFileA((m_dir.path() + "\\\xD2\xF4.MP3").c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, "\xD2\xF4.mp3");
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_EQ(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(data.ftLastWriteTime.dwHighDateTime, 0u);
+    EXPECT_FALSE(FindNextFileA(h, &data));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    FindClose(h);
+
+    h = FindFirstFileA((m_dir.path() + "/sub").c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, "Sub");
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+    FindClose(h);
+}
+
+TEST_F(FindFileTest, FailuresAreWindowsValues) {
+    DWORD error = 0;
+    EXPECT_TRUE(Find(m_dir.path() + "\\*.ogg", &error).empty());
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(Find(m_dir.path() + "\\missing\\*.*", &error).empty());
+    EXPECT_EQ(error, ERROR_PATH_NOT_FOUND);
+    EXPECT_TRUE(Find(m_dir.path() + "\\", &error).empty());
+    EXPECT_EQ(error, ERROR_FILE_NOT_FOUND);
+    WIN32_FIND_DATAA data{};
+    EXPECT_FALSE(FindNextFileA(reinterpret_cast<HANDLE>(0x1234), &data));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(FindClose(INVALID_HANDLE_VALUE));
+}
+
+TEST(FindFile, NamesNoAnsiFunctionCouldOpenAreSkipped) {
+    TempFolder dir;
+    dir.Write("ok.mp3", "");
+    dir.Write("bad\xFF.mp3", "");  // not UTF-8
+    // 100 x U+00C0: 200 bytes in UTF-8 but 400 in GB18030, more than cFileName holds.
+    std::string wide_name;
+    for (int i = 0; i < 100; ++i) wide_name += "\xC3\x80";
+    ASSERT_GE(orvo::cp::Utf8ToAnsi(wide_name).size(), size_t{MAX_PATH});
+    dir.Write(wide_name + ".mp3", "");
+    dir.Write(std::string(200, 'x') + ".mp3", "");
+    EXPECT_EQ(Find(dir.path() + "/*.mp3"), (std::set<std::string>{"ok.mp3", std::string(200, 'x') + ".mp3"}));
+}
+
+TEST_F(FindFileTest, ListingIsASnapshot) {
+    WIN32_FIND_DATAA data{};
+    HANDLE h = FindFirstFileA((m_dir.path() + "\\*.mp3").c_str(), &data);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    // Deleting entries while walking (as a scan that moves files might) neither crashes nor skips.
+    fs::remove(m_dir / "a.mp3");
+    fs::remove(m_dir / "B.MP3");
+    int count = 1;
+    while (FindNextFileA(h, &data)) ++count;
+    EXPECT_EQ(count, 3);
+    FindClose(h);
+}
+
+TEST(TempFiles, TempPathAndUniqueNames) {
+    char folder[MAX_PATH];
+    const DWORD length = GetTempPathA(MAX_PATH, folder);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(length, std::string(folder).size());
+    EXPECT_EQ(folder[length - 1], '/');
+    char tiny[2];
+    EXPECT_EQ(GetTempPathA(2, tiny), length + 1);
+
+    TempFolder dir;
+    char first[MAX_PATH];
+    char second[MAX_PATH];
+    const UINT a = GetTempFileNameA(dir.path().c_str(), "orvo", 0, first);
+    const UINT b = GetTempFileNameA(dir.path().c_str(), "orvo", 0, second);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_NE(std::string(first), std::string(second));
+    EXPECT_TRUE(PathFileExistsA(first));
+    EXPECT_TRUE(PathFileExistsA(second));
+    const std::string name = PathFindFileNameA(first);
+    EXPECT_EQ(name.substr(0, 3), "orv");
+    EXPECT_EQ(name.substr(name.size() - 4), ".TMP");
+    // With a number the name is only formed.
+    char formed[MAX_PATH];
+    EXPECT_EQ(GetTempFileNameA((dir.path() + "/").c_str(), "x", 0x1A2B, formed), 0x1A2Bu);
+    EXPECT_EQ(std::string(formed), dir.path() + "/x1A2B.TMP");
+    EXPECT_FALSE(PathFileExistsA(formed));
+    EXPECT_EQ(GetTempFileNameA((dir.path() + "/missing").c_str(), "x", 0, formed), 0u);
+    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+}
+
+TEST(WholeFile, WritesReplaceAtomicallyAndKeepPermissions) {
+    TempFolder dir;
+    const std::string path = dir.path() + "\\Lyrics.lrc";
+    EXPECT_TRUE(orvo::file::WriteWholeFile(path, std::string("one\0two", 7)));
+    EXPECT_EQ(orvo::file::ReadWholeFile(path), std::string("one\0two", 7));
+    ::chmod((dir / "Lyrics.lrc").c_str(), 0604);
+    EXPECT_TRUE(orvo::file::WriteWholeFile(dir.path() + "/LYRICS.LRC", "three"));
+    EXPECT_EQ(dir.Read("Lyrics.lrc"), "three");
+    EXPECT_EQ(fs::status(dir / "Lyrics.lrc").permissions(), fs::perms(0604));
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+    EXPECT_FALSE(orvo::file::WriteWholeFile(dir.path() + "/missing/x.lrc", "x"));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_FALSE(orvo::file::ReadWholeFile(dir.path() + "/missing.lrc"));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(orvo::file::ReadWholeFile(path, 4));  // larger than the limit
+    EXPECT_FALSE(orvo::file::ReadWholeFile(dir.path()));
+}
+
+TEST(WholeFile, WritingThroughALinkReplacesTheTarget) {
+    TempFolder dir;
+    dir.Write("real.ini", "old");
+    fs::create_symlink(dir / "real.ini", dir / "link.ini");
+    EXPECT_TRUE(orvo::file::WriteWholeFile(dir / "link.ini", "new"));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
+    EXPECT_EQ(dir.Read("real.ini"), "new");
+}
+
+}  // namespace
