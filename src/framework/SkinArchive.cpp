@@ -1,0 +1,283 @@
+#include "framework/SkinArchive.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+#include "framework/SwapMarker.h"
+
+namespace {
+
+using orvo::Bytes;
+using ByteSpan = std::span<const std::uint8_t>;
+
+constexpr std::string_view kTag = "Quaboro_2015";
+constexpr size_t kTagField = 17;
+constexpr std::uint32_t kPackMagic = 0x033E0F0D;
+// Smallest record: D, an empty name's zero byte, key a, key b, n.
+constexpr size_t kMinRecordBytes = 4 + 1 + 12;
+// Inflated content is never allowed past this, whatever a block's header claims (bytes).
+constexpr size_t kMaxUnpackedBytes = size_t{128} << 20;
+
+std::uint32_t ReadU32(ByteSpan bytes, size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(bytes[at + 2]) << 16) | (static_cast<std::uint32_t>(bytes[at + 3]) << 24);
+}
+
+void PutU32(Bytes& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// Reads forward through bytes; every read is checked against what is left and fails from then on.
+class Reader {
+  public:
+    explicit Reader(ByteSpan bytes) : m_bytes(bytes) {}
+    size_t Left() const { return m_bytes.size() - m_pos; }
+    bool ok() const { return m_ok; }
+    std::int32_t I32() {
+        if (!Need(4)) return 0;
+        const auto value = static_cast<std::int32_t>(ReadU32(m_bytes, m_pos));
+        m_pos += 4;
+        return value;
+    }
+    ByteSpan Take(size_t n) {
+        if (!Need(n)) return {};
+        const ByteSpan piece = m_bytes.subspan(m_pos, n);
+        m_pos += n;
+        return piece;
+    }
+
+  private:
+    bool Need(size_t n) {
+        if (m_ok && n <= Left()) return true;
+        m_ok = false;
+        return false;
+    }
+    ByteSpan m_bytes;
+    size_t m_pos = 0;
+    bool m_ok = true;
+};
+
+// Text up to its first zero byte, as a zero-terminated field reads.
+std::string TextOf(ByteSpan bytes) {
+    const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return std::string(bytes.begin(), end);
+}
+
+bool TagIsValid(ByteSpan field) {
+    const auto end = std::find(field.begin(), field.end(), std::uint8_t{0});
+    if (end == field.end()) return false;  // no terminator inside the field
+    return std::string_view(reinterpret_cast<const char*>(field.data()), static_cast<size_t>(end - field.begin())) ==
+           kTag;
+}
+
+// Inflates a zlib stream, giving nullopt on any zlib error or when the output would pass `limit` bytes.
+// The buffer starts at the expected size, but never larger than deflate's best ratio (about 1032:1)
+// allows for the stream's length, and grows only as output arrives.
+std::optional<Bytes> Inflate(ByteSpan stream, size_t expected, size_t limit) {
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK) return std::nullopt;
+    const size_t ratio_bound = stream.size() > limit / 1032 ? limit : stream.size() * 1032 + 64;
+    Bytes out(std::min({expected, ratio_bound, limit}));
+    size_t produced = 0;
+    size_t consumed = 0;
+    std::uint8_t probe = 0;  // output room past a full buffer at the limit: any byte here is too many
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (produced == out.size() && out.size() < limit)
+            out.resize(std::min(limit, std::max<size_t>(out.size() * 2, 4096)));
+        const bool at_limit = produced == out.size();
+        z.next_out = at_limit ? &probe : out.data() + produced;
+        z.avail_out = at_limit ? 1u : static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
+        z.next_in = const_cast<Bytef*>(stream.data() + consumed);
+        z.avail_in = static_cast<uInt>(std::min<size_t>(stream.size() - consumed, 1u << 30));
+        const uInt out_before = z.avail_out;
+        const uInt in_before = z.avail_in;
+        status = inflate(&z, Z_NO_FLUSH);
+        consumed += in_before - z.avail_in;
+        if (at_limit) {
+            if (z.avail_out != out_before) status = Z_BUF_ERROR;
+        } else {
+            produced += out_before - z.avail_out;
+        }
+    }
+    inflateEnd(&z);
+    if (status != Z_STREAM_END) return std::nullopt;
+    out.resize(produced);
+    return out;
+}
+
+}  // namespace
+
+Bytes SkinArchive::Unpack(std::span<const std::uint8_t> block) const {
+    if (block.size() < 8 || ReadU32(block, 0) != kPackMagic) return {};
+    const std::uint32_t content_length = ReadU32(block, 4);
+    if (content_length == 0 || content_length > 0x3FFFFFFFu) return {};  // 2C must stay a positive int32
+    const size_t limit = std::min<size_t>(size_t{2} * content_length, kMaxUnpackedBytes);
+    const std::optional<Bytes> content = Inflate(block.subspan(8), content_length, limit);
+    if (!content) return {};
+    // Compared as unsigned bytes: the delimiter holds bytes above 0x7F.
+    const auto* delimiter = reinterpret_cast<const std::uint8_t*>(RecordDataDelimiter.data());
+    const std::boyer_moore_horspool_searcher searcher(delimiter, delimiter + RecordDataDelimiter.size());
+    const auto hit = std::search(content->begin(), content->end(), searcher);
+    if (hit == content->end()) return {};
+    return Bytes(hit + static_cast<std::ptrdiff_t>(RecordDataDelimiter.size()), content->end());
+}
+
+bool SkinArchive::LoadBytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() <= 16) return false;
+    Reader in(bytes);
+    if (!TagIsValid(in.Take(kTagField)) || !in.ok()) return false;
+    const std::int32_t count = in.I32();
+    if (!in.ok() || count < 0) return false;
+    const std::int32_t name_length = in.I32();
+    if (!in.ok() || name_length < 0) return false;
+    const std::string name = TextOf(in.Take(static_cast<size_t>(name_length)));
+    if (!in.ok() || static_cast<size_t>(count) > in.Left() / kMinRecordBytes) return false;
+
+    std::vector<SkinArchiveRecord> records(static_cast<size_t>(count));
+    for (SkinArchiveRecord& record : records) {
+        const std::int32_t block_length = in.I32();
+        if (!in.ok() || block_length < 0) return false;
+        Reader block(in.Take(static_cast<size_t>(block_length)));
+        if (!in.ok()) return false;
+        // The name runs to its zero byte inside the block; the fields follow it.
+        const ByteSpan rest_of_block = block.Take(block.Left());
+        const auto zero = std::find(rest_of_block.begin(), rest_of_block.end(), std::uint8_t{0});
+        if (zero == rest_of_block.end()) return false;
+        const size_t name_bytes = static_cast<size_t>(zero - rest_of_block.begin());
+        record.name.assign(rest_of_block.begin(), zero);
+        Reader fields(rest_of_block.subspan(name_bytes + 1));
+        record.keyA = fields.I32();
+        record.keyB = fields.I32();
+        const std::int32_t data_length = fields.I32();
+        if (!fields.ok() || data_length < 0) return false;
+        const ByteSpan data = fields.Take(static_cast<size_t>(data_length));
+        if (!fields.ok()) return false;
+        record.data.assign(data.begin(), data.end());
+    }
+    m_name = name;
+    m_records = std::move(records);
+    return true;
+}
+
+Bytes SkinArchive::SaveBytes() const {
+    Bytes out(kTag.begin(), kTag.end());
+    out.resize(kTagField, 0);
+    PutU32(out, static_cast<std::uint32_t>(m_records.size()));
+    PutU32(out, static_cast<std::uint32_t>(m_name.size()));
+    out.insert(out.end(), m_name.begin(), m_name.end());
+    for (const SkinArchiveRecord& record : m_records) {
+        PutU32(out, static_cast<std::uint32_t>(record.name.size() + record.data.size() + 13));
+        out.insert(out.end(), record.name.begin(), record.name.end());
+        out.push_back(0);
+        PutU32(out, static_cast<std::uint32_t>(record.keyA));
+        PutU32(out, static_cast<std::uint32_t>(record.keyB));
+        PutU32(out, static_cast<std::uint32_t>(record.data.size()));
+        out.insert(out.end(), record.data.begin(), record.data.end());
+    }
+    return out;
+}
+
+void SkinArchive::CopyFrom(std::string_view name, std::span<const SkinArchiveRecord> records) {
+    m_name = name;
+    m_records.assign(records.begin(), records.end());
+}
+
+bool SkinArchive::AddRecord(std::string_view name, std::span<const std::uint8_t> data, std::int32_t key_a,
+                            std::int32_t key_b, std::optional<int> position) {
+    const int count = Count();
+    if (position && (*position < 1 || *position > count + 1)) return false;
+    SkinArchiveRecord record{std::string(name), key_a, key_b, SwapMarkedBytes(data)};
+    const size_t at = position ? static_cast<size_t>(*position - 1) : m_records.size();
+    m_records.insert(m_records.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+    return true;
+}
+
+Bytes SkinArchive::SwapMarkedBytes(std::span<const std::uint8_t> bytes) const {
+    return orvo::skin::SwapMarkedBytes(bytes);
+}
+
+Bytes SkinArchive::UnswapMarkedBytes(std::span<const std::uint8_t> stored) const {
+    return orvo::skin::UnswapMarkedBytes(stored);
+}
+
+std::string SkinArchive::Name() const {
+    return m_name;
+}
+
+void SkinArchive::SetName(std::string_view name) {
+    m_name = name;
+}
+
+const SkinArchiveRecord* SkinArchive::Find(const SkinArchiveQuery& query) const {
+    if (query.index >= 1 && query.index <= Count()) return &m_records[static_cast<size_t>(query.index - 1)];
+    for (const SkinArchiveRecord& record : m_records) {
+        if (query.keyA && record.keyA != *query.keyA) continue;
+        if (query.keyB && record.keyB != *query.keyB) continue;
+        if (query.name && record.name != *query.name) continue;
+        if (query.data && !std::ranges::equal(record.data, *query.data)) continue;
+        return &record;
+    }
+    return nullptr;
+}
+
+SkinArchiveRecord* SkinArchive::Find(const SkinArchiveQuery& query) {
+    return const_cast<SkinArchiveRecord*>(std::as_const(*this).Find(query));
+}
+
+std::int32_t SkinArchive::RecordKeyA(const SkinArchiveQuery& query) const {
+    const SkinArchiveRecord* record = Find(query);
+    return record ? record->keyA : -1;
+}
+
+std::string SkinArchive::RecordName(const SkinArchiveQuery& query) const {
+    const SkinArchiveRecord* record = Find(query);
+    return record ? record->name : std::string();
+}
+
+std::int32_t SkinArchive::RecordKeyB(const SkinArchiveQuery& query) const {
+    const SkinArchiveRecord* record = Find(query);
+    return record ? record->keyB : -1;
+}
+
+Bytes SkinArchive::RecordData(const SkinArchiveQuery& query) const {
+    const SkinArchiveRecord* record = Find(query);
+    if (!record) return {};
+    return Unpack(UnswapMarkedBytes(record->data));
+}
+
+bool SkinArchive::SetRecordKeyA(const SkinArchiveQuery& query, std::int32_t key_a) {
+    SkinArchiveRecord* record = Find(query);
+    if (!record) return false;
+    record->keyA = key_a;
+    return true;
+}
+
+bool SkinArchive::SetRecordName(const SkinArchiveQuery& query, std::string_view name) {
+    SkinArchiveRecord* record = Find(query);
+    if (!record) return false;
+    record->name = name;
+    return true;
+}
+
+bool SkinArchive::SetRecordKeyB(const SkinArchiveQuery& query, std::int32_t key_b) {
+    SkinArchiveRecord* record = Find(query);
+    if (!record) return false;
+    record->keyB = key_b;
+    return true;
+}
+
+bool SkinArchive::SetRecordData(const SkinArchiveQuery& query, std::span<const std::uint8_t> data) {
+    SkinArchiveRecord* record = Find(query);
+    if (!record) return false;
+    record->data = SwapMarkedBytes(data);  // the data argument may view this record: swap before storing
+    return true;
+}
+
+int SkinArchive::Count() const {
+    return static_cast<int>(m_records.size());
+}
