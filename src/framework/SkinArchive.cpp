@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "framework/SwapMarker.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Handles.h"
 
 namespace {
 
@@ -21,6 +24,19 @@ constexpr std::uint32_t kPackMagic = 0x033E0F0D;
 constexpr size_t kMinRecordBytes = 4 + 1 + 12;
 // Inflated content is never allowed past this, whatever a block's header claims (bytes).
 constexpr size_t kMaxUnpackedBytes = size_t{128} << 20;
+// A larger archive file is not read at all (bytes).
+constexpr ULONGLONG kMaxArchiveFileBytes = ULONGLONG{1} << 30;
+
+struct HandleCloser {
+    void operator()(void* handle) const { CloseHandle(handle); }
+};
+using FileHandle = std::unique_ptr<void, HandleCloser>;
+
+FileHandle OpenFile(std::string_view path, DWORD access, DWORD creation) {
+    const std::string text(path);
+    HANDLE file = CreateFileA(text.c_str(), access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return FileHandle(file == INVALID_HANDLE_VALUE ? nullptr : file);
+}
 
 std::uint32_t ReadU32(ByteSpan bytes, size_t at) {
     return static_cast<std::uint32_t>(bytes[at]) | (static_cast<std::uint32_t>(bytes[at + 1]) << 8) |
@@ -161,6 +177,41 @@ bool SkinArchive::LoadBytes(std::span<const std::uint8_t> bytes) {
     }
     m_name = name;
     m_records = std::move(records);
+    return true;
+}
+
+bool SkinArchive::LoadFile(std::string_view path) {
+    const FileHandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
+    if (!file) return false;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
+        static_cast<ULONGLONG>(size.QuadPart) > kMaxArchiveFileBytes) {
+        return false;
+    }
+    Bytes bytes(static_cast<size_t>(size.QuadPart));
+    size_t filled = 0;
+    while (filled < bytes.size()) {
+        DWORD got = 0;
+        const auto want = static_cast<DWORD>(std::min<size_t>(bytes.size() - filled, 1u << 30));
+        if (!ReadFile(file.get(), bytes.data() + filled, want, &got, nullptr)) return false;
+        if (got == 0) break;  // the file shrank while being read
+        filled += got;
+    }
+    bytes.resize(filled);
+    return LoadBytes(bytes);
+}
+
+bool SkinArchive::SaveFile(std::string_view path) const {
+    const FileHandle file = OpenFile(path, GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS);
+    if (!file) return false;
+    const Bytes bytes = SaveBytes();
+    size_t written = 0;
+    while (written < bytes.size()) {
+        DWORD put = 0;
+        const auto want = static_cast<DWORD>(std::min<size_t>(bytes.size() - written, 1u << 30));
+        if (!WriteFile(file.get(), bytes.data() + written, want, &put, nullptr) || put == 0) return false;
+        written += put;
+    }
     return true;
 }
 

@@ -52,7 +52,14 @@ class SkinArchive {
     // block is not valid (short, wrong magic, C of 0 or 2C beyond int32, any zlib error, more than 2C
     // bytes of content, no delimiter).
     virtual orvo::Bytes Unpack(std::span<const std::uint8_t> block) const;
+    // Path in the ANSI code page. The file is opened for reading only, so a read-only installation keeps
+    // its skin. False for a missing, unreadable, foreign, damaged or larger than 1 GiB file; the archive
+    // is then unchanged.
+    virtual bool LoadFile(std::string_view path);
+    // False when the bytes are damaged (see above); the archive is then unchanged.
     virtual bool LoadBytes(std::span<const std::uint8_t> bytes);
+    // Creates or truncates the file; false when it cannot be created or written.
+    virtual bool SaveFile(std::string_view path) const;
     virtual orvo::Bytes SaveBytes() const;
     virtual void CopyFrom(std::string_view name, std::span<const SkinArchiveRecord> records = {});
     // Data is taken as a packed block: it is swapped, never packed. Without a position the record is

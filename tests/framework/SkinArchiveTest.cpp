@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "framework/SkinPacking.h"
@@ -202,6 +204,53 @@ TEST(SkinArchiveFile, DamagedBytesLeaveTheArchiveAsItWas) {
         ASSERT_EQ(archive.Count(), 1) << c.what;
         EXPECT_EQ(archive.RecordData({.name = "\\kept"}), B("kept")) << c.what;
     }
+}
+
+class SkinArchiveOnDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("skin-archive-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+    std::string PathOf(const char* name) const { return (m_folder / name).string(); }
+
+    std::filesystem::path m_folder;
+};
+
+TEST_F(SkinArchiveOnDisk, SavesAndLoadsAFile) {
+    const std::string path = PathOf("index.skn");
+    ASSERT_TRUE(ThreeRecords().SaveFile(path));
+    SkinArchive loaded;
+    ASSERT_TRUE(loaded.LoadFile(path));
+    EXPECT_EQ(loaded.SaveBytes(), ThreeRecords().SaveBytes());
+    // Saving again truncates the longer old file.
+    SkinArchive small;
+    ASSERT_TRUE(small.SaveFile(path));
+    ASSERT_TRUE(loaded.LoadFile(path));
+    EXPECT_EQ(loaded.Count(), 0);
+}
+
+TEST_F(SkinArchiveOnDisk, AReadOnlyFileStillLoads) {
+    const std::string path = PathOf("index.skn");
+    ASSERT_TRUE(ThreeRecords().SaveFile(path));
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+    SkinArchive loaded;
+    EXPECT_TRUE(loaded.LoadFile(path));
+    EXPECT_EQ(loaded.RecordData({.name = "\\a\\one.png"}), B("first"));
+}
+
+TEST_F(SkinArchiveOnDisk, FailuresLeaveTheArchiveAsItWas) {
+    const std::string foreign = PathOf("foreign.skn");
+    std::ofstream(foreign, std::ios::binary) << "not an archive at all, but long enough";
+    SkinArchive archive = ThreeRecords();
+    EXPECT_FALSE(archive.LoadFile(PathOf("missing.skn")));
+    EXPECT_FALSE(archive.LoadFile(foreign));
+    EXPECT_FALSE(archive.LoadFile(m_folder.string()));  // a folder
+    EXPECT_EQ(archive.SaveBytes(), ThreeRecords().SaveBytes());
+    EXPECT_FALSE(archive.SaveFile(PathOf("no-such-folder/index.skn")));
 }
 
 TEST(SkinArchiveLookup, IndexWinsThenEveryGivenCriterion) {
