@@ -1,0 +1,62 @@
+#pragma once
+// A DC: a memory DC drawing into its selected bitmap, or a window DC drawing into a window's pixels.
+// Internal to the platform layer; GDI+ graphics made from an HDC draw through Acquire/Touched too.
+// Threads: used by the thread that owns the DC (the UI thread).
+
+#include "platform/gdi/GdiObjects.h"
+
+namespace orvo::gdi {
+
+// What one drawing call may touch: the surface (valid for the call only) and the device-space clip,
+// which already includes the surface bounds and, for a window DC, the window's region.
+struct DrawTarget {
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    RegionPtr clip;
+    SurfacePtr owned;  // keeps a wrapping surface alive for the call
+};
+
+class DeviceContext : public GdiObject {
+public:
+    static constexpr Kind kKind = Kind::Dc;
+    DeviceContext();
+    ~DeviceContext() override;
+
+    virtual bool IsWindowDc() const { return false; }
+    // False when there is nothing to draw into (no bitmap selected, window gone).
+    virtual bool Acquire(DrawTarget* target);
+    // Called after pixels inside rect (device coordinates) changed.
+    virtual void Touched(const cairo_rectangle_int_t& rect, const DrawTarget& target);
+
+    // Selected objects (handles) and what drawing reads of them.
+    Bitmap* bitmap = nullptr;  // memory DCs only; the stock bitmap at first
+    HGDIOBJ pen = nullptr;
+    HGDIOBJ brush = nullptr;
+    HGDIOBJ font = nullptr;
+    LOGPEN pen_log{};
+    LOGBRUSH brush_log{};
+    LOGFONTW font_log{};
+    RegionPtr clip;  // SelectClipRgn's copy; null means no clip
+
+    COLORREF text_color = 0;
+    COLORREF bk_color = 0x00FFFFFF;
+    int bk_mode = OPAQUE;
+    UINT text_align = 0;
+    int char_extra = 0;
+    int graphics_mode = GM_COMPATIBLE;
+    POINT position{0, 0};
+    COLORREF dc_brush_color = 0x00FFFFFF;
+    COLORREF dc_pen_color = 0;
+
+protected:
+    // bounds intersected with the DC's own clip (and extra, when given).
+    RegionPtr MakeClip(int width, int height, const cairo_region_t* extra) const;
+};
+
+DeviceContext* FindDc(HDC hdc);
+
+// Acquires the DC's target; false for a bad DC or nothing to draw into.
+bool AcquireDc(HDC hdc, DrawTarget* target, DeviceContext** dc = nullptr);
+
+}  // namespace orvo::gdi

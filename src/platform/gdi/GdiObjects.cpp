@@ -1,0 +1,68 @@
+#include "platform/gdi/GdiObjects.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace orvo::gdi {
+namespace {
+
+std::mutex s_mutex;
+// Handles count up from a base far from small integers, in steps of 8 so they look like pointers;
+// a freed handle is never handed out again, so a stale one finds nothing.
+uintptr_t s_next_handle = 0x00470000;
+
+std::unordered_map<uintptr_t, std::unique_ptr<GdiObject>>& Table() {
+    static auto* table = new std::unordered_map<uintptr_t, std::unique_ptr<GdiObject>>();
+    return *table;
+}
+
+}  // namespace
+
+SurfacePtr NewImageSurface(int width, int height) {
+    if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return nullptr;
+    if (int64_t{width} * height > kMaxBitmapPixels) return nullptr;
+    SurfacePtr surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    return surface;  // Cairo zero-fills new image surfaces
+}
+
+void* AddObject(std::unique_ptr<GdiObject> object, bool stock) {
+    if (!object) return nullptr;
+    std::lock_guard lock(s_mutex);
+    const uintptr_t key = s_next_handle;
+    s_next_handle += 8;
+    object->m_handle = reinterpret_cast<void*>(key);
+    object->m_stock = stock;
+    void* handle = object->m_handle;
+    Table().emplace(key, std::move(object));
+    return handle;
+}
+
+GdiObject* FindObject(const void* handle) {
+    if (!handle) return nullptr;
+    std::lock_guard lock(s_mutex);
+    auto it = Table().find(reinterpret_cast<uintptr_t>(handle));
+    return it == Table().end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<GdiObject> TakeObject(const void* handle) {
+    if (!handle) return nullptr;
+    std::lock_guard lock(s_mutex);
+    auto it = Table().find(reinterpret_cast<uintptr_t>(handle));
+    if (it == Table().end() || it->second->stock()) return nullptr;
+    std::unique_ptr<GdiObject> object = std::move(it->second);
+    Table().erase(it);
+    return object;
+}
+
+Bitmap* StockMonoBitmap() {
+    static Bitmap* bitmap = [] {
+        auto owned = std::make_unique<Bitmap>(nullptr, 1, 1, 1, false);
+        Bitmap* raw = owned.get();
+        AddObject(std::move(owned), true);
+        return raw;
+    }();
+    return bitmap;
+}
+
+}  // namespace orvo::gdi

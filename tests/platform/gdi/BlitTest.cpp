@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "tests/platform/gdi/GdiTestCanvas.h"
+
+namespace {
+
+using orvo::gdi::test::Canvas;
+using orvo::gdi::test::Channel;
+
+uint32_t Argb(int a, int r, int g, int b) {
+    return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
+           static_cast<uint32_t>(b);
+}
+
+void ExpectNear(uint32_t actual, const int expected[4], const char* what) {
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LE(std::abs(Channel(actual, 24 - 8 * i) - expected[i]), 1)
+            << what << " channel " << i << " got " << std::hex << actual;
+    }
+}
+
+TEST(Blit, BitBltCopiesAllFourBytesWithinClipAndSurfaces) {
+    Canvas src(8, 8), dst(8, 8);
+    src.Fill(Argb(0x40, 0x10, 0x20, 0x30));
+    dst.Fill(Argb(0xFF, 0xFF, 0, 0));
+    EXPECT_TRUE(BitBlt(dst.dc, 2, 2, 4, 4, src.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(dst.at(2, 2), Argb(0x40, 0x10, 0x20, 0x30));  // alpha copied, not blended
+    EXPECT_EQ(dst.at(5, 5), Argb(0x40, 0x10, 0x20, 0x30));
+    EXPECT_EQ(dst.at(6, 6), Argb(0xFF, 0xFF, 0, 0));
+    EXPECT_EQ(dst.at(1, 2), Argb(0xFF, 0xFF, 0, 0));
+
+    // An empty rectangle copies nothing; a source partly outside copies only what exists.
+    dst.Fill(0);
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 0, 5, src.dc, 0, 0, SRCCOPY));
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 8, 8, src.dc, 6, 6, SRCCOPY));
+    EXPECT_EQ(dst.at(1, 1), src.at(7, 7));
+    EXPECT_EQ(dst.at(2, 2), 0u);
+
+    // The destination's clip region limits the copy.
+    dst.Fill(0);
+    HRGN clip = CreateRectRgn(1, 1, 3, 3);
+    EXPECT_EQ(SelectClipRgn(dst.dc, clip), SIMPLEREGION);
+    EXPECT_TRUE(DeleteObject(clip));  // the DC keeps its own copy
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(dst.at(0, 0), 0u);
+    EXPECT_EQ(dst.at(1, 1), src.at(1, 1));
+    EXPECT_EQ(dst.at(3, 3), 0u);
+    RECT box{};
+    EXPECT_EQ(GetClipBox(dst.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 3);
+    SelectClipRgn(dst.dc, nullptr);
+    EXPECT_EQ(GetClipBox(dst.dc, &box), SIMPLEREGION);
+    EXPECT_EQ(box.right, 8);
+}
+
+TEST(Blit, BitBltWithinOneBitmapReadsTheOldPixels) {
+    Canvas c(6, 1);
+    for (int x = 0; x < 6; ++x) c.at(x, 0) = static_cast<uint32_t>(x + 1);
+    EXPECT_TRUE(BitBlt(c.dc, 1, 0, 5, 1, c.dc, 0, 0, SRCCOPY));
+    for (int x = 1; x < 6; ++x) EXPECT_EQ(c.at(x, 0), static_cast<uint32_t>(x)) << x;
+}
+
+TEST(Blit, AlphaBlendFollowsBothFormulas) {
+    struct Case {
+        uint32_t src, dst;
+        int sca, format;
+        int expected[4];  // A, R, G, B
+    };
+    // Per-pixel alpha: dst = src*SCA/255 + dst*(1 - srcA*SCA/255^2).
+    // Constant alpha only: dst = src*SCA/255 + dst*(1 - SCA/255), alpha included.
+    const Case cases[] = {
+        {Argb(128, 64, 0, 128), Argb(255, 0, 255, 0), 255, AC_SRC_ALPHA, {255, 64, 127, 128}},
+        {Argb(128, 64, 0, 128), Argb(255, 0, 255, 0), 128, AC_SRC_ALPHA, {255, 32, 191, 64}},
+        {Argb(0, 0, 0, 0), Argb(200, 100, 50, 25), 255, AC_SRC_ALPHA, {200, 100, 50, 25}},
+        {Argb(255, 255, 255, 255), Argb(0, 0, 0, 0), 0, AC_SRC_ALPHA, {0, 0, 0, 0}},
+        {Argb(0, 200, 100, 50), Argb(255, 0, 0, 0), 255, 0, {0, 200, 100, 50}},
+        {Argb(255, 200, 100, 50), Argb(255, 0, 0, 0), 155, 0, {255, 122, 61, 30}},
+        {Argb(0, 0, 0, 0), Argb(255, 255, 255, 255), 100, 0, {155, 155, 155, 155}},
+    };
+    for (const Case& c : cases) {
+        Canvas src(4, 4), dst(4, 4);
+        src.Fill(c.src);
+        dst.Fill(c.dst);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(c.sca), static_cast<BYTE>(c.format)};
+        EXPECT_TRUE(AlphaBlend(dst.dc, 1, 1, 2, 2, src.dc, 0, 0, 2, 2, blend));
+        ExpectNear(dst.at(1, 1), c.expected, "inside");
+        EXPECT_EQ(dst.at(0, 0), c.dst);
+        EXPECT_EQ(dst.at(3, 3), c.dst);
+    }
+}
+
+TEST(Blit, AlphaBlendRefusesBadRectanglesAndStretches) {
+    Canvas src(4, 4), dst(8, 8);
+    src.Fill(Argb(255, 10, 20, 30));
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    struct Case {
+        int sx, sy, sw, sh, w, h;
+    };
+    for (auto c : {Case{1, 0, 4, 4, 4, 4}, Case{0, 0, 5, 1, 5, 1}, Case{-1, 0, 2, 2, 2, 2}, Case{0, 0, 2, 2, -2, 2},
+                   Case{0, 0, 0, 2, 2, 2}}) {
+        EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, c.w, c.h, src.dc, c.sx, c.sy, c.sw, c.sh, blend));
+    }
+    EXPECT_EQ(dst.at(0, 0), 0u);  // nothing drawn by the refused calls
+    const BLENDFUNCTION bad_op{1, 0, 255, AC_SRC_ALPHA};
+    EXPECT_FALSE(AlphaBlend(dst.dc, 0, 0, 2, 2, src.dc, 0, 0, 2, 2, bad_op));
+
+    // 4x4 stretched to 8x8 covers the whole destination, like the zoom animation's canvas.
+    EXPECT_TRUE(AlphaBlend(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, 4, 4, BLENDFUNCTION{AC_SRC_OVER, 0, 255, 0}));
+    EXPECT_EQ(dst.at(0, 0), Argb(255, 10, 20, 30));
+    EXPECT_EQ(dst.at(7, 7), Argb(255, 10, 20, 30));
+    EXPECT_EQ(dst.at(4, 3), Argb(255, 10, 20, 30));
+}
+
+TEST(Blit, StretchTransparentAndGradient) {
+    Canvas src(2, 1), dst(4, 2);
+    src.at(0, 0) = Argb(255, 255, 0, 0);
+    src.at(1, 0) = Argb(255, 0, 0, 255);
+    EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 2, src.dc, 0, 0, 2, 1, SRCCOPY));
+    EXPECT_EQ(dst.at(1, 1), Argb(255, 255, 0, 0));
+    EXPECT_EQ(dst.at(2, 0), Argb(255, 0, 0, 255));
+    // A negative width mirrors.
+    EXPECT_TRUE(StretchBlt(dst.dc, 4, 0, -4, 2, src.dc, 0, 0, 2, 1, SRCCOPY));
+    EXPECT_EQ(dst.at(0, 0), Argb(255, 0, 0, 255));
+    EXPECT_EQ(dst.at(3, 1), Argb(255, 255, 0, 0));
+
+    // The key colour (blue, COLORREF 0x00FF0000) is left out.
+    dst.Fill(Argb(1, 2, 3, 4));
+    EXPECT_TRUE(GdiTransparentBlt(dst.dc, 0, 0, 4, 2, src.dc, 0, 0, 2, 1, RGB(0, 0, 255)));
+    EXPECT_EQ(dst.at(0, 0), Argb(255, 255, 0, 0));
+    EXPECT_EQ(dst.at(3, 0), Argb(1, 2, 3, 4));
+
+    TRIVERTEX v[2] = {{0, 0, 0, 0, 0, 0}, {4, 2, 0xFF00, 0, 0, 0xFF00}};
+    GRADIENT_RECT r{0, 1};
+    EXPECT_TRUE(GdiGradientFill(dst.dc, v, 2, &r, 1, GRADIENT_FILL_RECT_H));
+    EXPECT_EQ(dst.at(0, 0), 0u);
+    EXPECT_EQ(Channel(dst.at(2, 1), 16), 127);
+    EXPECT_EQ(Channel(dst.at(2, 1), 24), 127);
+    GRADIENT_RECT bad{0, 5};
+    EXPECT_FALSE(GdiGradientFill(dst.dc, v, 2, &bad, 1, GRADIENT_FILL_RECT_H));
+}
+
+}  // namespace

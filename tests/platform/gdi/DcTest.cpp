@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "platform/gdi/DcPixels.h"
+#include "tests/platform/gdi/GdiTestCanvas.h"
+
+namespace {
+
+using orvo::gdi::test::Canvas;
+
+BITMAPINFO Info(int w, int h, int bpp) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = h;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(bpp);
+    return info;
+}
+
+TEST(Dc, DibSectionsAreZeroFilledAndRefuseBadSizes) {
+    struct Case {
+        int w, h, bpp;
+        bool made;
+    };
+    for (auto c : {Case{300, 200, 32, true}, Case{3, -2, 32, true}, Case{0, 10, 32, false}, Case{10, 0, 32, false},
+                   Case{-4, 10, 32, false}, Case{10, 10, 24, false}, Case{60000, 60000, 32, false}}) {
+        BITMAPINFO info = Info(c.w, c.h, c.bpp);
+        void* bits = reinterpret_cast<void*>(1);
+        HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        EXPECT_EQ(bmp != nullptr, c.made) << c.w << "x" << c.h << "@" << c.bpp;
+        if (!bmp) {
+            EXPECT_EQ(bits, nullptr);
+            continue;
+        }
+        const auto* p = static_cast<const uint32_t*>(bits);
+        const int n = c.w * (c.h < 0 ? -c.h : c.h);
+        int nonzero = 0;
+        for (int i = 0; i < n; ++i) nonzero += p[i] != 0;
+        EXPECT_EQ(nonzero, 0);
+        EXPECT_TRUE(DeleteObject(bmp));
+    }
+}
+
+TEST(Dc, SelectionGetObjectAndCurrentObject) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    // Before a selection the DC holds the 1x1 monochrome bitmap and has no pixels.
+    BITMAP bm{};
+    HGDIOBJ mono = GetCurrentObject(dc, OBJ_BITMAP);
+    ASSERT_EQ(GetObjectA(mono, sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
+    EXPECT_EQ(bm.bmWidth, 1);
+    EXPECT_EQ(bm.bmBitsPixel, 1);
+    orvo::gdi::DcPixels px;
+    EXPECT_FALSE(orvo::gdi::GetDcPixels(dc, &px));
+
+    BITMAPINFO info = Info(300, 200, 32);
+    HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    EXPECT_EQ(SelectObject(dc, bmp), mono);
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), bmp);
+    ASSERT_EQ(GetObjectA(GetCurrentObject(dc, OBJ_BITMAP), sizeof(bm), &bm), static_cast<int>(sizeof(bm)));
+    EXPECT_EQ(bm.bmWidth, 300);
+    EXPECT_EQ(bm.bmHeight, 200);
+    EXPECT_EQ(bm.bmBitsPixel, 32);
+    ASSERT_TRUE(orvo::gdi::GetDcPixels(dc, &px));
+    EXPECT_EQ(px.width, 300);
+    EXPECT_EQ(px.stride, 1200);
+    EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
+
+    // A bitmap lives in one DC at a time and cannot be deleted while selected.
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, bmp), nullptr);
+    EXPECT_FALSE(DeleteObject(bmp));
+    EXPECT_EQ(SelectObject(dc, mono), bmp);
+    EXPECT_NE(SelectObject(other, bmp), nullptr);
+    EXPECT_TRUE(DeleteDC(other));  // deleting the DC lets the bitmap go
+    EXPECT_TRUE(DeleteObject(bmp));
+    EXPECT_TRUE(DeleteDC(dc));
+}
+
+TEST(Dc, NullAndStaleHandlesFail) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_TRUE(DeleteDC(dc));
+    BITMAPINFO info = Info(4, 4, 32);
+    HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    EXPECT_TRUE(DeleteObject(bmp));
+    for (HDC bad : {static_cast<HDC>(nullptr), dc}) {
+        EXPECT_FALSE(DeleteDC(bad));
+        EXPECT_EQ(SelectObject(bad, GetStockObject(BLACK_PEN)), nullptr);
+        EXPECT_EQ(GetCurrentObject(bad, OBJ_BITMAP), nullptr);
+        EXPECT_FALSE(BitBlt(bad, 0, 0, 1, 1, bad, 0, 0, SRCCOPY));
+        EXPECT_FALSE(AlphaBlend(bad, 0, 0, 1, 1, bad, 0, 0, 1, 1, BLENDFUNCTION{0, 0, 255, 1}));
+    }
+    EXPECT_FALSE(DeleteObject(bmp));
+    EXPECT_FALSE(DeleteObject(nullptr));
+    EXPECT_EQ(GetObjectA(bmp, sizeof(BITMAP), nullptr), 0);
+    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(0x1234)), 0u);
+    // Stock objects survive DeleteObject.
+    EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(GetObjectType(GetStockObject(WHITE_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
+}
+
+}  // namespace
