@@ -1,0 +1,457 @@
+#include "library/SqliteDatabase.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "library/SqliteApi.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Module.h"
+#include "platform/kernel/Paths.h"
+
+SqliteDatabase SongDatabase;
+
+namespace orvo::library {
+
+std::string QuoteIdentifier(std::string_view name) {
+    std::string quoted = "\"";
+    for (char c : name) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    quoted += '"';
+    return quoted;
+}
+
+namespace sqlite {
+
+std::string ToUtf8(std::string_view ansi) {
+    return cp::AnsiToUtf8(ansi);
+}
+
+std::string FromUtf8(const void* utf8, int bytes) {
+    if (!utf8 || bytes <= 0) return {};
+    std::string text = cp::Utf8ToAnsi(std::string_view(static_cast<const char*>(utf8), static_cast<size_t>(bytes)));
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return text;
+}
+
+std::string FromUtf8(const char* utf8_zero_terminated) {
+    if (!utf8_zero_terminated) return {};
+    return FromUtf8(utf8_zero_terminated, static_cast<int>(std::strlen(utf8_zero_terminated)));
+}
+
+std::string DatabasePath(std::string_view ansi_path) {
+    if (ansi_path.empty() || ansi_path == ":memory:") return std::string(ansi_path);
+    return path::ToNativePath(ansi_path);
+}
+
+void SetError(std::string* error, std::string text) {
+    if (error) *error = std::move(text);
+}
+
+}  // namespace sqlite
+}  // namespace orvo::library
+
+using namespace orvo::library::sqlite;
+
+// ---- binding and the connection ---------------------------------------------------------------
+
+SqliteDatabase::~SqliteDatabase() {
+    Close();
+    FreeBoundLibrary();
+}
+
+bool SqliteDatabase::BindLibrary(std::string_view library_path) {
+    HMODULE module = LoadLibraryA(std::string(library_path).c_str());
+    if (!module) return false;
+    auto api = std::make_unique<Api>();
+#define ORVO_SQLITE_RESOLVE(name) api->name = orvo::kernel::GetProc<decltype(api->name)>(module, "sqlite3_" #name);
+    ORVO_SQLITE_ENTRIES(ORVO_SQLITE_RESOLVE)
+#undef ORVO_SQLITE_RESOLVE
+    FreeBoundLibrary();
+    m_library = module;
+    m_api = api.release();
+    return true;
+}
+
+void SqliteDatabase::FreeBoundLibrary() {
+    delete m_api;
+    m_api = nullptr;
+    if (m_library) FreeLibrary(m_library);
+    m_library = nullptr;
+}
+
+bool SqliteDatabase::AdoptHandle(sqlite3* connection, std::string_view library_path) {
+    if (!connection) return false;
+    if (m_connection) Close();
+    if (!BindLibrary(library_path)) return false;
+    m_connection = connection;
+    m_key.clear();  // unknown: copies of an adopted connection are not keyed
+    return true;
+}
+
+bool SqliteDatabase::Open(std::string_view path, bool use_file, std::string_view key, bool apply_key, bool create,
+                          std::string_view library_path) {
+    if (m_connection) Close();
+    if (!BindLibrary(library_path)) return false;
+    const auto open = Entry(&Api::open_v2);
+    if (!open) return false;
+    const std::string file = use_file ? DatabasePath(path) : std::string(":memory:");
+    // Serialized mode: the connection is shared by the UI thread, the group loader and the folder scan.
+    const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
+    sqlite3* connection = nullptr;
+    if (open(file.c_str(), &connection, flags, nullptr) != SQLITE_OK) {
+        if (const auto close = Entry(&Api::close_v2); close && connection) close(connection);
+        return false;
+    }
+    m_connection = connection;
+    m_key.clear();
+    // The key's result is not looked at: a wrong key shows at the first read, as "file is not a database".
+    if (const auto apply = Entry(&Api::key); apply_key && apply) {
+        apply(connection, key.data(), static_cast<int>(key.size()));
+        m_key = key;
+    }
+    if (const auto busy = Entry(&Api::busy_timeout)) busy(connection, kSqliteBusyTimeoutMs);
+    return true;
+}
+
+bool SqliteDatabase::Close() {
+    if (!m_connection) return false;
+    const auto close = Entry(&Api::close_v2);
+    if (!close) return false;
+    // close_v2 leaves a connection with unfinished statements to be freed by their last Finalize.
+    const int result = close(m_connection);
+    m_connection = nullptr;
+    std::fill(m_key.begin(), m_key.end(), '\0');
+    m_key.clear();
+    FreeBoundLibrary();
+    return result == SQLITE_OK;
+}
+
+bool SqliteDatabase::Rekey(std::string_view key) {
+    const auto rekey = Entry(&Api::rekey);
+    if (!rekey || !m_connection) return false;
+    if (rekey(m_connection, key.data(), static_cast<int>(key.size())) != SQLITE_OK) return false;
+    m_key = key;
+    return true;
+}
+
+int SqliteDatabase::ErrorCode() const {
+    const auto errcode = Entry(&Api::errcode);
+    return errcode ? errcode(m_connection) : 0;
+}
+
+std::string SqliteDatabase::ErrorMessage() const {
+    const auto errmsg = Entry(&Api::errmsg);
+    return errmsg ? FromUtf8(errmsg(m_connection)) : std::string();
+}
+
+std::string SqliteDatabase::ConnectionMessage() const {
+    if (!m_connection) return "no database is open";
+    return ErrorMessage();
+}
+
+std::string SqliteDatabase::LibVersion() const {
+    const auto version = Entry(&Api::libversion);
+    return version ? FromUtf8(version()) : std::string();
+}
+
+bool SqliteDatabase::BusyTimeout(int milliseconds) {
+    const auto busy = Entry(&Api::busy_timeout);
+    if (!busy || !m_connection) return false;
+    return busy(m_connection, milliseconds) == SQLITE_OK;
+}
+
+// ---- statements -------------------------------------------------------------------------------
+
+SqliteDatabase::Statement SqliteDatabase::PrepareUtf8(const std::string& utf8_sql) {
+    const auto prepare = Entry(&Api::prepare_v2);
+    if (!prepare || !m_connection) return nullptr;
+    sqlite3_stmt* statement = nullptr;
+    // The length includes the terminating zero, which spares SQLite a copy.
+    if (prepare(m_connection, utf8_sql.c_str(), static_cast<int>(utf8_sql.size() + 1), &statement, nullptr) !=
+        SQLITE_OK) {
+        Finalize(statement);
+        return nullptr;
+    }
+    return statement;
+}
+
+SqliteDatabase::Statement SqliteDatabase::Prepare(std::string_view sql) {
+    return PrepareUtf8(ToUtf8(sql));
+}
+
+std::string SqliteDatabase::StatementSql(Statement statement) const {
+    const auto sql = Entry(&Api::sql);
+    if (!sql || !statement) return {};
+    return FromUtf8(sql(statement));
+}
+
+bool SqliteDatabase::BindBlob(Statement statement, int parameter, ByteView bytes) {
+    const auto bind = Entry(&Api::bind_blob);
+    if (!bind || !statement) return false;
+    // A null address would bind NULL; an empty buffer is a zero-length blob.
+    static const uint8_t kEmpty = 0;
+    const void* data = bytes.empty() ? &kEmpty : bytes.data();
+    return bind(statement, parameter, data, static_cast<int>(bytes.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool SqliteDatabase::BindText(Statement statement, int parameter, std::string_view text) {
+    const auto bind = Entry(&Api::bind_text);
+    if (!bind || !statement) return false;
+    const std::string utf8 = ToUtf8(text);
+    return bind(statement, parameter, utf8.c_str(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT) == SQLITE_OK;
+}
+
+bool SqliteDatabase::ClearBindings(Statement statement) {
+    const auto clear = Entry(&Api::clear_bindings);
+    if (!clear || !statement) return false;
+    return clear(statement) == SQLITE_OK;
+}
+
+int SqliteDatabase::StepCode(Statement statement) {
+    const auto step = Entry(&Api::step);
+    if (!step || !statement) return SQLITE_ERROR;
+    return step(statement);
+}
+
+bool SqliteDatabase::Step(Statement statement) {
+    return StepCode(statement) == SQLITE_ROW;
+}
+
+bool SqliteDatabase::Exec(std::string_view sql, std::string* error) {
+    const auto exec = Entry(&Api::exec);
+    const auto free_message = Entry(&Api::free);
+    if (!exec || !free_message) return false;
+    if (!m_connection) {
+        SetError(error, ConnectionMessage());
+        return false;
+    }
+    // sqlite3_exec runs nothing for an empty text and says OK; a statement that was lost must not.
+    if (sql.empty()) {
+        SetError(error, "empty SQL statement");
+        return false;
+    }
+    const std::string utf8 = ToUtf8(sql);
+    char* message = nullptr;
+    const int result = exec(m_connection, utf8.c_str(), nullptr, nullptr, &message);
+    std::string text = FromUtf8(message);
+    free_message(message);
+    if (result != SQLITE_OK && text.empty()) text = ErrorMessage();
+    SetError(error, result == SQLITE_OK ? std::string() : std::move(text));
+    return result == SQLITE_OK;
+}
+
+bool SqliteDatabase::RunWithParams(const std::string& utf8_sql, const std::vector<std::string>& utf8_params,
+                                   std::string* error) {
+    const auto bind = Entry(&Api::bind_text);
+    if (!bind || !Entry(&Api::step) || !Entry(&Api::finalize)) return false;
+    if (!m_connection) {
+        SetError(error, ConnectionMessage());
+        return false;
+    }
+    if (utf8_sql.empty()) {
+        SetError(error, "empty SQL statement");
+        return false;
+    }
+    Statement statement = PrepareUtf8(utf8_sql);
+    if (!statement) {
+        SetError(error, ErrorMessage());
+        return false;
+    }
+    int result = SQLITE_OK;
+    for (size_t i = 0; i < utf8_params.size() && result == SQLITE_OK; ++i) {
+        const std::string& value = utf8_params[i];
+        result =
+            bind(statement, static_cast<int>(i + 1), value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+    }
+    if (result == SQLITE_OK) {
+        do {
+            result = StepCode(statement);
+        } while (result == SQLITE_ROW);
+    }
+    // The connection's message describes the failed bind or step; finalizing would reset it.
+    SetError(error, result == SQLITE_DONE ? std::string() : ErrorMessage());
+    Finalize(statement);
+    return result == SQLITE_DONE;
+}
+
+bool SqliteDatabase::ExecWithParams(std::string_view sql, const std::vector<std::string>& params, std::string* error) {
+    std::vector<std::string> utf8_params;
+    utf8_params.reserve(params.size());
+    for (const std::string& param : params) utf8_params.push_back(ToUtf8(param));
+    return RunWithParams(ToUtf8(sql), utf8_params, error);
+}
+
+SqliteDatabase::Statement SqliteDatabase::QueryWithBlobs(std::string_view sql, std::initializer_list<ByteView> blobs) {
+    Statement statement = Prepare(sql);
+    if (!statement) return nullptr;
+    int parameter = 1;
+    for (ByteView blob : blobs) {
+        if (!BindBlob(statement, parameter++, blob)) return statement;
+    }
+    StepCode(statement);
+    return statement;
+}
+
+bool SqliteDatabase::GetTable(std::string_view sql, std::vector<std::vector<std::string>>& cells, int& rows,
+                              int& columns, std::string* error) {
+    const auto get_table = Entry(&Api::get_table);
+    const auto free_table = Entry(&Api::free_table);
+    const auto free_message = Entry(&Api::free);
+    if (!get_table || !free_table || !free_message) return false;
+    if (!m_connection || sql.empty()) {
+        SetError(error, m_connection ? "empty SQL statement" : ConnectionMessage());
+        return false;
+    }
+    const std::string utf8 = ToUtf8(sql);
+    char** result = nullptr;
+    int result_rows = 0;
+    int result_columns = 0;
+    char* message = nullptr;
+    const int code = get_table(m_connection, utf8.c_str(), &result, &result_rows, &result_columns, &message);
+    SetError(error, FromUtf8(message));
+    free_message(message);
+    if (code != SQLITE_OK) {
+        free_table(result);
+        return false;
+    }
+    // The first result_columns cells are the column names.
+    cells.assign(static_cast<size_t>(result_rows), std::vector<std::string>(static_cast<size_t>(result_columns)));
+    for (int row = 0; row < result_rows; ++row) {
+        for (int column = 0; column < result_columns; ++column) {
+            cells[row][column] = FromUtf8(result[(row + 1) * result_columns + column]);
+        }
+    }
+    rows = result_rows;
+    columns = result_columns;
+    free_table(result);
+    return result_rows > 0 && result_columns > 0;
+}
+
+bool SqliteDatabase::Finalize(Statement statement) {
+    const auto finalize = Entry(&Api::finalize);
+    if (!finalize || !statement) return false;
+    return finalize(statement) == SQLITE_OK;
+}
+
+bool SqliteDatabase::Reset(Statement statement) {
+    const auto reset = Entry(&Api::reset);
+    if (!reset || !statement) return false;
+    return reset(statement) == SQLITE_OK;
+}
+
+// ---- columns ----------------------------------------------------------------------------------
+
+int SqliteDatabase::DataCount(Statement statement) const {
+    const auto count = Entry(&Api::data_count);
+    return count && statement ? count(statement) : 0;
+}
+
+int SqliteDatabase::ColumnCount(Statement statement) const {
+    const auto count = Entry(&Api::column_count);
+    return count && statement ? count(statement) : 0;
+}
+
+int SqliteDatabase::ColumnBytes(Statement statement, int column) const {
+    const auto bytes = Entry(&Api::column_bytes);
+    return bytes && statement ? bytes(statement, column) : 0;
+}
+
+std::string SqliteDatabase::ColumnName(Statement statement, int column) const {
+    const auto name = Entry(&Api::column_name);
+    return name && statement ? FromUtf8(name(statement, column)) : std::string();
+}
+
+std::string SqliteDatabase::ColumnTableName(Statement statement, int column) const {
+    const auto name = Entry(&Api::column_table_name);
+    return name && statement ? FromUtf8(name(statement, column)) : std::string();
+}
+
+std::string SqliteDatabase::ColumnDatabaseName(Statement statement, int column) const {
+    const auto name = Entry(&Api::column_database_name);
+    return name && statement ? FromUtf8(name(statement, column)) : std::string();
+}
+
+int SqliteDatabase::ColumnIndex(Statement statement, std::string_view name) const {
+    const int count = ColumnCount(statement);
+    for (int column = 0; column < count; ++column) {
+        if (ColumnName(statement, column) == name) return column;
+    }
+    return -1;
+}
+
+std::string SqliteDatabase::ColumnDeclType(Statement statement, int column) const {
+    const auto decltype_ = Entry(&Api::column_decltype);
+    return decltype_ && statement ? FromUtf8(decltype_(statement, column)) : std::string();
+}
+
+int SqliteDatabase::ColumnType(Statement statement, int column) const {
+    const auto type = Entry(&Api::column_type);
+    return type && statement ? type(statement, column) : 0;
+}
+
+std::string SqliteDatabase::ColumnText(Statement statement, int column) const {
+    const auto text = Entry(&Api::column_text);
+    const auto bytes = Entry(&Api::column_bytes);
+    if (!text || !bytes || !statement) return {};
+    // The text first, then its length: asking for the length first could measure another encoding.
+    const unsigned char* utf8 = text(statement, column);
+    if (!utf8) return {};
+    return FromUtf8(utf8, bytes(statement, column));
+}
+
+int32_t SqliteDatabase::ColumnInt(Statement statement, int column) const {
+    const auto value = Entry(&Api::column_int);
+    return value && statement ? value(statement, column) : 0;
+}
+
+float SqliteDatabase::ColumnFloat(Statement statement, int column) const {
+    return static_cast<float>(ColumnDouble(statement, column));
+}
+
+double SqliteDatabase::ColumnDouble(Statement statement, int column) const {
+    const auto value = Entry(&Api::column_double);
+    return value && statement ? value(statement, column) : 0.0;
+}
+
+int64_t SqliteDatabase::ColumnInt64(Statement statement, int column) const {
+    const auto value = Entry(&Api::column_int64);
+    return value && statement ? value(statement, column) : 0;
+}
+
+SqliteDatabase::Bytes SqliteDatabase::ColumnBlob(Statement statement, int column) const {
+    const auto blob = Entry(&Api::column_blob);
+    const auto bytes = Entry(&Api::column_bytes);
+    if (!blob || !bytes || !statement) return {};
+    const auto* data = static_cast<const uint8_t*>(blob(statement, column));
+    if (!data) return {};
+    return Bytes(data, data + bytes(statement, column));
+}
+
+// ---- transactions and maintenance -------------------------------------------------------------
+
+bool SqliteDatabase::Begin() {
+    return Exec("BEGIN");
+}
+bool SqliteDatabase::Commit() {
+    return Exec("COMMIT");
+}
+bool SqliteDatabase::Rollback() {
+    return Exec("ROLLBACK");
+}
+
+void SqliteDatabase::Interrupt() {
+    if (const auto interrupt = Entry(&Api::interrupt); interrupt && m_connection) interrupt(m_connection);
+}
+
+bool SqliteDatabase::Vacuum(std::string* error) {
+    return Exec("VACUUM", error);
+}
+
+int SqliteDatabase::Changes() const {
+    const auto changes = Entry(&Api::changes);
+    return changes && m_connection ? changes(m_connection) : 0;
+}

@@ -1,0 +1,265 @@
+#pragma once
+// The song database connection: SQLite in the build that takes a database key (SQLCipher), bound at
+// run time from the library file the caller names ("\lib\SQLibrary.dll" under the program folder) and
+// never linked. Texts crossing this interface are code page 936: SQL, file names and values go to SQLite
+// as UTF-8, and everything SQLite returns comes back in code page 936. Failures are values (false, 0,
+// -1, empty); no operation shows anything.
+// Threads: the UI thread, the group-loading thread and the folder scan share SongDatabase. The
+// connection runs in SQLite's serialized mode, so each call is safe on its own, and waits up to
+// kSqliteBusyTimeoutMs for a lock held elsewhere. Open, AdoptHandle and Close change the members: call
+// them before the workers start or after they end. There is no lock of our own.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/kernel/WinTypes.h"
+
+// SQLite's opaque records, declared as the library declares them (its value record is struct Mem).
+struct sqlite3;
+struct sqlite3_stmt;
+struct sqlite3_context;
+struct Mem;
+using sqlite3_value = Mem;
+
+// Type codes of ColumnDef::type (SqliteDatabase::TypeName gives the words); 9 and others have none.
+enum SqliteColumnType : int32_t {
+    kColumnByte = 1,
+    kColumnSmallint = 2,
+    kColumnInteger = 3,
+    kColumnBigInt = 4,
+    kColumnDecimal = 5,
+    kColumnDouble = 6,
+    kColumnBit = 7,
+    kColumnDateTime = 8,
+    kColumnVarChar = 10,
+    kColumnBlob = 11,
+    kColumnText = 12,
+};
+
+// Bits of ColumnDef::attributes. kColumnHasDefault is read by AddColumn only.
+enum SqliteColumnAttribute : int32_t {
+    kColumnPrimaryKey = 1,
+    kColumnAutoIncrement = 2,
+    kColumnNotNull = 4,
+    kColumnHasDefault = 8,
+};
+
+// One column for SqliteDatabase::CreateTable and AddColumn. The name, the default and the type word go
+// into the SQL as written: they come from the program, never from outside.
+struct ColumnDef {
+    std::string name;
+    int32_t type = 0;
+    int32_t size = 0;  // 0 for none, else "(size)" after the type word
+    int32_t attributes = 0;
+    std::string default_value;  // an SQL literal or expression; empty for none
+};
+
+inline constexpr int kSqliteBusyTimeoutMs = 5000;
+
+class SqliteDatabase {
+  public:
+    using Statement = sqlite3_stmt*;  // nullptr for no statement
+    using Bytes = std::vector<uint8_t>;
+    using ByteView = std::span<const uint8_t>;
+    using FunctionProc = void (*)(sqlite3_context*, int, sqlite3_value**);
+    using FinalProc = void (*)(sqlite3_context*);
+    using BackupProgress = std::function<void(int remaining_pages, int page_count)>;
+
+    constexpr SqliteDatabase() = default;
+    ~SqliteDatabase();  // closes the connection and frees the library
+    SqliteDatabase(const SqliteDatabase&) = delete;
+    SqliteDatabase& operator=(const SqliteDatabase&) = delete;
+
+    // --- connection ---
+    sqlite3* Handle() const { return m_connection; }
+    // Takes over a connection made with the same library: false for nullptr or a library that does not
+    // load. An open connection of this object is closed first.
+    bool AdoptHandle(sqlite3* connection, std::string_view library_path);
+    // Loads the library, opens path (":memory:" when !use_file; created when create) and applies the key
+    // (its code page 936 bytes) when apply_key and the library offers sqlite3_key. A wrong key does not
+    // fail here: the first read does. A failed open closes what SQLite opened. An open connection of
+    // this object is closed first.
+    bool Open(std::string_view path, bool use_file, std::string_view key, bool apply_key, bool create,
+              std::string_view library_path);
+    // False at once when not open (the library stays loaded); else closes and frees the library.
+    bool Close();
+    bool Rekey(std::string_view key);
+    int ErrorCode() const;
+    std::string ErrorMessage() const;
+    std::string LibVersion() const;
+    bool BusyTimeout(int milliseconds);
+
+    // --- statements ---
+    Statement Prepare(std::string_view sql);
+    std::string StatementSql(Statement statement) const;
+    // Parameters are numbered from 1. The bytes and texts are copied.
+    bool BindBlob(Statement statement, int parameter, ByteView bytes);
+    bool BindText(Statement statement, int parameter, std::string_view text);
+    bool ClearBindings(Statement statement);
+    // SQLite's code; 1 (SQLITE_ERROR) for no statement.
+    int StepCode(Statement statement);
+    // The error text, when given, is always overwritten: empty on success, SQLite's message on failure.
+    // An empty SQL text is an error.
+    bool Exec(std::string_view sql, std::string* error = nullptr);
+    // One statement whose values are bound as texts to ?1, ?2, ... (SQLite's type affinity turns
+    // numeric texts into numbers, as literals would). Stepped to its end; error text as Exec's.
+    bool ExecWithParams(std::string_view sql, const std::vector<std::string>& params, std::string* error = nullptr);
+    // Prepares, binds the blobs to ?1, ?2, ..., steps once and returns the statement for the caller to
+    // read and finalize, also when the step failed; when a bind fails, unstepped. nullptr when the text
+    // does not prepare.
+    Statement QueryWithBlobs(std::string_view sql, std::initializer_list<ByteView> blobs = {});
+    // The result rows without the row of column names: cells[row][column]. True when SQLite succeeded
+    // and the result has cells.
+    bool GetTable(std::string_view sql, std::vector<std::vector<std::string>>& cells, int& rows, int& columns,
+                  std::string* error = nullptr);
+    bool Finalize(Statement statement);
+    bool Reset(Statement statement);
+    // True while SQLite delivers a row; false at the end, on an error and for no statement.
+    bool Step(Statement statement);
+    int DataCount(Statement statement) const;
+    int ColumnCount(Statement statement) const;
+    int ColumnBytes(Statement statement, int column) const;
+    std::string ColumnName(Statement statement, int column) const;
+    std::string ColumnTableName(Statement statement, int column) const;
+    std::string ColumnDatabaseName(Statement statement, int column) const;
+    // Exact, case-sensitive comparison; -1 when no column has the name.
+    int ColumnIndex(Statement statement, std::string_view name) const;
+    std::string ColumnDeclType(Statement statement, int column) const;
+    int ColumnType(Statement statement, int column) const;
+    // Empty for NULL; ends at the first zero byte.
+    std::string ColumnText(Statement statement, int column) const;
+    int32_t ColumnInt(Statement statement, int column) const;
+    float ColumnFloat(Statement statement, int column) const;
+    double ColumnDouble(Statement statement, int column) const;
+    int64_t ColumnInt64(Statement statement, int column) const;
+    Bytes ColumnBlob(Statement statement, int column) const;
+
+    // --- schema (builders quote every identifier they are given; see QuoteIdentifier) ---
+    // Statements over sqlite_master, columns (name, sql); the caller finalizes them.
+    Statement ListTables();
+    Statement ListIndexes(std::string_view table);
+    Statement ListViews();
+    Statement ListTriggers(std::string_view table);
+    bool TableExists(std::string_view table);
+    static std::string TypeName(int32_t type);
+    static std::string ConstraintText(int32_t attributes);
+    bool CreateTable(std::string_view table, std::span<const ColumnDef> columns, std::string* error = nullptr);
+    bool DeleteAll(std::string_view table, std::string* error = nullptr);
+    bool DropTable(std::string_view table, std::string* error = nullptr);
+    bool RenameTable(std::string_view old_name, std::string_view new_name, std::string* error = nullptr);
+    bool AddColumn(std::string_view table, const ColumnDef& column, std::string* error = nullptr);
+    // columns is a column list in SQL ("a, b desc").
+    bool CreateIndex(std::string_view index, std::string_view table, std::string_view columns,
+                     std::string* error = nullptr);
+    bool DropIndex(std::string_view index, std::string* error = nullptr);
+    // select is SQL text.
+    bool CreateView(std::string_view name, std::string_view select, bool temporary, std::string* error = nullptr);
+    bool DropView(std::string_view name, std::string* error = nullptr);
+    // event: 0 insert, 1 delete, 2 update, 3 update of columns; timing: 1 before, 2 after, else none.
+    // body is SQL text.
+    bool CreateTrigger(std::string_view table, std::string_view name, std::string_view body, int event,
+                       std::string_view columns, int timing, bool temporary, std::string* error = nullptr);
+    bool DropTrigger(std::string_view name, std::string* error = nullptr);
+    // The texts of the builders above, as they are executed.
+    static std::string CreateTableSql(std::string_view table, std::span<const ColumnDef> columns);
+    static std::string DeleteAllSql(std::string_view table);
+    static std::string DropTableSql(std::string_view table);
+    static std::string RenameTableSql(std::string_view old_name, std::string_view new_name);
+    static std::string AddColumnSql(std::string_view table, const ColumnDef& column);
+    static std::string CreateIndexSql(std::string_view index, std::string_view table, std::string_view columns);
+    static std::string DropIndexSql(std::string_view index);
+    static std::string CreateViewSql(std::string_view name, std::string_view select, bool temporary);
+    static std::string DropViewSql(std::string_view name);
+    static std::string CreateTriggerSql(std::string_view table, std::string_view name, std::string_view body, int event,
+                                        std::string_view columns, int timing, bool temporary);
+    static std::string DropTriggerSql(std::string_view name);
+
+    // --- transactions and maintenance (Begin, Commit and Rollback discard the error text) ---
+    bool Begin();
+    bool Commit();
+    bool Rollback();
+    void Interrupt();
+    bool Vacuum(std::string* error = nullptr);
+    int Changes() const;
+    // The file name is bound as a value, the alias quoted.
+    bool Attach(std::string_view file, std::string_view alias, std::string* error = nullptr);
+    bool Detach(std::string_view alias, std::string* error = nullptr);
+    // Copies the database, 5 pages a step, into destination (replacing what it held). A keyed database
+    // is copied under its key, never in the clear. Waits 250 ms at a time while the source is busy.
+    bool Backup(std::string_view destination, const BackupProgress& progress = {},
+                std::string_view source_schema = "main");
+
+    // --- SQL functions of our own and their values ---
+    bool CreateFunction(std::string_view name, int argument_count, void* user_data = nullptr,
+                        FunctionProc function = nullptr, FunctionProc step = nullptr, FinalProc final = nullptr);
+    void* UserData(sqlite3_context* context) const;
+    int ValueType(sqlite3_value* value) const;
+    int ValueBytes(sqlite3_value* value) const;
+    std::string ValueText(sqlite3_value* value) const;
+    Bytes ValueBlob(sqlite3_value* value) const;
+    double ValueDouble(sqlite3_value* value) const;
+    int32_t ValueInt(sqlite3_value* value) const;
+    int64_t ValueInt64(sqlite3_value* value) const;
+    // Results are copied by SQLite.
+    void ResultText(sqlite3_context* context, std::string_view text) const;
+    void ResultBlob(sqlite3_context* context, ByteView bytes) const;
+    void ResultInt(sqlite3_context* context, int32_t value) const;
+    void ResultInt64(sqlite3_context* context, int64_t value) const;
+    void ResultDouble(sqlite3_context* context, double value) const;
+    void ResultNull(sqlite3_context* context) const;
+
+  private:
+    struct Api;  // the SQLite entry points, resolved once per loaded library
+
+    bool BindLibrary(std::string_view library_path);
+    void FreeBoundLibrary();
+    template <typename Fn>
+    Fn Entry(Fn Api::*field) const;
+    Statement PrepareUtf8(const std::string& utf8_sql);
+    // Runs one statement with UTF-8 values bound to ?1, ?2, ...; the error text as Exec's.
+    bool RunWithParams(const std::string& utf8_sql, const std::vector<std::string>& utf8_params, std::string* error);
+    Statement PrepareWithText(std::string_view sql, std::string_view text);
+    std::string ConnectionMessage() const;
+
+    sqlite3* m_connection = nullptr;
+    HMODULE m_library = nullptr;
+    const Api* m_api = nullptr;  // owned; lives as long as m_library
+    std::string m_key;           // the key applied to the connection, for copies of it; never shown
+};
+
+// Finalizes its statement when it goes out of scope.
+class ScopedStatement {
+  public:
+    ScopedStatement(SqliteDatabase& database, SqliteDatabase::Statement statement)
+        : m_database(&database), m_statement(statement) {}
+    ~ScopedStatement() { m_database->Finalize(m_statement); }
+    ScopedStatement(ScopedStatement&& other) noexcept
+        : m_database(other.m_database), m_statement(std::exchange(other.m_statement, nullptr)) {}
+    ScopedStatement(const ScopedStatement&) = delete;
+    ScopedStatement& operator=(const ScopedStatement&) = delete;
+    ScopedStatement& operator=(ScopedStatement&&) = delete;
+
+    SqliteDatabase::Statement get() const { return m_statement; }
+    explicit operator bool() const { return m_statement != nullptr; }
+
+  private:
+    SqliteDatabase* m_database;
+    SqliteDatabase::Statement m_statement;
+};
+
+// The one connection to the song database "\Bin\List\data_music.db", opened by the main window's
+// start-up and closed on the exit path.
+extern SqliteDatabase SongDatabase;
+
+namespace orvo::library {
+
+// name in double quotes with inner quotes doubled: an SQL identifier whatever the name holds.
+std::string QuoteIdentifier(std::string_view name);
+
+}  // namespace orvo::library
