@@ -5,7 +5,9 @@
 
 #include "library/tags/ApeTag.h"
 #include "library/tags/FileSource.h"
+#include "library/tags/FlacTags.h"
 #include "library/tags/Id3Tags.h"
+#include "library/tags/OggTags.h"
 #include "library/tags/TagText.h"
 #include "platform/kernel/CodePage.h"
 
@@ -85,10 +87,14 @@ void ReadWithReader(Reader reader, ByteSource& source, TagInfo& info, TagBytes* 
         case Reader::Ape:
             ReadApeTag(source, &info);
             break;
-        case Reader::Wma:
         case Reader::Ogg:
-        case Reader::Mp4:
+            ReadOggTags(source, &info);
+            break;
         case Reader::Flac:
+            ReadFlacTags(source, &info, nullptr, picture);
+            break;
+        case Reader::Wma:
+        case Reader::Mp4:
         case Reader::None:
             break;
     }

@@ -101,5 +101,31 @@ TEST(GeneratedFiles, Ape) {
     });
 }
 
+TEST(GeneratedFiles, OggAndFlac) {
+    // ffmpeg writes the comment as DESCRIPTION, which is not read.
+    const TagInfo ffmpeg = Expect("仿東乗", "歌手 Singer", "专辑", "2020", "Pop", "", "4/10");
+    CheckFiles({
+        {"ffmpeg.ogg", ffmpeg},
+        {"ffmpeg.flac", ffmpeg},
+        // The fields follow a 120,000-byte description, pages after the header's first page.
+        {"multipage.ogg", Expect("仿東乗 after the page", "歌手", "专辑", "2019", "Jazz", "a=b", "9", Lyrics())},
+        {"歌曲-仿東乗.flac", Expect("仿東乗", "歌手", "专辑 FLAC", "2016", "Blues", "评论", "5", Lyrics())},
+    });
+}
+
+TEST(GeneratedFiles, FlacPictures) {
+    ASSERT_FALSE(GeneratedFiles::Folder().empty());
+    TagInfo info;
+    TagBytes picture;
+    ASSERT_TRUE(ReadTags(GeneratedFiles::Path("歌曲-仿東乗.flac"), info, picture, true));
+    EXPECT_TRUE(IsPng(picture));
+    ASSERT_TRUE(ReadTags(GeneratedFiles::Path("mutagen.flac"), info, picture, true));
+    EXPECT_EQ(info.title, "Mutagen FLAC");
+    ASSERT_EQ(picture.size(), 77u);
+    EXPECT_EQ(picture[0], 0xFF);
+    EXPECT_EQ(picture[1], 0xD8);
+    EXPECT_EQ(picture[76], 0xD9);
+}
+
 }  // namespace
 }  // namespace orvo::tags

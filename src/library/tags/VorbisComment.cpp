@@ -1,0 +1,45 @@
+#include "library/tags/VorbisComment.h"
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "library/tags/TagText.h"
+
+namespace orvo::tags {
+
+void ReadVorbisComments(SourceCursor& cursor, CommentBound bound, const TagKeys& keys, bool all_values,
+                        std::vector<TagItem>& items) {
+    uint32_t vendor = 0;
+    uint32_t count = 0;
+    if (!cursor.U32LE(vendor) || !cursor.Skip(vendor) || !cursor.U32LE(count)) return;
+    for (uint32_t read = 0; !cursor.AtEnd() && items.size() < kMaxItems; ++read) {
+        if (bound == CommentBound::Count && read >= count) return;
+        uint32_t length = 0;
+        if (!cursor.U32LE(length) || length > cursor.Remaining()) return;
+        const uint64_t start = cursor.Pos();
+        std::string comment;
+        if (all_values) {
+            if (!cursor.Bytes(length, comment)) return;
+        } else {
+            // Only the key decides whether the value (perhaps a large picture) is worth reading;
+            // every slot's key is far shorter than 64 bytes.
+            comment = cursor.TakeUpTo(std::min<uint32_t>(length, 64));
+            const size_t equals = comment.find('=');
+            if (equals == std::string::npos || !keys.Matches(TagUtf8ToText(comment.substr(0, equals)))) {
+                cursor.Seek(start + length);
+                continue;
+            }
+            cursor.Seek(start);
+            if (!cursor.Bytes(length, comment)) return;
+        }
+        // A comment without "=" has an empty key and is all value.
+        const size_t equals = comment.find('=');
+        TagItem item;
+        if (equals != std::string::npos) item.key = TagUtf8ToText(std::string_view(comment).substr(0, equals));
+        item.value = TagUtf8ToText(std::string_view(comment).substr(equals == std::string::npos ? 0 : equals + 1));
+        items.push_back(std::move(item));
+    }
+}
+
+}  // namespace orvo::tags
