@@ -10,26 +10,21 @@
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/UniqueFd.h"
 
 // Delete, copy and move by name. Threads: any; no shared state.
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using orvo::kernel::UniqueFd;
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Copies a regular file's bytes and permission bits; GetLastError set on failure.
 bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exists) {
-    Fd in;
-    in.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat src{};
-    if (in.fd < 0 || ::fstat(in.fd, &src) != 0) {
+    if (!in || ::fstat(in.get(), &src) != 0) {
         orvo::file::SetErrorFromErrno(errno, from);
         return false;
     }
@@ -53,16 +48,15 @@ bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exi
             return false;
         }
     }
-    Fd out;
-    out.fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fail_if_exists ? O_EXCL : 0),
-                    src.st_mode & 07777);
-    if (out.fd < 0) {
+    UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fail_if_exists ? O_EXCL : 0),
+                    src.st_mode & 07777));
+    if (!out) {
         orvo::file::SetErrorFromErrno(errno, to);
         return false;
     }
     char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             SetLastError(orvo::file::ErrorFromErrno(errno));
@@ -70,7 +64,7 @@ bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exi
         }
         if (n == 0) break;
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(out.fd, buffer + done, static_cast<size_t>(n - done));
+            const ssize_t w = ::write(out.get(), buffer + done, static_cast<size_t>(n - done));
             if (w < 0 && errno == EINTR) continue;
             if (w <= 0) {
                 SetLastError(w == 0 ? ERROR_DISK_FULL : orvo::file::ErrorFromErrno(errno));
@@ -79,13 +73,11 @@ bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exi
             done += w;
         }
     }
-    ::fchmod(out.fd, src.st_mode & 07777);
-    if (::close(out.fd) != 0) {
-        out.fd = -1;
+    ::fchmod(out.get(), src.st_mode & 07777);
+    if (out.Reset() != 0) {
         SetLastError(orvo::file::ErrorFromErrno(errno));
         return false;
     }
-    out.fd = -1;
     return true;
 }
 

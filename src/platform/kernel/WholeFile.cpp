@@ -11,18 +11,14 @@
 
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Files.h"
+#include "platform/kernel/UniqueFd.h"
 
 // Whole-file reads, and writes that replace a file atomically (temporary file + rename).
 // Threads: any. Each thread keeps its own generator for temporary names.
 
 namespace {
 
-struct Fd {
-    int fd = -1;
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-};
+using orvo::kernel::UniqueFd;
 
 // A symbolic link is followed, so that the file it names is replaced and the link kept.
 std::string RealTarget(const std::string& native) {
@@ -50,10 +46,9 @@ bool WriteAll(int fd, std::string_view bytes) {
 namespace orvo::file {
 
 std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, size_t max_bytes) {
-    Fd file;
-    file.fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    UniqueFd file(::open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat st{};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) {
+    if (!file || ::fstat(file.get(), &st) != 0) {
         SetErrorFromErrno(errno, native_path);
         return std::nullopt;
     }
@@ -74,7 +69,7 @@ std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, s
             if (bytes.size() >= max_bytes) break;
             bytes.resize(std::min(max_bytes, bytes.size() + 65536));
         }
-        const ssize_t n = ::read(file.fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             SetLastError(ErrorFromErrno(errno));
@@ -111,27 +106,25 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
 
     thread_local std::mt19937_64 generator{std::random_device{}()};
     std::string temp;
-    Fd file;
-    for (int attempt = 0; attempt < 100 && file.fd < 0; ++attempt) {
+    UniqueFd file;
+    for (int attempt = 0; attempt < 100 && !file; ++attempt) {
         char suffix[32];
         std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(generator()));
         temp = (folder == "/" ? "/." : folder + "/.") + name + suffix;
-        file.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had_file ? 0600 : 0666);
-        if (file.fd < 0 && errno != EEXIST) break;
+        file = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had_file ? 0600 : 0666));
+        if (!file && errno != EEXIST) break;
     }
-    if (file.fd < 0) {
+    if (!file) {
         SetErrorFromErrno(errno, temp);
         return false;
     }
-    bool ok = WriteAll(file.fd, bytes);
-    if (ok && had_file) ::fchmod(file.fd, old.st_mode & 07777);
-    if (ok && ::fsync(file.fd) != 0) {
+    bool ok = WriteAll(file.get(), bytes);
+    if (ok && had_file) ::fchmod(file.get(), old.st_mode & 07777);
+    if (ok && ::fsync(file.get()) != 0) {
         SetLastError(ErrorFromErrno(errno));
         ok = false;
     }
-    const int fd = file.fd;
-    file.fd = -1;
-    if (::close(fd) != 0 && ok) {
+    if (file.Reset() != 0 && ok) {
         SetLastError(ErrorFromErrno(errno));
         ok = false;
     }

@@ -1,0 +1,27 @@
+#pragma once
+// INI (profile) files with the Windows names. Every call reads the file afresh (no cache), so a
+// value written by the other program is seen at once. A write locks the file (flock), reads it,
+// changes one line, writes a temporary file beside it and renames it into place, so two programs
+// writing one file lose neither's keys and a reader never sees half a file.
+// Paths are ANSI, resolved as by the file functions (platform/kernel/Files.h).
+// Threads: any; no state is kept between calls.
+
+#include "platform/kernel/WinTypes.h"
+
+// The value of section/key, or the default ("" for nullptr, trailing blanks removed) when the file,
+// section or key is missing (GetLastError ERROR_FILE_NOT_FOUND). Returns the bytes copied without
+// the terminator; a longer value is cut to size - 1 bytes and size - 1 is returned.
+// With section nullptr the buffer receives every section name, with key nullptr every key of the
+// section, each zero-terminated and the list ended by one more zero; a list that does not fit is
+// cut and size - 2 is returned. A file larger than 64 MiB reads as missing.
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size,
+                               LPCSTR path);
+// The value read as an integer (decimal, or hexadecimal after "0x", with an optional sign; text that
+// is no number gives 0); the default when the key is missing.
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR path);
+// Sets section/key to value ("key=value", bytes as given, CRLF line ends). A value of nullptr
+// deletes the key, a key of nullptr the whole section. A value is cut at its first line break, so it
+// cannot add lines of its own; a section or key name with a line break fails with
+// ERROR_INVALID_PARAMETER. The file is created when its folder exists; a missing folder is not
+// created and the write fails (ERROR_PATH_NOT_FOUND), as does a read-only file (ERROR_ACCESS_DENIED).
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path);
