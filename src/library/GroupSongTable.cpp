@@ -1,0 +1,50 @@
+#include "library/GroupSongTable.h"
+
+#include <vector>
+
+#include "library/GroupTableName.h"
+#include "platform/kernel/CodePage.h"
+
+namespace {
+
+std::vector<ColumnDef> MakeColumns() {
+    // Names written in UTF-8 here; the interface's texts are code page 936.
+    const auto text = [](const char* utf8_name) {
+        return ColumnDef{orvo::cp::Utf8ToAnsi(utf8_name), kColumnVarChar, 50, 0, ""};
+    };
+    const auto number = [](const char* utf8_name, int32_t type) {
+        return ColumnDef{orvo::cp::Utf8ToAnsi(utf8_name), type, 0, 0, ""};
+    };
+    return {
+        ColumnDef{"ID", kColumnInteger, 0, kColumnPrimaryKey | kColumnAutoIncrement, ""},
+        text("歌曲名称"),
+        text("歌曲时间"),
+        text("歌曲路径"),
+        text("ID3V2"),
+        number("评级", kColumnInteger),
+        number("播放次数", kColumnBigInt),
+        text("歌手"),
+        number("是否网址", kColumnInteger),
+        number("EQ", kColumnInteger),
+        text("专辑"),
+        number("是否错误", kColumnInteger),
+        text("播放最后记录"),
+        text("年份"),
+        text("流派"),
+    };
+}
+
+}  // namespace
+
+std::span<const ColumnDef> GroupSongTableColumns() {
+    static const std::vector<ColumnDef> s_columns = MakeColumns();
+    return s_columns;
+}
+
+bool CreateGroupTable(std::string_view table, std::string& error) {
+    if (!orvo::library::IsGroupTableName(table)) {
+        error = "not a group table name";
+        return false;
+    }
+    return SongDatabase.CreateTable(table, GroupSongTableColumns(), &error);
+}
