@@ -11,7 +11,8 @@ namespace orvo::library {
 std::string SongDatabasePath();
 std::string SqliteLibraryPath();
 
-// The database key: ORVO_DB_KEY from the environment when it is set and not empty, else the
+// The database key, its bytes as given: ORVO_DB_KEY from the environment when it is set and not
+// empty, else "DbKey" of section "Setting" in "\Bin\config\Setting.ini" when not empty, else the
 // installation's built-in key. Never log or show it.
 std::string SongDatabaseKey();
 

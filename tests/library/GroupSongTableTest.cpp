@@ -9,6 +9,7 @@
 #include "LibraryTestSupport.h"
 #include "library/GroupTableName.h"
 #include "library/SongDatabase.h"
+#include "platform/kernel/Ini.h"
 
 namespace {
 
@@ -106,8 +107,16 @@ TEST(SongDatabaseStart, OpensTheProgramFoldersKeyedDatabase) {
     std::filesystem::create_directory_symlink(orvo::path::ToNativePath(build_lib), program.File("lib"));
     orvo::path::SetProgramFolder(program.File(""));
 
+    // The built-in key, unless the settings file or the environment gives another (the environment wins).
     unsetenv("ORVO_DB_KEY");
     EXPECT_EQ(orvo::library::SongDatabaseKey(), "plorvex");
+    std::filesystem::create_directories(program.File("Bin/config"));
+    const std::string settings = program.File("Bin/config/Setting.ini");
+    ASSERT_TRUE(WritePrivateProfileStringA("Setting", "DbKey", "from settings", settings.c_str()));
+    EXPECT_EQ(orvo::library::SongDatabaseKey(), "from settings");
+    setenv("ORVO_DB_KEY", "from environment", 1);
+    EXPECT_EQ(orvo::library::SongDatabaseKey(), "from environment");
+    ASSERT_TRUE(WritePrivateProfileStringA("Setting", "DbKey", "", settings.c_str()));
     setenv("ORVO_DB_KEY", "", 1);
     EXPECT_EQ(orvo::library::SongDatabaseKey(), "plorvex");
     ASSERT_TRUE(orvo::library::OpenSongDatabase());
