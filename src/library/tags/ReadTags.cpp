@@ -7,8 +7,10 @@
 #include "library/tags/FileSource.h"
 #include "library/tags/FlacTags.h"
 #include "library/tags/Id3Tags.h"
+#include "library/tags/Mp4Tags.h"
 #include "library/tags/OggTags.h"
 #include "library/tags/TagText.h"
+#include "library/tags/WmaTags.h"
 #include "platform/kernel/CodePage.h"
 
 namespace orvo::tags {
@@ -94,7 +96,11 @@ void ReadWithReader(Reader reader, ByteSource& source, TagInfo& info, TagBytes* 
             ReadFlacTags(source, &info, nullptr, picture);
             break;
         case Reader::Wma:
+            ReadWmaTags(source, &info, nullptr, picture);
+            break;
         case Reader::Mp4:
+            ReadMp4Tags(source, &info, nullptr, nullptr, picture);
+            break;
         case Reader::None:
             break;
     }

@@ -127,5 +127,21 @@ TEST(GeneratedFiles, FlacPictures) {
     EXPECT_EQ(picture[76], 0xD9);
 }
 
+TEST(GeneratedFiles, WmaAndMp4) {
+    CheckFiles({
+        // ffmpeg stores the date and the comment as attributes "date" and "Description", not read.
+        {"ffmpeg.wma", Expect("仿東乗", "歌手 Singer", "专辑", "", "Pop", "", "4/10")},
+        {"mutagen.wma", Expect("仿東乗", "歌手", "专辑 WMA", "2015", "Jazz", "评论", "5", Lyrics())},
+        {"ffmpeg.m4a", Expect("仿東乗", "歌手 Singer", "专辑", "2020", "Pop", "评论", "4")},
+        {"mutagen.m4a", Expect("仿東乗", "歌手", "专辑 MP4", "2018", "Classical", "评论", "3", Lyrics())},
+    });
+    for (const char* name : {"mutagen.wma", "mutagen.m4a"}) {
+        TagInfo info;
+        TagBytes picture;
+        ASSERT_TRUE(ReadTags(GeneratedFiles::Path(name), info, picture, true));
+        EXPECT_TRUE(IsPng(picture)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace orvo::tags
