@@ -1,0 +1,259 @@
+#include "platform/kernel/Semaphore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/kernel/KernelObject.h"
+#include "platform/kernel/RuntimeFolder.h"
+#include "platform/kernel/UniqueFd.h"
+
+// Threads: any. s_registry_mutex guards the map of named semaphores open in this process; each
+// semaphore object guards its count (or its held locks) with its own mutex. Order: registry, then
+// object; no other lock is held while waiting.
+//
+// A named semaphore "N" is three kinds of files in the runtime folder: "sem-N.gate" (held briefly,
+// exclusively, while a process opens the semaphore), "sem-N.live" (held shared by every process
+// that has it open, so an exclusive try tells whether it exists; its creator writes the maximum
+// count into it), and "sem-N.<i>" for each unit i of the maximum count (held exclusively by the
+// process that took the unit).
+
+namespace {
+
+using orvo::kernel::UniqueFd;
+using Clock = std::chrono::steady_clock;
+
+constexpr LONG kMaxNamedUnits = 64;
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+
+class LocalSemaphore : public orvo::kernel::KernelObject {
+public:
+    LocalSemaphore(LONG initial, LONG maximum) : m_count(initial), m_maximum(maximum) {}
+
+    DWORD Wait(DWORD timeout_ms) override {
+        std::unique_lock lock(m_mutex);
+        auto ready = [&] { return m_count > 0; };
+        if (timeout_ms == INFINITE) {
+            m_changed.wait(lock, ready);
+        } else if (!m_changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), ready)) {
+            return WAIT_TIMEOUT;
+        }
+        --m_count;
+        return WAIT_OBJECT_0;
+    }
+
+    bool Release(LONG count, LONG* previous) {
+        std::lock_guard lock(m_mutex);
+        if (count <= 0 || count > m_maximum - m_count) {
+            SetLastError(count <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
+            return false;
+        }
+        if (previous) *previous = m_count;
+        m_count += count;
+        m_changed.notify_all();
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    LONG m_count;
+    LONG m_maximum;
+};
+
+class NamedSemaphore : public orvo::kernel::KernelObject {
+public:
+    // Opens or creates the semaphore; false with GetLastError set on failure. `created` tells
+    // whether no process had it open before.
+    bool Open(const std::string& folder, const std::string& file_name, LONG initial, LONG maximum, bool& created) {
+        const std::string base = folder + "/sem-" + file_name;
+        UniqueFd gate = OpenLockFile(base + ".gate");
+        m_live = OpenLockFile(base + ".live");
+        if (!gate || !m_live || !Flock(gate.get(), LOCK_EX)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        // Under the gate no other process tests or converts the live lock, so the exclusive try and
+        // the step down to a shared lock are one step for everyone else.
+        created = Flock(m_live.get(), LOCK_EX | LOCK_NB);
+        if (!Flock(m_live.get(), LOCK_SH)) {
+            SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        // The creator records the maximum in the live file; later openers read it from there.
+        if (created) {
+            m_maximum = std::min(maximum, kMaxNamedUnits);
+            const std::string text = std::to_string(m_maximum);
+            if (::ftruncate(m_live.get(), 0) != 0 ||
+                ::pwrite(m_live.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return false;
+            }
+        } else {
+            char text[16] = {};
+            const ssize_t n = ::pread(m_live.get(), text, sizeof text - 1, 0);
+            m_maximum = n > 0 ? std::clamp<LONG>(static_cast<LONG>(std::atol(text)), 1, kMaxNamedUnits)
+                              : std::min(maximum, kMaxNamedUnits);
+        }
+        for (LONG i = 0; i < m_maximum; ++i) {
+            m_units.push_back(OpenLockFile(base + "." + std::to_string(i)));
+            m_held.push_back(false);
+            if (!m_units.back()) {
+                SetLastError(ERROR_ACCESS_DENIED);
+                return false;
+            }
+        }
+        if (created) {
+            // Units missing from the initial count are held by the creator until it releases them.
+            for (LONG i = 0; i < m_maximum - std::min(initial, m_maximum); ++i) TakeOne();
+        }
+        return true;
+    }
+
+    DWORD Wait(DWORD timeout_ms) override {
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        for (;;) {
+            {
+                std::lock_guard lock(m_mutex);
+                if (TakeOne()) return WAIT_OBJECT_0;
+            }
+            if (timeout_ms != INFINITE && Clock::now() >= deadline) return WAIT_TIMEOUT;
+            std::this_thread::sleep_for(kPollInterval);
+        }
+    }
+
+    bool Release(LONG count, LONG* previous) {
+        std::lock_guard lock(m_mutex);
+        const auto held = static_cast<LONG>(std::count(m_held.begin(), m_held.end(), true));
+        if (count <= 0 || count > held) {
+            SetLastError(count <= 0 ? ERROR_INVALID_PARAMETER : ERROR_TOO_MANY_POSTS);
+            return false;
+        }
+        if (previous) *previous = FreeUnits();
+        for (size_t i = 0; i < m_units.size() && count > 0; ++i) {
+            if (!m_held[i]) continue;
+            ::flock(m_units[i].get(), LOCK_UN);
+            m_held[i] = false;
+            --count;
+        }
+        return true;
+    }
+
+private:
+    static UniqueFd OpenLockFile(const std::string& path) {
+        return UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    }
+    static bool Flock(int fd, int operation) {
+        int rc;
+        do {
+            rc = ::flock(fd, operation);
+        } while (rc != 0 && errno == EINTR);
+        return rc == 0;
+    }
+
+    // Takes a free unit (caller holds m_mutex or is still constructing); false when none is free.
+    bool TakeOne() {
+        for (size_t i = 0; i < m_units.size(); ++i) {
+            if (!m_held[i] && Flock(m_units[i].get(), LOCK_EX | LOCK_NB)) {
+                m_held[i] = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Units no process holds at this moment (caller holds m_mutex).
+    LONG FreeUnits() {
+        LONG free = 0;
+        for (size_t i = 0; i < m_units.size(); ++i) {
+            if (!m_held[i] && Flock(m_units[i].get(), LOCK_EX | LOCK_NB)) {
+                ::flock(m_units[i].get(), LOCK_UN);
+                ++free;
+            }
+        }
+        return free;
+    }
+
+    std::mutex m_mutex;
+    UniqueFd m_live;
+    std::vector<UniqueFd> m_units;
+    std::vector<bool> m_held;
+    LONG m_maximum = 0;
+};
+
+std::mutex s_registry_mutex;
+std::map<std::string, std::weak_ptr<NamedSemaphore>>& Registry() {
+    static auto* registry = new std::map<std::string, std::weak_ptr<NamedSemaphore>>;
+    return *registry;
+}
+
+// Object names may hold any byte; file names keep letters, digits, "-" and "_" and escape the rest.
+std::string FileNameOf(const std::string& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : name) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '-' || b == '_') {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(kHex[b >> 4]);
+            out.push_back(kHex[b & 15]);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES /*security*/, LONG initial_count, LONG maximum_count, LPCSTR name) {
+    if (maximum_count <= 0 || initial_count < 0 || initial_count > maximum_count) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!name || !*name) {
+        HANDLE handle = orvo::kernel::AddHandle(std::make_shared<LocalSemaphore>(initial_count, maximum_count));
+        SetLastError(ERROR_SUCCESS);
+        return handle;
+    }
+    std::lock_guard lock(s_registry_mutex);
+    if (auto open = Registry()[name].lock()) {
+        HANDLE handle = orvo::kernel::AddHandle(open);
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return handle;
+    }
+    const auto folder = orvo::kernel::RuntimeFolder();
+    if (!folder) return nullptr;
+    auto semaphore = std::make_shared<NamedSemaphore>();
+    bool created = false;
+    if (!semaphore->Open(*folder, FileNameOf(name), initial_count, maximum_count, created)) return nullptr;
+    Registry()[name] = semaphore;
+    HANDLE handle = orvo::kernel::AddHandle(std::move(semaphore));
+    SetLastError(created ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+    return handle;
+}
+
+BOOL ReleaseSemaphore(HANDLE semaphore, LONG count, LONG* previous_count) {
+    auto object = orvo::kernel::LookupHandle(semaphore);
+    if (auto local = std::dynamic_pointer_cast<LocalSemaphore>(object)) {
+        return local->Release(count, previous_count) ? TRUE : FALSE;
+    }
+    if (auto named = std::dynamic_pointer_cast<NamedSemaphore>(object)) {
+        return named->Release(count, previous_count) ? TRUE : FALSE;
+    }
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+}

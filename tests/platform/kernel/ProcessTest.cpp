@@ -1,0 +1,248 @@
+#include "platform/kernel/Process.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TempFolder.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/RuntimeFolder.h"
+
+namespace fs = std::filesystem;
+using orvo::testing::TempFolder;
+
+namespace {
+
+TEST(Process, CommandLinesSplitByTheWindowsRules) {
+    using Args = std::vector<std::string>;
+    struct Case {
+        const char* line;
+        Args args;
+    };
+    const Case cases[] = {
+        {"a b  c", {"a", "b", "c"}},
+        {"\"a b\" c", {"a b", "c"}},
+        {"a\\\\b \"c\\\\\" d", {"a\\\\b", "c\\", "d"}},  // backslashes count only before a quote
+        {"\\\"x\\\"", {"\"x\""}},
+        {"\"\" x", {"", "x"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"  ", {}},
+        {"\xD2\xF4 \"\xC0\xD6 x\"", {"\xD2\xF4", "\xC0\xD6 x"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(orvo::process::SplitCommandLine(c.line), c.args) << c.line;
+}
+
+class ProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(m_dir / "My Programs");
+        // A stand-in for the companion program: records its arguments and folder, ends with 7.
+        WriteScript("My Programs/Player", "printf '%s|' \"$@\" > \"" + (m_dir / "args.txt") +
+                                              "\"; pwd > \"" + (m_dir / "cwd.txt") + "\"; exit 7");
+        WriteScript("Sleeper", "sleep 30");
+        m_dir.Write("NotExecutable", "#!/bin/sh\n");
+        orvo::path::SetProgramFolder(m_dir.path() + "/My Programs");
+    }
+    void TearDown() override { orvo::path::SetProgramFolder(""); }
+
+    void WriteScript(const std::string& name, const std::string& body) {
+        m_dir.Write(name, "#!/bin/sh\n" + body + "\n");
+        ::chmod((m_dir / name).c_str(), 0755);
+    }
+    static DWORD WaitAndClose(PROCESS_INFORMATION& info) {
+        EXPECT_EQ(WaitForSingleObject(info.hProcess, 10000), WAIT_OBJECT_0);
+        EXPECT_EQ(WaitForSingleObject(info.hThread, 0), WAIT_OBJECT_0);
+        DWORD code = 0;
+        EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+        EXPECT_TRUE(CloseHandle(info.hThread));
+        EXPECT_TRUE(CloseHandle(info.hProcess));
+        return code;
+    }
+
+    TempFolder m_dir;
+};
+
+TEST_F(ProcessTest, StartsAProgramOfTheProgramFolder) {
+    // Unquoted, with a space in the folder: Windows tries "...\My" first, then "...\My Programs\Player.exe".
+    std::string line = orvo::path::ProgramFolder() + "\\Player.exe one \"two three\" \xD2\xF4";
+    PROCESS_INFORMATION info{};
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, m_dir.path().c_str(),
+                               &startup, &info));
+    EXPECT_NE(info.dwProcessId, 0u);
+    EXPECT_EQ(WaitForInputIdle(info.hProcess, 1000), 0u);
+    EXPECT_EQ(WaitAndClose(info), 7u);
+    EXPECT_EQ(m_dir.Read("args.txt"), "one|two three|\xE9\x9F\xB3|");  // arguments arrive as UTF-8
+    EXPECT_EQ(m_dir.Read("cwd.txt"), m_dir.path() + "\n");
+
+    // Quoted program, and a bare name found in the program folder.
+    line = "\"" + orvo::path::ProgramFolder() + "/PLAYER\" x";
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    EXPECT_EQ(WaitAndClose(info), 7u);
+    EXPECT_EQ(m_dir.Read("args.txt"), "x|");
+    line = "ignored-name y";
+    ASSERT_TRUE(CreateProcessA("Player.exe", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    EXPECT_EQ(WaitAndClose(info), 7u);
+    EXPECT_EQ(m_dir.Read("args.txt"), "y|");
+}
+
+TEST_F(ProcessTest, FailuresAreWindowsValues) {
+    PROCESS_INFORMATION info{};
+    std::string line = m_dir.path() + "\\Missing.exe";
+    EXPECT_FALSE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    line = m_dir.path() + "/NotExecutable";
+    EXPECT_FALSE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(orvo::process::RunFile("no-such-program.exe", nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    DWORD code = 0;
+    EXPECT_FALSE(GetExitCodeProcess(reinterpret_cast<HANDLE>(0x4444), &code));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ProcessTest, TerminateProcessKillsAChildWithTheGivenCode) {
+    std::string line = m_dir.path() + "/Sleeper";
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, STILL_ACTIVE);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, 0), WAIT_TIMEOUT);
+    EXPECT_TRUE(TerminateProcess(info.hProcess, 42));
+    EXPECT_EQ(WaitAndClose(info), 42u);
+}
+
+TEST_F(ProcessTest, RunFileStartsAProgramWithParameters) {
+    ASSERT_TRUE(orvo::process::RunFile("player.exe", "\"a b\" c", m_dir.path().c_str()));
+    for (int i = 0; i < 500 && m_dir.Read("args.txt").empty(); ++i) ::usleep(10000);
+    EXPECT_EQ(m_dir.Read("args.txt"), "a b|c|");
+}
+
+TEST(Process, TerminatingTheCurrentProcessEndsItAtOnce) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::atexit([] { ::_exit(99); });  // would change the code if exit handlers ran
+        TerminateProcess(GetCurrentProcess(), 5);
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+    EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(::getpid()));
+}
+
+// Named semaphores live in the runtime folder; each test gets its own.
+class SemaphoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (const char* old = std::getenv("XDG_RUNTIME_DIR")) m_old = old;
+        ::setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);
+    }
+    void TearDown() override {
+        if (m_old.empty()) {
+            ::unsetenv("XDG_RUNTIME_DIR");
+        } else {
+            ::setenv("XDG_RUNTIME_DIR", m_old.c_str(), 1);
+        }
+    }
+    TempFolder m_dir;
+    std::string m_old;
+};
+
+TEST_F(SemaphoreTest, RuntimeFolderIsPrivate) {
+    const auto folder = orvo::kernel::RuntimeFolder();
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(*folder, m_dir / "orvo");
+    EXPECT_EQ(fs::status(*folder).permissions(), fs::perms::owner_all);
+    ::chmod(folder->c_str(), 0777);  // loosened by someone: tightened again
+    ASSERT_TRUE(orvo::kernel::RuntimeFolder());
+    EXPECT_EQ(fs::status(*folder).permissions(), fs::perms::owner_all);
+}
+
+TEST_F(SemaphoreTest, UnnamedSemaphoresCount) {
+    EXPECT_EQ(CreateSemaphoreA(nullptr, 3, 2, nullptr), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    HANDLE h = CreateSemaphoreA(nullptr, 1, 2, nullptr);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(h, 20), WAIT_TIMEOUT);
+    LONG previous = -1;
+    EXPECT_TRUE(ReleaseSemaphore(h, 2, &previous));
+    EXPECT_EQ(previous, 0);
+    EXPECT_FALSE(ReleaseSemaphore(h, 1, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_TOO_MANY_POSTS);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+}
+
+TEST_F(SemaphoreTest, OneInstanceTakesTheNamedSemaphore) {
+    SetLastError(1);
+    HANDLE first = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(first, 0), WAIT_OBJECT_0);
+    HANDLE second = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_TIMEOUT);
+    HANDLE other = CreateSemaphoreA(nullptr, 1, 1, "tempaerst");  // another name is another object
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(other, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseSemaphore(second, 1, nullptr));  // one object, whichever handle releases it
+    EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
+    for (HANDLE h : {first, second, other}) EXPECT_TRUE(CloseHandle(h));
+    // With every handle closed the semaphore is gone; the next one is new.
+    HANDLE again = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
+    EXPECT_EQ(GetLastError(), ERROR_SUCCESS);
+    EXPECT_EQ(WaitForSingleObject(again, 0), WAIT_OBJECT_0);
+    CloseHandle(again);
+    // Names with any bytes stay inside the runtime folder.
+    HANDLE odd = CreateSemaphoreA(nullptr, 1, 1, "../..\\x/\xD2\xF4");
+    ASSERT_NE(odd, nullptr);
+    CloseHandle(odd);
+    for (const auto& entry : fs::directory_iterator(m_dir.path())) EXPECT_EQ(entry.path().filename(), "orvo");
+}
+
+// The count a process took comes back when the process dies, however it dies.
+TEST_F(SemaphoreTest, ADyingProcessGivesItsCountBack) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(ready[0]);
+        HANDLE h = CreateSemaphoreA(nullptr, 1, 1, "tempaerst");
+        const char result = h && GetLastError() == ERROR_SUCCESS && WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+        if (::write(ready[1], &result, 1) != 1) ::_exit(2);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char result = 0;
+    ASSERT_EQ(::read(ready[0], &result, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(result, 1);
+
+    HANDLE h = CreateSemaphoreA(nullptr, 1, 1, "tempaerst");
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+    CloseHandle(h);
+}
+
+}  // namespace
