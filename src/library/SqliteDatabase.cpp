@@ -25,13 +25,23 @@ std::string QuoteIdentifier(std::string_view name) {
 
 namespace sqlite {
 
+namespace {
+
+// ASCII reads the same in code page 936 (GB18030) and UTF-8: most SQL and many values need no converter.
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+}  // namespace
+
 std::string ToUtf8(std::string_view ansi) {
-    return cp::AnsiToUtf8(ansi);
+    return IsAscii(ansi) ? std::string(ansi) : cp::AnsiToUtf8(ansi);
 }
 
 std::string FromUtf8(const void* utf8, int bytes) {
     if (!utf8 || bytes <= 0) return {};
-    std::string text = cp::Utf8ToAnsi(std::string_view(static_cast<const char*>(utf8), static_cast<size_t>(bytes)));
+    const std::string_view view(static_cast<const char*>(utf8), static_cast<size_t>(bytes));
+    std::string text = IsAscii(view) ? std::string(view) : cp::Utf8ToAnsi(view);
     const size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     return text;
