@@ -1,0 +1,132 @@
+#include "platform/kernel/Threads.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "platform/kernel/KernelObject.h"
+
+// Threads: any. A thread object's state (id, suspend count, exit code) is guarded by its mutex;
+// the new thread and the callers of the handle functions meet there. No other lock is taken.
+
+namespace {
+
+class ThreadObject : public orvo::kernel::KernelObject {
+public:
+    ThreadObject(LPTHREAD_START_ROUTINE proc, LPVOID parameter, bool suspended)
+        : m_proc(proc), m_parameter(parameter), m_suspend_count(suspended ? 1 : 0) {}
+
+    // Runs on the new thread.
+    void Run() {
+        {
+            std::unique_lock lock(m_mutex);
+            m_id = GetCurrentThreadId();
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return m_suspend_count == 0; });
+        }
+        const DWORD code = m_proc(m_parameter);
+        std::lock_guard lock(m_mutex);
+        m_exit_code = code;
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    DWORD WaitForId() {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_id != 0; });
+        return m_id;
+    }
+
+    DWORD Wait(DWORD timeout_ms) override {
+        std::unique_lock lock(m_mutex);
+        auto done = [&] { return m_finished; };
+        if (timeout_ms == INFINITE) {
+            m_changed.wait(lock, done);
+            return WAIT_OBJECT_0;
+        }
+        return m_changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), done) ? WAIT_OBJECT_0 : WAIT_TIMEOUT;
+    }
+
+    DWORD Resume() {
+        std::lock_guard lock(m_mutex);
+        const DWORD previous = m_suspend_count;
+        if (m_suspend_count > 0 && --m_suspend_count == 0) m_changed.notify_all();
+        return previous;
+    }
+
+    DWORD ExitCode() {
+        std::lock_guard lock(m_mutex);
+        return m_finished ? m_exit_code : STILL_ACTIVE;
+    }
+
+private:
+    const LPTHREAD_START_ROUTINE m_proc;
+    const LPVOID m_parameter;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    DWORD m_id = 0;
+    DWORD m_suspend_count;
+    bool m_finished = false;
+    DWORD m_exit_code = 0;
+};
+
+void* ThreadEntry(void* arg) {
+    // The thread owns one reference to its object, so the object outlives a closed handle.
+    std::unique_ptr<std::shared_ptr<ThreadObject>> self(static_cast<std::shared_ptr<ThreadObject>*>(arg));
+    (*self)->Run();
+    return nullptr;
+}
+
+}  // namespace
+
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES /*security*/, SIZE_T stack_size, LPTHREAD_START_ROUTINE proc,
+                    LPVOID parameter, DWORD flags, DWORD* thread_id) {
+    if (!proc) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto object = std::make_shared<ThreadObject>(proc, parameter, (flags & CREATE_SUSPENDED) != 0);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    if (stack_size > 0) {
+        const SIZE_T minimum = 64 * 1024;
+        pthread_attr_setstacksize(&attributes, stack_size < minimum ? minimum : stack_size);
+    }
+    auto* arg = new std::shared_ptr<ThreadObject>(object);
+    pthread_t thread;
+    const int rc = pthread_create(&thread, &attributes, ThreadEntry, arg);
+    pthread_attr_destroy(&attributes);
+    if (rc != 0) {
+        delete arg;
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    const DWORD id = object->WaitForId();
+    if (thread_id) *thread_id = id;
+    return orvo::kernel::AddHandle(std::move(object));
+}
+
+DWORD ResumeThread(HANDLE thread) {
+    auto object = orvo::kernel::LookupHandleAs<ThreadObject>(thread);
+    if (!object) return 0xFFFFFFFFu;
+    return object->Resume();
+}
+
+BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code) {
+    auto object = orvo::kernel::LookupHandleAs<ThreadObject>(thread);
+    if (!object) return FALSE;
+    if (!exit_code) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    *exit_code = object->ExitCode();
+    return TRUE;
+}
+
+DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+
+HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
