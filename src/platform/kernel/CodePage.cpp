@@ -2,7 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
+#include <algorithm>
+#include <vector>
 #include <memory>
 #include <string>
 #include <utility>
@@ -33,20 +34,32 @@ struct IconvCloser {
 };
 using IconvPtr = std::unique_ptr<void, IconvCloser>;
 
-// A cached descriptor for (to, from), reset to the initial state; nullptr when iconv lacks it.
-iconv_t Converter(const std::string& to, const std::string& from) {
-    thread_local std::map<std::pair<std::string, std::string>, IconvPtr> cache;
-    auto key = std::make_pair(to, from);
-    auto it = cache.find(key);
-    if (it == cache.end()) {
-        iconv_t cd = iconv_open(to.c_str(), from.c_str());
-        void* stored = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : static_cast<void*>(cd);
-        it = cache.emplace(key, IconvPtr(stored)).first;
+enum class Direction { ToWide, FromWide };
+
+// A cached descriptor for the code page and direction, reset to the initial state; nullptr when
+// iconv lacks the code page.
+iconv_t Converter(UINT cp, Direction direction) {
+    struct Entry {
+        UINT cp;
+        Direction direction;
+        IconvPtr cd;
+    };
+    thread_local std::vector<Entry> cache;
+    if (IsGb(cp)) cp = CP_GB18030;
+    for (Entry& e : cache) {
+        if (e.cp == cp && e.direction == direction) {
+            if (!e.cd) return nullptr;
+            iconv_t cd = static_cast<iconv_t>(e.cd.get());
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+            return cd;
+        }
     }
-    if (!it->second) return nullptr;
-    iconv_t cd = static_cast<iconv_t>(it->second.get());
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    return cd;
+    const std::string name = IconvName(cp);
+    iconv_t cd = direction == Direction::ToWide ? iconv_open("UTF-16LE", name.c_str())
+                                                : iconv_open(name.c_str(), "UTF-16LE");
+    void* stored = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : static_cast<void*>(cd);
+    cache.push_back(Entry{cp, direction, IconvPtr(stored)});
+    return static_cast<iconv_t>(stored);
 }
 
 // ---- decoding into UTF-16 -------------------------------------------------------------------
@@ -100,7 +113,7 @@ bool DecodeUtf8(std::string_view in, std::u16string& out) {
 
 // Decodes with iconv; a byte that starts no valid character becomes U+FFFD and is stepped over.
 bool DecodeIconv(UINT cp, std::string_view in, std::u16string& out) {
-    iconv_t cd = Converter("UTF-16LE", IconvName(cp));
+    iconv_t cd = Converter(cp, Direction::ToWide);
     if (!cd) return false;
     bool clean = true;
     char* src = const_cast<char*>(in.data());
@@ -130,7 +143,7 @@ bool DecodeIconv(UINT cp, std::string_view in, std::u16string& out) {
 bool Decode(UINT cp, std::string_view in, std::u16string& out, bool& supported) {
     supported = true;
     if (cp == CP_UTF8) return DecodeUtf8(in, out);
-    if (!Converter("UTF-16LE", IconvName(cp))) {
+    if (!Converter(cp, Direction::ToWide)) {
         supported = false;
         return false;
     }
@@ -175,28 +188,6 @@ void WalkUtf16(std::u16string_view in, Emit emit) {
     }
 }
 
-// Encodes one character (given as UTF-16 units) with iconv; false when the code page lacks it.
-bool EncodeOne(iconv_t cd, const char16_t* units, size_t count, std::string& out) {
-    char in_bytes[4];
-    for (size_t k = 0; k < count; ++k) {
-        in_bytes[2 * k] = static_cast<char>(units[k] & 0xFF);
-        in_bytes[2 * k + 1] = static_cast<char>(units[k] >> 8);
-    }
-    char* src = in_bytes;
-    size_t left = count * 2;
-    char buffer[16];
-    char* dst = buffer;
-    size_t room = sizeof buffer;
-    const size_t rc = iconv(cd, &src, &left, &dst, &room);
-    if (rc == static_cast<size_t>(-1) || left != 0 || rc > 0) {
-        // rc > 0 counts irreversible (best-fit) conversions, which Windows would not make either.
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-        return false;
-    }
-    out.append(buffer, dst);
-    return true;
-}
-
 bool Encode(UINT cp, std::u16string_view in, std::string& out, std::string_view default_char, bool& used_default,
             bool& supported) {
     supported = true;
@@ -212,26 +203,44 @@ bool Encode(UINT cp, std::u16string_view in, std::string& out, std::string_view 
         });
         return clean;
     }
-    iconv_t cd = Converter(IconvName(cp), "UTF-16LE");
+    iconv_t cd = Converter(cp, Direction::FromWide);
     if (!cd) {
         supported = false;
         return false;
     }
-    // Runs of ASCII are copied directly; everything else goes through iconv a character at a time.
-    size_t pos = 0;
-    WalkUtf16(in, [&](uint32_t c, size_t units) {
-        const char16_t* at = in.data() + pos;
-        pos += units;
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            return;
+    // The whole text goes through iconv in one pass; a character the code page cannot hold (or a
+    // lone surrogate) makes iconv stop there, and it is replaced by the default character.
+    std::string bytes(in.size() * 2, '\0');
+    for (size_t i = 0; i < in.size(); ++i) {
+        bytes[2 * i] = static_cast<char>(in[i] & 0xFF);
+        bytes[2 * i + 1] = static_cast<char>(in[i] >> 8);
+    }
+    char* src = bytes.data();
+    size_t left = bytes.size();
+    char buffer[4096];
+    while (left > 0) {
+        char* dst = buffer;
+        size_t room = sizeof buffer;
+        const size_t rc = iconv(cd, &src, &left, &dst, &room);
+        const int err = errno;
+        out.append(buffer, dst);
+        if (rc != static_cast<size_t>(-1) || err == E2BIG) continue;
+        // Step over the offending character: a surrogate pair as a whole, anything else one unit.
+        const size_t at = static_cast<size_t>(src - bytes.data()) / 2;
+        size_t units = 1;
+        if (at + 1 < in.size() && in[at] >= 0xD800 && in[at] <= 0xDBFF && in[at + 1] >= 0xDC00 &&
+            in[at + 1] <= 0xDFFF) {
+            units = 2;
         }
-        if (c == 0xFFFFFFFFu || !EncodeOne(cd, at, units, out)) {
-            out.append(default_char);
-            used_default = true;
-            clean = false;
-        }
-    });
+        units = std::min(units, left / 2);
+        if (units == 0) units = 1;
+        out.append(default_char);
+        used_default = true;
+        clean = false;
+        src += std::min(left, units * 2);
+        left -= std::min(left, units * 2);
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
     return clean;
 }
 

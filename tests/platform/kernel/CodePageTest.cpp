@@ -66,6 +66,12 @@ TEST(CodePage, LoneSurrogatesTakeTheDefaultCharacter) {
     EXPECT_EQ(orvo::cp::WideToUtf8(std::u16string_view(lone, 3)), "a\xEF\xBF\xBD" "b");
     // UTF-8 takes no default character, as on Windows.
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, -1, nullptr, 0, "#", nullptr), 0);
+    // A code page without Chinese replaces each character it lacks and keeps the rest.
+    char latin[16] = {};
+    used = FALSE;
+    EXPECT_EQ(WideCharToMultiByte(1252, 0, u"x\u97F3\U0001F3B5\u00E9", 5, latin, sizeof latin, nullptr, &used), 4);
+    EXPECT_STREQ(latin, "x??\xE9");
+    EXPECT_TRUE(used);
 }
 
 TEST(CodePage, CharacterSteppingKnowsTwoAndFourByteCharacters) {
