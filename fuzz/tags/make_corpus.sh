@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Seeds for the tag fuzz targets: the files the tests generate, one folder per target.
+# Usage: fuzz/tags/make_corpus.sh OUTPUT_FOLDER  (then: build/bin/tags_mp3_fuzz OUTPUT_FOLDER/mp3)
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+out="$1"
+files="$(mktemp -d)"
+trap 'rm -rf "$files"' EXIT
+/usr/bin/python3 "$here/../../tests/library/tags/make_tag_files.py" "$files"
+for target in mp3 ape ogg flac wma m4a; do mkdir -p "$out/$target"; done
+for f in "$files"/*; do
+  case "${f,,}" in
+    *.mp3) cp "$f" "$out/mp3/" ;;
+    *.wav) cp "$f" "$out/ape/" ;;
+    *.ogg) cp "$f" "$out/ogg/" ;;
+    *.flac) cp "$f" "$out/flac/" ;;
+    *.wma) cp "$f" "$out/wma/" ;;
+    *.m4a) cp "$f" "$out/m4a/" ;;
+  esac
+done
