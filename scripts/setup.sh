@@ -27,5 +27,5 @@ command -v ninja >/dev/null && generator=(-G Ninja)
 if [[ ! -f build/CMakeCache.txt ]]; then
   cmake -S . -B build "${generator[@]}" -DCMAKE_BUILD_TYPE="$build_type" ${CMAKE_ARGS:-}
 fi
-cmake --build build --parallel "$(nproc)"
+cmake --build build --parallel "${JOBS:-$(nproc)}"
 cmake --install build --prefix "$here/dist" >/dev/null
