@@ -5,6 +5,7 @@
 #include <string>
 #include <sys/stat.h>
 
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
 
 namespace {
@@ -27,7 +28,9 @@ HMODULE LoadLibraryA(LPCSTR name) {
         native = orvo::path::ToNativePath(text);
     } else {
         native = orvo::path::ToNativePath(orvo::path::ProgramFolder() + "/" + text);
-        if (!IsFile(native)) native = orvo::path::MapInstallName(text);  // the system loader's search
+        if (!IsFile(native)) {
+            native = orvo::path::MapInstallName(orvo::cp::AnsiToUtf8(text));  // the system loader's search
+        }
     }
     void* handle = ::dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
