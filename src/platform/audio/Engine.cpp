@@ -1,0 +1,60 @@
+#include "platform/audio/Engine.h"
+
+namespace orvo::audio {
+
+namespace {
+thread_local int t_error = BASS_OK;
+}  // namespace
+
+void SetError(int code) {
+    t_error = code;
+}
+int LastError() {
+    return t_error;
+}
+
+Engine& Engine::Get() {
+    // Never destroyed: the output's threads may still call in while the process exits.
+    static Engine* engine = new Engine();
+    return *engine;
+}
+
+DWORD Engine::NewHandle() {
+    return m_next_handle.fetch_add(1) + 1;
+}
+
+Channel* Engine::FindChannel(DWORD handle) {
+    auto it = channels.find(handle);
+    return it == channels.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<Channel> Engine::TakeChannel(DWORD handle) {
+    auto it = channels.find(handle);
+    if (it == channels.end()) return nullptr;
+    std::unique_ptr<Channel> channel = std::move(it->second);
+    channels.erase(it);
+    for (HFX fx : channel->EffectHandles()) effect_owner.erase(fx);
+    return channel;
+}
+
+void Engine::FillPlaying(uint32_t frames) {
+    for (auto& [handle, channel] : channels) {
+        if (channel->IsPlaying()) channel->Fill(frames);
+    }
+}
+
+void Engine::MixPlaying(float* out, uint32_t frames) {
+    for (auto& [handle, channel] : channels) channel->Mix(out, frames);
+}
+
+void Engine::Tick(uint64_t now_ms, std::vector<DueSync>* due) {
+    for (auto& [handle, channel] : channels) channel->Tick(now_ms, due);
+}
+
+void RunSyncs(const std::vector<DueSync>& due) {
+    for (const DueSync& s : due) {
+        if (s.proc) s.proc(s.handle, s.channel, s.data, s.user);
+    }
+}
+
+}  // namespace orvo::audio

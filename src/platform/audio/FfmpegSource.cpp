@@ -1,0 +1,447 @@
+#include "platform/audio/FfmpegSource.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libswresample/swresample.h>
+}
+
+namespace orvo::audio {
+
+namespace {
+
+constexpr int kIoBufferSize = 64 * 1024;
+// Decoder errors in a row after which the rest of the stream counts as unreadable.
+constexpr int kMaxBadPackets = 64;
+// Lossy decoders are placed this many frames before a seek target (bit reservoir, MDCT overlap).
+constexpr uint64_t kLossyPreroll = 8192;
+
+AVRational FrameBase(uint32_t rate) {
+    return AVRational{1, static_cast<int>(rate)};
+}
+
+bool IsLossless(AVCodecID id) {
+    const AVCodecDescriptor* d = avcodec_descriptor_get(id);
+    return d && (d->props & AV_CODEC_PROP_LOSSLESS) && !(d->props & AV_CODEC_PROP_LOSSY);
+}
+
+}  // namespace
+
+struct FfmpegSource::Bytes {
+    int fd = -1;
+    std::shared_ptr<const std::vector<uint8_t>> memory;
+    int64_t base = 0;  // file offset where the stream begins
+    int64_t size = 0;  // bytes from base to the end
+    int64_t pos = 0;   // read position relative to base
+
+    ~Bytes() {
+        if (fd >= 0) ::close(fd);
+    }
+
+    int ReadSome(uint8_t* buf, int want) {
+        if (pos >= size) return AVERROR_EOF;
+        const int64_t n = std::min<int64_t>(want, size - pos);
+        ssize_t got;
+        if (memory) {
+            std::memcpy(buf, memory->data() + pos, static_cast<size_t>(n));
+            got = n;
+        } else {
+            got = ::pread(fd, buf, static_cast<size_t>(n), base + pos);
+            if (got < 0) return AVERROR(EIO);
+            if (got == 0) return AVERROR_EOF;
+        }
+        pos += got;
+        return static_cast<int>(got);
+    }
+
+    int64_t SeekTo(int64_t offset, int whence) {
+        whence &= ~AVSEEK_FORCE;
+        if (whence == AVSEEK_SIZE) return size;
+        int64_t target;
+        switch (whence) {
+            case SEEK_SET:
+                target = offset;
+                break;
+            case SEEK_CUR:
+                target = pos + offset;
+                break;
+            case SEEK_END:
+                target = size + offset;
+                break;
+            default:
+                return AVERROR(EINVAL);
+        }
+        if (target < 0) return AVERROR(EINVAL);
+        pos = target;
+        return pos;
+    }
+};
+
+namespace {
+
+int ReadPacket(void* opaque, uint8_t* buf, int size) {
+    return static_cast<FfmpegSource::Bytes*>(opaque)->ReadSome(buf, size);
+}
+
+int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
+    return static_cast<FfmpegSource::Bytes*>(opaque)->SeekTo(offset, whence);
+}
+
+}  // namespace
+
+FfmpegSource::FfmpegSource() = default;
+
+FfmpegSource::~FfmpegSource() {
+    CloseDemuxer();
+    av_frame_free(&m_frame);
+    av_packet_free(&m_packet);
+}
+
+std::unique_ptr<FfmpegSource> FfmpegSource::OpenFile(const std::string& native_path, uint64_t offset) {
+    const int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    auto bytes = std::make_unique<Bytes>();
+    bytes->fd = fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+    if (offset > static_cast<uint64_t>(st.st_size)) return nullptr;
+    bytes->base = static_cast<int64_t>(offset);
+    bytes->size = st.st_size - bytes->base;
+
+    std::unique_ptr<FfmpegSource> source(new FfmpegSource());
+    // An ID3v1 block sits in the last 128 bytes of the file.
+    if (bytes->size >= 128) {
+        char tag[128];
+        if (::pread(fd, tag, sizeof tag, st.st_size - 128) == 128 && std::memcmp(tag, "TAG", 3) == 0) {
+            source->m_id3v1.assign(tag, sizeof tag);
+        }
+    }
+    source->m_bytes = std::move(bytes);
+    if (!source->Open(native_path)) return nullptr;
+    return source;
+}
+
+std::unique_ptr<FfmpegSource> FfmpegSource::OpenMemory(std::shared_ptr<const std::vector<uint8_t>> data,
+                                                       const std::string& name_hint) {
+    if (!data || data->empty()) return nullptr;
+    auto bytes = std::make_unique<Bytes>();
+    bytes->size = static_cast<int64_t>(data->size());
+    std::unique_ptr<FfmpegSource> source(new FfmpegSource());
+    if (data->size() >= 128 && std::memcmp(data->data() + data->size() - 128, "TAG", 3) == 0) {
+        source->m_id3v1.assign(reinterpret_cast<const char*>(data->data() + data->size() - 128), 128);
+    }
+    bytes->memory = std::move(data);
+    source->m_bytes = std::move(bytes);
+    if (!source->Open(name_hint)) return nullptr;
+    return source;
+}
+
+void FfmpegSource::CloseDemuxer() {
+    swr_free(&m_swr);
+    m_swr_format = -1;
+    avcodec_free_context(&m_codec);
+    avformat_close_input(&m_format);
+    if (m_io) {
+        av_freep(&m_io->buffer);
+        avio_context_free(&m_io);
+    }
+}
+
+bool FfmpegSource::OpenDemuxer() {
+    m_bytes->pos = 0;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    if (!buffer) return false;
+    m_io = avio_alloc_context(buffer, kIoBufferSize, 0, m_bytes.get(), ReadPacket, nullptr, SeekBytes);
+    if (!m_io) {
+        av_free(buffer);
+        return false;
+    }
+    m_format = avformat_alloc_context();
+    if (!m_format) return false;
+    m_format->pb = m_io;
+    m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
+    // The url only serves as a hint (file extension) for probing; the bytes come from m_io.
+    if (avformat_open_input(&m_format, m_url_hint.c_str(), nullptr, nullptr) < 0) {
+        m_format = nullptr;  // freed by avformat_open_input on failure
+        return false;
+    }
+    if (avformat_find_stream_info(m_format, nullptr) < 0) return false;
+    m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (m_stream < 0) return false;
+    for (unsigned i = 0; i < m_format->nb_streams; ++i) {
+        if (static_cast<int>(i) != m_stream) m_format->streams[i]->discard = AVDISCARD_ALL;
+    }
+    AVStream* st = m_format->streams[m_stream];
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return false;
+    m_codec = avcodec_alloc_context3(codec);
+    if (!m_codec || avcodec_parameters_to_context(m_codec, st->codecpar) < 0) return false;
+    m_codec->pkt_timebase = st->time_base;
+    if (avcodec_open2(m_codec, codec, nullptr) < 0) return false;
+    if (m_codec->sample_rate <= 0 || m_codec->ch_layout.nb_channels <= 0) return false;
+    if (!m_packet) m_packet = av_packet_alloc();
+    if (!m_frame) m_frame = av_frame_alloc();
+    if (!m_packet || !m_frame) return false;
+    // The Ogg demuxer can label the packets after a seek with the times of other packets once it has
+    // read further (pages holding many packets); a fresh demuxer seeks right.
+    m_reopen_to_seek = std::string_view(m_format->iformat->name) == "ogg";
+    // Times counted in units longer than a sample (ASF's milliseconds) place a frame only roughly.
+    m_coarse_times = av_q2d(st->time_base) * m_codec->sample_rate > 1.0;
+    return true;
+}
+
+bool FfmpegSource::Open(const std::string& url_hint) {
+    // FFmpeg's own messages (probing guesses, damaged frames) would flood the terminal; failures are
+    // reported through the results.
+    static const bool quiet = [] {
+        av_log_set_level(AV_LOG_QUIET);
+        return true;
+    }();
+    (void)quiet;
+    m_url_hint = url_hint;
+    if (!OpenDemuxer()) return false;
+    const AVStream* st = m_format->streams[m_stream];
+    m_lossless = IsLossless(st->codecpar->codec_id);
+    m_info.rate = static_cast<uint32_t>(m_codec->sample_rate);
+    m_info.channels = static_cast<uint32_t>(m_codec->ch_layout.nb_channels);
+    m_info.out_channels = m_info.channels == 1 ? 1 : 2;
+
+    // The length: the stream's duration less the start that the decoder drops (MP3 encoder delay).
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        int64_t d = st->duration;
+        if (st->start_time != AV_NOPTS_VALUE && st->start_time > 0) d -= st->start_time;
+        m_info.length =
+            static_cast<uint64_t>(std::max<int64_t>(0, av_rescale_q(d, st->time_base, FrameBase(m_info.rate))));
+        // A time base that counts whole samples means the container states the exact sample count;
+        // decoding stops there, which drops the padding of the last packet (MP4 edit lists).
+        const bool sample_accurate =
+            st->time_base.num == 1 && st->time_base.den > 0 && st->time_base.den % static_cast<int>(m_info.rate) == 0;
+        m_cap = sample_accurate && m_format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+    } else if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0) {
+        m_info.length = static_cast<uint64_t>(av_rescale_q(m_format->duration, AV_TIME_BASE_Q, FrameBase(m_info.rate)));
+    }
+    m_info.length_exact = m_cap;
+
+    // An undecodable file is refused here rather than failing at play time.
+    if (!DecodeFrame()) return false;
+    return true;
+}
+
+bool FfmpegSource::ConvertFrame() {
+    AVFrame* f = m_frame;
+    if (f->nb_samples <= 0) return true;
+    AVChannelLayout in_layout{};
+    if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels <= 0) {
+        av_channel_layout_default(
+            &in_layout, f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : static_cast<int>(m_info.channels));
+    } else if (av_channel_layout_copy(&in_layout, &f->ch_layout) < 0) {
+        return false;
+    }
+    const int in_rate = f->sample_rate > 0 ? f->sample_rate : static_cast<int>(m_info.rate);
+    if (!m_swr || f->format != m_swr_format || in_rate != m_swr_rate || in_layout.nb_channels != m_swr_channels) {
+        swr_free(&m_swr);
+        AVChannelLayout out_layout{};
+        av_channel_layout_default(&out_layout, static_cast<int>(m_info.out_channels));
+        const int r = swr_alloc_set_opts2(&m_swr, &out_layout, AV_SAMPLE_FMT_FLT, static_cast<int>(m_info.rate),
+                                          &in_layout, static_cast<AVSampleFormat>(f->format), in_rate, 0, nullptr);
+        av_channel_layout_uninit(&out_layout);
+        if (r < 0 || swr_init(m_swr) < 0) {
+            av_channel_layout_uninit(&in_layout);
+            swr_free(&m_swr);
+            return false;
+        }
+        m_swr_format = f->format;
+        m_swr_rate = in_rate;
+        m_swr_channels = in_layout.nb_channels;
+    }
+    av_channel_layout_uninit(&in_layout);
+    const int capacity = swr_get_out_samples(m_swr, f->nb_samples);
+    if (capacity <= 0) return true;
+    const size_t oc = m_info.out_channels;
+    const size_t old = m_pending.size();
+    m_pending.resize(old + static_cast<size_t>(capacity) * oc);
+    auto* out = reinterpret_cast<uint8_t*>(m_pending.data() + old);
+    const int got = swr_convert(m_swr, &out, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    m_pending.resize(old + static_cast<size_t>(std::max(got, 0)) * oc);
+    return got >= 0;
+}
+
+bool FfmpegSource::DecodeFrame() {
+    int bad = 0;
+    for (;;) {
+        const int r = avcodec_receive_frame(m_codec, m_frame);
+        if (r == 0) break;
+        if (r != AVERROR(EAGAIN) || m_input_done) return false;  // drained, or a broken decoder
+        if (av_read_frame(m_format, m_packet) < 0) {
+            m_input_done = true;
+            avcodec_send_packet(m_codec, nullptr);  // drain the frames the decoder still holds
+            continue;
+        }
+        if (m_packet->stream_index != m_stream) {
+            av_packet_unref(m_packet);
+            continue;
+        }
+        const int s = avcodec_send_packet(m_codec, m_packet);
+        av_packet_unref(m_packet);
+        if (s < 0 && s != AVERROR(EAGAIN) && ++bad > kMaxBadPackets) return false;  // corrupt packets are skipped
+    }
+
+    const AVStream* st = m_format->streams[m_stream];
+    const int64_t pts = m_frame->pts != AV_NOPTS_VALUE ? m_frame->pts : m_frame->best_effort_timestamp;
+    if (!m_have_first_pts) {
+        m_have_first_pts = true;
+        m_first_pts = pts != AV_NOPTS_VALUE ? pts : 0;
+        m_frame_grid = m_codec->frame_size > 0 ? m_codec->frame_size : m_frame->nb_samples;
+    }
+    // Frames follow on by count; only the first one after a seek is placed by its timestamp. Frames
+    // before the first one (encoder priming that a seek to the start reaches) have negative indexes.
+    int64_t index = m_next_index;
+    if (m_after_seek && pts != AV_NOPTS_VALUE) {
+        index = av_rescale_q(pts - m_first_pts, st->time_base, FrameBase(m_info.rate));
+        // Codecs of a fixed frame size lay frames on a grid of that size: a rough time is snapped to it.
+        if (m_coarse_times && m_frame_grid > 1) {
+            const int64_t size = m_frame_grid;
+            index = (index >= 0 ? index + size / 2 : index - size / 2) / size * size;
+        }
+    }
+    m_after_seek = false;
+
+    m_pending.clear();
+    m_pending_pos = 0;
+    const bool ok = ConvertFrame();
+    av_frame_unref(m_frame);
+    if (!ok) return false;
+    const auto frames = static_cast<int64_t>(m_pending.size() / m_info.out_channels);
+    m_next_index = index + frames;
+    if (index < 0) {
+        const int64_t drop = std::min(-index, frames);
+        m_pending_pos = static_cast<size_t>(drop) * m_info.out_channels;
+        index += drop;
+    }
+    m_pending_index = static_cast<uint64_t>(std::max<int64_t>(index, 0));
+    return true;
+}
+
+size_t FfmpegSource::Read(float* out, size_t frames) {
+    const size_t oc = m_info.out_channels;
+    size_t done = 0;
+    while (done < frames && !m_ended) {
+        size_t avail = (m_pending.size() - m_pending_pos) / oc;
+        if (avail == 0) {
+            if (!DecodeFrame()) {
+                ReachedEnd();
+                break;
+            }
+            continue;
+        }
+        // Frames before a seek target are dropped.
+        if (m_pending_index < m_discard_until) {
+            const size_t drop = static_cast<size_t>(std::min<uint64_t>(avail, m_discard_until - m_pending_index));
+            m_pending_pos += drop * oc;
+            m_pending_index += drop;
+            continue;
+        }
+        m_discard_until = 0;
+        if (m_cap && m_pending_index >= m_info.length) {
+            ReachedEnd();
+            break;
+        }
+        size_t n = std::min(avail, frames - done);
+        if (m_cap) n = static_cast<size_t>(std::min<uint64_t>(n, m_info.length - m_pending_index));
+        std::memcpy(out + done * oc, m_pending.data() + m_pending_pos, n * oc * sizeof(float));
+        m_pending_pos += n * oc;
+        m_pending_index += n;
+        done += n;
+    }
+    return done;
+}
+
+void FfmpegSource::ReachedEnd() {
+    if (m_ended) return;
+    m_ended = true;
+    // The decoder's end is the true length (an estimate from the container is replaced).
+    const auto decoded = static_cast<uint64_t>(std::max<int64_t>(m_next_index, 0));
+    m_info.length = m_cap ? std::min(m_info.length, decoded) : decoded;
+    m_info.length_exact = true;
+}
+
+bool FfmpegSource::SeekOnce(uint64_t frame, uint64_t preroll, bool* overshot) {
+    *overshot = false;
+    m_discard_until = 0;
+    if (m_reopen_to_seek) {
+        CloseDemuxer();
+        if (!OpenDemuxer()) return false;
+    }
+    const AVStream* st = m_format->streams[m_stream];
+    // The start may lie before the first frame: a lossy decoder needs the priming packets too.
+    const int64_t start = static_cast<int64_t>(frame) - static_cast<int64_t>(preroll);
+    const int64_t ts = av_rescale_q(start, FrameBase(m_info.rate), st->time_base) + m_first_pts;
+    if (av_seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+        if (start > 0) return false;
+        // Some demuxers cannot seek by time; the start of the data is always reachable.
+        if (av_seek_frame(m_format, m_stream, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) < 0) return false;
+    }
+    avcodec_flush_buffers(m_codec);
+    m_input_done = false;
+    m_ended = false;
+    m_after_seek = true;
+    if (!DecodeFrame()) {
+        // Nothing decodes after the landing point: the end (the length keeps its estimate).
+        m_pending.clear();
+        m_pending_pos = 0;
+        m_pending_index = frame;
+        m_ended = true;
+        return true;
+    }
+    if (m_pending_index > frame) {
+        *overshot = true;
+        return false;
+    }
+    m_discard_until = frame;
+    return true;
+}
+
+bool FfmpegSource::Seek(uint64_t frame) {
+    if (m_info.length_exact && frame >= m_info.length) {
+        // At or past the end: nothing more to read.
+        m_pending.clear();
+        m_pending_pos = 0;
+        m_pending_index = m_info.length;
+        m_ended = true;
+        return frame == m_info.length;
+    }
+    uint64_t preroll = 0;
+    if (!m_lossless)
+        preroll = std::max<uint64_t>(kLossyPreroll, 2 * static_cast<uint64_t>(std::max(0, m_codec->seek_preroll)));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        bool overshot = false;
+        if (SeekOnce(frame, preroll, &overshot)) return true;
+        if (!overshot) break;
+        preroll = preroll * 8 + 8192;
+    }
+    // The demuxer lands past the target however early we ask: decode forward from the start.
+    bool overshot = false;
+    if (!SeekOnce(0, 0, &overshot) || overshot) return false;
+    m_discard_until = frame;
+    return true;
+}
+
+int64_t FfmpegSource::FileSize() const {
+    return m_bytes ? m_bytes->size : -1;
+}
+
+int64_t FfmpegSource::FilePosition() const {
+    return m_bytes ? m_bytes->pos : -1;
+}
+
+}  // namespace orvo::audio

@@ -1,0 +1,91 @@
+#pragma once
+// A Source decoded by FFmpeg (libavformat, libavcodec, libswresample) from a file or from memory.
+// Frames are counted from the first sample the decoder delivers, after the encoder delay that the
+// container announces has been dropped; a container that states a sample-accurate duration (MP4 edit
+// lists, FLAC, WAV, Ogg) also trims the padding at the end. Seeks are exact: the decoder is placed
+// before the target and decodes forward to it.
+// Threads: one channel's source, used under the library lock only.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/Source.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVIOContext;
+struct AVPacket;
+struct AVFrame;
+struct SwrContext;
+
+namespace orvo::audio {
+
+class FfmpegSource final : public Source {
+  public:
+    // nullptr when the file is missing, holds no audio stream, or its first frame does not decode.
+    // `offset` bytes at the start of the file are skipped (the stream begins there).
+    static std::unique_ptr<FfmpegSource> OpenFile(const std::string& native_path, uint64_t offset);
+    static std::unique_ptr<FfmpegSource> OpenMemory(std::shared_ptr<const std::vector<uint8_t>> data,
+                                                    const std::string& name_hint);
+    ~FfmpegSource() override;
+
+    const SourceInfo& Info() const override { return m_info; }
+    size_t Read(float* out, size_t frames) override;
+    bool Seek(uint64_t frame) override;
+    int64_t FileSize() const override;
+    int64_t FilePosition() const override;
+    const std::string& Id3v1() const override { return m_id3v1; }
+
+    // The bytes under the decoder: a file region or a memory block. Public for the I/O callbacks.
+    struct Bytes;
+
+  private:
+    FfmpegSource();
+    bool Open(const std::string& url_hint);
+    bool OpenDemuxer();
+    void CloseDemuxer();
+    // Decodes the next frame into m_pending; false at the end of the stream.
+    bool DecodeFrame();
+    bool ConvertFrame();
+    bool SeekOnce(uint64_t frame, uint64_t preroll, bool* overshot);
+    void ReachedEnd();
+
+    std::unique_ptr<Bytes> m_bytes;
+    AVIOContext* m_io = nullptr;
+    AVFormatContext* m_format = nullptr;
+    AVCodecContext* m_codec = nullptr;
+    SwrContext* m_swr = nullptr;
+    AVPacket* m_packet = nullptr;
+    AVFrame* m_frame = nullptr;
+    int m_stream = -1;
+
+    SourceInfo m_info;
+    std::string m_id3v1;
+    std::string m_url_hint;
+    bool m_lossless = false;
+    bool m_reopen_to_seek = false;
+    bool m_coarse_times = false;
+    int m_frame_grid = 0;     // samples per frame when the codec's frames are all alike
+    bool m_cap = false;       // stop at m_info.length (the container's sample-accurate duration)
+    int64_t m_first_pts = 0;  // pts of the first decoded frame, in the stream's time base
+    bool m_have_first_pts = false;
+    bool m_input_done = false;  // the demuxer has no more packets; the decoder is being drained
+    bool m_ended = false;
+    bool m_after_seek = false;     // the next frame's index comes from its pts
+    int64_t m_next_index = 0;      // frame index of the next decoded sample
+    uint64_t m_discard_until = 0;  // drop decoded frames before this index (exact seeks)
+
+    // Converted frames waiting to be read: m_pending[m_pending_pos...], starting at m_pending_index.
+    std::vector<float> m_pending;
+    size_t m_pending_pos = 0;
+    uint64_t m_pending_index = 0;
+
+    // Swresample input shape, to rebuild the converter when a frame changes it.
+    int m_swr_format = -1;
+    int m_swr_rate = 0;
+    int m_swr_channels = 0;
+};
+
+}  // namespace orvo::audio

@@ -1,0 +1,138 @@
+// The silent output ("no sound", and the headless mode): channels are decoded, mixed and consumed at
+// the pace of the kernel clock, so positions and ends come out right with no sound card. On the
+// manual clock the mixing happens inside orvo::clock::Advance, on the thread that advances it, so a
+// test plays a song to its end in no real time.
+// Threads: our pacing thread (real clock) and whoever advances the manual clock call Pump, which
+// takes the library lock; the pump's own state is guarded by that lock too. Syncs run after it.
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/Engine.h"
+#include "platform/kernel/Clock.h"
+
+namespace orvo::audio {
+
+namespace {
+
+constexpr uint32_t kChunk = 1024;         // device frames mixed per step
+constexpr uint64_t kMaxCatchUpMs = 1000;  // on the real clock, a longer stall is skipped
+constexpr auto kPace = std::chrono::milliseconds(10);
+
+// Kept alive by the clock listener's copy, so a late Advance never touches a freed output.
+struct PumpState {
+    uint32_t rate = 44100;
+    bool alive = true;
+    bool manual = false;     // the clock's mode at the last pump
+    uint64_t origin_ms = 0;  // clock time of frame 0
+    uint64_t rendered = 0;   // frames mixed since origin_ms
+    std::vector<float> scratch;
+};
+
+void Pump(const std::shared_ptr<PumpState>& state) {
+    Engine& engine = Engine::Get();
+    std::vector<DueSync> due;
+    {
+        std::lock_guard lock(engine.Mutex());
+        if (!state->alive) return;
+        const uint64_t now = orvo::clock::NowMs();
+        const bool manual = orvo::clock::IsManual();
+        if (manual != state->manual || now < state->origin_ms) {
+            // The clock was switched (manual <-> real): count from here.
+            state->manual = manual;
+            state->origin_ms = now;
+            state->rendered = 0;
+        }
+        uint64_t target = (now - state->origin_ms) * state->rate / 1000;
+        if (!manual && target > state->rendered + kMaxCatchUpMs * state->rate / 1000) {
+            state->rendered = target - kMaxCatchUpMs * state->rate / 1000;
+        }
+        state->scratch.resize(kChunk * 2);
+        while (state->rendered < target) {
+            const auto n = static_cast<uint32_t>(std::min<uint64_t>(kChunk, target - state->rendered));
+            engine.Tick(state->origin_ms + state->rendered * 1000 / state->rate, &due);
+            engine.FillPlaying(n);
+            std::fill(state->scratch.begin(), state->scratch.end(), 0.0f);
+            engine.MixPlaying(state->scratch.data(), n);
+            state->rendered += n;
+        }
+        engine.Tick(now, &due);
+    }
+    RunSyncs(due);
+}
+
+class NullOutput final : public Output {
+  public:
+    explicit NullOutput(uint32_t rate) : m_state(std::make_shared<PumpState>()) {
+        m_state->rate = rate;
+        m_state->manual = orvo::clock::IsManual();
+        m_state->origin_ms = orvo::clock::NowMs();
+        std::shared_ptr<PumpState> state = m_state;
+        m_listener = orvo::clock::AddListener([state] { Pump(state); });
+        m_thread = std::thread([this] { Run(); });
+    }
+
+    ~NullOutput() override { Stop(); }
+
+    void Stop() override {
+        if (m_listener) {
+            orvo::clock::RemoveListener(m_listener);
+            m_listener = 0;
+        }
+        {
+            std::lock_guard lock(m_wait_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable()) m_thread.join();
+        std::lock_guard lock(Engine::Get().Mutex());
+        m_state->alive = false;
+    }
+
+    uint32_t Prefill() const override { return 0; }
+
+  private:
+    void Run() {
+        std::unique_lock lock(m_wait_mutex);
+        while (!m_quit) {
+            m_wake.wait_for(lock, kPace, [this] { return m_quit; });
+            if (m_quit) break;
+            // On the manual clock the pump runs inside Advance only, so that a test sees everything
+            // (syncs included) done when Advance returns.
+            if (orvo::clock::IsManual()) {
+                NoticeManualClock();
+                continue;
+            }
+            lock.unlock();
+            Pump(m_state);
+            lock.lock();
+        }
+    }
+
+    // A switch to the manual clock made after Init counts from the moment it is noticed here (within
+    // 10 ms); tests switch before Init.
+    void NoticeManualClock() {
+        std::lock_guard lock(Engine::Get().Mutex());
+        if (m_state->manual) return;
+        m_state->manual = true;
+        m_state->origin_ms = orvo::clock::NowMs();
+    }
+
+    std::shared_ptr<PumpState> m_state;
+    int m_listener = 0;
+    std::thread m_thread;
+    std::mutex m_wait_mutex;  // only for the pacing wait
+    std::condition_variable m_wake;
+    bool m_quit = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> StartNullOutput(uint32_t rate) {
+    return std::make_unique<NullOutput>(rate);
+}
+
+}  // namespace orvo::audio

@@ -1,0 +1,120 @@
+#include "platform/audio/Reverb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::audio {
+
+namespace {
+
+// Delay lengths in samples at 44.1 kHz: mutually prime, 25-37 ms for the combs; the right channel's
+// are a little longer so the two sides decorrelate.
+constexpr int kCombDelays[] = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+constexpr int kAllPassDelays[] = {556, 441, 341, 225};
+constexpr int kStereoSpread = 23;
+constexpr float kAllPassFeedback = 0.5f;
+// Scales the comb input so that the wet sum at a long decay stays near the dry level.
+constexpr float kCombInputGain = 0.015f;
+constexpr float kMinDb = -96.0f;
+
+}  // namespace
+
+Reverb::Reverb(uint32_t rate) : m_rate(rate) {
+    const double scale = rate / 44100.0;
+    for (uint32_t c = 0; c < 2; ++c) {
+        const int spread = c == 0 ? 0 : kStereoSpread;
+        for (int d : kCombDelays) {
+            Comb comb;
+            comb.buffer.assign(std::max<size_t>(1, static_cast<size_t>((d + spread) * scale)), 0.0f);
+            m_lines[c].combs.push_back(std::move(comb));
+        }
+        for (int d : kAllPassDelays) {
+            AllPass ap;
+            ap.buffer.assign(std::max<size_t>(1, static_cast<size_t>((d + spread) * scale)), 0.0f);
+            m_lines[c].allpasses.push_back(std::move(ap));
+        }
+    }
+    Design();
+}
+
+bool Reverb::SetParameters(const void* record) {
+    if (!record) return false;
+    const auto* p = static_cast<const BASS_DX8_REVERB*>(record);
+    // Written so that NaN fails each comparison.
+    if (!(p->fInGain >= kMinDb && p->fInGain <= 0.0f)) return false;
+    if (!(p->fReverbMix >= kMinDb && p->fReverbMix <= 0.0f)) return false;
+    if (!(p->fReverbTime >= 0.001f && p->fReverbTime <= 3000.0f)) return false;
+    if (!(p->fHighFreqRTRatio >= 0.001f && p->fHighFreqRTRatio <= 0.999f)) return false;
+    const bool was_silent = m_silent;
+    m_params = *p;
+    Design();
+    if (was_silent && !m_silent) Clear();  // no stale tail from before it went quiet
+    return true;
+}
+
+void Reverb::GetParameters(void* record) const {
+    if (record) *static_cast<BASS_DX8_REVERB*>(record) = m_params;
+}
+
+void Reverb::Design() {
+    m_in_gain = std::pow(10.0f, m_params.fInGain / 20.0f);
+    m_silent = m_params.fReverbMix <= kMinDb;
+    m_wet = m_silent ? 0.0f : std::pow(10.0f, m_params.fReverbMix / 20.0f);
+    const double rt60 = m_params.fReverbTime / 1000.0;  // seconds to fall by 60 dB
+    for (Line& line : m_lines) {
+        for (Comb& comb : line.combs) {
+            const double delay = static_cast<double>(comb.buffer.size()) / m_rate;
+            // Loop gain per pass for the low frequencies, and for the high ones whose decay time is
+            // rt60 x ratio; the one-pole low-pass in the loop supplies the difference at Nyquist.
+            const double g = std::pow(10.0, -3.0 * delay / rt60);
+            const double g_high = std::pow(10.0, -3.0 * delay / (rt60 * m_params.fHighFreqRTRatio));
+            const double h = g > 0 ? std::clamp(g_high / g, 0.0, 1.0) : 0.0;
+            comb.feedback = static_cast<float>(g);
+            comb.damp = static_cast<float>((1.0 - h) / (1.0 + h));
+        }
+    }
+}
+
+void Reverb::Clear() {
+    for (Line& line : m_lines) {
+        for (Comb& comb : line.combs) {
+            std::fill(comb.buffer.begin(), comb.buffer.end(), 0.0f);
+            comb.store = 0;
+        }
+        for (AllPass& ap : line.allpasses) std::fill(ap.buffer.begin(), ap.buffer.end(), 0.0f);
+    }
+}
+
+void Reverb::Process(float* data, size_t frames, uint32_t channels) {
+    if (m_in_gain != 1.0f) {
+        for (size_t i = 0; i < frames * channels; ++i) data[i] *= m_in_gain;
+    }
+    if (m_silent) return;
+    for (size_t i = 0; i < frames; ++i) {
+        float* frame = data + i * channels;
+        const float mono = channels == 1 ? frame[0] : 0.5f * (frame[0] + frame[1]);
+        const float input = mono * kCombInputGain;
+        for (uint32_t c = 0; c < channels && c < 2; ++c) {
+            Line& line = m_lines[c];
+            float sum = 0;
+            for (Comb& comb : line.combs) {
+                const float out = comb.buffer[comb.pos];
+                comb.store = out * (1.0f - comb.damp) + comb.store * comb.damp;
+                if (std::abs(comb.store) < 1e-20f) comb.store = 0;
+                comb.buffer[comb.pos] = input + comb.store * comb.feedback;
+                if (++comb.pos == comb.buffer.size()) comb.pos = 0;
+                sum += out;
+            }
+            for (AllPass& ap : line.allpasses) {
+                const float delayed = ap.buffer[ap.pos];
+                const float out = delayed - sum;
+                ap.buffer[ap.pos] = sum + delayed * kAllPassFeedback;
+                if (++ap.pos == ap.buffer.size()) ap.pos = 0;
+                sum = out;
+            }
+            frame[c] += sum * m_wet;
+        }
+    }
+}
+
+}  // namespace orvo::audio

@@ -1,0 +1,117 @@
+#include "AudioFiles.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+
+namespace orvo::testing {
+
+namespace {
+
+struct TempDir {
+    std::string path;
+    TempDir() {
+        std::string templ = (std::filesystem::temp_directory_path() / "orvo-audio-XXXXXX").string();
+        if (::mkdtemp(templ.data())) path = templ;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
+
+std::mutex s_mutex;
+
+}  // namespace
+
+const std::string& AudioTempDir() {
+    static TempDir dir;
+    return dir.path;
+}
+
+std::string WriteTempFile(const std::string& name, const std::string& bytes) {
+    const std::string path = AudioTempDir() + "/" + name;
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return path;
+}
+
+std::string SoundFile(const std::string& extension, const std::string& expression, double seconds, int channels,
+                      int rate) {
+    std::lock_guard lock(s_mutex);
+    static std::map<std::string, std::string> made;
+    const std::string key = expression + "|" + std::to_string(seconds) + "|" + std::to_string(channels) + "|" +
+                            std::to_string(rate) + "." + extension;
+    if (auto it = made.find(key); it != made.end()) return it->second;
+    const std::string path = AudioTempDir() + "/sound-" + std::to_string(made.size()) + "." + extension;
+    std::string codec;
+    if (extension == "wma") codec = "-c:a wmav2";
+    if (extension == "mp3") codec = "-c:a libmp3lame -b:a 192k";
+    const std::string exprs = channels == 1 ? expression : expression + "|" + expression;
+    char command[1024];
+    std::snprintf(command, sizeof command,
+                  "ffmpeg -v error -nostdin -y -f lavfi -i 'aevalsrc=exprs=%s:s=%d:d=%g' %s '%s' >/dev/null 2>&1",
+                  exprs.c_str(), rate, seconds, codec.c_str(), path.c_str());
+    if (std::system(command) != 0) return {};
+    made[key] = path;
+    return path;
+}
+
+std::string SineFile(const std::string& extension, double seconds, int frequency, double amplitude, int channels,
+                     int rate) {
+    char expr[96];
+    std::snprintf(expr, sizeof expr, "%.6f*sin(2*PI*%d*t)", amplitude, frequency);
+    return SoundFile(extension, expr, seconds, channels, rate);
+}
+
+std::string GarbageFile(size_t bytes) {
+    std::mt19937 random(1234);
+    std::string data(bytes, '\0');
+    for (char& c : data) c = static_cast<char>(random() & 0xFF);
+    return WriteTempFile("garbage.mp3", data);
+}
+
+std::string MidiFile(double seconds) {
+    // 480 ticks per quarter note at 120 bpm: 960 ticks a second.
+    const auto total = static_cast<uint32_t>(seconds * 960);
+    std::string track;
+    auto var = [&](uint32_t v) {
+        char buf[5];
+        int n = 0;
+        buf[n++] = static_cast<char>(v & 0x7F);
+        while (v >>= 7) buf[n++] = static_cast<char>((v & 0x7F) | 0x80);
+        while (n--) track += buf[n];
+    };
+    auto bytes = [&](std::initializer_list<int> b) {
+        for (int x : b) track += static_cast<char>(x);
+    };
+    var(0);
+    bytes({0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});  // tempo 500000 us per quarter
+    var(0);
+    bytes({0xC0, 0x00});  // piano
+    const uint32_t notes = 4;
+    const uint32_t each = total / notes;
+    for (uint32_t i = 0; i < notes; ++i) {
+        var(0);
+        bytes({0x90, 60 + static_cast<int>(i) * 4, 100});
+        var(each);
+        bytes({0x80, 60 + static_cast<int>(i) * 4, 0});
+    }
+    var(0);
+    bytes({0xFF, 0x2F, 0x00});
+    auto be32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string file = "MThd" + be32(6) + std::string("\x00\x00\x00\x01\x01\xE0", 6) + "MTrk" +
+                       be32(static_cast<uint32_t>(track.size())) + track;
+    return WriteTempFile("tune.mid", file);
+}
+
+}  // namespace orvo::testing

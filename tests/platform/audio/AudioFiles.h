@@ -1,0 +1,31 @@
+#pragma once
+// Sound files made at test time with ffmpeg (never downloaded): sines and silence in the formats the
+// player meets, in a temporary folder that lives as long as the test process.
+
+#include <string>
+
+namespace orvo::testing {
+
+// A folder of this process's own, removed at exit.
+const std::string& AudioTempDir();
+
+// A stereo 44.1 kHz sine of `seconds` at `frequency` Hz and `amplitude` (0.5 = -6 dBFS) encoded by
+// ffmpeg into the format of `extension` (wav, flac, mp3, ogg, m4a, wma...). Cached per process.
+// Empty when ffmpeg cannot make it.
+std::string SineFile(const std::string& extension, double seconds = 2.0, int frequency = 1000, double amplitude = 0.5,
+                     int channels = 2, int rate = 44100);
+
+// Any signal: `expression` is an ffmpeg aevalsrc expression of t (seconds), used for every channel.
+std::string SoundFile(const std::string& extension, const std::string& expression, double seconds = 2.0,
+                      int channels = 2, int rate = 44100);
+
+// A file of `bytes` pseudo-random bytes that is no sound format.
+std::string GarbageFile(size_t bytes = 4096);
+
+// A tiny standard MIDI file: one track, 120 bpm, a few notes lasting `seconds` in all.
+std::string MidiFile(double seconds = 1.0);
+
+// Writes bytes to a file in the temporary folder and returns its path.
+std::string WriteTempFile(const std::string& name, const std::string& bytes);
+
+}  // namespace orvo::testing

@@ -1,0 +1,295 @@
+// Streams on the silent device with the manual clock: opening, lengths, the transport, positions,
+// seeks, the end of a song, attributes, handles, and a second channel measured on another thread.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "AudioFiles.h"
+#include "platform/audio/Bass.h"
+#include "platform/kernel/Clock.h"
+
+namespace {
+
+using orvo::testing::SineFile;
+
+constexpr QWORD kTwoSeconds = 88200 * 4;  // 2 s of 44.1 kHz stereo 16-bit
+
+class BassStream : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        orvo::clock::UseManual(1000);
+        ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    }
+    void TearDown() override {
+        BASS_Free();
+        orvo::clock::UseReal();
+    }
+
+    static HSTREAM Open(const std::string& path) { return BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0); }
+};
+
+struct FormatCase {
+    const char* extension;
+    QWORD tolerance;  // bytes the length may differ from 2 s before the decoder has reached the end
+};
+
+const FormatCase kFormats[] = {{"wav", 0}, {"flac", 0}, {"ogg", 0}, {"m4a", 0}, {"mp3", 1152 * 4}, {"wma", 4410 * 4}};
+
+TEST_F(BassStream, OpensEveryFormatWithItsLengthAndPlaysToTheEnd) {
+    for (const FormatCase& c : kFormats) {
+        SCOPED_TRACE(c.extension);
+        const std::string path = SineFile(c.extension);
+        ASSERT_FALSE(path.empty()) << "ffmpeg could not make the file";
+        const HSTREAM h = Open(path);
+        ASSERT_NE(h, 0u);
+        const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+        EXPECT_NEAR(static_cast<double>(length), static_cast<double>(kTwoSeconds), static_cast<double>(c.tolerance));
+        EXPECT_EQ(length % 4, 0u);
+        EXPECT_NEAR(BASS_ChannelBytes2Seconds(h, kTwoSeconds), 2.0, 1e-12);
+        EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);  // nothing plays before Play
+
+        ASSERT_TRUE(BASS_ChannelPlay(h, TRUE));
+        EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_PLAYING);
+        orvo::clock::Advance(1850);
+        EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_PLAYING);
+        orvo::clock::Advance(300);
+        EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+        // At the end the position is the length, which is now exact for every format.
+        const QWORD final_length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+        EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), final_length);
+        EXPECT_NEAR(static_cast<double>(final_length), static_cast<double>(kTwoSeconds),
+                    static_cast<double>(c.tolerance));
+        EXPECT_TRUE(BASS_StreamFree(h));
+    }
+}
+
+TEST_F(BassStream, TransportPositionsAndSeeks) {
+    const HSTREAM h = Open(SineFile("wav"));
+    ASSERT_NE(h, 0u);
+    EXPECT_FALSE(BASS_ChannelPause(h));  // a stopped channel cannot pause
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOPLAY);
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+
+    BASS_ChannelPlay(h, TRUE);
+    orvo::clock::Advance(500);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 22050u * 4);  // exactly 0.5 s
+    EXPECT_TRUE(BASS_ChannelPause(h));
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_PAUSED);
+    orvo::clock::Advance(700);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 22050u * 4);  // frozen
+    BASS_ChannelPlay(h, FALSE);                                        // resume
+    orvo::clock::Advance(100);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), (22050u + 4410) * 4);
+
+    // Seeks round down to a frame and read back at once, playing or not.
+    EXPECT_TRUE(BASS_ChannelSetPosition(h, kTwoSeconds / 2 + 3, BASS_POS_BYTE));
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), kTwoSeconds / 2);
+    EXPECT_FALSE(BASS_ChannelSetPosition(h, kTwoSeconds + 4, BASS_POS_BYTE));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_POSITION);
+    orvo::clock::Advance(1100);
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), kTwoSeconds);
+    EXPECT_FALSE(BASS_ChannelPause(h));  // ended: stopped
+
+    BASS_ChannelPlay(h, TRUE);  // a repeat starts from 0
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 0u);
+    orvo::clock::Advance(10);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 441u * 4);
+
+    EXPECT_TRUE(BASS_ChannelStop(h));
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+    orvo::clock::Advance(100);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 441u * 4);
+}
+
+TEST_F(BassStream, SecondsAndBytes) {
+    const HSTREAM h = Open(SineFile("flac", 1.0, 440, 0.5, 1, 22050));  // mono 22.05 kHz
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), 22050u * 2);
+    EXPECT_DOUBLE_EQ(BASS_ChannelBytes2Seconds(h, 22050), 0.5);
+    EXPECT_EQ(BASS_ChannelSeconds2Bytes(h, 0.5), 22050u);
+    EXPECT_EQ(BASS_ChannelSeconds2Bytes(h, 0.50001), 22050u);  // rounds down to a frame
+    EXPECT_EQ(BASS_ChannelSeconds2Bytes(h, -1.0), ~QWORD{0});
+    // The mono channel plays at its own rate on the 44.1 kHz device.
+    BASS_ChannelPlay(h, TRUE);
+    orvo::clock::Advance(200);
+    EXPECT_NEAR(static_cast<double>(BASS_ChannelGetPosition(h, BASS_POS_BYTE)), 4410.0 * 2, 2.0 * 2);
+    orvo::clock::Advance(900);
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 22050u * 2);
+}
+
+TEST_F(BassStream, MissingGarbageAndFreedHandlesFailHarmlessly) {
+    EXPECT_EQ(Open(orvo::testing::AudioTempDir() + "/none.mp3"), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    EXPECT_EQ(Open(orvo::testing::GarbageFile()), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    EXPECT_EQ(Open(orvo::testing::AudioTempDir()), 0u);  // a folder
+    EXPECT_EQ(BASS_StreamCreateURL("http://127.0.0.1/x.mp3", 0, 0, nullptr, nullptr), 0u);
+
+    const HSTREAM h = Open(SineFile("wav"));
+    ASSERT_NE(h, 0u);
+    EXPECT_TRUE(BASS_StreamFree(h));
+    const HSTREAM h2 = Open(SineFile("wav"));
+    EXPECT_NE(h2, h);  // handles are never reused
+    for (DWORD bad : {DWORD{0}, h, DWORD{12345}}) {
+        SCOPED_TRACE(bad);
+        EXPECT_FALSE(BASS_ChannelPlay(bad, TRUE));
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+        EXPECT_FALSE(BASS_ChannelPause(bad));
+        EXPECT_FALSE(BASS_ChannelStop(bad));
+        EXPECT_EQ(BASS_ChannelIsActive(bad), BASS_ACTIVE_STOPPED);
+        EXPECT_EQ(BASS_ChannelGetPosition(bad, BASS_POS_BYTE), ~QWORD{0});
+        EXPECT_EQ(BASS_ChannelGetLength(bad, BASS_POS_BYTE), ~QWORD{0});
+        EXPECT_FALSE(BASS_ChannelSetPosition(bad, 0, BASS_POS_BYTE));
+        EXPECT_LT(BASS_ChannelBytes2Seconds(bad, 100), 0.0);
+        EXPECT_EQ(BASS_ChannelGetLevel(bad), ~DWORD{0});
+        float buffer[16];
+        EXPECT_EQ(BASS_ChannelGetData(bad, buffer, BASS_DATA_FLOAT | 64), ~DWORD{0});
+        float value = 7.0f;
+        EXPECT_FALSE(BASS_ChannelGetAttribute(bad, BASS_ATTRIB_VOL, &value));
+        EXPECT_EQ(value, 7.0f);  // untouched on failure
+        EXPECT_FALSE(BASS_ChannelSetAttribute(bad, BASS_ATTRIB_VOL, 0.5f));
+        EXPECT_EQ(BASS_ChannelSetFX(bad, BASS_FX_DX8_PARAMEQ, 1), 0u);
+        EXPECT_FALSE(BASS_ChannelRemoveFX(bad, 1));
+        EXPECT_FALSE(BASS_ChannelRemoveSync(bad, 1));
+        EXPECT_EQ(BASS_StreamGetFilePosition(bad, BASS_FILEPOS_END), ~QWORD{0});
+        EXPECT_EQ(BASS_ChannelGetTags(bad, BASS_TAG_ID3), nullptr);
+        EXPECT_FALSE(BASS_StreamFree(bad));
+        EXPECT_FALSE(BASS_MusicFree(bad));
+    }
+    EXPECT_FALSE(BASS_FXSetParameters(0, nullptr));
+    EXPECT_TRUE(BASS_StreamFree(h2));
+}
+
+TEST_F(BassStream, FreeInvalidatesChannelsAndInitTwiceFails) {
+    EXPECT_FALSE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+    const HSTREAM h = Open(SineFile("wav"));
+    ASSERT_NE(h, 0u);
+    BASS_ChannelPlay(h, TRUE);
+    EXPECT_TRUE(BASS_Free());
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(Open(SineFile("wav")), 0u);  // no device
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+    EXPECT_FALSE(BASS_Free());
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    EXPECT_FALSE(BASS_ChannelPlay(h, TRUE));  // the old handle stays dead
+}
+
+TEST_F(BassStream, VolumeAndFrequencyAttributes) {
+    const HSTREAM h = Open(SineFile("wav"));
+    float value = 0;
+    EXPECT_TRUE(BASS_ChannelGetAttribute(h, BASS_ATTRIB_FREQ, &value));
+    EXPECT_EQ(value, 44100.0f);
+    EXPECT_TRUE(BASS_ChannelGetAttribute(h, BASS_ATTRIB_VOL, &value));
+    EXPECT_EQ(value, 1.0f);
+    EXPECT_TRUE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOL, 0.5f));
+    BASS_ChannelGetAttribute(h, BASS_ATTRIB_VOL, &value);
+    EXPECT_EQ(value, 0.5f);
+    EXPECT_FALSE(BASS_ChannelSetAttribute(h, BASS_ATTRIB_VOL, NAN));
+
+    // 1.5x: the position moves 1.5 times as fast; seconds still count at the original rate.
+    BASS_ChannelPlay(h, TRUE);
+    EXPECT_TRUE(BASS_ChannelSlideAttribute(h, BASS_ATTRIB_FREQ, 44100.0f * 1.5f, 0));
+    BASS_ChannelGetAttribute(h, BASS_ATTRIB_FREQ, &value);
+    EXPECT_EQ(value, 66150.0f);
+    orvo::clock::Advance(400);
+    EXPECT_NEAR(static_cast<double>(BASS_ChannelGetPosition(h, BASS_POS_BYTE)), 26460.0 * 4, 4.0 * 4);
+    EXPECT_NEAR(BASS_ChannelBytes2Seconds(h, BASS_ChannelGetPosition(h, BASS_POS_BYTE)), 0.6, 1e-3);
+
+    // Out of range is refused and the old rate kept; 0 is the original rate.
+    for (float refused : {44100.0f * 4.1f, 44100.0f * 0.2f, -5.0f, NAN}) {
+        EXPECT_FALSE(BASS_ChannelSlideAttribute(h, BASS_ATTRIB_FREQ, refused, 0));
+        BASS_ChannelGetAttribute(h, BASS_ATTRIB_FREQ, &value);
+        EXPECT_EQ(value, 66150.0f);
+    }
+    EXPECT_TRUE(BASS_ChannelSlideAttribute(h, BASS_ATTRIB_FREQ, 0.0f, 0));
+    BASS_ChannelGetAttribute(h, BASS_ATTRIB_FREQ, &value);
+    EXPECT_EQ(value, 44100.0f);
+    const QWORD before = BASS_ChannelGetPosition(h, BASS_POS_BYTE);
+    orvo::clock::Advance(100);
+    EXPECT_NEAR(static_cast<double>(BASS_ChannelGetPosition(h, BASS_POS_BYTE) - before), 4410.0 * 4, 4.0);
+}
+
+TEST_F(BassStream, FileSizeAndTags) {
+    const std::string path = SineFile("mp3");
+    const HSTREAM h = Open(path);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(BASS_StreamGetFilePosition(h, BASS_FILEPOS_END), static_cast<QWORD>(st.st_size));
+    EXPECT_EQ(BASS_ChannelGetTags(h, BASS_TAG_ID3), nullptr);  // ffmpeg writes no ID3v1
+
+    // An ID3v1 block at the end of a file is handed out whole.
+    std::ifstream in(path, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string tag = "TAGSong title";
+    tag.resize(128, '\0');
+    const std::string tagged = orvo::testing::WriteTempFile("tagged.mp3", bytes + tag);
+    const HSTREAM t = Open(tagged);
+    ASSERT_NE(t, 0u);
+    const char* id3 = BASS_ChannelGetTags(t, BASS_TAG_ID3);
+    ASSERT_NE(id3, nullptr);
+    EXPECT_EQ(std::string(id3), "TAGSong title");
+}
+
+TEST_F(BassStream, MemoryStreamKeepsItsOwnCopy) {
+    std::ifstream in(SineFile("flac"), std::ios::binary);
+    auto* bytes = new std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const HSTREAM h = BASS_StreamCreateFile(TRUE, bytes->data(), 0, bytes->size(), 0);
+    std::fill(bytes->begin(), bytes->end(), '\0');
+    delete bytes;  // the caller's block is gone
+    ASSERT_NE(h, 0u);
+    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), kTwoSeconds);
+    BASS_ChannelPlay(h, TRUE);
+    orvo::clock::Advance(2100);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), kTwoSeconds);
+}
+
+TEST_F(BassStream, ASecondChannelIsMeasuredOnAnotherThreadWhileTheFirstPlays) {
+    const HSTREAM playing = Open(SineFile("wav", 4.0));
+    ASSERT_NE(playing, 0u);
+    const HFX fx = BASS_ChannelSetFX(playing, BASS_FX_DX8_PARAMEQ, 1);
+    BASS_ChannelSetAttribute(playing, BASS_ATTRIB_VOL, 0.25f);
+    BASS_ChannelPlay(playing, TRUE);
+
+    std::atomic<bool> done = false;
+    std::atomic<int> measured = 0;
+    std::thread scan([&] {
+        const std::string files[] = {SineFile("mp3"), SineFile("flac"), SineFile("ogg")};
+        for (int i = 0; i < 12; ++i) {
+            const HSTREAM probe = Open(files[i % 3]);
+            if (probe && BASS_ChannelBytes2Seconds(probe, BASS_ChannelGetLength(probe, BASS_POS_BYTE)) > 1.9) {
+                ++measured;
+            }
+            BASS_StreamFree(probe);
+        }
+        done = true;
+    });
+    // Playback goes on meanwhile, for at most 3 s of the manual clock (the file lasts 4 s).
+    for (int ms = 0; !done;) {
+        if (ms < 3000) {
+            orvo::clock::Advance(5);
+            ms += 5;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    scan.join();
+    EXPECT_EQ(measured.load(), 12);
+    EXPECT_EQ(BASS_ChannelIsActive(playing), BASS_ACTIVE_PLAYING);
+    float volume = 0;
+    EXPECT_TRUE(BASS_ChannelGetAttribute(playing, BASS_ATTRIB_VOL, &volume));
+    EXPECT_EQ(volume, 0.25f);
+    BASS_DX8_PARAMEQ eq{1000, 12, 6};
+    EXPECT_TRUE(BASS_FXSetParameters(fx, &eq));  // the first channel's effect is untouched
+}
+
+}  // namespace

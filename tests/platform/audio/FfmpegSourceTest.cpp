@@ -1,0 +1,77 @@
+// The FFmpeg decoder on its own: seeks land exactly where a straight decode puts the same frame.
+
+#include "platform/audio/FfmpegSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AudioFiles.h"
+
+namespace {
+
+using orvo::audio::FfmpegSource;
+
+// A rising sweep: every frame differs from its neighbours, so an offset of one frame shows.
+const char* const kSweep = "0.5*sin(2*PI*(200*t+1500*t*t))";
+
+std::vector<float> ReadAll(FfmpegSource& source) {
+    std::vector<float> all;
+    std::vector<float> chunk(4096 * 2);
+    while (size_t n = source.Read(chunk.data(), 4096)) all.insert(all.end(), chunk.begin(), chunk.begin() + n * 2);
+    return all;
+}
+
+struct SeekCase {
+    const char* extension;
+    float tolerance;  // lossy decoders may differ a little after a seek
+};
+
+TEST(FfmpegSource, SeeksAreExactToTheFrame) {
+    for (const SeekCase& c :
+         {SeekCase{"wav", 0.0f}, {"flac", 0.0f}, {"ogg", 1e-3f}, {"m4a", 2e-3f}, {"mp3", 1e-3f}, {"wma", 1e-3f}}) {
+        SCOPED_TRACE(c.extension);
+        const std::string path = orvo::testing::SoundFile(c.extension, kSweep);
+        auto reference_source = FfmpegSource::OpenFile(path, 0);
+        ASSERT_TRUE(reference_source);
+        const std::vector<float> reference = ReadAll(*reference_source);
+        const uint64_t frames = reference.size() / 2;
+        EXPECT_EQ(reference_source->Info().length, frames);  // the length is exact once read through
+        EXPECT_NEAR(static_cast<double>(frames), 88200.0, 1200.0);
+
+        auto source = FfmpegSource::OpenFile(path, 0);
+        // Forward, back to the start, and back into a part already read (where Ogg's demuxer used to
+        // mislabel its packets).
+        for (uint64_t target : {uint64_t{60000}, uint64_t{1}, uint64_t{4607}, uint64_t{4608}, uint64_t{33333},
+                                frames - 300, uint64_t{0}, uint64_t{70001}, frames - 1000, uint64_t{65905}}) {
+            SCOPED_TRACE(target);
+            ASSERT_TRUE(source->Seek(target));
+            float got[256 * 2];
+            ASSERT_EQ(source->Read(got, 256), 256u);
+            float worst = 0;
+            for (size_t i = 0; i < 512; ++i) worst = std::max(worst, std::abs(got[i] - reference[target * 2 + i]));
+            EXPECT_LE(worst, c.tolerance);
+        }
+        // Seeking to the end leaves nothing to read.
+        ASSERT_TRUE(source->Seek(frames));
+        float none[16];
+        EXPECT_EQ(source->Read(none, 8), 0u);
+    }
+}
+
+TEST(FfmpegSource, RefusesWhatIsNoSound) {
+    EXPECT_FALSE(FfmpegSource::OpenFile(orvo::testing::GarbageFile(), 0));
+    EXPECT_FALSE(FfmpegSource::OpenFile(orvo::testing::AudioTempDir() + "/missing.flac", 0));
+    EXPECT_FALSE(FfmpegSource::OpenFile(orvo::testing::WriteTempFile("empty.mp3", ""), 0));
+    EXPECT_FALSE(FfmpegSource::OpenFile(orvo::testing::WriteTempFile("text.ogg", "OggS but not really"), 0));
+    // A WAV cut short in its header.
+    const std::string wav = orvo::testing::SineFile("wav");
+    FILE* f = std::fopen(wav.c_str(), "rb");
+    ASSERT_TRUE(f);
+    std::string head(30, '\0');
+    ASSERT_EQ(std::fread(head.data(), 1, head.size(), f), head.size());
+    std::fclose(f);
+    EXPECT_FALSE(FfmpegSource::OpenFile(orvo::testing::WriteTempFile("cut.wav", head), 0));
+}
+
+}  // namespace
