@@ -1,0 +1,174 @@
+// Window regions and layered windows. Threads: the window's thread.
+
+#include "platform/win/Layered.h"
+
+#include <algorithm>
+
+#include "platform/win/Paint.h"
+#include "platform/win/Window.h"
+#include "platform/win/detail/State.h"
+
+#if ORVO_WITH_GDI
+#include "platform/gdi/DcPixels.h"
+BOOL DeleteObject(HGDIOBJ object);
+#endif
+
+using namespace orvo::win;
+
+namespace {
+
+constexpr BYTE kAcSrcAlpha = 0x01;
+
+uint32_t Scale(uint32_t px, uint32_t a) {
+    auto ch = [&](int shift) { return ((((px >> shift) & 0xFF) * a + 127) / 255) << shift; };
+    return ch(24) | ch(16) | ch(8) | ch(0);
+}
+
+// Builds the shown image from the kept source pixels and the blend settings.
+void Compose(Window& w, DWORD flags, COLORREF key) {
+    w.layered.resize(w.layered_source.size());
+    const uint32_t sca = w.layered_sca;
+    const uint32_t key_bgr = (static_cast<uint32_t>(GetRValue(key)) << 16) |
+                             (static_cast<uint32_t>(GetGValue(key)) << 8) | GetBValue(key);
+    for (size_t i = 0; i < w.layered_source.size(); ++i) {
+        uint32_t px = w.layered_source[i];
+        if ((flags & ULW_COLORKEY) && (px & 0x00FFFFFF) == key_bgr) {
+            w.layered[i] = 0;
+            continue;
+        }
+        if (flags & ULW_OPAQUE) {
+            w.layered[i] = px | 0xFF000000u;
+        } else if ((flags & ULW_ALPHA) && w.layered_per_pixel) {
+            w.layered[i] = sca == 255 ? px : Scale(px, sca);
+        } else if (flags & ULW_ALPHA) {
+            w.layered[i] = Scale(px | 0xFF000000u, sca);  // the source alpha is not used
+        } else {
+            w.layered[i] = px | 0xFF000000u;
+        }
+    }
+}
+
+}  // namespace
+
+int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw) {
+    WindowPtr w = FindOwn(hwnd);
+    if (!w) return 0;
+#if ORVO_WITH_GDI
+    if (w->region && w->region != region) DeleteObject(w->region);
+#endif
+    w->region = region;
+    UpdateShape(w);
+    if (redraw) {
+        if (w->ulw) {
+            PresentWindow(w);
+        } else {
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+    }
+    return 1;
+}
+
+BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POINT* src_pt, COLORREF key,
+                         BLENDFUNCTION* blend, DWORD flags) {
+    WindowPtr w = FindOwn(hwnd);
+    if (!w) return FALSE;
+    if (!(w->ex_style & WS_EX_LAYERED)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const int width = size ? size->cx : w->rect.right - w->rect.left;
+    const int height = size ? size->cy : w->rect.bottom - w->rect.top;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (src) {
+#if !ORVO_WITH_GDI
+        (void)src_pt;
+#endif
+#if ORVO_WITH_GDI
+        orvo::gdi::DcPixels px;
+        const POINT from = src_pt ? *src_pt : POINT{0, 0};
+        if (!orvo::gdi::GetDcPixels(src, &px) || !px.data || from.x < 0 || from.y < 0 || from.x > px.width - width ||
+            from.y > px.height - height) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return FALSE;
+        }
+        w->layered_source.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(px.data) +
+                                                                static_cast<size_t>(from.y + y) *
+                                                                    static_cast<size_t>(px.stride)) +
+                              from.x;
+            std::copy_n(row, width, w->layered_source.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
+        }
+#else
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+#endif
+    } else if (w->layered_source.empty() || width != w->layered_width || height != w->layered_height) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    w->layered_width = width;
+    w->layered_height = height;
+    const auto* b = reinterpret_cast<const BYTE*>(blend);
+    w->layered_sca = b ? b[2] : 255;
+    w->layered_per_pixel = b ? (b[3] & kAcSrcAlpha) != 0 : false;
+    Compose(*w, flags, key);
+
+    const RECT old = w->rect;
+    const int x = dst_pt ? dst_pt->x : old.left;
+    const int y = dst_pt ? dst_pt->y : old.top;
+    w->rect = RECT{x, y, x + width, y + height};
+    const bool sized = width != old.right - old.left || height != old.bottom - old.top;
+    if (sized) {
+        ResizeSurface(*w);
+        UpdateShape(w);
+    }
+    if (sized || x != old.left || y != old.top) Backend().SetWindowRect(hwnd, w->rect);
+
+    const bool first = !w->ulw;
+    w->ulw = true;
+    w->needs_paint = false;
+    RemovePaintWindow(*w->queue, hwnd);
+    if (first) w->lwa_flags = 0;
+    if ((w->style & WS_VISIBLE) && !w->backend_visible) {
+        Backend().ShowWindow(hwnd, true, false);
+        w->backend_visible = true;
+    }
+    PresentWindow(w);
+    return TRUE;
+}
+
+BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
+    WindowPtr w = FindOwn(hwnd);
+    if (!w) return FALSE;
+    if (!(w->ex_style & WS_EX_LAYERED)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    w->lwa_flags = flags & (LWA_ALPHA | LWA_COLORKEY);
+    w->lwa_alpha = alpha;
+    w->lwa_key = key;
+    w->ulw = false;
+    w->layered.clear();
+    w->layered_source.clear();
+    Backend().SetOpacity(hwnd, (flags & LWA_ALPHA) ? alpha / 255.0f : 1.0f);
+    const bool shows = w->lwa_flags != 0;
+    if ((w->style & WS_VISIBLE) && shows != w->backend_visible) {
+        Backend().ShowWindow(hwnd, shows, false);
+        w->backend_visible = shows;
+    }
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return TRUE;
+}
+
+BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
+    WindowPtr w = Find(hwnd);
+    if (!w || !(w->ex_style & WS_EX_LAYERED) || w->ulw) return FALSE;
+    if (key) *key = w->lwa_key;
+    if (alpha) *alpha = w->lwa_alpha;
+    if (flags) *flags = w->lwa_flags;
+    return TRUE;
+}

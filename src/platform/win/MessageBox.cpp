@@ -1,0 +1,77 @@
+// MessageBoxA/W. Threads: any; the records and the answerer are guarded by s_mutex, which is not
+// held while a box is shown or answered.
+
+#include "platform/win/MessageBox.h"
+
+#include <mutex>
+
+#include "platform/kernel/CodePage.h"
+#include "platform/win/detail/Hooks.h"
+#include "platform/win/detail/State.h"
+
+using namespace orvo::win;
+
+namespace {
+
+std::mutex s_mutex;
+MessageBoxAnswerer s_answerer;
+std::vector<MessageBoxRecord> s_records;
+
+int DefaultAnswer(UINT type) {
+    static const std::vector<std::vector<int>> kButtons = {{IDOK},
+                                                           {IDOK, IDCANCEL},
+                                                           {IDABORT, IDRETRY, IDIGNORE},
+                                                           {IDYES, IDNO, IDCANCEL},
+                                                           {IDYES, IDNO},
+                                                           {IDRETRY, IDCANCEL}};
+    const size_t kind = type & 0xF;
+    if (kind >= kButtons.size()) return IDOK;
+    const auto& buttons = kButtons[kind];
+    const size_t def = (type >> 8) & 0xF;
+    return buttons[def < buttons.size() ? def : 0];
+}
+
+}  // namespace
+
+namespace orvo::win {
+
+void SetMessageBoxAnswerer(MessageBoxAnswerer answerer) {
+    std::lock_guard lock(s_mutex);
+    s_answerer = std::move(answerer);
+}
+
+std::vector<MessageBoxRecord> MessageBoxesShown() {
+    std::lock_guard lock(s_mutex);
+    return s_records;
+}
+
+void ClearMessageBoxes() {
+    std::lock_guard lock(s_mutex);
+    s_records.clear();
+}
+
+}  // namespace orvo::win
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    MessageBoxRecord record;
+    record.owner = owner;
+    record.text = WideFromPtr(text);
+    record.caption = caption ? WideFromPtr(caption) : std::u16string(u"Error");
+    record.type = type;
+    MessageBoxAnswerer answerer;
+    {
+        std::lock_guard lock(s_mutex);
+        s_records.push_back(record);
+        answerer = s_answerer;
+    }
+    if (answerer) return answerer(record);
+    const int shown = Backend().ShowMessageBox(owner, orvo::cp::WideToUtf8(record.text),
+                                               orvo::cp::WideToUtf8(record.caption), type);
+    return shown > 0 ? shown : DefaultAnswer(type);
+}
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+    const std::u16string t = text ? orvo::cp::AnsiToWide(text) : std::u16string();
+    const std::u16string c = caption ? orvo::cp::AnsiToWide(caption) : std::u16string();
+    return MessageBoxW(owner, t.c_str(), caption ? c.c_str() : nullptr, type);
+}

@@ -1,0 +1,308 @@
+#pragma once
+// Internal state of the window layer, shared by its sources and the testing hooks.
+// Threads: the global State (handle table, z-order, classes, queues, capture, pointer) is guarded by
+// State::mutex. A Window's fields belong to its owner thread (the UI thread in the programs); other
+// threads read only its immutable fields (hwnd, owner queue). A ThreadQueue's message lists are
+// guarded by its own mutex; lock order is State::mutex, then a queue's mutex.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/display/Backend.h"
+#include "platform/win/Message.h"
+#include "platform/win/Timer.h"
+
+namespace orvo::win {
+
+struct ThreadQueue;
+
+struct WindowClass {
+    std::u16string name;
+    ATOM atom = 0;
+    UINT style = 0;
+    WNDPROC proc = nullptr;
+    HICON icon = nullptr;
+    HICON icon_small = nullptr;
+    HCURSOR cursor = nullptr;
+    HBRUSH background = nullptr;
+    int window_count = 0;
+};
+
+struct Window {
+    HWND hwnd = nullptr;
+    std::shared_ptr<ThreadQueue> queue;  // owner thread's queue
+    std::shared_ptr<WindowClass> cls;
+    HWND owner = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    RECT rect{};  // screen coordinates
+    RECT restore_rect{};
+    bool minimized = false;
+    bool maximized = false;
+    WNDPROC proc = nullptr;
+    LONG_PTR user_data = 0;
+    LONG_PTR id = 0;
+    std::u16string text;
+    HICON icon_small = nullptr;
+    HICON icon_big = nullptr;
+    std::map<uintptr_t, HANDLE> atom_props;
+    std::map<std::u16string, HANDLE> named_props;  // names folded to lower case
+
+    bool backend_visible = false;  // the backend shows the window (visible and with pixels to show)
+    bool destroying = false;
+    std::atomic<bool> alive{true};
+
+    // Painting: the update region is kept as its bounding rectangle.
+    bool needs_paint = false;
+    bool erase = false;
+    RECT update{};
+
+    // The pixels GDI draws into through the window DC (premultiplied BGRA, width x height).
+    std::vector<uint32_t> surface;
+    int surface_width = 0;
+    int surface_height = 0;
+    HDC dc = nullptr;
+
+    // Shape: the region the window owns and its mask at the window's size.
+    HRGN region = nullptr;
+    std::vector<uint8_t> region_mask;
+
+    // Layered windows. `ulw` is true once UpdateLayeredWindow gave the window its image; from then
+    // the window shows `layered` (source pixels scaled by the constant alpha) and gets no WM_PAINT.
+    bool ulw = false;
+    std::vector<uint32_t> layered_source;
+    std::vector<uint32_t> layered;
+    int layered_width = 0;
+    int layered_height = 0;
+    BYTE layered_sca = 255;
+    bool layered_per_pixel = true;
+    DWORD lwa_flags = 0;
+    BYTE lwa_alpha = 255;
+    COLORREF lwa_key = 0;
+
+    // Mouse tracking (TrackMouseEvent TME_LEAVE).
+    bool track_leave = false;
+    bool leave_deferred = false;
+
+    // Input method composition position (window coordinates).
+    bool ime_set = false;
+    POINT ime_pos{};
+
+    uint64_t present_count = 0;
+};
+using WindowPtr = std::shared_ptr<Window>;
+
+// A message sent from another thread, waiting for the owner thread to handle it.
+struct SentMessage {
+    HWND hwnd = nullptr;
+    UINT msg = 0;
+    WPARAM wp = 0;
+    LPARAM lp = 0;
+    LRESULT result = 0;
+    bool done = false;
+    std::shared_ptr<ThreadQueue> sender;
+};
+
+struct Timer {
+    HWND hwnd = nullptr;
+    UINT_PTR id = 0;
+    TIMERPROC proc = nullptr;
+    uint64_t period = 0;
+    uint64_t due = 0;
+    bool pending = false;
+};
+
+struct MediaTimer {
+    UINT id = 0;
+    LPTIMECALLBACK callback = nullptr;
+    DWORD_PTR user = 0;
+    uint64_t period = 0;
+    uint64_t due = 0;
+    bool periodic = false;
+};
+
+struct ThreadQueue {
+    DWORD thread_id = 0;
+    bool dead = false;
+
+    std::mutex mutex;  // guards the lists below and wake_seq
+    std::condition_variable cv;
+    uint64_t wake_seq = 0;
+    std::deque<std::shared_ptr<SentMessage>> incoming;
+    std::deque<MSG> posted;
+    std::deque<MSG> input;
+
+    // Owner thread only from here on.
+    bool quit = false;
+    int quit_code = 0;
+    int in_send = 0;  // depth of handling messages sent from other threads
+    std::map<std::pair<HWND, UINT_PTR>, std::unique_ptr<Timer>> timers;
+    std::deque<Timer*> pending_timers;  // in expiry order
+    uint64_t next_timer_check = UINT64_MAX;
+    UINT_PTR next_thread_timer_id = 0x7FF0;
+    std::vector<MediaTimer> media_timers;  // guarded by mutex (timeKillEvent comes from any thread)
+    std::vector<HWND> paint_windows;  // windows whose update region is not empty, in order
+
+    std::atomic<bool> waiting_in_backend{false};
+
+    HWND focus = nullptr;
+    HWND active = nullptr;
+    HWND capture = nullptr;
+    BYTE keys[256] = {};  // key state as of the last retrieved input message (0x80 down, 0x01 toggled)
+    bool has_input_state = false;
+    MSG last_message{};
+    bool in_modal_loop = false;
+};
+using QueuePtr = std::shared_ptr<ThreadQueue>;
+
+struct State {
+    std::mutex mutex;
+
+    // Handle table: HWND = (pid << 32) | (generation << 16) | index, index >= 1.
+    struct Slot {
+        WindowPtr window;
+        uint32_t generation = 1;
+    };
+    std::vector<Slot> slots{1};
+    std::vector<uint32_t> free_slots;
+    std::vector<HWND> z_order;  // top first; topmost windows come before the others
+    std::map<std::u16string, std::shared_ptr<WindowClass>> classes;  // lower-case names
+    std::map<ATOM, std::u16string> class_atoms;
+    ATOM next_class_atom = 0xC100;
+    std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
+    std::map<std::u16string, UINT> registered_messages;  // process-local fallback
+    std::map<UINT, std::weak_ptr<ThreadQueue>> media_timer_owners;
+    UINT next_media_timer = 1;
+
+    HWND capture = nullptr;
+    HWND foreground = nullptr;
+    HWND mouse_window = nullptr;  // the window under the pointer
+    POINT pointer{0, 0};
+    BYTE async_keys[256] = {};
+    HCURSOR cursor = nullptr;
+
+    // Double clicks: the last button-down.
+    HWND last_click_window = nullptr;
+    UINT last_click_message = 0;
+    uint64_t last_click_time = 0;
+    POINT last_click_pt{};
+
+    bool composing = false;
+
+    std::optional<display::ScreenGeometry> screen_override;
+    std::optional<RECT> taskbar_override;
+};
+
+State& GetState();
+display::Backend& Backend();
+
+uint32_t CurrentPid();
+DWORD CurrentThreadNumber();
+// The calling thread's queue (made on first use).
+QueuePtr CurrentQueue();
+// The queue of a thread number, if that thread has one.
+QueuePtr FindQueue(DWORD thread_id);
+
+// Handle table. Find returns nullptr for 0, bad or destroyed handles and for windows of other
+// processes. FindLocked expects State::mutex held.
+WindowPtr Find(HWND hwnd);
+WindowPtr FindLocked(HWND hwnd);
+bool IsForeignHandle(HWND hwnd);
+// Find for the calling thread's own windows; sets ERROR_INVALID_WINDOW_HANDLE or
+// ERROR_WINDOW_OF_OTHER_THREAD and returns nullptr otherwise.
+WindowPtr FindOwn(HWND hwnd);
+HWND AllocateHandle(const WindowPtr& window);
+void ReleaseHandle(HWND hwnd);
+
+// Wakes a queue's waiting thread (condition variable, or the backend when it is the display thread).
+void WakeQueue(ThreadQueue& queue);
+void WakeAllQueues();
+
+// Queue operations.
+void PostToQueue(ThreadQueue& queue, const MSG& msg);
+void PostInput(ThreadQueue& queue, const MSG& msg);
+// Handles every message sent to the calling thread from other threads.
+void HandleIncomingSends(ThreadQueue& queue);
+// Calls the window's current procedure (same thread).
+LRESULT CallProc(const WindowPtr& window, UINT msg, WPARAM wp, LPARAM lp);
+// Pumps the display backend when the calling thread is the display thread.
+void PumpDisplay(bool force);
+
+// Painting bookkeeping.
+void AddPaintWindow(ThreadQueue& queue, HWND hwnd);
+void RemovePaintWindow(ThreadQueue& queue, HWND hwnd);
+void InvalidateWhole(const WindowPtr& window);
+// Resizes the surface to the window's size, keeping the overlapping pixels.
+void ResizeSurface(Window& window);
+// Presents the window's current image through the backend (whole window).
+void PresentWindow(const WindowPtr& window);
+void PresentRect(const WindowPtr& window, const RECT& rect);
+// Recomputes the region mask at the window's size and hands the shape to the backend.
+void UpdateShape(const WindowPtr& window);
+
+// Focus and activation (Focus.cpp).
+void ActivateWindow(const WindowPtr& window, UINT how);
+void DeactivateThread(ThreadQueue& queue, HWND except_next);
+void SetFocusInternal(ThreadQueue& queue, HWND hwnd);
+void ReleaseCaptureInternal(ThreadQueue& queue);
+void ApplyInputState(ThreadQueue& queue, const MSG& msg);
+// Called when a mouse message is retrieved: activation on click and WM_SETCURSOR. False when the
+// message is eaten (MA_*ANDEAT).
+bool PrepareMouseMessage(ThreadQueue& queue, const MSG& msg);
+// Decides where the pointer is and posts WM_MOUSELEAVE as needed.
+void UpdateMouseWindow(HWND now_over);
+
+// Timers (Timer.cpp).
+void CheckTimers(ThreadQueue& queue, uint64_t now);
+bool TakeTimerMessage(ThreadQueue& queue, HWND filter, MSG* out, bool remove);
+uint64_t NextTimerDue(ThreadQueue& queue);
+bool RunDueMediaTimers(ThreadQueue& queue, uint64_t now);
+void KillWindowTimers(ThreadQueue& queue, HWND hwnd);
+
+// Window operations used across sources.
+// quiet: no messages (the owner thread is ending).
+void DestroyWindowInternal(const WindowPtr& window, bool quiet);
+BOOL SetWindowPosInternal(const WindowPtr& window, HWND after, int x, int y, int cx, int cy, UINT flags);
+// The topmost window under a screen point (State::mutex held), honouring shapes and transparency.
+HWND WindowFromPointLocked(POINT pt, HWND prefer);
+display::ScreenGeometry ScreenGeometryNow();
+RECT TaskbarRectNow();
+
+// The modal move and size loops of DefWindowProc.
+void RunMoveSizeLoop(const WindowPtr& window, UINT edge_or_move);
+
+// Cross-process registration (Remote.cpp).
+void RegisterRemoteWindow(const Window& window);
+void UpdateRemoteTitle(const Window& window);
+void UnregisterRemoteWindow(HWND hwnd);
+BOOL PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+bool IsRemoteWindowAlive(HWND hwnd);
+struct RemoteWindow {
+    HWND hwnd = nullptr;
+    std::u16string class_name;
+    std::u16string title;
+};
+std::vector<RemoteWindow> ListRemoteWindows();
+UINT RegisterSharedMessage(const std::u16string& folded_name);
+
+// Text helpers.
+std::u16string FoldCase(std::u16string_view s);
+std::u16string WideFromPtr(LPCWSTR s);
+
+// Input routing from the backend (InputRouter.cpp).
+void DeliverEvent(const display::Event& event);
+// True while the router handles an activation that the desktop itself made (no raise back).
+bool FromDesktop();
+display::EventSink& Sink();
+
+}  // namespace orvo::win
