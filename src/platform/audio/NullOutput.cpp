@@ -18,7 +18,7 @@ namespace orvo::audio {
 
 namespace {
 
-constexpr uint32_t kChunk = 1024;         // device frames mixed per step
+constexpr uint32_t kChunkMs = 10;         // mixed per step; attributes and slides move between steps
 constexpr uint64_t kMaxCatchUpMs = 1000;  // on the real clock, a longer stall is skipped
 constexpr auto kPace = std::chrono::milliseconds(10);
 
@@ -50,10 +50,12 @@ void Pump(const std::shared_ptr<PumpState>& state) {
         if (!manual && target > state->rendered + kMaxCatchUpMs * state->rate / 1000) {
             state->rendered = target - kMaxCatchUpMs * state->rate / 1000;
         }
-        state->scratch.resize(kChunk * 2);
+        const uint32_t chunk = std::max<uint32_t>(1, state->rate * kChunkMs / 1000);
+        state->scratch.resize(static_cast<size_t>(chunk) * 2);
         while (state->rendered < target) {
-            const auto n = static_cast<uint32_t>(std::min<uint64_t>(kChunk, target - state->rendered));
-            engine.Tick(state->origin_ms + state->rendered * 1000 / state->rate, &due);
+            const auto n = static_cast<uint32_t>(std::min<uint64_t>(chunk, target - state->rendered));
+            // Slides take their value at the middle of the step.
+            engine.Tick(state->origin_ms + (state->rendered + n / 2) * 1000 / state->rate, &due);
             engine.FillPlaying(n);
             std::fill(state->scratch.begin(), state->scratch.end(), 0.0f);
             engine.MixPlaying(state->scratch.data(), n);

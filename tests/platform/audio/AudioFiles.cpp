@@ -53,7 +53,8 @@ std::string SoundFile(const std::string& extension, const std::string& expressio
     std::string codec;
     if (extension == "wma") codec = "-c:a wmav2";
     if (extension == "mp3") codec = "-c:a libmp3lame -b:a 192k";
-    const std::string exprs = channels == 1 ? expression : expression + "|" + expression;
+    const bool per_channel = expression.find('|') != std::string::npos;
+    const std::string exprs = channels == 1 || per_channel ? expression : expression + "|" + expression;
     char command[1024];
     std::snprintf(command, sizeof command,
                   "ffmpeg -v error -nostdin -y -f lavfi -i 'aevalsrc=exprs=%s:s=%d:d=%g' %s '%s' >/dev/null 2>&1",

@@ -15,7 +15,8 @@ const std::string& AudioTempDir();
 std::string SineFile(const std::string& extension, double seconds = 2.0, int frequency = 1000, double amplitude = 0.5,
                      int channels = 2, int rate = 44100);
 
-// Any signal: `expression` is an ffmpeg aevalsrc expression of t (seconds), used for every channel.
+// Any signal: `expression` is an ffmpeg aevalsrc expression of t (seconds), used for every channel
+// unless it holds one expression per channel ("left|right").
 std::string SoundFile(const std::string& extension, const std::string& expression, double seconds = 2.0,
                       int channels = 2, int rate = 44100);
 
