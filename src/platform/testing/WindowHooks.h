@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/kernel/WinTypes.h"
+#include "platform/testing/Pixels.h"
 #include "platform/win/detail/Hooks.h"
 
 namespace orvo::testing {
@@ -51,14 +52,6 @@ void PointerLeftAll();
 void SetDesktop(const RECT& screen, const RECT& taskbar);
 void ResetDesktop();
 
-struct Pixels {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> data;  // premultiplied BGRA
-    uint32_t At(int x, int y) const {
-        return data[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-    }
-};
 // What the window shows: the UpdateLayeredWindow image of a layered window, else its window-DC
 // pixels. Empty for a bad window.
 Pixels PresentedPixels(HWND hwnd);

@@ -1,0 +1,25 @@
+#pragma once
+// Testing hook: read back the pixels of any DC or GDI bitmap, and write them to a PNG file
+// to look at what was drawn. Pixels are 0xAARRGGBB words as stored (premultiplied). Same thread as
+// the drawing.
+
+#include <string>
+
+#include "platform/kernel/WinTypes.h"
+#include "platform/testing/Pixels.h"
+
+namespace orvo::testing {
+
+// False for a bad handle or a DC with nothing to draw into.
+bool ReadDcPixels(HDC hdc, Pixels* out);
+bool ReadBitmapPixels(HBITMAP bitmap, Pixels* out);
+
+// Writes straight RGBA PNG; false when the file cannot be written.
+bool WritePng(const Pixels& pixels, const std::string& native_path);
+bool WriteDcPng(HDC hdc, const std::string& native_path);
+
+// When the environment variable ORVO_LOOK_DIR names a folder, writes <folder>/<name>.png so that a
+// developer can look at what a test drew; does nothing otherwise.
+void SaveForLooking(const Pixels& pixels, const std::string& name);
+
+}  // namespace orvo::testing

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdiplus/codec/ImageCodec.h"
+
+namespace {
+
+using namespace orvo::codec;
+
+Image MakeImage(int w, int h, bool alpha) {
+    Image image;
+    EXPECT_TRUE(image.Allocate(w, h));
+    image.has_alpha = alpha;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t a = alpha ? static_cast<uint32_t>((x * 255) / (w - 1)) : 255;
+            const uint32_t straight = (a << 24) | (static_cast<uint32_t>(x * 40) << 16) |
+                                      (static_cast<uint32_t>(y * 50) << 8) | 0x80u;
+            image.Row(y)[x] = PremultiplyPixel(straight);
+        }
+    }
+    return image;
+}
+
+int MaxChannelDiff(uint32_t a, uint32_t b) {
+    int worst = 0;
+    for (int s = 0; s < 32; s += 8) {
+        worst = std::max(worst, std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)));
+    }
+    return worst;
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+void PutBe32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+}
+
+TEST(Codec, PngRoundTripKeepsPixels) {
+    for (bool alpha : {false, true}) {
+        const Image source = MakeImage(6, 5, alpha);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(EncodePng(source, &bytes));
+        EXPECT_EQ(DetectFormat(bytes.data(), bytes.size()), ImageFormat::Png);
+        Image decoded;
+        ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &decoded));
+        ASSERT_EQ(decoded.width, 6);
+        ASSERT_EQ(decoded.height, 5);
+        EXPECT_EQ(decoded.has_alpha, alpha);
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                // Premultiplied storage rounds faint colours; opaque pixels come back exactly.
+                const int tolerance = (source.Row(y)[x] >> 24) == 255 ? 0 : 2;
+                EXPECT_LE(MaxChannelDiff(decoded.Row(y)[x], source.Row(y)[x]), tolerance) << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST(Codec, JpegRoundTripIsClose) {
+    Image source;
+    ASSERT_TRUE(source.Allocate(16, 16));
+    for (int i = 0; i < 256; ++i) source.pixels[static_cast<size_t>(i)] = i < 128 ? 0xFFC03020u : 0xFF2040A0u;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeJpeg(source, 90, &bytes));
+    Image decoded;
+    ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &decoded));
+    EXPECT_EQ(decoded.format, ImageFormat::Jpeg);
+    EXPECT_FALSE(decoded.has_alpha);
+    EXPECT_LE(MaxChannelDiff(decoded.Row(2)[5], 0xFFC03020u), 8);
+    EXPECT_LE(MaxChannelDiff(decoded.Row(13)[5], 0xFF2040A0u), 8);
+}
+
+TEST(Codec, BmpFilesOfSeveralDepths) {
+    // 2x2, 24 bits, bottom-up: the first stored row is the bottom one.
+    const uint8_t bmp24[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                             40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0,
+                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
+                             0, 0, 255, 0, 255, 0, 0, 0,          // bottom row: red, green
+                             255, 0, 0, 255, 255, 255, 0, 0};     // top row: blue, white
+    static_assert(sizeof(bmp24) == 70);
+    Image image;
+    ASSERT_TRUE(DecodeImage(bmp24, sizeof(bmp24), &image));
+    EXPECT_EQ(image.Row(0)[0], 0xFF0000FFu);
+    EXPECT_EQ(image.Row(0)[1], 0xFFFFFFFFu);
+    EXPECT_EQ(image.Row(1)[0], 0xFFFF0000u);
+    EXPECT_EQ(image.Row(1)[1], 0xFF00FF00u);
+
+    // 3x1, 8 bits with two palette entries, run-length coded: three pixels of index 1.
+    const uint8_t rle8[] = {'B', 'M', 68, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  //
+                            40, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0,
+                            0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,  //
+                            0, 0, 0, 0, 10, 20, 30, 0,           // palette: black, (30, 20, 10)
+                            3, 1, 0, 1};                         // run of 3 x index 1, end of bitmap
+    static_assert(sizeof(rle8) == 66);
+    ASSERT_TRUE(DecodeImage(rle8, sizeof(rle8), &image));
+    EXPECT_EQ(image.width, 3);
+    EXPECT_EQ(image.Row(0)[2], 0xFF1E140Au);
+
+    // The encoder's output reads back (32 bits with alpha is read as RGB, as GDI+ does).
+    const Image source = MakeImage(3, 2, false);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeBmp(source, &bytes));
+    ASSERT_TRUE(DecodeImage(bytes.data(), bytes.size(), &image));
+    EXPECT_EQ(image.Row(1)[2], source.Row(1)[2]);
+}
+
+TEST(Codec, GifFirstFrameWithInterlaceAndTransparency) {
+    // 1x9, interlaced, rows red, green, blue, red, green, blue, red, green, white.
+    const uint8_t rows[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x09, 0x00, 0xf1, 0x03, 0x00,
+                            0xff, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff, 0x21,
+                            0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x01,
+                            0x00, 0x09, 0x00, 0x40, 0x02, 0x05, 0xc4, 0x22, 0x10, 0x20, 0x51, 0x00, 0x3b};
+    static_assert(sizeof(rows) == 52);
+    Image image;
+    ASSERT_TRUE(DecodeImage(rows, sizeof(rows), &image));
+    ASSERT_EQ(image.height, 9);
+    const uint32_t expected[9] = {0xFFFF0000u, 0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u,
+                                  0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u, 0xFFFFFFFFu};
+    for (int y = 0; y < 9; ++y) EXPECT_EQ(image.Row(y)[0], expected[y]) << y;
+
+    // 5x4 with transparent index 2: only (0, 0) red and (4, 3) blue are drawn.
+    const uint8_t transparent[] = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x05, 0x00, 0x04, 0x00, 0xf1, 0x00, 0x00,
+                                   0xff, 0x00, 0x00, 0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21,
+                                   0xf9, 0x04, 0x01, 0x00, 0x00, 0x02, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x05,
+                                   0x00, 0x04, 0x00, 0x00, 0x02, 0x05, 0x84, 0x8e, 0xa9, 0x18, 0x05, 0x00, 0x3b};
+    static_assert(sizeof(transparent) == 52);
+    ASSERT_TRUE(DecodeImage(transparent, sizeof(transparent), &image));
+    EXPECT_EQ(image.Row(0)[0], 0xFFFF0000u);
+    EXPECT_EQ(image.Row(3)[4], 0xFF0000FFu);
+    EXPECT_EQ(image.Row(1)[1], 0u);
+}
+
+// An .ico file with a 2x2 32-bit DIB entry and a 3x3 PNG entry.
+std::vector<uint8_t> MakeIco() {
+    std::vector<uint8_t> dib = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0};
+    dib.resize(40, 0);
+    const uint32_t px[4] = {0x80FF0000u, 0xFF00FF00u, 0x000000FFu, 0xFFFFFFFFu};  // bottom row first
+    for (uint32_t p : px) {
+        for (int i = 0; i < 4; ++i) dib.push_back(static_cast<uint8_t>(p >> (8 * i)));
+    }
+    dib.resize(dib.size() + 8, 0);  // AND mask, two rows of 4 bytes
+    std::vector<uint8_t> png;
+    EncodePng(MakeImage(3, 3, true), &png);
+    std::vector<uint8_t> ico = {0, 0, 1, 0, 2, 0};
+    auto entry = [&](uint8_t w, size_t bytes, size_t offset) {
+        const uint8_t e[16] = {w, w, 0, 0, 1, 0, 32, 0, static_cast<uint8_t>(bytes), static_cast<uint8_t>(bytes >> 8),
+                               0, 0, static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8), 0, 0};
+        ico.insert(ico.end(), e, e + 16);
+    };
+    entry(2, dib.size(), 38);
+    entry(3, png.size(), 38 + dib.size());
+    ico.insert(ico.end(), dib.begin(), dib.end());
+    ico.insert(ico.end(), png.begin(), png.end());
+    return ico;
+}
+
+TEST(Codec, IconImagesAndIcoFiles) {
+    const std::vector<uint8_t> ico = MakeIco();
+    Image image;
+    ASSERT_TRUE(DecodeImage(ico.data(), ico.size(), &image));
+    EXPECT_EQ(image.width, 3);  // the largest entry
+    EXPECT_EQ(image.format, ImageFormat::Ico);
+
+    // The DIB entry alone, as CreateIconFromResource gets it: alpha kept and premultiplied.
+    ASSERT_TRUE(DecodeIconImage(ico.data() + 38, 40 + 16 + 8, &image));
+    ASSERT_EQ(image.width, 2);
+    ASSERT_EQ(image.height, 2);
+    EXPECT_EQ(image.Row(1)[0], 0x80800000u);
+    EXPECT_EQ(image.Row(1)[1], 0xFF00FF00u);
+    EXPECT_EQ(image.Row(0)[0], 0u);
+
+    // Without alpha in its pixels, the AND mask decides: here a 24-bit 1x1 image masked out.
+    const uint8_t masked[] = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, 0, 0x80, 0, 0, 0};
+    static_assert(sizeof(masked) == 48);
+    ASSERT_TRUE(DecodeIconImage(masked, sizeof(masked), &image));
+    EXPECT_EQ(image.Row(0)[0], 0u);
+}
+
+TEST(Codec, MalformedInputFailsCleanly) {
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodePng(MakeImage(2, 2, false), &png));
+    std::vector<uint8_t> huge_png = png;  // IHDR claims 60000 x 60000, with a valid checksum
+    PutBe32(huge_png.data() + 16, 60000);
+    PutBe32(huge_png.data() + 20, 60000);
+    PutBe32(huge_png.data() + 29, Crc32(huge_png.data() + 12, 17));
+
+    std::vector<uint8_t> huge_bmp(54, 0);
+    huge_bmp[0] = 'B';
+    huge_bmp[1] = 'M';
+    huge_bmp[14] = 40;
+    PutBe32(huge_bmp.data() + 18, 0x60EA0000u);  // 60000 little-endian
+    PutBe32(huge_bmp.data() + 22, 0x60EA0000u);
+    huge_bmp[26] = 1;
+    huge_bmp[28] = 24;
+
+    const uint8_t huge_gif[] = {'G', 'I', 'F', '8', '9', 'a', 0x60, 0xEA, 0x60, 0xEA, 0, 0, 0,
+                                0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b};
+    const uint8_t bad_ico[] = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0xFF, 0xFF, 0, 0, 6, 0, 0, 0};
+    const uint8_t odd_depth[] = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 7, 0};
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"wrong magic", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
+        {"truncated png", std::vector<uint8_t>(png.begin(), png.begin() + static_cast<ptrdiff_t>(png.size() / 2))},
+        {"huge png", huge_png},
+        {"huge bmp", huge_bmp},
+        {"huge gif", std::vector<uint8_t>(huge_gif, huge_gif + sizeof(huge_gif))},
+        {"ico entry outside", std::vector<uint8_t>(bad_ico, bad_ico + sizeof(bad_ico))},
+        {"jpeg header only", {0xFF, 0xD8, 0xFF, 0xE0, 0, 16}},
+        {"bmp header only", {'B', 'M', 0, 0}},
+    };
+    for (const Case& c : cases) {
+        Image image;
+        EXPECT_FALSE(DecodeImage(c.bytes.data(), c.bytes.size(), &image)) << c.name;
+        EXPECT_EQ(image.pixels, nullptr) << c.name;
+    }
+    Image image;
+    EXPECT_FALSE(DecodeIconImage(odd_depth, sizeof(odd_depth), &image));
+    EXPECT_FALSE(DecodeImage(nullptr, 10, &image));
+}
+
+}  // namespace
