@@ -3,8 +3,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <string.h>  // memmem
+
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <utility>
 
@@ -90,24 +91,36 @@ bool TagIsValid(ByteSpan field) {
            kTag;
 }
 
+// Inflated content: `size` bytes at `data`.
+struct Inflated {
+    std::unique_ptr<std::uint8_t[]> data;
+    size_t size = 0;
+};
+
 // Inflates a zlib stream, giving nullopt on any zlib error or when the output would pass `limit` bytes.
 // The buffer starts at the expected size, but never larger than deflate's best ratio (about 1032:1)
 // allows for the stream's length, and grows only as output arrives.
-std::optional<Bytes> Inflate(ByteSpan stream, size_t expected, size_t limit) {
+std::optional<Inflated> Inflate(ByteSpan stream, size_t expected, size_t limit) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return std::nullopt;
     const size_t ratio_bound = stream.size() > limit / 1032 ? limit : stream.size() * 1032 + 64;
-    Bytes out(std::min({expected, ratio_bound, limit}));
-    size_t produced = 0;
+    size_t capacity = std::max<size_t>(1, std::min({expected, ratio_bound, limit}));
+    // Not zeroed: inflate writes every byte that is later read.
+    Inflated out{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[capacity]), 0};
     size_t consumed = 0;
     std::uint8_t probe = 0;  // output room past a full buffer at the limit: any byte here is too many
     int status = Z_OK;
     while (status == Z_OK) {
-        if (produced == out.size() && out.size() < limit)
-            out.resize(std::min(limit, std::max<size_t>(out.size() * 2, 4096)));
-        const bool at_limit = produced == out.size();
-        z.next_out = at_limit ? &probe : out.data() + produced;
-        z.avail_out = at_limit ? 1u : static_cast<uInt>(std::min<size_t>(out.size() - produced, 1u << 30));
+        if (out.size == capacity && capacity < limit) {
+            const size_t grown = std::min(limit, std::max<size_t>(capacity * 2, 4096));
+            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[grown]);
+            std::memcpy(bigger.get(), out.data.get(), out.size);
+            out.data = std::move(bigger);
+            capacity = grown;
+        }
+        const bool at_limit = out.size == capacity;
+        z.next_out = at_limit ? &probe : out.data.get() + out.size;
+        z.avail_out = at_limit ? 1u : static_cast<uInt>(std::min<size_t>(capacity - out.size, 1u << 30));
         z.next_in = const_cast<Bytef*>(stream.data() + consumed);
         z.avail_in = static_cast<uInt>(std::min<size_t>(stream.size() - consumed, 1u << 30));
         const uInt out_before = z.avail_out;
@@ -117,12 +130,11 @@ std::optional<Bytes> Inflate(ByteSpan stream, size_t expected, size_t limit) {
         if (at_limit) {
             if (z.avail_out != out_before) status = Z_BUF_ERROR;
         } else {
-            produced += out_before - z.avail_out;
+            out.size += out_before - z.avail_out;
         }
     }
     inflateEnd(&z);
     if (status != Z_STREAM_END) return std::nullopt;
-    out.resize(produced);
     return out;
 }
 
@@ -133,14 +145,14 @@ Bytes SkinArchive::Unpack(std::span<const std::uint8_t> block) const {
     const std::uint32_t content_length = ReadU32(block, 4);
     if (content_length == 0 || content_length > 0x3FFFFFFFu) return {};  // 2C must stay a positive int32
     const size_t limit = std::min<size_t>(size_t{2} * content_length, kMaxUnpackedBytes);
-    const std::optional<Bytes> content = Inflate(block.subspan(8), content_length, limit);
+    const std::optional<Inflated> content = Inflate(block.subspan(8), content_length, limit);
     if (!content) return {};
-    // Compared as unsigned bytes: the delimiter holds bytes above 0x7F.
-    const auto* delimiter = reinterpret_cast<const std::uint8_t*>(RecordDataDelimiter.data());
-    const std::boyer_moore_horspool_searcher searcher(delimiter, delimiter + RecordDataDelimiter.size());
-    const auto hit = std::search(content->begin(), content->end(), searcher);
-    if (hit == content->end()) return {};
-    return Bytes(hit + static_cast<std::ptrdiff_t>(RecordDataDelimiter.size()), content->end());
+    const void* hit =
+        memmem(content->data.get(), content->size, RecordDataDelimiter.data(), RecordDataDelimiter.size());
+    if (!hit) return {};
+    const auto* file = static_cast<const std::uint8_t*>(hit) + RecordDataDelimiter.size();
+    const std::uint8_t* end = content->data.get() + content->size;
+    return Bytes(file, end);
 }
 
 bool SkinArchive::LoadBytes(std::span<const std::uint8_t> bytes) {

@@ -1,8 +1,8 @@
 #include "framework/SwapMarker.h"
 
+#include <string.h>  // memmem
+
 #include <algorithm>
-#include <functional>
-#include <vector>
 
 namespace orvo::skin {
 
@@ -18,19 +18,19 @@ orvo::Bytes SwapMarkedBytes(std::span<const std::uint8_t> bytes) {
 
 orvo::Bytes UnswapMarkedBytes(std::span<const std::uint8_t> stored) {
     if (stored.empty()) return {};
-    const std::boyer_moore_horspool_searcher searcher(SwapMarker.begin(), SwapMarker.end());
     // Pieces as [begin, end) offsets; only the first two are kept, the rest are counted.
     std::pair<size_t, size_t> kept[2] = {};
     size_t pieces = 0;
     size_t from = 0;
     bool last_empty = false;
     for (;;) {
-        const auto hit = std::search(stored.begin() + static_cast<std::ptrdiff_t>(from), stored.end(), searcher);
-        const size_t at = static_cast<size_t>(hit - stored.begin());
+        const void* hit = memmem(stored.data() + from, stored.size() - from, SwapMarker.data(), SwapMarker.size());
+        const size_t at =
+            hit ? static_cast<size_t>(static_cast<const std::uint8_t*>(hit) - stored.data()) : stored.size();
         if (pieces < 2) kept[pieces] = {from, at};
         ++pieces;
         last_empty = at == from;
-        if (hit == stored.end()) break;
+        if (!hit) break;
         from = at + SwapMarker.size();
     }
     if (last_empty) --pieces;
