@@ -43,24 +43,11 @@ std::optional<Format> ParseFormat(std::string_view text) {
     if (text == "jpeg") return Format::Jpeg;
     if (text == "ico") return Format::Ico;
     if (text == "file") return Format::File;
+    if (text == "text936") return Format::Text936;
     return std::nullopt;
 }
 
 }  // namespace
-
-const char* FormatName(Format format) {
-    switch (format) {
-        case Format::Png:
-            return "png";
-        case Format::Jpeg:
-            return "jpeg";
-        case Format::Ico:
-            return "ico";
-        case Format::File:
-            return "file";
-    }
-    return "?";
-}
 
 std::optional<Manifest> ReadManifest(const std::filesystem::path& file, std::string& error) {
     std::ifstream in(file);
@@ -93,7 +80,7 @@ std::optional<Manifest> ReadManifest(const std::filesystem::path& file, std::str
         const std::optional<Format> format = ParseFormat(fields[3]);
         if (!format) return fail("unknown format " + fields[3]);
         entry.format = *format;
-        if (entry.format == Format::File) {
+        if (entry.format == Format::File || entry.format == Format::Text936) {
             if (fields[2] != "-") return fail("a plain file has no size (\"-\")");
         } else {
             for (const std::string& piece : Split(fields[2], ",")) {

@@ -2,8 +2,9 @@
 // The skin manifest: one archive entry per line, fields separated by " | ":
 //   entry name | source file | size | format | style | what it shows
 // The entry name is UTF-8 here and CP936 in the archive. Size is WxH (ICO: several, joined by ",";
-// "-" for a plain file). Format is png, jpeg, ico or file. Style names a CSS file in styles/ that
-// rsvg-convert applies ("-" for none). Blank lines and lines starting with "#" are comments.
+// "-" for a plain file or text). Format is png, jpeg, ico, file (the bytes as they are) or text936 (a
+// UTF-8 text stored in CP936). Style names a CSS file in styles/ that rsvg-convert applies ("-" for
+// none). Blank lines and lines starting with "#" are comments.
 
 #include <filesystem>
 #include <optional>
@@ -12,7 +13,7 @@
 
 namespace orvo::skinpack {
 
-enum class Format { Png, Jpeg, Ico, File };
+enum class Format { Png, Jpeg, Ico, File, Text936 };
 
 struct PixelSize {
     int width = 0;
@@ -37,7 +38,5 @@ struct Manifest {
 // nullopt with a message naming the line on a malformed line, a duplicate name, a missing source or
 // style file.
 std::optional<Manifest> ReadManifest(const std::filesystem::path& file, std::string& error);
-
-const char* FormatName(Format format);
 
 }  // namespace orvo::skinpack

@@ -135,7 +135,7 @@ std::optional<SkinArchive> BuildSkinArchive(const Manifest& manifest, const Buil
     std::vector<std::vector<size_t>> entry_renders(manifest.entries.size());
     for (size_t e = 0; e < manifest.entries.size(); ++e) {
         const ManifestEntry& entry = manifest.entries[e];
-        if (entry.format == Format::File) continue;
+        if (entry.format == Format::File || entry.format == Format::Text936) continue;
         for (const PixelSize& size : entry.sizes) {
             RenderJob job{
                 manifest.folder / entry.source,
@@ -162,6 +162,19 @@ std::optional<SkinArchive> BuildSkinArchive(const Manifest& manifest, const Buil
             case Format::File:
                 file = ReadFileBytes(manifest.folder / entry.source);
                 break;
+            case Format::Text936: {
+                file = ReadFileBytes(manifest.folder / entry.source);
+                if (!file) break;
+                const std::string utf8(file->begin(), file->end());
+                const std::string cp936 = orvo::cp::Utf8ToAnsi(utf8);
+                // Invalid UTF-8, or a character without CP936 bytes, would not come back the same.
+                if (orvo::cp::AnsiToUtf8(cp936) != utf8) {
+                    error = where + "the text is not valid UTF-8 that CP936 can hold";
+                    return std::nullopt;
+                }
+                file = orvo::Bytes(cp936.begin(), cp936.end());
+                break;
+            }
             case Format::Png:
                 file = ReadFileBytes(renders[entry_renders[e][0]].output);
                 break;

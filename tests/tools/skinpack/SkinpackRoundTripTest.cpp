@@ -53,14 +53,14 @@ TEST_F(SkinpackCommand, BuildListExtractRoundTrip) {
 
     std::string listing;
     ASSERT_EQ(Run("list " + Quoted(archive_path), &listing), 0);
-    EXPECT_NE(listing.find("6 entries"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("7 entries"), std::string::npos) << listing;
     EXPECT_NE(listing.find("\\t\\滚动条_按下"), std::string::npos) << listing;
     EXPECT_EQ(listing.find("damaged"), std::string::npos) << listing;
 
     ASSERT_EQ(Run("extract " + Quoted(archive_path) + " " + Quoted(m_folder / "out")), 0);
     SkinArchive archive;
     ASSERT_TRUE(archive.LoadFile(archive_path.string()));
-    ASSERT_EQ(archive.Count(), 6);
+    ASSERT_EQ(archive.Count(), 7);
     for (int i = 1; i <= archive.Count(); ++i) {
         const std::string name = orvo::cp::AnsiToUtf8(archive.RecordName({.index = i}));
         std::string as_path = name.substr(1);
@@ -85,7 +85,9 @@ TEST_F(SkinpackCommand, BuildListExtractRoundTrip) {
     ASSERT_TRUE(icons);
     ASSERT_EQ(icons->size(), 2u);
     EXPECT_EQ((*icons)[1].width, 32);
-    EXPECT_EQ(read("t/note.TXT"), *orvo::skinpack::ReadFileBytes(kData / "note.txt"));
+    const orvo::Bytes note = read("t/note.TXT");
+    EXPECT_EQ(std::string(note.begin(), note.end()), "\xB8\xE8\xB4\xCA line\r\n");  // 歌词 in CP936
+    EXPECT_EQ(read("t/raw.bin"), *orvo::skinpack::ReadFileBytes(kData / "dot.svg"));
 }
 
 TEST_F(SkinpackCommand, FailuresAreReportedByTheExitStatus) {
