@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Memory.h"
+#include "platform/win/Clipboard.h"
+#include "platform/win/Window.h"
 
 namespace {
 
@@ -109,6 +112,18 @@ void WideText::SetBytes(std::span<const std::uint8_t> bytes) {
 
 void WideText::Reserve(int n) {
     m_bytes.assign(n < 0 ? 0 : (static_cast<size_t>(n) + 1) * 2, 0);
+}
+
+void WideText::FromWindowText(HWND hwnd) {
+    const int units = std::max(0, GetWindowTextLengthW(hwnd));
+    Reserve(units);
+    std::u16string text(static_cast<size_t>(units) + 1, u'\0');
+    const int got = GetWindowTextW(hwnd, text.data(), units + 1);
+    // A text that shrank in between leaves zero units after it, as the reserved buffer had them.
+    for (size_t i = 0; i < static_cast<size_t>(std::clamp(got, 0, units)); ++i) {
+        m_bytes[2 * i] = static_cast<std::uint8_t>(text[i] & 0xFF);
+        m_bytes[2 * i + 1] = static_cast<std::uint8_t>(text[i] >> 8);
+    }
 }
 
 void WideText::Clear() {
@@ -296,4 +311,33 @@ int WideText::Length() const {
     size_t units = 0;
     while (units < UnitCount(m_bytes) && (m_bytes[2 * units] | m_bytes[2 * units + 1]) != 0) ++units;
     return static_cast<int>(std::min<size_t>(units, 0x7FFFFFFF));
+}
+
+void WideText::CopyToClipboard() const {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, m_bytes.size() + 2);
+    if (!block) return;
+    if (!OpenClipboard(nullptr)) {
+        GlobalFree(block);
+        return;
+    }
+    if (void* data = GlobalLock(block)) {
+        if (!m_bytes.empty()) std::memcpy(data, m_bytes.data(), m_bytes.size());
+        GlobalUnlock(block);
+    }
+    // The clipboard owns the block once it took it; a refused block stays ours.
+    if (!SetClipboardData(CF_UNICODETEXT, block)) GlobalFree(block);
+    CloseClipboard();
+}
+
+void WideText::PasteFromClipboard() {
+    m_bytes.clear();
+    if (!OpenClipboard(nullptr)) return;
+    if (HANDLE block = GetClipboardData(CF_UNICODETEXT)) {
+        const SIZE_T size = GlobalSize(block);
+        if (const auto* data = static_cast<const std::uint8_t*>(GlobalLock(block))) {
+            m_bytes.assign(data, data + size);
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
 }

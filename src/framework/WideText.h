@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "framework/Bytes.h"
+#include "platform/kernel/WinTypes.h"
 
 class WideText {
   public:
@@ -26,6 +27,9 @@ class WideText {
     virtual void SetBytes(std::span<const std::uint8_t> bytes);
     // (n + 1) x 2 zero bytes: room for n units and a terminator.
     virtual void Reserve(int n = 256);
+    // The window's whole text followed by one zero word (just the zero word for a window without text
+    // or no window).
+    virtual void FromWindowText(HWND hwnd);
     virtual void Clear();
 
     // Inserts after the first k units (k < 0: at the start, k past the end: appended). Byte and wide
@@ -81,6 +85,13 @@ class WideText {
     virtual bool Equals(const WideText& other) const;
     // Units before the first zero word.
     virtual int Length() const;
+
+    // Puts the text (and one zero word) on the clipboard as CF_UNICODETEXT without emptying it first;
+    // nothing happens when the clipboard cannot be opened. UI thread.
+    virtual void CopyToClipboard() const;
+    // The clipboard's Unicode text block, all of it: the text, its zero word and whatever slack the
+    // block has. Empty when the clipboard cannot be opened or holds no Unicode text. UI thread.
+    virtual void PasteFromClipboard();
 
   private:
     orvo::Bytes m_bytes;
