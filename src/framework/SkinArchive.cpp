@@ -228,14 +228,18 @@ bool SkinArchive::SaveFile(std::string_view path) const {
 }
 
 Bytes SkinArchive::SaveBytes() const {
+    // Names are texts: written up to a zero byte they might hold, so the file always reads back.
+    const auto text = [](const std::string& name) { return std::string_view(name.c_str()); };
     Bytes out(kTag.begin(), kTag.end());
     out.resize(kTagField, 0);
     PutU32(out, static_cast<std::uint32_t>(m_records.size()));
-    PutU32(out, static_cast<std::uint32_t>(m_name.size()));
-    out.insert(out.end(), m_name.begin(), m_name.end());
+    const std::string_view archive_name = text(m_name);
+    PutU32(out, static_cast<std::uint32_t>(archive_name.size()));
+    out.insert(out.end(), archive_name.begin(), archive_name.end());
     for (const SkinArchiveRecord& record : m_records) {
-        PutU32(out, static_cast<std::uint32_t>(record.name.size() + record.data.size() + 13));
-        out.insert(out.end(), record.name.begin(), record.name.end());
+        const std::string_view name = text(record.name);
+        PutU32(out, static_cast<std::uint32_t>(name.size() + record.data.size() + 13));
+        out.insert(out.end(), name.begin(), name.end());
         out.push_back(0);
         PutU32(out, static_cast<std::uint32_t>(record.keyA));
         PutU32(out, static_cast<std::uint32_t>(record.keyB));

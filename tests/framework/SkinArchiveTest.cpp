@@ -157,6 +157,18 @@ TEST(SkinArchiveFile, RoundTripsThroughBytes) {
     EXPECT_EQ(loaded.Name(), "");
 }
 
+TEST(SkinArchiveFile, NamesAreSavedAsTextsUpToAZeroByte) {
+    SkinArchive archive;
+    archive.SetName(std::string_view("ab\0cd", 5));
+    archive.AddRecord(std::string_view("\\x\0y", 4), Packed("data"), 1, 2);
+    SkinArchive loaded;
+    ASSERT_TRUE(loaded.LoadBytes(archive.SaveBytes()));
+    EXPECT_EQ(loaded.Name(), "ab");
+    EXPECT_EQ(loaded.RecordName({.index = 1}), "\\x");
+    EXPECT_EQ(loaded.RecordKeyB({.index = 1}), 2);
+    EXPECT_EQ(loaded.RecordData({.index = 1}), B("data"));
+}
+
 TEST(SkinArchiveFile, TagIsComparedUpToItsFirstZeroByte) {
     Bytes bytes = ThreeRecords().SaveBytes();
     for (int i = 13; i < 17; ++i) bytes[static_cast<size_t>(i)] = 'z';
