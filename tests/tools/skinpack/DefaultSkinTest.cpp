@@ -8,6 +8,7 @@
 #include "ImageCodec.h"
 #include "Manifest.h"
 #include "framework/SkinArchive.h"
+#include "platform/gdiplus/codec/ImageCodec.h"
 #include "platform/kernel/CodePage.h"
 
 namespace {
@@ -230,6 +231,33 @@ TEST_F(DefaultSkin, HoldsEveryEntryTheProgramsRead) {
         } else {
             // ".png", and the standard images whose names carry no extension.
             EXPECT_TRUE(orvo::skinpack::DecodePng(bytes)) << utf8_name;
+        }
+    }
+}
+
+// The pictures as the programs will decode them: the layer's own codecs, and every icon directory
+// entry as CreateIconFromResource reads it.
+TEST_F(DefaultSkin, EveryPictureDecodesWithThePlatformCodecs) {
+    ASSERT_TRUE(s_loaded) << DEFAULT_SKIN_ARCHIVE;
+    std::string error;
+    const auto manifest = orvo::skinpack::ReadManifest(kManifest, error);
+    ASSERT_TRUE(manifest) << error;
+    for (const auto& entry : manifest->entries) {
+        if (entry.format == Format::File || entry.format == Format::Text936) continue;
+        const orvo::Bytes bytes = s_archive->RecordData({.name = orvo::cp::Utf8ToAnsi(entry.name)});
+        orvo::codec::Image image;
+        ASSERT_TRUE(orvo::codec::DecodeImage(bytes.data(), bytes.size(), &image)) << entry.name;
+        EXPECT_EQ(image.width, entry.sizes.back().width) << entry.name;
+        if (entry.format != Format::Ico) continue;
+        const size_t count = bytes[4] | (bytes[5] << 8);
+        for (size_t i = 0; i < count; ++i) {
+            const std::uint8_t* e = &bytes[6 + 16 * i];
+            const size_t size = e[8] | (e[9] << 8) | (e[10] << 16) | (size_t{e[11]} << 24);
+            const size_t offset = e[12] | (e[13] << 8) | (e[14] << 16) | (size_t{e[15]} << 24);
+            ASSERT_LE(offset + size, bytes.size()) << entry.name;
+            orvo::codec::Image icon;
+            EXPECT_TRUE(orvo::codec::DecodeIconImage(&bytes[offset], size, &icon)) << entry.name << " entry " << i;
+            EXPECT_EQ(icon.width, entry.sizes[i].width) << entry.name;
         }
     }
 }
