@@ -1,0 +1,163 @@
+// Window DCs, window regions and layered windows, with the GDI layer making the pixels.
+
+#include "WinTestSupport.h"
+#include "platform/gdi/Gdi.h"
+
+namespace orvo::wintest {
+namespace {
+
+using namespace orvo::testing;
+
+// A memory DC holding a width x height 32-bpp section filled with one premultiplied BGRA value.
+struct Source {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    Source(int width, int height, uint32_t fill) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* p = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        std::fill(bits, bits + static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+        old = SelectObject(dc, bitmap);
+    }
+    ~Source() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+BLENDFUNCTION Blend(BYTE alpha) { return BLENDFUNCTION{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA}; }
+
+class LayeredTest : public WinTest {};
+
+TEST_F(LayeredTest, BlitsIntoTheWindowDcArePresented) {
+    HWND hwnd = MakeShown(0, 0, 40, 30);
+    HDC dc = GetDC(hwnd);
+    ASSERT_NE(dc, nullptr);
+    EXPECT_EQ(GetDC(hwnd), dc);  // one DC kept for the window's life
+    Source src(40, 30, 0xFF336699);
+    const uint64_t before = PresentCount(hwnd);
+    ASSERT_TRUE(BitBlt(dc, 5, 5, 10, 10, src.dc, 0, 0, SRCCOPY));
+    EXPECT_GT(PresentCount(hwnd), before);
+    const Pixels shown = PresentedPixels(hwnd);
+    EXPECT_EQ(shown.At(6, 6), 0xFF336699u);
+    EXPECT_EQ(shown.At(20, 20), 0u);
+    EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
+    DestroyWindow(hwnd);
+    EXPECT_EQ(GetObjectType(dc), 0u);  // the window DC went with the window
+}
+
+TEST_F(LayeredTest, TheRegionShapesDrawingAndHitTestingAndIsOwnedByTheWindow) {
+    HWND below = MakeShown(0, 0, 100, 100);
+    HWND shaped = MakeShown(0, 0, 100, 100);
+    HRGN first = CreateRoundRectRgn(0, 0, 100, 100, 40, 40);
+    EXPECT_EQ(SetWindowRgn(shaped, first, TRUE), 1);
+    const std::vector<uint8_t> mask = RegionMask(shaped);
+    ASSERT_EQ(mask.size(), 100u * 100u);
+    EXPECT_EQ(mask[0], 0);
+    EXPECT_EQ(mask[50 * 100 + 50], 1);
+    EXPECT_EQ(WindowFromPoint(POINT{1, 1}), below);  // outside the shape: falls through
+    EXPECT_EQ(WindowFromPoint(POINT{50, 50}), shaped);
+    Click(shaped, 1, 1);
+    PumpMessages();
+    EXPECT_EQ(Count(shaped, WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(Count(below, WM_LBUTTONDOWN), 1);
+
+    Source src(100, 100, 0xFFFFFFFF);
+    BitBlt(GetDC(shaped), 0, 0, 100, 100, src.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(PresentedPixels(shaped).At(0, 0), 0u);  // clipped to the region
+    EXPECT_EQ(PresentedPixels(shaped).At(50, 50), 0xFFFFFFFFu);
+
+    SetWindowRgn(shaped, CreateRectRgn(0, 0, 10, 10), FALSE);
+    EXPECT_EQ(GetObjectType(first), 0u);  // the replaced region was deleted
+    SetWindowRgn(shaped, nullptr, FALSE);
+    EXPECT_TRUE(RegionMask(shaped).empty());
+    BringWindowToTop(shaped);  // the click activated `below`, which came to the top
+    EXPECT_EQ(WindowFromPoint(POINT{0, 0}), shaped);
+}
+
+TEST_F(LayeredTest, UpdateLayeredWindowReplacesTheImageScaledByTheConstantAlpha) {
+    HWND hwnd = MakeShown(10, 10, 20, 20);
+    Source src(64, 64, 0x80402010);  // half-transparent, premultiplied
+    POINT pos{200, 100};
+    SIZE size{32, 16};
+    POINT origin{0, 0};
+    BLENDFUNCTION blend = Blend(128);
+    EXPECT_FALSE(UpdateLayeredWindow(hwnd, nullptr, &pos, &size, src.dc, &origin, 0, &blend, ULW_ALPHA));
+
+    SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+    EXPECT_FALSE(IsShownByBackend(hwnd));
+    Log().clear();
+    ASSERT_TRUE(UpdateLayeredWindow(hwnd, GetDC(hwnd), &pos, &size, src.dc, &origin, 0, &blend, ULW_ALPHA));
+    EXPECT_TRUE(IsShownByBackend(hwnd));
+    const Pixels shown = PresentedPixels(hwnd);
+    ASSERT_EQ(shown.width, 32);
+    ASSERT_EQ(shown.height, 16);
+    EXPECT_EQ(shown.At(3, 3), 0x40201008u);
+    EXPECT_EQ(LayeredConstantAlpha(hwnd), 128);
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.left, 200);
+    EXPECT_EQ(r.right, 232);
+    EXPECT_EQ(Count(hwnd, WM_MOVE) + Count(hwnd, WM_SIZE), 0);
+
+    // A source rectangle beyond the source bitmap fails and keeps the image.
+    POINT far{40, 0};
+    EXPECT_FALSE(UpdateLayeredWindow(hwnd, nullptr, &pos, &size, src.dc, &far, 0, &blend, ULW_ALPHA));
+    EXPECT_EQ(PresentedPixels(hwnd).At(3, 3), 0x40201008u);
+
+    // Painting does not reach a window that UpdateLayeredWindow presents.
+    InvalidateRect(hwnd, nullptr, TRUE);
+    Source white(32, 16, 0xFFFFFFFF);
+    BitBlt(GetDC(hwnd), 0, 0, 32, 16, white.dc, 0, 0, SRCCOPY);
+    PumpMessages();
+    EXPECT_EQ(Count(hwnd, WM_PAINT), 0);
+    EXPECT_EQ(PresentedPixels(hwnd).At(3, 3), 0x40201008u);
+}
+
+TEST_F(LayeredTest, FullyTransparentPixelsLetClicksThrough) {
+    HWND below = MakeShown(0, 0, 50, 50);
+    HWND layered = MakeShown(0, 0, 50, 50);
+    SetWindowLongA(layered, GWL_EXSTYLE, static_cast<LONG>(WS_EX_LAYERED));
+    Source src(50, 50, 0xFF000000);
+    std::fill(src.bits, src.bits + 50 * 10, 0u);  // the top ten rows are fully transparent
+    SIZE size{50, 50};
+    POINT origin{0, 0};
+    BLENDFUNCTION blend = Blend(255);
+    ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, src.dc, &origin, 0, &blend, ULW_ALPHA));
+    EXPECT_EQ(WindowFromPoint(POINT{5, 5}), below);
+    EXPECT_EQ(WindowFromPoint(POINT{5, 25}), layered);
+    Click(layered, 5, 5);
+    Click(layered, 5, 25);
+    PumpMessages();
+    EXPECT_EQ(Count(below, WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(Count(layered, WM_LBUTTONDOWN), 1);
+}
+
+TEST_F(LayeredTest, LayeredAttributesPaintNormallyWithAConstantOpacity) {
+    HWND hwnd = MakeShown(0, 0, 20, 20);
+    EXPECT_FALSE(SetLayeredWindowAttributes(hwnd, 0, 100, LWA_ALPHA));
+    SetWindowLongA(hwnd, GWL_EXSTYLE, static_cast<LONG>(WS_EX_LAYERED));
+    ASSERT_TRUE(SetLayeredWindowAttributes(hwnd, 0, 100, LWA_ALPHA));
+    EXPECT_TRUE(IsShownByBackend(hwnd));
+    BYTE alpha = 0;
+    DWORD flags = 0;
+    EXPECT_TRUE(GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags));
+    EXPECT_EQ(alpha, 100);
+    EXPECT_EQ(flags, LWA_ALPHA);
+    PumpMessages();
+    EXPECT_EQ(Count(hwnd, WM_PAINT), 1);
+}
+
+}  // namespace
+}  // namespace orvo::wintest
