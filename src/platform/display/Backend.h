@@ -20,6 +20,9 @@ struct Image {
     const uint32_t* pixels = nullptr;
     int width = 0;
     int height = 0;
+    // A layered window's image: its alpha is the window's per-pixel opacity (alpha 0 is a hole).
+    // Otherwise the alpha channel is not shown.
+    bool per_pixel_alpha = false;
 };
 
 enum class SystemCursor { Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand,

@@ -1,9 +1,502 @@
-// Placeholder until the sdl backend lands: SDL is reported unavailable, so `headless` is used.
+// The `sdl` backend: each top-level window of the program is a borderless SDL window; its pixels
+// are copied to the SDL window surface when the window layer presents them. Shapes (window regions,
+// and the transparent pixels of layered windows) use the X Shape extension when the video driver
+// is X11; constant opacity uses SDL_SetWindowOpacity (it shows under a compositing manager).
+// Threads: everything runs on the display thread except Wake (SDL_PushEvent is thread-safe) and
+// ShowMessageBox (SDL opens a connection of its own for it). m_mutex guards the window map for them.
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 #include "platform/display/Backend.h"
+#include "platform/display/SdlKeys.h"
+#include "platform/win/MessageBox.h"
+
+#if ORVO_WITH_X11
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#endif
 
 namespace orvo::display {
+namespace {
 
-std::unique_ptr<Backend> MakeSdl() { return nullptr; }
+struct SdlWindowDeleter {
+    void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+struct SdlCursorDeleter {
+    void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
+};
+
+struct Desktop {
+    std::unique_ptr<SDL_Window, SdlWindowDeleter> window;
+    RECT rect{};
+    bool visible = false;
+    // The region's mask and the layered image's alpha>0 mask; the shown shape is both.
+    std::vector<uint8_t> region;
+    std::vector<uint8_t> alpha;
+    int shape_width = 0;
+    int shape_height = 0;
+    bool shaped = false;
+};
+
+int Width(const RECT& r) { return std::max(1, static_cast<int>(r.right - r.left)); }
+int Height(const RECT& r) { return std::max(1, static_cast<int>(r.bottom - r.top)); }
+
+class SdlBackend final : public Backend {
+public:
+    SdlBackend() { m_wake_event = SDL_RegisterEvents(1); }
+
+    const char* Name() const override { return "sdl"; }
+
+    void CreateWindow(HWND hwnd, const WindowInfo& info) override {
+        if (Get(hwnd)) return;  // flags fixed at creation (no taskbar button, topmost)
+        Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
+        if (info.tool_window) flags |= SDL_WINDOW_SKIP_TASKBAR;
+        if (info.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        SDL_Window* w = SDL_CreateWindow(info.title.c_str(), info.rect.left, info.rect.top, Width(info.rect),
+                                         Height(info.rect), flags);
+        if (!w) return;
+        Desktop d;
+        d.window.reset(w);
+        d.rect = info.rect;
+        std::lock_guard lock(m_mutex);
+        m_by_id[SDL_GetWindowID(w)] = hwnd;
+        m_windows.emplace(hwnd, std::move(d));
+    }
+
+    void DestroyWindow(HWND hwnd) override {
+        Desktop gone;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_windows.find(hwnd);
+            if (it == m_windows.end()) return;
+            m_by_id.erase(SDL_GetWindowID(it->second.window.get()));
+            gone = std::move(it->second);
+            m_windows.erase(it);
+        }
+    }
+
+    void ShowWindow(HWND hwnd, bool visible, bool activate) override {
+        Desktop* d = Get(hwnd);
+        if (!d) return;
+        d->visible = visible;
+        if (visible) {
+            SDL_ShowWindow(d->window.get());
+            // Some window managers place a window where they like when it is mapped.
+            SDL_SetWindowPosition(d->window.get(), d->rect.left, d->rect.top);
+            if (activate) SDL_RaiseWindow(d->window.get());
+            ApplyShape(*d);
+        } else {
+            SDL_HideWindow(d->window.get());
+        }
+    }
+
+    void SetWindowRect(HWND hwnd, const RECT& rect) override {
+        Desktop* d = Get(hwnd);
+        if (!d) return;
+        const bool sized = Width(rect) != Width(d->rect) || Height(rect) != Height(d->rect);
+        d->rect = rect;
+        SDL_SetWindowPosition(d->window.get(), rect.left, rect.top);
+        if (sized) SDL_SetWindowSize(d->window.get(), Width(rect), Height(rect));
+    }
+
+    void SetTitle(HWND hwnd, const std::string& utf8) override {
+        if (Desktop* d = Get(hwnd)) SDL_SetWindowTitle(d->window.get(), utf8.c_str());
+    }
+
+    void SetTopmost(HWND hwnd, bool topmost) override {
+        if (Desktop* d = Get(hwnd)) SDL_SetWindowAlwaysOnTop(d->window.get(), topmost ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void Raise(HWND hwnd, bool activate) override {
+        Desktop* d = Get(hwnd);
+        if (!d || !d->visible) return;
+        if (activate) {
+            SDL_RaiseWindow(d->window.get());
+            return;
+        }
+#if ORVO_WITH_X11
+        SDL_SysWMinfo info;
+        if (X11Info(*d, &info)) {
+            XRaiseWindow(info.info.x11.display, info.info.x11.window);
+            XFlush(info.info.x11.display);
+        }
+#endif
+    }
+
+    void Lower(HWND hwnd) override {
+#if ORVO_WITH_X11
+        Desktop* d = Get(hwnd);
+        SDL_SysWMinfo info;
+        if (d && X11Info(*d, &info)) {
+            XLowerWindow(info.info.x11.display, info.info.x11.window);
+            XFlush(info.info.x11.display);
+        }
+#else
+        (void)hwnd;
+#endif
+    }
+
+    void Minimize(HWND hwnd) override {
+        if (Desktop* d = Get(hwnd)) SDL_MinimizeWindow(d->window.get());
+    }
+
+    void Restore(HWND hwnd) override {
+        if (Desktop* d = Get(hwnd)) SDL_RestoreWindow(d->window.get());
+    }
+
+    void SetShape(HWND hwnd, const std::vector<uint8_t>* mask, int width, int height) override {
+        Desktop* d = Get(hwnd);
+        if (!d) return;
+        d->region = mask ? *mask : std::vector<uint8_t>();
+        d->shape_width = width;
+        d->shape_height = height;
+        if (d->region.empty() && !d->alpha.empty() &&
+            d->alpha.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
+            d->alpha.clear();
+        }
+        ApplyShape(*d);
+    }
+
+    void SetOpacity(HWND hwnd, float opacity) override {
+        if (Desktop* d = Get(hwnd)) SDL_SetWindowOpacity(d->window.get(), opacity);
+    }
+
+    void Present(HWND hwnd, const Image& image, const RECT& changed) override {
+        Desktop* d = Get(hwnd);
+        if (!d || !image.pixels) return;
+        SDL_Surface* surface = SDL_GetWindowSurface(d->window.get());
+        if (!surface) return;
+        const int right = std::min({static_cast<int>(changed.right), image.width, surface->w});
+        const int bottom = std::min({static_cast<int>(changed.bottom), image.height, surface->h});
+        const int left = std::max(0, static_cast<int>(changed.left));
+        const int top = std::max(0, static_cast<int>(changed.top));
+        if (left >= right || top >= bottom) return;
+        const auto* src = image.pixels + static_cast<size_t>(top) * static_cast<size_t>(image.width) + left;
+        auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
+                    static_cast<size_t>(left) * surface->format->BytesPerPixel;
+        SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_ARGB8888, src, image.width * 4,
+                          surface->format->format, dst, surface->pitch);
+        SDL_Rect r{left, top, right - left, bottom - top};
+        SDL_UpdateWindowSurfaceRects(d->window.get(), &r, 1);
+        if (image.per_pixel_alpha) {
+            // Holes where the layered image is fully transparent (no compositor blends the rest).
+            std::vector<uint8_t> alpha(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
+            for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = (image.pixels[i] >> 24) != 0;
+            if (alpha != d->alpha || d->shape_width != image.width || d->shape_height != image.height) {
+                d->alpha = std::move(alpha);
+                if (d->region.empty()) {
+                    d->shape_width = image.width;
+                    d->shape_height = image.height;
+                }
+                ApplyShape(*d);
+            }
+        } else if (!d->alpha.empty()) {
+            d->alpha.clear();
+            ApplyShape(*d);
+        }
+    }
+
+    void Pump(EventSink& sink) override {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Convert(e, sink);
+    }
+
+    bool CanWait() const override { return true; }
+
+    void Wait(int timeout_ms) override {
+        if (timeout_ms < 0) {
+            SDL_WaitEvent(nullptr);
+        } else {
+            SDL_WaitEventTimeout(nullptr, timeout_ms);
+        }
+    }
+
+    void Wake() override {
+        SDL_Event e{};
+        e.type = m_wake_event;
+        SDL_PushEvent(&e);
+    }
+
+    void SetCursor(SystemCursor cursor) override {
+        auto& slot = m_cursors[static_cast<int>(cursor)];
+        if (!slot) slot.reset(SDL_CreateSystemCursor(ToSdl(cursor)));
+        if (slot) SDL_SetCursor(slot.get());
+    }
+
+    void SetMouseCapture(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+
+    void SetTextInput(HWND, bool on) override {
+        if (on) {
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+
+    void SetTextInputRect(HWND, const RECT& rect) override {
+        SDL_Rect r{rect.left, rect.top, std::max(1, static_cast<int>(rect.right - rect.left)),
+                   std::max(1, static_cast<int>(rect.bottom - rect.top))};
+        SDL_SetTextInputRect(&r);
+    }
+
+    bool GetPointer(POINT* pt) override {
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        *pt = POINT{x, y};
+        return true;
+    }
+
+    void WarpPointer(int x, int y) override { SDL_WarpMouseGlobal(x, y); }
+
+    bool SetClipboardText(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+
+    std::optional<std::string> GetClipboardText() override {
+        char* text = SDL_GetClipboardText();
+        if (!text) return std::nullopt;
+        std::string out(text);
+        SDL_free(text);
+        return out;
+    }
+
+    int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
+        struct Button {
+            int id;
+            const char* label;
+        };
+        std::vector<Button> buttons;
+        switch (type & 0xF) {
+        case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+        case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}; break;
+        case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+        case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
+        case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+        default: buttons = {{IDOK, "OK"}}; break;
+        }
+        const size_t def = std::min<size_t>((type >> 8) & 0xF, buttons.size() - 1);
+        std::vector<SDL_MessageBoxButtonData> data;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            Uint32 flags = 0;
+            if (i == def) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            if (buttons[i].id == IDCANCEL || buttons.size() == 1) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].label});
+        }
+        Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+        const UINT icon = type & 0xF0;
+        if (icon == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
+        if (icon == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
+        SDL_Window* parent = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            auto it = m_windows.find(owner);
+            if (it != m_windows.end() && it->second.visible) parent = it->second.window.get();
+        }
+        const SDL_MessageBoxData box{flags, parent, caption.c_str(), text.c_str(), static_cast<int>(data.size()),
+                                     data.data(), nullptr};
+        int pressed = -1;
+        if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
+        return pressed < 0 ? (buttons.size() == 1 ? IDOK : IDCANCEL) : pressed;
+    }
+
+    ScreenGeometry Screen() override {
+        ScreenGeometry g;
+        SDL_Rect bounds, usable;
+        if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+            g.screen = RECT{bounds.x, bounds.y, bounds.x + bounds.w, bounds.y + bounds.h};
+            g.work_area = g.screen;
+            if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+                g.work_area = RECT{usable.x, usable.y, usable.x + usable.w, usable.y + usable.h};
+            }
+        }
+        return g;
+    }
+
+private:
+    Desktop* Get(HWND hwnd) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_windows.find(hwnd);
+        return it == m_windows.end() ? nullptr : &it->second;
+    }
+
+    HWND FromId(Uint32 id) {
+        std::lock_guard lock(m_mutex);
+        auto it = m_by_id.find(id);
+        return it == m_by_id.end() ? nullptr : it->second;
+    }
+
+#if ORVO_WITH_X11
+    static bool X11Info(const Desktop& d, SDL_SysWMinfo* info) {
+        SDL_VERSION(&info->version);
+        return SDL_GetWindowWMInfo(d.window.get(), info) && info->subsystem == SDL_SYSWM_X11;
+    }
+#endif
+
+    void ApplyShape(Desktop& d) {
+#if ORVO_WITH_X11
+        SDL_SysWMinfo info;
+        if (!X11Info(d, &info)) return;
+        Display* display = info.info.x11.display;
+        int event_base = 0, error_base = 0;
+        if (!XShapeQueryExtension(display, &event_base, &error_base)) return;
+        const int width = d.shape_width;
+        const int height = d.shape_height;
+        const size_t count = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+        const bool has_region = d.region.size() == count && count > 0;
+        const bool has_alpha = d.alpha.size() == count && count > 0;
+        if (!has_region && !has_alpha) {
+            if (d.shaped) {
+                XShapeCombineMask(display, info.info.x11.window, ShapeBounding, 0, 0, 0, ShapeSet);
+                XFlush(display);
+                d.shaped = false;
+            }
+            return;
+        }
+        const int stride = (width + 7) / 8;
+        std::vector<char> bits(static_cast<size_t>(stride) * static_cast<size_t>(height), 0);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+                const bool in = (!has_region || d.region[i]) && (!has_alpha || d.alpha[i]);
+                if (in) bits[static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x / 8)] |=
+                    static_cast<char>(1 << (x % 8));
+            }
+        }
+        Pixmap mask = XCreateBitmapFromData(display, info.info.x11.window, bits.data(), static_cast<unsigned>(width),
+                                            static_cast<unsigned>(height));
+        XShapeCombineMask(display, info.info.x11.window, ShapeBounding, 0, 0, mask, ShapeSet);
+
+        XFreePixmap(display, mask);
+        XFlush(display);
+        d.shaped = true;
+#else
+        (void)d;
+#endif
+    }
+
+    static SDL_SystemCursor ToSdl(SystemCursor c) {
+        switch (c) {
+        case SystemCursor::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
+        case SystemCursor::Wait: return SDL_SYSTEM_CURSOR_WAIT;
+        case SystemCursor::Cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
+        case SystemCursor::SizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
+        case SystemCursor::SizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
+        case SystemCursor::SizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
+        case SystemCursor::SizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
+        case SystemCursor::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
+        case SystemCursor::No: return SDL_SYSTEM_CURSOR_NO;
+        case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
+        case SystemCursor::AppStarting: return SDL_SYSTEM_CURSOR_WAITARROW;
+        default: return SDL_SYSTEM_CURSOR_ARROW;
+        }
+    }
+
+    void Convert(const SDL_Event& e, EventSink& sink) {
+        Event out;
+        switch (e.type) {
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const Uint32 id = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
+            if (e.type == SDL_MOUSEMOTION ? e.motion.which == SDL_TOUCH_MOUSEID : e.button.which == SDL_TOUCH_MOUSEID) {
+                return;
+            }
+            out.window = FromId(id);
+            // Screen coordinates from the server: exact while a move loop moves the window itself.
+            SDL_GetGlobalMouseState(&out.x, &out.y);
+            if (e.type == SDL_MOUSEMOTION) {
+                out.type = Event::Type::MouseMove;
+            } else {
+                out.type = Event::Type::MouseButton;
+                out.down = e.type == SDL_MOUSEBUTTONDOWN;
+                out.button = e.button.button == SDL_BUTTON_LEFT    ? 1
+                             : e.button.button == SDL_BUTTON_RIGHT ? 2
+                             : e.button.button == SDL_BUTTON_MIDDLE ? 3
+                                                                     : 0;
+                if (out.button == 0) return;
+            }
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            out.type = Event::Type::MouseWheel;
+            out.window = FromId(e.wheel.windowID);
+            SDL_GetGlobalMouseState(&out.x, &out.y);
+            float y = e.wheel.preciseY;
+            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+            out.wheel_delta = static_cast<int>(y * 120.0f);
+            if (out.wheel_delta == 0) return;
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const KeyCode k = VirtualKeyFromSdl(e.key.keysym.scancode, e.key.keysym.sym);
+            if (k.vk == 0) return;
+            out.type = Event::Type::Key;
+            out.window = FromId(e.key.windowID);
+            out.vk = k.vk;
+            out.scancode = k.pc_scancode;
+            out.extended = k.extended;
+            out.down = e.type == SDL_KEYDOWN;
+            out.repeat = e.key.repeat != 0;
+            break;
+        }
+        case SDL_TEXTINPUT:
+            out.type = Event::Type::Text;
+            out.window = FromId(e.text.windowID);
+            out.text = e.text.text;
+            break;
+        case SDL_TEXTEDITING:
+            out.type = Event::Type::TextEditing;
+            out.window = FromId(e.edit.windowID);
+            out.text = e.edit.text;
+            break;
+        case SDL_WINDOWEVENT:
+            out.window = FromId(e.window.windowID);
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = Event::Type::FocusGained; break;
+            case SDL_WINDOWEVENT_FOCUS_LOST: out.type = Event::Type::FocusLost; break;
+            case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::CloseRequested; break;
+            case SDL_WINDOWEVENT_MINIMIZED: out.type = Event::Type::Minimized; break;
+            case SDL_WINDOWEVENT_RESTORED: out.type = Event::Type::Restored; break;
+            case SDL_WINDOWEVENT_LEAVE: out.type = Event::Type::MouseLeftAll; break;
+            case SDL_WINDOWEVENT_EXPOSED:
+                // The surface still holds the last presented pixels.
+                if (Desktop* d = Get(out.window)) SDL_UpdateWindowSurface(d->window.get());
+                return;
+            default: return;
+            }
+            break;
+        default:
+            return;  // the wake event, SDL_QUIT and the rest
+        }
+        sink.OnDisplayEvent(out);
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<HWND, Desktop> m_windows;
+    std::unordered_map<Uint32, HWND> m_by_id;
+    std::unordered_map<int, std::unique_ptr<SDL_Cursor, SdlCursorDeleter>> m_cursors;
+    Uint32 m_wake_event = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdl() {
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // a click on an inactive window is a click
+    // The plain X11 framebuffer: a GL-backed one would recreate each window (losing its shape) and
+    // costs more than it gives for copying finished pixels.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    SDL_SetHint(SDL_HINT_IME_SHOW_UI, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    SDL_StopTextInput();  // started while a window of the program has the keyboard focus
+    return std::make_unique<SdlBackend>();
+}
 
 }  // namespace orvo::display

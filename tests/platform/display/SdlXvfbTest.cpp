@@ -1,0 +1,178 @@
+// The sdl backend on a real X screen (an Xvfb of the test's own): what a window presents is what the
+// screen shows, shaped by its region and, for a layered window, by its transparent pixels.
+// Set ORVO_SCREENSHOT=<file.png> to keep a picture of the screen.
+
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "platform/display/Backend.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/testing/XvfbServer.h"
+#include "platform/win/User.h"
+
+namespace {
+
+using orvo::testing::PumpMessages;
+
+struct Section {
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    uint32_t* bits = nullptr;
+    int width = 0;
+    Section(int w, int h) : width(w) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = -h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        dc = CreateCompatibleDC(nullptr);
+        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        old = SelectObject(dc, bitmap);
+    }
+    void Fill(int x0, int y0, int x1, int y1, uint32_t bgra) {
+        for (int y = y0; y < y1; ++y) std::fill(bits + y * width + x0, bits + y * width + x1, bgra);
+    }
+    ~Section() {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+};
+
+// One server for the whole process: the display backend keeps its connection until the process ends.
+class XvfbEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        if (orvo::testing::FindXvfb().empty() || !s_server.Start(640, 480)) return;
+        s_server.UseForThisProcess();
+        s_ready = orvo::display::Choose("sdl");
+    }
+    static orvo::testing::XvfbServer s_server;
+    static bool s_ready;
+};
+orvo::testing::XvfbServer XvfbEnvironment::s_server;
+bool XvfbEnvironment::s_ready = false;
+const auto* const s_environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+class SdlXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(XvfbEnvironment::s_ready) << "Xvfb or the sdl backend did not start";
+        m_x = XOpenDisplay(XvfbEnvironment::s_server.Display().c_str());
+        ASSERT_NE(m_x, nullptr);
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"Test.Sdl";
+        RegisterClassExW(&wc);
+    }
+    void TearDown() override {
+        if (const char* shot = std::getenv("ORVO_SCREENSHOT"); shot && m_x) Screenshot(shot);
+        for (HWND h : m_windows) DestroyWindow(h);
+        PumpMessages();
+        if (m_x) XCloseDisplay(m_x);
+    }
+    HWND Show(int x, int y, int w, int h, DWORD ex = 0) {
+        HWND hwnd = CreateWindowExW(ex, u"Test.Sdl", u"sdl test", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr,
+                                    nullptr);
+        m_windows.push_back(hwnd);
+        ShowWindow(hwnd, SW_SHOW);
+        PumpMessages();
+        return hwnd;
+    }
+    // The screen's pixel as 0xRRGGBB, after the server has drawn everything asked of it.
+    unsigned long ScreenPixel(int x, int y) {
+        // Windows uncovered by a shape repaint on the server's Expose events, which arrive a moment
+        // later: let a few rounds of them be handled.
+        for (int i = 0; i < 3; ++i) {
+            XSync(m_x, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            PumpMessages();
+        }
+        XSync(m_x, False);
+        XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return 0xDEAD;
+        const unsigned long px = XGetPixel(image, 0, 0) & 0xFFFFFF;
+        XDestroyImage(image);
+        return px;
+    }
+    void Screenshot(const char* path) {
+        XSync(m_x, False);
+        const int w = DisplayWidth(m_x, 0), h = DisplayHeight(m_x, 0);
+        XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), 0, 0, w, h, AllPlanes, ZPixmap);
+        if (!image) return;
+        cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+        auto* data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s));
+        const int stride = cairo_image_surface_get_stride(s) / 4;
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) data[y * stride + x] = static_cast<uint32_t>(XGetPixel(image, x, y));
+        }
+        cairo_surface_mark_dirty(s);
+        cairo_surface_write_to_png(s, path);
+        cairo_surface_destroy(s);
+        XDestroyImage(image);
+    }
+
+    Display* m_x = nullptr;
+    std::vector<HWND> m_windows;
+};
+
+TEST_F(SdlXvfbTest, AWindowShowsWhatIsBlittedIntoItsDc) {
+    HWND hwnd = Show(50, 40, 200, 120);
+    Section src(200, 120);
+    src.Fill(0, 0, 100, 120, 0xFFFF0000);    // red
+    src.Fill(100, 0, 200, 120, 0xFF0000FF);  // blue
+    ASSERT_TRUE(BitBlt(GetDC(hwnd), 0, 0, 200, 120, src.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(ScreenPixel(60, 50), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(240, 150), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(300, 300), 0x000000u);  // outside: the black root
+
+    // Moving the window moves its pixels; hiding it uncovers the root.
+    MoveWindow(hwnd, 300, 200, 200, 120, TRUE);
+    EXPECT_EQ(ScreenPixel(310, 210), 0xFF0000u);
+    ShowWindow(hwnd, SW_HIDE);
+    EXPECT_EQ(ScreenPixel(310, 210), 0x000000u);
+}
+
+TEST_F(SdlXvfbTest, RegionsAndTransparentLayeredPixelsCutTheWindow) {
+    HWND below = Show(0, 0, 300, 200);
+    Section red(300, 200);
+    red.Fill(0, 0, 300, 200, 0xFFFF0000);
+    BitBlt(GetDC(below), 0, 0, 300, 200, red.dc, 0, 0, SRCCOPY);
+
+    HWND rounded = Show(10, 10, 100, 100);
+    SetWindowRgn(rounded, CreateRoundRectRgn(0, 0, 100, 100, 60, 60), TRUE);
+    Section green(100, 100);
+    green.Fill(0, 0, 100, 100, 0xFF00FF00);
+    BitBlt(GetDC(rounded), 0, 0, 100, 100, green.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(ScreenPixel(60, 60), 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(11, 11), 0xFF0000u);  // the cut corner shows the window below
+
+    HWND layered = Show(150, 10, 100, 100, WS_EX_LAYERED);
+    Section image(100, 100);
+    image.Fill(0, 0, 100, 100, 0xFF0000FF);
+    image.Fill(0, 0, 50, 50, 0x00000000);  // a fully transparent quarter
+    SIZE size{100, 100};
+    POINT origin{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, image.dc, &origin, 0, &blend, ULW_ALPHA));
+    EXPECT_EQ(ScreenPixel(220, 80), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(160, 20), 0xFF0000u);
+}
+
+}  // namespace
