@@ -11,11 +11,12 @@ void FreePixels(void* pixels) { delete[] static_cast<uint32_t*>(pixels); }
 
 }  // namespace
 
-SurfacePtr SurfaceFromImage(codec::Image&& image) {
+SurfacePtr SurfaceFromImage(codec::Image&& image, bool opaque) {
     if (!image.pixels || image.width <= 0 || image.height <= 0) return nullptr;
     uint32_t* pixels = image.pixels.release();
     SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
-                                                           CAIRO_FORMAT_ARGB32, image.width, image.height,
+                                                           opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
+                                                           image.width, image.height,
                                                            image.width * 4));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface.get(), &kPixelsKey, pixels, FreePixels) != CAIRO_STATUS_SUCCESS) {

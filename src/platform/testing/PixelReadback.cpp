@@ -7,6 +7,7 @@
 
 #include "platform/gdi/DcPixels.h"
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdiplus/GpObjects.h"
 #include "platform/gdiplus/codec/ImageCodec.h"
 
 namespace orvo::testing {
@@ -48,6 +49,18 @@ bool ReadBitmapPixels(HBITMAP bitmap, Pixels* out) {
     cairo_surface_flush(b->surface());
     CopyRows(cairo_image_surface_get_data(b->surface()), b->width, b->height,
              cairo_image_surface_get_stride(b->surface()), out);
+    return true;
+}
+
+bool ReadImagePixels(GpImage* image, Pixels* out) {
+    gdiplus::Image* i = gdiplus::Lookup<gdiplus::Image>(image);
+    if (!out || !i) return false;
+    cairo_surface_flush(i->surface.get());
+    CopyRows(cairo_image_surface_get_data(i->surface.get()), i->width(), i->height(),
+             cairo_image_surface_get_stride(i->surface.get()), out);
+    if (i->opaque()) {
+        for (uint32_t& p : out->data) p |= 0xFF000000u;
+    }
     return true;
 }
 

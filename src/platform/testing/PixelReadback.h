@@ -1,5 +1,5 @@
 #pragma once
-// Testing hook: read back the pixels of any DC or GDI bitmap, and write them to a PNG file
+// Testing hook: read back the pixels of any DC, GDI bitmap or GDI+ image, and write them to a PNG file
 // to look at what was drawn. Pixels are 0xAARRGGBB words as stored (premultiplied). Same thread as
 // the drawing.
 
@@ -8,11 +8,15 @@
 #include "platform/kernel/WinTypes.h"
 #include "platform/testing/Pixels.h"
 
+struct GpImage;
+
 namespace orvo::testing {
 
 // False for a bad handle or a DC with nothing to draw into.
 bool ReadDcPixels(HDC hdc, Pixels* out);
 bool ReadBitmapPixels(HBITMAP bitmap, Pixels* out);
+// Opaque (RGB) images read back with alpha 255.
+bool ReadImagePixels(GpImage* image, Pixels* out);
 
 // Writes straight RGBA PNG; false when the file cannot be written.
 bool WritePng(const Pixels& pixels, const std::string& native_path);

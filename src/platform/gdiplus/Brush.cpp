@@ -1,0 +1,413 @@
+// Solid, linear-gradient and texture brushes.
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/gdi/ImageSurface.h"
+#include "platform/gdiplus/GdiplusObjects.h"
+#include "platform/gdiplus/GpObjects.h"
+
+namespace orvo::gdiplus {
+namespace {
+
+void AddStop(cairo_pattern_t* p, double offset, ARGB c) {
+    cairo_pattern_add_color_stop_rgba(p, offset, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0,
+                                      (c & 0xFF) / 255.0, (c >> 24) / 255.0);
+}
+
+ARGB Lerp(ARGB a, ARGB b, double t, bool gamma) {
+    ARGB out = 0;
+    for (int s = 0; s < 32; s += 8) {
+        double x = (a >> s) & 0xFF, y = (b >> s) & 0xFF;
+        double v;
+        if (gamma && s < 24) {  // colour channels blend in linear light (gamma 2.2), alpha linearly
+            v = std::pow(std::pow(x / 255, 2.2) * (1 - t) + std::pow(y / 255, 2.2) * t, 1 / 2.2) * 255;
+        } else {
+            v = x + (y - x) * t;
+        }
+        out |= static_cast<ARGB>(std::clamp(std::lround(v), 0L, 255L)) << s;
+    }
+    return out;
+}
+
+cairo_extend_t Extend(GpWrapMode wrap) {
+    switch (wrap) {
+        case WrapModeTile: return CAIRO_EXTEND_REPEAT;
+        case WrapModeTileFlipX:
+        case WrapModeTileFlipY:
+        case WrapModeTileFlipXY: return CAIRO_EXTEND_REFLECT;
+        default: return CAIRO_EXTEND_PAD;
+    }
+}
+
+}  // namespace
+
+void Brush::SetSource(cairo_t* cr) const {
+    if (type == Type::Solid) {
+        cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                              (colour & 0xFF) / 255.0, (colour >> 24) / 255.0);
+        return;
+    }
+    cairo_pattern_t* pattern = nullptr;
+    if (type == Type::Linear) {
+        pattern = cairo_pattern_create_linear(start.X, start.Y, end.X, end.Y);
+        if (!preset.empty()) {
+            for (const ColorStop& s : preset) AddStop(pattern, s.offset, s.colour);
+        } else if (!blend_positions.empty()) {
+            for (size_t i = 0; i < blend_positions.size(); ++i) {
+                AddStop(pattern, blend_positions[i], Lerp(c1, c2, blend_factors[i], gamma));
+            }
+        } else {
+            const int steps = gamma ? 16 : 1;
+            for (int i = 0; i <= steps; ++i) AddStop(pattern, double(i) / steps, Lerp(c1, c2, double(i) / steps, gamma));
+        }
+        cairo_pattern_set_extend(pattern, Extend(wrap));
+    } else {
+        pattern = cairo_pattern_create_for_surface(texture.get());
+        cairo_pattern_set_extend(pattern, wrap == WrapModeClamp ? CAIRO_EXTEND_NONE : Extend(wrap));
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    }
+    cairo_matrix_t inverse = transform;
+    if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(pattern, &inverse);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+}  // namespace orvo::gdiplus
+
+using namespace orvo::gdiplus;
+namespace gdi = orvo::gdi;
+
+namespace {
+
+Brush* B(const void* handle) { return Lookup<Brush>(handle); }
+
+Brush* Linear(GpLineGradient* handle) {
+    Brush* b = B(handle);
+    return b && b->type == Brush::Type::Linear ? b : nullptr;
+}
+
+Brush* Texture(GpTexture* handle) {
+    Brush* b = B(handle);
+    return b && b->type == Brush::Type::Texture ? b : nullptr;
+}
+
+std::unique_ptr<Brush> CopyBrush(const Brush& b) {
+    auto copy = std::make_unique<Brush>(b.type);
+    copy->colour = b.colour;
+    copy->start = b.start;
+    copy->end = b.end;
+    copy->rect = b.rect;
+    copy->c1 = b.c1;
+    copy->c2 = b.c2;
+    copy->blend_factors = b.blend_factors;
+    copy->blend_positions = b.blend_positions;
+    copy->preset = b.preset;
+    copy->gamma = b.gamma;
+    copy->wrap = b.wrap;
+    copy->transform = b.transform;
+    if (b.texture) copy->texture.reset(cairo_surface_reference(b.texture.get()));
+    return copy;
+}
+
+bool ValidWrap(GpWrapMode wrap) { return wrap >= WrapModeTile && wrap <= WrapModeClamp; }
+
+GpStatus NewLinear(GpPointF p1, GpPointF p2, ARGB c1, ARGB c2, GpWrapMode wrap, const GpRectF& rect,
+                   GpLineGradient** out) {
+    if (!out || !ValidWrap(wrap) || wrap == WrapModeClamp) return InvalidParameter;
+    auto b = std::make_unique<Brush>(Brush::Type::Linear);
+    b->start = p1;
+    b->end = p2;
+    b->c1 = c1;
+    b->c2 = c2;
+    b->wrap = wrap;
+    b->rect = rect;
+    *out = Publish<GpLineGradient>(std::move(b));
+    return Ok;
+}
+
+// The gradient line of a rectangle for an angle (degrees clockwise from +x): the colours reach their
+// ends at the corners that lie furthest along the angle's direction.
+void AngleLine(const GpRectF& r, double degrees, GpPointF* p1, GpPointF* p2) {
+    const double a = degrees * 3.14159265358979323846 / 180.0;
+    const double dx = std::cos(a), dy = std::sin(a);
+    const double cx = r.X + r.Width / 2.0, cy = r.Y + r.Height / 2.0;
+    const double half = (std::abs(dx) * r.Width + std::abs(dy) * r.Height) / 2.0;
+    *p1 = GpPointF{static_cast<REAL>(cx - dx * half), static_cast<REAL>(cy - dy * half)};
+    *p2 = GpPointF{static_cast<REAL>(cx + dx * half), static_cast<REAL>(cy + dy * half)};
+}
+
+}  // namespace
+
+GpStatus GdipCreateSolidFill(ARGB colour, GpSolidFill** brush) {
+    if (!brush) return InvalidParameter;
+    auto b = std::make_unique<Brush>(Brush::Type::Solid);
+    b->colour = colour;
+    *brush = Publish<GpSolidFill>(std::move(b));
+    return Ok;
+}
+
+GpStatus GdipSetSolidFillColor(GpSolidFill* brush, ARGB colour) {
+    Brush* b = B(brush);
+    if (!b || b->type != Brush::Type::Solid) return InvalidParameter;
+    b->colour = colour;
+    return Ok;
+}
+
+GpStatus GdipGetSolidFillColor(GpSolidFill* brush, ARGB* colour) {
+    Brush* b = B(brush);
+    if (!b || b->type != Brush::Type::Solid || !colour) return InvalidParameter;
+    *colour = b->colour;
+    return Ok;
+}
+
+GpStatus GdipCreateLineBrush(const GpPointF* p1, const GpPointF* p2, ARGB c1, ARGB c2, GpWrapMode wrap,
+                             GpLineGradient** brush) {
+    if (!p1 || !p2 || (p1->X == p2->X && p1->Y == p2->Y)) return p1 && p2 ? OutOfMemory : InvalidParameter;
+    const GpRectF rect{std::min(p1->X, p2->X), std::min(p1->Y, p2->Y), std::abs(p2->X - p1->X),
+                       std::abs(p2->Y - p1->Y)};
+    return NewLinear(*p1, *p2, c1, c2, wrap, rect, brush);
+}
+
+GpStatus GdipCreateLineBrushI(const GpPoint* p1, const GpPoint* p2, ARGB c1, ARGB c2, GpWrapMode wrap,
+                              GpLineGradient** brush) {
+    if (!p1 || !p2) return InvalidParameter;
+    const GpPointF a{static_cast<REAL>(p1->X), static_cast<REAL>(p1->Y)};
+    const GpPointF b{static_cast<REAL>(p2->X), static_cast<REAL>(p2->Y)};
+    return GdipCreateLineBrush(&a, &b, c1, c2, wrap, brush);
+}
+
+GpStatus GdipCreateLineBrushFromRect(const GpRectF* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode,
+                                     GpWrapMode wrap, GpLineGradient** brush) {
+    if (!rect || mode < LinearGradientModeHorizontal || mode > LinearGradientModeBackwardDiagonal) {
+        return InvalidParameter;
+    }
+    if (!(rect->Width > 0) || !(rect->Height > 0)) return OutOfMemory;  // GDI+'s answer for an empty rectangle
+    const REAL x = rect->X, y = rect->Y, w = rect->Width, h = rect->Height;
+    GpPointF p1{x, y}, p2{x + w, y};
+    switch (mode) {
+        case LinearGradientModeVertical: p2 = GpPointF{x, y + h}; break;
+        case LinearGradientModeForwardDiagonal:
+        case LinearGradientModeBackwardDiagonal: {
+            // The diagonal modes reach the halfway colour on the other diagonal: along the gradient,
+            // f = 0.5 * (u / w + v / h) from the starting corner.
+            const double gx = 0.5 / w, gy = 0.5 / h, len2 = gx * gx + gy * gy;
+            const double sx = mode == LinearGradientModeForwardDiagonal ? 1.0 : -1.0;
+            p1 = mode == LinearGradientModeForwardDiagonal ? GpPointF{x, y} : GpPointF{x + w, y};
+            p2 = GpPointF{static_cast<REAL>(p1.X + sx * gx / len2), static_cast<REAL>(p1.Y + gy / len2)};
+            break;
+        }
+        default: break;
+    }
+    return NewLinear(p1, p2, c1, c2, wrap, *rect, brush);
+}
+
+GpStatus GdipCreateLineBrushFromRectI(const GpRect* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode,
+                                      GpWrapMode wrap, GpLineGradient** brush) {
+    if (!rect) return InvalidParameter;
+    const GpRectF r{static_cast<REAL>(rect->X), static_cast<REAL>(rect->Y), static_cast<REAL>(rect->Width),
+                    static_cast<REAL>(rect->Height)};
+    return GdipCreateLineBrushFromRect(&r, c1, c2, mode, wrap, brush);
+}
+
+GpStatus GdipCreateLineBrushFromRectWithAngle(const GpRectF* rect, ARGB c1, ARGB c2, REAL angle, BOOL,
+                                              GpWrapMode wrap, GpLineGradient** brush) {
+    if (!rect) return InvalidParameter;
+    if (!(rect->Width > 0) || !(rect->Height > 0)) return OutOfMemory;
+    GpPointF p1, p2;
+    AngleLine(*rect, angle, &p1, &p2);
+    return NewLinear(p1, p2, c1, c2, wrap, *rect, brush);
+}
+
+GpStatus GdipCreateLineBrushFromRectWithAngleI(const GpRect* rect, ARGB c1, ARGB c2, REAL angle, BOOL scalable,
+                                               GpWrapMode wrap, GpLineGradient** brush) {
+    if (!rect) return InvalidParameter;
+    const GpRectF r{static_cast<REAL>(rect->X), static_cast<REAL>(rect->Y), static_cast<REAL>(rect->Width),
+                    static_cast<REAL>(rect->Height)};
+    return GdipCreateLineBrushFromRectWithAngle(&r, c1, c2, angle, scalable, wrap, brush);
+}
+
+GpStatus GdipSetLineBlend(GpLineGradient* brush, const REAL* factors, const REAL* positions, INT count) {
+    Brush* b = Linear(brush);
+    if (!b || !factors || !positions || count < 2 || positions[0] != 0.0f || positions[count - 1] != 1.0f) {
+        return InvalidParameter;
+    }
+    b->blend_factors.assign(factors, factors + count);
+    b->blend_positions.assign(positions, positions + count);
+    b->preset.clear();
+    return Ok;
+}
+
+GpStatus GdipSetLinePresetBlend(GpLineGradient* brush, const ARGB* colours, const REAL* positions, INT count) {
+    Brush* b = Linear(brush);
+    if (!b || !colours || !positions || count < 2 || positions[0] != 0.0f || positions[count - 1] != 1.0f) {
+        return InvalidParameter;
+    }
+    b->preset.clear();
+    for (INT i = 0; i < count; ++i) b->preset.push_back(ColorStop{positions[i], colours[i]});
+    b->blend_factors.clear();
+    b->blend_positions.clear();
+    return Ok;
+}
+
+GpStatus GdipSetLineGammaCorrection(GpLineGradient* brush, BOOL gamma) {
+    Brush* b = Linear(brush);
+    if (!b) return InvalidParameter;
+    b->gamma = gamma != FALSE;
+    return Ok;
+}
+
+GpStatus GdipGetLineGammaCorrection(GpLineGradient* brush, BOOL* gamma) {
+    Brush* b = Linear(brush);
+    if (!b || !gamma) return InvalidParameter;
+    *gamma = b->gamma ? TRUE : FALSE;
+    return Ok;
+}
+
+GpStatus GdipSetLineWrapMode(GpLineGradient* brush, GpWrapMode wrap) {
+    Brush* b = Linear(brush);
+    if (!b || !ValidWrap(wrap) || wrap == WrapModeClamp) return InvalidParameter;
+    b->wrap = wrap;
+    return Ok;
+}
+
+GpStatus GdipSetLineColors(GpLineGradient* brush, ARGB c1, ARGB c2) {
+    Brush* b = Linear(brush);
+    if (!b) return InvalidParameter;
+    b->c1 = c1;
+    b->c2 = c2;
+    return Ok;
+}
+
+GpStatus GdipGetLineColors(GpLineGradient* brush, ARGB* colours) {
+    Brush* b = Linear(brush);
+    if (!b || !colours) return InvalidParameter;
+    colours[0] = b->c1;
+    colours[1] = b->c2;
+    return Ok;
+}
+
+GpStatus GdipGetLineRect(GpLineGradient* brush, GpRectF* rect) {
+    Brush* b = Linear(brush);
+    if (!b || !rect) return InvalidParameter;
+    *rect = b->rect;
+    return Ok;
+}
+
+GpStatus GdipSetLineTransform(GpLineGradient* brush, const GpMatrix* matrix) {
+    Brush* b = Linear(brush);
+    Matrix* m = Lookup<Matrix>(matrix);
+    if (!b || !m) return InvalidParameter;
+    b->transform = m->m;
+    return Ok;
+}
+
+GpStatus GdipResetLineTransform(GpLineGradient* brush) {
+    Brush* b = Linear(brush);
+    if (!b) return InvalidParameter;
+    cairo_matrix_init_identity(&b->transform);
+    return Ok;
+}
+
+GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrap, GpTexture** brush) {
+    Image* i = Lookup<Image>(image);
+    if (!i) return InvalidParameter;
+    return GdipCreateTexture2(image, wrap, 0, 0, static_cast<REAL>(i->width()), static_cast<REAL>(i->height()), brush);
+}
+
+GpStatus GdipCreateTexture2(GpImage* image, GpWrapMode wrap, REAL x, REAL y, REAL width, REAL height,
+                            GpTexture** brush) {
+    Image* i = Lookup<Image>(image);
+    if (!i || !brush || !ValidWrap(wrap)) return InvalidParameter;
+    const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
+    const int iw = static_cast<int>(std::lround(width)), ih = static_cast<int>(std::lround(height));
+    if (iw <= 0 || ih <= 0 || ix < 0 || iy < 0 || ix > i->width() - iw || iy > i->height() - ih) return OutOfMemory;
+    // A copy of the part, so that later drawing into the image does not change the brush.
+    gdi::SurfacePtr part = gdi::NewImageSurface(iw, ih);
+    if (!part) return OutOfMemory;
+    gdi::CairoPtr cr(cairo_create(part.get()));
+    cairo_set_source_surface(cr.get(), i->surface.get(), -ix, -iy);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr.get());
+    cr.reset();
+    auto b = std::make_unique<Brush>(Brush::Type::Texture);
+    b->texture = std::move(part);
+    b->wrap = wrap;
+    *brush = Publish<GpTexture>(std::move(b));
+    return Ok;
+}
+
+GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT width, INT height,
+                             GpTexture** brush) {
+    return GdipCreateTexture2(image, wrap, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                              static_cast<REAL>(height), brush);
+}
+
+GpStatus GdipCreateTextureIA(GpImage* image, const GpImageAttributes* attributes, REAL x, REAL y, REAL width,
+                             REAL height, GpTexture** brush) {
+    Attributes* a = attributes ? Lookup<Attributes>(attributes) : nullptr;
+    if (attributes && !a) return InvalidParameter;
+    return GdipCreateTexture2(image, a && a->wrap_set ? a->wrap : WrapModeTile, x, y, width, height, brush);
+}
+
+GpStatus GdipSetTextureTransform(GpTexture* brush, const GpMatrix* matrix) {
+    Brush* b = Texture(brush);
+    Matrix* m = Lookup<Matrix>(matrix);
+    if (!b || !m) return InvalidParameter;
+    b->transform = m->m;
+    return Ok;
+}
+
+GpStatus GdipResetTextureTransform(GpTexture* brush) {
+    Brush* b = Texture(brush);
+    if (!b) return InvalidParameter;
+    cairo_matrix_init_identity(&b->transform);
+    return Ok;
+}
+
+GpStatus GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, GpMatrixOrder order) {
+    Brush* b = Texture(brush);
+    if (!b || CheckOrder(order) != Ok) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_translate(&op, dx, dy);
+    Combine(&b->transform, op, order);
+    return Ok;
+}
+
+GpStatus GdipScaleTextureTransform(GpTexture* brush, REAL sx, REAL sy, GpMatrixOrder order) {
+    Brush* b = Texture(brush);
+    if (!b || CheckOrder(order) != Ok) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_scale(&op, sx, sy);
+    Combine(&b->transform, op, order);
+    return Ok;
+}
+
+GpStatus GdipRotateTextureTransform(GpTexture* brush, REAL angle, GpMatrixOrder order) {
+    Brush* b = Texture(brush);
+    if (!b || CheckOrder(order) != Ok) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_rotate(&op, angle * 3.14159265358979323846 / 180.0);
+    Combine(&b->transform, op, order);
+    return Ok;
+}
+
+GpStatus GdipSetTextureWrapMode(GpTexture* brush, GpWrapMode wrap) {
+    Brush* b = Texture(brush);
+    if (!b || !ValidWrap(wrap)) return InvalidParameter;
+    b->wrap = wrap;
+    return Ok;
+}
+
+GpStatus GdipCloneBrush(GpBrush* brush, GpBrush** clone) {
+    Brush* b = B(brush);
+    if (!b || !clone) return InvalidParameter;
+    *clone = Publish<GpBrush>(CopyBrush(*b));
+    return Ok;
+}
+
+GpStatus GdipDeleteBrush(GpBrush* brush) { return Destroy(brush, Kind::Brush) ? Ok : InvalidParameter; }
+
+namespace orvo::gdiplus {
+std::shared_ptr<Brush> ShareBrushCopy(const Brush& b) { return std::shared_ptr<Brush>(CopyBrush(b).release()); }
+}  // namespace orvo::gdiplus

@@ -1,0 +1,364 @@
+// Lines, outlines and fills of rectangles, ellipses, pies, arcs, polygons, Béziers, paths and
+// regions, with GDI+'s pixel model (see Graphics::ShapeDevice).
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/gdi/CairoUtil.h"
+#include "platform/gdiplus/GdiplusGraphics.h"
+#include "platform/gdiplus/GraphicsObject.h"
+
+using namespace orvo::gdiplus;
+
+namespace {
+
+// Sets up cr to stroke the current path (built in the shape space) with the pen.
+void SetupStroke(cairo_t* cr, const Pen& pen, const cairo_matrix_t& shape) {
+    if (pen.brush) {
+        pen.brush->SetSource(cr);
+    } else {
+        const ARGB c = pen.colour;
+        cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
+                              (c >> 24) / 255.0);
+    }
+    double width;
+    if (pen.unit == UnitWorld) {
+        // Follows the world transform; at least one device pixel wide (width 0 is a one-pixel line).
+        const double scale = std::sqrt(std::abs(shape.xx * shape.yy - shape.xy * shape.yx));
+        width = pen.width;
+        if (scale > 0 && width * scale < 1.0) width = 1.0 / scale;
+    } else {
+        // Physical units are device sizes: stroke the device-space path with an identity matrix.
+        cairo_identity_matrix(cr);
+        width = std::max(1.0, pen.width * UnitToPixels(pen.unit));
+    }
+    cairo_set_line_width(cr, width);
+    static const double kDash[] = {3, 1}, kDot[] = {1, 1}, kDashDot[] = {3, 1, 1, 1},
+                        kDashDotDot[] = {3, 1, 1, 1, 1, 1};
+    const double* pattern = nullptr;
+    size_t count = 0;
+    std::vector<double> custom;
+    switch (pen.dash_style) {
+        case DashStyleDash: pattern = kDash, count = 2; break;
+        case DashStyleDot: pattern = kDot, count = 2; break;
+        case DashStyleDashDot: pattern = kDashDot, count = 4; break;
+        case DashStyleDashDotDot: pattern = kDashDotDot, count = 6; break;
+        case DashStyleCustom:
+            custom.assign(pen.dashes.begin(), pen.dashes.end());
+            pattern = custom.data(), count = custom.size();
+            break;
+        default: break;
+    }
+    if (count > 0) {
+        std::vector<double> dashes(pattern, pattern + count);
+        for (double& d : dashes) d *= width;  // dash lengths scale with the pen width
+        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), pen.dash_offset * width);
+        cairo_set_line_cap(cr, pen.dash_cap == DashCapRound ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
+    } else {
+        cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
+        if (pen.start_cap == LineCapRound || pen.start_cap == LineCapRoundAnchor) cap = CAIRO_LINE_CAP_ROUND;
+        if (pen.start_cap == LineCapSquare || pen.start_cap == LineCapSquareAnchor) cap = CAIRO_LINE_CAP_SQUARE;
+        cairo_set_line_cap(cr, cap);
+    }
+    switch (pen.join) {
+        case LineJoinBevel: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
+        case LineJoinRound: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
+        default:
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+            cairo_set_miter_limit(cr, pen.miter_limit);
+            break;
+    }
+}
+
+GpStatus StrokePath(GpGraphics* graphics, GpPen* pen_handle, const PathData& path) {
+    Graphics* g = Lookup<Graphics>(graphics);
+    Pen* pen = Lookup<Pen>(pen_handle);
+    if (!g || !pen) return InvalidParameter;
+    if (path.empty()) return Ok;
+    DrawContext dc(g);
+    if (!dc.Begin()) return Ok;
+    cairo_t* cr = dc.cr();
+    const cairo_matrix_t shape = g->ShapeDevice();
+    cairo_set_matrix(cr, &shape);
+    path.AppendTo(cr);
+    SetupStroke(cr, *pen, shape);
+    dc.Paint([](cairo_t* c) { cairo_stroke(c); });
+    return Ok;
+}
+
+GpStatus FillPathData(GpGraphics* graphics, GpBrush* brush_handle, const PathData& path) {
+    Graphics* g = Lookup<Graphics>(graphics);
+    Brush* brush = Lookup<Brush>(brush_handle);
+    if (!g || !brush) return InvalidParameter;
+    if (path.empty()) return Ok;
+    DrawContext dc(g);
+    if (!dc.Begin()) return Ok;
+    cairo_t* cr = dc.cr();
+    const cairo_matrix_t shape = g->ShapeDevice();
+    cairo_set_matrix(cr, &shape);
+    brush->SetSource(cr);
+    path.AppendTo(cr);
+    cairo_set_fill_rule(cr, path.fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+    dc.Paint([](cairo_t* c) { cairo_fill(c); });
+    return Ok;
+}
+
+std::vector<GpPointF> ToFloat(const GpPoint* points, INT count) {
+    std::vector<GpPointF> out;
+    if (!points || count <= 0) return out;
+    out.reserve(static_cast<size_t>(count));
+    for (INT i = 0; i < count; ++i) out.push_back(GpPointF{static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y)});
+    return out;
+}
+
+bool Positive(REAL w, REAL h) { return w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h); }
+
+PathData Rect(REAL x, REAL y, REAL w, REAL h) {
+    PathData p;
+    if (Positive(w, h)) p.AddRectangle(x, y, w, h);
+    return p;
+}
+
+PathData Ellipse(REAL x, REAL y, REAL w, REAL h) {
+    PathData p;
+    if (Positive(w, h)) p.AddEllipse(x, y, w, h);
+    return p;
+}
+
+PathData Pie(REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
+    PathData p;
+    if (Positive(w, h)) p.AddPie(x, y, w, h, start, sweep);
+    return p;
+}
+
+PathData Lines(const GpPointF* points, INT count, bool closed) {
+    PathData p;
+    if (!points || count < 2) return p;
+    if (closed) {
+        p.AddPolygon(points, static_cast<size_t>(count));
+    } else {
+        p.AddLines(points, static_cast<size_t>(count));
+    }
+    return p;
+}
+
+}  // namespace
+
+GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
+    const GpPointF points[2] = {{x1, y1}, {x2, y2}};
+    return StrokePath(graphics, pen, Lines(points, 2, false));
+}
+
+GpStatus GdipDrawLineI(GpGraphics* graphics, GpPen* pen, INT x1, INT y1, INT x2, INT y2) {
+    return GdipDrawLine(graphics, pen, static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2),
+                        static_cast<REAL>(y2));
+}
+
+GpStatus GdipDrawLines(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count) {
+    if (!points || count < 2) return InvalidParameter;
+    return StrokePath(graphics, pen, Lines(points, count, false));
+}
+
+GpStatus GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count) {
+    if (!points || count < 2) return InvalidParameter;
+    const std::vector<GpPointF> f = ToFloat(points, count);
+    return StrokePath(graphics, pen, Lines(f.data(), count, false));
+}
+
+GpStatus GdipDrawArc(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height, REAL start,
+                     REAL sweep) {
+    PathData p;
+    if (Positive(width, height)) p.AddArc(x, y, width, height, start, sweep);
+    return StrokePath(graphics, pen, p);
+}
+
+GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height, REAL start, REAL sweep) {
+    return GdipDrawArc(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                       static_cast<REAL>(height), start, sweep);
+}
+
+GpStatus GdipDrawBezier(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3,
+                        REAL x4, REAL y4) {
+    const GpPointF points[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
+    return GdipDrawBeziers(graphics, pen, points, 4);
+}
+
+GpStatus GdipDrawBeziers(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count) {
+    if (!points || count < 4 || (count - 1) % 3 != 0) return InvalidParameter;
+    PathData p;
+    p.AddBeziers(points, static_cast<size_t>(count));
+    return StrokePath(graphics, pen, p);
+}
+
+GpStatus GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height) {
+    return StrokePath(graphics, pen, Rect(x, y, width, height));
+}
+
+GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height) {
+    return GdipDrawRectangle(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                             static_cast<REAL>(height));
+}
+
+GpStatus GdipDrawRectangles(GpGraphics* graphics, GpPen* pen, const GpRectF* rects, INT count) {
+    if (!rects || count <= 0) return InvalidParameter;
+    PathData p;
+    for (INT i = 0; i < count; ++i) {
+        if (Positive(rects[i].Width, rects[i].Height)) p.AddRectangle(rects[i].X, rects[i].Y, rects[i].Width, rects[i].Height);
+    }
+    return StrokePath(graphics, pen, p);
+}
+
+GpStatus GdipDrawRectanglesI(GpGraphics* graphics, GpPen* pen, const GpRect* rects, INT count) {
+    if (!rects || count <= 0) return InvalidParameter;
+    std::vector<GpRectF> f;
+    for (INT i = 0; i < count; ++i) {
+        f.push_back(GpRectF{static_cast<REAL>(rects[i].X), static_cast<REAL>(rects[i].Y),
+                            static_cast<REAL>(rects[i].Width), static_cast<REAL>(rects[i].Height)});
+    }
+    return GdipDrawRectangles(graphics, pen, f.data(), count);
+}
+
+GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height) {
+    return StrokePath(graphics, pen, Ellipse(x, y, width, height));
+}
+
+GpStatus GdipDrawEllipseI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height) {
+    return GdipDrawEllipse(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                           static_cast<REAL>(height));
+}
+
+GpStatus GdipDrawPie(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height, REAL start,
+                     REAL sweep) {
+    return StrokePath(graphics, pen, Pie(x, y, width, height, start, sweep));
+}
+
+GpStatus GdipDrawPieI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height, REAL start, REAL sweep) {
+    return GdipDrawPie(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                       static_cast<REAL>(height), start, sweep);
+}
+
+GpStatus GdipDrawPolygon(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count) {
+    if (!points || count < 2) return InvalidParameter;
+    return StrokePath(graphics, pen, Lines(points, count, true));
+}
+
+GpStatus GdipDrawPolygonI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count) {
+    if (!points || count < 2) return InvalidParameter;
+    const std::vector<GpPointF> f = ToFloat(points, count);
+    return StrokePath(graphics, pen, Lines(f.data(), count, true));
+}
+
+GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
+    Path* p = Lookup<Path>(path);
+    if (!p) return InvalidParameter;
+    return StrokePath(graphics, pen, p->data);
+}
+
+GpStatus GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height) {
+    return FillPathData(graphics, brush, Rect(x, y, width, height));
+}
+
+GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height) {
+    return GdipFillRectangle(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                             static_cast<REAL>(height));
+}
+
+GpStatus GdipFillRectangles(GpGraphics* graphics, GpBrush* brush, const GpRectF* rects, INT count) {
+    if (!rects || count <= 0) return InvalidParameter;
+    PathData p;
+    p.fill = FillModeWinding;
+    for (INT i = 0; i < count; ++i) {
+        if (Positive(rects[i].Width, rects[i].Height)) p.AddRectangle(rects[i].X, rects[i].Y, rects[i].Width, rects[i].Height);
+    }
+    return FillPathData(graphics, brush, p);
+}
+
+GpStatus GdipFillRectanglesI(GpGraphics* graphics, GpBrush* brush, const GpRect* rects, INT count) {
+    if (!rects || count <= 0) return InvalidParameter;
+    std::vector<GpRectF> f;
+    for (INT i = 0; i < count; ++i) {
+        f.push_back(GpRectF{static_cast<REAL>(rects[i].X), static_cast<REAL>(rects[i].Y),
+                            static_cast<REAL>(rects[i].Width), static_cast<REAL>(rects[i].Height)});
+    }
+    return GdipFillRectangles(graphics, brush, f.data(), count);
+}
+
+GpStatus GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height) {
+    return FillPathData(graphics, brush, Ellipse(x, y, width, height));
+}
+
+GpStatus GdipFillEllipseI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height) {
+    return GdipFillEllipse(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                           static_cast<REAL>(height));
+}
+
+GpStatus GdipFillPie(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height, REAL start,
+                     REAL sweep) {
+    return FillPathData(graphics, brush, Pie(x, y, width, height, start, sweep));
+}
+
+GpStatus GdipFillPieI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height, REAL start,
+                      REAL sweep) {
+    return GdipFillPie(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                       static_cast<REAL>(height), start, sweep);
+}
+
+GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, INT count, GpFillMode mode) {
+    if (!points || count < 2 || (mode != FillModeAlternate && mode != FillModeWinding)) return InvalidParameter;
+    PathData p = Lines(points, count, true);
+    p.fill = mode;
+    return FillPathData(graphics, brush, p);
+}
+
+GpStatus GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count, GpFillMode mode) {
+    if (!points || count < 2) return InvalidParameter;
+    const std::vector<GpPointF> f = ToFloat(points, count);
+    return GdipFillPolygon(graphics, brush, f.data(), count, mode);
+}
+
+GpStatus GdipFillPolygon2(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, INT count) {
+    return GdipFillPolygon(graphics, brush, points, count, FillModeAlternate);
+}
+
+GpStatus GdipFillPolygon2I(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count) {
+    return GdipFillPolygonI(graphics, brush, points, count, FillModeAlternate);
+}
+
+GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
+    Path* p = Lookup<Path>(path);
+    if (!p) return InvalidParameter;
+    return FillPathData(graphics, brush, p->data);
+}
+
+GpStatus GdipFillRegion(GpGraphics* graphics, GpBrush* brush_handle, GpRegion* region) {
+    Graphics* g = Lookup<Graphics>(graphics);
+    Brush* brush = Lookup<Brush>(brush_handle);
+    Region* r = Lookup<Region>(region);
+    if (!g || !brush || !r) return InvalidParameter;
+    DrawContext dc(g);
+    if (!dc.Begin()) return Ok;
+    RegionData device = r->data;
+    device.Transform(g->Device());
+    RegionRaster raster = device.Rasterize(dc.width(), dc.height());
+    cairo_t* cr = dc.cr();
+    const cairo_matrix_t shape = g->ShapeDevice();
+    cairo_set_matrix(cr, &shape);
+    brush->SetSource(cr);
+    dc.Paint([&](cairo_t* c) {
+        cairo_identity_matrix(c);
+        if (raster.rects) {
+            cairo_new_path(c);
+            const int n = cairo_region_num_rectangles(raster.rects.get());
+            for (int i = 0; i < n; ++i) {
+                cairo_rectangle_int_t rect;
+                cairo_region_get_rectangle(raster.rects.get(), i, &rect);
+                cairo_rectangle(c, rect.x, rect.y, rect.width, rect.height);
+            }
+            cairo_fill(c);
+        } else {
+            cairo_mask_surface(c, raster.mask.get(), 0, 0);
+        }
+    });
+    return Ok;
+}

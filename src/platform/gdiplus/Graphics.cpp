@@ -1,0 +1,623 @@
+// Graphics objects: creation, persistent state, transforms, clipping, save and restore, clearing,
+// and the drawing context that every drawing call goes through.
+
+#include <cmath>
+
+#include "platform/gdi/CairoUtil.h"
+#include "platform/gdi/DcPixels.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/GdiplusGraphics.h"
+#include "platform/gdiplus/GraphicsObject.h"
+
+namespace orvo::gdiplus {
+
+double UnitToPixels(GpUnit unit) {
+    switch (unit) {
+        case UnitPoint: return 96.0 / 72.0;
+        case UnitInch: return 96.0;
+        case UnitDocument: return 96.0 / 300.0;
+        case UnitMillimeter: return 96.0 / 25.4;
+        default: return 1.0;  // world, display and pixel
+    }
+}
+
+Graphics::~Graphics() {
+    if (temp_dc) DeleteDC(temp_dc);
+    if (temp_bitmap) DeleteObject(temp_bitmap);
+    if (owns_window_dc) gdi::DeleteWindowDc(hdc);
+}
+
+cairo_matrix_t Graphics::Device() const {
+    cairo_matrix_t page;
+    const double s = UnitToPixels(state.page_unit) * state.page_scale;
+    cairo_matrix_init_scale(&page, s, s);
+    cairo_matrix_t out;
+    cairo_matrix_multiply(&out, &state.world, &page);
+    return out;
+}
+
+cairo_matrix_t Graphics::ShapeDevice() const {
+    cairo_matrix_t m = Device();
+    if (state.pixel_offset != PixelOffsetModeHalf && state.pixel_offset != PixelOffsetModeHighQuality) {
+        m.x0 += 0.5;
+        m.y0 += 0.5;
+    }
+    return m;
+}
+
+void Combine(cairo_matrix_t* m, const cairo_matrix_t& op, GpMatrixOrder order) {
+    cairo_matrix_t out;
+    if (order == MatrixOrderAppend) {
+        cairo_matrix_multiply(&out, m, &op);
+    } else {
+        cairo_matrix_multiply(&out, &op, m);
+    }
+    *m = out;
+}
+
+GpStatus CheckOrder(GpMatrixOrder order) {
+    return order == MatrixOrderPrepend || order == MatrixOrderAppend ? Ok : InvalidParameter;
+}
+
+DrawContext::~DrawContext() { Finish(); }
+
+bool DrawContext::Begin() {
+    Graphics* g = m_graphics;
+    switch (g->target) {
+        case Graphics::Target::Measure: return false;
+        case Graphics::Target::Dc:
+            if (!gdi::AcquireDc(g->hdc, &m_target, &m_dc)) return false;
+            break;
+        case Graphics::Target::Image: {
+            cairo_surface_t* s = g->surface.get();
+            cairo_surface_flush(s);
+            cairo_surface_mark_dirty(s);  // pixels may have been written through scan0 or a DC
+            m_target.surface = s;
+            m_target.width = cairo_image_surface_get_width(s);
+            m_target.height = cairo_image_surface_get_height(s);
+            const cairo_rectangle_int_t all{0, 0, m_target.width, m_target.height};
+            m_target.clip.reset(cairo_region_create_rectangle(&all));
+            break;
+        }
+    }
+    m_cr.reset(cairo_create(m_target.surface));
+    if (g->state.clip) {
+        m_clip = g->state.clip->Rasterize(m_target.width, m_target.height);
+        if (m_clip.rects) cairo_region_intersect(m_clip.rects.get(), m_target.clip.get());
+    } else {
+        m_clip.rects.reset(cairo_region_copy(m_target.clip.get()));
+    }
+    gdi::ClipToRegion(m_cr.get(), m_clip.rects ? m_clip.rects.get() : m_target.clip.get());
+    ApplyState();
+    return true;
+}
+
+void DrawContext::ApplyState() {
+    const GraphicsStateData& s = m_graphics->state;
+    const bool smooth = s.smoothing == SmoothingModeAntiAlias || s.smoothing == SmoothingModeHighQuality ||
+                        s.smoothing == SmoothingModeAntiAlias8x8;
+    cairo_set_antialias(m_cr.get(), smooth ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);
+    cairo_set_operator(m_cr.get(), s.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
+                                                                             : CAIRO_OPERATOR_OVER);
+}
+
+void DrawContext::PaintAll(double alpha) {
+    m_painted = true;
+    if (m_clip.mask) {
+        cairo_matrix_t saved;
+        cairo_get_matrix(m_cr.get(), &saved);
+        cairo_identity_matrix(m_cr.get());
+        cairo_pattern_t* mask = cairo_pattern_create_for_surface(m_clip.mask.get());
+        if (alpha < 1.0) {
+            // Scale the mask by alpha in a group.
+            cairo_push_group_with_content(m_cr.get(), CAIRO_CONTENT_ALPHA);
+            cairo_set_source(m_cr.get(), mask);
+            cairo_paint_with_alpha(m_cr.get(), alpha);
+            cairo_pattern_destroy(mask);
+            mask = cairo_pop_group(m_cr.get());
+        }
+        cairo_mask(m_cr.get(), mask);
+        cairo_pattern_destroy(mask);
+        cairo_set_matrix(m_cr.get(), &saved);
+        return;
+    }
+    if (alpha < 1.0) {
+        cairo_paint_with_alpha(m_cr.get(), alpha);
+    } else {
+        cairo_paint(m_cr.get());
+    }
+}
+
+void DrawContext::Finish() {
+    m_cr.reset();
+    if (!m_painted || !m_target.surface) return;
+    cairo_rectangle_int_t extents{0, 0, m_target.width, m_target.height};
+    if (m_clip.rects) cairo_region_get_extents(m_clip.rects.get(), &extents);
+    if (m_dc) {
+        m_dc->Touched(extents, m_target);
+    } else {
+        cairo_surface_mark_dirty_rectangle(m_target.surface, extents.x, extents.y, extents.width, extents.height);
+    }
+    m_painted = false;
+}
+
+}  // namespace orvo::gdiplus
+
+using namespace orvo::gdiplus;
+namespace gdi = orvo::gdi;
+
+namespace {
+
+Graphics* G(const GpGraphics* handle) { return Lookup<Graphics>(handle); }
+
+GpStatus NewGraphics(std::unique_ptr<Graphics> g, GpGraphics** out) {
+    *out = Publish<GpGraphics>(std::move(g));
+    return Ok;
+}
+
+}  // namespace
+
+GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output) {
+    if (!token || !input) return InvalidParameter;
+    if (input->GdiplusVersion < 1 || input->GdiplusVersion > 2) return UnsupportedGdiplusVersion;
+    *token = 1;
+    if (output) *output = GdiplusStartupOutput{nullptr, nullptr};
+    return Ok;
+}
+
+void GdiplusShutdown(ULONG_PTR) {}
+void* GdipAlloc(size_t size) { return std::malloc(size); }
+void GdipFree(void* ptr) { std::free(ptr); }
+
+GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
+    if (!graphics) return InvalidParameter;
+    *graphics = nullptr;
+    if (!gdi::FindDc(hdc)) return OutOfMemory;  // what GDI+ reports for a bad DC
+    auto g = std::make_unique<Graphics>(Graphics::Target::Dc);
+    g->hdc = hdc;
+    return NewGraphics(std::move(g), graphics);
+}
+
+GpStatus GdipCreateFromHDC2(HDC hdc, HANDLE, GpGraphics** graphics) { return GdipCreateFromHDC(hdc, graphics); }
+
+GpStatus GdipCreateFromHWND(HWND hwnd, GpGraphics** graphics) {
+    if (!graphics) return InvalidParameter;
+    *graphics = nullptr;
+    if (!hwnd) {
+        auto g = std::make_unique<Graphics>(Graphics::Target::Measure);
+        return NewGraphics(std::move(g), graphics);
+    }
+    HDC hdc = gdi::CreateWindowDc(hwnd);
+    gdi::DcPixels pixels;
+    if (!hdc || !gdi::GetDcPixels(hdc, &pixels)) {
+        if (hdc) gdi::DeleteWindowDc(hdc);
+        return OutOfMemory;
+    }
+    auto g = std::make_unique<Graphics>(Graphics::Target::Dc);
+    g->hdc = hdc;
+    g->owns_window_dc = true;
+    return NewGraphics(std::move(g), graphics);
+}
+
+GpStatus GdipCreateFromHWNDICM(HWND hwnd, GpGraphics** graphics) { return GdipCreateFromHWND(hwnd, graphics); }
+
+GpStatus GdipGetImageGraphicsContext(GpImage* handle, GpGraphics** graphics) {
+    Image* image = Lookup<Image>(handle);
+    if (!image || !graphics) return InvalidParameter;
+    if (image->format & PixelFormatIndexed) return OutOfMemory;  // GDI+ cannot draw into indexed bitmaps
+    auto g = std::make_unique<Graphics>(Graphics::Target::Image);
+    g->surface.reset(cairo_surface_reference(image->surface.get()));
+    return NewGraphics(std::move(g), graphics);
+}
+
+GpStatus GdipDeleteGraphics(GpGraphics* graphics) {
+    return Destroy(graphics, Kind::Graphics) ? Ok : InvalidParameter;
+}
+
+GpStatus GdipGetDC(GpGraphics* graphics, HDC* hdc) {
+    Graphics* g = G(graphics);
+    if (!g || !hdc) return InvalidParameter;
+    if (g->target == Graphics::Target::Dc) {
+        *hdc = g->hdc;
+        return Ok;
+    }
+    if (g->target != Graphics::Target::Image || g->temp_dc) return ObjectBusy;
+    cairo_surface_t* s = g->surface.get();
+    const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
+    g->temp_bitmap = static_cast<HBITMAP>(gdi::AddObject(
+        std::make_unique<gdi::Bitmap>(gdi::SurfacePtr(cairo_surface_reference(s)), w, h, 32, true)));
+    g->temp_dc = CreateCompatibleDC(nullptr);
+    SelectObject(g->temp_dc, g->temp_bitmap);
+    *hdc = g->temp_dc;
+    return Ok;
+}
+
+GpStatus GdipReleaseDC(GpGraphics* graphics, HDC hdc) {
+    Graphics* g = G(graphics);
+    if (!g || !hdc) return InvalidParameter;
+    if (g->target == Graphics::Target::Dc) return hdc == g->hdc ? Ok : InvalidParameter;
+    if (hdc != g->temp_dc) return InvalidParameter;
+    DeleteDC(g->temp_dc);
+    DeleteObject(g->temp_bitmap);
+    g->temp_dc = nullptr;
+    g->temp_bitmap = nullptr;
+    cairo_surface_mark_dirty(g->surface.get());
+    return Ok;
+}
+
+GpStatus GdipFlush(GpGraphics* graphics, GpFlushIntention) { return G(graphics) ? Ok : InvalidParameter; }
+
+#define ORVO_STATE_ACCESSORS(Name, Type, field, valid)                  \
+    GpStatus GdipSet##Name(GpGraphics* graphics, Type value) {         \
+        Graphics* g = G(graphics);                                     \
+        if (!g || !(valid)) return InvalidParameter;                   \
+        g->state.field = value;                                        \
+        return Ok;                                                     \
+    }                                                                  \
+    GpStatus GdipGet##Name(GpGraphics* graphics, Type* value) {        \
+        Graphics* g = G(graphics);                                     \
+        if (!g || !value) return InvalidParameter;                     \
+        *value = g->state.field;                                       \
+        return Ok;                                                     \
+    }
+
+ORVO_STATE_ACCESSORS(SmoothingMode, GpSmoothingMode, smoothing,
+                     value >= SmoothingModeDefault && value <= SmoothingModeAntiAlias8x8)
+ORVO_STATE_ACCESSORS(InterpolationMode, GpInterpolationMode, interpolation,
+                     value >= InterpolationModeDefault && value <= InterpolationModeHighQualityBicubic)
+ORVO_STATE_ACCESSORS(CompositingMode, GpCompositingMode, compositing,
+                     value == CompositingModeSourceOver || value == CompositingModeSourceCopy)
+ORVO_STATE_ACCESSORS(CompositingQuality, GpCompositingQuality, quality,
+                     value >= CompositingQualityDefault && value <= CompositingQualityAssumeLinear)
+ORVO_STATE_ACCESSORS(PixelOffsetMode, GpPixelOffsetMode, pixel_offset,
+                     value >= PixelOffsetModeDefault && value <= PixelOffsetModeHalf)
+ORVO_STATE_ACCESSORS(TextRenderingHint, GpTextRenderingHint, text_hint,
+                     value >= TextRenderingHintSystemDefault && value <= TextRenderingHintClearTypeGridFit)
+ORVO_STATE_ACCESSORS(TextContrast, UINT, text_contrast, value <= 12)
+ORVO_STATE_ACCESSORS(PageUnit, GpUnit, page_unit, value >= UnitWorld && value <= UnitMillimeter)
+#undef ORVO_STATE_ACCESSORS
+
+GpStatus GdipSetPageScale(GpGraphics* graphics, REAL scale) {
+    Graphics* g = G(graphics);
+    if (!g || !(scale > 0) || !std::isfinite(scale)) return InvalidParameter;
+    g->state.page_scale = scale;
+    return Ok;
+}
+
+GpStatus GdipGetPageScale(GpGraphics* graphics, REAL* scale) {
+    Graphics* g = G(graphics);
+    if (!g || !scale) return InvalidParameter;
+    *scale = g->state.page_scale;
+    return Ok;
+}
+
+GpStatus GdipSetRenderingOrigin(GpGraphics* graphics, INT x, INT y) {
+    Graphics* g = G(graphics);
+    if (!g) return InvalidParameter;
+    g->state.origin = GpPoint{x, y};
+    return Ok;
+}
+
+GpStatus GdipGetRenderingOrigin(GpGraphics* graphics, INT* x, INT* y) {
+    Graphics* g = G(graphics);
+    if (!g || !x || !y) return InvalidParameter;
+    *x = g->state.origin.X;
+    *y = g->state.origin.Y;
+    return Ok;
+}
+
+GpStatus GdipGetDpiX(GpGraphics* graphics, REAL* dpi) {
+    if (!G(graphics) || !dpi) return InvalidParameter;
+    *dpi = 96;
+    return Ok;
+}
+
+GpStatus GdipGetDpiY(GpGraphics* graphics, REAL* dpi) { return GdipGetDpiX(graphics, dpi); }
+
+// --- Transforms ---
+
+GpStatus GdipSetWorldTransform(GpGraphics* graphics, GpMatrix* matrix) {
+    Graphics* g = G(graphics);
+    Matrix* m = Lookup<Matrix>(matrix);
+    if (!g || !m) return InvalidParameter;
+    g->state.world = m->m;
+    return Ok;
+}
+
+GpStatus GdipResetWorldTransform(GpGraphics* graphics) {
+    Graphics* g = G(graphics);
+    if (!g) return InvalidParameter;
+    cairo_matrix_init_identity(&g->state.world);
+    return Ok;
+}
+
+GpStatus GdipMultiplyWorldTransform(GpGraphics* graphics, const GpMatrix* matrix, GpMatrixOrder order) {
+    Graphics* g = G(graphics);
+    Matrix* m = Lookup<Matrix>(matrix);
+    if (!g || !m || CheckOrder(order) != Ok) return InvalidParameter;
+    Combine(&g->state.world, m->m, order);
+    return Ok;
+}
+
+GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, GpMatrixOrder order) {
+    Graphics* g = G(graphics);
+    if (!g || CheckOrder(order) != Ok) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_translate(&op, dx, dy);
+    Combine(&g->state.world, op, order);
+    return Ok;
+}
+
+GpStatus GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, GpMatrixOrder order) {
+    Graphics* g = G(graphics);
+    if (!g || CheckOrder(order) != Ok) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_scale(&op, sx, sy);
+    Combine(&g->state.world, op, order);
+    return Ok;
+}
+
+GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, GpMatrixOrder order) {
+    Graphics* g = G(graphics);
+    if (!g || CheckOrder(order) != Ok) return InvalidParameter;
+    cairo_matrix_t op;
+    cairo_matrix_init_rotate(&op, angle * 3.14159265358979323846 / 180.0);
+    Combine(&g->state.world, op, order);
+    return Ok;
+}
+
+GpStatus GdipGetWorldTransform(GpGraphics* graphics, GpMatrix* matrix) {
+    Graphics* g = G(graphics);
+    Matrix* m = Lookup<Matrix>(matrix);
+    if (!g || !m) return InvalidParameter;
+    m->m = g->state.world;
+    return Ok;
+}
+
+GpStatus GdipTransformPoints(GpGraphics* graphics, GpCoordinateSpace to, GpCoordinateSpace from, GpPointF* points,
+                             INT count) {
+    Graphics* g = G(graphics);
+    if (!g || !points || count <= 0 || to < CoordinateSpaceWorld || to > CoordinateSpaceDevice ||
+        from < CoordinateSpaceWorld || from > CoordinateSpaceDevice) {
+        return InvalidParameter;
+    }
+    // Each space to device: world through world and page, page through page only.
+    const double s = UnitToPixels(g->state.page_unit) * g->state.page_scale;
+    auto to_device = [&](GpCoordinateSpace space) {
+        cairo_matrix_t m;
+        if (space == CoordinateSpaceWorld) return g->Device();
+        if (space == CoordinateSpacePage) cairo_matrix_init_scale(&m, s, s);
+        else cairo_matrix_init_identity(&m);
+        return m;
+    };
+    cairo_matrix_t forward = to_device(from), back = to_device(to);
+    if (cairo_matrix_invert(&back) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
+    for (INT i = 0; i < count; ++i) {
+        double x = points[i].X, y = points[i].Y;
+        cairo_matrix_transform_point(&forward, &x, &y);
+        cairo_matrix_transform_point(&back, &x, &y);
+        points[i] = GpPointF{static_cast<REAL>(x), static_cast<REAL>(y)};
+    }
+    return Ok;
+}
+
+// --- Clipping ---
+
+namespace {
+
+GpStatus CombineClip(Graphics* g, RegionData world_shape, GpCombineMode mode) {
+    if (mode < CombineModeReplace || mode > CombineModeComplement) return InvalidParameter;
+    world_shape.Transform(g->Device());
+    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
+    clip.Combine(world_shape, mode);
+    g->state.clip = std::make_shared<const RegionData>(std::move(clip));
+    return Ok;
+}
+
+}  // namespace
+
+GpStatus GdipSetClipRect(GpGraphics* graphics, REAL x, REAL y, REAL width, REAL height, GpCombineMode mode) {
+    Graphics* g = G(graphics);
+    if (!g) return InvalidParameter;
+    // GDI+ accepts a rectangle given by its far corner first.
+    if (width < 0) {
+        x += width;
+        width = -width;
+    }
+    if (height < 0) {
+        y += height;
+        height = -height;
+    }
+    return CombineClip(g, RegionData::FromRect(GpRectF{x, y, width, height}), mode);
+}
+
+GpStatus GdipSetClipRectI(GpGraphics* graphics, INT x, INT y, INT width, INT height, GpCombineMode mode) {
+    return GdipSetClipRect(graphics, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
+                           static_cast<REAL>(height), mode);
+}
+
+GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, GpCombineMode mode) {
+    Graphics* g = G(graphics);
+    Region* r = Lookup<Region>(region);
+    if (!g || !r) return InvalidParameter;
+    return CombineClip(g, r->data, mode);
+}
+
+GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, GpCombineMode mode) {
+    Graphics* g = G(graphics);
+    Path* p = Lookup<Path>(path);
+    if (!g || !p) return InvalidParameter;
+    return CombineClip(g, RegionData::FromPath(p->data), mode);
+}
+
+GpStatus GdipSetClipGraphics(GpGraphics* graphics, GpGraphics* source, GpCombineMode mode) {
+    Graphics* g = G(graphics);
+    Graphics* s = G(source);
+    if (!g || !s || mode < CombineModeReplace || mode > CombineModeComplement) return InvalidParameter;
+    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
+    clip.Combine(s->state.clip ? *s->state.clip : RegionData::Infinite(), mode);
+    g->state.clip = std::make_shared<const RegionData>(std::move(clip));
+    return Ok;
+}
+
+GpStatus GdipSetClipHrgn(GpGraphics* graphics, HRGN hrgn, GpCombineMode mode) {
+    Graphics* g = G(graphics);
+    gdi::Region* r = gdi::Find<gdi::Region>(hrgn);
+    if (!g || !r || mode < CombineModeReplace || mode > CombineModeComplement) return InvalidParameter;
+    // The GDI region is in device pixels already.
+    RegionData shape = RegionData::Empty();
+    const int n = cairo_region_num_rectangles(r->region.get());
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t rect;
+        cairo_region_get_rectangle(r->region.get(), i, &rect);
+        RegionElement e;
+        e.mode = CombineModeUnion;
+        e.type = RegionElement::Type::Rect;
+        e.rect = GpRectF{static_cast<REAL>(rect.x), static_cast<REAL>(rect.y), static_cast<REAL>(rect.width),
+                         static_cast<REAL>(rect.height)};
+        shape.Combine(e);
+    }
+    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
+    clip.Combine(shape, mode);
+    g->state.clip = std::make_shared<const RegionData>(std::move(clip));
+    return Ok;
+}
+
+GpStatus GdipResetClip(GpGraphics* graphics) {
+    Graphics* g = G(graphics);
+    if (!g) return InvalidParameter;
+    g->state.clip.reset();
+    return Ok;
+}
+
+GpStatus GdipTranslateClip(GpGraphics* graphics, REAL dx, REAL dy) {
+    Graphics* g = G(graphics);
+    if (!g) return InvalidParameter;
+    if (!g->state.clip) return Ok;
+    // The offset is in world units; the clip is kept in device space.
+    const cairo_matrix_t d = g->Device();
+    double ddx = dx, ddy = dy;
+    cairo_matrix_transform_distance(&d, &ddx, &ddy);
+    RegionData clip = *g->state.clip;
+    clip.Translate(static_cast<REAL>(ddx), static_cast<REAL>(ddy));
+    g->state.clip = std::make_shared<const RegionData>(std::move(clip));
+    return Ok;
+}
+
+GpStatus GdipTranslateClipI(GpGraphics* graphics, INT dx, INT dy) {
+    return GdipTranslateClip(graphics, static_cast<REAL>(dx), static_cast<REAL>(dy));
+}
+
+GpStatus GdipGetClip(GpGraphics* graphics, GpRegion* region) {
+    Graphics* g = G(graphics);
+    Region* r = Lookup<Region>(region);
+    if (!g || !r) return InvalidParameter;
+    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
+    cairo_matrix_t back = g->Device();
+    if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) clip.Transform(back);
+    r->data = std::move(clip);
+    return Ok;
+}
+
+GpStatus GdipGetClipBounds(GpGraphics* graphics, GpRectF* rect) {
+    Graphics* g = G(graphics);
+    if (!g || !rect) return InvalidParameter;
+    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
+    cairo_matrix_t back = g->Device();
+    if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) clip.Transform(back);
+    *rect = clip.Bounds().value_or(GpRectF{-4194304.0f, -4194304.0f, 8388608.0f, 8388608.0f});
+    return Ok;
+}
+
+GpStatus GdipGetClipBoundsI(GpGraphics* graphics, GpRect* rect) {
+    GpRectF r;
+    if (!rect) return InvalidParameter;
+    const GpStatus status = GdipGetClipBounds(graphics, &r);
+    if (status == Ok) {
+        *rect = GpRect{static_cast<INT>(std::floor(r.X)), static_cast<INT>(std::floor(r.Y)),
+                       static_cast<INT>(std::ceil(r.Width)), static_cast<INT>(std::ceil(r.Height))};
+    }
+    return status;
+}
+
+GpStatus GdipGetVisibleClipBounds(GpGraphics* graphics, GpRectF* rect) {
+    Graphics* g = G(graphics);
+    if (!g || !rect) return InvalidParameter;
+    int w = 1, h = 1;
+    if (g->target == Graphics::Target::Image) {
+        w = cairo_image_surface_get_width(g->surface.get());
+        h = cairo_image_surface_get_height(g->surface.get());
+    } else if (g->target == Graphics::Target::Dc) {
+        gdi::DcPixels px;
+        if (gdi::GetDcPixels(g->hdc, &px)) w = px.width, h = px.height;
+    }
+    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
+    clip.Combine(RegionData::FromRect(GpRectF{0, 0, static_cast<REAL>(w), static_cast<REAL>(h)}),
+                 CombineModeIntersect);
+    cairo_matrix_t back = g->Device();
+    if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) clip.Transform(back);
+    *rect = clip.Bounds().value_or(GpRectF{0, 0, 0, 0});
+    return Ok;
+}
+
+GpStatus GdipIsClipEmpty(GpGraphics* graphics, BOOL* result) {
+    Graphics* g = G(graphics);
+    if (!g || !result) return InvalidParameter;
+    *result = g->state.clip && g->state.clip->IsEmpty() ? TRUE : FALSE;
+    return Ok;
+}
+
+GpStatus GdipIsVisiblePoint(GpGraphics* graphics, REAL x, REAL y, BOOL* result) {
+    Graphics* g = G(graphics);
+    if (!g || !result) return InvalidParameter;
+    double dx = x, dy = y;
+    const cairo_matrix_t d = g->Device();
+    cairo_matrix_transform_point(&d, &dx, &dy);
+    *result = !g->state.clip || g->state.clip->Contains(static_cast<REAL>(dx), static_cast<REAL>(dy)) ? TRUE : FALSE;
+    return Ok;
+}
+
+// --- Save and restore ---
+
+GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state) {
+    Graphics* g = G(graphics);
+    if (!g || !state) return InvalidParameter;
+    *state = g->next_saved++;
+    g->saved.emplace_back(*state, g->state);
+    return Ok;
+}
+
+GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state) {
+    Graphics* g = G(graphics);
+    if (!g) return InvalidParameter;
+    // Restoring a state drops it and every state saved after it; an unknown state changes nothing.
+    for (size_t i = g->saved.size(); i-- > 0;) {
+        if (g->saved[i].first == state) {
+            g->state = g->saved[i].second;
+            g->saved.resize(i);
+            break;
+        }
+    }
+    return Ok;
+}
+
+GpStatus GdipBeginContainer2(GpGraphics* graphics, GraphicsContainer* state) {
+    return GdipSaveGraphics(graphics, state);
+}
+
+GpStatus GdipEndContainer(GpGraphics* graphics, GraphicsContainer state) {
+    return GdipRestoreGraphics(graphics, state);
+}
+
+GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB colour) {
+    Graphics* g = G(graphics);
+    if (!g) return InvalidParameter;
+    DrawContext dc(g);
+    if (!dc.Begin()) return Ok;
+    cairo_t* cr = dc.cr();
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
+                          (colour >> 24) / 255.0);
+    dc.PaintAll();
+    return Ok;
+}

@@ -1,0 +1,117 @@
+#pragma once
+// A GDI+ graphics: where it draws, its persistent state, and the drawing context one call uses.
+// Internal. Used by the thread that owns the graphics.
+
+#include <memory>
+#include <vector>
+
+#include "platform/gdi/DeviceContext.h"
+#include "platform/gdiplus/GpObjects.h"
+
+namespace orvo::gdiplus {
+
+struct GraphicsStateData {
+    GpSmoothingMode smoothing = SmoothingModeNone;
+    GpInterpolationMode interpolation = InterpolationModeBilinear;
+    GpCompositingMode compositing = CompositingModeSourceOver;
+    GpCompositingQuality quality = CompositingQualityDefault;
+    GpPixelOffsetMode pixel_offset = PixelOffsetModeDefault;
+    GpTextRenderingHint text_hint = TextRenderingHintSystemDefault;
+    UINT text_contrast = 4;
+    GpUnit page_unit = UnitDisplay;
+    REAL page_scale = 1;
+    cairo_matrix_t world{1, 0, 0, 1, 0, 0};
+    std::shared_ptr<const RegionData> clip;  // device space; null = none
+    GpPoint origin{0, 0};
+};
+
+class Graphics final : public Object {
+public:
+    static constexpr Kind kKind = Kind::Graphics;
+    enum class Target { Dc, Image, Measure };
+    explicit Graphics(Target t) : Object(kKind), target(t) {}
+    ~Graphics() override;
+
+    Target target;
+    HDC hdc = nullptr;             // Dc: the DC drawn into
+    bool owns_window_dc = false;   // made by GdipCreateFromHWND
+    gdi::SurfacePtr surface;       // Image: a reference to the bitmap's pixels; Measure: 1x1
+    HDC temp_dc = nullptr;         // GdipGetDC on an image graphics
+    HBITMAP temp_bitmap = nullptr;
+
+    GraphicsStateData state;
+    std::vector<std::pair<UINT, GraphicsStateData>> saved;
+    UINT next_saved = 1;
+
+    // world -> device (the world transform followed by the page unit and scale).
+    cairo_matrix_t Device() const;
+    // Device plus GDI+'s pixel model for shapes: pixel centres on integer coordinates unless the
+    // pixel offset mode is Half or HighQuality.
+    cairo_matrix_t ShapeDevice() const;
+};
+
+// The page unit in pixels at 96 dots per inch.
+double UnitToPixels(GpUnit unit);
+
+// One drawing call on a graphics: the target surface with the clip applied. Begin fails (and the call
+// reports Ok with nothing drawn) when there is nothing to draw into.
+class DrawContext {
+public:
+    explicit DrawContext(Graphics* g) : m_graphics(g) {}
+    ~DrawContext();
+    DrawContext(const DrawContext&) = delete;
+    DrawContext& operator=(const DrawContext&) = delete;
+
+    bool Begin();
+    cairo_t* cr() const { return m_cr.get(); }
+    int width() const { return m_target.width; }
+    int height() const { return m_target.height; }
+    // The device clip raster (nullptr rects and mask: nothing beyond the surface bounds).
+    const RegionRaster& clip() const { return m_clip; }
+    bool has_mask() const { return m_clip.mask != nullptr; }
+
+    // Paints with the current source through coverage drawn by `shape` (which sets up the path and
+    // calls cairo_fill/cairo_stroke/pango on the context it is given), honouring a mask clip and the
+    // compositing mode.
+    template <class Shape>
+    void Paint(Shape shape);
+    // Paints the current source over the whole clip.
+    void PaintAll(double alpha = 1.0);
+
+private:
+    void ApplyState();
+    void Finish();
+
+    Graphics* m_graphics;
+    gdi::DrawTarget m_target;
+    gdi::DeviceContext* m_dc = nullptr;
+    gdi::CairoPtr m_cr;
+    RegionRaster m_clip;
+    bool m_painted = false;
+};
+
+template <class Shape>
+void DrawContext::Paint(Shape shape) {
+    cairo_t* c = m_cr.get();
+    m_painted = true;
+    if (!m_clip.mask) {
+        shape(c);
+        return;
+    }
+    // A mask clip: render the coverage into a group and paint the source through coverage x clip.
+    // Popping the group restores the state of the push (source, matrix, operator), so the source
+    // stays locked to the user space it was set in.
+    cairo_push_group_with_content(c, CAIRO_CONTENT_ALPHA);
+    cairo_set_operator(c, CAIRO_OPERATOR_OVER);
+    cairo_set_source_rgba(c, 0, 0, 0, 1);
+    shape(c);
+    cairo_identity_matrix(c);
+    cairo_set_operator(c, CAIRO_OPERATOR_DEST_IN);
+    cairo_set_source_surface(c, m_clip.mask.get(), 0, 0);
+    cairo_paint(c);
+    cairo_pattern_t* coverage = cairo_pop_group(c);
+    cairo_mask(c, coverage);
+    cairo_pattern_destroy(coverage);
+}
+
+}  // namespace orvo::gdiplus

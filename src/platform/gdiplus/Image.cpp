@@ -1,0 +1,574 @@
+// Images and bitmaps: decoding, creation, pixel access, lock bits, cloning and the GDI interop.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/gdi/ImageSurface.h"
+#include "platform/gdiplus/GdiplusObjects.h"
+#include "platform/gdiplus/GraphicsObject.h"
+#include "platform/gdiplus/ImageBytes.h"
+#include "platform/gdiplus/Stream.h"
+
+namespace orvo::gdiplus {
+
+bool PixelFormatHasAlpha(PixelFormat format) { return (format & (PixelFormatAlpha | PixelFormatPAlpha)) != 0; }
+
+gdi::SurfacePtr NewSurfaceFor(PixelFormat format, int width, int height) {
+    gdi::SurfacePtr s = gdi::NewImageSurface(width, height);
+    if (!s || PixelFormatHasAlpha(format)) return s;
+    gdi::SurfacePtr opaque(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
+    return cairo_surface_status(opaque.get()) == CAIRO_STATUS_SUCCESS ? std::move(opaque) : nullptr;
+}
+
+GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap) {
+    if (!bitmap) return InvalidParameter;
+    *bitmap = nullptr;
+    codec::Image decoded;
+    if (!codec::DecodeImage(data, size, &decoded)) {
+        return codec::DetectFormat(data, size) == codec::ImageFormat::Unknown ? UnknownImageFormat : OutOfMemory;
+    }
+    PixelFormat format = decoded.has_alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
+    GUID raw = ImageFormatMemoryBMP;
+    switch (decoded.format) {
+        case codec::ImageFormat::Png: raw = ImageFormatPNG; break;
+        case codec::ImageFormat::Jpeg: raw = ImageFormatJPEG; break;
+        case codec::ImageFormat::Bmp: raw = ImageFormatBMP; break;
+        case codec::ImageFormat::Gif:
+            raw = ImageFormatGIF;
+            format = PixelFormat8bppIndexed;
+            break;
+        case codec::ImageFormat::Ico:
+            raw = ImageFormatIcon;
+            format = PixelFormat32bppARGB;
+            break;
+        case codec::ImageFormat::Unknown: break;
+    }
+    const bool opaque = !PixelFormatHasAlpha(format) && format != PixelFormat8bppIndexed;
+    gdi::SurfacePtr surface = gdi::SurfaceFromImage(std::move(decoded), opaque);
+    if (!surface) return OutOfMemory;
+    *bitmap = Publish<GpBitmap>(std::make_unique<Image>(std::move(surface), format, raw));
+    return Ok;
+}
+
+}  // namespace orvo::gdiplus
+
+using namespace orvo::gdiplus;
+namespace gdi = orvo::gdi;
+namespace codec = orvo::codec;
+
+namespace {
+
+constexpr size_t kMaxStreamBytes = size_t{256} << 20;
+
+Image* I(const void* handle) { return Lookup<Image>(handle); }
+
+uint32_t* PixelRow(cairo_surface_t* s, int y) {
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                       static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
+}
+
+bool ReadStream(IStream* stream, std::vector<uint8_t>* bytes) {
+    if (!stream) return false;
+    uint8_t chunk[65536];
+    for (;;) {
+        ULONG read = 0;
+        const HRESULT hr = stream->Read(chunk, sizeof(chunk), &read);
+        if (FAILED(hr)) return false;
+        if (bytes->size() + read > kMaxStreamBytes) return false;
+        bytes->insert(bytes->end(), chunk, chunk + read);
+        if (read < sizeof(chunk)) return true;
+    }
+}
+
+GpStatus FromStream(IStream* stream, GpBitmap** bitmap) {
+    if (!stream || !bitmap) return InvalidParameter;
+    std::vector<uint8_t> bytes;
+    if (!ReadStream(stream, &bytes)) return OutOfMemory;
+    return ImageFromBytes(bytes.data(), bytes.size(), bitmap);
+}
+
+GpStatus FromFile(const WCHAR* filename, GpBitmap** bitmap) {
+    if (!filename || !bitmap) return InvalidParameter;
+    *bitmap = nullptr;
+    std::vector<uint8_t> bytes;
+    if (!ReadImageFile(filename, &bytes, kMaxStreamBytes)) return OutOfMemory;  // GDI+'s status for a missing file
+    return ImageFromBytes(bytes.data(), bytes.size(), bitmap);
+}
+
+GpBitmap* NewBitmap(gdi::SurfacePtr surface, PixelFormat format) {
+    return Publish<GpBitmap>(std::make_unique<Image>(std::move(surface), format, ImageFormatMemoryBMP));
+}
+
+// A deep copy of a part of a surface into a surface for `format`.
+gdi::SurfacePtr CopyArea(cairo_surface_t* source, int x, int y, int w, int h, PixelFormat format) {
+    gdi::SurfacePtr copy = NewSurfaceFor(format, w, h);
+    if (!copy) return nullptr;
+    gdi::CairoPtr cr(cairo_create(copy.get()));
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(cr.get(), source, -x, -y);
+    cairo_paint(cr.get());
+    return copy;
+}
+
+bool LockableFormat(PixelFormat f) {
+    return f == PixelFormat32bppARGB || f == PixelFormat32bppPARGB || f == PixelFormat32bppRGB ||
+           f == PixelFormat24bppRGB;
+}
+
+}  // namespace
+
+GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) { return FromStream(stream, bitmap); }
+GpStatus GdipCreateBitmapFromStreamICM(IStream* stream, GpBitmap** bitmap) { return FromStream(stream, bitmap); }
+
+GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image) {
+    GpBitmap* bitmap = nullptr;
+    const GpStatus status = FromStream(stream, &bitmap);
+    if (image) *image = bitmap;
+    return status;
+}
+
+GpStatus GdipLoadImageFromStreamICM(IStream* stream, GpImage** image) { return GdipLoadImageFromStream(stream, image); }
+
+GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) { return FromFile(filename, bitmap); }
+GpStatus GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bitmap) { return FromFile(filename, bitmap); }
+
+GpStatus GdipLoadImageFromFile(const WCHAR* filename, GpImage** image) {
+    GpBitmap* bitmap = nullptr;
+    const GpStatus status = FromFile(filename, &bitmap);
+    if (image) *image = bitmap;
+    return status;
+}
+
+GpStatus GdipLoadImageFromFileICM(const WCHAR* filename, GpImage** image) { return GdipLoadImageFromFile(filename, image); }
+
+GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
+                                   GpBitmap** bitmap) {
+    if (!bitmap) return InvalidParameter;
+    *bitmap = nullptr;
+    if (width <= 0 || height <= 0 || !codec::SizeAllowed(width, height)) return InvalidParameter;
+    if (!scan0) {
+        if (!LockableFormat(format) && format != PixelFormat32bppPARGB) return format ? NotImplemented : InvalidParameter;
+        gdi::SurfacePtr surface = NewSurfaceFor(format, width, height);
+        if (!surface) return OutOfMemory;
+        *bitmap = NewBitmap(std::move(surface), format);
+        return Ok;
+    }
+    // Caller memory is drawn into directly, which only the layouts of Cairo allow.
+    if (format != PixelFormat32bppPARGB && format != PixelFormat32bppRGB) return NotImplemented;
+    if (stride != width * 4) return InvalidParameter;
+    gdi::SurfacePtr surface(cairo_image_surface_create_for_data(
+        scan0, format == PixelFormat32bppRGB ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height, stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
+    *bitmap = NewBitmap(std::move(surface), format);
+    return Ok;
+}
+
+GpStatus GdipCreateBitmapFromGraphics(INT width, INT height, GpGraphics* graphics, GpBitmap** bitmap) {
+    if (!Lookup<Graphics>(graphics)) return InvalidParameter;
+    return GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, bitmap);
+}
+
+GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HANDLE, GpBitmap** bitmap) {
+    gdi::Bitmap* b = gdi::Find<gdi::Bitmap>(hbm);
+    if (!b || !b->surface() || !bitmap) return InvalidParameter;
+    cairo_surface_flush(b->surface());
+    cairo_surface_mark_dirty(b->surface());
+    // GDI+ reads a 32-bit bitmap as RGB: its alpha is dropped.
+    gdi::SurfacePtr copy = CopyArea(b->surface(), 0, 0, b->width, b->height, PixelFormat32bppRGB);
+    if (!copy) return OutOfMemory;
+    *bitmap = NewBitmap(std::move(copy), PixelFormat32bppRGB);
+    return Ok;
+}
+
+GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbm, ARGB background) {
+    Image* image = I(bitmap);
+    if (!image || !hbm) return InvalidParameter;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image->width();
+    info.bmiHeader.biHeight = image->height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HBITMAP out = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    gdi::Bitmap* b = gdi::Find<gdi::Bitmap>(out);
+    if (!b) return OutOfMemory;
+    // The image over the background colour.
+    gdi::CairoPtr cr(cairo_create(b->surface()));
+    cairo_set_source_rgba(cr.get(), ((background >> 16) & 0xFF) / 255.0, ((background >> 8) & 0xFF) / 255.0,
+                          (background & 0xFF) / 255.0, (background >> 24) / 255.0);
+    cairo_paint(cr.get());
+    cairo_set_source_surface(cr.get(), image->surface.get(), 0, 0);
+    cairo_paint(cr.get());
+    *hbm = out;
+    return Ok;
+}
+
+GpStatus GdipCreateBitmapFromHICON(HICON icon, GpBitmap** bitmap) {
+    gdi::IconPixels pixels;
+    if (!bitmap || !gdi::GetIconPixels(icon, &pixels)) return InvalidParameter;
+    codec::Image image;
+    if (!image.Allocate(pixels.width, pixels.height)) return OutOfMemory;
+    std::memcpy(image.pixels.get(), pixels.pixels.data(), pixels.pixels.size() * 4);
+    gdi::SurfacePtr surface = gdi::SurfaceFromImage(std::move(image));
+    if (!surface) return OutOfMemory;
+    *bitmap = NewBitmap(std::move(surface), PixelFormat32bppARGB);
+    return Ok;
+}
+
+GpStatus GdipCreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon) {
+    Image* image = I(bitmap);
+    if (!image || !icon) return InvalidParameter;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image->width();
+    info.bmiHeader.biHeight = image->height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    gdi::Bitmap* b = gdi::Find<gdi::Bitmap>(colour);
+    if (!b) return OutOfMemory;
+    {
+        gdi::CairoPtr cr(cairo_create(b->surface()));
+        cairo_set_source_surface(cr.get(), image->surface.get(), 0, 0);
+        cairo_paint(cr.get());
+    }
+    ICONINFO ii{TRUE, 0, 0, nullptr, colour};
+    *icon = CreateIconIndirect(&ii);
+    DeleteObject(colour);
+    return *icon ? Ok : OutOfMemory;
+}
+
+GpStatus GdipCloneImage(GpImage* image, GpImage** clone) {
+    Image* i = I(image);
+    if (!i || !clone) return InvalidParameter;
+    gdi::SurfacePtr copy = CopyArea(i->surface.get(), 0, 0, i->width(), i->height(), i->format);
+    if (!copy) return OutOfMemory;
+    auto c = std::make_unique<Image>(std::move(copy), i->format, i->raw_format);
+    c->dpi_x = i->dpi_x;
+    c->dpi_y = i->dpi_y;
+    *clone = Publish<GpImage>(std::move(c));
+    return Ok;
+}
+
+GpStatus GdipCloneBitmapAreaI(INT x, INT y, INT width, INT height, PixelFormat format, GpBitmap* source,
+                              GpBitmap** clone) {
+    Image* i = I(source);
+    if (!i || !clone || width <= 0 || height <= 0 || x < 0 || y < 0 || x > i->width() - width ||
+        y > i->height() - height) {
+        return InvalidParameter;
+    }
+    if (format == PixelFormatDontCare) format = i->format;
+    gdi::SurfacePtr copy = CopyArea(i->surface.get(), x, y, width, height, format);
+    if (!copy) return OutOfMemory;
+    *clone = NewBitmap(std::move(copy), format);
+    return Ok;
+}
+
+GpStatus GdipCloneBitmapArea(REAL x, REAL y, REAL width, REAL height, PixelFormat format, GpBitmap* source,
+                             GpBitmap** clone) {
+    return GdipCloneBitmapAreaI(static_cast<INT>(x), static_cast<INT>(y), static_cast<INT>(width),
+                                static_cast<INT>(height), format, source, clone);
+}
+
+GpStatus GdipDisposeImage(GpImage* image) {
+    if (!image) return Ok;
+    return Destroy(image, Kind::Image) ? Ok : InvalidParameter;
+}
+
+GpStatus GdipGetImageWidth(GpImage* image, UINT* width) {
+    Image* i = I(image);
+    if (!i || !width) return InvalidParameter;
+    *width = static_cast<UINT>(i->width());
+    return Ok;
+}
+
+GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
+    Image* i = I(image);
+    if (!i || !height) return InvalidParameter;
+    *height = static_cast<UINT>(i->height());
+    return Ok;
+}
+
+GpStatus GdipGetImageDimension(GpImage* image, REAL* width, REAL* height) {
+    Image* i = I(image);
+    if (!i || !width || !height) return InvalidParameter;
+    *width = static_cast<REAL>(i->width());
+    *height = static_cast<REAL>(i->height());
+    return Ok;
+}
+
+GpStatus GdipGetImageBounds(GpImage* image, GpRectF* rect, GpUnit* unit) {
+    Image* i = I(image);
+    if (!i || !rect || !unit) return InvalidParameter;
+    *rect = GpRectF{0, 0, static_cast<REAL>(i->width()), static_cast<REAL>(i->height())};
+    *unit = UnitPixel;
+    return Ok;
+}
+
+GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
+    Image* i = I(image);
+    if (!i || !format) return InvalidParameter;
+    *format = i->format;
+    return Ok;
+}
+
+GpStatus GdipGetImageRawFormat(GpImage* image, GUID* format) {
+    Image* i = I(image);
+    if (!i || !format) return InvalidParameter;
+    *format = i->raw_format;
+    return Ok;
+}
+
+GpStatus GdipGetImageType(GpImage* image, GpImageType* type) {
+    if (!I(image) || !type) return InvalidParameter;
+    *type = ImageTypeBitmap;
+    return Ok;
+}
+
+GpStatus GdipGetImageFlags(GpImage* image, UINT* flags) {
+    Image* i = I(image);
+    if (!i || !flags) return InvalidParameter;
+    *flags = PixelFormatHasAlpha(i->format) ? 0x2u : 0u;  // ImageFlagsHasAlpha
+    return Ok;
+}
+
+GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* dpi) {
+    Image* i = I(image);
+    if (!i || !dpi) return InvalidParameter;
+    *dpi = i->dpi_x;
+    return Ok;
+}
+
+GpStatus GdipGetImageVerticalResolution(GpImage* image, REAL* dpi) {
+    Image* i = I(image);
+    if (!i || !dpi) return InvalidParameter;
+    *dpi = i->dpi_y;
+    return Ok;
+}
+
+GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL dpi_x, REAL dpi_y) {
+    Image* i = I(bitmap);
+    if (!i || !(dpi_x > 0) || !(dpi_y > 0)) return InvalidParameter;
+    i->dpi_x = dpi_x;
+    i->dpi_y = dpi_y;
+    return Ok;
+}
+
+GpStatus GdipImageGetFrameCount(GpImage* image, const GUID* dimension, UINT* count) {
+    if (!I(image) || !dimension || !count) return InvalidParameter;
+    *count = 1;  // the first frame only is decoded
+    return Ok;
+}
+
+GpStatus GdipImageSelectActiveFrame(GpImage* image, const GUID* dimension, UINT index) {
+    if (!I(image) || !dimension) return InvalidParameter;
+    return index == 0 ? Ok : InvalidParameter;
+}
+
+GpStatus GdipImageRotateFlip(GpImage* image, GpRotateFlipType type) {
+    Image* i = I(image);
+    if (!i || type < RotateNoneFlipNone || type > Rotate270FlipX) return InvalidParameter;
+    if (i->locked) return WrongState;
+    const int w = i->width(), h = i->height();
+    const int quarter = type & 3;
+    const bool flip = type >= RotateNoneFlipX;
+    const bool swap = quarter % 2 == 1;
+    gdi::SurfacePtr out = NewSurfaceFor(i->format, swap ? h : w, swap ? w : h);
+    if (!out) return OutOfMemory;
+    gdi::CairoPtr cr(cairo_create(out.get()));
+    // Rotate clockwise by quarter turns, then flip horizontally.
+    if (flip) {
+        cairo_translate(cr.get(), swap ? h : w, 0);
+        cairo_scale(cr.get(), -1, 1);
+    }
+    switch (quarter) {
+        case 1: cairo_translate(cr.get(), h, 0); break;
+        case 2: cairo_translate(cr.get(), w, h); break;
+        case 3: cairo_translate(cr.get(), 0, w); break;
+        default: break;
+    }
+    cairo_rotate(cr.get(), quarter * 3.14159265358979323846 / 2);
+    cairo_set_source_surface(cr.get(), i->surface.get(), 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr.get());
+    cr.reset();
+    i->surface = std::move(out);
+    return Ok;
+}
+
+GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* colour) {
+    Image* i = I(bitmap);
+    if (!i || !colour || x < 0 || y < 0 || x >= i->width() || y >= i->height()) return InvalidParameter;
+    cairo_surface_flush(i->surface.get());
+    const uint32_t p = PixelRow(i->surface.get(), y)[x];
+    *colour = i->opaque() ? (p | 0xFF000000u) : codec::UnpremultiplyPixel(p);
+    return Ok;
+}
+
+GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB colour) {
+    Image* i = I(bitmap);
+    if (!i || x < 0 || y < 0 || x >= i->width() || y >= i->height()) return InvalidParameter;
+    cairo_surface_flush(i->surface.get());
+    PixelRow(i->surface.get(), y)[x] = i->opaque() ? (colour | 0xFF000000u) : codec::PremultiplyPixel(colour);
+    cairo_surface_mark_dirty_rectangle(i->surface.get(), x, y, 1, 1);
+    return Ok;
+}
+
+GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data) {
+    Image* i = I(bitmap);
+    if (!i || !data || !(flags & (ImageLockModeRead | ImageLockModeWrite))) return InvalidParameter;
+    if (i->locked) return WrongState;
+    const GpRect r = rect ? *rect : GpRect{0, 0, i->width(), i->height()};
+    if (r.Width <= 0 || r.Height <= 0 || r.X < 0 || r.Y < 0 || r.X > i->width() - r.Width ||
+        r.Y > i->height() - r.Height) {
+        return InvalidParameter;
+    }
+    if (!LockableFormat(format)) return NotImplemented;
+    const int bytes_pp = format == PixelFormat24bppRGB ? 3 : 4;
+    uint8_t* buffer = nullptr;
+    INT stride = 0;
+    if (flags & ImageLockModeUserInputBuf) {
+        if (!data->Scan0 || std::abs(data->Stride) < r.Width * bytes_pp) return InvalidParameter;
+        buffer = static_cast<uint8_t*>(data->Scan0);
+        stride = data->Stride;
+    } else {
+        stride = (r.Width * bytes_pp + 3) & ~3;
+        i->lock_buffer.reset(new uint8_t[static_cast<size_t>(stride) * r.Height]());
+        buffer = i->lock_buffer.get();
+    }
+    if (flags & ImageLockModeRead) {
+        cairo_surface_flush(i->surface.get());
+        for (int y = 0; y < r.Height; ++y) {
+            const uint32_t* src = PixelRow(i->surface.get(), r.Y + y) + r.X;
+            uint8_t* dst = buffer + static_cast<ptrdiff_t>(y) * stride;
+            for (int x = 0; x < r.Width; ++x) {
+                uint32_t p = i->opaque() ? (src[x] | 0xFF000000u) : src[x];
+                if (format != PixelFormat32bppPARGB) p = codec::UnpremultiplyPixel(p);
+                if (format == PixelFormat32bppRGB) p |= 0xFF000000u;
+                if (bytes_pp == 4) {
+                    std::memcpy(dst + x * 4, &p, 4);
+                } else {
+                    dst[x * 3] = static_cast<uint8_t>(p);
+                    dst[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+                    dst[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
+                }
+            }
+        }
+    }
+    i->locked = true;
+    i->lock_rect = r;
+    i->lock_flags = flags;
+    i->lock_format = format;
+    *data = BitmapData{static_cast<UINT>(r.Width), static_cast<UINT>(r.Height), stride, format, buffer,
+                       data->Reserved};
+    return Ok;
+}
+
+GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
+    Image* i = I(bitmap);
+    if (!i || !data) return InvalidParameter;
+    if (!i->locked) return WrongState;
+    if (i->lock_flags & ImageLockModeWrite) {
+        const GpRect r = i->lock_rect;
+        const int bytes_pp = i->lock_format == PixelFormat24bppRGB ? 3 : 4;
+        const uint8_t* buffer = static_cast<const uint8_t*>(data->Scan0);
+        cairo_surface_flush(i->surface.get());
+        for (int y = 0; buffer && y < r.Height; ++y) {
+            uint32_t* dst = PixelRow(i->surface.get(), r.Y + y) + r.X;
+            const uint8_t* src = buffer + static_cast<ptrdiff_t>(y) * data->Stride;
+            for (int x = 0; x < r.Width; ++x) {
+                uint32_t p;
+                if (bytes_pp == 4) {
+                    std::memcpy(&p, src + x * 4, 4);
+                } else {
+                    p = 0xFF000000u | (static_cast<uint32_t>(src[x * 3 + 2]) << 16) |
+                        (static_cast<uint32_t>(src[x * 3 + 1]) << 8) | src[x * 3];
+                }
+                if (i->lock_format == PixelFormat32bppRGB) p |= 0xFF000000u;
+                if (i->lock_format != PixelFormat32bppPARGB) p = codec::PremultiplyPixel(p);
+                dst[x] = i->opaque() ? (p | 0xFF000000u) : p;
+            }
+        }
+        cairo_surface_mark_dirty(i->surface.get());
+    }
+    i->locked = false;
+    i->lock_buffer.reset();
+    return Ok;
+}
+
+// --- Image attributes ---
+
+GpStatus GdipCreateImageAttributes(GpImageAttributes** attributes) {
+    if (!attributes) return InvalidParameter;
+    *attributes = Publish<GpImageAttributes>(std::make_unique<Attributes>());
+    return Ok;
+}
+
+GpStatus GdipCloneImageAttributes(const GpImageAttributes* attributes, GpImageAttributes** clone) {
+    Attributes* a = Lookup<Attributes>(attributes);
+    if (!a || !clone) return InvalidParameter;
+    auto copy = std::make_unique<Attributes>();
+    copy->has_matrix = a->has_matrix;
+    copy->matrix = a->matrix;
+    copy->has_keys = a->has_keys;
+    copy->key_low = a->key_low;
+    copy->key_high = a->key_high;
+    copy->wrap = a->wrap;
+    copy->wrap_set = a->wrap_set;
+    *clone = Publish<GpImageAttributes>(std::move(copy));
+    return Ok;
+}
+
+GpStatus GdipDisposeImageAttributes(GpImageAttributes* attributes) {
+    return Destroy(attributes, Kind::ImageAttributes) ? Ok : InvalidParameter;
+}
+
+GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, GpColorAdjustType type, BOOL enable,
+                                           const ColorMatrix* matrix, const ColorMatrix*, GpColorMatrixFlags flags) {
+    Attributes* a = Lookup<Attributes>(attributes);
+    if (!a || type < ColorAdjustTypeDefault || type >= ColorAdjustTypeCount || (enable && !matrix) ||
+        flags < ColorMatrixFlagsDefault || flags > ColorMatrixFlagsAltGray) {
+        return InvalidParameter;
+    }
+    if (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap) return Ok;  // not used when drawing images
+    a->has_matrix = enable != FALSE;
+    if (enable) a->matrix = *matrix;
+    return Ok;
+}
+
+GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* attributes, GpColorAdjustType type, BOOL enable,
+                                         ARGB low, ARGB high) {
+    Attributes* a = Lookup<Attributes>(attributes);
+    if (!a || type < ColorAdjustTypeDefault || type >= ColorAdjustTypeCount) return InvalidParameter;
+    if (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap) return Ok;
+    a->has_keys = enable != FALSE;
+    a->key_low = low;
+    a->key_high = high;
+    return Ok;
+}
+
+GpStatus GdipSetImageAttributesWrapMode(GpImageAttributes* attributes, GpWrapMode wrap, ARGB, BOOL) {
+    Attributes* a = Lookup<Attributes>(attributes);
+    if (!a || wrap < WrapModeTile || wrap > WrapModeClamp) return InvalidParameter;
+    a->wrap = wrap;
+    a->wrap_set = true;
+    return Ok;
+}
+
+GpStatus GdipSetImageAttributesToIdentity(GpImageAttributes* attributes, GpColorAdjustType type) {
+    return GdipResetImageAttributes(attributes, type);
+}
+
+GpStatus GdipResetImageAttributes(GpImageAttributes* attributes, GpColorAdjustType type) {
+    Attributes* a = Lookup<Attributes>(attributes);
+    if (!a || type < ColorAdjustTypeDefault || type >= ColorAdjustTypeCount) return InvalidParameter;
+    if (type == ColorAdjustTypeDefault || type == ColorAdjustTypeBitmap) {
+        a->has_matrix = false;
+        a->has_keys = false;
+    }
+    return Ok;
+}

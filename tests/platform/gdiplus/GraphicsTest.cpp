@@ -1,0 +1,173 @@
+#include "tests/platform/gdiplus/GdiplusTestSupport.h"
+
+namespace {
+
+using orvo::gdiplus::test::BackBuffer;
+using orvo::gdiplus::test::Diff;
+using orvo::gdiplus::test::Fill;
+
+TEST(GdiplusGraphics, DrawsPremultipliedIntoTheDcAndSharesPixelsWithGdiInCallOrder) {
+    BackBuffer buffer(20, 10);
+    // Half-transparent red lands premultiplied; the DIB keeps the alpha.
+    Fill(buffer.graphics, 0x80FF0000u, 0, 0, 10, 10);
+    EXPECT_LE(Diff(buffer.At(5, 5), 0x80800000u), 1);
+    EXPECT_EQ(buffer.At(15, 5), 0u);
+
+    // GDI and GDI+ act on the same pixels in call order: a BitBlt after the fill, then a fill again.
+    BackBuffer source(20, 10);
+    Fill(source.graphics, 0xFF00FF00u, 0, 0, 20, 10);
+    EXPECT_TRUE(BitBlt(buffer.dc, 0, 0, 5, 10, source.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(buffer.At(2, 2), 0xFF00FF00u);
+    Fill(buffer.graphics, 0xFF0000FFu, 0, 0, 3, 10);
+    EXPECT_EQ(buffer.At(2, 2), 0xFF0000FFu);
+    EXPECT_EQ(buffer.At(4, 2), 0xFF00FF00u);
+
+    HDC hdc = nullptr;
+    EXPECT_EQ(GdipGetDC(buffer.graphics, &hdc), Ok);
+    EXPECT_EQ(hdc, buffer.dc);
+    EXPECT_EQ(GdipReleaseDC(buffer.graphics, hdc), Ok);
+}
+
+TEST(GdiplusGraphics, DefaultsAndPersistentState) {
+    BackBuffer buffer(4, 4);
+    GpSmoothingMode smoothing;
+    GpInterpolationMode interpolation;
+    GpTextRenderingHint hint;
+    GpCompositingMode compositing;
+    GpUnit unit;
+    EXPECT_EQ(GdipGetSmoothingMode(buffer.graphics, &smoothing), Ok);
+    EXPECT_EQ(GdipGetInterpolationMode(buffer.graphics, &interpolation), Ok);
+    EXPECT_EQ(GdipGetTextRenderingHint(buffer.graphics, &hint), Ok);
+    EXPECT_EQ(GdipGetCompositingMode(buffer.graphics, &compositing), Ok);
+    EXPECT_EQ(GdipGetPageUnit(buffer.graphics, &unit), Ok);
+    EXPECT_EQ(smoothing, SmoothingModeNone);
+    EXPECT_EQ(interpolation, InterpolationModeBilinear);
+    EXPECT_EQ(hint, TextRenderingHintSystemDefault);
+    EXPECT_EQ(compositing, CompositingModeSourceOver);
+    EXPECT_EQ(unit, UnitDisplay);
+
+    // The setters the toolkit uses are accepted and kept.
+    EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, SmoothingModeAntiAlias), Ok);
+    EXPECT_EQ(GdipSetTextRenderingHint(buffer.graphics, TextRenderingHintAntiAliasGridFit), Ok);
+    EXPECT_EQ(GdipSetInterpolationMode(buffer.graphics, InterpolationModeHighQualityBicubic), Ok);
+    EXPECT_EQ(GdipSetCompositingQuality(buffer.graphics, CompositingQualityHighQuality), Ok);
+    EXPECT_EQ(GdipSetPixelOffsetMode(buffer.graphics, PixelOffsetModeNone), Ok);
+    EXPECT_EQ(GdipGetSmoothingMode(buffer.graphics, &smoothing), Ok);
+    EXPECT_EQ(smoothing, SmoothingModeAntiAlias);
+    EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, static_cast<GpSmoothingMode>(9)), InvalidParameter);
+
+    // Save and restore bring back the state as it was.
+    GraphicsState saved = 0;
+    EXPECT_EQ(GdipSaveGraphics(buffer.graphics, &saved), Ok);
+    EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, SmoothingModeNone), Ok);
+    EXPECT_EQ(GdipSetClipRectI(buffer.graphics, 0, 0, 1, 1, CombineModeReplace), Ok);
+    EXPECT_EQ(GdipRestoreGraphics(buffer.graphics, saved), Ok);
+    EXPECT_EQ(GdipGetSmoothingMode(buffer.graphics, &smoothing), Ok);
+    EXPECT_EQ(smoothing, SmoothingModeAntiAlias);
+    BOOL empty = TRUE;
+    EXPECT_EQ(GdipIsClipEmpty(buffer.graphics, &empty), Ok);
+    EXPECT_FALSE(empty);
+}
+
+TEST(GdiplusGraphics, ClearSetsPixelsInsideTheClipWithoutBlending) {
+    BackBuffer buffer(10, 10);
+    Fill(buffer.graphics, 0xFFFFFFFFu, 0, 0, 10, 10);
+    EXPECT_EQ(GdipSetClipRectI(buffer.graphics, 2, 2, 4, 4, CombineModeReplace), Ok);
+    EXPECT_EQ(GdipGraphicsClear(buffer.graphics, 0), Ok);
+    EXPECT_EQ(buffer.At(3, 3), 0u);
+    EXPECT_EQ(buffer.At(1, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(buffer.At(6, 6), 0xFFFFFFFFu);
+    // The clip persists across calls until reset; intersecting narrows it.
+    EXPECT_EQ(GdipSetClipRectI(buffer.graphics, 4, 0, 10, 10, CombineModeIntersect), Ok);
+    EXPECT_EQ(GdipGraphicsClear(buffer.graphics, 0x80000000u), Ok);
+    EXPECT_EQ(buffer.At(3, 3), 0u);
+    EXPECT_EQ(buffer.At(4, 4), 0x80000000u);
+    EXPECT_EQ(GdipResetClip(buffer.graphics), Ok);
+    EXPECT_EQ(GdipGraphicsClear(buffer.graphics, 0xFF102030u), Ok);
+    EXPECT_EQ(buffer.At(9, 9), 0xFF102030u);
+
+    // A region "T minus S" as the text edit clips: the hole stays untouched.
+    GpRegion* region = nullptr;
+    const GpRectF outer{1, 1, 8, 8}, hole{3, 3, 2, 2};
+    EXPECT_EQ(GdipCreateRegionRect(&outer, &region), Ok);
+    EXPECT_EQ(GdipCombineRegionRect(region, &hole, CombineModeExclude), Ok);
+    EXPECT_EQ(GdipSetClipRegion(buffer.graphics, region, CombineModeReplace), Ok);
+    EXPECT_EQ(GdipGraphicsClear(buffer.graphics, 0), Ok);
+    EXPECT_EQ(buffer.At(2, 2), 0u);
+    EXPECT_EQ(buffer.At(3, 3), 0xFF102030u);
+    EXPECT_EQ(buffer.At(0, 0), 0xFF102030u);
+    EXPECT_EQ(GdipDeleteRegion(region), Ok);
+}
+
+TEST(GdiplusGraphics, TransformsMoveWhatIsDrawn) {
+    BackBuffer buffer(20, 20);
+    EXPECT_EQ(GdipTranslateWorldTransform(buffer.graphics, 10, 5, MatrixOrderPrepend), Ok);
+    Fill(buffer.graphics, 0xFFFF0000u, 0, 0, 2, 2);
+    EXPECT_EQ(buffer.At(10, 5), 0xFFFF0000u);
+    EXPECT_EQ(buffer.At(0, 0), 0u);
+    // Rotating a quarter turn about the origin of the translated space: (1, 0) -> (0, 1).
+    EXPECT_EQ(GdipRotateWorldTransform(buffer.graphics, 90, MatrixOrderPrepend), Ok);
+    Fill(buffer.graphics, 0xFF00FF00u, 0, 0, 6, 2);
+    EXPECT_EQ(buffer.At(9, 9), 0xFF00FF00u);  // x' = 10 - y, y' = 5 + x
+    GpMatrix* m = nullptr;
+    EXPECT_EQ(GdipCreateMatrix(&m), Ok);
+    EXPECT_EQ(GdipGetWorldTransform(buffer.graphics, m), Ok);
+    REAL e[6];
+    EXPECT_EQ(GdipGetMatrixElements(m, e), Ok);
+    EXPECT_NEAR(e[1], 1, 1e-5);  // m12 = sin 90
+    EXPECT_NEAR(e[4], 10, 1e-5);
+    EXPECT_EQ(GdipDeleteMatrix(m), Ok);
+    EXPECT_EQ(GdipResetWorldTransform(buffer.graphics), Ok);
+}
+
+TEST(GdiplusGraphics, MeasureOnlyAndBitmapGraphics) {
+    GpGraphics* screen = nullptr;
+    ASSERT_EQ(GdipCreateFromHWND(nullptr, &screen), Ok);
+    GpSolidFill* brush = nullptr;
+    GdipCreateSolidFill(0xFFFFFFFFu, &brush);
+    EXPECT_EQ(GdipFillRectangleI(screen, brush, 0, 0, 10, 10), Ok);  // draws nowhere, without failing
+    EXPECT_EQ(GdipDeleteGraphics(screen), Ok);
+
+    GpBitmap* bitmap = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(8, 8, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
+    GpGraphics* g = nullptr;
+    ASSERT_EQ(GdipGetImageGraphicsContext(bitmap, &g), Ok);
+    EXPECT_EQ(GdipFillRectangleI(g, brush, 2, 2, 2, 2), Ok);
+    ARGB pixel = 0;
+    EXPECT_EQ(GdipBitmapGetPixel(bitmap, 3, 3, &pixel), Ok);
+    EXPECT_EQ(pixel, 0xFFFFFFFFu);
+    // A DC on the bitmap shares its pixels while held.
+    HDC hdc = nullptr;
+    ASSERT_EQ(GdipGetDC(g, &hdc), Ok);
+    EXPECT_EQ(SetPixel(hdc, 0, 0, RGB(1, 2, 3)), RGB(1, 2, 3));
+    EXPECT_EQ(GdipReleaseDC(g, hdc), Ok);
+    orvo::testing::Pixels px;
+    ASSERT_TRUE(orvo::testing::ReadImagePixels(bitmap, &px));
+    EXPECT_EQ(px.At(0, 0), 0x00010203u);  // GDI wrote the colour bytes and left alpha 0
+    EXPECT_EQ(GdipDeleteGraphics(g), Ok);
+    EXPECT_EQ(GdipDisposeImage(bitmap), Ok);
+    GdipDeleteBrush(brush);
+}
+
+TEST(GdiplusGraphics, ZeroDeletedAndForeignHandlesAreRefused) {
+    GpGraphics* deleted = nullptr;
+    ASSERT_EQ(GdipCreateFromHWND(nullptr, &deleted), Ok);
+    EXPECT_EQ(GdipDeleteGraphics(deleted), Ok);
+    GpSolidFill* brush = nullptr;
+    GdipCreateSolidFill(0xFF000000u, &brush);
+    auto* foreign = reinterpret_cast<GpGraphics*>(brush);  // a live handle of another kind
+    for (GpGraphics* bad : {static_cast<GpGraphics*>(nullptr), deleted, foreign}) {
+        EXPECT_EQ(GdipGraphicsClear(bad, 0), InvalidParameter);
+        EXPECT_EQ(GdipFillRectangleI(bad, brush, 0, 0, 1, 1), InvalidParameter);
+        EXPECT_EQ(GdipSetSmoothingMode(bad, SmoothingModeAntiAlias), InvalidParameter);
+        EXPECT_EQ(GdipDeleteGraphics(bad), InvalidParameter);
+    }
+    EXPECT_EQ(GdipDeleteBrush(brush), Ok);
+    EXPECT_EQ(GdipDeleteBrush(brush), InvalidParameter);
+    EXPECT_EQ(GdipDisposeImage(nullptr), Ok);
+    GpGraphics* g = nullptr;
+    EXPECT_EQ(GdipCreateFromHDC(nullptr, &g), OutOfMemory);
+    EXPECT_EQ(g, nullptr);
+}
+
+}  // namespace
