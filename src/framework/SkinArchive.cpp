@@ -91,38 +91,56 @@ bool TagIsValid(ByteSpan field) {
            kTag;
 }
 
-// Inflated content: `size` bytes at `data`.
-struct Inflated {
+// Output buffer for inflating, one per thread and kept between calls (most records are small), so
+// that decoding the skin does not allocate per record. Not zeroed: inflate writes every byte read.
+struct InflateBuffer {
     std::unique_ptr<std::uint8_t[]> data;
-    size_t size = 0;
+    size_t capacity = 0;
+
+    void Grow(size_t wanted, size_t keep) {
+        if (wanted <= capacity) return;
+        std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[wanted]);
+        if (keep > 0) std::memcpy(bigger.get(), data.get(), keep);
+        data = std::move(bigger);
+        capacity = wanted;
+    }
 };
 
-// Inflates a zlib stream, giving nullopt on any zlib error or when the output would pass `limit` bytes.
-// The buffer starts at the expected size, but never larger than deflate's best ratio (about 1032:1)
-// allows for the stream's length, and grows only as output arrives.
-std::optional<Inflated> Inflate(ByteSpan stream, size_t expected, size_t limit) {
+// A larger buffer is released after use instead of kept (bytes).
+constexpr size_t kKeptInflateBuffer = size_t{1} << 20;
+
+// Inflates a zlib stream given in two pieces (the second may be empty) into the buffer; the number of
+// bytes produced, or nullopt on any zlib error
+// or when the output would pass `limit` bytes. The buffer is first made as large as the expected
+// size, but never larger than deflate's best ratio (about 1032:1) allows for the stream's length, and
+// grows only as output arrives.
+std::optional<size_t> Inflate(ByteSpan first, ByteSpan second, size_t expected, size_t limit, InflateBuffer& out) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return std::nullopt;
-    const size_t ratio_bound = stream.size() > limit / 1032 ? limit : stream.size() * 1032 + 64;
-    size_t capacity = std::max<size_t>(1, std::min({expected, ratio_bound, limit}));
-    // Not zeroed: inflate writes every byte that is later read.
-    Inflated out{std::unique_ptr<std::uint8_t[]>(new std::uint8_t[capacity]), 0};
+    const size_t stream_size = first.size() + second.size();
+    const size_t ratio_bound = stream_size > limit / 1032 ? limit : stream_size * 1032 + 64;
+    const ByteSpan pieces[2] = {first, second};
+    size_t piece = 0;
+    out.Grow(std::max<size_t>(1, std::min({expected, ratio_bound, limit})), 0);
+    size_t capacity = std::min(out.capacity, limit);
+    size_t produced = 0;
     size_t consumed = 0;
     std::uint8_t probe = 0;  // output room past a full buffer at the limit: any byte here is too many
     int status = Z_OK;
     while (status == Z_OK) {
-        if (out.size == capacity && capacity < limit) {
-            const size_t grown = std::min(limit, std::max<size_t>(capacity * 2, 4096));
-            std::unique_ptr<std::uint8_t[]> bigger(new std::uint8_t[grown]);
-            std::memcpy(bigger.get(), out.data.get(), out.size);
-            out.data = std::move(bigger);
-            capacity = grown;
+        if (produced == capacity && capacity < limit) {
+            out.Grow(std::min(limit, std::max<size_t>(capacity * 2, 4096)), produced);
+            capacity = std::min(out.capacity, limit);
         }
-        const bool at_limit = out.size == capacity;
-        z.next_out = at_limit ? &probe : out.data.get() + out.size;
-        z.avail_out = at_limit ? 1u : static_cast<uInt>(std::min<size_t>(capacity - out.size, 1u << 30));
-        z.next_in = const_cast<Bytef*>(stream.data() + consumed);
-        z.avail_in = static_cast<uInt>(std::min<size_t>(stream.size() - consumed, 1u << 30));
+        const bool at_limit = produced == capacity;
+        z.next_out = at_limit ? &probe : out.data.get() + produced;
+        z.avail_out = at_limit ? 1u : static_cast<uInt>(std::min<size_t>(capacity - produced, 1u << 30));
+        while (piece < 2 && consumed == pieces[piece].size()) {
+            ++piece;
+            consumed = 0;
+        }
+        z.next_in = piece < 2 ? const_cast<Bytef*>(pieces[piece].data() + consumed) : nullptr;
+        z.avail_in = piece < 2 ? static_cast<uInt>(std::min<size_t>(pieces[piece].size() - consumed, 1u << 30)) : 0;
         const uInt out_before = z.avail_out;
         const uInt in_before = z.avail_in;
         status = inflate(&z, Z_NO_FLUSH);
@@ -130,29 +148,42 @@ std::optional<Inflated> Inflate(ByteSpan stream, size_t expected, size_t limit) 
         if (at_limit) {
             if (z.avail_out != out_before) status = Z_BUF_ERROR;
         } else {
-            out.size += out_before - z.avail_out;
+            produced += out_before - z.avail_out;
         }
     }
     inflateEnd(&z);
     if (status != Z_STREAM_END) return std::nullopt;
-    return out;
+    return produced;
+}
+
+// Unpack of the block made of `first` followed by `second`, read where they lie.
+Bytes UnpackJoined(ByteSpan first, ByteSpan second) {
+    if (first.size() + second.size() < 8) return {};
+    std::uint8_t header[8];
+    const size_t from_first = std::min<size_t>(first.size(), 8);
+    std::copy_n(first.begin(), from_first, header);
+    std::copy_n(second.begin(), 8 - from_first, header + from_first);
+    if (ReadU32(header, 0) != kPackMagic) return {};
+    const std::uint32_t content_length = ReadU32(header, 4);
+    if (content_length == 0 || content_length > 0x3FFFFFFFu) return {};  // 2C must stay a positive int32
+    const size_t limit = std::min<size_t>(size_t{2} * content_length, kMaxUnpackedBytes);
+    thread_local InflateBuffer buffer;
+    const std::optional<size_t> size =
+        Inflate(first.subspan(from_first), second.subspan(8 - from_first), content_length, limit, buffer);
+    Bytes file;
+    if (size) {
+        const std::uint8_t* content = buffer.data.get();
+        const void* hit = memmem(content, *size, RecordDataDelimiter.data(), RecordDataDelimiter.size());
+        if (hit) file.assign(static_cast<const std::uint8_t*>(hit) + RecordDataDelimiter.size(), content + *size);
+    }
+    if (buffer.capacity > kKeptInflateBuffer) buffer = InflateBuffer{};
+    return file;
 }
 
 }  // namespace
 
 Bytes SkinArchive::Unpack(std::span<const std::uint8_t> block) const {
-    if (block.size() < 8 || ReadU32(block, 0) != kPackMagic) return {};
-    const std::uint32_t content_length = ReadU32(block, 4);
-    if (content_length == 0 || content_length > 0x3FFFFFFFu) return {};  // 2C must stay a positive int32
-    const size_t limit = std::min<size_t>(size_t{2} * content_length, kMaxUnpackedBytes);
-    const std::optional<Inflated> content = Inflate(block.subspan(8), content_length, limit);
-    if (!content) return {};
-    const void* hit =
-        memmem(content->data.get(), content->size, RecordDataDelimiter.data(), RecordDataDelimiter.size());
-    if (!hit) return {};
-    const auto* file = static_cast<const std::uint8_t*>(hit) + RecordDataDelimiter.size();
-    const std::uint8_t* end = content->data.get() + content->size;
-    return Bytes(file, end);
+    return UnpackJoined(block, {});
 }
 
 bool SkinArchive::LoadBytes(std::span<const std::uint8_t> bytes) {
@@ -314,7 +345,9 @@ std::int32_t SkinArchive::RecordKeyB(const SkinArchiveQuery& query) const {
 Bytes SkinArchive::RecordData(const SkinArchiveQuery& query) const {
     const SkinArchiveRecord* record = Find(query);
     if (!record) return {};
-    return Unpack(UnswapMarkedBytes(record->data));
+    // Unswap and unpack without joining the halves first: inflate reads them where they lie.
+    const std::optional<orvo::skin::MarkedHalves> halves = orvo::skin::SplitMarkedBytes(record->data);
+    return halves ? UnpackJoined(halves->first, halves->second) : Bytes();
 }
 
 bool SkinArchive::SetRecordKeyA(const SkinArchiveQuery& query, std::int32_t key_a) {

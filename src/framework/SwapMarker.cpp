@@ -1,10 +1,28 @@
 #include "framework/SwapMarker.h"
 
-#include <string.h>  // memmem
-
 #include <algorithm>
+#include <cstring>
 
 namespace orvo::skin {
+
+namespace {
+
+// Offset of the first marker at or after `from`, or the size when there is none: a scan for the
+// marker's first byte (memchr, much faster than a general substring search on packed data, where that
+// byte is rare) and a compare of the rest at each hit.
+size_t FindMarker(std::span<const std::uint8_t> bytes, size_t from) {
+    const auto first = static_cast<std::uint8_t>(SwapMarker[0]);
+    while (bytes.size() - from >= SwapMarker.size()) {
+        const void* hit = std::memchr(bytes.data() + from, first, bytes.size() - from - SwapMarker.size() + 1);
+        if (!hit) break;
+        const size_t at = static_cast<size_t>(static_cast<const std::uint8_t*>(hit) - bytes.data());
+        if (std::memcmp(bytes.data() + at + 1, SwapMarker.data() + 1, SwapMarker.size() - 1) == 0) return at;
+        from = at + 1;
+    }
+    return bytes.size();
+}
+
+}  // namespace
 
 orvo::Bytes SwapMarkedBytes(std::span<const std::uint8_t> bytes) {
     const size_t half = bytes.size() / 2;
@@ -16,31 +34,35 @@ orvo::Bytes SwapMarkedBytes(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
-orvo::Bytes UnswapMarkedBytes(std::span<const std::uint8_t> stored) {
-    if (stored.empty()) return {};
+std::optional<MarkedHalves> SplitMarkedBytes(std::span<const std::uint8_t> stored) {
+    if (stored.empty()) return std::nullopt;
     // Pieces as [begin, end) offsets; only the first two are kept, the rest are counted.
     std::pair<size_t, size_t> kept[2] = {};
     size_t pieces = 0;
     size_t from = 0;
     bool last_empty = false;
     for (;;) {
-        const void* hit = memmem(stored.data() + from, stored.size() - from, SwapMarker.data(), SwapMarker.size());
-        const size_t at =
-            hit ? static_cast<size_t>(static_cast<const std::uint8_t*>(hit) - stored.data()) : stored.size();
+        const size_t at = FindMarker(stored, from);
         if (pieces < 2) kept[pieces] = {from, at};
         ++pieces;
         last_empty = at == from;
-        if (!hit) break;
+        if (at == stored.size()) break;
         from = at + SwapMarker.size();
     }
     if (last_empty) --pieces;
-    if (pieces != 2) return {};
+    if (pieces != 2) return std::nullopt;
+    // The stored form holds the second half first.
+    return MarkedHalves{stored.subspan(kept[1].first, kept[1].second - kept[1].first),
+                        stored.subspan(kept[0].first, kept[0].second - kept[0].first)};
+}
+
+orvo::Bytes UnswapMarkedBytes(std::span<const std::uint8_t> stored) {
+    const std::optional<MarkedHalves> halves = SplitMarkedBytes(stored);
+    if (!halves) return {};
     orvo::Bytes out;
-    out.reserve(stored.size() - SwapMarker.size());
-    for (const auto& [begin, end] : {kept[1], kept[0]}) {
-        out.insert(out.end(), stored.begin() + static_cast<std::ptrdiff_t>(begin),
-                   stored.begin() + static_cast<std::ptrdiff_t>(end));
-    }
+    out.reserve(halves->first.size() + halves->second.size());
+    out.insert(out.end(), halves->first.begin(), halves->first.end());
+    out.insert(out.end(), halves->second.begin(), halves->second.end());
     return out;
 }
 

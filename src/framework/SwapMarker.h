@@ -5,6 +5,7 @@
 // contain it. Files written with another marker cannot be read back. Pure functions, any thread.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -22,6 +23,14 @@ static_assert(RecordDataDelimiter.size() == 33);
 namespace orvo::skin {
 
 orvo::Bytes SwapMarkedBytes(std::span<const std::uint8_t> bytes);
+
+// The two halves of a stored form in their original order, as views into it: what
+// UnswapMarkedBytes joins. nullopt where UnswapMarkedBytes gives empty bytes.
+struct MarkedHalves {
+    std::span<const std::uint8_t> first;
+    std::span<const std::uint8_t> second;
+};
+std::optional<MarkedHalves> SplitMarkedBytes(std::span<const std::uint8_t> stored);
 // Split at every marker, drop one empty last piece; exactly two pieces give the second followed by the
 // first, anything else empty bytes (so 0- and 1-byte originals and ones containing the marker are lost).
 orvo::Bytes UnswapMarkedBytes(std::span<const std::uint8_t> stored);

@@ -292,6 +292,21 @@ TEST(SkinArchiveLookup, IndexWinsThenEveryGivenCriterion) {
     EXPECT_TRUE(empty.RecordData({}).empty());
 }
 
+TEST(SkinArchiveLookup, RecordDataJoinsHalvesSplitAnywhere) {
+    // Stored forms cut at other places than the middle still unswap, also with the 8-byte block header
+    // split between the halves.
+    const Bytes packed = Packed("split anywhere");
+    for (size_t cut : {size_t{1}, size_t{3}, size_t{8}, packed.size() / 2, packed.size() - 1}) {
+        Bytes stored(packed.begin() + static_cast<std::ptrdiff_t>(cut), packed.end());
+        stored.insert(stored.end(), SwapMarker.begin(), SwapMarker.end());
+        stored.insert(stored.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(cut));
+        SkinArchive archive;
+        archive.CopyFrom("", std::vector<SkinArchiveRecord>{{"\\r", 0, 0, stored}});
+        EXPECT_EQ(archive.RecordData({.index = 1}), B("split anywhere")) << cut;
+        EXPECT_EQ(archive.Unpack(archive.UnswapMarkedBytes(stored)), B("split anywhere")) << cut;
+    }
+}
+
 TEST(SkinArchiveEdit, AddRecordPositions) {
     struct Case {
         int position;
