@@ -1,3 +1,5 @@
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -168,6 +170,32 @@ TEST(GdiplusGraphics, ZeroDeletedAndForeignHandlesAreRefused) {
     GpGraphics* g = nullptr;
     EXPECT_EQ(GdipCreateFromHDC(nullptr, &g), OutOfMemory);
     EXPECT_EQ(g, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
+
+TEST(GdiplusGraphics, AWindowGraphicsDrawsIntoTheWindowsPixels) {
+    ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WindowProc;
+    wc.lpszClassName = u"Test.GdiplusWindow";
+    RegisterClassExW(&wc);
+    HWND hwnd = CreateWindowExW(0, u"Test.GdiplusWindow", u"", WS_POPUP, 0, 0, 30, 20, nullptr, nullptr, nullptr,
+                                nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    orvo::testing::PumpMessages();
+    GpGraphics* g = nullptr;
+    ASSERT_EQ(GdipCreateFromHWND(hwnd, &g), Ok);
+    Fill(g, 0xFF00FF00u, 5, 5, 10, 10);
+    EXPECT_EQ(orvo::testing::PresentedPixels(hwnd).At(7, 7), 0xFF00FF00u);
+    EXPECT_EQ(GdipDeleteGraphics(g), Ok);
+    DestroyWindow(hwnd);
+    orvo::testing::PumpMessages();
 }
 
 }  // namespace

@@ -1,0 +1,216 @@
+// The layer next to the libraries it stands on, in one run; each pair does the same work:
+//   AlphaBlend of a 1000x700 buffer           vs cairo_paint_with_alpha     (goal: within 1.5x)
+//   200 short CJK strings with GdipDrawString vs PangoCairo layouts         (goal: within 1.5x)
+//   decoding a 1000x1000 PNG from a stream    vs libpng's row reader alone  (goal: within 1.2x)
+// Run: build/bin/gdi_bench
+
+#include <benchmark/benchmark.h>
+#include <pango/pangocairo.h>
+#include <png.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "platform/gdiplus/codec/ImageCodec.h"
+
+namespace {
+
+constexpr int kW = 1000, kH = 700;
+
+struct Dib {
+    HBITMAP bitmap = nullptr;
+    HDC dc = nullptr;
+    HGDIOBJ previous = nullptr;
+    uint32_t* bits = nullptr;
+    Dib(int w, int h) {
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = w;
+        info.bmiHeader.biHeight = h;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* p = nullptr;
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0);
+        bits = static_cast<uint32_t*>(p);
+        dc = CreateCompatibleDC(nullptr);
+        previous = SelectObject(dc, bitmap);
+        for (int i = 0; i < w * h; ++i) bits[i] = 0x80402010u + static_cast<uint32_t>(i % 64);
+    }
+    ~Dib() {
+        SelectObject(dc, previous);
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+};
+
+void BM_AlphaBlend_Layer(benchmark::State& state) {
+    Dib src(kW, kH), dst(kW, kH);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 200, AC_SRC_ALPHA};
+    for (auto _ : state) benchmark::DoNotOptimize(AlphaBlend(dst.dc, 0, 0, kW, kH, src.dc, 0, 0, kW, kH, blend));
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_AlphaBlend_Layer);
+
+void BM_AlphaBlend_Cairo(benchmark::State& state) {
+    cairo_surface_t* src = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    cairo_surface_t* dst = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(src));
+    for (int i = 0; i < kW * kH; ++i) px[i] = 0x80402010u + static_cast<uint32_t>(i % 64);
+    cairo_surface_mark_dirty(src);
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(dst);
+        cairo_set_source_surface(cr, src, 0, 0);
+        cairo_paint_with_alpha(cr, 200 / 255.0);
+        cairo_destroy(cr);
+    }
+    state.SetItemsProcessed(state.iterations() * kW * kH);
+    cairo_surface_destroy(src);
+    cairo_surface_destroy(dst);
+}
+BENCHMARK(BM_AlphaBlend_Cairo);
+
+std::vector<std::u16string> CjkStrings() {
+    const std::u16string pool = u"歌曲列表播放器专辑歌手时长评分收藏最近播放我的音乐本地下载设置主题关于更新搜索歌词";
+    std::vector<std::u16string> out;
+    for (int i = 0; i < 200; ++i) {
+        std::u16string s;
+        for (int k = 0; k < 6; ++k) s.push_back(pool[static_cast<size_t>((i * 7 + k * 3) % pool.size())]);
+        out.push_back(s);
+    }
+    return out;
+}
+
+void BM_CjkText_Layer(benchmark::State& state) {
+    Dib buffer(kW, kH);
+    GpGraphics* g = nullptr;
+    GdipCreateFromHDC(buffer.dc, &g);
+    GdipSetTextRenderingHint(g, TextRenderingHintAntiAliasGridFit);
+    GpFontFamily* family = nullptr;
+    GdipCreateFontFamilyFromName(u"微软雅黑", nullptr, &family);
+    GpFont* font = nullptr;
+    GdipCreateFont(family, 12, FontStyleRegular, UnitWorld, &font);
+    GpSolidFill* brush = nullptr;
+    GdipCreateSolidFill(0xFFFFFFFFu, &brush);
+    const std::vector<std::u16string> texts = CjkStrings();
+    for (auto _ : state) {
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const GpRectF layout{static_cast<REAL>((i % 10) * 100), static_cast<REAL>((i / 10) * 30), 100, 30};
+            GdipDrawString(g, texts[i].c_str(), static_cast<INT>(texts[i].size()), font, &layout, nullptr, brush);
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+    GdipDeleteBrush(brush);
+    GdipDeleteFont(font);
+    GdipDeleteFontFamily(family);
+    GdipDeleteGraphics(g);
+}
+BENCHMARK(BM_CjkText_Layer);
+
+void BM_CjkText_PangoCairo(benchmark::State& state) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kW, kH);
+    PangoFontDescription* desc = pango_font_description_from_string("WenQuanYi Micro Hei");
+    pango_font_description_set_absolute_size(desc, 12 * PANGO_SCALE);
+    std::vector<std::string> texts;
+    for (const std::u16string& s : CjkStrings()) {
+        gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(s.data()), static_cast<glong>(s.size()),
+                                      nullptr, nullptr, nullptr);
+        texts.emplace_back(utf8);
+        g_free(utf8);
+    }
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(surface);
+        cairo_set_source_rgba(cr, 1, 1, 1, 1);
+        for (size_t i = 0; i < texts.size(); ++i) {
+            PangoLayout* layout = pango_cairo_create_layout(cr);
+            pango_layout_set_font_description(layout, desc);
+            pango_layout_set_width(layout, 100 * PANGO_SCALE);
+            pango_layout_set_text(layout, texts[i].c_str(), -1);
+            cairo_move_to(cr, static_cast<double>((i % 10) * 100), static_cast<double>((i / 10) * 30));
+            pango_cairo_show_layout(cr, layout);
+            g_object_unref(layout);
+        }
+        cairo_destroy(cr);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(texts.size()));
+    pango_font_description_free(desc);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_CjkText_PangoCairo);
+
+// A 1000x1000 RGBA photo-like PNG (smooth gradients with noise).
+const std::vector<uint8_t>& TestPng() {
+    static const std::vector<uint8_t> png = [] {
+        orvo::codec::Image image;
+        image.Allocate(1000, 1000);
+        image.has_alpha = true;
+        std::mt19937 rng(7);
+        for (int y = 0; y < 1000; ++y) {
+            for (int x = 0; x < 1000; ++x) {
+                const uint32_t noise = rng() % 16;
+                image.Row(y)[x] = 0xFF000000u | ((x * 255 / 1000 + noise) % 256) << 16 |
+                                  ((y * 255 / 1000 + noise) % 256) << 8 | ((x + y) % 256);
+            }
+        }
+        std::vector<uint8_t> bytes;
+        orvo::codec::EncodePng(image, &bytes);
+        return bytes;
+    }();
+    return png;
+}
+
+void BM_PngDecode_Layer(benchmark::State& state) {
+    const std::vector<uint8_t>& png = TestPng();
+    for (auto _ : state) {
+        IStream* stream = SHCreateMemStream(png.data(), static_cast<UINT>(png.size()));
+        GpBitmap* bitmap = nullptr;
+        GdipCreateBitmapFromStream(stream, &bitmap);
+        stream->Release();
+        GdipDisposeImage(bitmap);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(png.size()));
+}
+BENCHMARK(BM_PngDecode_Layer);
+
+struct Reader {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+};
+
+void ReadBytes(png_structp png, png_bytep out, png_size_t n) {
+    auto* r = static_cast<Reader*>(png_get_io_ptr(png));
+    if (n > r->size - r->at) png_error(png, "truncated");
+    std::memcpy(out, r->data + r->at, n);
+    r->at += n;
+}
+
+void BM_PngDecode_Libpng(benchmark::State& state) {
+    const std::vector<uint8_t>& bytes = TestPng();
+    std::vector<uint8_t> pixels(1000 * 1000 * 4);
+    for (auto _ : state) {
+        png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        Reader reader{bytes.data(), bytes.size(), 0};
+        png_set_read_fn(png, &reader, ReadBytes);
+        png_read_info(png, info);
+        png_set_expand(png);
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+        png_read_update_info(png, info);
+        const png_uint_32 h = png_get_image_height(png, info);
+        const size_t stride = png_get_rowbytes(png, info);
+        for (png_uint_32 y = 0; y < h; ++y) png_read_row(png, pixels.data() + y * stride, nullptr);
+        png_read_end(png, nullptr);
+        png_destroy_read_struct(&png, &info, nullptr);
+        benchmark::DoNotOptimize(pixels.data());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
+}
+BENCHMARK(BM_PngDecode_Libpng);
+
+}  // namespace
+
+BENCHMARK_MAIN();
