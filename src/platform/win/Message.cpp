@@ -450,7 +450,8 @@ UINT RegisterWindowMessageW(LPCWSTR name) {
     }
     UINT id = RegisterSharedMessage(folded);
     std::lock_guard lock(s.mutex);
-    if (id == 0) id = 0xC000u + static_cast<UINT>(s.registered_messages.size());
+    // Without the shared table, numbers count down from the top so they stay clear of shared ones.
+    if (id == 0) id = 0xFFFFu - static_cast<UINT>(s.registered_messages.size());
     return s.registered_messages.emplace(folded, id).first->second;
 }
 

@@ -1,20 +1,356 @@
-// Windows of the user's other processes. This first version knows none: every foreign handle is
-// dead, nothing is registered, and registered messages are numbered per process.
-// Threads: any.
+// Windows of the user's other processes. Every top-level window is registered in a per-user runtime
+// folder ($XDG_RUNTIME_DIR/orvo, else /tmp/orvo-<uid>; mode 0700 and owned by the user, or nothing is
+// shared) as "<hwnd>.win" holding its process, class and title, rewritten when the title changes
+// and removed when the window goes. Each process listens on "<pid>.sock", a datagram socket: a
+// message posted to a window of another process is one 40-byte datagram there, checked (sender of
+// the same user, exact size, a live window of the receiver, no pointer message) and posted to the
+// window's queue. Registered message numbers are shared through the "messages" file, under flock.
+// Threads: any; s_mutex guards the folder and socket set-up; the receiver is a thread of its own.
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "platform/kernel/CodePage.h"
+#include "platform/win/Window.h"
 #include "platform/win/detail/State.h"
 
 namespace orvo::win {
+namespace {
 
-void RegisterRemoteWindow(const Window&) {}
-void UpdateRemoteTitle(const Window&) {}
-void UnregisterRemoteWindow(HWND) {}
-BOOL PostRemote(HWND, UINT, WPARAM, LPARAM) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
+constexpr char kMagic[4] = {'O', 'R', 'V', 'W'};
+constexpr uint32_t kVersion = 1;
+
+struct Datagram {
+    char magic[4];
+    uint32_t version;
+    uint64_t hwnd;
+    uint32_t msg;
+    uint32_t reserved;
+    uint64_t wp;
+    int64_t lp;
+};
+static_assert(sizeof(Datagram) == 40);
+
+std::mutex s_mutex;
+bool s_folder_checked = false;
+std::string s_folder;  // empty: nothing is shared
+int s_socket = -1;
+uint32_t s_socket_pid = 0;
+
+bool MakePrivateFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    // Someone else's folder, or one others may write to, is not trusted.
+    return st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
-bool IsRemoteWindowAlive(HWND) { return false; }
-std::vector<RemoteWindow> ListRemoteWindows() { return {}; }
-UINT RegisterSharedMessage(const std::u16string&) { return 0; }
+
+// The runtime folder, made on first use; empty when it cannot be made safely. s_mutex held.
+const std::string& FolderLocked() {
+    if (s_folder_checked) return s_folder;
+    s_folder_checked = true;
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
+        base = std::string(xdg) + "/orvo";
+    } else {
+        base = "/tmp/orvo-" + std::to_string(::getuid());
+    }
+    if (MakePrivateFolder(base)) s_folder = base;
+    return s_folder;
+}
+
+std::string Folder() {
+    std::lock_guard lock(s_mutex);
+    return FolderLocked();
+}
+
+std::string Hex(uint64_t v) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "%016llx", static_cast<unsigned long long>(v));
+    return buffer;
+}
+
+uint32_t PidOf(HWND hwnd) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd) >> 32); }
+
+bool ProcessAlive(uint32_t pid) { return pid != 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+
+sockaddr_un SocketAddress(const std::string& folder, uint32_t pid) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string path = folder + "/" + std::to_string(pid) + ".sock";
+    std::strncpy(addr.sun_path, path.c_str(), sizeof(addr.sun_path) - 1);
+    return addr;
+}
+
+bool CarriesPointer(UINT msg) {
+    switch (msg) {
+    case WM_CREATE:
+    case WM_SETTEXT:
+    case WM_GETTEXT:
+    case WM_GETMINMAXINFO:
+    case WM_WINDOWPOSCHANGING:
+    case WM_WINDOWPOSCHANGED:
+    case WM_COPYDATA:
+    case WM_NOTIFY:
+    case WM_STYLECHANGING:
+    case WM_STYLECHANGED:
+    case WM_NCCREATE:
+    case WM_NCCALCSIZE:
+    case WM_SIZING:
+    case WM_MOVING:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Receive(int fd) {
+    for (;;) {
+        Datagram d{};
+        iovec iov{&d, sizeof d};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(ucred))];
+        msghdr mh{};
+        mh.msg_iov = &iov;
+        mh.msg_iovlen = 1;
+        mh.msg_control = control;
+        mh.msg_controllen = sizeof control;
+        const ssize_t n = ::recvmsg(fd, &mh, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        bool same_user = false;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_CREDENTIALS) {
+                ucred cred;
+                std::memcpy(&cred, CMSG_DATA(c), sizeof cred);
+                same_user = cred.uid == ::getuid();
+            }
+        }
+        if (!same_user || n != static_cast<ssize_t>(sizeof d) || (mh.msg_flags & MSG_TRUNC) ||
+            std::memcmp(d.magic, kMagic, 4) != 0 || d.version != kVersion || CarriesPointer(d.msg)) {
+            continue;  // not ours to take
+        }
+        const auto hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(d.hwnd));
+        if (!Find(hwnd)) continue;
+        PostMessageW(hwnd, d.msg, static_cast<WPARAM>(d.wp), static_cast<LPARAM>(d.lp));
+    }
+}
+
+void RemoveOwnSocket() {
+    std::lock_guard lock(s_mutex);
+    if (s_socket < 0 || s_socket_pid != CurrentPid() || s_folder.empty()) return;
+    ::unlink(SocketAddress(s_folder, s_socket_pid).sun_path);
+}
+
+// Starts this process's socket and its receiver (once per process; again after a fork).
+void EnsureListening(const std::string& folder) {
+    std::lock_guard lock(s_mutex);
+    if (s_socket >= 0 && s_socket_pid == CurrentPid()) return;
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return;
+    const int on = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_PASSCRED, &on, sizeof on);
+    const sockaddr_un addr = SocketAddress(folder, CurrentPid());
+    ::unlink(addr.sun_path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return;
+    }
+    const bool first = s_socket < 0;
+    s_socket = fd;
+    s_socket_pid = CurrentPid();
+    if (first) std::atexit(RemoveOwnSocket);
+    std::thread(Receive, fd).detach();
+}
+
+struct Record {
+    uint32_t pid = 0;
+    std::string class_name;  // UTF-8
+    std::string title;       // UTF-8
+};
+
+// "ORVO1\n<pid>\n<class bytes>\n<class>\n<title bytes>\n<title>": lengths first, so any text fits.
+std::string Encode(const Record& r) {
+    std::ostringstream out;
+    out << "ORVO1\n" << r.pid << "\n" << r.class_name.size() << "\n" << r.class_name << "\n" << r.title.size()
+        << "\n" << r.title << "\n";
+    return out.str();
+}
+
+bool Decode(const std::string& text, Record* r) {
+    std::istringstream in(text);
+    std::string magic;
+    if (!std::getline(in, magic) || magic != "ORVO1") return false;
+    auto read_text = [&](std::string* out) {
+        size_t size = 0;
+        if (!(in >> size) || size > 65536) return false;
+        in.get();
+        out->resize(size);
+        return static_cast<bool>(in.read(out->data(), static_cast<std::streamsize>(size)));
+    };
+    if (!(in >> r->pid)) return false;
+    in.get();
+    return read_text(&r->class_name) && read_text(&r->title);
+}
+
+void WriteRecord(const Window& w) {
+    const std::string folder = Folder();
+    if (folder.empty()) return;
+    EnsureListening(folder);
+    const Record r{CurrentPid(), orvo::cp::WideToUtf8(w.cls->name), orvo::cp::WideToUtf8(w.text)};
+    const std::string name = folder + "/" + Hex(reinterpret_cast<uintptr_t>(w.hwnd));
+    const std::string temp = name + ".tmp";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return;
+        out << Encode(r);
+    }
+    std::rename(temp.c_str(), (name + ".win").c_str());
+}
+
+bool ReadRecord(const std::string& path, Record* r) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    return Decode(text.str(), r);
+}
+
+void RemoveProcessFiles(const std::string& folder, uint32_t pid) {
+    ::unlink((folder + "/" + std::to_string(pid) + ".sock").c_str());
+}
+
+}  // namespace
+
+void RegisterRemoteWindow(const Window& window) { WriteRecord(window); }
+
+void UpdateRemoteTitle(const Window& window) {
+    if (window.alive.load() && !window.destroying) WriteRecord(window);
+}
+
+void UnregisterRemoteWindow(HWND hwnd) {
+    const std::string folder = Folder();
+    if (folder.empty()) return;
+    ::unlink((folder + "/" + Hex(reinterpret_cast<uintptr_t>(hwnd)) + ".win").c_str());
+}
+
+bool IsRemoteWindowAlive(HWND hwnd) {
+    const std::string folder = Folder();
+    Record r;
+    if (folder.empty() || !ReadRecord(folder + "/" + Hex(reinterpret_cast<uintptr_t>(hwnd)) + ".win", &r)) {
+        return false;
+    }
+    return r.pid == PidOf(hwnd) && ProcessAlive(r.pid);
+}
+
+std::vector<RemoteWindow> ListRemoteWindows() {
+    std::vector<RemoteWindow> out;
+    const std::string folder = Folder();
+    if (folder.empty()) return out;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return out;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() != 20 || name.compare(16, 4, ".win") != 0) continue;
+        const uint64_t value = std::strtoull(name.substr(0, 16).c_str(), nullptr, 16);
+        const auto hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+        Record r;
+        if (!ReadRecord(folder + "/" + name, &r) || r.pid != PidOf(hwnd) || r.pid == CurrentPid()) continue;
+        if (!ProcessAlive(r.pid)) {
+            // Left behind by a process that ended without cleaning up.
+            ::unlink((folder + "/" + name).c_str());
+            RemoveProcessFiles(folder, r.pid);
+            continue;
+        }
+        out.push_back({hwnd, orvo::cp::Utf8ToWide(r.class_name), orvo::cp::Utf8ToWide(r.title)});
+    }
+    ::closedir(dir);
+    std::sort(out.begin(), out.end(), [](const RemoteWindow& a, const RemoteWindow& b) { return a.hwnd < b.hwnd; });
+    return out;
+}
+
+BOOL PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    const std::string folder = Folder();
+    if (folder.empty() || !IsRemoteWindowAlive(hwnd)) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    Datagram d{};
+    std::memcpy(d.magic, kMagic, 4);
+    d.version = kVersion;
+    d.hwnd = reinterpret_cast<uintptr_t>(hwnd);
+    d.msg = msg;
+    d.wp = wp;
+    d.lp = lp;
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return FALSE;
+    const sockaddr_un addr = SocketAddress(folder, PidOf(hwnd));
+    const ssize_t sent =
+        ::sendto(fd, &d, sizeof d, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    ::close(fd);
+    if (sent != static_cast<ssize_t>(sizeof d)) {
+        SetLastError(ERROR_NOT_ENOUGH_QUOTA);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+UINT RegisterSharedMessage(const std::u16string& folded_name) {
+    const std::string folder = Folder();
+    if (folder.empty()) return 0;
+    const int fd = ::open((folder + "/messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return 0;
+    UINT id = 0;
+    if (::flock(fd, LOCK_EX) == 0) {
+        std::string text;
+        char buffer[4096];
+        ssize_t n;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+        // One line per name: "<number> <name as UTF-8 hex>".
+        std::string hex;
+        for (unsigned char c : orvo::cp::WideToUtf8(folded_name)) {
+            char h[3];
+            std::snprintf(h, sizeof h, "%02x", c);
+            hex += h;
+        }
+        std::istringstream in(text);
+        std::string line;
+        UINT count = 0;
+        while (std::getline(in, line)) {
+            ++count;
+            const size_t space = line.find(' ');
+            if (space != std::string::npos && line.compare(space + 1, std::string::npos, hex) == 0) {
+                id = static_cast<UINT>(std::strtoul(line.c_str(), nullptr, 10));
+                break;
+            }
+        }
+        if (id == 0 && count < 0x3FFF) {
+            id = 0xC000u + count;
+            const std::string entry = std::to_string(id) + " " + hex + "\n";
+            if (::lseek(fd, 0, SEEK_END) < 0 || ::write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) {
+                id = 0;
+            }
+        }
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return id;
+}
 
 }  // namespace orvo::win
