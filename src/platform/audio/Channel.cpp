@@ -260,15 +260,17 @@ bool Channel::DecodeChunk() {
     }
     float* data = m_chunk.data();
     for (FxEntry& e : m_effects) e.effect->Process(data, got, m_oc);
-    // Into the history ring, by source index.
+    // Into the history ring, by source index (in at most two pieces, where the ring wraps).
     if (m_hist.empty()) m_hist.assign(kHistoryFrames * m_oc, 0.0f);
-    for (size_t i = 0; i < got; ++i) {
-        const size_t slot = static_cast<size_t>((m_hist_end + i) % kHistoryFrames) * m_oc;
-        for (uint32_t c = 0; c < m_oc; ++c) m_hist[slot + c] = data[i * m_oc + c];
+    for (size_t done = 0; done < got;) {
+        const auto slot = static_cast<size_t>((m_hist_end + done) % kHistoryFrames);
+        const size_t n = std::min(got - done, static_cast<size_t>(kHistoryFrames) - slot);
+        std::memcpy(m_hist.data() + slot * m_oc, data + done * m_oc, n * m_oc * sizeof(float));
+        done += n;
     }
     m_hist_end += got;
     // Drop resampler input that lies well behind the read position.
-    const auto keep_from = static_cast<int64_t>(std::floor(m_pos)) - 2;
+    const auto keep_from = static_cast<int64_t>(std::floor(m_pos)) - std::max(8, m_sinc.Half() + 1);
     if (keep_from > static_cast<int64_t>(m_in_start) + static_cast<int64_t>(kChunkFrames) * 4) {
         const auto drop = static_cast<size_t>(keep_from - static_cast<int64_t>(m_in_start));
         m_in.erase(m_in.begin(), m_in.begin() + static_cast<std::ptrdiff_t>(drop * m_oc));
@@ -282,8 +284,7 @@ float Channel::InputAt(int64_t index, uint32_t c) const {
     const int64_t first = static_cast<int64_t>(m_in_start);
     const int64_t count = static_cast<int64_t>(m_in.size() / m_oc);
     if (count == 0) return 0.0f;
-    if (index < first) index = first;
-    if (index >= first + count) return 0.0f;
+    if (index < first || index >= first + count) return 0.0f;
     return m_in[static_cast<size_t>(index - first) * m_oc + c];
 }
 
@@ -291,6 +292,8 @@ void Channel::ProduceBlock(Block& block, uint32_t limit) {
     const double step = static_cast<double>(m_freq) / m_device_rate;
     // Back at the original speed, step onto whole frames again so the copy below applies.
     if (step == 1.0) m_pos = std::round(m_pos);
+    if (step != 1.0) m_sinc.Design(step);
+    const int half = step == 1.0 ? 0 : m_sinc.Half();
     block.src_start = m_pos;
     block.step = step;
     block.consumed = 0;
@@ -298,39 +301,53 @@ void Channel::ProduceBlock(Block& block, uint32_t limit) {
     while (n < limit) {
         const auto base = static_cast<int64_t>(std::floor(m_pos));
         int64_t end = static_cast<int64_t>(m_in_start + m_in.size() / m_oc);
-        // Cubic interpolation reads two frames past the base; a whole-frame copy reads the base only.
+        // The filter reads `half` frames past the base; a whole-frame copy reads the base only.
         const bool whole = step == 1.0 && m_pos == static_cast<double>(base);
-        const int64_t need = whole ? base : base + 2;
+        const int64_t need = whole ? base : base + half;
         while (need >= end && DecodeChunk()) end = static_cast<int64_t>(m_in_start + m_in.size() / m_oc);
         if (m_source_eof && base >= end) {
             m_drained = true;
             break;
         }
         float* out = block.samples.data() + static_cast<size_t>(n) * 2;
+        const auto first = static_cast<int64_t>(m_in_start);
         if (whole) {
             // Copy as many whole frames as the input holds.
             const auto count = static_cast<uint32_t>(std::min<int64_t>(limit - n, end - base));
-            const float* in = m_in.data() + static_cast<size_t>(base - static_cast<int64_t>(m_in_start)) * m_oc;
-            for (uint32_t i = 0; i < count; ++i) {
-                out[i * 2] = in[i * m_oc];
-                out[i * 2 + 1] = in[i * m_oc + (m_oc - 1)];
+            const float* in = m_in.data() + static_cast<size_t>(base - first) * m_oc;
+            if (m_oc == 2) {
+                std::memcpy(out, in, static_cast<size_t>(count) * 2 * sizeof(float));
+            } else {
+                for (uint32_t i = 0; i < count; ++i) out[i * 2] = out[i * 2 + 1] = in[i];
             }
             n += count;
             m_pos += count;
             continue;
         }
-        const auto t = static_cast<float>(m_pos - static_cast<double>(base));
-        for (uint32_t c = 0; c < 2; ++c) {
-            const uint32_t ic = std::min(c, m_oc - 1);
-            const float xm1 = InputAt(base - 1, ic);
-            const float x0 = InputAt(base, ic);
-            const float x1 = InputAt(base + 1, ic);
-            const float x2 = InputAt(base + 2, ic);
-            // Catmull-Rom spline through the four neighbours.
-            out[c] =
-                x0 + 0.5f * t *
-                         (x1 - xm1 + t * (2.0f * xm1 - 5.0f * x0 + 4.0f * x1 - x2 + t * (3.0f * (x0 - x1) + x2 - xm1)));
+        if (base - half + 1 >= first && base + half < end) {
+            // Every frame the filter reads is at hand: filter straight from the input until they run out.
+            while (n < limit) {
+                const auto b = static_cast<int64_t>(m_pos);  // m_pos >= 0: truncation is floor
+                if (b + half >= end) break;
+                const float* p = m_in.data() + static_cast<size_t>(b - half + 1 - first) * m_oc;
+                const double t = m_pos - static_cast<double>(b);
+                float* o = block.samples.data() + static_cast<size_t>(n) * 2;
+                o[0] = m_sinc.Apply(p, m_oc, t);
+                o[1] = m_oc == 2 ? m_sinc.Apply(p + 1, m_oc, t) : o[0];
+                ++n;
+                m_pos += step;
+            }
+            continue;
         }
+        // At the edges (the stream's start after a seek, its end): one frame, missing frames silent.
+        std::vector<float> window(static_cast<size_t>(2 * half) * m_oc);
+        for (int j = 0; j < 2 * half; ++j) {
+            for (uint32_t c = 0; c < m_oc; ++c)
+                window[static_cast<size_t>(j) * m_oc + c] = InputAt(base - half + 1 + j, c);
+        }
+        const double t = m_pos - static_cast<double>(base);
+        out[0] = m_sinc.Apply(window.data(), m_oc, t);
+        out[1] = m_oc == 2 ? m_sinc.Apply(window.data() + 1, m_oc, t) : out[0];
         ++n;
         m_pos += step;
     }
@@ -361,17 +378,22 @@ void Channel::Mix(float* out, uint32_t frames) {
     if (m_state != State::Playing) return;
     const float from = m_mix_volume;
     const float to = m_volume;
+    // A volume change ramps over this mix so that it makes no click.
+    const float step = (to - from) / static_cast<float>(frames);
     uint32_t done = 0;
     while (done < frames && m_ring_count > 0) {
         Block& b = m_ring[m_ring_head];
         const uint32_t n = std::min(frames - done, b.frames - b.consumed);
         const float* in = b.samples.data() + static_cast<size_t>(b.consumed) * 2;
         float* o = out + static_cast<size_t>(done) * 2;
-        for (uint32_t i = 0; i < n; ++i) {
-            // A volume change ramps over this mix so that it makes no click.
-            const float g = from + (to - from) * static_cast<float>(done + i + 1) / static_cast<float>(frames);
-            o[i * 2] += in[i * 2] * g;
-            o[i * 2 + 1] += in[i * 2 + 1] * g;
+        if (from == to) {
+            for (uint32_t i = 0; i < n * 2; ++i) o[i] += in[i] * to;
+        } else {
+            for (uint32_t i = 0; i < n; ++i) {
+                const float g = from + step * static_cast<float>(done + i + 1);
+                o[i * 2] += in[i * 2] * g;
+                o[i * 2 + 1] += in[i * 2 + 1] * g;
+            }
         }
         b.consumed += n;
         done += n;

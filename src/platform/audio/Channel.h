@@ -6,7 +6,7 @@
 // lock, which the caller holds. Nothing here locks.
 //
 // The pipeline: source frames (float, source rate, 1 or 2 channels) -> effects in priority order ->
-// history -> resampling to the device rate by the frequency attribute (stereo) -> ring of blocks ->
+// history -> resampling to the device rate by the frequency attribute (windowed sinc, stereo) -> ring ->
 // volume and mix on output. Each block remembers the source position of its first frame, so the
 // audible position is exact to the frame: the first frame of the ring not yet handed to the output.
 
@@ -17,6 +17,7 @@
 
 #include "platform/audio/Bass.h"
 #include "platform/audio/Effect.h"
+#include "platform/audio/SincTable.h"
 #include "platform/audio/Source.h"
 
 namespace orvo::audio {
@@ -145,6 +146,7 @@ class Channel {
     std::vector<float> m_in;
     uint64_t m_in_start = 0;
     double m_pos = 0;  // source position of the next device frame
+    SincTable m_sinc;  // the interpolation filter for the present speed
     bool m_source_eof = false;
     bool m_drained = false;  // every frame up to the end is in the ring
     std::vector<float> m_chunk;

@@ -99,6 +99,19 @@ int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
 
 }  // namespace
 
+float* FfmpegSource::SampleBuffer::Grow(size_t count) {
+    if (m_size + count > m_capacity) {
+        const size_t capacity = std::max(m_size + count, m_capacity * 2);
+        auto bigger = std::make_unique_for_overwrite<float[]>(capacity);
+        if (m_size) std::memcpy(bigger.get(), m_data.get(), m_size * sizeof(float));
+        m_data = std::move(bigger);
+        m_capacity = capacity;
+    }
+    float* at = m_data.get() + m_size;
+    m_size += count;
+    return at;
+}
+
 FfmpegSource::FfmpegSource() = default;
 
 FfmpegSource::~FfmpegSource() {
@@ -269,10 +282,9 @@ bool FfmpegSource::ConvertFrame() {
     if (capacity <= 0) return true;
     const size_t oc = m_info.out_channels;
     const size_t old = m_pending.size();
-    m_pending.resize(old + static_cast<size_t>(capacity) * oc);
-    auto* out = reinterpret_cast<uint8_t*>(m_pending.data() + old);
+    auto* out = reinterpret_cast<uint8_t*>(m_pending.Grow(static_cast<size_t>(capacity) * oc));
     const int got = swr_convert(m_swr, &out, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
-    m_pending.resize(old + static_cast<size_t>(std::max(got, 0)) * oc);
+    m_pending.Shrink(old + static_cast<size_t>(std::max(got, 0)) * oc);
     return got >= 0;
 }
 

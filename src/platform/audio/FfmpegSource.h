@@ -77,8 +77,25 @@ class FfmpegSource final : public Source {
     int64_t m_next_index = 0;      // frame index of the next decoded sample
     uint64_t m_discard_until = 0;  // drop decoded frames before this index (exact seeks)
 
+    // Samples that need no zero-filling before they are written over.
+    class SampleBuffer {
+      public:
+        size_t size() const { return m_size; }
+        float* data() { return m_data.get(); }
+        const float* data() const { return m_data.get(); }
+        void clear() { m_size = 0; }
+        // Room for `count` more samples after the present ones, uninitialised; the size includes them.
+        float* Grow(size_t count);
+        void Shrink(size_t size) { m_size = size < m_size ? size : m_size; }
+
+      private:
+        std::unique_ptr<float[]> m_data;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+
     // Converted frames waiting to be read: m_pending[m_pending_pos...], starting at m_pending_index.
-    std::vector<float> m_pending;
+    SampleBuffer m_pending;
     size_t m_pending_pos = 0;
     uint64_t m_pending_index = 0;
 

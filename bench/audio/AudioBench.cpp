@@ -1,0 +1,165 @@
+// The audio library on the same 5-minute FLAC and MP3 (a tone chord with pink noise, made by ffmpeg
+// once per run):
+//  - decoding through the whole channel pipeline to the silent output as fast as it goes, next to
+//    `ffmpeg -i FILE -f null -` decoding the same file (goal: within 1.2x of ffmpeg's time);
+//  - the CPU cost of playing in real time with the 36 equaliser bands (15 of them boosting or cutting)
+//    and the reverb on, as a percentage of one core (goal: under 3 %);
+//  - a seek to a random position until the position reads back (goal: under 20 ms for MP3, 5 ms for
+//    FLAC).
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "platform/audio/Bass.h"
+#include "platform/kernel/Clock.h"
+
+namespace {
+
+constexpr int kSeconds = 300;
+constexpr int kBandCentres[] = {70, 80, 90, 100, 125, 250, 300, 400, 500, 800, 1000, 2000, 4000, 8000, 16000};
+
+struct Files {
+    std::filesystem::path folder;
+    std::string flac, mp3;
+
+    Files() {
+        folder = std::filesystem::temp_directory_path() / ("orvo-audio-bench-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(folder);
+        const std::string source = (folder / "source.wav").string();
+        const std::string make = "ffmpeg -v error -nostdin -y -f lavfi -i 'sine=f=220:d=" + std::to_string(kSeconds) +
+                                 "' -f lavfi -i 'sine=f=277:d=" + std::to_string(kSeconds) +
+                                 "' -f lavfi -i 'anoisesrc=c=pink:a=0.05:d=" + std::to_string(kSeconds) +
+                                 "' -filter_complex 'amix=inputs=3,aformat=channel_layouts=stereo' -ar 44100 '" +
+                                 source + "' >/dev/null 2>&1";
+        flac = (folder / "song.flac").string();
+        mp3 = (folder / "song.mp3").string();
+        if (std::system(make.c_str()) != 0 ||
+            std::system(("ffmpeg -v error -nostdin -y -i '" + source + "' '" + flac + "'").c_str()) != 0 ||
+            std::system(("ffmpeg -v error -nostdin -y -i '" + source + "' -b:a 256k '" + mp3 + "'").c_str()) != 0) {
+            flac.clear();
+            mp3.clear();
+        }
+    }
+    ~Files() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+    const std::string& Get(int64_t which) const { return which == 0 ? flac : mp3; }
+};
+
+const Files& TheFiles() {
+    static const Files files;
+    return files;
+}
+
+// The library on the silent device and the manual clock, once per run.
+void Start() {
+    static const bool started = [] {
+        orvo::clock::UseManual(1000);
+        return BASS_Init(0, 44100, 0, nullptr, nullptr) != FALSE;
+    }();
+    (void)started;
+}
+
+const char* Name(int64_t which) {
+    return which == 0 ? "flac" : "mp3";
+}
+
+void BM_DecodeToSilentOutput(benchmark::State& state) {
+    Start();
+    const std::string& file = TheFiles().Get(state.range(0));
+    for (auto _ : state) {
+        const HSTREAM h = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, 0);
+        BASS_ChannelPlay(h, TRUE);
+        orvo::clock::Advance((kSeconds + 1) * 1000);  // the whole song, mixed as fast as it decodes
+        if (BASS_ChannelIsActive(h) != BASS_ACTIVE_STOPPED) state.SkipWithError("did not reach the end");
+        BASS_StreamFree(h);
+    }
+    state.SetLabel(Name(state.range(0)));
+}
+BENCHMARK(BM_DecodeToSilentOutput)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FfmpegToNull(benchmark::State& state) {
+    const std::string command = "ffmpeg -v error -nostdin -i '" + TheFiles().Get(state.range(0)) + "' -f null -";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) state.SkipWithError("ffmpeg failed");
+    }
+    state.SetLabel(Name(state.range(0)));
+}
+BENCHMARK(BM_FfmpegToNull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Resampling on the way (a 48 kHz file on the 44.1 kHz output) costs this much more.
+void BM_DecodeResampled(benchmark::State& state) {
+    Start();
+    static const std::string file = [] {
+        const std::string path = (TheFiles().folder / "song48.flac").string();
+        const std::string command = "ffmpeg -v error -nostdin -y -i '" + TheFiles().flac + "' -ar 48000 '" + path + "'";
+        return std::system(command.c_str()) == 0 ? path : std::string();
+    }();
+    for (auto _ : state) {
+        const HSTREAM h = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, 0);
+        BASS_ChannelPlay(h, TRUE);
+        orvo::clock::Advance((kSeconds + 1) * 1000);
+        if (BASS_ChannelIsActive(h) != BASS_ACTIVE_STOPPED) state.SkipWithError("did not reach the end");
+        BASS_StreamFree(h);
+    }
+}
+BENCHMARK(BM_DecodeResampled)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One iteration is 10 s of real-time playback; cpu_percent is the time it took per second played.
+void BM_PlaybackWithEqualiserAndReverb(benchmark::State& state) {
+    Start();
+    const HSTREAM h = BASS_StreamCreateFile(FALSE, TheFiles().Get(state.range(0)).c_str(), 0, 0, 0);
+    HFX bands[36];
+    for (HFX& band : bands) band = BASS_ChannelSetFX(h, BASS_FX_DX8_PARAMEQ, 1);
+    for (int i = 0; i < 15; ++i) {
+        const BASS_DX8_PARAMEQ params{static_cast<float>(kBandCentres[i]), 30.0f, static_cast<float>((i % 7) - 3) * 3};
+        BASS_FXSetParameters(bands[i], &params);
+    }
+    const HFX reverb = BASS_ChannelSetFX(h, BASS_FX_DX8_REVERB, 1);
+    const BASS_DX8_REVERB params{0.0f, -6.4f, 2500.0f, 0.001f};
+    BASS_FXSetParameters(reverb, &params);
+    BASS_ChannelPlay(h, TRUE);
+    double seconds_played = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        orvo::clock::Advance(10000);
+        seconds_played += 10;
+        if (BASS_ChannelIsActive(h) != BASS_ACTIVE_PLAYING) BASS_ChannelPlay(h, TRUE);
+    }
+    const double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    BASS_StreamFree(h);
+    // The mixing runs on this thread, so the time spent is the CPU time of one core.
+    state.counters["cpu_percent"] = 100.0 * spent / seconds_played;
+    state.SetLabel(Name(state.range(0)));
+    state.SetItemsProcessed(static_cast<int64_t>(seconds_played));  // items: seconds of sound
+}
+BENCHMARK(BM_PlaybackWithEqualiserAndReverb)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SeekUntilThePositionReadsBack(benchmark::State& state) {
+    Start();
+    const HSTREAM h = BASS_StreamCreateFile(FALSE, TheFiles().Get(state.range(0)).c_str(), 0, 0, 0);
+    const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+    BASS_ChannelPlay(h, TRUE);
+    std::mt19937_64 random(7);
+    for (auto _ : state) {
+        const QWORD target = (random() % (length - 4 * 44100)) / 4 * 4;
+        BASS_ChannelSetPosition(h, target, BASS_POS_BYTE);
+        if (BASS_ChannelGetPosition(h, BASS_POS_BYTE) != target) state.SkipWithError("position did not read back");
+        // And the first 10 ms heard from there (the decoder reaching the exact frame).
+        orvo::clock::Advance(10);
+    }
+    BASS_StreamFree(h);
+    state.SetLabel(Name(state.range(0)));
+}
+BENCHMARK(BM_SeekUntilThePositionReadsBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
