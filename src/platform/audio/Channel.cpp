@@ -215,12 +215,6 @@ bool Channel::RemoveSync(HSYNC handle) {
     return true;
 }
 
-std::vector<HSYNC> Channel::SyncHandles() const {
-    std::vector<HSYNC> handles;
-    for (const SyncEntry& s : m_syncs) handles.push_back(s.handle);
-    return handles;
-}
-
 std::vector<DueSync> Channel::FreeSyncs() const {
     std::vector<DueSync> due;
     for (const SyncEntry& s : m_syncs) {

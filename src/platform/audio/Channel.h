@@ -48,7 +48,7 @@ class Channel {
 
     // Transport. Play(restart) starts from 0 when restart is set, else goes on from where it is.
     void Play(bool restart);
-    bool Pause();  // false (BASS error code in *error) unless playing
+    bool Pause();  // false unless playing
     void Stop();
     DWORD ActiveState() const;
     bool IsPlaying() const { return m_state == State::Playing; }
@@ -74,7 +74,6 @@ class Channel {
 
     void AddSync(HSYNC handle, DWORD type, QWORD param, SYNCPROC* proc, void* user);
     bool RemoveSync(HSYNC handle);
-    std::vector<HSYNC> SyncHandles() const;
     // The FREE syncs, for the caller to run once the channel is gone.
     std::vector<DueSync> FreeSyncs() const;
 
