@@ -5,15 +5,16 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
 #include <mutex>
 #include <thread>
 
 namespace orvo::display {
 namespace {
 
-std::mutex s_mutex;
-Backend* s_backend = nullptr;
-std::thread::id s_thread;
+std::mutex s_mutex;  // guards the choice; readers use the atomics
+std::atomic<Backend*> s_backend{nullptr};
+std::atomic<std::thread::id> s_thread{};
 
 bool WantsHeadless() {
     const char* forced = std::getenv("ORVO_DISPLAY");
@@ -26,21 +27,22 @@ bool WantsHeadless() {
 }  // namespace
 
 Backend& Current() {
+    if (Backend* b = s_backend.load(std::memory_order_acquire)) return *b;
     std::lock_guard lock(s_mutex);
-    if (!s_backend) {
+    if (!s_backend.load()) {
         std::unique_ptr<Backend> made;
         if (!WantsHeadless()) made = MakeSdl();
         if (!made) made = MakeHeadless();
-        s_backend = made.release();
-        s_thread = std::this_thread::get_id();
+        s_thread.store(std::this_thread::get_id());
+        s_backend.store(made.release(), std::memory_order_release);
     }
-    return *s_backend;
+    return *s_backend.load();
 }
 
 bool Choose(const char* name) {
     if (!name) return false;
     std::lock_guard lock(s_mutex);
-    if (s_backend) return std::strcmp(s_backend->Name(), name) == 0;
+    if (Backend* b = s_backend.load()) return std::strcmp(b->Name(), name) == 0;
     std::unique_ptr<Backend> made;
     if (std::strcmp(name, "headless") == 0) {
         made = MakeHeadless();
@@ -48,19 +50,15 @@ bool Choose(const char* name) {
         made = MakeSdl();
     }
     if (!made) return false;
-    s_backend = made.release();
-    s_thread = std::this_thread::get_id();
+    s_thread.store(std::this_thread::get_id());
+    s_backend.store(made.release(), std::memory_order_release);
     return true;
 }
 
-Backend* Existing() {
-    std::lock_guard lock(s_mutex);
-    return s_backend;
-}
+Backend* Existing() { return s_backend.load(std::memory_order_acquire); }
 
 bool IsDisplayThread() {
-    std::lock_guard lock(s_mutex);
-    return s_backend && s_thread == std::this_thread::get_id();
+    return s_backend.load(std::memory_order_acquire) && s_thread.load() == std::this_thread::get_id();
 }
 
 }  // namespace orvo::display

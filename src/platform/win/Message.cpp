@@ -70,15 +70,32 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fl
     const bool remove = (flags & PM_REMOVE) != 0;
     for (;;) {
         HandleIncomingSends(q);
-        RunDueMediaTimers(q, orvo::clock::NowMs());
+        if (q.media_count.load(std::memory_order_relaxed) != 0) RunDueMediaTimers(q, orvo::clock::NowMs());
 
-        {
+        PumpDisplay(false);
+        bool got_input = false;
+        if (q.queued.load(std::memory_order_acquire) != 0) {
             std::lock_guard lock(q.mutex);
             for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
                 if (!Matches(*it, filter, min, max)) continue;
                 *out = *it;
-                if (remove) q.posted.erase(it);
+                if (remove) {
+                    q.posted.erase(it);
+                    --q.queued;
+                }
                 return true;
+            }
+            if (!q.quit) {
+                for (auto it = q.input.begin(); it != q.input.end(); ++it) {
+                    if (!Matches(*it, filter, min, max)) continue;
+                    *out = *it;
+                    if (remove) {
+                        q.input.erase(it);
+                        --q.queued;
+                    }
+                    got_input = true;
+                    break;
+                }
             }
         }
         if (q.quit) {
@@ -88,19 +105,6 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fl
             out->time = GetTickCount();
             if (remove) q.quit = false;
             return true;
-        }
-
-        PumpDisplay(false);
-        bool got_input = false;
-        {
-            std::lock_guard lock(q.mutex);
-            for (auto it = q.input.begin(); it != q.input.end(); ++it) {
-                if (!Matches(*it, filter, min, max)) continue;
-                *out = *it;
-                if (remove) q.input.erase(it);
-                got_input = true;
-                break;
-            }
         }
         if (got_input) {
             if (!remove) return true;
@@ -124,9 +128,13 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fl
             }
         }
 
-        if (InRange(WM_TIMER, min, max)) {
-            CheckTimers(q, orvo::clock::NowMs());
-            if (TakeTimerMessage(q, filter, out, remove)) return true;
+        if (InRange(WM_TIMER, min, max) && !q.timers.empty()) {
+            // Timers that expired already are handed out before the clock is read again.
+            if (q.pending_timers.empty()) {
+                q.last_timer_now = orvo::clock::NowMs();
+                CheckTimers(q, q.last_timer_now);
+            }
+            if (TakeTimerMessage(q, filter, out, remove, q.last_timer_now)) return true;
         }
         return false;
     }
@@ -184,6 +192,7 @@ LRESULT SendCrossThread(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp) {
         std::lock_guard lock(w->queue->mutex);
         if (w->queue->dead) return 0;
         w->queue->incoming.push_back(sent);
+        w->queue->has_incoming.store(true);
     }
     WakeQueue(*w->queue);
     for (;;) {
@@ -212,13 +221,17 @@ LRESULT CallProc(const WindowPtr& window, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 void HandleIncomingSends(ThreadQueue& q) {
-    for (;;) {
+    while (q.has_incoming.load(std::memory_order_acquire)) {
         std::shared_ptr<SentMessage> sent;
         {
             std::lock_guard lock(q.mutex);
-            if (q.incoming.empty()) return;
+            if (q.incoming.empty()) {
+                q.has_incoming.store(false);
+                return;
+            }
             sent = q.incoming.front();
             q.incoming.pop_front();
+            if (q.incoming.empty()) q.has_incoming.store(false);
         }
         LRESULT result = 0;
         if (WindowPtr w = Find(sent->hwnd)) {
@@ -239,6 +252,7 @@ void PostToQueue(ThreadQueue& queue, const MSG& msg) {
     {
         std::lock_guard lock(queue.mutex);
         queue.posted.push_back(msg);
+        ++queue.queued;
         ++queue.wake_seq;
     }
     queue.cv.notify_all();
@@ -259,6 +273,7 @@ void PostInput(ThreadQueue& queue, const MSG& msg) {
             }
         }
         queue.input.push_back(msg);
+        ++queue.queued;
         ++queue.wake_seq;
     }
     queue.cv.notify_all();
@@ -271,14 +286,13 @@ void PostInput(ThreadQueue& queue, const MSG& msg) {
 
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove) {
     if (!msg) return FALSE;
-    QueuePtr q = CurrentQueue();
+    ThreadQueue& q = CurrentQueueRef();
     if (hwnd && !Find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    PumpDisplay(false);
-    if (!Retrieve(*q, msg, hwnd, filter_min, filter_max, remove)) return FALSE;
-    if (remove & PM_REMOVE) q->last_message = *msg;
+    if (!Retrieve(q, msg, hwnd, filter_min, filter_max, remove)) return FALSE;
+    if (remove & PM_REMOVE) q.last_message = *msg;
     return TRUE;
 }
 
@@ -288,18 +302,18 @@ BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT r
 
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max) {
     if (!msg) return -1;
-    QueuePtr q = CurrentQueue();
+    ThreadQueue& q = CurrentQueueRef();
     if (hwnd && !Find(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return -1;
     }
     for (;;) {
-        const uint64_t seq = ReadSeq(*q);
-        if (Retrieve(*q, msg, hwnd, filter_min, filter_max, PM_REMOVE)) {
-            q->last_message = *msg;
+        const uint64_t seq = ReadSeq(q);
+        if (Retrieve(q, msg, hwnd, filter_min, filter_max, PM_REMOVE)) {
+            q.last_message = *msg;
             return msg->message == WM_QUIT ? FALSE : TRUE;
         }
-        WaitForWork(*q, seq, WaitTimeout(*q));
+        WaitForWork(q, seq, WaitTimeout(q));
     }
 }
 
@@ -318,9 +332,9 @@ BOOL WaitMessage() {
 
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || msg->message != WM_KEYDOWN) return FALSE;
-    QueuePtr q = CurrentQueue();
-    const bool ctrl = (q->keys[VK_CONTROL] & 0x80) != 0;
-    const bool alt = (q->keys[VK_MENU] & 0x80) != 0;
+    ThreadQueue& q = CurrentQueueRef();
+    const bool ctrl = (q.keys[VK_CONTROL] & 0x80) != 0;
+    const bool alt = (q.keys[VK_MENU] & 0x80) != 0;
     const auto vk = static_cast<int>(msg->wParam & 0xFF);
     WPARAM ch = 0;
     switch (vk) {
@@ -336,7 +350,7 @@ BOOL TranslateMessage(const MSG* msg) {
     MSG out = *msg;
     out.message = WM_CHAR;
     out.wParam = ch;
-    PostToQueue(*q, out);
+    PostToQueue(q, out);
     return TRUE;
 }
 
@@ -344,10 +358,10 @@ LRESULT DispatchMessageW(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam != 0) {
         // Only a live timer's own procedure is called (a stale WM_TIMER after KillTimer is dropped).
-        QueuePtr q = CurrentQueue();
+        ThreadQueue& q = CurrentQueueRef();
         const auto proc = reinterpret_cast<TIMERPROC>(msg->lParam);
-        auto it = q->timers.find({msg->hwnd, msg->wParam});
-        if (it == q->timers.end() || it->second->proc != proc) return 0;
+        auto it = q.timers.find({msg->hwnd, msg->wParam});
+        if (it == q.timers.end() || it->second->proc != proc) return 0;
         proc(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
         return 0;
     }

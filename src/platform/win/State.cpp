@@ -99,6 +99,11 @@ QueuePtr CurrentQueue() {
     return queue;
 }
 
+ThreadQueue& CurrentQueueRef() {
+    if (t_queue.queue) return *t_queue.queue;
+    return *CurrentQueue();
+}
+
 QueuePtr FindQueue(DWORD thread_id) {
     State& s = GetState();
     std::lock_guard lock(s.mutex);
@@ -126,9 +131,14 @@ WindowPtr FindLocked(HWND hwnd) {
 
 WindowPtr Find(HWND hwnd) {
     if (!hwnd) return nullptr;
+    // The last window this thread looked up: a live window keeps its handle, so a match needs no lock.
+    thread_local WindowPtr t_last;
+    if (t_last && t_last->hwnd == hwnd && t_last->alive.load(std::memory_order_acquire)) return t_last;
     State& s = GetState();
     std::lock_guard lock(s.mutex);
-    return FindLocked(hwnd);
+    WindowPtr w = FindLocked(hwnd);
+    if (w) t_last = w;
+    return w;
 }
 
 WindowPtr FindOwn(HWND hwnd) {

@@ -32,7 +32,7 @@ void CheckTimers(ThreadQueue& q, uint64_t now) {
     q.next_timer_check = next;
 }
 
-bool TakeTimerMessage(ThreadQueue& q, HWND filter, MSG* out, bool remove) {
+bool TakeTimerMessage(ThreadQueue& q, HWND filter, MSG* out, bool remove, uint64_t now) {
     for (auto it = q.pending_timers.begin(); it != q.pending_timers.end(); ++it) {
         Timer* t = *it;
         if (filter && t->hwnd != filter) continue;
@@ -41,11 +41,15 @@ bool TakeTimerMessage(ThreadQueue& q, HWND filter, MSG* out, bool remove) {
         m.message = WM_TIMER;
         m.wParam = t->id;
         m.lParam = reinterpret_cast<LPARAM>(t->proc);
-        m.time = GetTickCount();
+        m.time = static_cast<DWORD>(now);
         *out = m;
         if (remove) {
             t->pending = false;
-            q.pending_timers.erase(it);
+            if (it == q.pending_timers.begin()) {
+                q.pending_timers.pop_front();
+            } else {
+                q.pending_timers.erase(it);
+            }
         }
         return true;
     }
@@ -82,6 +86,7 @@ bool RunDueMediaTimers(ThreadQueue& q, uint64_t now) {
     };
     std::vector<Call> calls;
     std::vector<UINT> finished;
+    if (q.media_count.load(std::memory_order_relaxed) == 0) return false;
     {
         std::lock_guard lock(q.mutex);
         if (q.media_timers.empty()) return false;
@@ -98,6 +103,7 @@ bool RunDueMediaTimers(ThreadQueue& q, uint64_t now) {
             } else {
                 finished.push_back(it->id);
                 it = q.media_timers.erase(it);
+                --q.media_count;
             }
         }
     }
@@ -183,6 +189,7 @@ MMRESULT timeSetEvent(UINT delay_ms, UINT /*resolution_ms*/, LPTIMECALLBACK call
     {
         std::lock_guard lock(q->mutex);
         q->media_timers.push_back(t);
+        ++q->media_count;
     }
     WakeQueue(*q);
     return t.id;
@@ -203,5 +210,6 @@ MMRESULT timeKillEvent(UINT id) {
     auto& list = q->media_timers;
     list.erase(std::remove_if(list.begin(), list.end(), [id](const MediaTimer& t) { return t.id == id; }),
                list.end());
+    q->media_count.store(static_cast<int>(list.size()));
     return TIMERR_NOERROR;
 }

@@ -137,6 +137,10 @@ struct ThreadQueue {
 
     std::mutex mutex;  // guards the lists below and wake_seq
     std::condition_variable cv;
+    // Cheap checks before taking the mutex: whether sends wait, how many media timers exist.
+    std::atomic<bool> has_incoming{false};
+    std::atomic<int> media_count{0};
+    std::atomic<size_t> queued{0};  // posted + input messages
     uint64_t wake_seq = 0;
     std::deque<std::shared_ptr<SentMessage>> incoming;
     std::deque<MSG> posted;
@@ -146,9 +150,15 @@ struct ThreadQueue {
     bool quit = false;
     int quit_code = 0;
     int in_send = 0;  // depth of handling messages sent from other threads
-    std::map<std::pair<HWND, UINT_PTR>, std::unique_ptr<Timer>> timers;
+    struct TimerKeyHash {
+        size_t operator()(const std::pair<HWND, UINT_PTR>& k) const {
+            return std::hash<uintptr_t>()(reinterpret_cast<uintptr_t>(k.first) * 31u + k.second);
+        }
+    };
+    std::unordered_map<std::pair<HWND, UINT_PTR>, std::unique_ptr<Timer>, TimerKeyHash> timers;
     std::deque<Timer*> pending_timers;  // in expiry order
     uint64_t next_timer_check = UINT64_MAX;
+    uint64_t last_timer_now = 0;
     UINT_PTR next_thread_timer_id = 0x7FF0;
     std::vector<MediaTimer> media_timers;  // guarded by mutex (timeKillEvent comes from any thread)
     std::vector<HWND> paint_windows;  // windows whose update region is not empty, in order
@@ -210,6 +220,8 @@ uint32_t CurrentPid();
 DWORD CurrentThreadNumber();
 // The calling thread's queue (made on first use).
 QueuePtr CurrentQueue();
+// The same, without sharing ownership (valid while the thread runs).
+ThreadQueue& CurrentQueueRef();
 // The queue of a thread number, if that thread has one.
 QueuePtr FindQueue(DWORD thread_id);
 
@@ -264,7 +276,7 @@ void UpdateMouseWindow(HWND now_over);
 
 // Timers (Timer.cpp).
 void CheckTimers(ThreadQueue& queue, uint64_t now);
-bool TakeTimerMessage(ThreadQueue& queue, HWND filter, MSG* out, bool remove);
+bool TakeTimerMessage(ThreadQueue& queue, HWND filter, MSG* out, bool remove, uint64_t now);
 uint64_t NextTimerDue(ThreadQueue& queue);
 bool RunDueMediaTimers(ThreadQueue& queue, uint64_t now);
 void KillWindowTimers(ThreadQueue& queue, HWND hwnd);

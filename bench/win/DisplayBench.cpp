@@ -1,0 +1,62 @@
+// Target: presenting a 1000 x 700 window after a full blit into its DC takes under 2 ms on the sdl
+// backend (Xvfb of the benchmark's own; skipped without Xvfb).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+
+#include "platform/display/Backend.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/testing/XvfbServer.h"
+#include "platform/win/User.h"
+
+namespace {
+
+orvo::testing::XvfbServer* Server() {
+    static orvo::testing::XvfbServer* server = [] {
+        auto* s = new orvo::testing::XvfbServer();
+        if (!s->Start(1280, 1024)) return static_cast<orvo::testing::XvfbServer*>(nullptr);
+        s->UseForThisProcess();
+        return orvo::display::Choose("sdl") ? s : nullptr;
+    }();
+    return server;
+}
+
+void BM_PresentFullBlit1000x700(benchmark::State& state) {
+    if (!Server()) {
+        state.SkipWithError("Xvfb or the sdl backend is not available");
+        return;
+    }
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.lpszClassName = u"Bench.Present";
+    RegisterClassExW(&wc);
+    HWND hwnd = CreateWindowExW(0, u"Bench.Present", u"", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr, nullptr,
+                                nullptr);
+    ShowWindow(hwnd, SW_SHOW);
+    orvo::testing::PumpMessages();
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 1000;
+    info.bmiHeader.biHeight = -700;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    std::fill_n(static_cast<uint32_t*>(bits), 1000 * 700, 0xFF336699u);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    HDC dc = GetDC(hwnd);
+    for (auto _ : state) BitBlt(dc, 0, 0, 1000, 700, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    DestroyWindow(hwnd);
+}
+BENCHMARK(BM_PresentFullBlit1000x700)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
