@@ -112,6 +112,10 @@ public:
     virtual void Wait(int timeout_ms) = 0;
     virtual void Wake() = 0;
     virtual void SetCursor(SystemCursor cursor) = 0;
+    // A cursor made of an icon's pixels with its hot spot (the image is copied).
+    virtual void SetCustomCursor(const Image& image, POINT hotspot) = 0;
+    // The window's icon for the taskbar and the window switcher; an empty image removes it.
+    virtual void SetIcon(HWND hwnd, const Image& image) = 0;
     // Keeps mouse events coming while the pointer is outside the program's windows.
     virtual void SetMouseCapture(bool on) = 0;
     virtual void SetTextInput(HWND hwnd, bool on) = 0;

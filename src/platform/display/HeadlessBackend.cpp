@@ -30,6 +30,8 @@ public:
     void Wait(int) override {}
     void Wake() override {}
     void SetCursor(SystemCursor) override {}
+    void SetCustomCursor(const Image&, POINT) override {}
+    void SetIcon(HWND, const Image&) override {}
     void SetMouseCapture(bool) override {}
     void SetTextInput(HWND, bool) override {}
     void SetTextInputRect(HWND, const RECT&) override {}

@@ -229,6 +229,23 @@ public:
         if (slot) SDL_SetCursor(slot.get());
     }
 
+    void SetCustomCursor(const Image& image, POINT hotspot) override {
+        SDL_Surface* surface = MakeSurface(image);
+        if (!surface) return;
+        m_custom_cursor.reset(SDL_CreateColorCursor(surface, hotspot.x, hotspot.y));
+        SDL_FreeSurface(surface);
+        if (m_custom_cursor) SDL_SetCursor(m_custom_cursor.get());
+    }
+
+    void SetIcon(HWND hwnd, const Image& image) override {
+        Desktop* d = Get(hwnd);
+        if (!d) return;
+        SDL_Surface* surface = MakeSurface(image);
+        if (!surface) return;
+        SDL_SetWindowIcon(d->window.get(), surface);
+        SDL_FreeSurface(surface);
+    }
+
     void SetMouseCapture(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
 
     void SetTextInput(HWND, bool on) override {
@@ -378,6 +395,23 @@ private:
 #endif
     }
 
+    // A straight-alpha ARGB surface from premultiplied pixels; nullptr for an empty image.
+    static SDL_Surface* MakeSurface(const Image& image) {
+        if (!image.pixels || image.width <= 0 || image.height <= 0) return nullptr;
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!s) return nullptr;
+        for (int y = 0; y < image.height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+            for (int x = 0; x < image.width; ++x) {
+                const uint32_t px = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + x];
+                const uint32_t a = px >> 24;
+                auto un = [&](int shift) { return a ? std::min<uint32_t>(255, ((px >> shift) & 0xFF) * 255 / a) : 0; };
+                row[x] = (a << 24) | (un(16) << 16) | (un(8) << 8) | un(0);
+            }
+        }
+        return s;
+    }
+
     static SDL_SystemCursor ToSdl(SystemCursor c) {
         switch (c) {
         case SystemCursor::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
@@ -480,6 +514,7 @@ private:
     std::unordered_map<HWND, Desktop> m_windows;
     std::unordered_map<Uint32, HWND> m_by_id;
     std::unordered_map<int, std::unique_ptr<SDL_Cursor, SdlCursorDeleter>> m_cursors;
+    std::unique_ptr<SDL_Cursor, SdlCursorDeleter> m_custom_cursor;
     Uint32 m_wake_event = 0;
 };
 

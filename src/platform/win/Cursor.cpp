@@ -6,6 +6,10 @@
 #include "platform/win/Window.h"
 #include "platform/win/detail/State.h"
 
+#if ORVO_WITH_GDI
+#include "platform/gdi/Icon.h"
+#endif
+
 using namespace orvo::win;
 namespace display = orvo::display;
 
@@ -58,13 +62,22 @@ HCURSOR SetCursor(HCURSOR cursor) {
         old = s.cursor;
         s.cursor = cursor;
     }
-    if (old != cursor && cursor) {
-        display::SystemCursor shape = display::SystemCursor::Arrow;
+    display::Backend* b = display::Existing();
+    if (old != cursor && cursor && b) {
         const int id = SystemCursorId(cursor);
+#if ORVO_WITH_GDI
+        // An icon used as a cursor shows its own pixels.
+        orvo::gdi::IconPixels icon;
+        if (id == 0 && orvo::gdi::GetIconPixels(cursor, &icon)) {
+            b->SetCustomCursor(display::Image{icon.pixels.data(), icon.width, icon.height}, icon.hotspot);
+            return old;
+        }
+#endif
+        display::SystemCursor shape = display::SystemCursor::Arrow;
         for (const Known& k : kCursors) {
             if (k.id == id) shape = k.cursor;
         }
-        if (display::Backend* b = display::Existing()) b->SetCursor(shape);
+        b->SetCursor(shape);
     }
     return old;
 }

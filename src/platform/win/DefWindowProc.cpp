@@ -16,7 +16,12 @@
 #include "platform/win/Window.h"
 #include "platform/win/detail/State.h"
 
+#if ORVO_WITH_GDI
+#include "platform/gdi/Icon.h"
+#endif
+
 using namespace orvo::win;
+namespace display = orvo::display;
 
 namespace {
 
@@ -24,6 +29,19 @@ void SetText(const WindowPtr& w, LPCWSTR text) {
     w->text = WideFromPtr(text);
     Backend().SetTitle(w->hwnd, orvo::cp::WideToUtf8(w->text));
     UpdateRemoteTitle(*w);
+}
+
+// The taskbar shows the big icon, else the small one.
+void ShowIcon(const Window& w) {
+#if ORVO_WITH_GDI
+    orvo::gdi::IconPixels icon;
+    HICON h = w.icon_big ? w.icon_big : w.icon_small;
+    if (h && orvo::gdi::GetIconPixels(h, &icon)) {
+        Backend().SetIcon(w.hwnd, orvo::display::Image{icon.pixels.data(), icon.width, icon.height});
+    }
+#else
+    (void)w;
+#endif
 }
 
 WPARAM SizeType(const Window& w) {
@@ -46,10 +64,49 @@ void RunMoveSizeLoop(const WindowPtr& w, UINT edge) {
     CallProc(w, WM_ENTERSIZEMOVE, 0, 0);
     SetCapture(hwnd);
     q.in_modal_loop = true;
+    auto follow = [&](POINT pt) {
+        const int dx = pt.x - start.x;
+        const int dy = pt.y - start.y;
+        if (edge == 0) {
+            SetWindowPosInternal(w, nullptr, start_rect.left + dx, start_rect.top + dy, 0, 0,
+                                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+            return;
+        }
+        constexpr int kMin = 8;
+        RECT r = start_rect;
+        if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) {
+            r.left = std::min(start_rect.left + dx, r.right - kMin);
+        }
+        if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) {
+            r.right = std::max(start_rect.right + dx, r.left + kMin);
+        }
+        if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) {
+            r.top = std::min(start_rect.top + dy, r.bottom - kMin);
+        }
+        if (edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT) {
+            r.bottom = std::max(start_rect.bottom + dy, r.top + kMin);
+        }
+        SetWindowPosInternal(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                             SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    // On a real screen the pointer is also polled: while the window follows it, the desktop reports
+    // no motion relative to the window.
+    auto live_pointer = [](POINT* p) {
+        display::Backend* b = display::Existing();
+        return b && b->CanWait() && display::IsDisplayThread() && b->GetPointer(p);
+    };
+    POINT last = start;
     for (;;) {
         MSG m;
         if (!PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
-            WaitMessage();
+            POINT now;
+            const bool live = live_pointer(&now);
+            if (live && (now.x != last.x || now.y != last.y)) {
+                last = now;
+                follow(now);
+                continue;
+            }
+            WaitForMessageFor(live ? 10 : -1);
             continue;
         }
         if (m.message == WM_QUIT) {
@@ -58,29 +115,8 @@ void RunMoveSizeLoop(const WindowPtr& w, UINT edge) {
         }
         if (!w->alive.load()) break;
         if (m.message == WM_MOUSEMOVE && m.hwnd == hwnd) {
-            const int dx = m.pt.x - start.x;
-            const int dy = m.pt.y - start.y;
-            if (edge == 0) {
-                SetWindowPosInternal(w, nullptr, start_rect.left + dx, start_rect.top + dy, 0, 0,
-                                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-                continue;
-            }
-            constexpr int kMin = 8;
-            RECT r = start_rect;
-            if (edge == WMSZ_LEFT || edge == WMSZ_TOPLEFT || edge == WMSZ_BOTTOMLEFT) {
-                r.left = std::min(start_rect.left + dx, r.right - kMin);
-            }
-            if (edge == WMSZ_RIGHT || edge == WMSZ_TOPRIGHT || edge == WMSZ_BOTTOMRIGHT) {
-                r.right = std::max(start_rect.right + dx, r.left + kMin);
-            }
-            if (edge == WMSZ_TOP || edge == WMSZ_TOPLEFT || edge == WMSZ_TOPRIGHT) {
-                r.top = std::min(start_rect.top + dy, r.bottom - kMin);
-            }
-            if (edge == WMSZ_BOTTOM || edge == WMSZ_BOTTOMLEFT || edge == WMSZ_BOTTOMRIGHT) {
-                r.bottom = std::max(start_rect.bottom + dy, r.top + kMin);
-            }
-            SetWindowPosInternal(w, nullptr, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                                 SWP_NOZORDER | SWP_NOACTIVATE);
+            last = m.pt;
+            follow(m.pt);
             continue;
         }
         if (m.message == WM_LBUTTONUP) break;  // the release ends the loop and is consumed
@@ -139,6 +175,7 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             old = w->icon_small;
             w->icon_small = icon;
         }
+        ShowIcon(*w);
         return reinterpret_cast<LRESULT>(old);
     }
     case WM_GETICON:

@@ -321,6 +321,20 @@ BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max) {
     return GetMessageW(msg, hwnd, filter_min, filter_max);
 }
 
+namespace orvo::win {
+
+void WaitForMessageFor(int64_t timeout_ms) {
+    ThreadQueue& q = CurrentQueueRef();
+    const uint64_t seq = ReadSeq(q);
+    MSG probe;
+    if (Retrieve(q, &probe, nullptr, 0, 0, PM_NOREMOVE)) return;
+    int64_t wait = WaitTimeout(q);
+    if (timeout_ms >= 0 && (wait < 0 || wait > timeout_ms)) wait = timeout_ms;
+    WaitForWork(q, seq, wait);
+}
+
+}  // namespace orvo::win
+
 BOOL WaitMessage() {
     QueuePtr q = CurrentQueue();
     const uint64_t seq = ReadSeq(*q);

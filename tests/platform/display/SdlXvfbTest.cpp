@@ -7,10 +7,12 @@
 #include <cairo.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "platform/display/Backend.h"
@@ -19,9 +21,33 @@
 #include "platform/testing/XvfbServer.h"
 #include "platform/win/User.h"
 
+// SDL's input-method support keeps a D-Bus buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 namespace {
 
 using orvo::testing::PumpMessages;
+
+std::vector<MSG> s_seen;
+std::function<void(HWND, UINT, WPARAM, LPARAM)> s_on_message;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    s_seen.push_back(MSG{hwnd, msg, wp, lp, 0, {}});
+    if (s_on_message) s_on_message(hwnd, msg, wp, lp);
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Pumps (real time, at most two seconds) until the window has received `msg`.
+bool PumpUntil(HWND hwnd, UINT msg) {
+    for (int i = 0; i < 200; ++i) {
+        PumpMessages();
+        for (const MSG& m : s_seen) {
+            if (m.hwnd == hwnd && m.message == msg) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 struct Section {
     HDC dc = nullptr;
@@ -77,9 +103,11 @@ protected:
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
         wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpfnWndProc = RecordingProc;
         wc.lpszClassName = u"Test.Sdl";
         RegisterClassExW(&wc);
+        s_seen.clear();
+        s_on_message = nullptr;
     }
     void TearDown() override {
         if (const char* shot = std::getenv("ORVO_SCREENSHOT"); shot && m_x) Screenshot(shot);
@@ -128,6 +156,8 @@ protected:
         XDestroyImage(image);
     }
 
+    static const orvo::testing::XvfbServer& XvfbServer() { return XvfbEnvironment::s_server; }
+
     Display* m_x = nullptr;
     std::vector<HWND> m_windows;
 };
@@ -173,6 +203,87 @@ TEST_F(SdlXvfbTest, RegionsAndTransparentLayeredPixelsCutTheWindow) {
     ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, image.dc, &origin, 0, &blend, ULW_ALPHA));
     EXPECT_EQ(ScreenPixel(220, 80), 0x0000FFu);
     EXPECT_EQ(ScreenPixel(160, 20), 0xFF0000u);
+}
+
+TEST_F(SdlXvfbTest, ScreenInputBecomesWindowMessages) {
+    HWND hwnd = Show(100, 100, 200, 150);
+    s_seen.clear();
+    XTestFakeMotionEvent(m_x, -1, 150, 130, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, True, CurrentTime);  // a double click (the class has CS_DBLCLKS)
+    XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    XFlush(m_x);
+    ASSERT_TRUE(PumpUntil(hwnd, WM_LBUTTONDBLCLK));
+    for (const MSG& m : s_seen) {
+        if (m.message == WM_LBUTTONDOWN) {
+            EXPECT_EQ(GET_X_LPARAM(m.lParam), 50);
+            EXPECT_EQ(GET_Y_LPARAM(m.lParam), 30);
+        }
+    }
+    POINT p;
+    GetCursorPos(&p);
+    EXPECT_EQ(p.x, 150);
+    EXPECT_EQ(p.y, 130);
+
+    // Keys go to the focus window (the pointer's window, for a server without a window manager).
+    ASSERT_EQ(GetFocus(), hwnd);
+    const KeyCode a = XKeysymToKeycode(m_x, XK_a);
+    const KeyCode back = XKeysymToKeycode(m_x, XK_BackSpace);
+    for (KeyCode k : {a, back}) {
+        XTestFakeKeyEvent(m_x, k, True, CurrentTime);
+        XTestFakeKeyEvent(m_x, k, False, CurrentTime);
+    }
+    XFlush(m_x);
+    ASSERT_TRUE(PumpUntil(hwnd, WM_KEYUP) && PumpUntil(hwnd, WM_CHAR));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    PumpMessages();
+    std::vector<WPARAM> keys, chars;
+    for (const MSG& m : s_seen) {
+        if (m.message == WM_KEYDOWN) keys.push_back(m.wParam);
+        if (m.message == WM_CHAR) chars.push_back(m.wParam);
+    }
+    EXPECT_EQ(keys, (std::vector<WPARAM>{'A', VK_BACK}));
+    EXPECT_EQ(chars, (std::vector<WPARAM>{u'a', 8}));
+}
+
+TEST_F(SdlXvfbTest, TheCaptionMoveLoopMovesTheScreenWindow) {
+    HWND hwnd = Show(100, 100, 200, 150);
+    Section fill(200, 150);
+    fill.Fill(0, 0, 200, 150, 0xFF00FF00);
+    BitBlt(GetDC(hwnd), 0, 0, 200, 150, fill.dc, 0, 0, SRCCOPY);
+    bool looped = false;
+    s_on_message = [&](HWND h, UINT msg, WPARAM, LPARAM) {
+        if (msg == WM_LBUTTONDOWN && !looped) {
+            looped = true;
+            SendMessageW(h, WM_NCLBUTTONDOWN, HTCAPTION, 0);  // returns after the release
+        }
+    };
+    const std::string display = XvfbServer().Display();
+    std::thread user([display] {
+        Display* x = XOpenDisplay(display.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        XTestFakeMotionEvent(x, -1, 150, 140, CurrentTime);
+        XFlush(x);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeMotionEvent(x, -1, 190, 170, CurrentTime);
+        XFlush(x);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        XFlush(x);
+        XCloseDisplay(x);
+    });
+    XTestFakeMotionEvent(m_x, -1, 110, 110, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+    XFlush(m_x);
+    ASSERT_TRUE(PumpUntil(hwnd, WM_EXITSIZEMOVE));
+    user.join();
+    RECT r;
+    GetWindowRect(hwnd, &r);
+    EXPECT_EQ(r.left, 180);  // moved with the pointer: (+80, +60)
+    EXPECT_EQ(r.top, 160);
+    EXPECT_EQ(ScreenPixel(185, 165), 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(105, 105), 0x000000u);
 }
 
 }  // namespace

@@ -247,6 +247,8 @@ void PostInput(ThreadQueue& queue, const MSG& msg);
 void HandleIncomingSends(ThreadQueue& queue);
 // Calls the window's current procedure (same thread).
 LRESULT CallProc(const WindowPtr& window, UINT msg, WPARAM wp, LPARAM lp);
+// Waits up to timeout_ms (-1: until something arrives) for the calling thread's queue.
+void WaitForMessageFor(int64_t timeout_ms);
 // Pumps the display backend when the calling thread is the display thread.
 void PumpDisplay(bool force);
 
