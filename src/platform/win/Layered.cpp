@@ -25,25 +25,25 @@ uint32_t Scale(uint32_t px, uint32_t a) {
 }
 
 // Builds the shown image from the kept source pixels and the blend settings.
-void Compose(Window& w, DWORD flags, COLORREF key) {
-    w.layered.resize(w.layered_source.size());
-    const uint32_t sca = w.layered_sca;
+void Compose(Window& w, DWORD flags, COLORREF key, uint32_t sca, std::vector<uint32_t>* out) {
+    out->resize(w.layered_source.size());
     const uint32_t key_bgr = (static_cast<uint32_t>(GetRValue(key)) << 16) |
                              (static_cast<uint32_t>(GetGValue(key)) << 8) | GetBValue(key);
     for (size_t i = 0; i < w.layered_source.size(); ++i) {
         uint32_t px = w.layered_source[i];
+        uint32_t& dst = (*out)[i];
         if ((flags & ULW_COLORKEY) && (px & 0x00FFFFFF) == key_bgr) {
-            w.layered[i] = 0;
+            dst = 0;
             continue;
         }
         if (flags & ULW_OPAQUE) {
-            w.layered[i] = px | 0xFF000000u;
+            dst = px | 0xFF000000u;
         } else if ((flags & ULW_ALPHA) && w.layered_per_pixel) {
-            w.layered[i] = sca == 255 ? px : Scale(px, sca);
+            dst = sca == 255 ? px : Scale(px, sca);
         } else if (flags & ULW_ALPHA) {
-            w.layered[i] = Scale(px | 0xFF000000u, sca);  // the source alpha is not used
+            dst = Scale(px | 0xFF000000u, sca);  // the source alpha is not used
         } else {
-            w.layered[i] = px | 0xFF000000u;
+            dst = px | 0xFF000000u;
         }
     }
 }
@@ -115,7 +115,16 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
     const auto* b = reinterpret_cast<const BYTE*>(blend);
     w->layered_sca = b ? b[2] : 255;
     w->layered_per_pixel = b ? (b[3] & kAcSrcAlpha) != 0 : false;
-    Compose(*w, flags, key);
+    Compose(*w, flags, key, w->layered_sca, &w->layered);
+    // The screen gets the pixels before the constant alpha and applies it as the window's opacity,
+    // which a compositing desktop blends; the constant alpha stays out of the shape.
+    const bool constant = (flags & ULW_ALPHA) && w->layered_sca != 255;
+    if (constant) {
+        Compose(*w, flags, key, 255, &w->unscaled);
+    } else {
+        w->unscaled.clear();
+    }
+    Backend().SetOpacity(hwnd, constant ? w->layered_sca / 255.0f : 1.0f);
 
     const RECT old = w->rect;
     const int x = dst_pt ? dst_pt->x : old.left;

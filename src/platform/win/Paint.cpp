@@ -97,7 +97,8 @@ void PresentRect(const WindowPtr& w, const RECT& rect) {
         r = RECT{0, 0, w->layered_width, w->layered_height};
         if (r.right <= 0 || r.bottom <= 0) return;
         ++w->present_count;
-        Backend().Present(w->hwnd, display::Image{w->layered.data(), w->layered_width, w->layered_height, true}, r);
+        const auto& shown = w->unscaled.empty() ? w->layered : w->unscaled;
+        Backend().Present(w->hwnd, display::Image{shown.data(), w->layered_width, w->layered_height, true}, r);
         return;
     }
     if (!ShowsSurface(*w) || !Clip(&r, RECT{0, 0, w->surface_width, w->surface_height})) return;

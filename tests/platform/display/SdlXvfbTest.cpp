@@ -12,10 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 
+#include <SDL.h>
+
 #include "platform/display/Backend.h"
+#include "platform/kernel/Memory.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
@@ -203,6 +207,27 @@ TEST_F(SdlXvfbTest, RegionsAndTransparentLayeredPixelsCutTheWindow) {
     ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, image.dc, &origin, 0, &blend, ULW_ALPHA));
     EXPECT_EQ(ScreenPixel(220, 80), 0x0000FFu);
     EXPECT_EQ(ScreenPixel(160, 20), 0xFF0000u);
+}
+
+TEST_F(SdlXvfbTest, TheClipboardGoesThroughTheDesktop) {
+    const std::u16string text = u"歌词 lyrics";
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() * 2 + 2);
+    std::memcpy(GlobalLock(block), text.data(), text.size() * 2);
+    GlobalUnlock(block);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    ASSERT_EQ(SetClipboardData(CF_UNICODETEXT, block), block);
+    CloseClipboard();
+    char* desktop = SDL_GetClipboardText();
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_STREQ(desktop, "\xe6\xad\x8c\xe8\xaf\x8d lyrics");
+    SDL_free(desktop);
+    SDL_SetClipboardText("from elsewhere");
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE got = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(got))), u"from elsewhere");
+    GlobalUnlock(got);
+    CloseClipboard();
 }
 
 TEST_F(SdlXvfbTest, ScreenInputBecomesWindowMessages) {

@@ -81,7 +81,8 @@ struct Window {
     // the window shows `layered` (source pixels scaled by the constant alpha) and gets no WM_PAINT.
     bool ulw = false;
     std::vector<uint32_t> layered_source;
-    std::vector<uint32_t> layered;
+    std::vector<uint32_t> layered;    // what the window shows: per-pixel alpha x constant alpha
+    std::vector<uint32_t> unscaled;   // the same before the constant alpha (empty when it is 255)
     int layered_width = 0;
     int layered_height = 0;
     BYTE layered_sca = 255;
