@@ -138,8 +138,7 @@ private:
     std::vector<uint8_t> m_bytes;
 };
 
-}  // namespace
-
+// Kept inside this file: the framework has a class of the same name (a wrapper over these streams).
 class HGlobalStream final : public StreamBase {
 public:
     HGlobalStream(HGLOBAL block, bool delete_on_release) : m_block(block), m_delete(delete_on_release) {}
@@ -174,6 +173,8 @@ private:
     HGLOBAL m_block;
     bool m_delete;
 };
+
+}  // namespace
 
 IStream* SHCreateMemStream(const BYTE* init, UINT size) {
     std::vector<uint8_t> bytes;

@@ -1,0 +1,53 @@
+#pragma once
+// The skin archive and the toolkit's standard images, decoded at start-up; every skin file the
+// programs use comes from the archive through GetSkinFile. Only captionImages is read after start-up.
+// Threads: written by start-up on the UI thread, then only read there. No locks.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "framework/Bytes.h"
+#include "framework/SkinArchive.h"
+#include "platform/gdiplus/Gdiplus.h"
+
+// Every image is a GDI+ bitmap owned by the record, or null when nothing was loaded. The accessors
+// are one-based, as the tables are ([row, state], [orientation, part, state], [state, mark]), and
+// give null outside them.
+struct SkinResourcesRecord {
+    SkinArchive archive;
+    // Row = caption-button kind 1..7 (row 5 is never loaded), state 1 normal, 2 hover, 3 pressed.
+    std::array<std::array<GpBitmap*, 3>, 7> captionImages{};
+    // Orientation 1 horizontal, 2 vertical; part 1 decrease button, 2 bar body, 3 increase button;
+    // state 1 normal, 2 hot, 3 pressed.
+    std::array<std::array<std::array<GpBitmap*, 3>, 3>, 2> scrollBarImages{};
+    // State 1 normal, 2 hot, 3 pressed; mark 1 unchecked, 2 checked.
+    std::array<std::array<GpBitmap*, 2>, 3> checkBoxImages{};
+    std::array<std::array<GpBitmap*, 2>, 3> radioImages{};
+
+    GpBitmap* CaptionImage(int row, int state) const;
+    GpBitmap* ScrollBarImage(int orientation, int part, int state) const;
+    GpBitmap* CheckBoxImage(int state, int mark) const;
+    GpBitmap* RadioImage(int state, int mark) const;
+};
+
+extern SkinResourcesRecord SkinResources;
+
+// Disposes the caption and scroll-bar images, loads the archive (path in the ANSI code page; a
+// failed load is ignored and leaves the images 0) and decodes every standard image at its own size.
+void LoadBuiltinSkinImages(std::string_view archive_path);
+// Disposes and clears captionImages and scrollBarImages (the check-box and radio images stay).
+void DisposeBuiltinSkinImages();
+
+// The bytes of one archive entry by exactly one criterion, the first that applies: a non-empty name
+// (code page 936, matched byte for byte), else a non-zero one-based index, else key a, else key b.
+// Empty bytes when nothing applies or nothing matches.
+orvo::Bytes GetSkinFile(std::string_view name, std::int32_t index = 0, std::int32_t key_a = 0, std::int32_t key_b = 0);
+
+// A fresh 32bppARGB (not premultiplied) bitmap owned by the caller (GdipDisposeImage), the image
+// redrawn into it with high-quality bicubic scaling at the given size (absent: the image's own).
+// Undecodable bytes give a blank bitmap when both sizes are given, else null.
+GpBitmap* BytesToBitmap(std::span<const std::uint8_t> bytes, std::optional<std::int32_t> width = std::nullopt,
+                        std::optional<std::int32_t> height = std::nullopt);
