@@ -1,0 +1,28 @@
+#pragma once
+// One caption button of a SkinWindow, kept in the window's captionButtons in the order added.
+
+#include <cstdint>
+
+#include "framework/RectRecord.h"
+
+// Button kinds: the row of SkinResources.captionImages that draws them.
+enum CaptionButtonKind : std::int32_t {
+    kCaptionClose = 1,
+    kCaptionSettings = 2,
+    kCaptionRestore = 3,
+    kCaptionMinimise = 4,
+    kCaptionMaximise = 6,
+    kCaptionOwner = 7,  // only the owner's handler acts on it
+};
+
+struct CaptionButton {
+    std::int32_t kind = 0;
+    std::int32_t state = 1;  // drawn now: 1 normal, 2 hover, 3 pressed
+    std::int32_t previousState = 1;
+    RectRecord rect;  // window coordinates; all 0 until laid out
+    std::int32_t hot = 0;
+    std::int32_t pressed = 0;
+    std::int32_t dirty = 0;
+    std::int32_t fade = 0;  // cross-fade level, 100 at the start of a fade, 0 when done
+    std::int32_t reserved = 0;
+};

@@ -1,0 +1,33 @@
+#pragma once
+// What the window framework knows of a control: the fields the windows and the input routing read,
+// and the Dispatch that every code reaches. The control base derives from this and keeps Dispatch as
+// its first operation. Positive ObjectHandles name ControlEntry objects. UI thread only.
+
+#include <cstdint>
+
+#include "framework/RectRecord.h"
+#include "framework/ToolkitObject.h"
+#include "platform/kernel/WinTypes.h"
+
+class ControlEntry : public ToolkitObject {
+  public:
+    // The control's reaction to a ControlCode; its result (the parent for kCodeGetParent, else 0).
+    virtual std::int32_t Dispatch(std::int32_t code, LPARAM a, LPARAM b) = 0;
+
+    HWND m_host_window = nullptr;  // the host SkinWindow's window
+    ObjectHandle m_parent = 0;     // the host window's (negative) handle or the parent control's
+    bool m_visible = false;
+    bool m_disabled = false;
+    bool m_left_down = false;  // a left press reached the control and its release has not
+    bool m_right_down = false;
+    bool m_focusable = false;
+    bool m_repaint_pending = false;  // a deferred repaint the host has not shown yet
+    RectRecord m_host_rect;          // in host client coordinates
+    RectRecord m_clipped_rect;       // m_host_rect clipped by the control ancestors
+
+  protected:
+    ControlEntry() : ToolkitObject(Kind::Control) {}
+};
+
+// The control a positive handle names, else null.
+ControlEntry* ControlFromHandle(ObjectHandle handle);

@@ -1,0 +1,246 @@
+#pragma once
+// SkinWindow: the toolkit's top-level window, a borderless popup (or an adopted window) that paints
+// itself and all its windowless controls from two window-sized back buffers. The compose buffer
+// (background, caption buttons and every control) is the only source of the screen; the background
+// buffer holds the background alone, from which controls restore what lies beneath them.
+//
+// Pixels reach the screen three ways: at once, when a control sends Msg_WM_UPDATERECT with the address
+// of a RectRecord (presented before SendMessageW returns); on the window's 30 ms RepaintTimer, when a
+// control set PropRepaintPending to 1 (every control's area is presented in one clipped copy); and on
+// WM_PAINT (the whole compose buffer). A layered window is always presented whole.
+//
+// Optional arguments are std::optional (absent: the default the operation names); Create takes its
+// fourteen in SkinWindowOptions. The object is built empty at start-up, lives for the process, and
+// may be created, destroyed and created again; it owns its window, DC, buffers and properties while
+// created. Not copyable.
+// Threads: the UI thread that created the window, for everything; no locks.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/BackBuffer.h"
+#include "framework/CaptionButton.h"
+#include "framework/Colour.h"
+#include "framework/FontSet.h"
+#include "framework/RectRecord.h"
+#include "framework/TextStyle.h"
+#include "framework/ToolkitObject.h"
+#include "framework/WideText.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/gdiplus/Gdiplus.h"
+#include "platform/win/User.h"
+
+// An owner's message hook: non-zero when it handled the message; the window then returns what the
+// hook left in *result (0 unless it wrote it).
+using MessageHook = std::int32_t (*)(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+// An owner's caption-button handler: non-zero when it took the click (the default action is skipped).
+using CaptionHandler = std::int32_t (*)(HWND hwnd, std::int32_t kind);
+
+inline constexpr char16_t kSkinWindowClassName[] = u"Orvo.WindowClass.Window";
+inline constexpr UINT_PTR kRepaintTimerId = 203;
+inline constexpr UINT kRepaintTimerMs = 30;
+
+// Style bits of SkinWindow::Create; the caption-button bits add close (2), settings (4), minimise (8),
+// maximise (64) and the owner's button (128). 32 changes nothing.
+enum SkinWindowStyle : std::int32_t {
+    kWindowCentred = 1,
+    kWindowToolWindow = 16,  // WS_EX_TOOLWINDOW: no taskbar button
+};
+
+struct SkinWindowOptions {
+    std::optional<HWND> adopt;                                      // an existing window to take over
+    TextStyle* title_style = nullptr;                               // a size-0 style is replaced by the default
+    std::optional<WideText> title_text;                             // empty
+    std::optional<RectRecord> rect;                                 // screen coordinates; 380 x 250 at (0, 0)
+    std::optional<std::int32_t> style;                              // DefaultWindowStyle
+    std::optional<std::span<const std::uint8_t>> background_image;  // image-file bytes; no picture
+    std::optional<ARGB> background_colour;                          // 0: the picture is drawn
+    std::optional<std::int32_t> background_flags;                   // bit 1: natural size with faded edges
+    std::optional<bool> native_title_only;                          // the title goes to the system only
+    std::optional<bool> veil_off;                                   // no dark veil over the background
+    std::optional<std::int32_t> drag_margin_right;                  // caption-strip pixels that do not drag
+    std::optional<std::span<const std::uint8_t>> icon;              // .ico bytes of the window icon
+    std::optional<bool> caption_drag;                               // true
+    std::optional<WideText> class_name;                             // "Orvo.WindowClass.Window" (also for empty)
+};
+
+class SkinWindow : public ToolkitObject {
+  public:
+    SkinWindow();
+    // Destroys the window first (nothing when it was never created).
+    ~SkinWindow() override;
+
+    // --- Operations, in the toolkit's order -------------------------------------------------------
+
+    // The window's own handling of each message (before the controls get it): owner hooks around it,
+    // then the procedure the window had before it was subclassed. 0 for a window not created.
+    virtual LRESULT HandleMessage(UINT message, WPARAM wparam, LPARAM lparam);
+    virtual void OnTimer(UINT_PTR id);
+    // Unlinks the window and its controls (each control gets kCodeDestroy), frees the buffers, the
+    // picture and the title font, unsubclasses the window, clears its properties and destroys it. The
+    // object keeps windowRect, resizable, showIcon and titleTextRect. Returns DestroyWindow's result;
+    // FALSE at once for a window never created.
+    virtual BOOL Destroy();
+    // Makes (or adopts) the window, subclasses it, appends it to EntryList and WindowList, builds the
+    // back buffers and starts the RepaintTimer. The window is not shown. False, with nothing made,
+    // when the window cannot be created.
+    virtual bool Create(const SkinWindowOptions& options = {});
+    // A non-zero colour is stored (the picture is then not drawn) and the window refreshed; 0 changes
+    // nothing.
+    virtual ARGB BackgroundColour(std::optional<ARGB> colour = std::nullopt);
+    virtual bool Topmost(std::optional<bool> on = std::nullopt);
+    // The old picture is disposed, the colour cleared and the window refreshed.
+    virtual void SetBackgroundImage(std::span<const std::uint8_t> image_bytes);
+    virtual void SetHandlers(std::optional<CaptionHandler> caption_handler = std::nullopt,
+                             std::optional<MessageHook> pre_hook = std::nullopt,
+                             std::optional<MessageHook> post_hook = std::nullopt);
+    virtual HWND Hwnd() const;
+    // Owners pass it as the parent of the controls they place on the window.
+    virtual ObjectHandle Handle() const;
+    virtual std::int32_t Right() const;
+    virtual std::int32_t Bottom() const;
+    virtual std::int32_t Width() const;
+    virtual std::int32_t Height() const;
+    virtual std::int32_t Left() const;
+    virtual std::int32_t Top() const;
+    // Absent values are the current ones; repaints.
+    virtual BOOL Move(std::optional<std::int32_t> left = std::nullopt, std::optional<std::int32_t> top = std::nullopt,
+                      std::optional<std::int32_t> width = std::nullopt,
+                      std::optional<std::int32_t> height = std::nullopt);
+    // Native only: the system title changes and the drawn caption does not.
+    virtual void SetTitle(const WideText& text, std::optional<bool> native_only = std::nullopt);
+    // The drawn title in the ANSI code page.
+    virtual std::string Title() const;
+    virtual bool CaptionDrag(std::optional<bool> on = std::nullopt);
+    // A radius >= 1 gives the window a rounded region, 0 a square one.
+    virtual std::int32_t CornerRadius(std::optional<std::int32_t> radius = std::nullopt,
+                                      std::optional<bool> refresh = std::nullopt);
+    // Layered: presents the whole window. Otherwise invalidates it (and paints it now when asked).
+    virtual void Redraw(std::optional<bool> now = std::nullopt);
+    virtual void UpdateBuffers();
+    // Rebuilds the buffers and redraws now.
+    virtual void Refresh();
+    // Lays out the caption buttons, has every control repaint its buffer, rebuilds and redraws now.
+    virtual void RepaintAll();
+    virtual bool Visible(std::optional<bool> show = std::nullopt);
+    virtual bool Disabled(std::optional<bool> disabled = std::nullopt);
+    virtual BOOL ClearTopmost();
+    virtual BOOL SendToBottom();
+    virtual bool StayOnTop(std::optional<bool> on = std::nullopt);
+    virtual HDC WindowDc() const;
+    virtual bool Resizable(std::optional<bool> on = std::nullopt);
+    // Adds or removes WS_EX_LAYERED (written only when it changes); when present is true the whole
+    // window is presented.
+    virtual bool Layered(std::optional<bool> on = std::nullopt, std::optional<bool> present = std::nullopt);
+    // The constant alpha of a layered window (taken modulo 256). Returns the argument as passed (0
+    // when absent), not the stored value.
+    virtual std::int32_t Alpha(std::optional<std::int32_t> alpha = std::nullopt,
+                               std::optional<bool> refresh = std::nullopt);
+    // Kind 0-6 of the show and close animation; the step period (ms) is 16 when absent or 0.
+    virtual std::int32_t SetAnimation(std::int32_t kind, std::optional<std::int32_t> step_ms = std::nullopt);
+    // Left, top, right and bottom margins of the picture's nine-grid stretch, in a RectRecord's fields.
+    virtual void SetNineGridMargins(const RectRecord& margins);
+    virtual bool IsAnimating() const;
+    // 0-255: the background is blended with constant alpha 255 minus this.
+    virtual std::int32_t BackgroundTransparency(std::optional<std::int32_t> value = std::nullopt);
+    // Puts the rounded region on or takes it off; nothing for a square window.
+    virtual void ApplyCornerRegion(bool on);
+    virtual std::int32_t CaptionButtonsWidth() const;
+    // Smallest left of the buttons, top and height of the first, summed widths; all 0 without buttons.
+    virtual RectRecord CaptionButtonsRect() const;
+    // Appends close, settings, minimise, maximise and owner buttons for the style's bits 2, 4, 8, 64
+    // and 128 (without bit 2: no buttons at all), then lays them out.
+    virtual void SetCaptionButtons(std::int32_t style);
+    // From the right edge (the given width, else the window's) leftwards, flush, at each button's
+    // normal-image size.
+    virtual void LayoutCaptionButtons(std::optional<std::int32_t> width = std::nullopt);
+    // The window's small icon, from .ico bytes.
+    virtual void SetIcon(std::span<const std::uint8_t> ico_bytes);
+    // Without an index: every button into the graphics (default the compose buffer's), after copying
+    // the buttons' area back from the background buffer when restore_background is true. With an
+    // index (one-based) and animate: starts that button's cross-fade when its state changed. With an
+    // index and no animate: that button alone (restored first when asked) into the given graphics.
+    virtual void DrawCaptionButtons(GpGraphics* graphics = nullptr, HDC dc = nullptr,
+                                    std::optional<std::int32_t> index = std::nullopt,
+                                    std::optional<bool> restore_background = std::nullopt,
+                                    std::optional<bool> animate = std::nullopt);
+    // The owner's handler result as a flag; false without a handler.
+    virtual bool CallCaptionHandler(std::int32_t kind);
+    // Asks for one WM_MOUSELEAVE when the pointer leaves the window.
+    virtual void TrackMouseLeave();
+    // New window-sized buffers, their properties set, the frame drawn into the compose buffer and the
+    // background into the background buffer, then every control blended in. Nothing is presented.
+    virtual void RebuildBackBuffers();
+    // titleRect := (0, 0, window width less the caption buttons, the title's measured height); a copy.
+    virtual RectRecord LayoutCaption();
+    virtual void ShowIcon(bool on);
+    // Picture (or colour), small icon, title and, unless veilOff, the dark veil, into one buffer.
+    virtual void DrawWindowBackground(GpGraphics* graphics, HDC dc);
+    // The picture (nine-grid, then natural size or stretched) or the colour, blended into the DC with
+    // constant alpha 255 - backgroundTransparency.
+    virtual void DrawBackgroundImage(GpGraphics* graphics, HDC dc);
+    // Background, then caption buttons, into one buffer.
+    virtual void DrawFrame(GpGraphics* graphics, HDC dc);
+    // Every control of the window blends itself into the compose buffer (kCodePresent).
+    virtual void PresentAllControls();
+    // Compose buffer -> screen: nothing while animating; a layered window whole through
+    // UpdateLayeredWindow; otherwise the rectangle (same place) with BitBlt, nothing for an empty one.
+    virtual void PresentRect(const RectRecord& rect, std::optional<std::int32_t> unused = std::nullopt);
+    virtual SkinWindow& Self();
+
+    // --- Fields: the other parts of the toolkit read them directly ----------------------------------
+    HWND m_hwnd = nullptr;
+    RectRecord m_window_rect;  // screen coordinates, refreshed on WM_MOVE and WM_SIZE
+    HDC m_window_dc = nullptr;
+    BackBuffer m_compose_buffer;
+    BackBuffer m_background_buffer;
+    GpBitmap* m_background_image = nullptr;  // owned
+    ARGB m_background_colour = 0;
+    std::int32_t m_background_flags = 0;
+    RectRecord m_nine_grid_margins;  // left, top, right, bottom
+    std::int32_t m_background_transparency = 0;
+    WideText m_title_text;
+    RectRecord m_title_rect;
+    RectRecord m_title_text_rect;
+    FontSet m_title_font;
+    bool m_caption_drag = false;
+    bool m_resizable = false;
+    std::int32_t m_corner_radius = 0;
+    std::vector<CaptionButton> m_caption_buttons;
+    RectRecord m_caption_buttons_area;
+    bool m_caption_pointer_outside = false;
+    bool m_tracking_mouse = false;
+    ObjectHandle m_older_window = 0;
+    ObjectHandle m_newer_window = 0;
+    MessageHook m_pre_hook = nullptr;
+    MessageHook m_post_hook = nullptr;
+    CaptionHandler m_caption_handler = nullptr;
+    bool m_suppress_relayout = false;  // while true, WM_SIZE only refreshes windowRect
+    bool m_layered = false;
+    std::int32_t m_alpha = 255;
+    std::int32_t m_animation_counter = 0;
+    std::int32_t m_animation_extra = 0;
+    bool m_animating = false;  // presenting is suspended
+    std::int32_t m_animation_kind = 0;
+    std::int32_t m_animation_step_ms = 0;
+    bool m_veil_off = false;
+    std::int32_t m_drag_margin_right = 0;
+    bool m_show_icon = false;
+
+  private:
+    void RepaintTimerTick();
+    void ReadWindowRect();
+    HRGN MakeCornerRegion() const;
+};
+
+// The window a negative handle names, else null.
+SkinWindow* WindowFromHandle(ObjectHandle handle);
+// Takes the window out of WindowList (RemoveEntry does this for a window's entry).
+void UnlinkWindow(ObjectHandle handle);
+
+// The subclass procedure of every SkinWindow: the window's HandleMessage first; its result is
+// returned.
+LRESULT ToolkitWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);

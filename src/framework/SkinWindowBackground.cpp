@@ -1,0 +1,49 @@
+// SkinWindow: the background (picture or colour), small icon, title and veil.
+#include "framework/SkinWindow.h"
+
+#include "framework/Drawing.h"
+
+namespace {
+
+constexpr std::int32_t kIconX = 7;  // pixels
+constexpr std::int32_t kIconY = 6;
+constexpr std::int32_t kTitleLeftWithIcon = 28;
+constexpr std::int32_t kTitleLeft = 5;
+constexpr std::int32_t kTitleTop = 3;
+constexpr std::int32_t kVeilAlpha = 100;
+
+}  // namespace
+
+void SkinWindow::DrawWindowBackground(GpGraphics* graphics, HDC dc) {
+    DrawBackgroundImage(graphics, dc);
+    bool icon_drawn = false;
+    if (m_show_icon) {
+        auto icon = reinterpret_cast<HICON>(SendMessageW(m_hwnd, WM_GETICON, ICON_SMALL, 0));
+        if (icon) icon_drawn = DrawIconImage(graphics, icon, kIconX, kIconY);
+    }
+    m_title_text_rect.left = icon_drawn ? kTitleLeftWithIcon : kTitleLeft;
+    m_title_text_rect.top = kTitleTop;
+    DrawSkinText(graphics, m_title_font, m_title_text, RectRecordToRectF(m_title_text_rect), true);
+    if (!m_veil_off) FillSolidRect(graphics, ArgbColor(0, kVeilAlpha), 0, 0, Width(), Height());
+}
+
+void SkinWindow::DrawBackgroundImage(GpGraphics* /*graphics*/, HDC dc) {
+    const std::int32_t width = m_window_rect.width;
+    const std::int32_t height = m_window_rect.height;
+    BackBuffer picture = CreateBackBuffer(width, height);
+    if (m_background_colour != 0) {
+        FillSolidRect(picture.graphics, m_background_colour, 0, 0, width, height);
+    } else {
+        DrawNineGrid(picture.graphics, m_background_image, 0, 0, width, height, m_nine_grid_margins);
+        if (m_background_flags & 1) {
+            DrawImageAlpha(m_background_image, picture.graphics);
+            // The colour is always 0 on this path, so the edges fade into nothing visible.
+            FadeImageEdges(m_background_image, picture.graphics, m_background_colour);
+        } else {
+            DrawImageAlpha(m_background_image, picture.graphics, 0, 0, static_cast<float>(width),
+                           static_cast<float>(height));
+        }
+    }
+    AlphaBlendDc(dc, 0, 0, width, height, picture.dc, 0, 0, width, height,
+                 static_cast<std::uint8_t>(255 - m_background_transparency), 0);
+}

@@ -1,0 +1,81 @@
+// SkinWindow: the back buffers and the ways their pixels reach the screen.
+#include "framework/SkinWindow.h"
+
+#include "framework/ControlCode.h"
+#include "framework/ControlEntry.h"
+#include "framework/EntryList.h"
+#include "framework/HandleOps.h"
+#include "framework/WindowProperties.h"
+
+void SkinWindow::RebuildBackBuffers() {
+    // Assigning frees the old buffers first.
+    m_compose_buffer = CreateBackBuffer(m_window_rect.width, m_window_rect.height);
+    m_background_buffer = CreateBackBuffer(m_window_rect.width, m_window_rect.height);
+    SetWindowProp(m_hwnd, PropComposeDc, reinterpret_cast<LONG_PTR>(m_compose_buffer.dc));
+    SetWindowProp(m_hwnd, PropBackgroundDc, reinterpret_cast<LONG_PTR>(m_background_buffer.dc));
+    SetWindowProp(m_hwnd, PropComposeGraphics, reinterpret_cast<LONG_PTR>(m_compose_buffer.graphics));
+    SetWindowProp(m_hwnd, PropBackgroundGraphics, reinterpret_cast<LONG_PTR>(m_background_buffer.graphics));
+    DrawFrame(m_compose_buffer.graphics, m_compose_buffer.dc);
+    DrawWindowBackground(m_background_buffer.graphics, m_background_buffer.dc);
+    PresentAllControls();
+}
+
+void SkinWindow::DrawFrame(GpGraphics* graphics, HDC dc) {
+    DrawWindowBackground(graphics, dc);
+    DrawCaptionButtons(graphics);
+}
+
+void SkinWindow::PresentAllControls() {
+    if (m_handle == 0) return;
+    ObjectHandle entry = m_handle;
+    do {
+        if (HostWindowOf(entry) != m_hwnd) break;
+        SendControlCode(entry, kCodePresent, 0, 0);
+    } while (NextEntry(entry));
+}
+
+void SkinWindow::PresentRect(const RectRecord& rect, std::optional<std::int32_t> /*unused*/) {
+    if (m_animating || !m_hwnd) return;
+    if (m_layered) {
+        // A layered window's image is replaced whole; the rectangle does not matter.
+        POINT position{m_window_rect.left, m_window_rect.top};
+        SIZE size{m_window_rect.width, m_window_rect.height};
+        POINT source{0, 0};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, static_cast<BYTE>(m_alpha), AC_SRC_ALPHA};
+        UpdateLayeredWindow(m_hwnd, m_window_dc, &position, &size, m_compose_buffer.dc, &source, 0, &blend, ULW_ALPHA);
+        return;
+    }
+    if (rect.width <= 0 || rect.height <= 0) return;
+    BitBlt(m_window_dc, rect.left, rect.top, rect.width, rect.height, m_compose_buffer.dc, rect.left, rect.top,
+           SRCCOPY);
+}
+
+void SkinWindow::OnTimer(UINT_PTR id) {
+    if (LOWORD(id) == kRepaintTimerId) RepaintTimerTick();
+}
+
+void SkinWindow::RepaintTimerTick() {
+    if (GetWindowProp(m_hwnd, PropRepaintPending) != 1) return;
+    SetWindowProp(m_hwnd, PropRepaintPending, 0);
+    if (m_layered) {
+        PresentRect(RectRecord{});
+        return;
+    }
+    // Every control's area, one pixel wider and higher, whether it asked or not; the caption and
+    // the background outside the controls are not presented.
+    HRGN region = CreateRectRgn(0, 0, 0, 0);
+    ObjectHandle entry = m_handle;
+    while (NextEntry(entry) && HostWindowOf(entry) == m_hwnd) {
+        ControlEntry* control = ControlFromHandle(entry);
+        if (!control) continue;
+        control->m_repaint_pending = false;
+        const RectRecord& r = control->m_clipped_rect;
+        HRGN piece = CreateRectRgn(r.left, r.top, r.left + r.width + 1, r.top + r.height + 1);
+        CombineRgn(region, region, piece, RGN_OR);
+        DeleteObject(piece);
+    }
+    SelectClipRgn(m_window_dc, region);
+    BitBlt(m_window_dc, 0, 0, m_window_rect.width, m_window_rect.height, m_compose_buffer.dc, 0, 0, SRCCOPY);
+    SelectClipRgn(m_window_dc, nullptr);
+    DeleteObject(region);
+}
