@@ -227,6 +227,9 @@ BYTE LayeredConstantAlpha(HWND hwnd) {
     return w && w->ulw ? w->layered_sca : 255;
 }
 
+void RecordWindowCalls(bool on) { win::RecordWindowCalls(on); }
+std::vector<win::WindowCall> WindowCalls() { return win::RecordedWindowCalls(); }
+
 void AnswerMessageBoxes(win::MessageBoxAnswerer answerer) { win::SetMessageBoxAnswerer(std::move(answerer)); }
 std::vector<win::MessageBoxRecord> MessageBoxes() { return win::MessageBoxesShown(); }
 void ClearMessageBoxes() { win::ClearMessageBoxes(); }

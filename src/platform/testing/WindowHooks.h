@@ -72,6 +72,11 @@ std::optional<POINT> ImePosition(HWND hwnd);
 // The constant alpha of the last UpdateLayeredWindow (255 when none).
 BYTE LayeredConstantAlpha(HWND hwnd);
 
+// ShowWindow, SetWindowPos and MoveWindow calls and entries into the move and size loops, recorded
+// from RecordWindowCalls(true) on (which clears the record).
+void RecordWindowCalls(bool on);
+std::vector<orvo::win::WindowCall> WindowCalls();
+
 // Message boxes: answered by `answerer` (nullptr: by their default button) and recorded.
 void AnswerMessageBoxes(orvo::win::MessageBoxAnswerer answerer);
 std::vector<orvo::win::MessageBoxRecord> MessageBoxes();

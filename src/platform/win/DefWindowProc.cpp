@@ -14,6 +14,7 @@
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
+#include "platform/win/detail/Hooks.h"
 #include "platform/win/detail/State.h"
 
 #if ORVO_WITH_GDI
@@ -57,6 +58,8 @@ namespace orvo::win {
 void RunMoveSizeLoop(const WindowPtr& w, UINT edge) {
     const HWND hwnd = w->hwnd;
     ThreadQueue& q = *w->queue;
+    AddWindowCall(WindowCall{edge == 0 ? WindowCall::Kind::MoveLoop : WindowCall::Kind::SizeLoop, hwnd, nullptr, 0, 0,
+                             0, 0, edge, 0});
     // The loop follows the left button held as of the message being handled, from where it was.
     if (!(GetKeyState(VK_LBUTTON) & 0x8000)) return;
     const POINT start = q.last_message.pt;

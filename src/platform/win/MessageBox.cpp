@@ -1,8 +1,10 @@
-// MessageBoxA/W. Threads: any; the records and the answerer are guarded by s_mutex, which is not
-// held while a box is shown or answered.
+// MessageBoxA/W, and the testing records of message boxes and window placement calls.
+// Threads: any; the records and the answerer are guarded by s_mutex, which is not held while a box
+// is shown or answered.
 
 #include "platform/win/MessageBox.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "platform/kernel/CodePage.h"
@@ -16,6 +18,8 @@ namespace {
 std::mutex s_mutex;
 MessageBoxAnswerer s_answerer;
 std::vector<MessageBoxRecord> s_records;
+std::atomic<bool> s_recording_calls{false};
+std::vector<WindowCall> s_calls;
 
 int DefaultAnswer(UINT type) {
     static const std::vector<std::vector<int>> kButtons = {{IDOK},
@@ -48,6 +52,23 @@ std::vector<MessageBoxRecord> MessageBoxesShown() {
 void ClearMessageBoxes() {
     std::lock_guard lock(s_mutex);
     s_records.clear();
+}
+
+void RecordWindowCalls(bool on) {
+    std::lock_guard lock(s_mutex);
+    s_recording_calls = on;
+    s_calls.clear();
+}
+
+std::vector<WindowCall> RecordedWindowCalls() {
+    std::lock_guard lock(s_mutex);
+    return s_calls;
+}
+
+void AddWindowCall(const WindowCall& call) {
+    if (!s_recording_calls.load(std::memory_order_relaxed)) return;
+    std::lock_guard lock(s_mutex);
+    s_calls.push_back(call);
 }
 
 }  // namespace orvo::win

@@ -11,6 +11,7 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/win/Input.h"
 #include "platform/win/Paint.h"
+#include "platform/win/detail/Hooks.h"
 #include "platform/win/detail/State.h"
 
 #if ORVO_WITH_GDI
@@ -543,6 +544,13 @@ BOOL EnableWindow(HWND hwnd, BOOL enable) {
 BOOL ShowWindow(HWND hwnd, int command) {
     WindowPtr w = FindOwn(hwnd);
     if (!w) return FALSE;
+    {
+        WindowCall call;
+        call.kind = WindowCall::Kind::ShowWindow;
+        call.hwnd = hwnd;
+        call.command = command;
+        AddWindowCall(call);
+    }
     const bool was_visible = (w->style & WS_VISIBLE) != 0;
     if (command == SW_HIDE) {
         if (!was_visible) return FALSE;
@@ -619,12 +627,15 @@ BOOL CloseWindow(HWND hwnd) {
 BOOL SetWindowPos(HWND hwnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
     WindowPtr w = FindOwn(hwnd);
     if (!w) return FALSE;
+    AddWindowCall(WindowCall{WindowCall::Kind::SetWindowPos, hwnd, insert_after, x, y, cx, cy, flags, 0});
     return SetWindowPosInternal(w, insert_after, x, y, cx, cy, flags);
 }
 
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint) {
     WindowPtr w = FindOwn(hwnd);
     if (!w) return FALSE;
+    AddWindowCall(WindowCall{WindowCall::Kind::MoveWindow, hwnd, nullptr, x, y, width, height,
+                             static_cast<UINT>(repaint), 0});
     return SetWindowPosInternal(w, nullptr, x, y, width, height,
                                 SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0u : SWP_NOREDRAW));
 }

@@ -268,6 +268,7 @@ TEST_F(InputTest, CaptionMoveLoopMovesTheWindowUntilTheRelease) {
 
 TEST_F(InputTest, SizeLoopResizesFromTheGivenEdge) {
     HWND hwnd = MakeShown(100, 100, 200, 150);
+    RecordWindowCalls(true);
     Handler() = [&](HWND h, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
         if (msg == WM_LBUTTONDOWN) {
             MouseMove(h, 190, 140);
@@ -284,6 +285,11 @@ TEST_F(InputTest, SizeLoopResizesFromTheGivenEdge) {
     EXPECT_EQ(r.right - r.left, 192);
     EXPECT_EQ(r.bottom - r.top, 142);
     EXPECT_GE(Count(hwnd, WM_SIZE), 1);
+    const auto calls = WindowCalls();
+    RecordWindowCalls(false);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].kind, orvo::win::WindowCall::Kind::SizeLoop);
+    EXPECT_EQ(calls[0].flags, WMSZ_BOTTOMRIGHT);
 }
 
 }  // namespace

@@ -18,6 +18,20 @@ struct MessageBoxRecord {
 };
 using MessageBoxAnswerer = std::function<int(const MessageBoxRecord&)>;
 
+// Calls that place windows, recorded while recording is on (testing only).
+struct WindowCall {
+    enum class Kind { ShowWindow, SetWindowPos, MoveWindow, MoveLoop, SizeLoop };
+    Kind kind = Kind::ShowWindow;
+    HWND hwnd = nullptr;
+    HWND insert_after = nullptr;  // SetWindowPos
+    int x = 0, y = 0, cx = 0, cy = 0;
+    UINT flags = 0;  // SetWindowPos flags, MoveWindow's repaint, the size loop's WMSZ_* edge
+    int command = 0; // ShowWindow
+};
+void RecordWindowCalls(bool on);
+std::vector<WindowCall> RecordedWindowCalls();
+void AddWindowCall(const WindowCall& call);
+
 void SetMessageBoxAnswerer(MessageBoxAnswerer answerer);
 std::vector<MessageBoxRecord> MessageBoxesShown();
 void ClearMessageBoxes();
