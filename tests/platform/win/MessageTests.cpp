@@ -92,24 +92,33 @@ TEST_F(MessageTest, CrossThreadSendWaitsForTheOwnerAndReturnsItsResult) {
     EXPECT_EQ(ran_on, owner);
 }
 
+LRESULT WorkerProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (msg == WM_USER + 1) return 41;
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
 TEST_F(MessageTest, AThreadWaitingInASendHandlesSendsToItself) {
     HWND main_window = Make();
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = WorkerProc;
+    wc.lpszClassName = u"Test.Worker";
+    RegisterClassExW(&wc);
     std::atomic<HWND> worker_window{nullptr};
     std::atomic<bool> done{false};
     std::atomic<LRESULT> worker_got{0};
+    Handler() = [&](HWND h, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        // Sends back to the worker's window while the worker waits in its own send to this one.
+        if (msg == WM_USER && h == main_window) return SendMessageW(worker_window, WM_USER + 1, 0, 0) + 1;
+        return std::nullopt;
+    };
     std::thread worker([&] {
-        HWND own = CreateWindowExW(0, kPlainClass, u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        HWND own = CreateWindowExW(0, u"Test.Worker", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         worker_window = own;
-        // The main thread answers by sending back to this thread's window while this send waits.
         worker_got = SendMessageW(main_window, WM_USER, 0, 0);
         done = true;
         DestroyWindow(own);
     });
-    Handler() = [&](HWND h, UINT msg, WPARAM, LPARAM) -> std::optional<LRESULT> {
-        if (msg == WM_USER && h == main_window) return SendMessageW(worker_window, WM_USER + 1, 0, 0) + 1;
-        if (msg == WM_USER + 1) return 41;
-        return std::nullopt;
-    };
     MSG m;
     while (!done) {
         if (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
