@@ -33,8 +33,8 @@ void BM_PresentFullBlit1000x700(benchmark::State& state) {
     wc.lpfnWndProc = DefWindowProcW;
     wc.lpszClassName = u"Bench.Present";
     RegisterClassExW(&wc);
-    HWND hwnd = CreateWindowExW(0, u"Bench.Present", u"", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, u"Bench.Present", u"", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     orvo::testing::PumpMessages();
     BITMAPINFO info{};

@@ -55,7 +55,9 @@ bool Choose(const char* name) {
     return true;
 }
 
-Backend* Existing() { return s_backend.load(std::memory_order_acquire); }
+Backend* Existing() {
+    return s_backend.load(std::memory_order_acquire);
+}
 
 bool IsDisplayThread() {
     return s_backend.load(std::memory_order_acquire) && s_thread.load() == std::this_thread::get_id();

@@ -25,8 +25,22 @@ struct Image {
     bool per_pixel_alpha = false;
 };
 
-enum class SystemCursor { Arrow, IBeam, Wait, Cross, UpArrow, SizeNWSE, SizeNESW, SizeWE, SizeNS, SizeAll, No, Hand,
-                          AppStarting, Help };
+enum class SystemCursor {
+    Arrow,
+    IBeam,
+    Wait,
+    Cross,
+    UpArrow,
+    SizeNWSE,
+    SizeNESW,
+    SizeWE,
+    SizeNS,
+    SizeAll,
+    No,
+    Hand,
+    AppStarting,
+    Help
+};
 
 struct ScreenGeometry {
     RECT screen{0, 0, 1920, 1080};     // primary screen
@@ -48,8 +62,8 @@ struct Event {
         CloseRequested,  // the window manager asked to close `window`
         Minimized,
         Restored,
-        Exposed,         // the window's pixels must be presented again
-        Wake,            // nothing happened; a waiting loop was woken
+        Exposed,  // the window's pixels must be presented again
+        Wake,     // nothing happened; a waiting loop was woken
     };
     Type type = Type::Wake;
     HWND window = nullptr;  // the window the desktop delivered it to, when known
@@ -66,10 +80,10 @@ struct Event {
 };
 
 class EventSink {
-public:
+  public:
     virtual void OnDisplayEvent(const Event& event) = 0;
 
-protected:
+  protected:
     ~EventSink() = default;
 };
 
@@ -81,7 +95,7 @@ struct WindowInfo {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     virtual const char* Name() const = 0;
 

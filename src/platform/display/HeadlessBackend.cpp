@@ -10,7 +10,7 @@ namespace orvo::display {
 namespace {
 
 class HeadlessBackend final : public Backend {
-public:
+  public:
     const char* Name() const override { return "headless"; }
     void CreateWindow(HWND, const WindowInfo&) override {}
     void DestroyWindow(HWND) override {}
@@ -50,13 +50,15 @@ public:
     int ShowMessageBox(HWND, const std::string&, const std::string&, UINT) override { return -1; }
     ScreenGeometry Screen() override { return ScreenGeometry{}; }
 
-private:
+  private:
     std::mutex m_mutex;
     std::optional<std::string> m_clipboard;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadless() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> MakeHeadless() {
+    return std::make_unique<HeadlessBackend>();
+}
 
 }  // namespace orvo::display

@@ -45,11 +45,15 @@ struct Desktop {
     bool shaped = false;
 };
 
-int Width(const RECT& r) { return std::max(1, static_cast<int>(r.right - r.left)); }
-int Height(const RECT& r) { return std::max(1, static_cast<int>(r.bottom - r.top)); }
+int Width(const RECT& r) {
+    return std::max(1, static_cast<int>(r.right - r.left));
+}
+int Height(const RECT& r) {
+    return std::max(1, static_cast<int>(r.bottom - r.top));
+}
 
 class SdlBackend final : public Backend {
-public:
+  public:
     SdlBackend() { m_wake_event = SDL_RegisterEvents(1); }
 
     const char* Name() const override { return "sdl"; }
@@ -208,7 +212,9 @@ public:
         while (SDL_PollEvent(&e)) Convert(e, sink);
     }
 
-    bool CanWait() const override { return true; }
+    bool CanWait() const override {
+        return true;
+    }
 
     void Wait(int timeout_ms) override {
         if (timeout_ms < 0) {
@@ -247,7 +253,9 @@ public:
         SDL_FreeSurface(surface);
     }
 
-    void SetMouseCapture(bool on) override { SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE); }
+    void SetMouseCapture(bool on) override {
+        SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
+    }
 
     void SetTextInput(HWND, bool on) override {
         if (on) {
@@ -270,9 +278,13 @@ public:
         return true;
     }
 
-    void WarpPointer(int x, int y) override { SDL_WarpMouseGlobal(x, y); }
+    void WarpPointer(int x, int y) override {
+        SDL_WarpMouseGlobal(x, y);
+    }
 
-    bool SetClipboardText(const std::string& utf8) override { return SDL_SetClipboardText(utf8.c_str()) == 0; }
+    bool SetClipboardText(const std::string& utf8) override {
+        return SDL_SetClipboardText(utf8.c_str()) == 0;
+    }
 
     std::optional<std::string> GetClipboardText() override {
         char* text = SDL_GetClipboardText();
@@ -289,12 +301,24 @@ public:
         };
         std::vector<Button> buttons;
         switch (type & 0xF) {
-        case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
-        case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}; break;
-        case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
-        case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
-        case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
-        default: buttons = {{IDOK, "OK"}}; break;
+            case MB_OKCANCEL:
+                buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+                break;
+            case MB_ABORTRETRYIGNORE:
+                buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+                break;
+            case MB_YESNOCANCEL:
+                buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+                break;
+            case MB_YESNO:
+                buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
+                break;
+            case MB_RETRYCANCEL:
+                buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+                break;
+            default:
+                buttons = {{IDOK, "OK"}};
+                break;
         }
         const size_t def = std::min<size_t>((type >> 8) & 0xF, buttons.size() - 1);
         std::vector<SDL_MessageBoxButtonData> data;
@@ -314,7 +338,7 @@ public:
             auto it = m_windows.find(owner);
             if (it != m_windows.end() && it->second.visible) parent = it->second.window.get();
         }
-        const SDL_MessageBoxData box{flags, parent, caption.c_str(), text.c_str(), static_cast<int>(data.size()),
+        const SDL_MessageBoxData box{flags,       parent, caption.c_str(), text.c_str(), static_cast<int>(data.size()),
                                      data.data(), nullptr};
         int pressed = -1;
         if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
@@ -334,7 +358,7 @@ public:
         return g;
     }
 
-private:
+  private:
     Desktop* Get(HWND hwnd) {
         std::lock_guard lock(m_mutex);
         auto it = m_windows.find(hwnd);
@@ -380,8 +404,9 @@ private:
             for (int x = 0; x < width; ++x) {
                 const size_t i = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
                 const bool in = (!has_region || d.region[i]) && (!has_alpha || d.alpha[i]);
-                if (in) bits[static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x / 8)] |=
-                    static_cast<char>(1 << (x % 8));
+                if (in)
+                    bits[static_cast<size_t>(y) * static_cast<size_t>(stride) + static_cast<size_t>(x / 8)] |=
+                        static_cast<char>(1 << (x % 8));
             }
         }
         Pixmap mask = XCreateBitmapFromData(display, info.info.x11.window, bits.data(), static_cast<unsigned>(width),
@@ -402,7 +427,8 @@ private:
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_ARGB8888);
         if (!s) return nullptr;
         for (int y = 0; y < image.height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
+            auto* row =
+                reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(s->pixels) + static_cast<size_t>(y) * s->pitch);
             for (int x = 0; x < image.width; ++x) {
                 const uint32_t px = image.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) + x];
                 const uint32_t a = px >> 24;
@@ -415,98 +441,124 @@ private:
 
     static SDL_SystemCursor ToSdl(SystemCursor c) {
         switch (c) {
-        case SystemCursor::IBeam: return SDL_SYSTEM_CURSOR_IBEAM;
-        case SystemCursor::Wait: return SDL_SYSTEM_CURSOR_WAIT;
-        case SystemCursor::Cross: return SDL_SYSTEM_CURSOR_CROSSHAIR;
-        case SystemCursor::SizeNWSE: return SDL_SYSTEM_CURSOR_SIZENWSE;
-        case SystemCursor::SizeNESW: return SDL_SYSTEM_CURSOR_SIZENESW;
-        case SystemCursor::SizeWE: return SDL_SYSTEM_CURSOR_SIZEWE;
-        case SystemCursor::SizeNS: return SDL_SYSTEM_CURSOR_SIZENS;
-        case SystemCursor::SizeAll: return SDL_SYSTEM_CURSOR_SIZEALL;
-        case SystemCursor::No: return SDL_SYSTEM_CURSOR_NO;
-        case SystemCursor::Hand: return SDL_SYSTEM_CURSOR_HAND;
-        case SystemCursor::AppStarting: return SDL_SYSTEM_CURSOR_WAITARROW;
-        default: return SDL_SYSTEM_CURSOR_ARROW;
+            case SystemCursor::IBeam:
+                return SDL_SYSTEM_CURSOR_IBEAM;
+            case SystemCursor::Wait:
+                return SDL_SYSTEM_CURSOR_WAIT;
+            case SystemCursor::Cross:
+                return SDL_SYSTEM_CURSOR_CROSSHAIR;
+            case SystemCursor::SizeNWSE:
+                return SDL_SYSTEM_CURSOR_SIZENWSE;
+            case SystemCursor::SizeNESW:
+                return SDL_SYSTEM_CURSOR_SIZENESW;
+            case SystemCursor::SizeWE:
+                return SDL_SYSTEM_CURSOR_SIZEWE;
+            case SystemCursor::SizeNS:
+                return SDL_SYSTEM_CURSOR_SIZENS;
+            case SystemCursor::SizeAll:
+                return SDL_SYSTEM_CURSOR_SIZEALL;
+            case SystemCursor::No:
+                return SDL_SYSTEM_CURSOR_NO;
+            case SystemCursor::Hand:
+                return SDL_SYSTEM_CURSOR_HAND;
+            case SystemCursor::AppStarting:
+                return SDL_SYSTEM_CURSOR_WAITARROW;
+            default:
+                return SDL_SYSTEM_CURSOR_ARROW;
         }
     }
 
     void Convert(const SDL_Event& e, EventSink& sink) {
         Event out;
         switch (e.type) {
-        case SDL_MOUSEMOTION:
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP: {
-            const Uint32 id = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
-            if (e.type == SDL_MOUSEMOTION ? e.motion.which == SDL_TOUCH_MOUSEID : e.button.which == SDL_TOUCH_MOUSEID) {
-                return;
+            case SDL_MOUSEMOTION:
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP: {
+                const Uint32 id = e.type == SDL_MOUSEMOTION ? e.motion.windowID : e.button.windowID;
+                if (e.type == SDL_MOUSEMOTION ? e.motion.which == SDL_TOUCH_MOUSEID
+                                              : e.button.which == SDL_TOUCH_MOUSEID) {
+                    return;
+                }
+                out.window = FromId(id);
+                // Screen coordinates from the server: exact while a move loop moves the window itself.
+                SDL_GetGlobalMouseState(&out.x, &out.y);
+                if (e.type == SDL_MOUSEMOTION) {
+                    out.type = Event::Type::MouseMove;
+                } else {
+                    out.type = Event::Type::MouseButton;
+                    out.down = e.type == SDL_MOUSEBUTTONDOWN;
+                    out.button = e.button.button == SDL_BUTTON_LEFT     ? 1
+                                 : e.button.button == SDL_BUTTON_RIGHT  ? 2
+                                 : e.button.button == SDL_BUTTON_MIDDLE ? 3
+                                                                        : 0;
+                    if (out.button == 0) return;
+                }
+                break;
             }
-            out.window = FromId(id);
-            // Screen coordinates from the server: exact while a move loop moves the window itself.
-            SDL_GetGlobalMouseState(&out.x, &out.y);
-            if (e.type == SDL_MOUSEMOTION) {
-                out.type = Event::Type::MouseMove;
-            } else {
-                out.type = Event::Type::MouseButton;
-                out.down = e.type == SDL_MOUSEBUTTONDOWN;
-                out.button = e.button.button == SDL_BUTTON_LEFT    ? 1
-                             : e.button.button == SDL_BUTTON_RIGHT ? 2
-                             : e.button.button == SDL_BUTTON_MIDDLE ? 3
-                                                                     : 0;
-                if (out.button == 0) return;
+            case SDL_MOUSEWHEEL: {
+                out.type = Event::Type::MouseWheel;
+                out.window = FromId(e.wheel.windowID);
+                SDL_GetGlobalMouseState(&out.x, &out.y);
+                float y = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
+                out.wheel_delta = static_cast<int>(y * 120.0f);
+                if (out.wheel_delta == 0) return;
+                break;
             }
-            break;
-        }
-        case SDL_MOUSEWHEEL: {
-            out.type = Event::Type::MouseWheel;
-            out.window = FromId(e.wheel.windowID);
-            SDL_GetGlobalMouseState(&out.x, &out.y);
-            float y = e.wheel.preciseY;
-            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
-            out.wheel_delta = static_cast<int>(y * 120.0f);
-            if (out.wheel_delta == 0) return;
-            break;
-        }
-        case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const KeyCode k = VirtualKeyFromSdl(e.key.keysym.scancode, e.key.keysym.sym);
-            if (k.vk == 0) return;
-            out.type = Event::Type::Key;
-            out.window = FromId(e.key.windowID);
-            out.vk = k.vk;
-            out.scancode = k.pc_scancode;
-            out.extended = k.extended;
-            out.down = e.type == SDL_KEYDOWN;
-            out.repeat = e.key.repeat != 0;
-            break;
-        }
-        case SDL_TEXTINPUT:
-            out.type = Event::Type::Text;
-            out.window = FromId(e.text.windowID);
-            out.text = e.text.text;
-            break;
-        case SDL_TEXTEDITING:
-            out.type = Event::Type::TextEditing;
-            out.window = FromId(e.edit.windowID);
-            out.text = e.edit.text;
-            break;
-        case SDL_WINDOWEVENT:
-            out.window = FromId(e.window.windowID);
-            switch (e.window.event) {
-            case SDL_WINDOWEVENT_FOCUS_GAINED: out.type = Event::Type::FocusGained; break;
-            case SDL_WINDOWEVENT_FOCUS_LOST: out.type = Event::Type::FocusLost; break;
-            case SDL_WINDOWEVENT_CLOSE: out.type = Event::Type::CloseRequested; break;
-            case SDL_WINDOWEVENT_MINIMIZED: out.type = Event::Type::Minimized; break;
-            case SDL_WINDOWEVENT_RESTORED: out.type = Event::Type::Restored; break;
-            case SDL_WINDOWEVENT_LEAVE: out.type = Event::Type::MouseLeftAll; break;
-            case SDL_WINDOWEVENT_EXPOSED:
-                // The surface still holds the last presented pixels.
-                if (Desktop* d = Get(out.window)) SDL_UpdateWindowSurface(d->window.get());
-                return;
-            default: return;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                const KeyCode k = VirtualKeyFromSdl(e.key.keysym.scancode, e.key.keysym.sym);
+                if (k.vk == 0) return;
+                out.type = Event::Type::Key;
+                out.window = FromId(e.key.windowID);
+                out.vk = k.vk;
+                out.scancode = k.pc_scancode;
+                out.extended = k.extended;
+                out.down = e.type == SDL_KEYDOWN;
+                out.repeat = e.key.repeat != 0;
+                break;
             }
-            break;
-        default:
-            return;  // the wake event, SDL_QUIT and the rest
+            case SDL_TEXTINPUT:
+                out.type = Event::Type::Text;
+                out.window = FromId(e.text.windowID);
+                out.text = e.text.text;
+                break;
+            case SDL_TEXTEDITING:
+                out.type = Event::Type::TextEditing;
+                out.window = FromId(e.edit.windowID);
+                out.text = e.edit.text;
+                break;
+            case SDL_WINDOWEVENT:
+                out.window = FromId(e.window.windowID);
+                switch (e.window.event) {
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        out.type = Event::Type::FocusGained;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        out.type = Event::Type::FocusLost;
+                        break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        out.type = Event::Type::CloseRequested;
+                        break;
+                    case SDL_WINDOWEVENT_MINIMIZED:
+                        out.type = Event::Type::Minimized;
+                        break;
+                    case SDL_WINDOWEVENT_RESTORED:
+                        out.type = Event::Type::Restored;
+                        break;
+                    case SDL_WINDOWEVENT_LEAVE:
+                        out.type = Event::Type::MouseLeftAll;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        // The surface still holds the last presented pixels.
+                        if (Desktop* d = Get(out.window)) SDL_UpdateWindowSurface(d->window.get());
+                        return;
+                    default:
+                        return;
+                }
+                break;
+            default:
+                return;  // the wake event, SDL_QUIT and the rest
         }
         sink.OnDisplayEvent(out);
     }

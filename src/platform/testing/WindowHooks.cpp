@@ -37,14 +37,22 @@ void Mouse(Event::Type type, HWND hwnd, int x, int y, int button, bool down, int
 
 int ScanCodeOf(int vk) {
     switch (vk) {
-    case VK_SHIFT: return 0x2A;
-    case VK_CONTROL: return 0x1D;
-    case VK_MENU: return 0x38;
-    case VK_RETURN: return 0x1C;
-    case VK_ESCAPE: return 0x01;
-    case VK_BACK: return 0x0E;
-    case VK_TAB: return 0x0F;
-    default: return 0;
+        case VK_SHIFT:
+            return 0x2A;
+        case VK_CONTROL:
+            return 0x1D;
+        case VK_MENU:
+            return 0x38;
+        case VK_RETURN:
+            return 0x1C;
+        case VK_ESCAPE:
+            return 0x01;
+        case VK_BACK:
+            return 0x0E;
+        case VK_TAB:
+            return 0x0F;
+        default:
+            return 0;
     }
 }
 
@@ -60,7 +68,9 @@ void Key(int vk, bool down, bool extended) {
 
 }  // namespace
 
-bool UseHeadlessDisplay() { return display::Choose("headless"); }
+bool UseHeadlessDisplay() {
+    return display::Choose("headless");
+}
 
 int PumpMessages(int limit) {
     int n = 0;
@@ -82,7 +92,9 @@ int AdvanceAndPump(uint64_t ms) {
     return PumpMessages();
 }
 
-void MouseMove(HWND hwnd, int x, int y) { Mouse(Event::Type::MouseMove, hwnd, x, y, 0, false, 0); }
+void MouseMove(HWND hwnd, int x, int y) {
+    Mouse(Event::Type::MouseMove, hwnd, x, y, 0, false, 0);
+}
 
 void MouseDown(HWND hwnd, int x, int y, int button) {
     MouseMove(hwnd, x, y);
@@ -104,8 +116,12 @@ void Wheel(HWND hwnd, int x, int y, int delta) {
     Mouse(Event::Type::MouseWheel, hwnd, x, y, 0, false, delta);
 }
 
-void KeyDown(int vk, bool extended) { Key(vk, true, extended); }
-void KeyUp(int vk, bool extended) { Key(vk, false, extended); }
+void KeyDown(int vk, bool extended) {
+    Key(vk, true, extended);
+}
+void KeyUp(int vk, bool extended) {
+    Key(vk, false, extended);
+}
 
 void TypeText(std::string_view utf8) {
     Event e;
@@ -206,7 +222,9 @@ int ClassCursorId(HWND hwnd) {
     return win::SystemCursorId(reinterpret_cast<HCURSOR>(GetClassLongPtrW(hwnd, GCLP_HCURSOR)));
 }
 
-int CurrentCursorId() { return win::SystemCursorId(GetCursor()); }
+int CurrentCursorId() {
+    return win::SystemCursorId(GetCursor());
+}
 
 std::vector<HWND> ZOrder() {
     win::State& s = win::GetState();
@@ -214,7 +232,9 @@ std::vector<HWND> ZOrder() {
     return s.z_order;
 }
 
-bool IsTopmost(HWND hwnd) { return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; }
+bool IsTopmost(HWND hwnd) {
+    return (GetWindowLongW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+}
 
 std::optional<POINT> ImePosition(HWND hwnd) {
     WindowPtr w = win::Find(hwnd);
@@ -227,11 +247,21 @@ BYTE LayeredConstantAlpha(HWND hwnd) {
     return w && w->ulw ? w->layered_sca : 255;
 }
 
-void RecordWindowCalls(bool on) { win::RecordWindowCalls(on); }
-std::vector<win::WindowCall> WindowCalls() { return win::RecordedWindowCalls(); }
+void RecordWindowCalls(bool on) {
+    win::RecordWindowCalls(on);
+}
+std::vector<win::WindowCall> WindowCalls() {
+    return win::RecordedWindowCalls();
+}
 
-void AnswerMessageBoxes(win::MessageBoxAnswerer answerer) { win::SetMessageBoxAnswerer(std::move(answerer)); }
-std::vector<win::MessageBoxRecord> MessageBoxes() { return win::MessageBoxesShown(); }
-void ClearMessageBoxes() { win::ClearMessageBoxes(); }
+void AnswerMessageBoxes(win::MessageBoxAnswerer answerer) {
+    win::SetMessageBoxAnswerer(std::move(answerer));
+}
+std::vector<win::MessageBoxRecord> MessageBoxes() {
+    return win::MessageBoxesShown();
+}
+void ClearMessageBoxes() {
+    win::ClearMessageBoxes();
+}
 
 }  // namespace orvo::testing

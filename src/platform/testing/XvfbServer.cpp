@@ -31,8 +31,8 @@ bool XvfbServer::Start(int width, int height) {
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     const std::string fd_text = std::to_string(fds[1]);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    std::vector<const char*> argv = {program.c_str(), "-displayfd", fd_text.c_str(), "-screen", "0",
-                                     screen.c_str(), "-nolisten", "tcp", "-br", "-noreset", nullptr};
+    std::vector<const char*> argv = {program.c_str(), "-displayfd", fd_text.c_str(), "-screen",  "0",    screen.c_str(),
+                                     "-nolisten",     "tcp",        "-br",           "-noreset", nullptr};
     const pid_t pid = ::fork();
     if (pid < 0) {
         ::close(fds[0]);

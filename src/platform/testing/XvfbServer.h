@@ -8,7 +8,7 @@
 namespace orvo::testing {
 
 class XvfbServer {
-public:
+  public:
     XvfbServer() = default;
     XvfbServer(const XvfbServer&) = delete;
     XvfbServer& operator=(const XvfbServer&) = delete;
@@ -21,7 +21,7 @@ public:
     // Points DISPLAY at this server and makes SDL use X11 (for the process's display backend).
     void UseForThisProcess() const;
 
-private:
+  private:
     int m_pid = 0;
     std::string m_display;
 };

@@ -31,7 +31,9 @@ void Replace(Owned& owned, HGLOBAL block, std::u16string text) {
     owned.text = std::move(text);
 }
 
-bool IsOpenByMe() { return s_open_by != 0 && s_open_by == CurrentThreadNumber(); }
+bool IsOpenByMe() {
+    return s_open_by != 0 && s_open_by == CurrentThreadNumber();
+}
 
 // Reads a text block up to its first zero unit or its end.
 std::u16string ReadBlock(HGLOBAL block, bool unicode) {
@@ -75,7 +77,9 @@ HGLOBAL MakeBlock(const std::u16string& text, bool unicode) {
     return block;
 }
 
-bool IsText(UINT format) { return format == CF_UNICODETEXT || format == CF_TEXT || format == CF_OEMTEXT; }
+bool IsText(UINT format) {
+    return format == CF_UNICODETEXT || format == CF_TEXT || format == CF_OEMTEXT;
+}
 
 }  // namespace
 

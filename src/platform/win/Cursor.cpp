@@ -22,12 +22,12 @@ struct Known {
     display::SystemCursor cursor;
 };
 constexpr Known kCursors[] = {
-    {32512, display::SystemCursor::Arrow},      {32513, display::SystemCursor::IBeam},
-    {32514, display::SystemCursor::Wait},       {32515, display::SystemCursor::Cross},
-    {32516, display::SystemCursor::UpArrow},    {32642, display::SystemCursor::SizeNWSE},
-    {32643, display::SystemCursor::SizeNESW},   {32644, display::SystemCursor::SizeWE},
-    {32645, display::SystemCursor::SizeNS},     {32646, display::SystemCursor::SizeAll},
-    {32648, display::SystemCursor::No},         {32649, display::SystemCursor::Hand},
+    {32512, display::SystemCursor::Arrow},       {32513, display::SystemCursor::IBeam},
+    {32514, display::SystemCursor::Wait},        {32515, display::SystemCursor::Cross},
+    {32516, display::SystemCursor::UpArrow},     {32642, display::SystemCursor::SizeNWSE},
+    {32643, display::SystemCursor::SizeNESW},    {32644, display::SystemCursor::SizeWE},
+    {32645, display::SystemCursor::SizeNS},      {32646, display::SystemCursor::SizeAll},
+    {32648, display::SystemCursor::No},          {32649, display::SystemCursor::Hand},
     {32650, display::SystemCursor::AppStarting}, {32651, display::SystemCursor::Help},
 };
 
@@ -51,8 +51,12 @@ int SystemCursorId(HCURSOR cursor) {
 
 }  // namespace orvo::win
 
-HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) { return Load(instance, reinterpret_cast<uintptr_t>(name)); }
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) { return Load(instance, reinterpret_cast<uintptr_t>(name)); }
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
+    return Load(instance, reinterpret_cast<uintptr_t>(name));
+}
+HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
+    return Load(instance, reinterpret_cast<uintptr_t>(name));
+}
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old;

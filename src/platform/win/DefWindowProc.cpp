@@ -147,103 +147,116 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     WindowPtr w = Find(hwnd);
     if (!w) return 0;
     switch (msg) {
-    case WM_NCCREATE: {
-        const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
-        if (cs && cs->lpszName) SetText(w, cs->lpszName);
-        return TRUE;
-    }
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_SETTEXT:
-        SetText(w, reinterpret_cast<LPCWSTR>(lp));
-        return TRUE;
-    case WM_GETTEXT: {
-        auto* buffer = reinterpret_cast<LPWSTR>(lp);
-        if (!buffer || wp == 0) return 0;
-        const size_t n = std::min(w->text.size(), static_cast<size_t>(wp - 1));
-        std::copy_n(w->text.data(), n, buffer);
-        buffer[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(w->text.size());
-    case WM_SETICON: {
-        HICON icon = reinterpret_cast<HICON>(lp);
-        HICON old;
-        if (wp == ICON_BIG) {
-            old = w->icon_big;
-            w->icon_big = icon;
-        } else {
-            old = w->icon_small;
-            w->icon_small = icon;
-        }
-        ShowIcon(*w);
-        return reinterpret_cast<LRESULT>(old);
-    }
-    case WM_GETICON:
-        if (wp == ICON_BIG) return reinterpret_cast<LRESULT>(w->icon_big);
-        if (wp == ICON_SMALL2 && !w->icon_small) return reinterpret_cast<LRESULT>(w->icon_big);
-        return reinterpret_cast<LRESULT>(w->icon_small);
-    case WM_IME_CHAR:
-        PostMessageW(hwnd, WM_CHAR, wp, lp);
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return 0;
-    case WM_SETCURSOR:
-        if (LOWORD(static_cast<uintptr_t>(lp)) == HTCLIENT && w->cls->cursor) {
-            SetCursor(w->cls->cursor);
+        case WM_NCCREATE: {
+            const auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lp);
+            if (cs && cs->lpszName) SetText(w, cs->lpszName);
             return TRUE;
         }
-        return FALSE;
-    case WM_MOUSEACTIVATE:
-        return MA_ACTIVATE;
-    case WM_ACTIVATE:
-        if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) SetFocus(hwnd);
-        return 0;
-    case WM_WINDOWPOSCHANGED: {
-        const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
-        if (!pos) return 0;
-        if (!(pos->flags & SWP_NOCLIENTMOVE)) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(pos->x, pos->y));
-        if (!(pos->flags & SWP_NOCLIENTSIZE) && w->alive.load()) {
-            SendMessageW(hwnd, WM_SIZE, SizeType(*w), MAKELPARAM(pos->cx, pos->cy));
+        case WM_CLOSE:
+            DestroyWindow(hwnd);
+            return 0;
+        case WM_SETTEXT:
+            SetText(w, reinterpret_cast<LPCWSTR>(lp));
+            return TRUE;
+        case WM_GETTEXT: {
+            auto* buffer = reinterpret_cast<LPWSTR>(lp);
+            if (!buffer || wp == 0) return 0;
+            const size_t n = std::min(w->text.size(), static_cast<size_t>(wp - 1));
+            std::copy_n(w->text.data(), n, buffer);
+            buffer[n] = 0;
+            return static_cast<LRESULT>(n);
         }
-        return 0;
-    }
-    case WM_NCHITTEST: {
-        const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-        const RECT& r = w->rect;
-        return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom ? HTCLIENT : HTNOWHERE;
-    }
-    case WM_NCLBUTTONDOWN:
-        if (wp == HTCAPTION) {
-            SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lp);
-        } else if (wp >= HTLEFT && wp <= HTBOTTOMRIGHT) {
-            SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wp - 9), lp);
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(w->text.size());
+        case WM_SETICON: {
+            HICON icon = reinterpret_cast<HICON>(lp);
+            HICON old;
+            if (wp == ICON_BIG) {
+                old = w->icon_big;
+                w->icon_big = icon;
+            } else {
+                old = w->icon_small;
+                w->icon_small = icon;
+            }
+            ShowIcon(*w);
+            return reinterpret_cast<LRESULT>(old);
         }
-        return 0;
-    case WM_SYSCOMMAND:
-        switch (wp & 0xFFF0) {
-        case SC_MOVE: RunMoveSizeLoop(w, 0); break;
-        case SC_SIZE: RunMoveSizeLoop(w, static_cast<UINT>(wp & 0xF)); break;
-        case SC_CLOSE: SendMessageW(hwnd, WM_CLOSE, 0, 0); break;
-        case SC_MINIMIZE: ShowWindow(hwnd, SW_MINIMIZE); break;
-        case SC_MAXIMIZE: ShowWindow(hwnd, SW_MAXIMIZE); break;
-        case SC_RESTORE: ShowWindow(hwnd, SW_RESTORE); break;
-        default: break;
+        case WM_GETICON:
+            if (wp == ICON_BIG) return reinterpret_cast<LRESULT>(w->icon_big);
+            if (wp == ICON_SMALL2 && !w->icon_small) return reinterpret_cast<LRESULT>(w->icon_big);
+            return reinterpret_cast<LRESULT>(w->icon_small);
+        case WM_IME_CHAR:
+            PostMessageW(hwnd, WM_CHAR, wp, lp);
+            return 0;
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            BeginPaint(hwnd, &ps);
+            EndPaint(hwnd, &ps);
+            return 0;
         }
-        return 0;
-    case WM_SYSKEYDOWN:
-        if (wp == VK_F4 && (lp & (1 << 29))) SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-        return 0;
-    default:
-        return 0;
+        case WM_ERASEBKGND:
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(static_cast<uintptr_t>(lp)) == HTCLIENT && w->cls->cursor) {
+                SetCursor(w->cls->cursor);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_MOUSEACTIVATE:
+            return MA_ACTIVATE;
+        case WM_ACTIVATE:
+            if (LOWORD(wp) != WA_INACTIVE && !HIWORD(wp)) SetFocus(hwnd);
+            return 0;
+        case WM_WINDOWPOSCHANGED: {
+            const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+            if (!pos) return 0;
+            if (!(pos->flags & SWP_NOCLIENTMOVE)) SendMessageW(hwnd, WM_MOVE, 0, MAKELPARAM(pos->x, pos->y));
+            if (!(pos->flags & SWP_NOCLIENTSIZE) && w->alive.load()) {
+                SendMessageW(hwnd, WM_SIZE, SizeType(*w), MAKELPARAM(pos->cx, pos->cy));
+            }
+            return 0;
+        }
+        case WM_NCHITTEST: {
+            const POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+            const RECT& r = w->rect;
+            return pt.x >= r.left && pt.x < r.right && pt.y >= r.top && pt.y < r.bottom ? HTCLIENT : HTNOWHERE;
+        }
+        case WM_NCLBUTTONDOWN:
+            if (wp == HTCAPTION) {
+                SendMessageW(hwnd, WM_SYSCOMMAND, SC_MOVE + HTCAPTION, lp);
+            } else if (wp >= HTLEFT && wp <= HTBOTTOMRIGHT) {
+                SendMessageW(hwnd, WM_SYSCOMMAND, SC_SIZE + (wp - 9), lp);
+            }
+            return 0;
+        case WM_SYSCOMMAND:
+            switch (wp & 0xFFF0) {
+                case SC_MOVE:
+                    RunMoveSizeLoop(w, 0);
+                    break;
+                case SC_SIZE:
+                    RunMoveSizeLoop(w, static_cast<UINT>(wp & 0xF));
+                    break;
+                case SC_CLOSE:
+                    SendMessageW(hwnd, WM_CLOSE, 0, 0);
+                    break;
+                case SC_MINIMIZE:
+                    ShowWindow(hwnd, SW_MINIMIZE);
+                    break;
+                case SC_MAXIMIZE:
+                    ShowWindow(hwnd, SW_MAXIMIZE);
+                    break;
+                case SC_RESTORE:
+                    ShowWindow(hwnd, SW_RESTORE);
+                    break;
+                default:
+                    break;
+            }
+            return 0;
+        case WM_SYSKEYDOWN:
+            if (wp == VK_F4 && (lp & (1 << 29))) SendMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+            return 0;
+        default:
+            return 0;
     }
 }
 

@@ -84,7 +84,8 @@ void DeactivateThread(ThreadQueue& q, HWND next) {
             std::lock_guard lock(s.mutex);
             if (s.foreground == old) s.foreground = nullptr;
         }
-        if (WindowPtr o = Find(old)) CallProc(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(next));
+        if (WindowPtr o = Find(old))
+            CallProc(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(next));
     }
     if (q.focus) SetFocusInternal(q, nullptr);
 }
@@ -125,37 +126,37 @@ void ApplyInputState(ThreadQueue& q, const MSG& msg) {
     q.has_input_state = true;
     BYTE* keys = q.keys;
     switch (msg.message) {
-    case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-    case WM_KEYUP:
-    case WM_SYSKEYUP: {
-        const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
-        const int vk = static_cast<int>(msg.wParam & 0xFF);
-        const bool extended = (msg.lParam >> 24) & 1;
-        const int scan = static_cast<int>((msg.lParam >> 16) & 0xFF);
-        if (down && !(keys[vk] & 0x80) && (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL)) {
-            keys[vk] ^= 0x01;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+        case WM_KEYUP:
+        case WM_SYSKEYUP: {
+            const bool down = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
+            const int vk = static_cast<int>(msg.wParam & 0xFF);
+            const bool extended = (msg.lParam >> 24) & 1;
+            const int scan = static_cast<int>((msg.lParam >> 16) & 0xFF);
+            if (down && !(keys[vk] & 0x80) && (vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL)) {
+                keys[vk] ^= 0x01;
+            }
+            SetKey(keys, vk, down);
+            int side = 0;
+            if (vk == VK_CONTROL) side = extended ? VK_RCONTROL : VK_LCONTROL;
+            if (vk == VK_MENU) side = extended ? VK_RMENU : VK_LMENU;
+            if (vk == VK_SHIFT) side = scan == 0x36 ? VK_RSHIFT : VK_LSHIFT;
+            if (side) {
+                SetKey(keys, side, down);
+                const int l = vk == VK_CONTROL ? VK_LCONTROL : vk == VK_MENU ? VK_LMENU : VK_LSHIFT;
+                SetKey(keys, vk, ((keys[l] | keys[l + 1]) & 0x80) != 0);
+            }
+            break;
         }
-        SetKey(keys, vk, down);
-        int side = 0;
-        if (vk == VK_CONTROL) side = extended ? VK_RCONTROL : VK_LCONTROL;
-        if (vk == VK_MENU) side = extended ? VK_RMENU : VK_LMENU;
-        if (vk == VK_SHIFT) side = scan == 0x36 ? VK_RSHIFT : VK_LSHIFT;
-        if (side) {
-            SetKey(keys, side, down);
-            const int l = vk == VK_CONTROL ? VK_LCONTROL : vk == VK_MENU ? VK_LMENU : VK_LSHIFT;
-            SetKey(keys, vk, ((keys[l] | keys[l + 1]) & 0x80) != 0);
-        }
-        break;
-    }
-    default:
-        if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST && msg.message != WM_MOUSEWHEEL &&
-            msg.message != WM_MOUSEHWHEEL) {
-            SetKey(keys, VK_LBUTTON, (msg.wParam & MK_LBUTTON) != 0);
-            SetKey(keys, VK_RBUTTON, (msg.wParam & MK_RBUTTON) != 0);
-            SetKey(keys, VK_MBUTTON, (msg.wParam & MK_MBUTTON) != 0);
-        }
-        break;
+        default:
+            if (msg.message >= WM_MOUSEFIRST && msg.message <= WM_MOUSELAST && msg.message != WM_MOUSEWHEEL &&
+                msg.message != WM_MOUSEHWHEEL) {
+                SetKey(keys, VK_LBUTTON, (msg.wParam & MK_LBUTTON) != 0);
+                SetKey(keys, VK_RBUTTON, (msg.wParam & MK_RBUTTON) != 0);
+                SetKey(keys, VK_MBUTTON, (msg.wParam & MK_MBUTTON) != 0);
+            }
+            break;
     }
 }
 
@@ -169,7 +170,8 @@ bool PrepareMouseMessage(ThreadQueue& q, const MSG& msg) {
         if (r == MA_ACTIVATEANDEAT || r == MA_NOACTIVATEANDEAT) return false;
     }
     if (!q.capture && w->alive.load()) {
-        CallProc(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd), MAKELPARAM(HTCLIENT, static_cast<int>(msg.message)));
+        CallProc(w, WM_SETCURSOR, reinterpret_cast<WPARAM>(msg.hwnd),
+                 MAKELPARAM(HTCLIENT, static_cast<int>(msg.message)));
     }
     return true;
 }
@@ -214,7 +216,9 @@ HWND SetFocus(HWND hwnd) {
     return old;
 }
 
-HWND GetFocus() { return CurrentQueue()->focus; }
+HWND GetFocus() {
+    return CurrentQueue()->focus;
+}
 
 HWND SetActiveWindow(HWND hwnd) {
     QueuePtr q = CurrentQueue();
@@ -229,7 +233,9 @@ HWND SetActiveWindow(HWND hwnd) {
     return old;
 }
 
-HWND GetActiveWindow() { return CurrentQueue()->active; }
+HWND GetActiveWindow() {
+    return CurrentQueue()->active;
+}
 
 HWND GetForegroundWindow() {
     State& s = GetState();
@@ -267,7 +273,9 @@ BOOL ReleaseCapture() {
     return TRUE;
 }
 
-HWND GetCapture() { return CurrentQueue()->capture; }
+HWND GetCapture() {
+    return CurrentQueue()->capture;
+}
 
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme) {
     if (!tme || tme->cbSize < 16) {

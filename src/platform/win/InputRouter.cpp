@@ -194,7 +194,7 @@ void DeliverText(const Event& e) {
 }
 
 class Router final : public orvo::display::EventSink {
-public:
+  public:
     void OnDisplayEvent(const Event& event) override { DeliverEvent(event); }
 };
 
@@ -209,69 +209,71 @@ display::EventSink& Sink() {
 
 void DeliverEvent(const Event& e) {
     switch (e.type) {
-    case Event::Type::MouseMove:
-    case Event::Type::MouseButton:
-    case Event::Type::MouseWheel:
-        DeliverMouse(e);
-        break;
-    case Event::Type::MouseLeftAll: {
-        HWND capture;
-        {
-            State& s = GetState();
-            std::lock_guard lock(s.mutex);
-            capture = s.capture;
+        case Event::Type::MouseMove:
+        case Event::Type::MouseButton:
+        case Event::Type::MouseWheel:
+            DeliverMouse(e);
+            break;
+        case Event::Type::MouseLeftAll: {
+            HWND capture;
+            {
+                State& s = GetState();
+                std::lock_guard lock(s.mutex);
+                capture = s.capture;
+            }
+            if (!capture) UpdateMouseWindow(nullptr);
+            break;
         }
-        if (!capture) UpdateMouseWindow(nullptr);
-        break;
-    }
-    case Event::Type::Key:
-        DeliverKey(e);
-        break;
-    case Event::Type::Text:
-    case Event::Type::TextEditing:
-        DeliverText(e);
-        break;
-    case Event::Type::FocusGained: {
-        WindowPtr w = Find(e.window);
-        if (!w || w->queue->thread_id != CurrentThreadNumber() || w->queue->active == w->hwnd) break;
-        if (!(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) break;
-        t_from_desktop = true;
-        ActivateWindow(w, WA_ACTIVE);
-        t_from_desktop = false;
-        break;
-    }
-    case Event::Type::FocusLost: {
-        WindowPtr w = Find(e.window);
-        if (!w || w->queue->thread_id != CurrentThreadNumber() || w->queue->active != w->hwnd) break;
-        DeactivateThread(*w->queue, nullptr);
-        break;
-    }
-    case Event::Type::CloseRequested:
-        if (Find(e.window)) SendMessageW(e.window, WM_SYSCOMMAND, SC_CLOSE, 0);
-        break;
-    case Event::Type::Minimized:
-        if (WindowPtr w = Find(e.window); w && !w->minimized) {
-            w->minimized = true;
-            w->style |= WS_MINIMIZE;
-            CallProc(w, WM_SIZE, SIZE_MINIMIZED, 0);
+        case Event::Type::Key:
+            DeliverKey(e);
+            break;
+        case Event::Type::Text:
+        case Event::Type::TextEditing:
+            DeliverText(e);
+            break;
+        case Event::Type::FocusGained: {
+            WindowPtr w = Find(e.window);
+            if (!w || w->queue->thread_id != CurrentThreadNumber() || w->queue->active == w->hwnd) break;
+            if (!(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) break;
+            t_from_desktop = true;
+            ActivateWindow(w, WA_ACTIVE);
+            t_from_desktop = false;
+            break;
         }
-        break;
-    case Event::Type::Restored:
-        if (WindowPtr w = Find(e.window); w && w->minimized) {
-            w->minimized = false;
-            w->style &= ~WS_MINIMIZE;
-            CallProc(w, WM_SIZE, SIZE_RESTORED,
-                     MAKELPARAM(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
+        case Event::Type::FocusLost: {
+            WindowPtr w = Find(e.window);
+            if (!w || w->queue->thread_id != CurrentThreadNumber() || w->queue->active != w->hwnd) break;
+            DeactivateThread(*w->queue, nullptr);
+            break;
         }
-        break;
-    case Event::Type::Exposed:
-        if (WindowPtr w = Find(e.window)) PresentWindow(w);
-        break;
-    case Event::Type::Wake:
-        break;
+        case Event::Type::CloseRequested:
+            if (Find(e.window)) SendMessageW(e.window, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case Event::Type::Minimized:
+            if (WindowPtr w = Find(e.window); w && !w->minimized) {
+                w->minimized = true;
+                w->style |= WS_MINIMIZE;
+                CallProc(w, WM_SIZE, SIZE_MINIMIZED, 0);
+            }
+            break;
+        case Event::Type::Restored:
+            if (WindowPtr w = Find(e.window); w && w->minimized) {
+                w->minimized = false;
+                w->style &= ~WS_MINIMIZE;
+                CallProc(w, WM_SIZE, SIZE_RESTORED,
+                         MAKELPARAM(w->rect.right - w->rect.left, w->rect.bottom - w->rect.top));
+            }
+            break;
+        case Event::Type::Exposed:
+            if (WindowPtr w = Find(e.window)) PresentWindow(w);
+            break;
+        case Event::Type::Wake:
+            break;
     }
 }
 
-bool FromDesktop() { return t_from_desktop; }
+bool FromDesktop() {
+    return t_from_desktop;
+}
 
 }  // namespace orvo::win

@@ -10,7 +10,7 @@
 
 #if ORVO_WITH_GDI
 #include "platform/gdi/DcPixels.h"
-BOOL DeleteObject(HGDIOBJ object);
+#include "platform/gdi/Gdi.h"
 #endif
 
 using namespace orvo::win;
@@ -27,8 +27,8 @@ uint32_t Scale(uint32_t px, uint32_t a) {
 // Builds the shown image from the kept source pixels and the blend settings.
 void Compose(Window& w, DWORD flags, COLORREF key, uint32_t sca, std::vector<uint32_t>* out) {
     out->resize(w.layered_source.size());
-    const uint32_t key_bgr = (static_cast<uint32_t>(GetRValue(key)) << 16) |
-                             (static_cast<uint32_t>(GetGValue(key)) << 8) | GetBValue(key);
+    const uint32_t key_bgr =
+        (static_cast<uint32_t>(GetRValue(key)) << 16) | (static_cast<uint32_t>(GetGValue(key)) << 8) | GetBValue(key);
     for (size_t i = 0; i < w.layered_source.size(); ++i) {
         uint32_t px = w.layered_source[i];
         uint32_t& dst = (*out)[i];
@@ -96,10 +96,10 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
         }
         w->layered_source.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
         for (int y = 0; y < height; ++y) {
-            const auto* row = reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(px.data) +
-                                                                static_cast<size_t>(from.y + y) *
-                                                                    static_cast<size_t>(px.stride)) +
-                              from.x;
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(px.data) +
+                                                  static_cast<size_t>(from.y + y) * static_cast<size_t>(px.stride)) +
+                from.x;
             std::copy_n(row, width, w->layered_source.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
         }
 #else

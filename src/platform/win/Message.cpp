@@ -32,23 +32,23 @@ bool IsMouseMessage(UINT message) {
 // System messages whose parameters are pointers: they can only be sent, as on Windows.
 bool CarriesPointer(UINT msg) {
     switch (msg) {
-    case WM_CREATE:
-    case WM_SETTEXT:
-    case WM_GETTEXT:
-    case WM_GETMINMAXINFO:
-    case WM_WINDOWPOSCHANGING:
-    case WM_WINDOWPOSCHANGED:
-    case WM_COPYDATA:
-    case WM_NOTIFY:
-    case WM_STYLECHANGING:
-    case WM_STYLECHANGED:
-    case WM_NCCREATE:
-    case WM_NCCALCSIZE:
-    case WM_SIZING:
-    case WM_MOVING:
-        return true;
-    default:
-        return false;
+        case WM_CREATE:
+        case WM_SETTEXT:
+        case WM_GETTEXT:
+        case WM_GETMINMAXINFO:
+        case WM_WINDOWPOSCHANGING:
+        case WM_WINDOWPOSCHANGED:
+        case WM_COPYDATA:
+        case WM_NOTIFY:
+        case WM_STYLECHANGING:
+        case WM_STYLECHANGED:
+        case WM_NCCREATE:
+        case WM_NCCALCSIZE:
+        case WM_SIZING:
+        case WM_MOVING:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -352,13 +352,21 @@ BOOL TranslateMessage(const MSG* msg) {
     const auto vk = static_cast<int>(msg->wParam & 0xFF);
     WPARAM ch = 0;
     switch (vk) {
-    case VK_BACK: ch = ctrl ? 127 : 8; break;
-    case VK_TAB: ch = ctrl ? 0 : 9; break;
-    case VK_RETURN: ch = ctrl ? 10 : 13; break;
-    case VK_ESCAPE: ch = 27; break;
-    default:
-        if (ctrl && !alt && vk >= 'A' && vk <= 'Z') ch = static_cast<WPARAM>(vk - 'A' + 1);
-        break;
+        case VK_BACK:
+            ch = ctrl ? 127 : 8;
+            break;
+        case VK_TAB:
+            ch = ctrl ? 0 : 9;
+            break;
+        case VK_RETURN:
+            ch = ctrl ? 10 : 13;
+            break;
+        case VK_ESCAPE:
+            ch = 27;
+            break;
+        default:
+            if (ctrl && !alt && vk >= 'A' && vk <= 'Z') ch = static_cast<WPARAM>(vk - 'A' + 1);
+            break;
     }
     if (ch == 0) return FALSE;
     MSG out = *msg;
@@ -388,7 +396,9 @@ LRESULT DispatchMessageW(const MSG* msg) {
     return CallProc(w, msg->message, msg->wParam, msg->lParam);
 }
 
-LRESULT DispatchMessageA(const MSG* msg) { return DispatchMessageW(msg); }
+LRESULT DispatchMessageA(const MSG* msg) {
+    return DispatchMessageW(msg);
+}
 
 BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     if (CarriesPointer(msg)) {
@@ -409,7 +419,9 @@ BOOL PostMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return TRUE;
 }
 
-BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return PostMessageW(hwnd, msg, wp, lp); }
+BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return PostMessageW(hwnd, msg, wp, lp);
+}
 
 BOOL PostThreadMessageW(DWORD thread_id, UINT msg, WPARAM wp, LPARAM lp) {
     if (CarriesPointer(msg)) {
@@ -462,7 +474,9 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return SendMessageW(hwnd, msg, wp, lp);
 }
 
-BOOL InSendMessage() { return CurrentQueue()->in_send > 0 ? TRUE : FALSE; }
+BOOL InSendMessage() {
+    return CurrentQueue()->in_send > 0 ? TRUE : FALSE;
+}
 
 UINT RegisterWindowMessageW(LPCWSTR name) {
     if (!name || !*name) {
@@ -501,5 +515,9 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
     return CallWindowProcW(proc, hwnd, msg, wp, lp);
 }
 
-DWORD GetMessageTime() { return CurrentQueue()->last_message.time; }
-LPARAM GetMessageExtraInfo() { return 0; }
+DWORD GetMessageTime() {
+    return CurrentQueue()->last_message.time;
+}
+LPARAM GetMessageExtraInfo() {
+    return 0;
+}

@@ -162,8 +162,12 @@ using LPMSG = MSG*;
 #define ERROR_MESSAGE_SYNC_ONLY 1159u
 #define ERROR_NOT_ENOUGH_QUOTA 1816u
 
-inline WPARAM MAKEWPARAM(int lo, int hi) { return static_cast<WPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi))); }
-inline short GET_WHEEL_DELTA_WPARAM(WPARAM wp) { return static_cast<short>(HIWORD(wp)); }
+inline WPARAM MAKEWPARAM(int lo, int hi) {
+    return static_cast<WPARAM>(MAKELONG(static_cast<WORD>(lo), static_cast<WORD>(hi)));
+}
+inline short GET_WHEEL_DELTA_WPARAM(WPARAM wp) {
+    return static_cast<short>(HIWORD(wp));
+}
 
 // 0 for WM_QUIT, -1 for a bad filter window, else non-zero. Waits while the queue is empty.
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max);

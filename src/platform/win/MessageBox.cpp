@@ -22,12 +22,9 @@ std::atomic<bool> s_recording_calls{false};
 std::vector<WindowCall> s_calls;
 
 int DefaultAnswer(UINT type) {
-    static const std::vector<std::vector<int>> kButtons = {{IDOK},
-                                                           {IDOK, IDCANCEL},
-                                                           {IDABORT, IDRETRY, IDIGNORE},
-                                                           {IDYES, IDNO, IDCANCEL},
-                                                           {IDYES, IDNO},
-                                                           {IDRETRY, IDCANCEL}};
+    static const std::vector<std::vector<int>> kButtons = {
+        {IDOK},        {IDOK, IDCANCEL},   {IDABORT, IDRETRY, IDIGNORE}, {IDYES, IDNO, IDCANCEL},
+        {IDYES, IDNO}, {IDRETRY, IDCANCEL}};
     const size_t kind = type & 0xF;
     if (kind >= kButtons.size()) return IDOK;
     const auto& buttons = kButtons[kind];
@@ -86,8 +83,8 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         answerer = s_answerer;
     }
     if (answerer) return answerer(record);
-    const int shown = Backend().ShowMessageBox(owner, orvo::cp::WideToUtf8(record.text),
-                                               orvo::cp::WideToUtf8(record.caption), type);
+    const int shown =
+        Backend().ShowMessageBox(owner, orvo::cp::WideToUtf8(record.text), orvo::cp::WideToUtf8(record.caption), type);
     return shown > 0 ? shown : DefaultAnswer(type);
 }
 

@@ -21,7 +21,9 @@ namespace {
 // Windows larger than this (pixels per side) keep an empty surface instead of a huge allocation.
 constexpr int kMaxSide = 16384;
 
-RECT Whole(const Window& w) { return RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top}; }
+RECT Whole(const Window& w) {
+    return RECT{0, 0, w.rect.right - w.rect.left, w.rect.bottom - w.rect.top};
+}
 
 bool Clip(RECT* r, const RECT& bounds) {
     r->left = std::max(r->left, bounds.left);
@@ -71,7 +73,9 @@ void RemovePaintWindow(ThreadQueue& queue, HWND hwnd) {
     list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
 }
 
-void InvalidateWhole(const WindowPtr& window) { AddUpdate(window, Whole(*window), true); }
+void InvalidateWhole(const WindowPtr& window) {
+    AddUpdate(window, Whole(*window), true);
+}
 
 void ResizeSurface(Window& w) {
     int width = w.rect.right - w.rect.left;
@@ -106,7 +110,9 @@ void PresentRect(const WindowPtr& w, const RECT& rect) {
     Backend().Present(w->hwnd, display::Image{w->surface.data(), w->surface_width, w->surface_height}, r);
 }
 
-void PresentWindow(const WindowPtr& w) { PresentRect(w, RECT{0, 0, 1 << 30, 1 << 30}); }
+void PresentWindow(const WindowPtr& w) {
+    PresentRect(w, RECT{0, 0, 1 << 30, 1 << 30});
+}
 
 void UpdateShape(const WindowPtr& w) {
     const int width = w->rect.right - w->rect.left;
@@ -161,7 +167,9 @@ HDC GetDC(HWND hwnd) {
     return w->dc;
 }
 
-HDC GetWindowDC(HWND hwnd) { return GetDC(hwnd); }
+HDC GetWindowDC(HWND hwnd) {
+    return GetDC(hwnd);
+}
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
     WindowPtr w = Find(hwnd);
@@ -181,7 +189,9 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
     return ps->hdc;
 }
 
-BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) { return Find(hwnd) && ps ? TRUE : FALSE; }
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+    return Find(hwnd) && ps ? TRUE : FALSE;
+}
 
 BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase) {
     WindowPtr w = Find(hwnd);

@@ -85,9 +85,13 @@ std::string Hex(uint64_t v) {
     return buffer;
 }
 
-uint32_t PidOf(HWND hwnd) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd) >> 32); }
+uint32_t PidOf(HWND hwnd) {
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd) >> 32);
+}
 
-bool ProcessAlive(uint32_t pid) { return pid != 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
+bool ProcessAlive(uint32_t pid) {
+    return pid != 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
 
 sockaddr_un SocketAddress(const std::string& folder, uint32_t pid) {
     sockaddr_un addr{};
@@ -99,23 +103,23 @@ sockaddr_un SocketAddress(const std::string& folder, uint32_t pid) {
 
 bool CarriesPointer(UINT msg) {
     switch (msg) {
-    case WM_CREATE:
-    case WM_SETTEXT:
-    case WM_GETTEXT:
-    case WM_GETMINMAXINFO:
-    case WM_WINDOWPOSCHANGING:
-    case WM_WINDOWPOSCHANGED:
-    case WM_COPYDATA:
-    case WM_NOTIFY:
-    case WM_STYLECHANGING:
-    case WM_STYLECHANGED:
-    case WM_NCCREATE:
-    case WM_NCCALCSIZE:
-    case WM_SIZING:
-    case WM_MOVING:
-        return true;
-    default:
-        return false;
+        case WM_CREATE:
+        case WM_SETTEXT:
+        case WM_GETTEXT:
+        case WM_GETMINMAXINFO:
+        case WM_WINDOWPOSCHANGING:
+        case WM_WINDOWPOSCHANGED:
+        case WM_COPYDATA:
+        case WM_NOTIFY:
+        case WM_STYLECHANGING:
+        case WM_STYLECHANGED:
+        case WM_NCCREATE:
+        case WM_NCCALCSIZE:
+        case WM_SIZING:
+        case WM_MOVING:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -188,8 +192,12 @@ struct Record {
 // "ORVO1\n<pid>\n<class bytes>\n<class>\n<title bytes>\n<title>": lengths first, so any text fits.
 std::string Encode(const Record& r) {
     std::ostringstream out;
-    out << "ORVO1\n" << r.pid << "\n" << r.class_name.size() << "\n" << r.class_name << "\n" << r.title.size()
-        << "\n" << r.title << "\n";
+    out << "ORVO1\n"
+        << r.pid << "\n"
+        << r.class_name.size() << "\n"
+        << r.class_name << "\n"
+        << r.title.size() << "\n"
+        << r.title << "\n";
     return out.str();
 }
 
@@ -238,7 +246,9 @@ void RemoveProcessFiles(const std::string& folder, uint32_t pid) {
 
 }  // namespace
 
-void RegisterRemoteWindow(const Window& window) { WriteRecord(window); }
+void RegisterRemoteWindow(const Window& window) {
+    WriteRecord(window);
+}
 
 void UpdateRemoteTitle(const Window& window) {
     if (window.alive.load() && !window.destroying) WriteRecord(window);
@@ -343,7 +353,8 @@ UINT RegisterSharedMessage(const std::u16string& folded_name) {
         if (id == 0 && count < 0x3FFF) {
             id = 0xC000u + count;
             const std::string entry = std::to_string(id) + " " + hex + "\n";
-            if (::lseek(fd, 0, SEEK_END) < 0 || ::write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) {
+            if (::lseek(fd, 0, SEEK_END) < 0 ||
+                ::write(fd, entry.data(), entry.size()) != static_cast<ssize_t>(entry.size())) {
                 id = 0;
             }
         }

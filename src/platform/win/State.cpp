@@ -18,7 +18,9 @@ namespace {
 
 std::atomic<uint32_t> s_pid{0};
 
-void RefreshPid() { s_pid.store(static_cast<uint32_t>(::getpid())); }
+void RefreshPid() {
+    s_pid.store(static_cast<uint32_t>(::getpid()));
+}
 
 // Ends a thread's queue: pending cross-thread sends return 0, the thread's windows go away quietly.
 struct QueueHolder {
@@ -70,7 +72,9 @@ State& GetState() {
     return *state;
 }
 
-display::Backend& Backend() { return display::Current(); }
+display::Backend& Backend() {
+    return display::Current();
+}
 
 uint32_t CurrentPid() {
     uint32_t pid = s_pid.load();
@@ -168,8 +172,8 @@ HWND AllocateHandle(const WindowPtr& window) {
     }
     auto& slot = s.slots[index];
     slot.window = window;
-    const uintptr_t value = (static_cast<uintptr_t>(CurrentPid()) << 32) |
-                            (static_cast<uintptr_t>(slot.generation & 0xFFFF) << 16) | index;
+    const uintptr_t value =
+        (static_cast<uintptr_t>(CurrentPid()) << 32) | (static_cast<uintptr_t>(slot.generation & 0xFFFF) << 16) | index;
     return reinterpret_cast<HWND>(value);
 }
 

@@ -56,7 +56,9 @@ bool TakeTimerMessage(ThreadQueue& q, HWND filter, MSG* out, bool remove, uint64
     return false;
 }
 
-uint64_t NextTimerDue(ThreadQueue& q) { return q.next_timer_check; }
+uint64_t NextTimerDue(ThreadQueue& q) {
+    return q.next_timer_check;
+}
 
 namespace {
 
@@ -208,8 +210,7 @@ MMRESULT timeKillEvent(UINT id) {
     if (!q) return MMSYSERR_INVALPARAM;
     std::lock_guard lock(q->mutex);
     auto& list = q->media_timers;
-    list.erase(std::remove_if(list.begin(), list.end(), [id](const MediaTimer& t) { return t.id == id; }),
-               list.end());
+    list.erase(std::remove_if(list.begin(), list.end(), [id](const MediaTimer& t) { return t.id == id; }), list.end());
     q->media_count.store(static_cast<int>(list.size()));
     return TIMERR_NOERROR;
 }

@@ -200,8 +200,8 @@ BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR name, WNDCLASSEXW* out);
 // NULL on failure (unknown class, WS_CHILD, WM_NCCREATE FALSE or WM_CREATE -1).
 HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
+HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Hides and deactivates the window (WM_ACTIVATE, WM_KILLFOCUS), releases its capture, sends
 // WM_DESTROY and WM_NCDESTROY to the current procedure, then kills its timers, drops its
 // properties, its DC and its region. A call made again while the window handles WM_DESTROY is a

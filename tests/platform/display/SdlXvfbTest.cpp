@@ -26,7 +26,9 @@
 #include "platform/win/User.h"
 
 // SDL's input-method support keeps a D-Bus buffer for the life of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
 
 namespace {
 
@@ -84,7 +86,7 @@ struct Section {
 
 // One server for the whole process: the display backend keeps its connection until the process ends.
 class XvfbEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         if (orvo::testing::FindXvfb().empty() || !s_server.Start(640, 480)) return;
         s_server.UseForThisProcess();
@@ -98,7 +100,7 @@ bool XvfbEnvironment::s_ready = false;
 const auto* const s_environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 class SdlXvfbTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_TRUE(XvfbEnvironment::s_ready) << "Xvfb or the sdl backend did not start";
@@ -120,8 +122,8 @@ protected:
         if (m_x) XCloseDisplay(m_x);
     }
     HWND Show(int x, int y, int w, int h, DWORD ex = 0) {
-        HWND hwnd = CreateWindowExW(ex, u"Test.Sdl", u"sdl test", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr,
-                                    nullptr);
+        HWND hwnd =
+            CreateWindowExW(ex, u"Test.Sdl", u"sdl test", WS_POPUP, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
         m_windows.push_back(hwnd);
         ShowWindow(hwnd, SW_SHOW);
         PumpMessages();

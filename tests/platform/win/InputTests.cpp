@@ -8,8 +8,8 @@ using namespace orvo::testing;
 class InputTest : public WinTest {};
 
 std::vector<UINT> Buttons(HWND hwnd) {
-    return Messages(hwnd, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP,
-                           WM_RBUTTONDBLCLK});
+    return Messages(hwnd,
+                    {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK});
 }
 
 TEST_F(InputTest, DoubleClicksNeedTheClassStyleTheTimeAndTheDistance) {
@@ -19,10 +19,10 @@ TEST_F(InputTest, DoubleClicksNeedTheClassStyleTheTimeAndTheDistance) {
         int dx;
         std::vector<UINT> expected;
     };
-    const std::vector<UINT> dbl{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_LBUTTONDOWN,
-                                WM_LBUTTONUP};
-    const std::vector<UINT> plain{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN,
-                                  WM_LBUTTONUP};
+    const std::vector<UINT> dbl{WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_LBUTTONDBLCLK,
+                                WM_LBUTTONUP,   WM_LBUTTONDOWN, WM_LBUTTONUP};
+    const std::vector<UINT> plain{WM_LBUTTONDOWN, WM_LBUTTONUP,   WM_LBUTTONDOWN,
+                                  WM_LBUTTONUP,   WM_LBUTTONDOWN, WM_LBUTTONUP};
     for (const Case& c : {Case{kDblClass, 100, 0, dbl}, Case{kDblClass, 500, 2, dbl}, Case{kDblClass, 501, 0, plain},
                           Case{kDblClass, 100, 3, plain}, Case{kPlainClass, 100, 0, plain}}) {
         HWND hwnd = MakeShown(100, 100, 200, 150, c.cls);

@@ -36,7 +36,9 @@ struct Source {
     }
 };
 
-BLENDFUNCTION Blend(BYTE alpha) { return BLENDFUNCTION{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA}; }
+BLENDFUNCTION Blend(BYTE alpha) {
+    return BLENDFUNCTION{AC_SRC_OVER, 0, alpha, AC_SRC_ALPHA};
+}
 
 class LayeredTest : public WinTest {};
 

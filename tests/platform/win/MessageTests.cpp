@@ -174,8 +174,8 @@ TEST_F(MessageTest, TranslateMessagePostsControlCharactersBetweenKeyDownAndUp) {
         WPARAM ch;  // 0: no WM_CHAR
     };
     for (const Case c : {Case{VK_BACK, false, 8}, Case{VK_TAB, false, 9}, Case{VK_RETURN, false, 13},
-                         Case{VK_ESCAPE, false, 27}, Case{'A', true, 1}, Case{'Z', true, 26},
-                         Case{VK_BACK, true, 127}, Case{'A', false, 0}, Case{VK_LEFT, false, 0}}) {
+                         Case{VK_ESCAPE, false, 27}, Case{'A', true, 1}, Case{'Z', true, 26}, Case{VK_BACK, true, 127},
+                         Case{'A', false, 0}, Case{VK_LEFT, false, 0}}) {
         Log().clear();
         if (c.ctrl) KeyDown(VK_CONTROL);
         KeyDown(c.vk);

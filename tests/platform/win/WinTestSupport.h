@@ -67,10 +67,12 @@ inline std::vector<UINT> Messages(HWND hwnd, std::initializer_list<UINT> of) {
     return out;
 }
 
-inline int Count(HWND hwnd, UINT msg) { return static_cast<int>(Messages(hwnd, {msg}).size()); }
+inline int Count(HWND hwnd, UINT msg) {
+    return static_cast<int>(Messages(hwnd, {msg}).size());
+}
 
 class WinTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
         orvo::clock::UseManual(1000);
@@ -91,8 +93,7 @@ protected:
         Log().clear();
     }
     HWND Make(int x = 100, int y = 100, int w = 200, int h = 150, const char16_t* cls = kDblClass, DWORD ex = 0) {
-        HWND h1 = CreateWindowExW(ex, cls, u"", WS_POPUP | WS_SYSMENU, x, y, w, h, nullptr, nullptr, nullptr,
-                                  nullptr);
+        HWND h1 = CreateWindowExW(ex, cls, u"", WS_POPUP | WS_SYSMENU, x, y, w, h, nullptr, nullptr, nullptr, nullptr);
         m_windows.push_back(h1);
         return h1;
     }

@@ -53,7 +53,7 @@ TEST_F(WindowTest, SubclassingRoutesEveryMessageThroughTheNewProcedure) {
     PostMessageW(hwnd, WM_USER + 1, 0, 0);
     PumpMessages();
     EXPECT_EQ(s_prev_calls, 1);
-    EXPECT_EQ(Count(hwnd, WM_USER + 1), 1);  // chained to the previous procedure
+    EXPECT_EQ(Count(hwnd, WM_USER + 1), 1);               // chained to the previous procedure
     EXPECT_EQ(SetWindowLongW(hwnd, GWLP_WNDPROC, 0), 0);  // the 32-bit form cannot carry a procedure
     SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_prev));
 }
@@ -174,10 +174,10 @@ TEST_F(WindowTest, DesktopGeometryFollowsTheScreenAndTaskbar) {
         RECT work;
     };
     const RECT screen{0, 0, 1920, 1080};
-    for (const Case& c : {Case{{0, 1040, 1920, 1080}, ABE_BOTTOM, {0, 0, 1920, 1040}},
-                          Case{{0, 0, 1920, 40}, ABE_TOP, {0, 40, 1920, 1080}},
-                          Case{{0, 0, 60, 1080}, ABE_LEFT, {60, 0, 1920, 1080}},
-                          Case{{1860, 0, 1920, 1080}, ABE_RIGHT, {0, 0, 1860, 1080}}}) {
+    for (const Case& c :
+         {Case{{0, 1040, 1920, 1080}, ABE_BOTTOM, {0, 0, 1920, 1040}},
+          Case{{0, 0, 1920, 40}, ABE_TOP, {0, 40, 1920, 1080}}, Case{{0, 0, 60, 1080}, ABE_LEFT, {60, 0, 1920, 1080}},
+          Case{{1860, 0, 1920, 1080}, ABE_RIGHT, {0, 0, 1860, 1080}}}) {
         SetDesktop(screen, c.taskbar);
         APPBARDATA abd{};
         abd.cbSize = sizeof(abd);
@@ -255,7 +255,7 @@ TEST_F(WindowTest, TextsAndIconsGoThroughTheirMessages) {
     EXPECT_EQ(GetWindowTextW(hwnd, buffer, 2), 1);  // truncated to the buffer
     char ansi[16];
     EXPECT_EQ(GetWindowTextA(hwnd, ansi, 16), 6);  // two bytes per character in code page 936
-    SetWindowTextA(hwnd, "\xb8\xe8\xb4\xca");       // "歌词" in code page 936
+    SetWindowTextA(hwnd, "\xb8\xe8\xb4\xca");      // "歌词" in code page 936
     EXPECT_EQ(GetWindowTextW(hwnd, buffer, 8), 2);
     EXPECT_EQ(std::u16string(buffer), u"歌词");
 

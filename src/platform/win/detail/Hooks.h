@@ -25,8 +25,8 @@ struct WindowCall {
     HWND hwnd = nullptr;
     HWND insert_after = nullptr;  // SetWindowPos
     int x = 0, y = 0, cx = 0, cy = 0;
-    UINT flags = 0;  // SetWindowPos flags, MoveWindow's repaint, the size loop's WMSZ_* edge
-    int command = 0; // ShowWindow
+    UINT flags = 0;   // SetWindowPos flags, MoveWindow's repaint, the size loop's WMSZ_* edge
+    int command = 0;  // ShowWindow
 };
 void RecordWindowCalls(bool on);
 std::vector<WindowCall> RecordedWindowCalls();

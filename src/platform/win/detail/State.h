@@ -81,8 +81,8 @@ struct Window {
     // the window shows `layered` (source pixels scaled by the constant alpha) and gets no WM_PAINT.
     bool ulw = false;
     std::vector<uint32_t> layered_source;
-    std::vector<uint32_t> layered;    // what the window shows: per-pixel alpha x constant alpha
-    std::vector<uint32_t> unscaled;   // the same before the constant alpha (empty when it is 255)
+    std::vector<uint32_t> layered;   // what the window shows: per-pixel alpha x constant alpha
+    std::vector<uint32_t> unscaled;  // the same before the constant alpha (empty when it is 255)
     int layered_width = 0;
     int layered_height = 0;
     BYTE layered_sca = 255;
@@ -162,7 +162,7 @@ struct ThreadQueue {
     uint64_t last_timer_now = 0;
     UINT_PTR next_thread_timer_id = 0x7FF0;
     std::vector<MediaTimer> media_timers;  // guarded by mutex (timeKillEvent comes from any thread)
-    std::vector<HWND> paint_windows;  // windows whose update region is not empty, in order
+    std::vector<HWND> paint_windows;       // windows whose update region is not empty, in order
 
     std::atomic<bool> waiting_in_backend{false};
 
