@@ -220,7 +220,34 @@ LRESULT CallProc(const WindowPtr& window, UINT msg, WPARAM wp, LPARAM lp) {
     return proc(window->hwnd, msg, wp, lp);
 }
 
+void RunOnQueue(ThreadQueue& queue, std::function<void()> task) {
+    {
+        std::lock_guard lock(queue.mutex);
+        queue.tasks.push_back(std::move(task));
+        queue.has_tasks.store(true);
+        ++queue.wake_seq;
+    }
+    queue.cv.notify_all();
+    if (queue.waiting_in_backend.load()) {
+        if (display::Backend* b = display::Existing()) b->Wake();
+    }
+}
+
 void HandleIncomingSends(ThreadQueue& q) {
+    while (q.has_tasks.load(std::memory_order_acquire)) {
+        std::function<void()> task;
+        {
+            std::lock_guard lock(q.mutex);
+            if (q.tasks.empty()) {
+                q.has_tasks.store(false);
+                break;
+            }
+            task = std::move(q.tasks.front());
+            q.tasks.pop_front();
+            if (q.tasks.empty()) q.has_tasks.store(false);
+        }
+        task();
+    }
     while (q.has_incoming.load(std::memory_order_acquire)) {
         std::shared_ptr<SentMessage> sent;
         {

@@ -4,7 +4,8 @@
 // and removed when the window goes. Each process listens on "<pid>.sock", a datagram socket: a
 // message posted to a window of another process is one 40-byte datagram there, checked (sender of
 // the same user, exact size, a live window of the receiver, no pointer message) and posted to the
-// window's queue. Registered message numbers are shared through the "messages" file, under flock.
+// window's queue; a ShowWindow asked by another process travels the same way and is carried out on
+// the window's thread. Registered message numbers are shared through the "messages" file, under flock.
 // Threads: any; s_mutex guards the folder and socket set-up; the receiver is a thread of its own.
 
 #include <fcntl.h>
@@ -40,10 +41,12 @@ struct Datagram {
     uint32_t version;
     uint64_t hwnd;
     uint32_t msg;
-    uint32_t reserved;
+    uint32_t kind;  // kPost or kShowWindow (msg then holds the SW_* command)
     uint64_t wp;
     int64_t lp;
 };
+constexpr uint32_t kPost = 0;
+constexpr uint32_t kShowWindow = 1;
 static_assert(sizeof(Datagram) == 40);
 
 std::mutex s_mutex;
@@ -147,12 +150,18 @@ void Receive(int fd) {
             }
         }
         if (!same_user || n != static_cast<ssize_t>(sizeof d) || (mh.msg_flags & MSG_TRUNC) ||
-            std::memcmp(d.magic, kMagic, 4) != 0 || d.version != kVersion || CarriesPointer(d.msg)) {
+            std::memcmp(d.magic, kMagic, 4) != 0 || d.version != kVersion) {
             continue;  // not ours to take
         }
         const auto hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(d.hwnd));
-        if (!Find(hwnd)) continue;
-        PostMessageW(hwnd, d.msg, static_cast<WPARAM>(d.wp), static_cast<LPARAM>(d.lp));
+        WindowPtr w = Find(hwnd);
+        if (!w) continue;
+        if (d.kind == kShowWindow && d.msg <= 11) {
+            const int command = static_cast<int>(d.msg);
+            RunOnQueue(*w->queue, [hwnd, command] { ShowWindow(hwnd, command); });
+        } else if (d.kind == kPost && !CarriesPointer(d.msg)) {
+            PostMessageW(hwnd, d.msg, static_cast<WPARAM>(d.wp), static_cast<LPARAM>(d.lp));
+        }
     }
 }
 
@@ -295,7 +304,9 @@ std::vector<RemoteWindow> ListRemoteWindows() {
     return out;
 }
 
-BOOL PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+namespace {
+
+BOOL SendDatagram(HWND hwnd, uint32_t kind, UINT msg, WPARAM wp, LPARAM lp) {
     const std::string folder = Folder();
     if (folder.empty() || !IsRemoteWindowAlive(hwnd)) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
@@ -306,6 +317,7 @@ BOOL PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     d.version = kVersion;
     d.hwnd = reinterpret_cast<uintptr_t>(hwnd);
     d.msg = msg;
+    d.kind = kind;
     d.wp = wp;
     d.lp = lp;
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -319,6 +331,17 @@ BOOL PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         return FALSE;
     }
     return TRUE;
+}
+
+}  // namespace
+
+BOOL PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return SendDatagram(hwnd, kPost, msg, wp, lp);
+}
+
+BOOL ShowRemoteWindow(HWND hwnd, int command) {
+    if (command < 0 || command > 11) return FALSE;
+    return SendDatagram(hwnd, kShowWindow, static_cast<UINT>(command), 0, 0);
 }
 
 UINT RegisterSharedMessage(const std::u16string& folded_name) {

@@ -218,6 +218,7 @@ BOOL EnableWindow(HWND hwnd, BOOL enable);
 // other activating commands activate the window (WM_ACTIVATE, then WM_SETFOCUS). SW_MAXIMIZE fills
 // the work area and SW_RESTORE puts back the rectangle from before, with WM_SIZE/WM_MOVE sent inside
 // the call. Minimising keeps the window rectangle. Returns whether the window was visible before.
+// A window of another process is shown there, without waiting (FALSE).
 BOOL ShowWindow(HWND hwnd, int command);
 // Minimises (it does not close).
 BOOL CloseWindow(HWND hwnd);

@@ -111,6 +111,12 @@ BOOL SetWindowPosInternal(const WindowPtr& w, HWND after, int x, int y, int cx, 
 }  // namespace orvo::win
 
 BOOL ShowWindow(HWND hwnd, int command) {
+    // Another program's window (the second instance shows the first one's main window): carried out
+    // there without waiting; the previous visibility is not known here (FALSE).
+    if (IsForeignHandle(hwnd)) {
+        ShowRemoteWindow(hwnd, command);
+        return FALSE;
+    }
     WindowPtr w = FindOwn(hwnd);
     if (!w) return FALSE;
     {

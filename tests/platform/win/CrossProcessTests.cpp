@@ -66,6 +66,10 @@ TEST(CrossProcess, Peer) {
     HWND parent = FindWindowA("Test.Plain", parent_title);
     ASSERT_NE(parent, nullptr);
     EXPECT_TRUE(PostMessageA(parent, kReply, m.wParam + m.lParam, RegisterWindowMessageA(kShared)));
+    // A second instance shows the first one's window.
+    ASSERT_TRUE(WaitForMessage(kCommand + 2, &m));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    PostMessageA(parent, kReply + 2, IsWindowVisible(hwnd), 0);
     // The main program ends its companion by posting WM_DESTROY to its window.
     ASSERT_TRUE(WaitForMessage(WM_DESTROY, &m));
     DestroyWindow(hwnd);
@@ -118,6 +122,11 @@ TEST(CrossProcess, PostedMessagesReachTheOtherProgram) {
     // Titles are read when FindWindow is called.
     EXPECT_EQ(FindWindowA(nullptr, peer_title.c_str()), nullptr);
     EXPECT_EQ(FindWindowA("test.plain", (peer_title + " renamed").c_str()), peer);
+
+    ShowWindow(peer, SW_SHOW);  // carried out over there, before the post that follows
+    ASSERT_TRUE(PostMessageA(peer, kCommand + 2, 0, 0));
+    ASSERT_TRUE(WaitForMessage(kReply + 2, &reply));
+    EXPECT_EQ(reply.wParam, 1u);
 
     ASSERT_TRUE(PostMessageA(peer, WM_DESTROY, 0, 0));
     int status = -1;

@@ -142,6 +142,9 @@ struct ThreadQueue {
     std::atomic<bool> has_incoming{false};
     std::atomic<int> media_count{0};
     std::atomic<size_t> queued{0};  // posted + input messages
+    // Work other threads hand to this thread (a ShowWindow from another process), run like a send.
+    std::deque<std::function<void()>> tasks;
+    std::atomic<bool> has_tasks{false};
     uint64_t wake_seq = 0;
     std::deque<std::shared_ptr<SentMessage>> incoming;
     std::deque<MSG> posted;
@@ -244,8 +247,10 @@ void WakeAllQueues();
 // Queue operations.
 void PostToQueue(ThreadQueue& queue, const MSG& msg);
 void PostInput(ThreadQueue& queue, const MSG& msg);
-// Handles every message sent to the calling thread from other threads.
+// Handles every message sent to the calling thread from other threads, and the handed-over tasks.
 void HandleIncomingSends(ThreadQueue& queue);
+// Runs `task` on the thread of the window's queue, from its message retrieval.
+void RunOnQueue(ThreadQueue& queue, std::function<void()> task);
 // Calls the window's current procedure (same thread).
 LRESULT CallProc(const WindowPtr& window, UINT msg, WPARAM wp, LPARAM lp);
 // Waits up to timeout_ms (-1: until something arrives) for the calling thread's queue.
@@ -301,6 +306,8 @@ void RegisterRemoteWindow(const Window& window);
 void UpdateRemoteTitle(const Window& window);
 void UnregisterRemoteWindow(HWND hwnd);
 BOOL PostRemote(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+// ShowWindow on a window of another process (carried out there, without waiting).
+BOOL ShowRemoteWindow(HWND hwnd, int command);
 bool IsRemoteWindowAlive(HWND hwnd);
 struct RemoteWindow {
     HWND hwnd = nullptr;
