@@ -185,8 +185,19 @@ class SdlBackend final : public Backend {
         const auto* src = image.pixels + static_cast<size_t>(top) * static_cast<size_t>(image.width) + left;
         auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(top) * surface->pitch +
                     static_cast<size_t>(left) * surface->format->BytesPerPixel;
-        SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_ARGB8888, src, image.width * 4,
-                          surface->format->format, dst, surface->pitch);
+        const SDL_PixelFormat* f = surface->format;
+        if (f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF) {
+            // The window's own layout (X ignores the top byte): plain row copies.
+            const size_t bytes = static_cast<size_t>(right - left) * 4;
+            for (int y = top; y < bottom; ++y) {
+                std::memcpy(dst, src, bytes);
+                dst += surface->pitch;
+                src += image.width;
+            }
+        } else {
+            SDL_ConvertPixels(right - left, bottom - top, SDL_PIXELFORMAT_ARGB8888, src, image.width * 4, f->format,
+                              dst, surface->pitch);
+        }
         SDL_Rect r{left, top, right - left, bottom - top};
         SDL_UpdateWindowSurfaceRects(d->window.get(), &r, 1);
         if (image.per_pixel_alpha) {
