@@ -13,14 +13,15 @@
 
 namespace {
 
+// Started on first use and stopped when the program ends.
 orvo::testing::XvfbServer* Server() {
-    static orvo::testing::XvfbServer* server = [] {
-        auto* s = new orvo::testing::XvfbServer();
-        if (!s->Start(1280, 1024)) return static_cast<orvo::testing::XvfbServer*>(nullptr);
-        s->UseForThisProcess();
-        return orvo::display::Choose("sdl") ? s : nullptr;
+    static orvo::testing::XvfbServer server;
+    static const bool ready = [] {
+        if (!server.Start(1280, 1024)) return false;
+        server.UseForThisProcess();
+        return orvo::display::Choose("sdl");
     }();
-    return server;
+    return ready ? &server : nullptr;
 }
 
 void BM_PresentFullBlit1000x700(benchmark::State& state) {
