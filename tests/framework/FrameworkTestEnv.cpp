@@ -1,5 +1,7 @@
 #include "FrameworkTestEnv.h"
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -16,9 +18,22 @@ std::uint32_t CaptionColour(int row, int state) {
            0x40u;
 }
 
+namespace {
+
+// Removed when the test process ends.
+struct OwnedFolder {
+    std::string path;
+    ~OwnedFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+};
+
+}  // namespace
+
 const std::string& TestProgramFolder() {
-    static const std::string folder = MakeTempFolder("framework");
-    return folder;
+    static const OwnedFolder folder{MakeTempFolder("framework")};
+    return folder.path;
 }
 
 void StartToolkitForTests() {
