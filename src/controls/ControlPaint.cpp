@@ -1,0 +1,131 @@
+// Control: painting into the back buffer, composing into the host's compose buffer, showing on the
+// screen, and the operations that change what is shown (bounds, visibility, enabling, transparency).
+#include "controls/Control.h"
+
+#include "controls/ControlCompose.h"
+#include "controls/ControlGeometry.h"
+#include "framework/ControlCode.h"
+#include "framework/Drawing.h"
+#include "framework/EntryList.h"
+#include "framework/HandleOps.h"
+#include "framework/Toolkit.h"
+#include "framework/WindowProperties.h"
+#include "platform/win/Message.h"
+
+namespace {
+
+// The part `overlap` (host coordinates) of the control, from its present DC.
+void BlendPart(HDC compose, const Control& control, const RectRecord& overlap) {
+    if (!control.m_present_dc || overlap.width <= 0 || overlap.height <= 0) return;
+    AlphaBlendDc(compose, overlap.left, overlap.top, overlap.width, overlap.height, control.m_present_dc,
+                 overlap.left - control.m_host_rect.left, overlap.top - control.m_host_rect.top, overlap.width,
+                 overlap.height, static_cast<std::uint8_t>(255 - control.m_transparency), AC_SRC_ALPHA);
+}
+
+}  // namespace
+
+void RecomposeArea(HWND host, const RectRecord& area, ObjectHandle skip_first, ObjectHandle skip_last) {
+    if (!host) return;
+    HDC compose = GetWindowPropAs<HDC>(host, PropComposeDc);
+    HDC background = GetWindowPropAs<HDC>(host, PropBackgroundDc);
+    if (!compose) return;
+    if (background && area.width > 0 && area.height > 0) {
+        BitBlt(compose, area.left, area.top, area.width, area.height, background, area.left, area.top, SRCCOPY);
+    }
+    bool skipping = false;
+    ObjectHandle entry = static_cast<ObjectHandle>(GetWindowProp(host, PropWindowHandle));
+    while (NextEntry(entry) && entry > 0) {
+        if (entry == skip_first) skipping = true;
+        const bool skip = skipping;
+        if (entry == skip_last) skipping = false;
+        if (skip) continue;
+        const Control* control = ControlObject(entry);
+        if (!control || !control->IsShown()) continue;
+        RectRecord overlap{};
+        if (IntersectRects(control->m_clipped_rect, area, &overlap)) BlendPart(compose, *control, overlap);
+    }
+}
+
+// kCodePresent: the whole clipped rectangle, over what the compose buffer holds.
+void Control::BlendWhole() {
+    HDC compose = GetWindowPropAs<HDC>(m_host_window, PropComposeDc);
+    if (compose) BlendPart(compose, *this, m_clipped_rect);
+}
+
+void Control::Paint(bool always, bool skip) {
+    GdipGraphicsClear(m_back_buffer.graphics, 0);
+    Draw(m_back_buffer.graphics);
+    if (always || (!skip && IsShown())) Present();
+}
+
+void Control::Present(HDC dc) {
+    m_present_dc = dc ? dc : m_back_buffer.dc;
+    RecomposeArea(m_host_window, m_clipped_rect, 0, 0);
+}
+
+void Control::Refresh() {
+    Paint(false, false);
+    Invalidate(true);
+}
+
+void Control::Invalidate(bool now) {
+    if (!m_host_window) return;
+    if (now) {
+        m_repaint_pending = false;
+        SendMessageW(m_host_window, UpdateRectMessageId, 0, reinterpret_cast<LPARAM>(&m_clipped_rect));
+        return;
+    }
+    m_repaint_pending = true;
+    SetWindowProp(m_host_window, PropRepaintPending, 1);
+}
+
+bool Control::SetBounds(std::optional<std::int32_t> left, std::optional<std::int32_t> top,
+                        std::optional<std::int32_t> width, std::optional<std::int32_t> height) {
+    const RectRecord next{left.value_or(m_rect.left), top.value_or(m_rect.top), width.value_or(m_rect.width),
+                          height.value_or(m_rect.height)};
+    const bool sized = next.width != m_rect.width || next.height != m_rect.height;
+    const bool moved = next.left != m_rect.left || next.top != m_rect.top;
+    if (!sized && !moved) return false;
+
+    // The old place shows what lies beneath again. The control's descendants move with it, so they
+    // are left out too (re-blending them there would leave their ghosts behind).
+    RecomposeArea(m_host_window, m_clipped_rect, m_handle, BlockEnd(m_handle));
+    if (sized) {
+        m_back_buffer = CreateBackBuffer(next.width, next.height);
+        m_present_dc = m_back_buffer.dc;
+    }
+    m_rect = next;
+    if (sized) Dispatch(kCodeResized, 0, 0);
+    if (moved) Dispatch(kCodeMoved, 0, 0);
+    Dispatch(kCodeGeometry, 0, 0);
+    BroadcastToDescendants(m_handle, kCodeGeometry, 0, 0);
+    Paint(false, false);
+    return true;
+}
+
+bool Control::Visible(std::optional<bool> value) {
+    if (value) {
+        m_visible = *value;
+        Dispatch(kCodeVisibleChanged, *value ? 1 : 0, 0);
+        Present();
+        Invalidate(false);
+    }
+    return m_visible;
+}
+
+bool Control::Disabled(std::optional<bool> value) {
+    if (value) {
+        m_disabled = *value;
+        Dispatch(kCodeEnabledChanged, *value ? 0 : 1, 0);
+        Refresh();
+    }
+    return m_disabled;
+}
+
+std::int32_t Control::Transparency(std::optional<std::int32_t> value, std::optional<bool> repaint) {
+    if (value) {
+        m_transparency = *value;
+        if (repaint.value_or(false)) Invalidate(false);
+    }
+    return m_transparency;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// The control timers: one process-wide table of the running timers of every control, each a system
+// timer without a window (kind 0) or a multimedia timer (kind 1). Within one kind a control has at
+// most one record per key; an expiry reaches the control as kCodeTimer (key, value) through
+// SendControlCode, so a timer of a destroyed control reaches nothing.
+// Threads: the UI thread only. Both kinds of timer are delivered by that thread's message loop (the
+// window layer calls a multimedia timer's procedure on the thread that set it), so the table needs no
+// lock.
+
+#include <cstdint>
+#include <vector>
+
+#include "framework/ToolkitObject.h"
+#include "platform/kernel/WinTypes.h"
+
+enum ControlTimerKind : std::int32_t {
+    kControlTimerSystem = 0,  // SetTimer without a window
+    kControlTimerMedia = 1,   // timeSetEvent, periodic
+};
+
+struct ControlTimerRecord {
+    ObjectHandle control = 0;  // the control to notify
+    ObjectHandle owner = 0;    // the same handle, used for look-ups
+    UINT_PTR timerId = 0;      // given by the system
+    std::int32_t key = 0;
+    std::int32_t value = 0;
+    std::int32_t kind = kControlTimerSystem;
+};
+
+// Searched first to last; empty at start.
+extern std::vector<ControlTimerRecord> ControlTimerTable;
+
+// The procedure of every kind-0 timer: the first record with the id gets kCodeTimer; an id no record
+// names any more (a replaced timer) is killed without a code.
+void ControlTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+// The same for kind-1 timers.
+void ControlMediaTimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR unused1, DWORD_PTR unused2);
+
+// Stops and removes every timer of the control (both kinds): a destroyed control gets no more
+// expiries.
+void KillControlTimers(ObjectHandle control);

@@ -1,0 +1,172 @@
+// The control base's painting: composing into the window's compose buffer in paint order with each
+// control's alpha, showing at once or on the 30 ms tick, and repairing what lies beneath when a
+// control hides, moves or goes away. Checked by pixel probes.
+#include <gtest/gtest.h>
+
+#include "ControlsTestEnv.h"
+#include "RecorderControl.h"
+#include "platform/testing/WindowHooks.h"
+
+using orvo::test::Composed;
+using orvo::test::kBackground;
+using orvo::test::Log;
+using orvo::test::Near;
+using orvo::test::Over;
+using orvo::test::Presented;
+using orvo::test::RecorderControl;
+using orvo::testing::AdvanceAndPump;
+using Strings = std::vector<std::string>;
+
+namespace {
+
+constexpr ARGB kRed = 0xFFFF0000;
+constexpr ARGB kGreen = 0xFF00FF00;
+constexpr ARGB kBlue = 0xFF0000FF;
+
+class ControlPaintTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
+    void SetUp() override {
+        orvo::test::CreateHostWindow(window);
+        Log().clear();
+    }
+    void TearDown() override { orvo::testing::PumpMessages(); }
+
+    SkinWindow window;
+};
+
+}  // namespace
+
+TEST_F(ControlPaintTest, RefreshShowsAtOnceAndInvalidateWaitsForTheTick) {
+    RecorderControl a("a", kRed);
+    a.Create(window.Handle(), RectRecord{20, 20, 60, 40}, WideText{}, true);
+    EXPECT_TRUE(Near(Presented(window).At(30, 30), kBackground));
+    EXPECT_TRUE(Near(Composed(window).At(30, 30), kBackground)) << "Create paints nothing";
+
+    a.Refresh();
+    EXPECT_TRUE(Near(Presented(window).At(30, 30), kRed));
+
+    a.m_colour = kBlue;
+    a.Paint();
+    EXPECT_TRUE(Near(Composed(window).At(30, 30), kBlue));
+    a.Invalidate(false);
+    EXPECT_TRUE(a.m_repaint_pending);
+    EXPECT_TRUE(Near(Presented(window).At(30, 30), kRed)) << "nothing shows before the tick";
+    AdvanceAndPump(30);
+    EXPECT_TRUE(Near(Presented(window).At(30, 30), kBlue));
+    EXPECT_FALSE(a.m_repaint_pending);
+}
+
+TEST_F(ControlPaintTest, OverlappingTranslucentControlsComposeInPaintOrder) {
+    constexpr ARGB kGreenHalf = 0x8000FF00;
+    constexpr ARGB kBlueHalf = 0x800000FF;
+    RecorderControl a("a", kRed), b("b", kGreenHalf), c("c", kBlueHalf);
+    a.Create(window.Handle(), RectRecord{20, 20, 60, 40}, WideText{}, true);
+    b.Create(window.Handle(), RectRecord{50, 30, 60, 40}, WideText{}, true);
+    c.Create(window.Handle(), RectRecord{100, 30, 60, 40}, WideText{}, true);
+    b.Refresh();
+    c.Refresh();
+    a.Refresh();  // the bottom one last: the others are blended over it again
+
+    const auto pixels = Composed(window);
+    orvo::test::Look(pixels, "compose-overlap");
+    EXPECT_TRUE(Near(pixels.At(30, 30), kRed));
+    EXPECT_TRUE(Near(pixels.At(60, 40), Over(kGreenHalf, kRed)));
+    EXPECT_TRUE(Near(pixels.At(90, 60), Over(kGreenHalf, kBackground)));
+    EXPECT_TRUE(Near(pixels.At(105, 40), Over(kBlueHalf, Over(kGreenHalf, kBackground))));
+    EXPECT_TRUE(Near(Presented(window).At(60, 40), Over(kGreenHalf, kRed)));
+
+    // Transparency scales the control's own alpha (255 - 128 = 127 of 255).
+    b.Transparency(128, true);
+    b.Present();
+    EXPECT_TRUE(Near(Composed(window).At(60, 40), Over(0x4000FF00, kRed), 3));
+    EXPECT_EQ(b.Transparency(), 128);
+}
+
+TEST_F(ControlPaintTest, HidingRestoresWhatLiesBeneathChildrenIncluded) {
+    RecorderControl s("s", kBlue), p("p", kRed), child("child", kGreen);
+    s.Create(window.Handle(), RectRecord{10, 10, 100, 100}, WideText{}, true);
+    p.Create(window.Handle(), RectRecord{50, 50, 100, 100}, WideText{}, true);
+    child.Create(p.GetHandle(), RectRecord{10, 10, 20, 20}, WideText{}, true);
+    window.RepaintAll();
+    auto pixels = Presented(window);
+    EXPECT_TRUE(Near(pixels.At(65, 65), kGreen));
+    EXPECT_TRUE(Near(pixels.At(120, 120), kRed));
+    Log().clear();
+
+    EXPECT_FALSE(p.Visible(false));
+    EXPECT_EQ(Log(), (Strings{"p.visible 0"}));
+    EXPECT_FALSE(child.IsShown());
+    EXPECT_TRUE(child.Visible());
+    pixels = Composed(window);
+    EXPECT_TRUE(Near(pixels.At(65, 65), kBlue)) << "the child went with its parent";
+    EXPECT_TRUE(Near(pixels.At(120, 120), kBackground));
+    AdvanceAndPump(30);
+    EXPECT_TRUE(Near(Presented(window).At(120, 120), kBackground));
+
+    EXPECT_TRUE(p.Visible(true));
+    pixels = Composed(window);
+    EXPECT_TRUE(Near(pixels.At(65, 65), kGreen));
+    EXPECT_TRUE(Near(pixels.At(120, 120), kRed));
+}
+
+TEST_F(ControlPaintTest, SetBoundsRepairsTheOldPlaceAndCarriesTheChildren) {
+    RecorderControl a("a", kRed), child("child", kGreen);
+    a.Create(window.Handle(), RectRecord{20, 20, 40, 40}, WideText{}, true);
+    child.Create(a.GetHandle(), RectRecord{5, 5, 10, 10}, WideText{}, true);
+    a.Refresh();
+    child.Refresh();
+    Log().clear();
+
+    EXPECT_FALSE(a.SetBounds(20, 20, 40, 40));
+    EXPECT_TRUE(Log().empty());
+    EXPECT_TRUE(a.SetBounds(100, 100));
+    EXPECT_EQ(Log(), (Strings{"a.moved"}));
+    EXPECT_EQ(child.GetHostRect(), (RectRecord{105, 105, 10, 10}));
+    auto pixels = Composed(window);
+    EXPECT_TRUE(Near(pixels.At(22, 22), kBackground));
+    EXPECT_TRUE(Near(pixels.At(28, 28), kBackground)) << "no ghost of the child";
+    EXPECT_TRUE(Near(pixels.At(108, 108), kGreen));
+    EXPECT_TRUE(Near(pixels.At(130, 130), kRed));
+    EXPECT_TRUE(Near(Presented(window).At(22, 22), kRed)) << "SetBounds sends nothing to the screen";
+
+    Log().clear();
+    EXPECT_TRUE(a.SetBounds(std::nullopt, 90, 60));
+    EXPECT_EQ(Log(), (Strings{"a.resized", "a.moved"}));
+    EXPECT_EQ(a.m_back_buffer.width, 60);
+    pixels = Composed(window);
+    EXPECT_TRUE(Near(pixels.At(155, 95), kRed));
+    EXPECT_TRUE(Near(pixels.At(120, 135), kBackground));
+}
+
+TEST_F(ControlPaintTest, DestroyLeavesNoGhost) {
+    RecorderControl under("under", kBlue), a("a", kRed);
+    under.Create(window.Handle(), RectRecord{10, 10, 40, 40}, WideText{}, true);
+    a.Create(window.Handle(), RectRecord{30, 30, 40, 40}, WideText{}, true);
+    under.Refresh();
+    a.Refresh();
+    a.Destroy();
+    for (const auto& pixels : {Composed(window), Presented(window)}) {
+        EXPECT_TRUE(Near(pixels.At(40, 40), kBlue));
+        EXPECT_TRUE(Near(pixels.At(60, 60), kBackground));
+    }
+}
+
+TEST_F(ControlPaintTest, DisablingRefreshesAndPaintAlwaysPresents) {
+    RecorderControl a("a", kRed);
+    a.Create(window.Handle(), RectRecord{20, 20, 40, 40}, WideText{}, true);
+    a.Refresh();
+    a.m_visible = false;  // hidden without re-composing
+    a.Paint();
+    EXPECT_TRUE(Near(Composed(window).At(30, 30), kRed)) << "not shown: painted, not composed";
+    a.Paint(true);
+    EXPECT_TRUE(Near(Composed(window).At(30, 30), kBackground)) << "composed, without the hidden control";
+    a.m_visible = true;
+    Log().clear();
+    const int draws = a.m_draws;
+    EXPECT_TRUE(a.Disabled(true));
+    EXPECT_TRUE(a.IsDisabledAny());
+    EXPECT_FALSE(a.Disabled(false));
+    EXPECT_EQ(Log(), (Strings{"a.enabled 0", "a.enabled 1"}));
+    EXPECT_EQ(a.m_draws, draws + 2);
+}

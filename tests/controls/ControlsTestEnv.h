@@ -1,0 +1,40 @@
+#pragma once
+// Shared set-up of the control tests: the headless display, the manual clock and the toolkit started
+// once (with no skin archive: the controls need none), a host window with a plain opaque background,
+// small pictures made here, and pixel helpers.
+
+#include <cstdint>
+#include <string>
+
+#include "framework/Bytes.h"
+#include "framework/Colour.h"
+#include "framework/SkinWindow.h"
+#include "platform/testing/Pixels.h"
+
+namespace orvo::test {
+
+inline constexpr ARGB kBackground = 0xFF204080;
+
+// Starts the toolkit once per process on the headless display and the manual clock.
+void StartToolkitForTests();
+
+// A shown window at (0, 0) of the size, without caption buttons or veil, in kBackground.
+void CreateHostWindow(SkinWindow& window, int width = 320, int height = 200);
+
+// An uncompressed 24-bit BMP of one colour (0xRRGGBB), which the layer decodes.
+orvo::Bytes SolidBmp(int width, int height, std::uint32_t rgb);
+
+// What the window composed (its compose buffer) and what it presented (its window pixels).
+orvo::testing::Pixels Composed(const SkinWindow& window);
+orvo::testing::Pixels Presented(const SkinWindow& window);
+
+// Straight colour of a premultiplied pixel as 0xAARRGGBB; channel distance for "about equal".
+std::uint32_t Straight(std::uint32_t premultiplied);
+bool Near(std::uint32_t pixel, ARGB expected, int tolerance = 2);
+// The colour of `top` (with its alpha) laid over an opaque `bottom`, as 0xFFRRGGBB.
+ARGB Over(ARGB top, ARGB bottom);
+
+// Writes the pixels for a developer to look at when ORVO_LOOK_DIR is set.
+void Look(const orvo::testing::Pixels& pixels, const std::string& name);
+
+}  // namespace orvo::test
