@@ -1,0 +1,39 @@
+#pragma once
+// BarShape: a decorative control that draws one figure in one colour: a filled bar, a pill, or a
+// solid or dashed horizontal line 5 pixels below its top. It draws at the size it was created with
+// (a later SetBounds does not change the figure). Not focusable; no input of its own.
+// Threads: the UI thread only.
+
+#include <cstdint>
+#include <optional>
+
+#include "controls/Control.h"
+#include "framework/Colour.h"
+
+enum BarKind : std::int32_t {
+    kBarFilled = 1,
+    kBarPill = 2,
+    kBarLine = 3,
+    kBarDashedLine = 4,
+};
+
+class BarShape : public Control {
+  public:
+    BarShape() = default;
+    ~BarShape() override;
+
+    void Draw(GpGraphics* graphics) override;
+
+    // Control::Create with an empty caption, not focusable, shown and enabled; then paints and
+    // composes (nothing reaches the screen). The line width (world units) and dash style (GDI+'s
+    // DashStyle; absent: dashes) serve the line kinds.
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, ARGB colour, std::int32_t kind,
+                        std::optional<float> line_width = std::nullopt,
+                        std::optional<std::int32_t> dash_style = std::nullopt);
+
+    RectRecord m_bar_rect;  // the rectangle given at creation
+    ARGB m_colour = 0;
+    std::int32_t m_kind = 0;
+    std::optional<float> m_line_width;
+    std::optional<std::int32_t> m_dash_style;
+};

@@ -1,0 +1,157 @@
+// ShapeControl and BarShape: their figures, probed in their own back buffers and in the window.
+#include <gtest/gtest.h>
+
+#include "ControlsTestEnv.h"
+#include "controls/BarShape.h"
+#include "controls/ShapeControl.h"
+#include "framework/WindowProperties.h"
+#include "platform/testing/PixelReadback.h"
+#include "platform/testing/WindowHooks.h"
+
+using orvo::test::kBackground;
+using orvo::test::Near;
+using orvo::testing::Pixels;
+
+namespace {
+
+constexpr ARGB kBorder = 0xFFFF0000;
+constexpr ARGB kFill = 0xFF0000FF;
+
+class ShapeTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
+    void SetUp() override { orvo::test::CreateHostWindow(window, 400, 300); }
+    void TearDown() override { orvo::testing::PumpMessages(); }
+
+    static Pixels Buffer(const Control& control) {
+        Pixels pixels;
+        orvo::testing::ReadDcPixels(control.GetBufferDc(), &pixels);
+        return pixels;
+    }
+    static std::uint32_t At(const Pixels& pixels, int x, int y) { return orvo::test::Straight(pixels.At(x, y)); }
+
+    SkinWindow window;
+};
+
+}  // namespace
+
+TEST_F(ShapeTest, ARectangleOutlinesTheBuffersLastColumnAndRow) {
+    ShapeControl shape;
+    ASSERT_TRUE(shape.Create(window.Handle(), RectRecord{10, 10, 40, 30}, kShapeRectangle, 0, 1.0f, kBorder, kFill));
+    EXPECT_FALSE(shape.Focusable());
+    const Pixels pixels = Buffer(shape);
+    EXPECT_EQ(At(pixels, 0, 15), kBorder);
+    EXPECT_EQ(At(pixels, 39, 15), kBorder);
+    EXPECT_EQ(At(pixels, 20, 29), kBorder);
+    EXPECT_EQ(At(pixels, 20, 15), kFill);
+    EXPECT_TRUE(Near(orvo::test::Composed(window).At(30, 25), kFill)) << "Create composes";
+}
+
+TEST_F(ShapeTest, EveryKindDrawsItsFigure) {
+    struct Case {
+        std::int32_t kind;
+        PointRecord drawn;
+        PointRecord empty;
+    };
+    // A 41 x 41 control: W = H = 40, so the middle is 20.
+    const Case cases[] = {
+        {kShapeRoundRect, {20, 20}, {0, 0}},          {kShapeEllipse, {20, 20}, {2, 2}},
+        {kShapeLeftEdge, {0, 20}, {20, 20}},          {kShapeTopEdge, {20, 0}, {20, 20}},
+        {kShapeDiagonalDown, {20, 20}, {30, 5}},      {kShapeDiagonalUp, {20, 20}, {5, 5}},
+        {kShapeTriangleUp, {20, 35}, {3, 3}},         {kShapeTriangleDown, {20, 5}, {3, 37}},
+        {kShapeTriangleBottomLeft, {5, 35}, {35, 5}}, {kShapeTriangleBottomRight, {35, 35}, {5, 5}},
+        {11, {-1, -1}, {20, 20}},                     {-1, {-1, -1}, {20, 20}},
+    };
+    for (const Case& c : cases) {
+        ShapeControl shape;
+        ASSERT_TRUE(shape.Create(window.Handle(), RectRecord{0, 0, 41, 41}, c.kind, 10, 2.0f, kBorder, kFill));
+        const Pixels pixels = Buffer(shape);
+        if (c.drawn.x >= 0) {
+            EXPECT_GT(pixels.Alpha(c.drawn.x, c.drawn.y), 0) << "kind " << c.kind;
+        }
+        EXPECT_EQ(pixels.Alpha(c.empty.x, c.empty.y), 0) << "kind " << c.kind;
+        if (c.kind == 11) {
+            EXPECT_EQ(pixels.CountVisible(0, 0, 41, 41), 0) << "an unknown kind is transparent";
+        }
+    }
+}
+
+TEST_F(ShapeTest, EdgesAndTriangles) {
+    // The left edge with a 4-pixel pen: half of it lies outside the buffer.
+    ShapeControl edge;
+    ASSERT_TRUE(edge.Create(window.Handle(), RectRecord{0, 0, 20, 20}, kShapeLeftEdge, 0, 4.0f, kBorder, kFill));
+    Pixels pixels = Buffer(edge);
+    EXPECT_EQ(At(pixels, 1, 10), kBorder);
+    EXPECT_EQ(pixels.Alpha(2, 10), 0);
+    // A triangle is outlined first and filled after: the fill covers the outline's inner half.
+    ShapeControl triangle;
+    ASSERT_TRUE(triangle.Create(window.Handle(), RectRecord{0, 0, 41, 41}, kShapeTriangleBottomLeft, 0, 6.0f, kBorder,
+                                kFill));
+    pixels = Buffer(triangle);
+    orvo::test::Look(pixels, "shape-triangle");
+    EXPECT_EQ(At(pixels, 1, 30), kFill) << "inner half of the left side";
+    EXPECT_EQ(At(pixels, 20, 39), kFill) << "inner half of the bottom";
+    EXPECT_EQ(At(pixels, 20, 40), kBorder) << "the bottom row outside the fill";
+}
+
+TEST_F(ShapeTest, OnlyFillColourRepaints) {
+    ShapeControl shape;
+    ASSERT_TRUE(shape.Create(window.Handle(), RectRecord{10, 10, 40, 30}, kShapeRectangle, 0, std::nullopt, kBorder,
+                             kFill));
+    EXPECT_EQ(shape.BorderWidth(), 1) << "the default border width";
+    EXPECT_EQ(shape.Kind(), kShapeRectangle);
+    EXPECT_EQ(shape.Kind(kShapeEllipse), kShapeEllipse);
+    EXPECT_EQ(shape.BorderColour(0xFF00FF00), 0xFF00FF00u);
+    EXPECT_EQ(shape.Radius(4), 4);
+    EXPECT_EQ(shape.BorderWidth(3), 3);
+    EXPECT_EQ(At(Buffer(shape), 0, 0), kBorder) << "the setters do not repaint";
+    EXPECT_EQ(shape.FillColour(0xFFFFFF00), 0xFFFFFF00u);
+    EXPECT_EQ(Buffer(shape).Alpha(0, 0), 0) << "the ellipse now";
+    EXPECT_TRUE(Near(orvo::test::Presented(window).At(30, 25), 0xFFFFFF00)) << "and shown";
+    shape.Destroy();
+    EXPECT_EQ(shape.Kind(), 0);
+    EXPECT_EQ(shape.FillColour(), 0u);
+}
+
+TEST_F(ShapeTest, APanelClipsItsChildrenAndAClickOnItKeepsTheFocus) {
+    ShapeControl panel, inner;
+    ASSERT_TRUE(panel.Create(window.Handle(), RectRecord{50, 50, 60, 60}, kShapeRectangle, 0, 0.0f, 0, 0x40FFFFFF));
+    ASSERT_TRUE(inner.Create(panel.GetHandle(), RectRecord{40, 40, 60, 60}, kShapeRectangle, 0, 0.0f, 0, kFill));
+    EXPECT_EQ(inner.GetVisibleRect(), (RectRecord{90, 90, 20, 20}));
+    window.RepaintAll();
+    const Pixels pixels = orvo::test::Composed(window);
+    EXPECT_TRUE(Near(pixels.At(95, 95), kFill));
+    EXPECT_TRUE(Near(pixels.At(115, 115), kBackground)) << "cut at the panel's edge";
+}
+
+TEST_F(ShapeTest, BarKinds) {
+    BarShape filled, pill, line, dashed, nothing;
+    ASSERT_TRUE(filled.Create(window.Handle(), RectRecord{0, 0, 60, 20}, kFill, kBarFilled));
+    ASSERT_TRUE(pill.Create(window.Handle(), RectRecord{0, 30, 60, 21}, kFill, kBarPill));
+    ASSERT_TRUE(line.Create(window.Handle(), RectRecord{0, 60, 60, 30}, kBorder, kBarLine, 3.0f));
+    ASSERT_TRUE(dashed.Create(window.Handle(), RectRecord{0, 100, 60, 30}, kBorder, kBarDashedLine, 2.0f));
+    ASSERT_TRUE(nothing.Create(window.Handle(), RectRecord{0, 140, 60, 30}, kBorder, 7));
+    EXPECT_FALSE(filled.Focusable());
+    EXPECT_FALSE(filled.Create(window.Handle(), RectRecord{0, 0, 60, 20}, kFill, kBarFilled));
+
+    EXPECT_EQ(At(Buffer(filled), 59, 19), kFill);
+    Pixels pixels = Buffer(pill);
+    EXPECT_EQ(pixels.Alpha(0, 0), 0);
+    EXPECT_EQ(At(pixels, 30, 10), kFill);
+    pixels = Buffer(line);
+    for (int y : {4, 5, 6}) EXPECT_EQ(At(pixels, 30, y), kBorder) << "the line lies at y 5 whatever the height";
+    EXPECT_EQ(pixels.Alpha(30, 2), 0);
+    EXPECT_EQ(pixels.Alpha(30, 15), 0);
+    pixels = Buffer(dashed);
+    int gaps = 0;
+    for (int x = 0; x < 60; ++x) gaps += pixels.Alpha(x, 5) == 0 ? 1 : 0;
+    EXPECT_GT(gaps, 5);
+    EXPECT_EQ(Buffer(nothing).CountVisible(0, 0, 60, 30), 0);
+
+    // Resized, it keeps drawing at the size it was created with.
+    ASSERT_TRUE(filled.SetBounds(std::nullopt, std::nullopt, 100, 30));
+    pixels = Buffer(filled);
+    EXPECT_EQ(pixels.width, 100);
+    EXPECT_EQ(At(pixels, 59, 19), kFill);
+    EXPECT_EQ(pixels.Alpha(80, 25), 0);
+}

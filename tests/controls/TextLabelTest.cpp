@@ -1,0 +1,197 @@
+// TextLabel: static captions with their backgrounds, and the marquee on the manual clock.
+#include "controls/TextLabel.h"
+
+#include <gtest/gtest.h>
+
+#include "ControlsTestEnv.h"
+#include "controls/ControlTimers.h"
+#include "framework/WideChars.h"
+#include "platform/testing/WindowHooks.h"
+
+using orvo::test::Composed;
+using orvo::test::kBackground;
+using orvo::test::Near;
+using orvo::test::Over;
+using orvo::test::Presented;
+using orvo::testing::AdvanceAndPump;
+
+namespace {
+
+constexpr std::int32_t kPeriod = 20;  // ms per marquee step
+constexpr const char* kLong = "A caption far too long for its little label";
+
+class CountingLabel : public TextLabel {
+  public:
+    ~CountingLabel() override { Destroy(); }
+    void Draw(GpGraphics* graphics) override {
+        ++draws;
+        TextLabel::Draw(graphics);
+    }
+    int draws = 0;
+};
+
+class TextLabelTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
+    void SetUp() override { orvo::test::CreateHostWindow(window, 400, 200); }
+    void TearDown() override { orvo::testing::PumpMessages(); }
+
+    static TextStyle Style() { return MakeTextStyle(kTextAlignNear | kTextLineCentre, std::nullopt, 14); }
+    static WideText Text(const char* utf8) { return orvo::text::WideTextFromUtf8(utf8); }
+    bool TimerRuns(const Control& control) const {
+        for (const ControlTimerRecord& record : ControlTimerTable) {
+            if (record.owner == control.GetHandle() && record.key == kMarqueeTimerKey) return true;
+        }
+        return false;
+    }
+    // Steps the marquee one tick.
+    static void Tick() { AdvanceAndPump(kPeriod); }
+
+    SkinWindow window;
+};
+
+}  // namespace
+
+TEST_F(TextLabelTest, AStaticCaptionOnItsBackgrounds) {
+    TextLabel plain, box, pill;
+    ASSERT_TRUE(plain.Create(window.Handle(), RectRecord{10, 10, 120, 30}, Text("Plain"), kLabelNoBackground, Style(),
+                             kPeriod));
+    ASSERT_TRUE(box.Create(window.Handle(), RectRecord{10, 50, 120, 30}, Text("Box"), kLabelBox, Style(), 0));
+    ASSERT_TRUE(pill.Create(window.Handle(), RectRecord{10, 90, 120, 30}, Text("Pill"), kLabelPill, Style(), 0));
+    EXPECT_FALSE(plain.Create(window.Handle(), RectRecord{}, Text("again"), 0, Style(), 0));
+    EXPECT_FALSE(TimerRuns(plain)) << "the caption fits";
+    EXPECT_EQ(plain.m_marquee_active, 0);
+    EXPECT_TRUE(plain.Focusable());
+    window.RepaintAll();
+    const auto pixels = Composed(window);
+    orvo::test::Look(pixels, "labels-static");
+    EXPECT_TRUE(Near(pixels.At(120, 15), kBackground));
+    EXPECT_TRUE(Near(pixels.At(120, 55), Over(kLabelBackgroundColour, kBackground)));
+    EXPECT_TRUE(Near(pixels.At(129, 79), Over(kLabelBackgroundColour, kBackground))) << "outline only";
+    EXPECT_TRUE(Near(pixels.At(10, 50), Over(kLabelBackgroundColour, Over(kLabelBackgroundColour, kBackground))))
+        << "fill and outline";
+    EXPECT_TRUE(Near(pixels.At(65, 118), Over(kLabelBackgroundColour, kBackground)));
+    EXPECT_TRUE(Near(pixels.At(10, 90), kBackground)) << "the pill's corner is round";
+    EXPECT_GT(pixels.CountVisible(10, 10, 130, 40), 0);
+    int text = 0;
+    for (int y = 10; y < 40; ++y) {
+        for (int x = 10; x < 60; ++x) text += Near(pixels.At(x, y), kBackground, 40) ? 0 : 1;
+    }
+    EXPECT_GT(text, 20) << "the caption is drawn";
+
+    EXPECT_EQ(pill.Background(), kLabelPill);
+    EXPECT_EQ(pill.Background(kLabelBox, true), kLabelBox);
+    EXPECT_TRUE(Near(Presented(window).At(12, 92), Over(kLabelBackgroundColour, kBackground))) << "a square box now";
+    EXPECT_EQ(box.Font().size, 14);
+    EXPECT_EQ(box.Font(MakeTextStyle(64, std::nullopt, 20)).size, 20);
+}
+
+TEST_F(TextLabelTest, TheMarqueeRestsAHundredTicksThenScrollsAPixelPerTickAndWraps) {
+    CountingLabel label;
+    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelBox, Style(), kPeriod));
+    EXPECT_TRUE(TimerRuns(label));
+    EXPECT_GT(label.m_text_width, 80);
+    EXPECT_NE(label.m_marquee_image, nullptr);
+    const int width = label.m_text_width;
+
+    int draws = label.draws;
+    for (int tick = 1; tick <= 100; ++tick) Tick();
+    EXPECT_EQ(label.m_scroll_offset, 0);
+    EXPECT_FALSE(label.m_scrolling);
+    EXPECT_EQ(label.m_pause_ticks, 100);
+    EXPECT_EQ(label.draws, draws + 100) << "it repaints on every pause tick";
+    Tick();
+    EXPECT_EQ(label.m_scroll_offset, 1) << "the first step comes on tick 101";
+    EXPECT_TRUE(label.m_scrolling);
+    for (int step = 2; step <= width; ++step) Tick();
+    EXPECT_EQ(label.m_scroll_offset, width);
+    const auto scrolled = Composed(window);
+    orvo::test::Look(scrolled, "label-marquee-end");
+    Tick();
+    EXPECT_EQ(label.m_scroll_offset, 0) << "past its whole width it jumps back";
+    EXPECT_FALSE(label.m_scrolling);
+    EXPECT_EQ(label.m_pause_ticks, 0);
+
+    // While the marquee runs, the box is not drawn.
+    draws = label.draws;
+    Tick();
+    EXPECT_EQ(label.draws, draws + 1);
+    EXPECT_TRUE(Near(Composed(window).At(88, 32), kBackground));
+
+    EXPECT_TRUE(label.StopMarquee());
+    EXPECT_FALSE(TimerRuns(label));
+    EXPECT_NE(label.m_marquee_active, 0) << "the caption stays drawn from the image";
+}
+
+TEST_F(TextLabelTest, TheScrolledCaptionWrapsAroundInTheLabel) {
+    TextLabel label;
+    ASSERT_TRUE(
+        label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelNoBackground, Style(), kPeriod));
+    // Move the caption so that its end lies inside the label: the start follows after it.
+    label.m_scroll_offset = label.m_text_width - 30;
+    label.Refresh();
+    EXPECT_EQ(label.m_wrap_x, 50);
+    const auto pixels = Composed(window);
+    orvo::test::Look(pixels, "label-marquee-wrap");
+    EXPECT_GT(pixels.CountVisible(10 + 30, 10, 90, 34), 0);
+}
+
+TEST_F(TextLabelTest, ACaptionExactlyAsWideAsTheLabelDoesNotScroll) {
+    TextLabel probe, exact;
+    ASSERT_TRUE(probe.Create(window.Handle(), RectRecord{0, 0, 10, 24}, Text("Fits"), 0, Style(), kPeriod));
+    const std::int32_t width = probe.m_text_width;
+    ASSERT_TRUE(exact.Create(window.Handle(), RectRecord{0, 40, width, 24}, Text("Fits"), 0, Style(), kPeriod));
+    EXPECT_EQ(exact.m_text_width, width);
+    EXPECT_FALSE(TimerRuns(exact));
+    EXPECT_EQ(exact.m_marquee_active, 0);
+}
+
+TEST_F(TextLabelTest, CaptionChanges) {
+    TextLabel label;
+    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), 0, Style(), kPeriod));
+    const std::int32_t width = label.m_text_width;
+    for (int tick = 0; tick < 110; ++tick) Tick();
+    const std::int32_t offset = label.m_scroll_offset;
+
+    // The base operations do not measure again.
+    label.SetTextAnsi("short");
+    EXPECT_EQ(label.m_text_width, width);
+    EXPECT_TRUE(TimerRuns(label));
+
+    // A new wide caption keeps the offset and the pause state.
+    label.SetText(Text("Another caption that is also much too long"));
+    EXPECT_NE(label.m_text_width, width);
+    EXPECT_EQ(label.m_scroll_offset, offset);
+    EXPECT_TRUE(label.m_scrolling);
+    EXPECT_TRUE(TimerRuns(label));
+
+    label.SetText(Text("ok"));
+    EXPECT_FALSE(TimerRuns(label));
+    EXPECT_EQ(label.m_marquee_active, 0);
+    EXPECT_EQ(label.m_marquee_image, nullptr);
+}
+
+TEST_F(TextLabelTest, ALabelWithoutAMarqueeNeverStartsATimer) {
+    CountingLabel label;
+    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), 0, Style(), 0));
+    EXPECT_EQ(label.m_text_width, 0) << "not measured at creation";
+    label.SetText(Text(kLong));
+    EXPECT_GT(label.m_text_width, 80);
+    EXPECT_FALSE(TimerRuns(label));
+    EXPECT_EQ(label.m_marquee_active, 0);
+    const int draws = label.draws;
+    for (int tick = 0; tick < 10; ++tick) AdvanceAndPump(10);
+    EXPECT_EQ(label.draws, draws) << "no repainting at the shortest interval";
+}
+
+TEST_F(TextLabelTest, DestroyStopsTheMarquee) {
+    CountingLabel label;
+    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), 0, Style(), kPeriod));
+    label.Destroy();
+    EXPECT_FALSE(TimerRuns(label));
+    EXPECT_EQ(label.m_marquee_image, nullptr);
+    EXPECT_EQ(label.m_font.font, nullptr);
+    const int draws = label.draws;
+    for (int tick = 0; tick < 5; ++tick) Tick();
+    EXPECT_EQ(label.draws, draws);
+}
