@@ -1,0 +1,128 @@
+// Button: creation, mouse states and the property operations. The styles' drawing is in
+// ButtonStyles.cpp.
+#include "controls/Button.h"
+
+#include "controls/ControlDrawing.h"
+#include "framework/SkinResources.h"
+#include "framework/ToolkitDefaults.h"
+
+namespace {
+
+constexpr std::int32_t kAccentFlags = kTextAlignNear | kTextLineCentre;  // 544
+
+void ReplaceImage(GpBitmap*& image, GpBitmap* replacement) {
+    if (image) GdipDisposeImage(image);
+    image = replacement;
+}
+
+}  // namespace
+
+Button::~Button() {
+    Destroy();
+}
+
+bool Button::Create(ObjectHandle parent, const RectRecord& rect, const ButtonOptions& options) {
+    if (!Control::Create(parent, rect, options.caption.value_or(WideText{}), true, options.visible.value_or(true),
+                         options.disabled.value_or(false))) {
+        return false;
+    }
+    m_fill_colour = options.fill_colour.value_or(MakeArgb(254, 230, 76, 102));
+    m_selected_colour = options.selected_colour.value_or(ArgbColor(0xFFFFFF, 10));
+    m_hover_colour = options.hover_colour.value_or(MakeArgb(254, 251, 175, 79));
+    m_corner_radius = options.corner_radius.value_or(0);
+    m_slide_direction = options.slide_direction.value_or(0);
+    ReplaceImage(m_images[0], options.first_image.empty() ? nullptr : BytesToBitmap(options.first_image));
+    ReplaceImage(m_images[1], options.second_image.empty() ? nullptr : BytesToBitmap(options.second_image));
+
+    TextStyle text_style = options.text_style.value_or(TextStyle{});
+    m_font_sets[0] = CreateFontSet(text_style);
+    TextStyle accent =
+        MakeTextStyle(kAccentFlags, DefaultFontFamily(), DefaultFontSize(), kButtonAccentColour, kButtonDisabledFill);
+    m_font_sets[1] = CreateFontSet(accent);
+
+    m_button_state = kButtonNormal;
+    m_previous_state = kButtonNormal;
+    m_selected = 0;
+    m_style = options.style.value_or(kButtonFlat);
+    Paint(false, false);
+    return true;
+}
+
+std::int32_t Button::Value(std::optional<std::int32_t> selected) {
+    if (selected) {
+        m_selected = *selected;
+        Refresh();
+    }
+    return m_selected;
+}
+
+void Button::SetImages(std::span<const std::uint8_t> first_image, std::span<const std::uint8_t> second_image) {
+    ReplaceImage(m_images[0], first_image.empty() ? nullptr : BytesToBitmap(first_image));
+    if (!second_image.empty()) ReplaceImage(m_images[1], BytesToBitmap(second_image));
+    Refresh();
+}
+
+void Button::SetColours(std::optional<ARGB> fill, std::optional<ARGB> hover) {
+    if (fill.value_or(0) != 0) m_fill_colour = *fill;
+    if (hover.value_or(0) != 0) m_hover_colour = *hover;
+    Refresh();
+}
+
+std::int32_t Button::Style(std::optional<std::int32_t> style) {
+    if (style.value_or(0) != 0) {
+        m_style = *style;
+        Refresh();
+    }
+    return m_style;
+}
+
+TextStyle Button::SetFont(std::optional<TextStyle> style) {
+    if (style) ReplaceFontSet(m_font_sets[0], *style);
+    return m_font_sets[0].style;
+}
+
+void Button::OnMouseEnter() {
+    m_previous_state = m_button_state;
+    m_button_state = kButtonHover;
+    Refresh();
+}
+
+void Button::OnMouseLeave() {
+    m_previous_state = m_button_state;
+    m_button_state = kButtonNormal;
+    Refresh();
+}
+
+void Button::OnLeftDown(PointRecord /*point*/) {
+    m_button_state = kButtonPressed;
+    Refresh();
+}
+
+void Button::OnLeftUp(PointRecord /*point*/) {
+    m_button_state = kButtonHover;
+    Refresh();
+}
+
+void Button::OnBlur(ObjectHandle /*other*/) {}
+
+void Button::Draw(GpGraphics* graphics) {
+    std::int32_t paint_state = kPaintNormal;
+    if (m_style == kButtonIcon || IsDisabledAny()) {
+        paint_state = kPaintDisabled;
+    } else if (m_button_state == kButtonPressed) {
+        paint_state = kPaintPressed;
+    } else if (m_button_state == kButtonHover) {
+        paint_state = kPaintHover;
+    }
+    const WideText caption = GetText();
+    PaintStyled(graphics, paint_state, m_font_sets[0], caption);
+}
+
+void Button::OnDestroy() {
+    FreeFontSet(m_font_sets[0]);
+    FreeFontSet(m_font_sets[1]);
+    ReplaceImage(m_images[0], nullptr);
+    ReplaceImage(m_images[1], nullptr);
+    m_button_state = kButtonNormal;
+    m_style = kButtonFlat;
+}

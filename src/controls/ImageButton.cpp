@@ -1,0 +1,81 @@
+#include "controls/ImageButton.h"
+
+#include "framework/SkinResources.h"
+
+namespace {
+
+void Replace(GpBitmap*& image, GpBitmap* replacement) {
+    if (image) GdipDisposeImage(image);
+    image = replacement;
+}
+
+}  // namespace
+
+ImageButton::~ImageButton() {
+    Destroy();
+}
+
+bool ImageButton::Create(ObjectHandle parent, const RectRecord& rect, std::span<const std::uint8_t> normal_image,
+                         std::span<const std::uint8_t> hover_image, bool visible, bool disabled) {
+    if (!Control::Create(parent, rect, WideText{}, true, visible, disabled)) return false;
+    Replace(m_normal_image, BytesToBitmap(normal_image));
+    Replace(m_hover_image, BytesToBitmap(hover_image));
+    Replace(m_pressed_image, BytesToBitmap(normal_image));
+    m_image_state = kImageNormal;
+    Paint(false, false);
+    return true;
+}
+
+void ImageButton::SetImages(std::span<const std::uint8_t> normal_image, std::span<const std::uint8_t> hover_image) {
+    if (!normal_image.empty()) Replace(m_normal_image, BytesToBitmap(normal_image));
+    if (!hover_image.empty()) Replace(m_hover_image, BytesToBitmap(hover_image));
+    Refresh();
+}
+
+void ImageButton::OnMouseEnter() {
+    m_image_state = kImageHover;
+    Refresh();
+}
+
+void ImageButton::OnMouseLeave() {
+    m_image_state = kImageNormal;
+    Refresh();
+}
+
+void ImageButton::OnLeftDown(PointRecord /*point*/) {
+    m_image_state = kImagePressed;
+    Refresh();
+}
+
+void ImageButton::OnLeftUp(PointRecord /*point*/) {
+    m_image_state = kImageHover;
+    Refresh();
+}
+
+void ImageButton::Draw(GpGraphics* graphics) {
+    GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
+    GpBitmap* image = nullptr;
+    switch (m_image_state) {
+        case kImageNormal:
+            image = m_normal_image;
+            break;
+        case kImageHover:
+            // A button made without hover bytes keeps its normal picture under the pointer rather
+            // than vanishing.
+            image = m_hover_image ? m_hover_image : m_normal_image;
+            break;
+        case kImagePressed:
+            image = m_pressed_image;
+            break;
+        default:
+            break;
+    }
+    if (image) GdipDrawImageRectI(graphics, image, 0, 0, m_rect.width, m_rect.height);
+}
+
+void ImageButton::OnDestroy() {
+    Replace(m_normal_image, nullptr);
+    Replace(m_hover_image, nullptr);
+    Replace(m_pressed_image, nullptr);
+    m_image_state = 0;
+}

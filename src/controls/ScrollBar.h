@@ -1,0 +1,85 @@
+#pragma once
+// ScrollBar: a thin scroll bar without arrow buttons: a rounded thumb, and a track shown while the
+// pointer is over the bar. A press anywhere starts a relative drag (the value follows the pointer's
+// movement, it does not jump to the pointer) and the value changes between a minimum and a maximum;
+// every press and every drag move raises kEventValueChanged, changed or not. The lists set
+// themselves as the bar's listener and scroll by the value.
+// Threads: the UI thread only.
+
+#include <cstdint>
+#include <optional>
+
+#include "controls/Control.h"
+#include "controls/ControlDrawing.h"
+#include "framework/Colour.h"
+
+enum ScrollOrientation : std::int32_t {
+    kScrollVertical = 1,
+    kScrollHorizontal = 2,
+};
+
+class ScrollBar : public Control {
+  public:
+    ScrollBar() = default;
+    ~ScrollBar() override;
+
+    void OnLeftDown(PointRecord point) override;
+    void OnLeftUp(PointRecord point) override;
+    void OnMouseMove(PointRecord point) override;
+    void Draw(GpGraphics* graphics) override;
+    void OnDestroy() override;
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+
+    // --- Own operations -----------------------------------------------------------------------------
+    // Control::Create with an empty caption, focusable. Defaults: minimum 0, maximum 100, value the
+    // minimum (held within the range), steps 1 and 20 (kept, not used; 0 counts as absent), vertical,
+    // the four stored colours (kept, not drawn). Paints and composes; nothing reaches the screen.
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::optional<std::int32_t> minimum = std::nullopt,
+                        std::optional<std::int32_t> maximum = std::nullopt,
+                        std::optional<std::int32_t> value = std::nullopt,
+                        std::optional<std::int32_t> small_step = std::nullopt,
+                        std::optional<std::int32_t> page_step = std::nullopt,
+                        std::optional<std::int32_t> orientation = std::nullopt,
+                        std::optional<ARGB> normal_colour = std::nullopt, std::optional<ARGB> hot_colour = std::nullopt,
+                        std::optional<ARGB> spare_colour1 = std::nullopt,
+                        std::optional<ARGB> spare_colour2 = std::nullopt, bool visible = true, bool disabled = false);
+    // Stores each given colour (the normal one also as the current one), then refreshes.
+    virtual void SetColours(std::optional<ARGB> normal = std::nullopt, std::optional<ARGB> hot = std::nullopt,
+                            std::optional<ARGB> spare1 = std::nullopt, std::optional<ARGB> spare2 = std::nullopt);
+    // The colour of the first selector set, in this order; 0 with none.
+    virtual ARGB GetColour(bool normal = false, bool hot = false, bool spare1 = false, bool spare2 = false) const;
+    // Given, different and not below the minimum: stored, the value lowered to it (no event), refresh.
+    virtual std::int32_t SetMax(std::optional<std::int32_t> maximum = std::nullopt);
+    // Given, different and not above the maximum: stored, the value raised to it (no event), refresh.
+    virtual std::int32_t SetMin(std::optional<std::int32_t> minimum = std::nullopt);
+    // Given: clamped to the range; when it differs from the value, stored, kEventValueChanged, refresh.
+    // Returns the (clamped) value.
+    virtual std::int32_t SetValue(std::optional<std::int32_t> value = std::nullopt);
+    // Where the thumb is drawn: at least 50 pixels long, one pixel per unit while the range is short.
+    virtual RectF ThumbRect() const;
+    // kEventValueChanged with the value; the owner's result.
+    virtual std::int32_t RaiseValueChanged();
+
+    std::int32_t m_maximum = 100;
+    std::int32_t m_minimum = 0;
+    std::int32_t m_value = 0;
+    std::int32_t m_small_step = 1;
+    std::int32_t m_page_step = 20;
+    std::int32_t m_orientation = kScrollVertical;  // any other value draws nothing
+    ARGB m_current_colour = 0;
+    std::int32_t m_min_thumb_length = 50;  // pixels
+    bool m_dragging = false;
+    PointRecord m_drag_start;       // where the drag began, relative to the bar
+    std::int32_t m_drag_value = 0;  // the value when it began
+    ARGB m_normal_colour = 0;
+    ARGB m_hot_colour = 0;
+    ARGB m_spare_colour1 = 0;
+    ARGB m_spare_colour2 = 0;
+    bool m_hot = false;
+
+  private:
+    // Track length L (along the bar) and cross size C.
+    std::int32_t TrackLength() const;
+    std::int32_t CrossSize() const;
+};
