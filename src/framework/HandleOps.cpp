@@ -1,6 +1,6 @@
 #include "framework/HandleOps.h"
 
-#include "framework/ControlEntry.h"
+#include "framework/EntryList.h"
 #include "framework/SkinWindow.h"
 
 ControlEntry* ControlFromHandle(ObjectHandle handle) {
@@ -17,4 +17,90 @@ HWND HostWindowOf(ObjectHandle handle) {
     if (const ControlEntry* control = ControlFromHandle(handle)) return control->m_host_window;
     if (const SkinWindow* window = WindowFromHandle(handle)) return window->Hwnd();
     return nullptr;
+}
+
+ObjectHandle ParentHandle(ObjectHandle handle) {
+    return ControlField(handle, &ControlEntry::m_parent);
+}
+RectRecord ControlRect(ObjectHandle handle) {
+    return ControlField(handle, &ControlEntry::m_host_rect);
+}
+RectRecord VisibleRect(ObjectHandle handle) {
+    return ControlField(handle, &ControlEntry::m_clipped_rect);
+}
+RectRecord ReadRect(const RectRecord* address) {
+    return address ? *address : RectRecord{};
+}
+
+bool IsShown(ObjectHandle handle) {
+    // Walked as a loop: the parent chain ends at the window (or at a handle that names nothing).
+    while (handle > 0) {
+        const ControlEntry* control = ControlFromHandle(handle);
+        if (!control || !control->m_visible) return false;
+        handle = control->m_parent;
+    }
+    return handle < 0;
+}
+
+bool IsDisabledHandle(ObjectHandle handle) {
+    while (handle > 0) {
+        const ControlEntry* control = ControlFromHandle(handle);
+        if (!control) return false;
+        if (control->m_disabled) return true;
+        handle = control->m_parent;
+    }
+    if (handle == 0) return false;
+    const SkinWindow* window = WindowFromHandle(handle);
+    return IsWindowEnabled(window ? window->Hwnd() : nullptr) == FALSE;
+}
+
+bool IsFocusable(ObjectHandle handle) {
+    return handle > 0 && ControlField(handle, &ControlEntry::m_focusable);
+}
+
+bool SwapLeftDownFlag(ObjectHandle handle, bool on) {
+    return handle > 0 && SwapHandleField(handle, &ControlEntry::m_left_down, on);
+}
+
+bool SwapRightDownFlag(ObjectHandle handle, bool on) {
+    return handle > 0 && SwapHandleField(handle, &ControlEntry::m_right_down, on);
+}
+
+namespace orvo::framework {
+
+bool PointInRect(const RectRecord& rect, const PointRecord& point) {
+    // In 64 bits: a rectangle near the end of the range must not wrap.
+    const std::int64_t x = point.x;
+    const std::int64_t y = point.y;
+    return rect.left < x && x < std::int64_t{rect.left} + rect.width && rect.top < y &&
+           y < std::int64_t{rect.top} + rect.height;
+}
+
+std::int32_t LoWord(std::int32_t value) {
+    return value & 0xFFFF;
+}
+std::int32_t HiWord(std::int32_t value) {
+    return value >> 16;
+}
+PointRecord MakePoint(std::int32_t x, std::int32_t y) {
+    return PointRecord{x, y};
+}
+
+PointRecord SubtractPoint(PointRecord& point, const PointRecord& origin) {
+    point.x -= origin.x;
+    point.y -= origin.y;
+    return point;
+}
+
+std::int32_t PackPoint(const PointRecord& point) {
+    const auto y = static_cast<std::uint32_t>(point.y) << 16;
+    const auto x = static_cast<std::uint32_t>(point.x) & 0xFFFFu;
+    return static_cast<std::int32_t>(y | x);
+}
+
+}  // namespace orvo::framework
+
+bool PrevEntryOrLast(ObjectHandle& handle) {
+    handle = handle == 0 ? EntryList.last : PrevEntry(handle);
+    return handle != 0;
 }

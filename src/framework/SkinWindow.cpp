@@ -165,6 +165,7 @@ BOOL SkinWindow::Destroy() {
     m_caption_handler = nullptr;
     m_layered = false;
     m_alpha = 255;
+    m_animator.Detach();
     m_animation_counter = 0;
     m_animation_extra = 0;
     m_animation_kind = 0;

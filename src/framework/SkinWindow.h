@@ -29,6 +29,7 @@
 #include "framework/TextStyle.h"
 #include "framework/ToolkitObject.h"
 #include "framework/WideText.h"
+#include "framework/WindowAnimator.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/win/User.h"
@@ -42,6 +43,11 @@ using CaptionHandler = std::int32_t (*)(HWND hwnd, std::int32_t kind);
 inline constexpr char16_t kSkinWindowClassName[] = u"Orvo.WindowClass.Window";
 inline constexpr UINT_PTR kRepaintTimerId = 203;
 inline constexpr UINT kRepaintTimerMs = 30;
+// Timers on the window whose low word is one of these carry a number in the high word:
+// MAKELONG(kCaptionFadeTimerId, button index) fades one caption button (every 5 ms),
+// MAKELONG(kAnimationTimerId, 1) steps the show animation and MAKELONG(kAnimationTimerId, 0) the hide.
+inline constexpr WORD kCaptionFadeTimerId = 301;
+inline constexpr WORD kAnimationTimerId = 103;
 
 // Style bits of SkinWindow::Create; the caption-button bits add close (2), settings (4), minimise (8),
 // maximise (64) and the owner's button (128). 32 changes nothing.
@@ -129,6 +135,12 @@ class SkinWindow : public ToolkitObject {
     virtual bool Disabled(std::optional<bool> disabled = std::nullopt);
     virtual BOOL ClearTopmost();
     virtual BOOL SendToBottom();
+    // The resize zone (1-8, 0 for none) of a window point (x, y) of a resizable window, whose sizing
+    // cursor it sets; 0, and no cursor change, when the window is not resizable.
+    virtual std::int32_t ResizeCursorAt(std::int32_t x, std::int32_t y);
+    // As ResizeCursorAt, then, in a zone, the system's sizing loop from that edge until the button
+    // is released.
+    virtual std::int32_t BeginResizeAt(std::int32_t x, std::int32_t y);
     virtual bool StayOnTop(std::optional<bool> on = std::nullopt);
     virtual HDC WindowDc() const;
     virtual bool Resizable(std::optional<bool> on = std::nullopt);
@@ -143,6 +155,9 @@ class SkinWindow : public ToolkitObject {
     virtual std::int32_t SetAnimation(std::int32_t kind, std::optional<std::int32_t> step_ms = std::nullopt);
     // Left, top, right and bottom margins of the picture's nine-grid stretch, in a RectRecord's fields.
     virtual void SetNineGridMargins(const RectRecord& margins);
+    // Stops a running show or close animation (both timers) and detaches the animator; when present
+    // is true the window is presented again (the whole window when layered).
+    virtual void StopAnimation(std::optional<bool> present = std::nullopt);
     virtual bool IsAnimating() const;
     // 0-255: the background is blended with constant alpha 255 minus this.
     virtual std::int32_t BackgroundTransparency(std::optional<std::int32_t> value = std::nullopt);
@@ -157,6 +172,9 @@ class SkinWindow : public ToolkitObject {
     // From the right edge (the given width, else the window's) leftwards, flush, at each button's
     // normal-image size.
     virtual void LayoutCaptionButtons(std::optional<std::int32_t> width = std::nullopt);
+    // Up to nine .ico files, in the order of kCachedCursorIds; a given, non-empty one replaces that
+    // system cursor for every window (CursorCache). The record replaces the previous one.
+    virtual void SetCursors(std::span<const std::span<const std::uint8_t>> ico_files);
     // The window's small icon, from .ico bytes.
     virtual void SetIcon(std::span<const std::uint8_t> ico_bytes);
     // Without an index: every button into the graphics (default the compose buffer's), after copying
@@ -167,6 +185,13 @@ class SkinWindow : public ToolkitObject {
                                     std::optional<std::int32_t> index = std::nullopt,
                                     std::optional<bool> restore_background = std::nullopt,
                                     std::optional<bool> animate = std::nullopt);
+    // Hover, press and click of the caption buttons for WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP
+    // and WM_MOUSELEAVE at a window point (the pointer's position when absent). A click needs the
+    // press and the release on the same button; every state change starts a 5 ms cross-fade.
+    virtual void CaptionButtonsMouse(std::optional<PointRecord> point, UINT message);
+    // The owner's handler first; unless it takes the click, close (WM_CLOSE), settings (message 4),
+    // restore, minimise or maximise into the work area.
+    virtual void CaptionButtonAction(std::int32_t kind);
     // The owner's handler result as a flag; false without a handler.
     virtual bool CallCaptionHandler(std::int32_t kind);
     // Asks for one WM_MOUSELEAVE when the pointer leaves the window.
@@ -229,9 +254,16 @@ class SkinWindow : public ToolkitObject {
     bool m_veil_off = false;
     std::int32_t m_drag_margin_right = 0;
     bool m_show_icon = false;
+    WindowAnimator m_animator;
 
   private:
     void RepaintTimerTick();
+    // One tick of a caption button's cross-fade (its one-based index).
+    void CaptionFadeStep(std::int32_t index);
+    // Starts the show (true) or hide animation of m_animation_kind.
+    void StartAnimation(bool show);
+    // One tick of the show (true) or hide animation.
+    void AnimationStep(bool show, UINT_PTR timer_id);
     void ReadWindowRect();
     HRGN MakeCornerRegion() const;
 };

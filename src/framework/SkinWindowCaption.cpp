@@ -1,13 +1,25 @@
 // SkinWindow: the caption buttons' layout and drawing, the title's layout and the window icon.
 #include "framework/SkinWindow.h"
 
+#include <algorithm>
+
+#include "framework/Cursors.h"
+#include "framework/Drawing.h"
+#include "framework/HandleOps.h"
 #include "framework/IconBytes.h"
+#include "framework/ScreenGeometry.h"
 #include "framework/SkinResources.h"
+
+using namespace orvo::framework;
 
 namespace {
 
 constexpr UINT kCaptionFadeMs = 5;
-constexpr WORD kCaptionFadeTimer = 301;
+constexpr std::int32_t kFadeStart = 100;  // percent
+constexpr std::int32_t kFadeStep = 8;
+constexpr UINT kSettingsMessage = 4;  // the owner's hook answers it (the main window opens a menu)
+
+enum ButtonState : std::int32_t { kNormal = 1, kHover = 2, kPressed = 3 };
 
 struct StyleButton {
     std::int32_t bit;
@@ -78,7 +90,7 @@ void SkinWindow::DrawCaptionButtons(GpGraphics* graphics, HDC dc, std::optional<
         if (button.previousState == button.state) return;
         // A running fade of the same button restarts.
         button.fade = 100;
-        SetTimer(m_hwnd, MAKELONG(kCaptionFadeTimer, static_cast<WORD>(*index)), kCaptionFadeMs, nullptr);
+        SetTimer(m_hwnd, MAKELONG(kCaptionFadeTimerId, static_cast<WORD>(*index)), kCaptionFadeMs, nullptr);
         return;
     }
     if (restore_background.value_or(false)) restore(graphics, dc, button.rect);
@@ -108,4 +120,197 @@ RectRecord SkinWindow::LayoutCaption() {
 
 void SkinWindow::SetIcon(std::span<const std::uint8_t> ico_bytes) {
     SendMessageA(m_hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(IconFromIcoBytes(ico_bytes)));
+}
+
+void SkinWindow::SetCursors(std::span<const std::span<const std::uint8_t>> ico_files) {
+    CursorCacheRecord record;
+    const size_t count = std::min(ico_files.size(), record.cursors.size());
+    for (size_t i = 0; i < count; ++i) {
+        if (!ico_files[i].empty()) record.cursors[i] = IconFromIcoBytes(ico_files[i]);
+    }
+    // The old cursors are not destroyed: a window class may still show one of them.
+    CursorCache = record;
+}
+
+void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT message) {
+    const HWND hwnd = m_hwnd;
+    const PointRecord point = given ? *given : CursorPosition(hwnd);
+    bool changed = false;
+    const auto change = [&changed](CaptionButton& button, std::int32_t state) {
+        button.previousState = button.state;
+        button.state = state;
+        button.dirty = 1;
+        changed = true;
+    };
+    const auto reset = [&] {
+        for (CaptionButton& button : m_caption_buttons) {
+            if (button.hot || button.pressed) change(button, kNormal);
+        }
+        for (CaptionButton& button : m_caption_buttons) {
+            button.hot = 0;
+            button.pressed = 0;
+        }
+    };
+    const auto left_area = [&] {
+        if (!m_caption_pointer_outside) reset();
+        m_caption_pointer_outside = true;
+    };
+    const bool inside = PointInRect(m_caption_buttons_area, point);
+
+    switch (message) {
+        case WM_MOUSELEAVE:
+            reset();
+            m_caption_pointer_outside = true;
+            break;
+        case WM_LBUTTONDOWN:
+            if (!inside) {
+                left_area();
+                break;
+            }
+            m_caption_pointer_outside = false;
+            for (CaptionButton& button : m_caption_buttons) {
+                const bool over = PointInRect(button.rect, point);
+                if (button.state != (over ? kPressed : kNormal)) change(button, over ? kPressed : kNormal);
+                button.hot = over ? 1 : 0;
+                button.pressed = over ? 1 : 0;
+            }
+            break;
+        case WM_LBUTTONUP:
+            if (!inside) {
+                left_area();
+                break;
+            }
+            m_caption_pointer_outside = false;
+            // By index, the size checked on every turn: an action may change the buttons, and one
+            // that closes the window frees them (and the buffers) before it returns.
+            for (size_t i = 0; i < m_caption_buttons.size(); ++i) {
+                CaptionButton& button = m_caption_buttons[i];
+                if (!PointInRect(button.rect, point)) {
+                    if (button.state != kNormal) change(button, kNormal);
+                    button.hot = 0;
+                    button.pressed = 0;
+                    continue;
+                }
+                if (button.state != kHover) change(button, kHover);
+                button.hot = 1;
+                if (!button.pressed) continue;
+                button.pressed = 0;
+                CaptionButtonAction(button.kind);
+                if (m_hwnd != hwnd || m_handle == 0) return;
+            }
+            break;
+        case WM_MOUSEMOVE:
+            if (!inside) {
+                left_area();
+                SetWindowCursor(hwnd, 32512);  // IDC_ARROW, on every move outside the buttons
+                break;
+            }
+            m_caption_pointer_outside = false;
+            for (CaptionButton& button : m_caption_buttons) {
+                if (PointInRect(button.rect, point)) {
+                    SetWindowCursor(hwnd, 32649);  // IDC_HAND
+                    // A pressed button stays pressed while the pointer moves over it.
+                    if (button.state != kNormal) continue;
+                    change(button, kHover);
+                    button.hot = 1;
+                    button.pressed = 0;
+                } else if (button.state != kNormal) {
+                    change(button, kNormal);
+                    button.hot = 0;
+                    button.pressed = 0;
+                }
+            }
+            break;
+        default:
+            return;
+    }
+    if (!changed) return;
+    for (size_t i = 0; i < m_caption_buttons.size(); ++i) {
+        CaptionButton& button = m_caption_buttons[i];
+        if (!button.dirty) continue;
+        button.dirty = 0;
+        button.fade = kFadeStart;
+        DrawCaptionButtons(m_compose_buffer.graphics, m_compose_buffer.dc, static_cast<std::int32_t>(i + 1), true,
+                           true);
+    }
+}
+
+void SkinWindow::CaptionFadeStep(std::int32_t index) {
+    const UINT_PTR id = MAKELONG(kCaptionFadeTimerId, static_cast<WORD>(index));
+    // The buttons may have been replaced while the fade ran: a fade of no button stops itself.
+    if (index < 1 || index > static_cast<std::int32_t>(m_caption_buttons.size())) {
+        KillTimer(m_hwnd, id);
+        return;
+    }
+    CaptionButton& button = m_caption_buttons[static_cast<size_t>(index - 1)];
+    button.fade = std::max(button.fade - kFadeStep, 0);
+    const RectRecord& r = button.rect;
+    BitBlt(m_compose_buffer.dc, r.left, r.top, r.width, r.height, m_background_buffer.dc, r.left, r.top, SRCCOPY);
+    const auto left = static_cast<float>(r.left);
+    const auto top = static_cast<float>(r.top);
+    const auto width = static_cast<float>(r.width);
+    const auto height = static_cast<float>(r.height);
+    // The previous picture fades out while the new one fades in.
+    DrawImageAlpha(SkinResources.CaptionImage(button.kind, button.previousState), m_compose_buffer.graphics, left, top,
+                   width, height, 0, 0, width, height, kFadeStart - button.fade);
+    DrawImageAlpha(SkinResources.CaptionImage(button.kind, button.state), m_compose_buffer.graphics, left, top, width,
+                   height, 0, 0, width, height, button.fade);
+    PresentRect(r);
+    if (button.fade != 0) return;
+    KillTimer(m_hwnd, id);
+    button.previousState = button.state;
+    button.reserved = 0;
+}
+
+void SkinWindow::CaptionButtonAction(std::int32_t kind) {
+    if (CallCaptionHandler(kind)) return;
+    const HWND hwnd = m_hwnd;
+    const auto first_of_kind = [this](std::int32_t wanted) -> CaptionButton* {
+        for (CaptionButton& button : m_caption_buttons) {
+            if (button.kind == wanted) return &button;
+        }
+        return nullptr;
+    };
+    switch (kind) {
+        case kCaptionClose:
+            SendMessageW(hwnd, WM_CLOSE, 0, 0);
+            break;
+        case kCaptionSettings:
+            SendMessageW(hwnd, kSettingsMessage, 0, 0);
+            break;
+        case kCaptionRestore:
+            ShowWindow(hwnd, SW_RESTORE);
+            // The restored window offers to maximise again.
+            if (CaptionButton* button = first_of_kind(kCaptionRestore)) button->kind = kCaptionMaximise;
+            break;
+        case kCaptionMinimise:
+            CloseWindow(hwnd);
+            break;
+        case kCaptionMaximise: {
+            if (CaptionButton* button = first_of_kind(kCaptionMaximise)) button->kind = kCaptionRestore;
+            const RECT taskbar = TaskbarRect();
+            RECT desktop{};
+            GetWindowRect(GetDesktopWindow(), &desktop);
+            m_suppress_relayout = true;
+            ShowWindow(hwnd, SW_MAXIMIZE);
+            m_suppress_relayout = false;
+            // The free area beside the taskbar, one pixel larger each way.
+            const int desktop_width = desktop.right - desktop.left;
+            const int desktop_height = desktop.bottom - desktop.top;
+            const int taskbar_width = taskbar.right - taskbar.left;
+            const int taskbar_height = taskbar.bottom - taskbar.top;
+            if (taskbar.top != 0) {
+                MoveWindow(hwnd, 0, 0, desktop_width + 1, desktop_height - taskbar_height + 1, FALSE);
+            } else if (taskbar.left != 0) {
+                MoveWindow(hwnd, 0, 0, desktop_width - taskbar_width + 1, desktop_height + 1, FALSE);
+            } else if (taskbar.right != desktop.right) {
+                MoveWindow(hwnd, taskbar.right, 0, desktop_width - taskbar_width + 1, desktop_height + 1, FALSE);
+            } else if (taskbar.bottom != desktop.bottom) {
+                MoveWindow(hwnd, 0, taskbar.bottom, desktop_width + 1, desktop_height - taskbar_height + 1, FALSE);
+            }
+            break;
+        }
+        default:
+            break;  // kinds 5 and 7: only the owner's handler acts on them
+    }
 }

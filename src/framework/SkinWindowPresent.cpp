@@ -51,7 +51,19 @@ void SkinWindow::PresentRect(const RectRecord& rect, std::optional<std::int32_t>
 }
 
 void SkinWindow::OnTimer(UINT_PTR id) {
-    if (LOWORD(id) == kRepaintTimerId) RepaintTimerTick();
+    switch (LOWORD(id)) {
+        case kRepaintTimerId:
+            RepaintTimerTick();
+            break;
+        case kCaptionFadeTimerId:
+            CaptionFadeStep(HIWORD(id));
+            break;
+        case kAnimationTimerId:
+            AnimationStep(HIWORD(id) == 1, id);
+            break;
+        default:
+            break;
+    }
 }
 
 void SkinWindow::RepaintTimerTick() {
