@@ -74,6 +74,20 @@ HSTREAM AddStream(std::unique_ptr<orvo::audio::Source> source) {
     return handle;
 }
 
+// A channel's position or length (in frames, read by `frames`) in bytes; only BASS_POS_BYTE is
+// offered (else BASS_ERROR_NOTAVAIL); -1 on failure.
+QWORD FramesAsBytes(DWORD handle, DWORD mode, uint64_t (Channel::*frames)() const) {
+    Engine& engine = Engine::Get();
+    std::lock_guard lock(engine.Mutex());
+    Channel* channel = Lookup(engine, handle);
+    if (!channel) return kBadQword;
+    if (mode != BASS_POS_BYTE) {
+        SetError(BASS_ERROR_NOTAVAIL);
+        return kBadQword;
+    }
+    return (channel->*frames)() * channel->BytesPerFrame();
+}
+
 std::vector<const OrvoCodecPlugin*> PluginList() {
     Engine& engine = Engine::Get();
     std::lock_guard lock(engine.Mutex());
@@ -328,15 +342,7 @@ DWORD BASS_ChannelIsActive(DWORD handle) {
 // ---- positions ----
 
 QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
-    Engine& engine = Engine::Get();
-    std::lock_guard lock(engine.Mutex());
-    Channel* channel = Lookup(engine, handle);
-    if (!channel) return kBadQword;
-    if (mode != BASS_POS_BYTE) {
-        SetError(BASS_ERROR_NOTAVAIL);
-        return kBadQword;
-    }
-    return channel->Position() * channel->BytesPerFrame();
+    return FramesAsBytes(handle, mode, &Channel::Position);
 }
 
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
@@ -353,15 +359,7 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
 }
 
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
-    Engine& engine = Engine::Get();
-    std::lock_guard lock(engine.Mutex());
-    Channel* channel = Lookup(engine, handle);
-    if (!channel) return kBadQword;
-    if (mode != BASS_POS_BYTE) {
-        SetError(BASS_ERROR_NOTAVAIL);
-        return kBadQword;
-    }
-    return channel->Length() * channel->BytesPerFrame();
+    return FramesAsBytes(handle, mode, &Channel::Length);
 }
 
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos) {

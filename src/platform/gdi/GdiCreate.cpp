@@ -24,6 +24,29 @@ LOGFONTW StockFont(int height, const char* face) {
     return f;
 }
 
+// CreateFontA and CreateFontW: the record their arguments make (face cut to LF_FACESIZE - 1 characters).
+template <typename LogFont, typename Char>
+LogFont MakeLogFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
+                    DWORD strikeout, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
+                    DWORD pitch_and_family, const Char* face) {
+    LogFont f{};
+    f.lfHeight = height;
+    f.lfWidth = width;
+    f.lfEscapement = escapement;
+    f.lfOrientation = orientation;
+    f.lfWeight = weight;
+    f.lfItalic = static_cast<BYTE>(italic ? 1 : 0);
+    f.lfUnderline = static_cast<BYTE>(underline ? 1 : 0);
+    f.lfStrikeOut = static_cast<BYTE>(strikeout ? 1 : 0);
+    f.lfCharSet = static_cast<BYTE>(charset);
+    f.lfOutPrecision = static_cast<BYTE>(out_precision);
+    f.lfClipPrecision = static_cast<BYTE>(clip_precision);
+    f.lfQuality = static_cast<BYTE>(quality);
+    f.lfPitchAndFamily = static_cast<BYTE>(pitch_and_family);
+    for (int i = 0; face && face[i] && i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = face[i];
+    return f;
+}
+
 std::array<HGDIOBJ, kStockCount> MakeStockObjects() {
     std::array<HGDIOBJ, kStockCount> stock{};
     auto brush = [](COLORREF c, UINT style) {
@@ -104,41 +127,17 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) {
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeout, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
                   DWORD pitch_and_family, LPCWSTR face) {
-    LOGFONTW f{};
-    f.lfHeight = height;
-    f.lfWidth = width;
-    f.lfEscapement = escapement;
-    f.lfOrientation = orientation;
-    f.lfWeight = weight;
-    f.lfItalic = static_cast<BYTE>(italic ? 1 : 0);
-    f.lfUnderline = static_cast<BYTE>(underline ? 1 : 0);
-    f.lfStrikeOut = static_cast<BYTE>(strikeout ? 1 : 0);
-    f.lfCharSet = static_cast<BYTE>(charset);
-    f.lfOutPrecision = static_cast<BYTE>(out_precision);
-    f.lfClipPrecision = static_cast<BYTE>(clip_precision);
-    f.lfQuality = static_cast<BYTE>(quality);
-    f.lfPitchAndFamily = static_cast<BYTE>(pitch_and_family);
-    for (int i = 0; face && face[i] && i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = face[i];
+    const LOGFONTW f =
+        MakeLogFont<LOGFONTW>(height, width, escapement, orientation, weight, italic, underline, strikeout, charset,
+                              out_precision, clip_precision, quality, pitch_and_family, face);
     return CreateFontIndirectW(&f);
 }
 
 HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeout, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
                   DWORD pitch_and_family, LPCSTR face) {
-    LOGFONTA f{};
-    f.lfHeight = height;
-    f.lfWidth = width;
-    f.lfEscapement = escapement;
-    f.lfOrientation = orientation;
-    f.lfWeight = weight;
-    f.lfItalic = static_cast<BYTE>(italic ? 1 : 0);
-    f.lfUnderline = static_cast<BYTE>(underline ? 1 : 0);
-    f.lfStrikeOut = static_cast<BYTE>(strikeout ? 1 : 0);
-    f.lfCharSet = static_cast<BYTE>(charset);
-    f.lfOutPrecision = static_cast<BYTE>(out_precision);
-    f.lfClipPrecision = static_cast<BYTE>(clip_precision);
-    f.lfQuality = static_cast<BYTE>(quality);
-    f.lfPitchAndFamily = static_cast<BYTE>(pitch_and_family);
-    for (int i = 0; face && face[i] && i < LF_FACESIZE - 1; ++i) f.lfFaceName[i] = face[i];
+    const LOGFONTA f =
+        MakeLogFont<LOGFONTA>(height, width, escapement, orientation, weight, italic, underline, strikeout, charset,
+                              out_precision, clip_precision, quality, pitch_and_family, face);
     return CreateFontIndirectA(&f);
 }

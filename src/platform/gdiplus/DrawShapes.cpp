@@ -112,6 +112,17 @@ std::vector<GpPointF> ToFloat(const GpPoint* points, INT count) {
     return out;
 }
 
+std::vector<GpRectF> ToFloat(const GpRect* rects, INT count) {
+    std::vector<GpRectF> out;
+    if (!rects || count <= 0) return out;
+    out.reserve(static_cast<size_t>(count));
+    for (INT i = 0; i < count; ++i) {
+        out.push_back(GpRectF{static_cast<REAL>(rects[i].X), static_cast<REAL>(rects[i].Y),
+                              static_cast<REAL>(rects[i].Width), static_cast<REAL>(rects[i].Height)});
+    }
+    return out;
+}
+
 bool Positive(REAL w, REAL h) { return w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h); }
 
 PathData Rect(REAL x, REAL y, REAL w, REAL h) {
@@ -129,6 +140,16 @@ PathData Ellipse(REAL x, REAL y, REAL w, REAL h) {
 PathData Pie(REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
     PathData p;
     if (Positive(w, h)) p.AddPie(x, y, w, h, start, sweep);
+    return p;
+}
+
+// The rectangles with a positive size, one figure each.
+PathData Rects(const GpRectF* rects, INT count) {
+    PathData p;
+    for (INT i = 0; i < count; ++i) {
+        if (Positive(rects[i].Width, rects[i].Height))
+            p.AddRectangle(rects[i].X, rects[i].Y, rects[i].Width, rects[i].Height);
+    }
     return p;
 }
 
@@ -202,20 +223,12 @@ GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT 
 
 GpStatus GdipDrawRectangles(GpGraphics* graphics, GpPen* pen, const GpRectF* rects, INT count) {
     if (!rects || count <= 0) return InvalidParameter;
-    PathData p;
-    for (INT i = 0; i < count; ++i) {
-        if (Positive(rects[i].Width, rects[i].Height)) p.AddRectangle(rects[i].X, rects[i].Y, rects[i].Width, rects[i].Height);
-    }
-    return StrokePath(graphics, pen, p);
+    return StrokePath(graphics, pen, Rects(rects, count));
 }
 
 GpStatus GdipDrawRectanglesI(GpGraphics* graphics, GpPen* pen, const GpRect* rects, INT count) {
     if (!rects || count <= 0) return InvalidParameter;
-    std::vector<GpRectF> f;
-    for (INT i = 0; i < count; ++i) {
-        f.push_back(GpRectF{static_cast<REAL>(rects[i].X), static_cast<REAL>(rects[i].Y),
-                            static_cast<REAL>(rects[i].Width), static_cast<REAL>(rects[i].Height)});
-    }
+    const std::vector<GpRectF> f = ToFloat(rects, count);
     return GdipDrawRectangles(graphics, pen, f.data(), count);
 }
 
@@ -266,21 +279,14 @@ GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, 
 
 GpStatus GdipFillRectangles(GpGraphics* graphics, GpBrush* brush, const GpRectF* rects, INT count) {
     if (!rects || count <= 0) return InvalidParameter;
-    PathData p;
+    PathData p = Rects(rects, count);
     p.fill = FillModeWinding;
-    for (INT i = 0; i < count; ++i) {
-        if (Positive(rects[i].Width, rects[i].Height)) p.AddRectangle(rects[i].X, rects[i].Y, rects[i].Width, rects[i].Height);
-    }
     return FillPathData(graphics, brush, p);
 }
 
 GpStatus GdipFillRectanglesI(GpGraphics* graphics, GpBrush* brush, const GpRect* rects, INT count) {
     if (!rects || count <= 0) return InvalidParameter;
-    std::vector<GpRectF> f;
-    for (INT i = 0; i < count; ++i) {
-        f.push_back(GpRectF{static_cast<REAL>(rects[i].X), static_cast<REAL>(rects[i].Y),
-                            static_cast<REAL>(rects[i].Width), static_cast<REAL>(rects[i].Height)});
-    }
+    const std::vector<GpRectF> f = ToFloat(rects, count);
     return GdipFillRectangles(graphics, brush, f.data(), count);
 }
 

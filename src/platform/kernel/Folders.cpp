@@ -15,6 +15,13 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// stat of a native path; on failure sets the last error from errno and returns false.
+bool StatOrSetError(const std::string& native, struct stat* st) {
+    if (::stat(native.c_str(), st) == 0) return true;
+    orvo::file::SetErrorFromErrno(errno, native);
+    return false;
+}
+
 }  // namespace
 
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES /*security*/) {
@@ -51,10 +58,7 @@ DWORD GetFileAttributesA(LPCSTR path) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return INVALID_FILE_ATTRIBUTES;
     struct stat st{};
-    if (::stat(native->c_str(), &st) != 0) {
-        orvo::file::SetErrorFromErrno(errno, *native);
-        return INVALID_FILE_ATTRIBUTES;
-    }
+    if (!StatOrSetError(*native, &st)) return INVALID_FILE_ATTRIBUTES;
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     if (::access(native->c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
     const size_t slash = native->rfind('/');
@@ -68,10 +72,7 @@ BOOL PathFileExistsA(LPCSTR path) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return FALSE;
     struct stat st{};
-    if (::stat(native->c_str(), &st) != 0) {
-        orvo::file::SetErrorFromErrno(errno, *native);
-        return FALSE;
-    }
+    if (!StatOrSetError(*native, &st)) return FALSE;
     return TRUE;
 }
 
@@ -79,10 +80,7 @@ BOOL PathIsDirectoryA(LPCSTR path) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return FALSE;
     struct stat st{};
-    if (::stat(native->c_str(), &st) != 0) {
-        orvo::file::SetErrorFromErrno(errno, *native);
-        return FALSE;
-    }
+    if (!StatOrSetError(*native, &st)) return FALSE;
     return S_ISDIR(st.st_mode) ? static_cast<BOOL>(FILE_ATTRIBUTE_DIRECTORY) : FALSE;
 }
 

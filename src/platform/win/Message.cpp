@@ -29,29 +29,6 @@ bool IsMouseMessage(UINT message) {
     return message >= WM_MOUSEFIRST && message <= WM_MOUSELAST;
 }
 
-// System messages whose parameters are pointers: they can only be sent, as on Windows.
-bool CarriesPointer(UINT msg) {
-    switch (msg) {
-        case WM_CREATE:
-        case WM_SETTEXT:
-        case WM_GETTEXT:
-        case WM_GETMINMAXINFO:
-        case WM_WINDOWPOSCHANGING:
-        case WM_WINDOWPOSCHANGED:
-        case WM_COPYDATA:
-        case WM_NOTIFY:
-        case WM_STYLECHANGING:
-        case WM_STYLECHANGED:
-        case WM_NCCREATE:
-        case WM_NCCALCSIZE:
-        case WM_SIZING:
-        case WM_MOVING:
-            return true;
-        default:
-            return false;
-    }
-}
-
 MSG MakeMsg(HWND hwnd, UINT message, WPARAM wp, LPARAM lp) {
     MSG m{};
     m.hwnd = hwnd;
@@ -213,6 +190,28 @@ LRESULT SendCrossThread(const WindowPtr& w, UINT msg, WPARAM wp, LPARAM lp) {
 }  // namespace
 
 namespace orvo::win {
+
+bool CarriesPointer(UINT msg) {
+    switch (msg) {
+        case WM_CREATE:
+        case WM_SETTEXT:
+        case WM_GETTEXT:
+        case WM_GETMINMAXINFO:
+        case WM_WINDOWPOSCHANGING:
+        case WM_WINDOWPOSCHANGED:
+        case WM_COPYDATA:
+        case WM_NOTIFY:
+        case WM_STYLECHANGING:
+        case WM_STYLECHANGED:
+        case WM_NCCREATE:
+        case WM_NCCALCSIZE:
+        case WM_SIZING:
+        case WM_MOVING:
+            return true;
+        default:
+            return false;
+    }
+}
 
 LRESULT CallProc(const WindowPtr& window, UINT msg, WPARAM wp, LPARAM lp) {
     WNDPROC proc = window->proc;

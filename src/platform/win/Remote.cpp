@@ -104,28 +104,6 @@ sockaddr_un SocketAddress(const std::string& folder, uint32_t pid) {
     return addr;
 }
 
-bool CarriesPointer(UINT msg) {
-    switch (msg) {
-        case WM_CREATE:
-        case WM_SETTEXT:
-        case WM_GETTEXT:
-        case WM_GETMINMAXINFO:
-        case WM_WINDOWPOSCHANGING:
-        case WM_WINDOWPOSCHANGED:
-        case WM_COPYDATA:
-        case WM_NOTIFY:
-        case WM_STYLECHANGING:
-        case WM_STYLECHANGED:
-        case WM_NCCREATE:
-        case WM_NCCALCSIZE:
-        case WM_SIZING:
-        case WM_MOVING:
-            return true;
-        default:
-            return false;
-    }
-}
-
 void Receive(int fd) {
     for (;;) {
         Datagram d{};

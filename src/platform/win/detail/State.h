@@ -251,6 +251,9 @@ void PostInput(ThreadQueue& queue, const MSG& msg);
 void HandleIncomingSends(ThreadQueue& queue);
 // Runs `task` on the thread of the window's queue, from its message retrieval.
 void RunOnQueue(ThreadQueue& queue, std::function<void()> task);
+// System messages whose parameters are pointers: they can only be sent, as on Windows (and never
+// cross a process).
+bool CarriesPointer(UINT msg);
 // Calls the window's current procedure (same thread).
 LRESULT CallProc(const WindowPtr& window, UINT msg, WPARAM wp, LPARAM lp);
 // Waits up to timeout_ms (-1: until something arrives) for the calling thread's queue.
