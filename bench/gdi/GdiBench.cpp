@@ -13,37 +13,18 @@
 #include <string>
 #include <vector>
 
-#include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/gdiplus/codec/ImageCodec.h"
+#include "tests/platform/gdi/GdiTestCanvas.h"
 
 namespace {
 
 constexpr int kW = 1000, kH = 700;
 
-struct Dib {
-    HBITMAP bitmap = nullptr;
-    HDC dc = nullptr;
-    HGDIOBJ previous = nullptr;
-    uint32_t* bits = nullptr;
-    Dib(int w, int h) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
+// A 32-bpp DIB section in a memory DC, filled with a pattern of half-transparent pixels.
+struct Dib : orvo::gdi::test::Canvas {
+    Dib(int w, int h) : Canvas(w, h) {
         for (int i = 0; i < w * h; ++i) bits[i] = 0x80402010u + static_cast<uint32_t>(i % 64);
-    }
-    ~Dib() {
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
     }
 };
 

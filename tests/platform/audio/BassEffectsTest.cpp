@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AudioFiles.h"
+#include "NullOutputTest.h"
 #include "platform/audio/Bass.h"
 #include "platform/kernel/Clock.h"
 
@@ -15,17 +16,8 @@ namespace {
 
 using orvo::testing::SineFile;
 
-class BassEffects : public ::testing::Test {
+class BassEffects : public orvo::testing::NullOutputTest {
   protected:
-    void SetUp() override {
-        orvo::clock::UseManual(1000);
-        ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
-    }
-    void TearDown() override {
-        BASS_Free();
-        orvo::clock::UseReal();
-    }
-
     static HSTREAM Playing(const std::string& path) {
         const HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
         EXPECT_NE(h, 0u);

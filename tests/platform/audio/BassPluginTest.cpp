@@ -5,6 +5,7 @@
 #include <string>
 
 #include "AudioFiles.h"
+#include "NullOutputTest.h"
 #include "platform/audio/Bass.h"
 #include "platform/audio/cod_midi/SmfTiming.h"
 #include "platform/kernel/Clock.h"
@@ -13,16 +14,11 @@ namespace {
 
 const std::string kPluginDir = std::string(ORVO_BINARY_DIR) + "/bin/Plugins";
 
-class BassPlugin : public ::testing::Test {
+class BassPlugin : public orvo::testing::NullOutputTest {
   protected:
-    void SetUp() override {
-        orvo::clock::UseManual(1000);
-        ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
-    }
     void TearDown() override {
         BASS_PluginFree(0);
-        BASS_Free();
-        orvo::clock::UseReal();
+        NullOutputTest::TearDown();
     }
 };
 

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "AudioFiles.h"
+#include "NullOutputTest.h"
 #include "platform/audio/Bass.h"
 #include "platform/kernel/Clock.h"
 
@@ -22,17 +23,8 @@ using orvo::testing::SineFile;
 
 constexpr QWORD kTwoSeconds = 88200 * 4;  // 2 s of 44.1 kHz stereo 16-bit
 
-class BassStream : public ::testing::Test {
+class BassStream : public orvo::testing::NullOutputTest {
   protected:
-    void SetUp() override {
-        orvo::clock::UseManual(1000);
-        ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
-    }
-    void TearDown() override {
-        BASS_Free();
-        orvo::clock::UseReal();
-    }
-
     static HSTREAM Open(const std::string& path) { return BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0); }
 };
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AudioFiles.h"
+#include "NullOutputTest.h"
 #include "platform/audio/Bass.h"
 #include "platform/kernel/Clock.h"
 
@@ -29,19 +30,15 @@ void Repeat(HSYNC, DWORD channel, DWORD, void* count) {
     if (++*static_cast<int*>(count) < 3) BASS_ChannelPlay(channel, TRUE);
 }
 
-class BassSync : public ::testing::Test {
+class BassSync : public orvo::testing::NullOutputTest {
   protected:
     void SetUp() override {
         s_calls.clear();
-        orvo::clock::UseManual(1000);
-        ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+        NullOutputTest::SetUp();
+        if (HasFatalFailure()) return;
         const std::string path = orvo::testing::SineFile("wav", 1.0);
         m_channel = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
         ASSERT_NE(m_channel, 0u);
-    }
-    void TearDown() override {
-        BASS_Free();
-        orvo::clock::UseReal();
     }
     HSTREAM m_channel = 0;
 };

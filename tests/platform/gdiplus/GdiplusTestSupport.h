@@ -7,33 +7,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/testing/PixelReadback.h"
+#include "tests/platform/gdi/GdiTestCanvas.h"
 
 namespace orvo::gdiplus::test {
 
-struct BackBuffer {
-    BackBuffer(int w, int h) : width(w), height(h) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-        dc = CreateCompatibleDC(nullptr);
-        previous = SelectObject(dc, bitmap);
-        EXPECT_EQ(GdipCreateFromHDC(dc, &graphics), Ok);
-    }
-    ~BackBuffer() {
-        GdipDeleteGraphics(graphics);
-        SelectObject(dc, previous);
-        DeleteDC(dc);
-        DeleteObject(bitmap);
-    }
-    BackBuffer(const BackBuffer&) = delete;
-    BackBuffer& operator=(const BackBuffer&) = delete;
+struct BackBuffer : orvo::gdi::test::Canvas {
+    BackBuffer(int w, int h) : Canvas(w, h) { EXPECT_EQ(GdipCreateFromHDC(dc, &graphics), Ok); }
+    ~BackBuffer() { GdipDeleteGraphics(graphics); }
 
     orvo::testing::Pixels Read() const {
         orvo::testing::Pixels p;
@@ -43,11 +25,6 @@ struct BackBuffer {
     uint32_t At(int x, int y) const { return Read().At(x, y); }
     void Look(const std::string& name) const { orvo::testing::SaveForLooking(Read(), name); }
 
-    int width;
-    int height;
-    HBITMAP bitmap = nullptr;
-    HDC dc = nullptr;
-    HGDIOBJ previous = nullptr;
     GpGraphics* graphics = nullptr;
 };
 
@@ -58,7 +35,7 @@ inline void Fill(GpGraphics* g, ARGB colour, INT x, INT y, INT w, INT h) {
     GdipDeleteBrush(brush);
 }
 
-inline int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+using orvo::gdi::test::Channel;
 
 // Largest per-channel difference.
 inline int Diff(uint32_t a, uint32_t b) {

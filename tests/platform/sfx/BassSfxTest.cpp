@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../audio/AudioFiles.h"
+#include "../audio/NullOutputTest.h"
 #include "platform/audio/Bass.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Clock.h"
@@ -18,11 +19,11 @@ const std::string kLib = std::string(ORVO_BINARY_DIR) + "/bin/lib";
 constexpr int kWidth = 160;
 constexpr int kHeight = 100;
 
-class BassSfx : public ::testing::Test {
+class BassSfx : public orvo::testing::NullOutputTest {
   protected:
     void SetUp() override {
-        orvo::clock::UseManual(1000);
-        ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+        NullOutputTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(BASS_SFX_Init(nullptr, nullptr));
         m_dc = CreateCompatibleDC(nullptr);
         BITMAPINFO info{};
@@ -43,8 +44,7 @@ class BassSfx : public ::testing::Test {
         DeleteObject(m_bitmap);
         DeleteDC(m_dc);
         BASS_SFX_Free();
-        BASS_Free();
-        orvo::clock::UseReal();
+        NullOutputTest::TearDown();
     }
 
     // Distinct colours in the picture: a plain fill has one.
