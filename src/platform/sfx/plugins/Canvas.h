@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the visualisation plug-ins: a Cairo context over the pixels the library hands in, and the
-// spectrum helpers. Threads: one render at a time per instance.
+// Shared by the visualisation plug-ins: a Cairo context over the pixels the library hands in, making and
+// freeing instances, and the spectrum helpers. Threads: one render at a time per instance.
 
 #include <cairo.h>
 
@@ -35,6 +35,21 @@ class Canvas {
     cairo_surface_t* m_surface;
     cairo_t* m_cr;
 };
+
+// The plug-in entry points that make and free an instance: a `State` with `width` and `height`
+// members, sized to the picture the library asks for (pixels).
+template <typename State>
+void* CreateState(int width, int height) {
+    auto* state = new State();
+    state->width = width;
+    state->height = height;
+    return state;
+}
+
+template <typename State>
+void DestroyState(void* instance) {
+    delete static_cast<State*>(instance);
+}
 
 // `bands` heights 0..1 from the spectrum: log-spaced bin ranges from about 40 Hz up, the loudest bin of
 // each, on a 60 dB scale.

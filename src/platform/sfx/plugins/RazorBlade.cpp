@@ -24,13 +24,6 @@ struct State {
     std::vector<int> hold = std::vector<int>(kBlades, 0);
 };
 
-void* Create(int width, int height) {
-    auto* state = new State();
-    state->width = width;
-    state->height = height;
-    return state;
-}
-
 void Render(void* instance, const OrvoVisualFrame* frame, uint32_t* pixels, int width, int height, int stride) {
     auto* s = static_cast<State*>(instance);
     orvo::sfx::Canvas canvas(pixels, width, height, stride);
@@ -91,11 +84,8 @@ void Render(void* instance, const OrvoVisualFrame* frame, uint32_t* pixels, int 
     cairo_pattern_destroy(steel);
 }
 
-void Destroy(void* instance) {
-    delete static_cast<State*>(instance);
-}
-
-const OrvoVisualPlugin kPlugin = {ORVO_VISUAL_PLUGIN_ABI, "RazorBlade", Create, Render, Destroy};
+const OrvoVisualPlugin kPlugin = {ORVO_VISUAL_PLUGIN_ABI, "RazorBlade", orvo::sfx::CreateState<State>, Render,
+                                  orvo::sfx::DestroyState<State>};
 
 }  // namespace
 

@@ -18,13 +18,6 @@ struct State {
     float swell = 0;  // smoothed level, 0..1
 };
 
-void* Create(int width, int height) {
-    auto* state = new State();
-    state->width = width;
-    state->height = height;
-    return state;
-}
-
 // A colour on the wheel: hue 0..1.
 void Hue(double hue, double* r, double* g, double* b) {
     const double h = (hue - std::floor(hue)) * 6.0;
@@ -92,11 +85,8 @@ void Render(void* instance, const OrvoVisualFrame* frame, uint32_t* pixels, int 
     }
 }
 
-void Destroy(void* instance) {
-    delete static_cast<State*>(instance);
-}
-
-const OrvoVisualPlugin kPlugin = {ORVO_VISUAL_PLUGIN_ABI, "WaveOnBall", Create, Render, Destroy};
+const OrvoVisualPlugin kPlugin = {ORVO_VISUAL_PLUGIN_ABI, "WaveOnBall", orvo::sfx::CreateState<State>, Render,
+                                  orvo::sfx::DestroyState<State>};
 
 }  // namespace
 

@@ -21,13 +21,6 @@ struct State {
     std::deque<std::vector<float>> rows;  // front: the newest
 };
 
-void* Create(int width, int height) {
-    auto* state = new State();
-    state->width = width;
-    state->height = height;
-    return state;
-}
-
 void Render(void* instance, const OrvoVisualFrame* frame, uint32_t* pixels, int width, int height, int stride) {
     auto* s = static_cast<State*>(instance);
     orvo::sfx::Canvas canvas(pixels, width, height, stride);
@@ -71,11 +64,8 @@ void Render(void* instance, const OrvoVisualFrame* frame, uint32_t* pixels, int 
     }
 }
 
-void Destroy(void* instance) {
-    delete static_cast<State*>(instance);
-}
-
-const OrvoVisualPlugin kPlugin = {ORVO_VISUAL_PLUGIN_ABI, "X3DAudio", Create, Render, Destroy};
+const OrvoVisualPlugin kPlugin = {ORVO_VISUAL_PLUGIN_ABI, "X3DAudio", orvo::sfx::CreateState<State>, Render,
+                                  orvo::sfx::DestroyState<State>};
 
 }  // namespace
 
