@@ -44,6 +44,25 @@ private:
 
 std::shared_ptr<FileObject> Lookup(HANDLE file) { return orvo::kernel::LookupHandleAs<FileObject>(file); }
 
+enum class Transfer { Read, Write };
+
+// ReadFile and WriteFile: the file when the call can go ahead (synchronous, a buffer for a non-empty
+// transfer, opened for that direction); else nullptr with the last error set.
+std::shared_ptr<FileObject> LookupForTransfer(HANDLE file, const void* buffer, DWORD bytes, OVERLAPPED* overlapped,
+                                              Transfer transfer) {
+    auto object = Lookup(file);
+    if (!object) return nullptr;
+    if (overlapped || (!buffer && bytes > 0)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (!(transfer == Transfer::Write ? object->can_write() : object->can_read())) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return object;
+}
+
 int OpenNonBlocking(const std::string& native, int flags) {
     // O_NONBLOCK so that a FIFO or device cannot block the open; it is refused below anyway.
     int fd;
@@ -127,16 +146,8 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD /*share_mode*/, LPSECURITY_A
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* bytes_read, OVERLAPPED* overlapped) {
     if (bytes_read) *bytes_read = 0;
-    auto object = Lookup(file);
+    auto object = LookupForTransfer(file, buffer, bytes, overlapped, Transfer::Read);
     if (!object) return FALSE;
-    if (overlapped || (!buffer && bytes > 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!object->can_read()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     auto* out = static_cast<char*>(buffer);
     DWORD done = 0;
     while (done < bytes) {
@@ -156,16 +167,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* bytes_read, OVERLA
 
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, DWORD* bytes_written, OVERLAPPED* overlapped) {
     if (bytes_written) *bytes_written = 0;
-    auto object = Lookup(file);
+    auto object = LookupForTransfer(file, buffer, bytes, overlapped, Transfer::Write);
     if (!object) return FALSE;
-    if (overlapped || (!buffer && bytes > 0)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    if (!object->can_write()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
     const auto* in = static_cast<const char*>(buffer);
     DWORD done = 0;
     while (done < bytes) {
