@@ -226,10 +226,7 @@ void RunOnQueue(ThreadQueue& queue, std::function<void()> task) {
         queue.has_tasks.store(true);
         ++queue.wake_seq;
     }
-    queue.cv.notify_all();
-    if (queue.waiting_in_backend.load()) {
-        if (display::Backend* b = display::Existing()) b->Wake();
-    }
+    NotifyQueueWaiters(queue);
 }
 
 void HandleIncomingSends(ThreadQueue& q) {
@@ -281,10 +278,7 @@ void PostToQueue(ThreadQueue& queue, const MSG& msg) {
         ++queue.queued;
         ++queue.wake_seq;
     }
-    queue.cv.notify_all();
-    if (queue.waiting_in_backend.load()) {
-        if (display::Backend* b = display::Existing()) b->Wake();
-    }
+    NotifyQueueWaiters(queue);
 }
 
 void PostInput(ThreadQueue& queue, const MSG& msg) {
@@ -302,10 +296,7 @@ void PostInput(ThreadQueue& queue, const MSG& msg) {
         ++queue.queued;
         ++queue.wake_seq;
     }
-    queue.cv.notify_all();
-    if (queue.waiting_in_backend.load()) {
-        if (display::Backend* b = display::Existing()) b->Wake();
-    }
+    NotifyQueueWaiters(queue);
 }
 
 }  // namespace orvo::win

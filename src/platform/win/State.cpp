@@ -189,15 +189,19 @@ void ReleaseHandle(HWND hwnd) {
     s.free_slots.push_back(index);
 }
 
+void NotifyQueueWaiters(ThreadQueue& queue) {
+    queue.cv.notify_all();
+    if (queue.waiting_in_backend.load()) {
+        if (display::Backend* b = display::Existing()) b->Wake();
+    }
+}
+
 void WakeQueue(ThreadQueue& queue) {
     {
         std::lock_guard lock(queue.mutex);
         ++queue.wake_seq;
     }
-    queue.cv.notify_all();
-    if (queue.waiting_in_backend.load()) {
-        if (display::Backend* b = display::Existing()) b->Wake();
-    }
+    NotifyQueueWaiters(queue);
 }
 
 void WakeAllQueues() {

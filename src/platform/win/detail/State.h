@@ -242,6 +242,8 @@ void ReleaseHandle(HWND hwnd);
 
 // Wakes a queue's waiting thread (condition variable, or the backend when it is the display thread).
 void WakeQueue(ThreadQueue& queue);
+// The waking alone, after the caller has changed the queue and its wake_seq under the queue's mutex.
+void NotifyQueueWaiters(ThreadQueue& queue);
 void WakeAllQueues();
 
 // Queue operations.
