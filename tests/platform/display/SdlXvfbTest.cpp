@@ -24,6 +24,7 @@
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
 #include "platform/win/User.h"
+#include "tests/platform/gdi/GdiTestCanvas.h"
 
 // SDL's input-method support keeps a D-Bus buffer for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -55,32 +56,11 @@ bool PumpUntil(HWND hwnd, UINT msg) {
     return false;
 }
 
-struct Section {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    int width = 0;
-    Section(int w, int h) : width(w) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        void* p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        old = SelectObject(dc, bitmap);
-    }
+// A top-down 32-bpp section in a memory DC.
+struct Section : orvo::gdi::test::Canvas {
+    Section(int w, int h) : Canvas(w, h, orvo::gdi::test::Rows::TopDown) {}
     void Fill(int x0, int y0, int x1, int y1, uint32_t bgra) {
         for (int y = y0; y < y1; ++y) std::fill(bits + y * width + x0, bits + y * width + x1, bgra);
-    }
-    ~Section() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
     }
 };
 

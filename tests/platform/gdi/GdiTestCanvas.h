@@ -1,5 +1,6 @@
 #pragma once
-// A memory DC with a 32-bpp DIB section selected, as the toolkit's back buffers are made.
+// A memory DC with a 32-bpp DIB section selected, as the toolkit's back buffers are made: bottom-up
+// rows by default, or top-down (bits[0] is then the top row).
 
 #include <cstdint>
 
@@ -7,12 +8,14 @@
 
 namespace orvo::gdi::test {
 
+enum class Rows { BottomUp, TopDown };
+
 struct Canvas {
-    Canvas(int w, int h) : width(w), height(h) {
+    Canvas(int w, int h, Rows rows = Rows::BottomUp) : width(w), height(h) {
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = h;
+        info.bmiHeader.biHeight = rows == Rows::TopDown ? -h : h;
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         void* p = nullptr;

@@ -2,38 +2,16 @@
 
 #include "WinTestSupport.h"
 #include "platform/gdi/Gdi.h"
+#include "tests/platform/gdi/GdiTestCanvas.h"
 
 namespace orvo::wintest {
 namespace {
 
 using namespace orvo::testing;
 
-// A memory DC holding a width x height 32-bpp section filled with one premultiplied BGRA value.
-struct Source {
-    HDC dc = nullptr;
-    HBITMAP bitmap = nullptr;
-    HGDIOBJ old = nullptr;
-    uint32_t* bits = nullptr;
-    Source(int width, int height, uint32_t fill) {
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* p = nullptr;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &p, nullptr, 0);
-        bits = static_cast<uint32_t*>(p);
-        std::fill(bits, bits + static_cast<size_t>(width) * static_cast<size_t>(height), fill);
-        old = SelectObject(dc, bitmap);
-    }
-    ~Source() {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
+// A memory DC holding a width x height 32-bpp top-down section filled with one premultiplied BGRA value.
+struct Source : orvo::gdi::test::Canvas {
+    Source(int w, int h, uint32_t fill) : Canvas(w, h, orvo::gdi::test::Rows::TopDown) { Fill(fill); }
 };
 
 BLENDFUNCTION Blend(BYTE alpha) {
