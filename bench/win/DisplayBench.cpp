@@ -10,6 +10,7 @@
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
 #include "platform/win/User.h"
+#include "tests/platform/gdi/GdiTestCanvas.h"
 
 namespace {
 
@@ -38,22 +39,12 @@ void BM_PresentFullBlit1000x700(benchmark::State& state) {
         CreateWindowExW(0, u"Bench.Present", u"", WS_POPUP, 0, 0, 1000, 700, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     orvo::testing::PumpMessages();
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 1000;
-    info.bmiHeader.biHeight = -700;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HDC mem = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateDIBSection(mem, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    std::fill_n(static_cast<uint32_t*>(bits), 1000 * 700, 0xFF336699u);
-    HGDIOBJ old = SelectObject(mem, bitmap);
-    HDC dc = GetDC(hwnd);
-    for (auto _ : state) BitBlt(dc, 0, 0, 1000, 700, mem, 0, 0, SRCCOPY);
-    SelectObject(mem, old);
-    DeleteObject(bitmap);
-    DeleteDC(mem);
+    {
+        orvo::gdi::test::Canvas mem(1000, 700, orvo::gdi::test::Rows::TopDown);
+        mem.Fill(0xFF336699u);
+        HDC dc = GetDC(hwnd);
+        for (auto _ : state) BitBlt(dc, 0, 0, 1000, 700, mem.dc, 0, 0, SRCCOPY);
+    }
     DestroyWindow(hwnd);
 }
 BENCHMARK(BM_PresentFullBlit1000x700)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "platform/audio/Bass.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/kernel/Clock.h"
+#include "tests/platform/gdi/GdiTestCanvas.h"
 
 namespace {
 
@@ -25,24 +27,13 @@ class BassSfx : public orvo::testing::NullOutputTest {
         NullOutputTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(BASS_SFX_Init(nullptr, nullptr));
-        m_dc = CreateCompatibleDC(nullptr);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = kWidth;
-        info.bmiHeader.biHeight = -kHeight;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        void* bits = nullptr;
-        m_bitmap = CreateDIBSection(m_dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-        ASSERT_NE(m_bitmap, nullptr);
-        m_old = SelectObject(m_dc, m_bitmap);
-        m_pixels = static_cast<uint32_t*>(bits);
+        m_canvas = std::make_unique<orvo::gdi::test::Canvas>(kWidth, kHeight, orvo::gdi::test::Rows::TopDown);
+        ASSERT_NE(m_canvas->bitmap, nullptr);
+        m_dc = m_canvas->dc;
+        m_pixels = m_canvas->bits;
     }
     void TearDown() override {
-        SelectObject(m_dc, m_old);
-        DeleteObject(m_bitmap);
-        DeleteDC(m_dc);
+        m_canvas.reset();
         BASS_SFX_Free();
         NullOutputTest::TearDown();
     }
@@ -50,9 +41,8 @@ class BassSfx : public orvo::testing::NullOutputTest {
     // Distinct colours in the picture: a plain fill has one.
     size_t Colours() const { return std::set<uint32_t>(m_pixels, m_pixels + kWidth * kHeight).size(); }
 
+    std::unique_ptr<orvo::gdi::test::Canvas> m_canvas;
     HDC m_dc = nullptr;
-    HBITMAP m_bitmap = nullptr;
-    HGDIOBJ m_old = nullptr;
     uint32_t* m_pixels = nullptr;
 };
 
