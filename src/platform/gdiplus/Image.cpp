@@ -118,6 +118,17 @@ bool LockableFormat(PixelFormat f) {
            f == PixelFormat24bppRGB;
 }
 
+// A bottom-up 32-bpp DIB section of the image's size; nullptr when it cannot be made.
+HBITMAP NewDib(const Image& image) {
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = image.width();
+    info.bmiHeader.biHeight = image.height();
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+}
+
 }  // namespace
 
 GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) { return FromStream(stream, bitmap); }
@@ -186,13 +197,7 @@ GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HANDLE, GpBitmap** bitmap) {
 GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbm, ARGB background) {
     Image* image = I(bitmap);
     if (!image || !hbm) return InvalidParameter;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image->width();
-    info.bmiHeader.biHeight = image->height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    HBITMAP out = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    HBITMAP out = NewDib(*image);
     gdi::Bitmap* b = gdi::Find<gdi::Bitmap>(out);
     if (!b) return OutOfMemory;
     // The image over the background colour.
@@ -221,13 +226,7 @@ GpStatus GdipCreateBitmapFromHICON(HICON icon, GpBitmap** bitmap) {
 GpStatus GdipCreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon) {
     Image* image = I(bitmap);
     if (!image || !icon) return InvalidParameter;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image->width();
-    info.bmiHeader.biHeight = image->height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    HBITMAP colour = NewDib(*image);
     gdi::Bitmap* b = gdi::Find<gdi::Bitmap>(colour);
     if (!b) return OutOfMemory;
     {
