@@ -56,12 +56,7 @@ bool ReadApeTag(ByteSource& source, TagInfo* info, std::vector<TagItem>* items) 
             read.push_back(std::move(item));
         }
     }
-    if (info) {
-        TagInfo fresh;
-        PickTagFields(read, fresh, keys);
-        *info = std::move(fresh);
-    }
-    if (items) *items = std::move(read);
+    HandOverTagItems(std::move(read), info, items, keys);
     return true;
 }
 

@@ -67,12 +67,7 @@ bool ReadOggTags(ByteSource& source, TagInfo* info, std::vector<TagItem>* items)
     SourceCursor cursor(bytes, 7, packet.size() - 1);
     std::vector<TagItem> read;
     ReadVorbisComments(cursor, CommentBound::End, kVorbisKeys, items != nullptr, read);
-    if (info) {
-        TagInfo fresh;
-        PickTagFields(read, fresh, kVorbisKeys);
-        *info = std::move(fresh);
-    }
-    if (items) *items = std::move(read);
+    HandOverTagItems(std::move(read), info, items, kVorbisKeys);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "library/tags/TagFields.h"
 
 #include <string>
+#include <utility>
 
 #include "library/tags/TagText.h"
 
@@ -31,6 +32,15 @@ void PickTagFields(const std::vector<TagItem>& items, TagInfo& info, const TagKe
     for (const TagItem& item : items) {
         if (std::string* slot = SlotFor(item.key, info, keys)) *slot = item.value;
     }
+}
+
+void HandOverTagItems(std::vector<TagItem> read, TagInfo* info, std::vector<TagItem>* items, const TagKeys& keys) {
+    if (info) {
+        TagInfo fresh;
+        PickTagFields(read, fresh, keys);
+        *info = std::move(fresh);
+    }
+    if (items) *items = std::move(read);
 }
 
 }  // namespace orvo::tags

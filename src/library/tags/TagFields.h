@@ -31,4 +31,8 @@ inline constexpr TagKeys kVorbisKeys{.year = "DATE", .track = "Tracknumber"};
 // of several items with one key wins); slots without a matching item keep their value.
 void PickTagFields(const std::vector<TagItem>& items, TagInfo& info, const TagKeys& keys = {});
 
+// A reader's result: `info` (when given) becomes the fields of `read` alone, and `items` (when given)
+// receives `read`.
+void HandOverTagItems(std::vector<TagItem> read, TagInfo* info, std::vector<TagItem>* items, const TagKeys& keys);
+
 }  // namespace orvo::tags
