@@ -244,6 +244,15 @@ bool Encode(UINT cp, std::u16string_view in, std::string& out, std::string_view 
     return clean;
 }
 
+// Text in code page `cp`, with "?" for what it cannot carry.
+std::string EncodeLossy(UINT cp, std::u16string_view wide) {
+    std::string out;
+    bool used = false;
+    bool supported = true;
+    Encode(cp, wide, out, "?", used, supported);
+    return out;
+}
+
 }  // namespace
 
 int MultiByteToWideChar(UINT code_page, DWORD flags, LPCSTR src, int src_bytes, LPWSTR dst, int dst_units) {
@@ -365,11 +374,7 @@ std::u16string AnsiToWide(std::string_view ansi) {
 }
 
 std::string WideToAnsi(std::u16string_view wide) {
-    std::string out;
-    bool used = false;
-    bool supported = true;
-    Encode(CP_ACP, wide, out, "?", used, supported);
-    return out;
+    return EncodeLossy(CP_ACP, wide);
 }
 
 std::u16string Utf8ToWide(std::string_view utf8) {
@@ -379,11 +384,7 @@ std::u16string Utf8ToWide(std::string_view utf8) {
 }
 
 std::string WideToUtf8(std::u16string_view wide) {
-    std::string out;
-    bool used = false;
-    bool supported = true;
-    Encode(CP_UTF8, wide, out, "?", used, supported);
-    return out;
+    return EncodeLossy(CP_UTF8, wide);
 }
 
 std::string AnsiToUtf8(std::string_view ansi) { return WideToUtf8(AnsiToWide(ansi)); }
