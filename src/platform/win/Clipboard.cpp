@@ -31,8 +31,11 @@ void Replace(Owned& owned, HGLOBAL block, std::u16string text) {
     owned.text = std::move(text);
 }
 
-bool IsOpenByMe() {
-    return s_open_by != 0 && s_open_by == CurrentThreadNumber();
+// True when the calling thread has the clipboard open; else false with ERROR_CLIPBOARD_NOT_OPEN set.
+bool CheckOpenByMe() {
+    if (s_open_by != 0 && s_open_by == CurrentThreadNumber()) return true;
+    SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
+    return false;
 }
 
 // Reads a text block up to its first zero unit or its end.
@@ -95,20 +98,14 @@ BOOL OpenClipboard(HWND) {
 
 BOOL CloseClipboard() {
     std::lock_guard lock(s_mutex);
-    if (!IsOpenByMe()) {
-        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-        return FALSE;
-    }
+    if (!CheckOpenByMe()) return FALSE;
     s_open_by = 0;
     return TRUE;
 }
 
 BOOL EmptyClipboard() {
     std::lock_guard lock(s_mutex);
-    if (!IsOpenByMe()) {
-        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-        return FALSE;
-    }
+    if (!CheckOpenByMe()) return FALSE;
     Replace(s_unicode, nullptr, {});
     Replace(s_ansi, nullptr, {});
     Backend().SetClipboardText("");
@@ -117,10 +114,7 @@ BOOL EmptyClipboard() {
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
     std::lock_guard lock(s_mutex);
-    if (!IsOpenByMe()) {
-        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-        return nullptr;
-    }
+    if (!CheckOpenByMe()) return nullptr;
     if (!IsText(format) || !data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -134,10 +128,7 @@ HANDLE SetClipboardData(UINT format, HANDLE data) {
 
 HANDLE GetClipboardData(UINT format) {
     std::lock_guard lock(s_mutex);
-    if (!IsOpenByMe()) {
-        SetLastError(ERROR_CLIPBOARD_NOT_OPEN);
-        return nullptr;
-    }
+    if (!CheckOpenByMe()) return nullptr;
     if (!IsText(format)) return nullptr;
     const std::optional<std::string> utf8 = Backend().GetClipboardText();
     if (!utf8 || utf8->empty()) return nullptr;
