@@ -24,7 +24,8 @@ std::int32_t EventValue(LPARAM a) {
 }  // namespace
 
 std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
-    m_handle = Self();
+    // The handle comes from the framework's table and never changes; a control never created keeps 0.
+    if (m_created) m_handle = Self();
     // An input code raises its event first; a hook is then skipped when the owner destroyed the
     // control while handling the event (the hooks would work on a released control).
     const auto raise = [&](std::int32_t event, std::int32_t value) {

@@ -7,6 +7,7 @@
 #include "platform/win/Input.h"
 
 bool Control::SetFocus() {
+    if (!m_host_window) return false;
     // The host takes the system focus in any case; that may already send kCodeFocus (a = 0) to the
     // window's focused control.
     ::SetFocus(m_host_window);
