@@ -1,5 +1,6 @@
 // A 1000 x 700 window holding 300 buttons (a 20 x 15 grid of 50 x 46 style-0 buttons with a caption)
-// on the headless display: one 200 x 40 button's Refresh and the whole window's RepaintAll, each next
+// on the headless display: the hit test at a point, one 200 x 40 button's Refresh and the whole
+// window's RepaintAll, the last two next
 // to the same pixels made with Cairo and Pango directly: clear the button's surface, fill a rounded
 // rectangle, lay out and draw the caption, restore the area from the background, blend the button
 // over it and copy the area to the window's surface.
@@ -15,6 +16,7 @@
 #include "controls/Button.h"
 #include "framework/ControlCode.h"
 #include "framework/EntryList.h"
+#include "framework/InputRouting.h"
 #include "framework/SkinWindow.h"
 #include "framework/Toolkit.h"
 #include "framework/WideChars.h"
@@ -70,6 +72,26 @@ Scene& TheScene() {
     }();
     return *scene;
 }
+
+// The hit test walks the window's controls from the topmost down: a point on the first control made
+// is the longest walk (every control is passed), one on the last the shortest.
+void BM_HitTestBottomControl(benchmark::State& state) {
+    Scene& scene = TheScene();
+    const PointRecord point{4 * kCellWidth + 10, 10};  // the first grid button
+    ObjectHandle hit = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(hit = ControlAtPoint(scene.window.Hwnd(), point));
+    if (hit != scene.buttons.front()->GetHandle()) state.SkipWithError("wrong control");
+}
+BENCHMARK(BM_HitTestBottomControl);
+
+void BM_HitTestTopControl(benchmark::State& state) {
+    Scene& scene = TheScene();
+    const PointRecord point{50, 20};  // the wide button, made last
+    ObjectHandle hit = 0;
+    for (auto _ : state) benchmark::DoNotOptimize(hit = ControlAtPoint(scene.window.Hwnd(), point));
+    if (hit != scene.wide.GetHandle()) state.SkipWithError("wrong control");
+}
+BENCHMARK(BM_HitTestTopControl);
 
 void BM_ButtonRefresh200x40(benchmark::State& state) {
     Scene& scene = TheScene();

@@ -7,6 +7,7 @@
 #include "framework/ControlCode.h"
 #include "framework/EntryList.h"
 #include "framework/HandleOps.h"
+#include "framework/InputRouting.h"
 #include "framework/Toolkit.h"
 #include "framework/WindowProperties.h"
 #include "platform/win/Input.h"
@@ -121,9 +122,9 @@ std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
             m_depth -= static_cast<std::int32_t>(b);
             break;
         case kCodeMessage: {
-            // b is the address of the message's lParam. The second argument carries no parameter of
-            // the message: 0 (which a text input reads as the origin of its caret point).
-            const LPARAM lparam = b ? *reinterpret_cast<const LPARAM*>(b) : 0;
+            // The second argument carries no parameter of the message: 0 (which a text input reads
+            // as the origin of its caret point).
+            const LPARAM lparam = b ? reinterpret_cast<const ControlMessageParams*>(b)->lparam : 0;
             OnMessage(static_cast<UINT>(a), 0, lparam);
             break;
         }

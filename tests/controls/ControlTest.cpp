@@ -12,6 +12,7 @@
 #include "framework/ControlCode.h"
 #include "framework/EntryList.h"
 #include "framework/HandleOps.h"
+#include "framework/InputRouting.h"
 #include "framework/WideChars.h"
 #include "framework/WindowProperties.h"
 #include "platform/testing/WindowHooks.h"
@@ -222,8 +223,8 @@ TEST_F(ControlTest, OtherCodes) {
     EXPECT_EQ(SendControlCode(a.GetHandle(), 4242, 1, 2), 0);
     EXPECT_TRUE(Log().empty());
 
-    LPARAM lparam = 0x12345;
-    SendControlCode(a.GetHandle(), kCodeMessage, 0x10F, reinterpret_cast<LPARAM>(&lparam));
+    ControlMessageParams params{0x12345, 0x777};
+    SendControlCode(a.GetHandle(), kCodeMessage, 0x10F, reinterpret_cast<LPARAM>(&params));
     SendControlCode(a.GetHandle(), kCodeUser, 7, 8);
     SendControlCode(a.GetHandle(), kCodeFocus, 42, 0);
     SendControlCode(a.GetHandle(), kCodeBlur, 43, 0);

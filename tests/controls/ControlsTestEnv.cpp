@@ -34,6 +34,7 @@ void CreateHostWindow(SkinWindow& window, int width, int height) {
     options.style = 0;
     options.background_colour = kBackground;
     options.veil_off = true;
+    options.caption_drag = false;  // a press near the top goes to the controls, not a move loop
     window.Create(options);
     window.Visible(true);
     orvo::testing::PumpMessages();

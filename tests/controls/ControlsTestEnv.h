@@ -18,7 +18,8 @@ inline constexpr ARGB kBackground = 0xFF204080;
 // Starts the toolkit once per process on the headless display and the manual clock.
 void StartToolkitForTests();
 
-// A shown window at (0, 0) of the size, without caption buttons or veil, in kBackground.
+// A shown window at (0, 0) of the size, without caption buttons, veil or caption dragging, in
+// kBackground.
 void CreateHostWindow(SkinWindow& window, int width = 320, int height = 200);
 
 // An uncompressed 24-bit BMP of one colour (0xRRGGBB), which the layer decodes.
