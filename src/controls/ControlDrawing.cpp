@@ -100,15 +100,20 @@ void DrawStyledLine(GpGraphics* graphics, std::optional<ARGB> colour, float x1, 
     if (pen) GdipDeletePen(pen);
 }
 
-void DrawTextInColour(GpGraphics* graphics, FontSet& set, const WideText& text, const std::optional<RectF>& rect,
+void DrawTextInColour(GpGraphics* graphics, FontSet& set, const WideText& text, const RectF& rect, bool exact,
                       ARGB colour) {
     GpSolidFill* brush = nullptr;
     GdipCreateSolidFill(colour, &brush);
     GpSolidFill* own = set.textBrush;
     set.textBrush = brush;
-    DrawSkinText(graphics, set, text, rect.value_or(RectF{}), rect.has_value());
+    DrawSkinText(graphics, set, text, rect, exact);
     set.textBrush = own;
     if (brush) GdipDeleteBrush(brush);
+}
+
+void DrawTextInColour(GpGraphics* graphics, FontSet& set, const WideText& text, const std::optional<RectF>& rect,
+                      ARGB colour) {
+    DrawTextInColour(graphics, set, text, rect.value_or(RectF{}), rect.has_value(), colour);
 }
 
 RectF MakeRectF(float x, float y, float width, float height) {

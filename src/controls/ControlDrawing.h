@@ -53,6 +53,10 @@ void DrawStyledLine(GpGraphics* graphics, std::optional<ARGB> colour, float x1, 
 // text's own size. The set's own brush is put back afterwards, so the set is unchanged.
 void DrawTextInColour(GpGraphics* graphics, FontSet& set, const WideText& text, const std::optional<RectF>& rect,
                       ARGB colour);
+// The same with DrawSkinText's layout flag given: exact lays the text out in the rectangle, otherwise
+// only the glow is sized to the measured text (the form the player views call).
+void DrawTextInColour(GpGraphics* graphics, FontSet& set, const WideText& text, const RectF& rect, bool exact,
+                      ARGB colour);
 
 RectF MakeRectF(float x, float y, float width, float height);
 // Strictly inside, with a margin of 1e-7: a point on an edge is outside.

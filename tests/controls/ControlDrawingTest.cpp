@@ -118,6 +118,11 @@ TEST_F(ControlDrawingTest, TextInColourLeavesTheFontSetAsItWas) {
     GdipGraphicsClear(buffer.graphics, 0);
     DrawTextInColour(buffer.graphics, set, text, std::nullopt, 0xFF00FF00);
     EXPECT_GT(Read().CountVisible(0, 0, 40, 30), 10);
+    GdipGraphicsClear(buffer.graphics, 0);
+    DrawTextInColour(buffer.graphics, set, text, RectF{50, 0, 50, 40}, true, 0xFF00FF00);
+    EXPECT_EQ(Read().CountVisible(0, 0, 50, 40), 0);
+    EXPECT_GT(Read().CountVisible(50, 0, 100, 40), 10);
+    EXPECT_EQ(set.textBrush, own);
     FreeFontSet(set);
 }
 
