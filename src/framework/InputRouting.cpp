@@ -19,6 +19,7 @@
 #include "framework/InputRouting.h"
 
 #include "framework/ControlCode.h"
+#include "framework/EntryList.h"
 #include "framework/HandleOps.h"
 #include "framework/SkinWindow.h"
 #include "framework/WindowProperties.h"
@@ -110,12 +111,20 @@ void RouteMouseMove(HWND hwnd, LPARAM lparam) {
 ObjectHandle ControlAtPoint(HWND hwnd, PointRecord point) {
     const ObjectHandle window = PropHandle(hwnd, PropWindowHandle);
     if (window == 0) return 0;
-    // From the next newer window's entry one step back is the last entry of this window's block;
-    // for the newest window the block runs to the end of the list.
     ObjectHandle entry = HandleField(window, &SkinWindow::m_newer_window);
-    while (PrevEntryOrLast(entry)) {
-        if (entry < 1) return 0;
-        if (PointInRect(VisibleRect(entry), point) && IsShown(entry) && !IsDisabledHandle(entry)) return entry;
+    // One table look-up per entry: this walk runs on every mouse move. From the next newer window's
+    // entry one step back is the last entry of this window's block (the list's end for the newest).
+    if (entry == 0) {
+        entry = EntryList.last;
+    } else {
+        const ToolkitObject* newer = ObjectFromHandle(entry);
+        entry = newer ? newer->m_prev_entry : 0;
+    }
+    while (entry > 0) {
+        const auto* control = static_cast<const ControlEntry*>(ObjectFromHandle(entry));
+        if (!control) return 0;
+        if (PointInRect(control->m_clipped_rect, point) && IsShown(entry) && !IsDisabledHandle(entry)) return entry;
+        entry = control->m_prev_entry;
     }
     return 0;
 }

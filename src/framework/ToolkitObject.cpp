@@ -1,18 +1,29 @@
 #include "framework/ToolkitObject.h"
 
 #include <limits>
-#include <unordered_map>
+#include <vector>
 
 #include "framework/EntryList.h"
 #include "platform/kernel/Check.h"
 
 namespace {
 
+// Numbers are handed out in sequence and never reused, so a stale handle names nothing rather than
+// a newer object. Each kind keeps a slot per number ever handed out (null once the object is gone):
+// the look-up is an index, which hit testing and painting do for every entry they walk.
 struct HandleTable {
-    std::unordered_map<ObjectHandle, ToolkitObject*> objects;
-    // Numbers are never reused, so a stale handle names nothing rather than a newer object.
+    std::vector<ToolkitObject*> controls{nullptr};  // slot n: control n
+    std::vector<ToolkitObject*> windows{nullptr};   // slot n: window -n
     ObjectHandle last_control = 0;
     ObjectHandle last_window = 0;
+
+    ToolkitObject*& Slot(ObjectHandle handle) {
+        return handle > 0 ? controls[static_cast<size_t>(handle)]
+                          : windows[static_cast<size_t>(-static_cast<std::int64_t>(handle))];
+    }
+    bool Known(ObjectHandle handle) const {
+        return handle > 0 ? handle <= last_control : handle < 0 && handle >= last_window;
+    }
 };
 
 // Never destroyed: global objects are built and torn down around it in any order.
@@ -28,21 +39,21 @@ ToolkitObject::ToolkitObject(Kind kind) {
     if (kind == Kind::Window) {
         ORVO_CHECK(table.last_window > std::numeric_limits<ObjectHandle>::min());
         m_own_handle = --table.last_window;
+        table.windows.push_back(nullptr);
     } else {
         ORVO_CHECK(table.last_control < std::numeric_limits<ObjectHandle>::max());
         m_own_handle = ++table.last_control;
+        table.controls.push_back(nullptr);
     }
-    table.objects.emplace(m_own_handle, this);
+    table.Slot(m_own_handle) = this;
 }
 
 ToolkitObject::~ToolkitObject() {
     UnlinkEntrySilently(m_own_handle);
-    Table().objects.erase(m_own_handle);
+    Table().Slot(m_own_handle) = nullptr;
 }
 
 ToolkitObject* ObjectFromHandle(ObjectHandle handle) {
-    if (handle == 0) return nullptr;
-    const auto& objects = Table().objects;
-    const auto found = objects.find(handle);
-    return found == objects.end() ? nullptr : found->second;
+    HandleTable& table = Table();
+    return table.Known(handle) ? table.Slot(handle) : nullptr;
 }
