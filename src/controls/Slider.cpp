@@ -1,0 +1,391 @@
+#include "controls/Slider.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "controls/ControlDrawing.h"
+#include "framework/Cursors.h"
+#include "framework/HandleOps.h"
+#include "framework/SkinWindow.h"
+#include "framework/TextStyle.h"
+#include "framework/ToolkitDefaults.h"
+#include "framework/WindowProperties.h"
+#include "platform/win/User.h"
+
+namespace {
+
+constexpr float kEpsilon = 1e-7f;
+// A pointer left of the window during a capture arrives with its 16-bit x read unsigned.
+constexpr std::int32_t kWrappedX = 50000;
+// Styles 1 and 3 take the pointer only in this band of rows (pixels from the top).
+constexpr std::int32_t kBandTop = 15;
+constexpr std::int32_t kBandBottom = 31;
+constexpr std::int32_t kStyle1Margin = 9;    // pixels left of the track that a press ignores
+constexpr std::int32_t kHandCursor = 32649;  // IDC_HAND
+
+bool InBand(const PointRecord& point) {
+    return point.y >= kBandTop && point.y <= kBandBottom;
+}
+
+std::int32_t Truncate(float value) {
+    if (!std::isfinite(value)) return 0;
+    constexpr float kMax = static_cast<float>(std::numeric_limits<std::int32_t>::max());
+    constexpr float kMin = static_cast<float>(std::numeric_limits<std::int32_t>::min());
+    return static_cast<std::int32_t>(std::clamp(value, kMin, kMax));
+}
+
+}  // namespace
+
+Slider::~Slider() {
+    Destroy();
+}
+
+bool Slider::Create(ObjectHandle parent, const RectRecord& rect, const SliderOptions& options) {
+    m_show_value = options.show_value.value_or(0);
+    m_track_colour = options.track_colour.value_or(MakeArgb(80, 255, 255, 255));
+    m_fill_colour = options.fill_colour.value_or(MakeArgb(255, 255, 255, 255));
+    TextStyle value_style = MakeTextStyle(65, std::nullopt, 16, ArgbColor(0xFFFFFF, 254));
+    m_value_font = CreateFontSet(value_style);
+
+    if (!Control::Create(parent, rect, WideText(), true, options.visible.value_or(true),
+                         options.disabled.value_or(false))) {
+        return false;
+    }
+    m_thumb_state = 1;
+
+    const auto max = Truncate(options.max.value_or(100.0f));
+    const auto min = Truncate(options.min.value_or(0.0f));
+    const auto value = Truncate(options.value.value_or(0.0f));
+    m_style = options.style.value_or(0);
+    if (m_style <= 3) {
+        // The range always holds the initial value.
+        m_max_value = std::max({max, min, value});
+        m_min_value = std::min({max, min, value});
+    } else {
+        m_max_value = max;
+        m_min_value = min;
+    }
+    m_value = value;
+    m_step = options.step.value_or(1.0f);
+    m_page = options.page.value_or(10.0f);
+    m_live = options.live.value_or(1);
+    m_thumb_idle = 1;
+
+    OnMoved();
+    Paint();
+    return true;
+}
+
+float Slider::OffsetOfValue(std::int32_t value) const {
+    const float range = static_cast<float>(m_max_value) - static_cast<float>(m_min_value);
+    if (range == 0) return 0;
+    return static_cast<float>(value) / range * static_cast<float>(m_track_length);
+}
+
+std::int32_t Slider::ValueAtOffset(float offset) const {
+    if (m_track_length <= 0) return 0;
+    const float range = static_cast<float>(m_max_value) - static_cast<float>(m_min_value);
+    return Truncate(offset / static_cast<float>(m_track_length) * range);
+}
+
+void Slider::OnMoved() {
+    const std::int32_t w = GetWidth();
+    const std::int32_t h = GetHeight();
+    switch (m_style) {
+        case 1:
+            m_thumb_rect = RectF{m_thumb_rect.x, 12, 16, 16};
+            m_track_length = w - 35;
+            break;
+        case 2:
+            m_thumb_rect = RectF{0, 0, 20, 20};
+            m_track_length = h - 22;
+            break;
+        case 3:
+            m_thumb_rect = RectF{m_thumb_rect.x, 12, 16, 16};
+            m_track_length = w;
+            break;
+        default:
+            break;
+    }
+    if (m_style >= 1 && m_style <= 3) {
+        m_end_limit = m_track_length;
+        m_start_limit = 0;
+    }
+    ThumbPosition();
+}
+
+float Slider::ThumbPosition() {
+    const float offset = OffsetOfValue(m_value);
+    if (m_style == 2) {
+        m_thumb_rect.y = offset;
+    } else {
+        m_thumb_rect.x = offset;
+    }
+    return offset;
+}
+
+void Slider::SetFillColour(ARGB colour) {
+    m_fill_colour = colour;
+}
+
+std::int32_t Slider::Value(std::optional<std::int32_t> value) {
+    if (value) {
+        m_thumb_rect.x = OffsetOfValue(*value);
+        m_value = *value;
+        Refresh();
+    }
+    return m_value;
+}
+
+std::int32_t Slider::VerticalValue(std::optional<std::int32_t> value) {
+    if (value) {
+        m_thumb_rect.y = OffsetOfValue(*value);
+        m_value = *value;
+        Refresh();
+    }
+    return m_value;
+}
+
+std::int32_t Slider::Max(std::optional<std::int32_t> max) {
+    if (max) {
+        m_max_value = *max;
+        ThumbPosition();
+    }
+    return m_max_value;
+}
+
+std::int32_t Slider::Min(std::optional<std::int32_t> min) {
+    if (min) {
+        m_min_value = *min;
+        ThumbPosition();
+    }
+    return m_min_value;
+}
+
+void Slider::SetHidden(std::int32_t hidden) {
+    if (hidden == m_hidden) return;
+    m_hidden = hidden;
+    Refresh();
+}
+
+void Slider::SetMarkWidth(std::int32_t pixels) {
+    m_mark_width = pixels;
+    Refresh();
+}
+
+std::int32_t Slider::Live(std::optional<std::int32_t> live) {
+    if (!live) return m_live;
+    m_live = *live;
+    Refresh();
+    return m_live;
+}
+
+void Slider::RaiseValueChanged() {
+    RaiseEvent(kEventValueChanged, m_value);
+}
+
+void Slider::Report() {
+    if (m_live != 0) RaiseValueChanged();
+}
+
+void Slider::ReleaseIfHeld() {
+    // Another control may hold the capture (a leave reaches this one after a press elsewhere).
+    HWND host = GetHostWindow();
+    if (host && GetWindowProp(host, PropCapturedControl) == GetHandle()) ReleaseMouse();
+}
+
+void Slider::OnLeftDown(PointRecord point) {
+    m_press_point = point;
+    const auto x = static_cast<float>(point.x);
+    const auto y = static_cast<float>(point.y);
+
+    if (m_style == 2) {
+        m_grab_offset = Truncate(y - m_thumb_rect.y);
+        if (PtInRectF(m_thumb_rect, point)) {
+            m_grabbed = 1;
+            Refresh();
+        }
+        OnMouseMove(point);
+        return;
+    }
+    if (m_style == 4 || m_style == 5) {
+        CaptureMouse();
+        TurnRing(point);
+        return;
+    }
+    if (!InBand(point)) return;
+
+    if (m_style == 1 || m_style == 3) {
+        const float margin = m_style == 1 ? static_cast<float>(kStyle1Margin) : 0.0f;
+        const auto w = static_cast<float>(GetWidth());
+        const auto h = static_cast<float>(GetHeight());
+        const RectF left_of_thumb = MakeRectF(margin, 0, m_thumb_rect.x - margin, h);
+        const RectF right_of_thumb =
+            MakeRectF(m_thumb_rect.x + m_thumb_rect.width, 0, w - margin - m_thumb_rect.width - m_thumb_rect.x, h);
+        if (PtInRectF(left_of_thumb, point) || PtInRectF(right_of_thumb, point)) {
+            // A click on the track moves the thumb at once and reports nothing.
+            std::int32_t value = ValueAtOffset(x - static_cast<float>(m_grab_offset));
+            if (m_style == 1) value -= kStyle1Margin;
+            m_value = std::clamp(value, std::min(m_min_value, m_max_value), std::max(m_min_value, m_max_value));
+            m_thumb_rect.x = OffsetOfValue(m_value);
+            Refresh();
+        } else {
+            m_grab_offset = Truncate(x - m_thumb_rect.x);
+            CaptureMouse();
+        }
+        if (PtInRectF(m_thumb_rect, point)) {
+            m_grabbed = 1;
+            m_thumb_state = 3;
+        }
+    }
+    OnMouseMove(point);
+    Refresh();
+}
+
+void Slider::OnMouseMove(PointRecord point) {
+    if (m_style == 2) {
+        MoveVertical(point);
+    } else if (m_style == 4 || m_style == 5) {
+        if (IsLeftButtonDown()) {
+            SetWindowCursor(GetHostWindow(), kHandCursor);
+            TurnRing(point);
+        }
+    } else if (InBand(point)) {
+        MoveLinear(point);
+    }
+}
+
+void Slider::MoveVertical(const PointRecord& point) {
+    // The thumb follows the pointer only while the pointer stays inside it.
+    if (!PtInRectF(m_thumb_rect, point)) return;
+    m_hover = 1;
+    SetWindowCursor(GetHostWindow(), kHandCursor);
+    m_thumb_idle = (!IsLeftButtonDown() && m_grabbed == 0) ? 1 : 0;
+    Refresh();
+    if (!IsLeftButtonDown()) return;
+
+    const float d = static_cast<float>(point.y) - static_cast<float>(m_grab_offset);
+    if (d - static_cast<float>(m_end_limit) > kEpsilon) {
+        if (m_value == m_max_value) return;
+        m_value = m_max_value;
+        Report();
+        m_thumb_rect.y = static_cast<float>(m_end_limit);
+        Refresh();
+    } else if (d - static_cast<float>(m_start_limit) < -kEpsilon) {
+        if (m_value == m_min_value) return;
+        m_value = m_min_value;
+        Report();
+        m_thumb_rect.y = static_cast<float>(m_start_limit);
+        Refresh();
+    } else if (point.y != m_press_point.y) {
+        const std::int32_t value = ValueAtOffset(d);
+        const bool changed = value != m_value;
+        m_value = value;
+        if (changed) Report();
+        m_thumb_rect.y = OffsetOfValue(m_value);
+        Refresh();
+    }
+}
+
+void Slider::MoveLinear(const PointRecord& point) {
+    SetWindowCursor(GetHostWindow(), kHandCursor);
+    m_hover = 1;
+    const bool left_down = IsLeftButtonDown();
+    if (PtInRectF(m_thumb_rect, point) && m_grabbed == 0) {
+        m_thumb_state = 2;
+        m_thumb_idle = 0;
+    } else if (!left_down && m_grabbed == 0) {
+        m_thumb_state = 1;
+        m_thumb_idle = 1;
+    } else {
+        m_thumb_state = 3;
+        m_thumb_idle = 0;
+    }
+    Refresh();
+    if (!left_down || m_grabbed != 1) return;
+
+    if (point.x > kWrappedX) {
+        // The pointer is left of the window: that is before the start, whatever the wrapped
+        // coordinate says.
+        if (m_value == m_min_value) return;
+        m_value = m_min_value;
+        Report();
+        m_thumb_rect.x = static_cast<float>(m_start_limit);
+        Refresh();
+        return;
+    }
+    const float d = static_cast<float>(point.x) - static_cast<float>(m_grab_offset);
+    if (d - static_cast<float>(m_end_limit) > kEpsilon) {
+        if (m_value == m_max_value) return;
+        m_value = m_max_value;
+        m_thumb_rect.x = static_cast<float>(m_end_limit);
+        Report();
+        Refresh();
+    } else if (d - static_cast<float>(m_start_limit) < -kEpsilon) {
+        if (m_value == m_min_value) return;
+        m_value = m_min_value;
+        Report();
+        m_thumb_rect.x = static_cast<float>(m_start_limit);
+        Refresh();
+    } else if (point.x != m_press_point.x) {
+        // Only a changed value is reported: the seek bar's owner seeks on every report.
+        const std::int32_t value = ValueAtOffset(d);
+        const bool changed = value != m_value;
+        m_value = value;
+        if (changed) Report();
+        m_thumb_rect.x = OffsetOfValue(m_value);
+        Refresh();
+    }
+}
+
+void Slider::TurnRing(const PointRecord& point) {
+    if (m_max_value <= 0) return;
+    // A wrapped x (pointer left of the window) is negative again.
+    const std::int32_t px = point.x > kWrappedX ? point.x - 65536 : point.x;
+    const double dx = px - GetWidth() / 2.0;
+    const double dy = point.y - GetHeight() / 2.0;
+    if (dx == 0 && dy == 0) return;
+    // Degrees clockwise from the bottom of the ring, where style 4's value arc starts.
+    double degrees = std::atan2(dy, dx) * 180.0 / std::numbers::pi - 90.0;
+    while (degrees < 0) degrees += 360.0;
+    const auto value = std::clamp(static_cast<std::int32_t>(degrees / 360.0 * m_max_value), 0, m_max_value);
+    if (value == m_value) return;
+    m_value = value;
+    Report();
+    Refresh();
+}
+
+void Slider::OnLeftUp(PointRecord) {
+    ReleaseIfHeld();
+    m_thumb_idle = 1;
+    if (m_live == 0) RaiseValueChanged();
+    m_grabbed = 0;
+}
+
+void Slider::OnMouseLeave() {
+    ReleaseIfHeld();
+    m_thumb_state = 1;
+    m_hover = 0;
+    m_thumb_idle = 1;
+    m_grabbed = 0;
+    Refresh();
+}
+
+void Slider::OnDestroy() {
+    FreeBackBuffer(m_ring_buffer);
+    FreeFontSet(m_value_font);
+    m_thumb_rect = RectF{};
+    m_track_length = 0;
+    m_max_value = 0;
+    m_min_value = 0;
+    m_value = 0;
+    m_style = 0;
+    m_grab_offset = 0;
+    m_thumb_state = 0;
+    m_step = 0;
+    m_page = 0;
+    m_live = 0;
+    m_hidden = 0;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// Slider: an integer value between a minimum and a maximum, shown as a filled track with a knob
+// (styles 1 horizontal bar, 2 vertical bar, 3 thin seek bar) or as arcs (ring styles 4, 5 and 6).
+// Dragging raises ControlEvent 16 with the new value (on each change while `live`, else once at
+// release); a click on the track moves the thumb without an event; setting the value from code raises
+// nothing. Offsets are pixels along the track, measured from value 0 (every caller's minimum).
+// Threads: UI thread only.
+
+#include <cstdint>
+#include <optional>
+
+#include "controls/Control.h"
+#include "controls/ControlEvent.h"
+#include "framework/BackBuffer.h"
+#include "framework/Colour.h"
+#include "framework/FontSet.h"
+
+// The optional arguments of Slider::Create, in their order; absent ones take the defaults named.
+struct SliderOptions {
+    std::optional<float> max;                // 100
+    std::optional<float> min;                // 0
+    std::optional<float> value;              // 0
+    std::optional<float> step;               // 1 (kept, unused)
+    std::optional<float> page;               // 10 (kept, unused)
+    std::optional<std::int32_t> live;        // 1
+    std::optional<std::int32_t> style;       // 0 (draws nothing)
+    std::optional<ARGB> fill_colour;         // 0xFFFFFFFF
+    std::optional<ARGB> track_colour;        // 0x50FFFFFF
+    std::optional<bool> disabled;            // false
+    std::optional<bool> visible;             // true
+    std::optional<std::int32_t> show_value;  // 0
+};
+
+class Slider : public Control {
+  public:
+    Slider() = default;
+    ~Slider() override;
+
+    // --- Overrides -------------------------------------------------------------------------------
+    void OnLeftDown(PointRecord point) override;
+    void OnLeftUp(PointRecord point) override;
+    void OnMouseMove(PointRecord point) override;
+    void Draw(GpGraphics* graphics) override;
+    // Lays the thumb and the track out for the style (also run by Create).
+    void OnMoved() override;
+    void OnDestroy() override;
+    void OnMouseLeave() override;
+
+    // --- Own operations, in order ------------------------------------------------------------------
+    // False, with the base untouched, when the slider exists already (the colours, show-value flag
+    // and value font are replaced all the same).
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, const SliderOptions& options = {});
+    // No repaint.
+    virtual void SetFillColour(ARGB colour);
+    // Given: places the thumb along x, stores the value unclamped and refreshes; raises nothing.
+    virtual std::int32_t Value(std::optional<std::int32_t> value = std::nullopt);
+    // The same along y, for style 2.
+    virtual std::int32_t VerticalValue(std::optional<std::int32_t> value = std::nullopt);
+    // Given: stores it and re-places the thumb (no repaint).
+    virtual std::int32_t Max(std::optional<std::int32_t> max = std::nullopt);
+    virtual std::int32_t Min(std::optional<std::int32_t> min = std::nullopt);
+    // A hidden slider paints nothing but still takes input.
+    virtual void SetHidden(std::int32_t hidden);
+    // Pixels of the dark mark under the track start (styles 1 and 3); 0 draws none.
+    virtual void SetMarkWidth(std::int32_t pixels);
+    // Draws the ring styles into ringBuffer, remade at the control's size.
+    virtual void PaintRing();
+    virtual std::int32_t Live(std::optional<std::int32_t> live = std::nullopt);
+    // ControlEvent 16 with the value.
+    virtual void RaiseValueChanged();
+    // Puts the thumb at the value's offset (y for style 2, x otherwise) and returns the offset.
+    virtual float ThumbPosition();
+
+    // The names the player's views use.
+    std::int32_t SetValue(std::optional<std::int32_t> value = std::nullopt) { return Value(value); }
+    std::int32_t SetValue2(std::optional<std::int32_t> value = std::nullopt) { return VerticalValue(value); }
+
+    // --- Fields -----------------------------------------------------------------------------------
+    std::int32_t m_max_value = 0;
+    BackBuffer m_ring_buffer;
+    FontSet m_value_font;
+    std::int32_t m_min_value = 0;
+    std::int32_t m_value = 0;
+    std::int32_t m_thumb_state = 0;  // 1 normal, 2 hover, 3 pressed
+    PointRecord m_press_point;
+    RectF m_thumb_rect;
+    std::int32_t m_track_length = 0;  // pixels of thumb travel
+    std::int32_t m_end_limit = 0;     // thumb offset of the maximum
+    std::int32_t m_start_limit = 0;   // thumb offset of the minimum
+    std::int32_t m_grab_offset = 0;   // pointer offset inside the thumb when grabbed
+    float m_step = 0;
+    float m_page = 0;
+    std::int32_t m_live = 0;
+    std::int32_t m_hidden = 0;
+    std::int32_t m_style = 0;
+    std::int32_t m_thumb_idle = 0;
+    std::int32_t m_grabbed = 0;
+    ARGB m_fill_colour = 0;
+    std::int32_t m_mark_width = 0;
+    std::int32_t m_hover = 0;
+    ARGB m_track_colour = 0;
+    std::int32_t m_show_value = 0;
+
+  private:
+    // value / (max - min) x trackLength; 0 for an empty range.
+    float OffsetOfValue(std::int32_t value) const;
+    // trunc(offset / trackLength x (max - min)); 0 for a track of no length.
+    std::int32_t ValueAtOffset(float offset) const;
+    void Report();
+    void ReleaseIfHeld();
+    void MoveVertical(const PointRecord& point);
+    void MoveLinear(const PointRecord& point);
+    // Ring styles 4 and 5: the value from the pointer's angle around the centre.
+    void TurnRing(const PointRecord& point);
+    void DrawStyle1(GpGraphics* graphics, std::int32_t w);
+    void DrawStyle2(GpGraphics* graphics, std::int32_t h);
+    void DrawStyle3(GpGraphics* graphics, std::int32_t w);
+};

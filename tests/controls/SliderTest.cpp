@@ -1,0 +1,349 @@
+// Slider: value and pixels both ways, drags with and without the capture, track clicks, the pointer
+// left of the window, reporting while live or at release, the ring styles, and what each style draws.
+#include "controls/Slider.h"
+
+#include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
+
+#include "ControlsTestEnv.h"
+#include "framework/WindowProperties.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+
+namespace {
+
+using orvo::test::Near;
+using orvo::test::Over;
+using Values = std::vector<std::int32_t>;
+
+Values& Reported() {
+    static Values values;
+    return values;
+}
+
+std::int32_t RecordValue(HWND, ObjectHandle, std::int32_t event, std::int32_t a, std::int32_t, std::int32_t,
+                         std::int32_t, std::int32_t) {
+    if (event == kEventValueChanged) Reported().push_back(a);
+    return 0;
+}
+
+class SliderTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
+    void SetUp() override {
+        orvo::test::CreateHostWindow(window, 400, 300);
+        hwnd = window.Hwnd();
+        Reported().clear();
+    }
+    void TearDown() override {
+        if (GetCapture()) ReleaseCapture();
+        orvo::testing::PumpMessages();
+    }
+
+    // Creates the slider at `rect` on the window and listens to its events.
+    void Make(Slider& slider, const RectRecord& rect, SliderOptions options) {
+        ASSERT_TRUE(slider.Create(window.Handle(), rect, options));
+        slider.SetEventCallback(&RecordValue);
+        orvo::testing::PumpMessages();
+    }
+    // Injected input at control coordinates of a slider placed at (left, top).
+    void Move(int x, int y) {
+        orvo::testing::MouseMove(hwnd, left + x, top + y);
+        orvo::testing::PumpMessages();
+    }
+    void Down(int x, int y) {
+        orvo::testing::MouseDown(hwnd, left + x, top + y);
+        orvo::testing::PumpMessages();
+    }
+    void Up(int x, int y) {
+        orvo::testing::MouseUp(hwnd, left + x, top + y);
+        orvo::testing::PumpMessages();
+    }
+    ObjectHandle Captured() const { return static_cast<ObjectHandle>(GetWindowProp(hwnd, PropCapturedControl)); }
+
+    SkinWindow window;
+    HWND hwnd = nullptr;
+    // Below the window's caption strip, where a press would drag the window.
+    int left = 20;
+    int top = 40;
+};
+
+SliderOptions Options(float max, float value, std::int32_t style) {
+    SliderOptions options;
+    options.max = max;
+    options.value = value;
+    options.style = style;
+    return options;
+}
+
+SliderOptions Seekbar(float max = 1000, float value = 0) {
+    return Options(max, value, 3);
+}
+
+SliderOptions WithValueText(SliderOptions options, ARGB fill) {
+    options.fill_colour = fill;
+    options.show_value = 1;
+    return options;
+}
+
+TEST_F(SliderTest, ValueAndThumbOffsetConvertBothWaysWithoutClampingOrEvents) {
+    Slider seek;
+    Make(seek, RectRecord{left, top, 200, 40}, Seekbar(1000, 250));
+    EXPECT_EQ(seek.m_track_length, 200);
+    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 50);
+    EXPECT_FLOAT_EQ(seek.m_thumb_rect.y, 12);
+    EXPECT_EQ(seek.Value(500), 500);
+    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 100);
+    EXPECT_EQ(seek.Value(1500), 1500) << "no clamping";
+    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 300);
+    EXPECT_EQ(seek.SetValue(), 1500) << "the views' name reads";
+    EXPECT_TRUE(Reported().empty());
+
+    EXPECT_EQ(seek.Max(2000), 2000);
+    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 150) << "a new maximum re-places the thumb";
+
+    // The vertical style: thumb 20 x 20, track h - 22, offsets along y.
+    Slider band;
+    left = 240;
+    Make(band, RectRecord{left, top, 20, 172}, Options(30, 0, 2));
+    EXPECT_EQ(band.m_track_length, 150);
+    EXPECT_EQ(band.VerticalValue(15), 15);
+    EXPECT_FLOAT_EQ(band.m_thumb_rect.y, 75);
+    EXPECT_EQ(band.SetValue2(), 15);
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SliderTest, CreateWidensTheRangeToHoldTheValueForTheLinearStylesOnly) {
+    Slider linear;
+    Slider ring;
+    Make(linear, RectRecord{left, top, 200, 40}, Options(100, 150, 1));
+    Make(ring, RectRecord{left, 100, 80, 80}, Options(100, 150, 4));
+    EXPECT_EQ(linear.Max(), 150);
+    EXPECT_EQ(linear.Min(), 0);
+    EXPECT_EQ(ring.Max(), 100);
+    EXPECT_EQ(ring.Value(), 150);
+    EXPECT_FALSE(linear.Create(window.Handle(), RectRecord{0, 0, 10, 10}, SliderOptions{}));
+}
+
+TEST_F(SliderTest, DegenerateRangesAndTracksGiveOffsetZeroInsteadOfDividingByZero) {
+    Slider empty_range;
+    Make(empty_range, RectRecord{left, top, 200, 40}, Options(0, 0, 3));
+    EXPECT_FLOAT_EQ(empty_range.ThumbPosition(), 0);
+    // Style 1 at 35 pixels has a track of no length; a click on it must not divide by it.
+    Slider no_track;
+    left = 240;
+    Make(no_track, RectRecord{left, top, 35, 40}, Options(100, 0, 1));
+    EXPECT_EQ(no_track.m_track_length, 0);
+    Down(30, 20);
+    Up(30, 20);
+    EXPECT_EQ(no_track.Value(), 0);
+    // A ring without a maximum paints an empty arc.
+    Slider ring;
+    Make(ring, RectRecord{20, 100, 80, 80}, WithValueText(Options(0, 5, 6), 0xFFFFFFFF));
+    ring.Refresh();
+    EXPECT_NE(ring.m_ring_buffer.dc, nullptr);
+}
+
+TEST_F(SliderTest, DraggingTheThumbCapturesReportsEachValueAndStopsExactlyAtTheEnds) {
+    Slider seek;
+    Make(seek, RectRecord{left, top, 200, 40}, Seekbar());
+    Move(8, 20);
+    EXPECT_EQ(seek.m_thumb_state, 2) << "hover over the thumb";
+    Down(8, 20);
+    EXPECT_EQ(Captured(), seek.GetHandle());
+    EXPECT_EQ(GetCapture(), hwnd);
+    EXPECT_EQ(seek.m_grabbed, 1);
+    EXPECT_EQ(seek.m_grab_offset, 8);
+    EXPECT_EQ(seek.m_thumb_state, 3);
+
+    Move(108, 20);  // 100 pixels of the 200-pixel track
+    Move(108, 25);  // same x: nothing new
+    Move(380, 20);  // past the end, outside the window too
+    Move(390, 20);  // already at the maximum
+    Move(58, 20);
+    EXPECT_EQ(Reported(), (Values{500, 1000, 250}));
+    EXPECT_EQ(seek.Value(), 250);
+    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 50);
+
+    // Left of the window the x arrives wrapped (above 50000): that is before the start.
+    Move(-50, 20);
+    Move(-60, 20);
+    EXPECT_EQ(Reported(), (Values{500, 1000, 250, 0}));
+    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 0);
+    Move(108, 20);
+    Move(-50, 20);
+    EXPECT_EQ(Reported(), (Values{500, 1000, 250, 0, 500, 0})) << "also from the far end of the track";
+
+    Up(-50, 20);
+    EXPECT_EQ(Captured(), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(seek.m_grabbed, 0);
+    EXPECT_EQ(Reported().size(), 6U) << "a live slider reports nothing more at release";
+}
+
+TEST_F(SliderTest, ATrackClickMovesTheThumbWithoutAnEvent) {
+    Slider seek;
+    Make(seek, RectRecord{left, top, 200, 40}, Seekbar());
+    Move(150, 20);
+    Down(150, 20);
+    EXPECT_EQ(seek.Value(), 750);
+    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 150);
+    EXPECT_EQ(Captured(), 0) << "a track click takes no capture";
+    Up(150, 20);
+    EXPECT_TRUE(Reported().empty());
+
+    // Style 1 takes 9 off the value and clamps; presses outside the rows 15-31 do nothing.
+    Slider volume;
+    left = 20;
+    top = 120;
+    Make(volume, RectRecord{left, top, 235, 40}, Options(100, 0, 1));
+    Down(105, 20);
+    Up(105, 20);
+    EXPECT_EQ(volume.Value(), 43);  // trunc(105 / 200 x 100) - 9
+    Down(5, 20);
+    Up(5, 20);
+    EXPECT_EQ(volume.Value(), 43) << "the left margin does not move the thumb";
+    Down(180, 10);
+    Up(180, 10);
+    Down(180, 35);
+    Up(180, 35);
+    EXPECT_EQ(volume.Value(), 43) << "outside the band";
+    EXPECT_TRUE(Reported().empty());
+}
+
+TEST_F(SliderTest, WhenNotLiveEveryReleaseReportsOnceChangedOrNot) {
+    Slider seek;
+    SliderOptions options = Seekbar(1000, 0);
+    options.live = 0;
+    Make(seek, RectRecord{left, top, 200, 40}, options);
+    Down(8, 20);
+    Move(48, 20);
+    Move(88, 20);
+    EXPECT_TRUE(Reported().empty());
+    Up(88, 20);
+    EXPECT_EQ(Reported(), (Values{400}));
+    Down(88, 20);  // on the thumb, no movement
+    Up(88, 20);
+    EXPECT_EQ(Reported(), (Values{400, 400}));
+    EXPECT_EQ(seek.Live(), 0);
+    EXPECT_EQ(seek.Live(1), 1);
+}
+
+TEST_F(SliderTest, TheVerticalStyleFollowsOnlyWhileThePointerStaysInTheThumbAndLeavingEndsTheDrag) {
+    Slider band;
+    Make(band, RectRecord{left, top, 20, 172}, Options(30, 0, 2));  // track 150
+    Move(10, 10);
+    Down(10, 10);
+    EXPECT_EQ(band.m_grabbed, 1);
+    EXPECT_EQ(Captured(), 0) << "the vertical style never captures";
+    for (int y = 14; y <= 110; y += 4) Move(10, y);
+    EXPECT_EQ(band.VerticalValue(), 20);  // trunc(100 / 150 x 30)
+    EXPECT_FALSE(Reported().empty());
+    EXPECT_EQ(Reported().back(), 20);
+
+    const auto reports = Reported().size();
+    Move(10, 160);  // jumps out of the thumb: it stays
+    EXPECT_EQ(band.VerticalValue(), 20);
+    EXPECT_EQ(Reported().size(), reports);
+
+    Move(100, 100);  // off the slider: the drag ends
+    EXPECT_EQ(band.m_grabbed, 0);
+    EXPECT_EQ(band.m_hover, 0);
+    EXPECT_EQ(band.m_thumb_state, 1);
+    Up(100, 100);
+}
+
+TEST_F(SliderTest, LeavingReleasesOnlyACaptureTheSliderHolds) {
+    Slider seek;
+    Slider other;
+    Make(seek, RectRecord{left, top, 200, 40}, Seekbar());
+    Make(other, RectRecord{left, 120, 200, 40}, Seekbar());
+    other.CaptureMouse();
+    seek.OnMouseLeave();
+    EXPECT_EQ(Captured(), other.GetHandle());
+    EXPECT_EQ(GetCapture(), hwnd);
+    other.OnMouseLeave();
+    EXPECT_EQ(Captured(), 0);
+}
+
+TEST_F(SliderTest, RingStylesTakeTheirValueFromThePointersAngle) {
+    Slider ring;
+    Make(ring, RectRecord{left, top, 80, 80}, Options(100, 0, 4));
+    struct Case {
+        int x, y, value;
+    };
+    // Clockwise from the bottom, where the value arc starts.
+    for (auto [x, y, value] : {Case{5, 40, 25}, Case{40, 5, 50}, Case{75, 40, 75}, Case{40, 75, 0}}) {
+        Down(x, y);
+        Up(x, y);
+        EXPECT_EQ(ring.Value(), value) << x << "," << y;
+    }
+    EXPECT_EQ(Reported(), (Values{25, 50, 75, 0}));
+    Down(5, 40);
+    Move(40, 5);
+    Up(40, 5);
+    EXPECT_EQ(ring.Value(), 50) << "a drag turns it too";
+    EXPECT_EQ(Captured(), 0);
+}
+
+TEST_F(SliderTest, TheSeekBarDrawsTrackPlayedPartAndKnobOnlyWhileHovered) {
+    Slider seek;
+    Make(seek, RectRecord{left, top, 200, 40}, Seekbar(1000, 500));
+    seek.SetMarkWidth(10);
+    auto pixels = orvo::test::Composed(window);
+    const ARGB track = Over(0x50FFFFFF, orvo::test::kBackground);
+    EXPECT_TRUE(Near(pixels.At(left + 150, top + 22), track, 3));
+    EXPECT_TRUE(Near(pixels.At(left + 150, top + 12), orvo::test::kBackground)) << "nothing above the track";
+    EXPECT_FALSE(Near(pixels.At(left + 60, top + 22), track, 30)) << "the played part";
+    EXPECT_TRUE(Near(pixels.At(left + 106, top + 22), track, 3)) << "no knob without hover";
+
+    Move(150, 20);  // hover, off the thumb
+    pixels = orvo::test::Composed(window);
+    EXPECT_TRUE(Near(pixels.At(left + 106, top + 22), 0xFFFFFF00, 3)) << "the knob";
+    orvo::test::Look(pixels, "slider-seek-hover");
+
+    seek.SetHidden(1);
+    pixels = orvo::test::Composed(window);
+    EXPECT_TRUE(Near(pixels.At(left + 150, top + 22), orvo::test::kBackground));
+    EXPECT_TRUE(Near(pixels.At(left + 106, top + 22), orvo::test::kBackground));
+    Down(190, 20);
+    Up(190, 20);
+    EXPECT_EQ(seek.Value(), 950) << "a hidden slider still takes input";
+}
+
+TEST_F(SliderTest, EachStyleDrawsItsOwnShape) {
+    Slider volume;
+    Slider band;
+    Slider rings[3];
+    Make(volume, RectRecord{10, 10, 200, 40}, Options(100, 60, 1));
+    Make(band, RectRecord{290, 10, 20, 150}, Options(30, 10, 2));
+    for (int i = 0; i < 3; ++i) {
+        Make(rings[i], RectRecord{10 + 90 * i, 60, 80, 80}, WithValueText(Options(100, 30, 4 + i), 0xFFFF8000));
+    }
+    // Hover the volume slider to show its knob.
+    left = 10;
+    top = 10;
+    Move(40, 20);
+    const auto pixels = orvo::test::Composed(window);
+    orvo::test::Look(pixels, "slider-styles");
+
+    EXPECT_TRUE(Near(pixels.At(10 + 5, 10 + 25), orvo::test::kBackground)) << "style 1's track starts at 15";
+    EXPECT_FALSE(Near(pixels.At(10 + 20, 10 + 25), orvo::test::kBackground, 20)) << "its played part";
+    const auto tx = static_cast<int>(volume.m_thumb_rect.x);
+    EXPECT_TRUE(Near(pixels.At(10 + tx + 17, 10 + 25), 0xFFB02862, 8)) << "its knob";
+    EXPECT_TRUE(Near(pixels.At(290 + 2, 10 + 100), orvo::test::kBackground)) << "style 2's track is 10 wide";
+    EXPECT_FALSE(Near(pixels.At(290 + 10, 10 + 100), orvo::test::kBackground, 20)) << "filled below the thumb";
+    EXPECT_TRUE(Near(pixels.At(290 + 10, 10 + 5), Over(0x50FFFFFF, orvo::test::kBackground), 3)) << "empty above it";
+    for (int i = 0; i < 3; ++i) {
+        int visible = 0;
+        for (int y = 60; y < 140; ++y) {
+            for (int x = 10 + 90 * i; x < 90 + 90 * i; ++x)
+                visible += Near(pixels.At(x, y), orvo::test::kBackground) ? 0 : 1;
+        }
+        EXPECT_GT(visible, 300) << "ring style " << 4 + i;
+    }
+}
+
+}  // namespace
