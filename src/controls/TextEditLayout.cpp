@@ -1,0 +1,199 @@
+// TextEdit: horizontal scrolling, hit testing, the selection highlight and the input-method position.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "controls/TextEdit.h"
+#include "framework/HandleOps.h"
+#include "framework/SkinWindow.h"
+#include "framework/WideChars.h"
+#include "platform/win/User.h"
+
+namespace {
+
+constexpr float kEpsilon = 1e-7f;
+
+// Measures with the given graphics, or a temporary screen one.
+class MeasuringGraphics {
+  public:
+    explicit MeasuringGraphics(GpGraphics* graphics) : m_graphics(graphics) {
+        if (!m_graphics) {
+            GdipCreateFromHWND(nullptr, &m_graphics);
+            m_owned = true;
+        }
+    }
+    ~MeasuringGraphics() {
+        if (m_owned && m_graphics) GdipDeleteGraphics(m_graphics);
+    }
+    MeasuringGraphics(const MeasuringGraphics&) = delete;
+    MeasuringGraphics& operator=(const MeasuringGraphics&) = delete;
+    GpGraphics* get() const { return m_graphics; }
+
+  private:
+    GpGraphics* m_graphics = nullptr;
+    bool m_owned = false;
+};
+
+GpRectF ToGp(const RectF& r) {
+    return GpRectF{r.x, r.y, r.width, r.height};
+}
+
+// The box of the first n units laid out in the rectangle.
+GpRectF MeasurePrefix(GpGraphics* graphics, const std::u16string& units, std::int32_t n, const FontSet& set,
+                      const RectF& layout) {
+    GpRectF box{0, 0, 0, 0};
+    const GpRectF rect = ToGp(layout);
+    const auto count = std::clamp(n, 0, static_cast<std::int32_t>(units.size()));
+    GdipMeasureString(graphics, units.c_str(), count, set.font, &rect, set.stringFormat, &box, nullptr, nullptr);
+    return box;
+}
+
+}  // namespace
+
+RectF MeasureCharRange(GpGraphics* graphics, const WideText& text, GpFont* font, GpStringFormat* format,
+                       const RectF& layout, std::int32_t start, std::optional<std::int32_t> count) {
+    const std::u16string units = orvo::text::WideChars(text);
+    const auto length = static_cast<std::int32_t>(units.size());
+    const std::int32_t n = count.value_or(length - start);
+    if (start < 0 || n < 0 || start > length || n > length - start) return RectF{};
+    MeasuringGraphics measuring(graphics);
+    const CharacterRange range{start, n};
+    GdipSetStringFormatMeasurableCharacterRanges(format, 1, &range);
+    GpRegion* region = nullptr;
+    GdipCreateRegion(&region);
+    GpRectF bounds{0, 0, 0, 0};
+    const GpRectF rect = ToGp(layout);
+    if (region &&
+        GdipMeasureCharacterRanges(measuring.get(), units.c_str(), length, font, &rect, format, 1, &region) == Ok) {
+        GdipGetRegionBounds(region, measuring.get(), &bounds);
+    }
+    if (region) GdipDeleteRegion(region);
+    return RectF{bounds.X, bounds.Y, bounds.Width, bounds.Height};
+}
+
+float FontHeight(GpFont* font, GpGraphics* graphics) {
+    MeasuringGraphics measuring(graphics);
+    REAL height = 0;
+    GdipGetFontHeight(font, measuring.get(), &height);
+    return height;
+}
+
+PointRecord ControlPointToScreen(ObjectHandle control, const PointRecord& point) {
+    const RectRecord rect = ControlRect(control);
+    POINT screen{point.x + rect.left, point.y + rect.top};
+    ClientToScreen(HostWindowOf(control), &screen);
+    return PointRecord{screen.x, screen.y};
+}
+
+const WideText& TextEdit::MeasuredText() {
+    if (m_mask_mode == 0) return m_text;
+    // One mask text per byte of the text's code-page-936 form.
+    const std::size_t bytes = m_text.ToAnsi().size();
+    std::string mask;
+    mask.reserve(bytes * m_mask_text.size());
+    for (std::size_t i = 0; i < bytes; ++i) mask += m_mask_text;
+    m_display_text = NewWideText(mask);
+    return m_display_text;
+}
+
+float TextEdit::PrefixWidth(std::int32_t n) {
+    const std::u16string units = orvo::text::WideChars(MeasuredText());
+    return MeasurePrefix(GetGraphics(), units, n, m_font_set, RectF{}).Width;
+}
+
+void TextEdit::Relayout(std::int32_t kind) {
+    ClampPositions();
+    const RectF& t = m_text_rect;
+    RectF& l = m_layout_rect;
+    const float w = PrefixWidth(m_caret);
+    switch (kind) {
+        case 0: {
+            const float f = PrefixWidth(TextLength());
+            if (w - t.width > kEpsilon && w - l.width - t.width > kEpsilon) {
+                // The caret ends 1 pixel short of x = T.width.
+                l = RectF{t.width - w - 1, t.y, w, t.height};
+            } else {
+                l = RectF{t.x, t.y, f, t.height};
+            }
+            break;
+        }
+        case 2: {
+            // A deletion in a scrolled text keeps the text's end where it was.
+            if (l.x < t.x - kEpsilon) {
+                const float f = PrefixWidth(TextLength());
+                l.x = l.x + l.width - f;
+                l.width = f;
+                if (l.x > t.x) l.x = t.x;
+            }
+            break;
+        }
+        case 3: {
+            const float caret_x = l.x + w;
+            if (caret_x - t.x <= kEpsilon) {
+                l.x = t.x - w;  // the caret on the text area's left edge
+            } else if (caret_x - (t.x + t.width) >= -kEpsilon) {
+                l.x = t.x + t.width - w - 1;  // the caret 1 pixel inside the right edge
+            }
+            break;
+        }
+        case 4: {
+            // The caret is compared where it shows, so the first typed characters of an unscrolled
+            // text (with or without the icon) stay in view.
+            const float caret_x = l.x + w;
+            if (caret_x - t.x < -kEpsilon) {
+                l.x = t.x - w;
+            } else if (caret_x - (t.x + t.width) > kEpsilon) {
+                l.x = t.x + t.width - w - 1;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+std::int32_t TextEdit::HitTest(const PointRecord& point) {
+    const auto u = static_cast<std::int32_t>(static_cast<float>(point.x) - m_text_rect.x - m_layout_rect.x);
+    const std::u16string units = orvo::text::WideChars(MeasuredText());
+    // The caret goes before the unit under the pointer: the longest prefix that ends left of it.
+    for (auto i = static_cast<std::int32_t>(units.size()); i >= 1; --i) {
+        const GpRectF box = MeasurePrefix(GetGraphics(), units, i, m_font_set, m_layout_rect);
+        if (box.Width - static_cast<float>(u) < -kEpsilon) return std::min(i, TextLength());
+    }
+    return 0;
+}
+
+void TextEdit::UpdateSelectionRect() {
+    ClampPositions();
+    std::int32_t start = m_anchor;
+    std::int32_t count = m_selection_length;
+    if (count < 0) {
+        start = m_anchor + m_selection_length;
+        count = -m_selection_length;
+    }
+    if (count == 0) {
+        m_selection_rect.width = 0;
+        return;
+    }
+    m_selection_rect = MeasureCharRange(GetGraphics(), MeasuredText(), m_font_set.font, m_font_set.stringFormat,
+                                        m_layout_rect, start, count);
+    if (std::fabs(m_selection_rect.x) <= kEpsilon) m_selection_rect.x = m_layout_rect.x;
+    Relayout(4);
+}
+
+void TextEdit::PlaceIme(LPARAM offset) {
+    HWND host = GetHostWindow();
+    HIMC context = ImmGetContext(host);
+    const auto offset_x = static_cast<std::int32_t>(static_cast<std::uint16_t>(offset & 0xFFFF));
+    const auto offset_y = static_cast<std::int32_t>(static_cast<std::int16_t>((offset >> 16) & 0xFFFF));
+    const auto x = static_cast<std::int32_t>(static_cast<float>(offset_x) + m_caret_box.width + m_layout_rect.x);
+    const auto y = static_cast<std::int32_t>(static_cast<float>(offset_y) + m_caret_box.y + m_layout_rect.y);
+    const PointRecord screen = ControlPointToScreen(GetHandle(), PointRecord{x, y});
+    RECT window{0, 0, 0, 0};
+    GetWindowRect(host, &window);
+    COMPOSITIONFORM form{};
+    form.dwStyle = CFS_POINT | CFS_FORCE_POSITION;
+    form.ptCurrentPos = POINT{screen.x - window.left, screen.y - window.top};
+    ImmSetCompositionWindow(context, &form);
+    ImmReleaseContext(host, context);
+}

@@ -1,0 +1,194 @@
+// TextEdit layout and painting: horizontal scrolling that keeps the caret in view, the icon's text
+// area, the mask as measured and drawn, the input-method position, and what the selection and the
+// colour spans paint (probed in the window's compose buffer).
+#include <gtest/gtest.h>
+
+#include "TextEditTestSupport.h"
+
+namespace {
+
+using orvo::test::Near;
+using orvo::test::Straight;
+using orvo::test::TextEditTest;
+using orvo::test::Wide;
+
+constexpr float kSlack = 0.01f;
+
+TEST_F(TextEditTest, ANarrowTextStaysUnscrolledThroughTypingDeletingAndArrows) {
+    Make("");
+    const float left = edit.m_text_rect.x;
+    EXPECT_FLOAT_EQ(left, 3);
+    Type("il1i");
+    EXPECT_FLOAT_EQ(edit.m_layout_rect.x, left);
+    for (int key : {VK_LEFT, VK_LEFT, VK_LEFT, VK_RIGHT, VK_BACK, VK_DELETE, VK_LEFT, VK_LEFT}) {
+        Press(key);
+        EXPECT_FLOAT_EQ(edit.m_layout_rect.x, left) << "after key " << key << ", caret " << edit.m_caret;
+    }
+}
+
+TEST_F(TextEditTest, TheCaretStaysInsideTheTextAreaWhenTheTextOverflows) {
+    Make("");
+    const RectF t = edit.m_text_rect;
+    for (int i = 0; i < 40; ++i) {
+        Type("W");
+        ASSERT_GE(CaretX(), t.x - kSlack) << i;
+        ASSERT_LE(CaretX(), t.x + t.width + kSlack) << i;
+    }
+    EXPECT_LT(edit.m_layout_rect.x, t.x) << "scrolled";
+    EXPECT_NEAR(CaretX(), t.x + t.width - 1, kSlack) << "1 pixel inside the right edge";
+
+    Press(VK_BACK);
+    EXPECT_NEAR(CaretX(), t.x + t.width - 1, kSlack) << "unscrolled, then back to the right edge";
+
+    // Left, until the caret reaches the left edge: the text scrolls under it.
+    for (int i = 0; i < 40 && CaretX() > t.x + 1; ++i) Press(VK_LEFT);
+    Press(VK_LEFT);
+    EXPECT_NEAR(CaretX(), t.x, kSlack) << "on the left edge";
+    while (edit.m_caret > 0) Press(VK_LEFT);
+    EXPECT_FLOAT_EQ(edit.m_layout_rect.x, t.x) << "unscrolled at the start";
+}
+
+TEST_F(TextEditTest, WithAnIconTheTextStartsAt31AndTheFirstCharactersStayVisible) {
+    TextEditOptions options;
+    options.icon_shown = 1;
+    const orvo::Bytes icon = orvo::test::SolidBmp(25, 25, 0x3060C0);
+    options.icon_bytes = icon;
+    options.corner_radius = 15;
+    Make("", options, RectRecord{20, 60, 170, 30});
+    EXPECT_EQ(edit.m_text_rect, (RectF{31, 3, 134, 24}));
+    for (const char* typed : {"i", "l", "a", "b"}) {
+        Type(typed);
+        EXPECT_FLOAT_EQ(edit.m_layout_rect.x, 31) << "after " << edit.m_caret << " characters";
+    }
+    const auto pixels = orvo::test::Composed(window);
+    orvo::test::Look(pixels, "text-edit-icon");
+    EXPECT_TRUE(Near(pixels.At(20 + 14, 60 + 15), 0xFF3060C0, 3)) << "the icon at x 2";
+
+    // Without the icon's decoded picture the text area is the plain one.
+    TextEdit plain;
+    TextEditOptions no_picture;
+    no_picture.icon_shown = 1;
+    ASSERT_TRUE(
+        plain.Create(window.Handle(), RectRecord{20, 120, 170, 30}, WideText(), MakeTextStyle(544), no_picture));
+    EXPECT_EQ(plain.m_text_rect, (RectF{3, 3, 164, 24}));
+}
+
+TEST_F(TextEditTest, AMaskedTextIsMeasuredAndHitAsItsMask) {
+    TextEditOptions options;
+    options.mask_mode = 1;
+    Make("", options);
+    Type("abc");
+    EXPECT_EQ(orvo::test::Utf8(edit.m_display_text), "●●●");
+    const RectF dots = MeasureCharRange(edit.GetGraphics(), edit.m_display_text, edit.m_font_set.font,
+                                        edit.m_font_set.stringFormat, edit.m_layout_rect, 0, 2);
+    orvo::testing::Click(hwnd, edit.GetLeft() + static_cast<int>(dots.x + dots.width) - 1, MiddleY());
+    orvo::testing::PumpMessages();
+    EXPECT_EQ(edit.m_caret, 1) << "before the second dot";
+}
+
+TEST_F(TextEditTest, TheImeWindowFollowsTheCaretAsLastPainted) {
+    Make("");
+    Type("abc");
+    orvo::testing::AdvanceAndPump(500);  // the caret shows, and its box is measured
+    ASSERT_EQ(edit.m_caret_phase, 1);
+    EXPECT_NEAR(edit.m_caret_box.width + edit.m_layout_rect.x, CaretX(), kSlack);
+    orvo::testing::ComposeText("ni");
+    orvo::testing::PumpMessages();
+    const auto position = orvo::testing::ImePosition(hwnd);
+    ASSERT_TRUE(position.has_value());
+    EXPECT_EQ(position->x, edit.GetLeft() + static_cast<int>(CaretX()));
+    EXPECT_EQ(position->y, edit.GetTop() + static_cast<int>(edit.m_caret_box.y + edit.m_layout_rect.y));
+    orvo::testing::ComposeText("");
+    orvo::testing::PumpMessages();
+}
+
+// Pixels of the compose buffer inside the box that are clearly of the colour (straight 0xRRGGBB).
+int CountLike(const orvo::testing::Pixels& pixels, int x0, int y0, int x1, int y1, bool (*like)(std::uint32_t)) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) n += like(Straight(pixels.At(x, y))) ? 1 : 0;
+    }
+    return n;
+}
+
+bool IsRed(std::uint32_t c) {
+    return ((c >> 16) & 0xFF) > 150 && ((c >> 8) & 0xFF) < 110 && (c & 0xFF) < 110;
+}
+bool IsWhite(std::uint32_t c) {
+    return ((c >> 16) & 0xFF) > 230 && ((c >> 8) & 0xFF) > 230 && (c & 0xFF) > 230;
+}
+
+TEST_F(TextEditTest, TheSelectionShowsWhileThePointerIsOverTheEditAndStaysForCopy) {
+    Make("abcdef");
+    const int y = MiddleY();
+    orvo::testing::MouseMove(hwnd, MiddleOf(1), y);
+    orvo::testing::MouseDown(hwnd, MiddleOf(1), y);
+    orvo::testing::MouseMove(hwnd, MiddleOf(4), y);
+    orvo::testing::MouseUp(hwnd, MiddleOf(4), y);
+    orvo::testing::PumpMessages();
+    ASSERT_EQ(edit.m_selection_length, 3);
+    const RectF s = edit.m_selection_rect;
+    ASSERT_GT(s.width, 0);
+    const int left = edit.GetLeft();
+    const int top = edit.GetTop();
+    auto pixels = orvo::test::Composed(window);
+    orvo::test::Look(pixels, "text-edit-selection");
+    const ARGB fill = MakeArgb(255, 230, 76, 102);
+    const ARGB background = MakeArgb(255, 28, 187, 157);
+    EXPECT_TRUE(Near(pixels.At(left + static_cast<int>(s.x + s.width / 2), top + static_cast<int>(s.y) - 1), fill, 3));
+    EXPECT_TRUE(Near(pixels.At(MiddleOf(5), top + static_cast<int>(s.y) - 1), background, 3));
+    EXPECT_GT(CountLike(pixels, left + static_cast<int>(s.x), top + 3, left + static_cast<int>(s.x + s.width), top + 27,
+                        &IsWhite),
+              5)
+        << "the selected text in its own colour";
+
+    orvo::testing::MouseMove(hwnd, 300, 250);  // leave: the next paint drops the highlight
+    orvo::testing::PumpMessages();
+    edit.Refresh();
+    pixels = orvo::test::Composed(window);
+    EXPECT_TRUE(
+        Near(pixels.At(left + static_cast<int>(s.x + s.width / 2), top + static_cast<int>(s.y) - 1), background, 3));
+    EXPECT_EQ(edit.m_selection_length, 3);
+    CtrlPress('C');
+    EXPECT_EQ(orvo::test::ClipboardUtf8(), "bcd");
+}
+
+TEST_F(TextEditTest, AColourSpanPaintsItsUnitsInItsColourButNeverInMaskMode) {
+    Make("HHHHHH");
+    edit.AddColourSpan(0, 2, 0xFFFF0000);
+    edit.AddColourSpan(4, 99, 0xFFFF0000);  // runs past the end: cut to the text
+    edit.Refresh();
+    auto pixels = orvo::test::Composed(window);
+    orvo::test::Look(pixels, "text-edit-span");
+    const RectF first = MeasureCharRange(edit.GetGraphics(), edit.m_text, edit.m_font_set.font,
+                                         edit.m_font_set.stringFormat, edit.m_layout_rect, 0, 2);
+    const RectF middle = MeasureCharRange(edit.GetGraphics(), edit.m_text, edit.m_font_set.font,
+                                          edit.m_font_set.stringFormat, edit.m_layout_rect, 2, 2);
+    const RectF last = MeasureCharRange(edit.GetGraphics(), edit.m_text, edit.m_font_set.font,
+                                        edit.m_font_set.stringFormat, edit.m_layout_rect, 4, 2);
+    const int x = edit.GetLeft();
+    const int top = edit.GetTop();
+    const auto count = [&](const RectF& r) {
+        return CountLike(pixels, x + static_cast<int>(r.x), top + 3, x + static_cast<int>(r.x + r.width), top + 27,
+                         &IsRed);
+    };
+    EXPECT_GT(count(first), 10);
+    EXPECT_EQ(count(middle), 0);
+    EXPECT_GT(count(last), 10);
+    EXPECT_TRUE(edit.RemoveColourSpan(4, 99));
+    EXPECT_FALSE(edit.RemoveColourSpan(4, 99));
+
+    TextEdit masked;
+    TextEditOptions options;
+    options.mask_mode = 1;
+    ASSERT_TRUE(
+        masked.Create(window.Handle(), RectRecord{20, 120, 200, 30}, Wide("HHHH"), MakeTextStyle(544), options));
+    masked.AddColourSpan(0, 4, 0xFFFF0000);
+    masked.Refresh();
+    pixels = orvo::test::Composed(window);
+    orvo::test::Look(pixels, "text-edit-mask");
+    EXPECT_EQ(CountLike(pixels, 20, 120, 220, 150, &IsRed), 0) << "the real text never shows";
+    EXPECT_GT(CountLike(pixels, 20, 120, 220, 150, &IsWhite), 10) << "the dots do";
+}
+
+}  // namespace
