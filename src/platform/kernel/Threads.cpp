@@ -82,6 +82,10 @@ void* ThreadEntry(void* arg) {
 
 }  // namespace
 
+HANDLE StartThread(LPTHREAD_START_ROUTINE proc, LPVOID parameter, DWORD* thread_id) {
+    return CreateThread(nullptr, 0, proc, parameter, 0, thread_id);
+}
+
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES /*security*/, SIZE_T stack_size, LPTHREAD_START_ROUTINE proc,
                     LPVOID parameter, DWORD flags, DWORD* thread_id) {
     if (!proc) {

@@ -18,6 +18,9 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 // handle does not stop the thread. *thread_id, when given, is the new thread's GetCurrentThreadId.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE proc,
                     LPVOID parameter, DWORD flags, DWORD* thread_id);
+// The system's own thread starter (group loading, folder scan, the companion's fetches):
+// CreateThread with no security attributes, the default stack and flags 0. The handle, or 0.
+HANDLE StartThread(LPTHREAD_START_ROUTINE proc, LPVOID parameter, DWORD* thread_id = nullptr);
 // The previous suspend count (1 for a thread created suspended, 0 for a running one); 0xFFFFFFFF
 // for a bad handle.
 DWORD ResumeThread(HANDLE thread);

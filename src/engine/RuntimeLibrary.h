@@ -9,7 +9,7 @@
 
 #include "platform/kernel/Module.h"
 
-namespace orvo::shell {
+namespace orvo::engine {
 
 // The function, or (never returning) the message box and the end of the program.
 FARPROC LibraryFunction(const char* library_file, const char* function);
@@ -22,18 +22,18 @@ Fn BindFunction(const char* library_file, const char* function) {
 // The box's text names the library file and the function (ANSI code page).
 std::string MissingFunctionText(const char* library_file, const char* function);
 
-}  // namespace orvo::shell
+}  // namespace orvo::engine
 
 // A function of the audio library or of its visualisation add-on, resolved once per call site:
 // ORVO_BASS(BASS_ChannelPlay)(channel, TRUE). The declarations come from platform/audio/Bass.h and
 // platform/sfx/BassSfx.h (the types only: nothing links those libraries).
 #define ORVO_BASS(name)                                                                                     \
     ([]() {                                                                                                 \
-        static const auto bound = ::orvo::shell::BindFunction<decltype(&::name)>("\\lib\\bass.dll", #name); \
+        static const auto bound = ::orvo::engine::BindFunction<decltype(&::name)>("\\lib\\bass.dll", #name); \
         return bound;                                                                                       \
     }())
 #define ORVO_BASS_SFX(name)                                                                                     \
     ([]() {                                                                                                     \
-        static const auto bound = ::orvo::shell::BindFunction<decltype(&::name)>("\\lib\\bass_sfx.dll", #name); \
+        static const auto bound = ::orvo::engine::BindFunction<decltype(&::name)>("\\lib\\bass_sfx.dll", #name); \
         return bound;                                                                                           \
     }())

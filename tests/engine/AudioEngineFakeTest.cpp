@@ -1,7 +1,7 @@
 // AudioEngine against a recording stand-in of the audio library: which calls each operation makes,
 // with which arguments, and how it converts the answers.
 
-#include "shell/AudioEngine.h"
+#include "engine/AudioEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // AudioEngine over the real audio library (build/bin/lib/bass.so, bound by name) on the silent device
 // and the manual clock: what the player and the folder scan rely on.
 
-#include "shell/AudioEngine.h"
+#include "engine/AudioEngine.h"
 
 #include <gtest/gtest.h>
 

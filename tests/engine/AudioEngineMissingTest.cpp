@@ -1,7 +1,7 @@
 // A missing audio library, or a missing function in it, ends the program at the first call with a
 // message box naming both. Each case runs in a fresh child process (nothing bound yet).
 
-#include "shell/AudioEngine.h"
+#include "engine/AudioEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ void PrintBoxes() {
 
 TEST(AudioEngineMissing, NoLibraryEndsTheProgramWithABox) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const std::string empty = ORVO_BINARY_DIR "/tests/shell/emptybin";
+    const std::string empty = ORVO_BINARY_DIR "/tests/engine/emptybin";
     std::filesystem::create_directories(empty);
     EXPECT_EXIT(
         {
@@ -42,7 +42,7 @@ TEST(AudioEngineMissing, NoLibraryEndsTheProgramWithABox) {
 TEST(AudioEngineMissing, AMissingFunctionEndsTheProgramWithABox) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // A program folder whose lib/bass.so is a library of ours without the audio functions.
-    const std::filesystem::path folder = ORVO_BINARY_DIR "/tests/shell/wrongbin";
+    const std::filesystem::path folder = ORVO_BINARY_DIR "/tests/engine/wrongbin";
     std::filesystem::create_directories(folder / "lib");
     std::filesystem::copy_file(ORVO_BINARY_DIR "/bin/Plugins/cod_midi.so", folder / "lib" / "bass.so",
                                std::filesystem::copy_options::overwrite_existing);

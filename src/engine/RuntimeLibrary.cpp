@@ -1,4 +1,4 @@
-#include "shell/RuntimeLibrary.h"
+#include "engine/RuntimeLibrary.h"
 
 #include <map>
 #include <mutex>
@@ -9,7 +9,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/win/MessageBox.h"
 
-namespace orvo::shell {
+namespace orvo::engine {
 
 namespace {
 
@@ -49,4 +49,4 @@ FARPROC LibraryFunction(const char* library_file, const char* function) {
     return proc;
 }
 
-}  // namespace orvo::shell
+}  // namespace orvo::engine

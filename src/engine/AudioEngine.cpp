@@ -1,9 +1,9 @@
-#include "shell/AudioEngine.h"
+#include "engine/AudioEngine.h"
 
 #include <cstring>
 
 #include "platform/kernel/Files.h"
-#include "shell/RuntimeLibrary.h"
+#include "engine/RuntimeLibrary.h"
 
 AudioEngine MainAudioEngine;
 DWORD ChannelHandle = 0;

@@ -1,0 +1,17 @@
+#pragma once
+// The file-name routines the player, the music library and the companion share. Paths are texts in
+// the ANSI code page; the separators are "/" and "\" only (":" is an ordinary character of a Linux
+// file name). Every search steps over two- and four-byte characters, so a trail byte that happens to
+// be "\" or "." is never taken for one.
+
+#include <string>
+#include <string_view>
+
+// The text after the last separator, or the whole text when it has none.
+std::string FileNameOfPath(std::string_view path);
+// The bytes after the last "." (the last byte itself is not searched); the whole name without one.
+// "song.mp3" gives "mp3", "README" gives "README", "name." gives "name.".
+std::string FileExtension(std::string_view name);
+// The bytes before that same ".", or "" without one. "/music/a.mp3" gives "/music/a"; a dot in a
+// folder name counts when the file name has none ("/x.y/song" gives "/x").
+std::string FileNameWithoutExtension(std::string_view name);

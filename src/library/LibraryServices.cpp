@@ -1,0 +1,6 @@
+#include "library/LibraryServices.h"
+
+LibraryServices& GetLibraryServices() {
+    static LibraryServices services;
+    return services;
+}

@@ -1,0 +1,6 @@
+#include "shell/ShellGlobals.h"
+
+SkinWindow MainWindow;
+HWND MainWindowHandle = nullptr;
+std::string BkgColorText;
+HANDLE GroupLoadThread = nullptr;

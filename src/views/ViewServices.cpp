@@ -1,0 +1,6 @@
+#include "views/ViewServices.h"
+
+ViewServices& GetViewServices() {
+    static ViewServices services;
+    return services;
+}
