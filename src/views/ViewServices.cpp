@@ -1,6 +1,20 @@
 #include "views/ViewServices.h"
 
+#include <cstdio>
+
+#include "platform/kernel/CodePage.h"
+
 ViewServices& GetViewServices() {
     static ViewServices services;
     return services;
+}
+
+void ShowViewBalloon(std::string_view title, std::string_view text, std::int32_t kind) {
+    const ViewServices& services = GetViewServices();
+    if (services.ShowBalloon) {
+        services.ShowBalloon(std::string(title), std::string(text), kind);
+        return;
+    }
+    std::fprintf(stderr, "[balloon %d] %s: %s\n", static_cast<int>(kind), orvo::cp::AnsiToUtf8(title).c_str(),
+                 orvo::cp::AnsiToUtf8(text).c_str());
 }

@@ -7,13 +7,20 @@
 // Each member is empty until bound; a view calls it through Call-style helpers next to its use, and an
 // unbound member does nothing (and leaves a line in the diagnostics log).
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 struct ViewServices {
-    // Members are added here, one per call into the shell, each with a comment saying what the shell
-    // does for it.
+    // TrayIcon.ShowBalloon on MainTrayIcon: title and text in code page 936, icon kind 0 none,
+    // 1 information, 3 error. Nothing waits for the balloon.
+    std::function<void(const std::string& title, const std::string& text, std::int32_t kind)> ShowBalloon;
 };
 
 // The one table of the process.
 ViewServices& GetViewServices();
+
+// Shows a balloon through ViewServices::ShowBalloon; while the shell has not bound it, the title and
+// the text go to standard error as one line (in UTF-8), so the outcome is not lost.
+void ShowViewBalloon(std::string_view title, std::string_view text, std::int32_t kind);

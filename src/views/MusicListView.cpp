@@ -1,0 +1,409 @@
+#include "views/MusicListView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "controls/ControlDrawing.h"
+#include "framework/SkinResources.h"
+#include "library/GroupTableName.h"
+#include "platform/kernel/Log.h"
+#include "views/MusicListFeed.h"
+
+MusicListView GroupListView;
+MusicListView SongListView;
+
+namespace {
+
+// Skin entries of the row images, in the order of MusicListView::m_row_images.
+constexpr const char* kRowImageNames[5] = {"\\list\\1b.png", "\\list\\1t.png", "\\list\\sc.png", "\\list\\xh1.png",
+                                           "\\list\\xh2.png"};
+
+GpBitmap* SkinImage(const char* name) {
+    const orvo::Bytes bytes = GetSkinFile(name);
+    if (bytes.empty()) {
+        OrvoLog("views", "list image %s is missing from the skin", name);
+        return nullptr;
+    }
+    return BytesToBitmap(bytes);
+}
+
+void DisposeImage(GpBitmap*& image) {
+    if (image) GdipDisposeImage(image);
+    image = nullptr;
+}
+
+// The style of font n (1-4) of the lists.
+TextStyle ListFontStyle(int n) {
+    switch (n) {
+        case 1:
+            return MakeTextStyle(545, std::nullopt, std::nullopt, MakeArgb(180, 255, 255, 255));
+        case 2:
+            return MakeTextStyle(545, std::nullopt, std::nullopt, ArgbColor(0xF0B519));
+        case 3:
+            return MakeTextStyle(65, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
+        default:
+            return MakeTextStyle(641, std::nullopt, 15, MakeArgb(180, 255, 255, 255));
+    }
+}
+
+}  // namespace
+
+MusicListView::MusicListView() : m_self(std::make_shared<MusicListView*>(this)) {}
+
+MusicListView::~MusicListView() {
+    *m_self = nullptr;
+    Destroy();
+}
+
+bool MusicListView::Create(ObjectHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
+                           std::int32_t height, bool visible, bool disabled, std::int32_t row_height,
+                           std::int32_t mode, std::string_view empty_text) {
+    m_row_height = std::max(row_height, 1);
+    m_mode = mode;
+    m_empty_text = std::string(empty_text);
+    if (!Control::Create(parent, RectRecord{left, top, width, height}, WideText{}, true, visible, disabled)) {
+        return false;
+    }
+    m_scroll_bar.Create(Self(), RectRecord{width - 11, 0, 12, height}, 0, 0, 0, std::nullopt, std::nullopt,
+                        kScrollVertical, ArgbColor(0x80, 80), std::nullopt, std::nullopt, ArgbColor(0, 40));
+    m_scroll_bar.SetListener(Self());
+    m_create_rect = RectRecord{left, top, width, height};
+    m_fonts.clear();
+    const int font_count = mode == kListGroups ? 3 : 4;
+    for (int n = 1; n <= font_count; ++n) {
+        TextStyle style = ListFontStyle(n);
+        m_fonts.push_back(CreateFontSet(style));
+    }
+    if (mode != kListGroups) {
+        for (int i = 0; i < 5; ++i) {
+            DisposeImage(m_row_images[i]);
+            m_row_images[i] = SkinImage(kRowImageNames[i]);
+        }
+    }
+    DisposeImage(m_group_mark);
+    m_group_mark = SkinImage("\\list\\mo.png");
+    Update();
+    return true;
+}
+
+// --- Rows ------------------------------------------------------------------------------------------------
+
+MusicListItem* MusicListView::Row(std::int32_t row) {
+    return IsValidRow(row) ? &m_rows[static_cast<std::size_t>(row - 1)] : nullptr;
+}
+
+const MusicListItem* MusicListView::Row(std::int32_t row) const {
+    return IsValidRow(row) ? &m_rows[static_cast<std::size_t>(row - 1)] : nullptr;
+}
+
+void MusicListView::AddItem(std::string_view title, std::string_view bm, std::string_view gs, std::string_view path,
+                            std::string_view time, std::int32_t id, std::int32_t cw, std::int32_t pj,
+                            std::int32_t cs, std::string_view zj, std::string_view jl, std::int32_t zjid) {
+    MusicListItem item;
+    if (m_mode == kListGroups) {
+        item.title = GroupNameFromTable(title, kGroupNameKey);
+        item.bm = std::string(title);
+    } else {
+        item.title = std::string(title);
+        item.bm = std::string(bm);
+        item.gs = std::string(gs);
+        item.path = std::string(path);
+        item.time = std::string(time);
+        item.id = id;
+        item.cw = cw;
+        item.pj = pj;
+        item.cs = cs;
+        item.zj = std::string(zj);
+        item.jl = std::string(jl);
+        item.zjid = zjid;
+    }
+    m_rows.push_back(std::move(item));
+}
+
+void MusicListView::AddSongRef(std::int32_t row, std::string_view path, std::int32_t id, std::int32_t rating) {
+    MusicListItem* item = Row(row);
+    if (!item) return;
+    item->song_refs.push_back(GroupSongRef{rating, std::string(path), id});
+    ++m_song_path_counts[item->song_refs.back().path];
+    ++m_total_refs;
+    if (rating == 5) ++m_liked_refs;
+}
+
+void MusicListView::RememberSongRefs(const MusicListItem& item) {
+    for (const GroupSongRef& ref : item.song_refs) {
+        ++m_song_path_counts[ref.path];
+        ++m_total_refs;
+        if (ref.rating == 5) ++m_liked_refs;
+    }
+}
+
+void MusicListView::ForgetSongRefs(const MusicListItem& item) {
+    for (const GroupSongRef& ref : item.song_refs) {
+        const auto found = m_song_path_counts.find(ref.path);
+        if (found != m_song_path_counts.end() && --found->second <= 0) m_song_path_counts.erase(found);
+        --m_total_refs;
+        if (ref.rating == 5) --m_liked_refs;
+    }
+}
+
+void MusicListView::ClearSongRefs(std::int32_t row) {
+    MusicListItem* item = Row(row);
+    if (!item) return;
+    ForgetSongRefs(*item);
+    item->song_refs.clear();
+}
+
+std::string MusicListView::GetTitle(std::int32_t row) const {
+    const MusicListItem* item = Row(row);
+    return item ? item->title : std::string();
+}
+
+std::string MusicListView::GetTable(std::int32_t row) const {
+    const MusicListItem* item = Row(row);
+    return item ? item->bm : std::string();
+}
+
+std::int32_t MusicListView::Count() const {
+    return static_cast<std::int32_t>(m_rows.size());
+}
+
+bool MusicListView::HasTitle(std::string_view text) const {
+    return std::any_of(m_rows.begin(), m_rows.end(), [text](const MusicListItem& item) { return item.title == text; });
+}
+
+bool MusicListView::HasSongPath(std::string_view path) const {
+    return m_song_path_counts.find(std::string(path)) != m_song_path_counts.end();
+}
+
+std::int32_t MusicListView::GetHoverRow() const {
+    return m_hover;
+}
+
+void MusicListView::SetCurrent(std::int32_t row) {
+    if (row != 0 && !IsValidRow(row)) return;
+    m_current = row;
+    if (row != 0) m_playing_path = Row(row)->path;
+    Refresh();
+}
+
+std::int32_t MusicListView::GetCurrent() const {
+    return m_current;
+}
+
+bool MusicListView::IsValidRow(std::int32_t row) const {
+    return row >= 1 && row <= Count();
+}
+
+std::int32_t MusicListView::TotalSongRefs() const {
+    return m_total_refs;
+}
+
+std::int32_t MusicListView::LikedSongRefs() const {
+    return m_liked_refs;
+}
+
+std::int32_t MusicListView::SongRefCount(std::int32_t row) const {
+    const MusicListItem* item = Row(row);
+    return item ? static_cast<std::int32_t>(item->song_refs.size()) : 0;
+}
+
+void MusicListView::EraseRow(std::int32_t row) {
+    const auto index = static_cast<std::size_t>(row - 1);
+    ForgetSongRefs(m_rows[index]);
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(index));
+    m_laid_out = std::min(m_laid_out, index);
+}
+
+void MusicListView::RemoveRow(std::int32_t row) {
+    if (!IsValidRow(row)) return;
+    EraseRow(row);
+    // Only the current row resets hover and current; a row removed above the current one leaves the
+    // number, which then names the row that followed.
+    if (row == m_current) {
+        m_hover = 0;
+        m_current = 0;
+    }
+    Update();
+}
+
+void MusicListView::RemoveAllRows() {
+    m_rows.clear();
+    m_song_path_counts.clear();
+    m_total_refs = 0;
+    m_liked_refs = 0;
+    m_laid_out = 0;
+}
+
+void MusicListView::Clear() {
+    m_hover = 0;
+    m_current = 0;
+    RemoveAllRows();
+    ++m_load_serial;
+    m_scroll_bar.SetMax(0);
+}
+
+std::string MusicListView::GetText(std::int32_t row, std::string_view key) const {
+    const MusicListItem* item = Row(row);
+    if (!item) return {};
+    std::string lower(key);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower == "title") return item->title;
+    if (lower == "path") return item->path;
+    if (lower == "time") return item->time;
+    if (lower == "zj") return item->zj;
+    if (lower == "gs") return item->gs;
+    if (lower == "jl") return item->jl;
+    if (lower == "bm") return item->bm;
+    return {};
+}
+
+std::int32_t MusicListView::GetValue(std::int32_t row, std::string_view key) const {
+    const MusicListItem* item = Row(row);
+    if (!item) return 0;
+    std::string lower(key);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    if (lower == "pj") return item->pj;
+    if (lower == "cs") return item->cs;
+    if (lower == "id") return item->id;
+    if (lower == "cw") return item->cw;
+    if (lower == "zjid") return item->zjid;
+    return 0;
+}
+
+std::int32_t MusicListView::SetPlayIcon(std::int32_t playing) {
+    if (m_mode == kListGroups) return 0;
+    m_play_icon = playing == 1 ? m_row_images[1] : m_row_images[0];
+    Refresh();
+    return playing;
+}
+
+void MusicListView::SetPlayingPath(std::string_view path) {
+    m_playing_path = std::string(path);
+}
+
+// --- Layout and scrolling ----------------------------------------------------------------------------
+
+void MusicListView::Layout() {
+    const std::int32_t value = m_scroll_bar.SetValue();
+    PlaceRows(value);
+    const std::int64_t total = static_cast<std::int64_t>(m_rows.size()) * m_row_height;
+    const bool overflow = total > GetHeight();
+    if (m_scroll_bar.Visible() != overflow) m_scroll_bar.Visible(overflow);
+    if (overflow) {
+        m_scroll_bar.SetMax(static_cast<std::int32_t>(std::min<std::int64_t>(total - GetHeight(), INT32_MAX)));
+    } else {
+        m_scroll_bar.SetValue(0);
+        m_scroll_bar.SetMax(0);
+    }
+    // A smaller maximum lowers the bar's value without an event (a taller list, fewer rows): the rows
+    // follow it here rather than at the next scroll.
+    if (m_scroll_bar.SetValue() != value) PlaceRows(m_scroll_bar.SetValue());
+}
+
+void MusicListView::PlaceRows(std::int32_t value) {
+    const auto width = static_cast<float>(GetWidth());
+    const auto height = static_cast<float>(m_row_height);
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i].rect =
+            RectF{0, static_cast<float>(static_cast<std::int64_t>(i) * m_row_height - value), width, height};
+    }
+    m_laid_out = m_rows.size();
+    m_scroll_offset = -value;
+}
+
+void MusicListView::Update() {
+    Layout();
+    Refresh();
+}
+
+std::int32_t MusicListView::SetScrollOffset(std::int32_t offset, bool clamp_only) {
+    const std::int32_t maximum = m_scroll_bar.SetMax();
+    if (-static_cast<double>(offset) - maximum > 1e-7) offset = -maximum;
+    if (offset > 0) offset = 0;
+    if (clamp_only) return offset;
+    m_scroll_bar.SetValue(-offset);
+    m_scroll_bar.Refresh();
+    return offset;
+}
+
+void MusicListView::OnWheel(std::int32_t notches) {
+    // Thousands of notches at once must neither overflow nor take long: the sum is clamped first.
+    const std::int64_t wanted = static_cast<std::int64_t>(m_scroll_offset) + 30LL * notches;
+    const auto bounded = static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, INT32_MIN / 2, INT32_MAX / 2));
+    const std::int32_t result = SetScrollOffset(bounded);
+    if (result != m_scroll_offset) {
+        m_scroll_offset = result;
+        Refresh();
+    }
+}
+
+void MusicListView::OnChildEvent(ObjectHandle sender, const ControlEventRecord& record) {
+    if (record.event != kEventValueChanged || sender != m_scroll_bar.GetHandle()) return;
+    const std::int32_t result = SetScrollOffset(-record.a, true);
+    if (result != m_scroll_offset) {
+        m_scroll_offset = result;
+        Update();
+    }
+}
+
+void MusicListView::OnResized() {
+    m_scroll_bar.SetBounds(std::nullopt, std::nullopt, std::nullopt, GetHeight());
+    Update();
+}
+
+void MusicListView::ScrollToRow(std::int32_t row) {
+    const std::int64_t bottom = static_cast<std::int64_t>(row) * m_row_height;
+    if (GetHeight() < bottom) {
+        m_scroll_bar.SetValue(static_cast<std::int32_t>(std::min<std::int64_t>(bottom, INT32_MAX)));
+        m_scroll_bar.Refresh();
+    }
+}
+
+std::pair<std::size_t, std::size_t> MusicListView::RowsAcross(float top, float bottom) const {
+    if (m_laid_out == 0 || m_row_height <= 0) return {0, 0};
+    // Laid-out rows are stacked from the first one's y down, one row height each.
+    const double first_y = m_rows.front().rect.y;
+    const double h = m_row_height;
+    const double from = std::floor((top - first_y) / h) - 1;
+    const double to = std::ceil((bottom - first_y) / h) + 1;
+    const auto clamp = [this](double v) {
+        return static_cast<std::size_t>(std::clamp(v, 0.0, static_cast<double>(m_laid_out)));
+    };
+    return {clamp(from), clamp(to)};
+}
+
+// --- Loads from other threads ------------------------------------------------------------------------
+
+MusicListFeed MusicListView::BeginLoad() {
+    return MusicListFeed(m_self, ++m_load_serial);
+}
+
+void MusicListView::AppendBatch(std::uint64_t serial, std::vector<MusicListItem>& rows,
+                                std::vector<std::pair<std::int32_t, GroupSongRef>>& refs) {
+    if (serial != m_load_serial) return;
+    for (MusicListItem& item : rows) {
+        if (m_mode == kListGroups) {
+            AddItem(item.title);
+        } else {
+            m_rows.push_back(std::move(item));
+            m_rows.back().rect = RectF{};
+            m_rows.back().song_refs.clear();
+        }
+    }
+    for (auto& [row, ref] : refs) AddSongRef(row, ref.path, ref.id, ref.rating);
+    Update();
+}
+
+void MusicListView::OnDestroy() {
+    RemoveAllRows();
+    m_hover = 0;
+    m_current = 0;
+    m_fonts.clear();
+    for (GpBitmap*& image : m_row_images) DisposeImage(image);
+    DisposeImage(m_group_mark);
+    m_play_icon = nullptr;
+}

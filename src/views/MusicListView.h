@@ -1,0 +1,186 @@
+#pragma once
+// MusicListView: the owner-drawn list of the main program. One class serves three lists, chosen by the
+// mode fixed at creation: 0 the group list (30-pixel rows, one per group table, each holding the
+// group's GroupSongRefs), 1 the song list and 2 the play queue (40-pixel rows). The list keeps a
+// hovered row, a current row and the playing path, raises its ViewEvents to the owner, scrolls with its
+// own ScrollBar, and writes play counts, ratings, error flags and dates back to the song's group table.
+// Rows are numbered from 1; 0 means none. A row number outside 1..Count (other than an allowed 0)
+// changes nothing and gives the row-0 result.
+//
+// Threads: the UI thread only. Rows, song references, hover, current and the playing path change on
+// that thread alone; a filler on another thread hands its rows over through a MusicListFeed (see
+// MusicListFeed.h), whose batches the UI thread appends, so a paint never meets a growing array.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "controls/Control.h"
+#include "controls/ScrollBar.h"
+#include "framework/FontSet.h"
+#include "views/MusicListItem.h"
+
+class MusicListFeed;
+
+enum MusicListMode : std::int32_t {
+    kListGroups = 0,
+    kListSongs = 1,
+    kListQueue = 2,
+};
+
+// The ViewEvents of the lists; the value is the row number.
+enum MusicListEvent : std::int32_t {
+    kListEventGroupChosen = 18,   // mode 0: a press made the row current
+    kListEventDoubleClick = 20,   // modes 1, 2: a double click made the row current
+    kListEventPlayHovered = 601,  // mode 1: first button of the hovered, non-current row
+    kListEventDeleteHovered = 602,  // mode 1: second button of the hovered, non-current row
+    kListEventPlayCurrent = 604,  // modes 1, 2: first button of the current row
+    kListEventLikeCurrent = 605,  // modes 1, 2: second button of the current row
+};
+
+// Longest title, singer or duration laid out, in UTF-16 units: tags may carry megabytes.
+inline constexpr int kListTextLimit = 512;
+
+class MusicListView : public Control {
+  public:
+    MusicListView();
+    ~MusicListView() override;
+
+    using Control::Create;
+    using Control::GetText;
+
+    // --- Overrides (pointer handlers and Draw in MusicListViewInput.cpp / MusicListViewPaint.cpp) ---
+    void OnLeftDown(PointRecord point) override;
+    void OnDoubleClick(PointRecord point) override;
+    void OnMouseMove(PointRecord point) override;
+    void Draw(GpGraphics* graphics) override;
+    void OnResized() override;
+    void OnDestroy() override;
+    void OnWheel(std::int32_t notches) override;
+    void OnMouseLeave() override;
+    void OnChildEvent(ObjectHandle sender, const ControlEventRecord& record) override;
+
+    // --- Own operations ------------------------------------------------------------------------------
+    // Control::Create (focusable), the scroll bar along the right edge with the list as its listener,
+    // the fonts, the row images (modes 1, 2) and the group mark from the skin archive, then Update.
+    // False, with nothing made, when Control::Create refuses.
+    virtual bool Create(ObjectHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
+                        std::int32_t height, bool visible, bool disabled, std::int32_t row_height,
+                        std::int32_t mode = kListGroups, std::string_view empty_text = {});
+    // Appends a row; no layout, no repaint. Mode 0 takes a table name as the title and deciphers the
+    // group's display name from it (the other arguments are ignored).
+    virtual void AddItem(std::string_view title, std::string_view bm = {}, std::string_view gs = {},
+                         std::string_view path = {}, std::string_view time = {}, std::int32_t id = 0,
+                         std::int32_t cw = 0, std::int32_t pj = 0, std::int32_t cs = 0, std::string_view zj = {},
+                         std::string_view jl = {}, std::int32_t zjid = 0);
+    virtual void AddSongRef(std::int32_t row, std::string_view path, std::int32_t id, std::int32_t rating);
+    // Empties the row's song references (the group is then loaded again with its references).
+    virtual void ClearSongRefs(std::int32_t row);
+    virtual std::string GetTitle(std::int32_t row) const;
+    virtual std::string GetTable(std::int32_t row) const;
+    virtual std::int32_t Count() const;
+    // Some row's title equals the text byte for byte.
+    virtual bool HasTitle(std::string_view text) const;
+    // Some row holds a song reference of this path (byte for byte); answered from an index.
+    virtual bool HasSongPath(std::string_view path) const;
+    virtual std::int32_t GetHoverRow() const;
+    // current := row; for a row other than 0 the playing path becomes the row's path; repaints.
+    virtual void SetCurrent(std::int32_t row);
+    virtual std::int32_t GetCurrent() const;
+    // Renames the row's group table; a balloon either way. True when the database renamed it.
+    virtual bool RenameGroup(std::int32_t row, std::string_view new_name);
+    virtual bool IsValidRow(std::int32_t row) const;
+    virtual std::int32_t TotalSongRefs() const;
+    virtual std::int32_t LikedSongRefs() const;
+    virtual std::int32_t SongRefCount(std::int32_t row) const;
+    // Drops the row's group table and removes the row; a balloon when the database refuses.
+    virtual bool DeleteGroup(std::int32_t row);
+    // Removes the row (nothing is written to the database).
+    virtual void RemoveRow(std::int32_t row);
+    // Removes every row, no repaint (the caller follows with Update); late batches of a load are dropped.
+    virtual void Clear();
+    // Drops every row's table; rows whose table stays are kept and one balloon names the first error.
+    virtual void DeleteAllGroups();
+    virtual void ScrollToRow(std::int32_t row);
+    virtual void PaintQueue(GpGraphics* graphics);
+    // No repaint.
+    virtual void SetPlayingPath(std::string_view path);
+    virtual void PaintSongs(GpGraphics* graphics);
+    // Modes 1, 2: the playing row's button shows the pause image for 1, the play image otherwise;
+    // repaints. Mode 0: nothing, 0.
+    virtual std::int32_t SetPlayIcon(std::int32_t playing);
+    virtual void PaintGroups(GpGraphics* graphics);
+    // Every row's rectangle from the scroll bar's value, and the scroll bar's range and visibility.
+    virtual void Layout();
+    virtual void AddPlayCount(std::int32_t row, std::string_view table, std::int32_t id);
+    virtual void MarkError(std::int32_t row, std::string_view table, std::int32_t id);
+    virtual void ToggleLike(std::int32_t row, std::string_view table, std::int32_t id);
+    virtual void SetLastPlayed(std::int32_t row, std::string_view table, std::int32_t id);
+    // Text and number fields by item key (ASCII case ignored); "" / 0 for another kind of key.
+    virtual std::string GetText(std::int32_t row, std::string_view key) const;
+    virtual std::int32_t GetValue(std::int32_t row, std::string_view key) const;
+    // Layout, then Refresh.
+    virtual void Update();
+    // The offset (0 at the top, negative when scrolled down) kept within the scroll range; unless
+    // clamp_only, the scroll bar takes its value. Returns the kept offset.
+    virtual std::int32_t SetScrollOffset(std::int32_t offset, bool clamp_only = false);
+
+    // --- Handing rows over from other threads --------------------------------------------------------
+    // UI thread: starts a new load and returns its feed; batches of older loads (and of loads before a
+    // Clear) are dropped from now on.
+    MusicListFeed BeginLoad();
+    // UI thread: appends a batch of a load when it is still the latest, then Update once.
+    void AppendBatch(std::uint64_t serial, std::vector<MusicListItem>& rows,
+                     std::vector<std::pair<std::int32_t, GroupSongRef>>& refs);
+
+    // --- State (read by tests and the main window) ---------------------------------------------------
+    std::vector<MusicListItem> m_rows;
+    ScrollBar m_scroll_bar;
+    std::int32_t m_row_height = 0;  // pixels
+    std::int32_t m_hover = 0;
+    std::int32_t m_current = 0;
+    GpBitmap* m_group_mark = nullptr;  // owned
+    std::vector<FontSet> m_fonts;      // fonts 1-4 at [0]-[3]
+    std::int32_t m_scroll_offset = 0;  // minus the scroll bar's value
+    RectRecord m_create_rect;
+    std::int32_t m_mode = kListGroups;
+    // Modes 1, 2: play, pause, delete, not liked, liked (owned; null for a missing skin entry).
+    GpBitmap* m_row_images[5] = {};
+    GpBitmap* m_play_icon = nullptr;  // one of m_row_images, none before the first SetPlayIcon
+    std::string m_empty_text;
+    std::string m_playing_path;
+
+  private:
+    friend class MusicListFeed;
+    // Rows are 0-based here; a row number is valid when 1 <= row <= Count.
+    MusicListItem* Row(std::int32_t row);
+    const MusicListItem* Row(std::int32_t row) const;
+    void EraseRow(std::int32_t row);
+    void RememberSongRefs(const MusicListItem& item);
+    void ForgetSongRefs(const MusicListItem& item);
+    void RemoveAllRows();
+    // Every row's rectangle for the scroll value.
+    void PlaceRows(std::int32_t value);
+    // The rows whose laid-out rectangle may meet the vertical span [top, bottom), as 0-based [first, last).
+    std::pair<std::size_t, std::size_t> RowsAcross(float top, float bottom) const;
+    // Runs the update on the row; true when the database took it.
+    bool UpdateField(std::string_view table, std::string_view column, const std::string& value, std::int32_t id);
+    void PaintSongRow(GpGraphics* graphics, const MusicListItem& item, bool queue);
+
+    std::unordered_map<std::string, std::int32_t> m_song_path_counts;  // path -> references holding it
+    std::int32_t m_total_refs = 0;
+    std::int32_t m_liked_refs = 0;
+    std::size_t m_laid_out = 0;     // rows laid out by the last Layout (the first ones)
+    std::uint64_t m_load_serial = 0;
+    // Shared with the feeds, which reach the list only through it; reset when the list goes.
+    std::shared_ptr<MusicListView*> m_self;
+};
+
+// The lists the main window creates: the group list at (0, 370, 199, 145) and the song list at
+// (20, 193, 520, 310). Built empty.
+extern MusicListView GroupListView;
+extern MusicListView SongListView;

@@ -1,0 +1,137 @@
+// MusicListView's writes to the song database: play counts, error flags, ratings and last-played dates
+// of a row's song, and the renaming and dropping of group tables. Values are bound, never written into
+// the SQL text; a table name goes into SQL only when the group-name cipher can have made it, quoted.
+// Threads: the UI thread (the database's writes all run there).
+#include <ctime>
+#include <string>
+
+#include "library/GroupTableName.h"
+#include "library/SqliteDatabase.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
+#include "views/MusicListView.h"
+#include "views/ViewServices.h"
+
+namespace {
+
+using orvo::cp::Utf8ToAnsi;
+
+// Today in the form the rows keep, "2024年3月7日" (no leading zeros), in code page 936.
+std::string TodayText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return Utf8ToAnsi(std::to_string(local.tm_year + 1900) + "年" + std::to_string(local.tm_mon + 1) + "月" +
+                      std::to_string(local.tm_mday) + "日");
+}
+
+}  // namespace
+
+bool MusicListView::UpdateField(std::string_view table, std::string_view column, const std::string& value,
+                                std::int32_t id) {
+    if (!orvo::library::IsGroupTableName(table)) {
+        OrvoLog("views", "list update refused: \"%.*s\" is not a group table", static_cast<int>(table.size()),
+                table.data());
+        return false;
+    }
+    const std::string sql =
+        "UPDATE " + orvo::library::QuoteIdentifier(table) + " SET " + std::string(column) + "=?1 WHERE ID=?2";
+    std::string error;
+    if (SongDatabase.ExecWithParams(sql, {value, std::to_string(id)}, &error)) return true;
+    OrvoLog("views", "list update of song %d failed: %s", static_cast<int>(id),
+            orvo::cp::AnsiToUtf8(error).c_str());
+    return false;
+}
+
+void MusicListView::AddPlayCount(std::int32_t row, std::string_view table, std::int32_t id) {
+    MusicListItem* item = Row(row);
+    if (!item) return;
+    const std::int32_t count = item->cs + 1;
+    if (UpdateField(table, Utf8ToAnsi("播放次数"), std::to_string(count), id)) item->cs = count;
+}
+
+void MusicListView::MarkError(std::int32_t row, std::string_view table, std::int32_t id) {
+    MusicListItem* item = Row(row);
+    if (!item) return;
+    // The row shows the song as faulty for this session even when the database does not take it.
+    item->cw = 1;
+    (void)UpdateField(table, Utf8ToAnsi("是否错误"), "1", id);
+}
+
+void MusicListView::ToggleLike(std::int32_t row, std::string_view table, std::int32_t id) {
+    MusicListItem* item = Row(row);
+    if (!item) return;
+    const std::int32_t value = item->pj == 5 ? 0 : 5;
+    if (UpdateField(table, Utf8ToAnsi("评级"), std::to_string(value), id)) item->pj = value;
+    Refresh();
+}
+
+void MusicListView::SetLastPlayed(std::int32_t row, std::string_view table, std::int32_t id) {
+    MusicListItem* item = Row(row);
+    if (!item) return;
+    const std::string today = TodayText();
+    if (item->jl == today) return;
+    if (UpdateField(table, Utf8ToAnsi("播放最后记录"), today, id)) item->jl = today;
+}
+
+bool MusicListView::RenameGroup(std::int32_t row, std::string_view new_name) {
+    MusicListItem* item = Row(row);
+    if (!item) return false;
+    const std::string new_table = GroupTableName(new_name, kGroupNameKey);
+    std::string error;
+    if (!SongDatabase.RenameTable(item->bm, new_table, &error)) {
+        ShowViewBalloon(Utf8ToAnsi("修改分组！"), Utf8ToAnsi("修改分组失败，错误信息：") + error, 3);
+        return false;
+    }
+    ShowViewBalloon(Utf8ToAnsi("修改分组！"),
+                    Utf8ToAnsi("成功修改分组。原分组【") + item->title + Utf8ToAnsi("】现分组：") + std::string(new_name),
+                    1);
+    item->title = std::string(new_name);
+    item->bm = new_table;
+    Refresh();
+    return true;
+}
+
+bool MusicListView::DeleteGroup(std::int32_t row) {
+    if (!IsValidRow(row)) return false;
+    std::string error;
+    if (!SongDatabase.DropTable(GetTable(row), &error)) {
+        ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除分组失败，错误信息：") + error, 3);
+        return false;
+    }
+    if (row == m_current) {
+        m_hover = 0;
+        m_current = 0;
+    }
+    EraseRow(row);
+    m_scroll_bar.SetMax(0);
+    Update();
+    return true;
+}
+
+void MusicListView::DeleteAllGroups() {
+    bool failed = false;
+    std::string first_error;
+    std::vector<MusicListItem> kept;
+    for (MusicListItem& item : m_rows) {
+        std::string error;
+        if (SongDatabase.DropTable(item.bm, &error)) continue;
+        OrvoLog("views", "dropping a group table failed: %s", orvo::cp::AnsiToUtf8(error).c_str());
+        if (!failed) first_error = error;
+        failed = true;
+        kept.push_back(std::move(item));
+    }
+    m_hover = 0;
+    m_current = 0;
+    RemoveAllRows();
+    // The groups the database kept stay listed, with their songs.
+    for (MusicListItem& item : kept) {
+        m_rows.push_back(std::move(item));
+        RememberSongRefs(m_rows.back());
+    }
+    m_scroll_bar.SetMax(0);
+    Update();
+    if (failed) {
+        ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除分组失败，错误信息：") + first_error, 3);
+    }
+}

@@ -1,0 +1,373 @@
+// MusicListView: its records and item keys, the song references of the group list, the layout and the
+// scrolling, and the pointer (hover, current, the row buttons and the events), in all three modes.
+#include "views/MusicListView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ViewsTestEnv.h"
+#include "library/GroupTableName.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+
+namespace hooks = orvo::testing;
+using orvo::test::Gbk;
+
+namespace {
+
+constexpr int kLeft = 20;  // the list's place in its window
+constexpr int kTop = 30;
+
+struct Raised {
+    std::int32_t event = 0;
+    std::int32_t row = 0;
+    std::int32_t current = 0;  // the list's current row when the event arrived
+    bool operator==(const Raised&) const = default;
+};
+
+MusicListView* s_list = nullptr;
+std::vector<Raised>& RaisedEvents() {
+    static std::vector<Raised> events;
+    return events;
+}
+
+// Keeps the views' own events (the base's input events 1-15 are not the lists').
+std::int32_t RecordEvent(HWND, ObjectHandle, std::int32_t event, std::int32_t a, std::int32_t, std::int32_t,
+                         std::int32_t, std::int32_t) {
+    if (event >= 18) RaisedEvents().push_back(Raised{event, a, s_list ? s_list->GetCurrent() : -1});
+    return 0;
+}
+
+// Counts its paints.
+class CountingList : public MusicListView {
+  public:
+    void Draw(GpGraphics* graphics) override {
+        ++draws;
+        MusicListView::Draw(graphics);
+    }
+    int draws = 0;
+};
+
+class MusicListViewTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { orvo::test::StartViewsForTests(); }
+    void SetUp() override {
+        hooks::AdvanceAndPump(1000);  // far from any earlier click: no double click carries over
+        orvo::test::CreateHostWindow(window, 600, 400);
+        ::SetFocus(window.Hwnd());
+        RaisedEvents().clear();
+        s_list = &list;
+    }
+    void TearDown() override {
+        s_list = nullptr;
+        hooks::PumpMessages();
+    }
+
+    void Make(std::int32_t mode, int width = 520, int height = 250) {
+        ASSERT_TRUE(list.Create(window.Handle(), kLeft, kTop, width, height, true, false, mode == kListGroups ? 30 : 40,
+                                mode, Gbk("空空如也")));
+        list.SetEventCallback(&RecordEvent);
+    }
+    void AddSongs(int count) {
+        for (int i = 1; i <= count; ++i) {
+            const std::string n = std::to_string(i);
+            list.AddItem("song " + n, "TABLE", "singer " + n, "/music/" + n + ".mp3", "03:0" + n, i);
+        }
+        list.Update();
+    }
+    // Input at a point relative to the list, handled at once.
+    void Move(int x, int y) {
+        hooks::MouseMove(window.Hwnd(), kLeft + x, kTop + y);
+        hooks::PumpMessages();
+    }
+    void Press(int x, int y) {
+        hooks::MouseDown(window.Hwnd(), kLeft + x, kTop + y);
+        hooks::MouseUp(window.Hwnd(), kLeft + x, kTop + y);
+        hooks::PumpMessages();
+    }
+    void DoubleClick(int x, int y) {
+        Press(x, y);
+        Press(x, y);
+    }
+
+    SkinWindow window;
+    CountingList list;
+};
+
+TEST_F(MusicListViewTest, ItemKeysInAnyCaseAndTheRowZeroAnswers) {
+    Make(kListSongs);
+    list.AddItem("Title", "BM", "Singer", "/a/b.mp3", "04:05", 7, 1, 5, 12, "Album", "2024", 3);
+    list.AddItem("Second");
+    struct TextCase {
+        const char* key;
+        const char* text;
+    };
+    for (const auto& [key, text] : {TextCase{"title", "Title"}, {"TITLE", "Title"}, {"Path", "/a/b.mp3"},
+                                    {"time", "04:05"}, {"ZJ", "Album"}, {"gs", "Singer"}, {"jL", "2024"},
+                                    {"bm", "BM"}, {"pj", ""}, {"id", ""}, {"other", ""}}) {
+        EXPECT_EQ(list.GetText(1, key), text) << key;
+    }
+    struct ValueCase {
+        const char* key;
+        std::int32_t value;
+    };
+    for (const auto& [key, value] : {ValueCase{"pj", 5}, {"CS", 12}, {"Id", 7}, {"cw", 1}, {"ZJID", 3},
+                                     {"title", 0}, {"path", 0}, {"x", 0}}) {
+        EXPECT_EQ(list.GetValue(1, key), value) << key;
+    }
+    EXPECT_EQ(list.GetText(2, "gs"), "") << "absent arguments are empty";
+    EXPECT_EQ(list.GetValue(2, "id"), 0);
+    for (const std::int32_t row : {0, 3, -1, 1000}) {
+        EXPECT_EQ(list.GetText(row, "title"), "") << row;
+        EXPECT_EQ(list.GetValue(row, "id"), 0) << row;
+        EXPECT_EQ(list.GetTitle(row), "") << row;
+        EXPECT_EQ(list.GetTable(row), "") << row;
+        EXPECT_EQ(list.SongRefCount(row), 0) << row;
+    }
+    EXPECT_EQ(list.Count(), 2);
+    EXPECT_TRUE(list.IsValidRow(2));
+    EXPECT_FALSE(list.IsValidRow(0));
+    EXPECT_FALSE(list.IsValidRow(3));
+    EXPECT_TRUE(list.HasTitle("Second"));
+    EXPECT_FALSE(list.HasTitle("second")) << "titles compare byte for byte";
+    EXPECT_TRUE(list.m_rows[0].rect == RectF{}) << "no rectangle before Update";
+}
+
+TEST_F(MusicListViewTest, GroupRowsDecipherTheirTableAndCountTheirSongs) {
+    Make(kListGroups, 199, 145);
+    const std::string pop = GroupTableName(Gbk("流行"), kGroupNameKey);
+    const std::string rock = GroupTableName(Gbk("摇滚"), kGroupNameKey);
+    list.AddItem(pop, "ignored", "ignored", "/ignored");
+    list.AddItem(rock);
+    list.Update();
+    EXPECT_EQ(list.GetTitle(1), Gbk("流行"));
+    EXPECT_EQ(list.GetTable(1), pop);
+    EXPECT_EQ(list.GetText(1, "path"), "") << "a group row keeps only its title and table";
+    EXPECT_TRUE(list.HasTitle(Gbk("摇滚")));
+
+    list.AddSongRef(1, "/m/a.mp3", 1, 5);
+    list.AddSongRef(1, "/m/b.mp3", 2, 0);
+    list.AddSongRef(2, "/m/a.mp3", 1, 5);  // the same file in two groups
+    list.AddSongRef(2, "/m/c.mp3", 2, 3);
+    list.AddSongRef(3, "/m/nowhere.mp3", 9, 5);  // no such row: nothing
+    struct Counts {
+        std::int32_t total, liked, first, second;
+        bool a, b, c;
+        bool operator==(const Counts&) const = default;
+    };
+    const auto counts = [this] {
+        return Counts{list.TotalSongRefs(), list.LikedSongRefs(), list.SongRefCount(1), list.SongRefCount(2),
+                      list.HasSongPath("/m/a.mp3"), list.HasSongPath("/m/b.mp3"), list.HasSongPath("/m/c.mp3")};
+    };
+    EXPECT_EQ(counts(), (Counts{4, 2, 2, 2, true, true, true}));
+    EXPECT_FALSE(list.HasSongPath("/M/A.mp3"));
+    EXPECT_FALSE(list.HasSongPath("/m/nowhere.mp3"));
+
+    list.ClearSongRefs(1);
+    EXPECT_EQ(counts(), (Counts{2, 1, 0, 2, true, false, true})) << "a.mp3 is still in the second group";
+    list.AddSongRef(1, "/m/b.mp3", 2, 0);
+    list.RemoveRow(2);
+    EXPECT_EQ(counts(), (Counts{1, 0, 1, 0, false, true, false}));
+    list.Clear();
+    EXPECT_EQ(counts(), (Counts{0, 0, 0, 0, false, false, false}));
+    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(MusicListViewTest, RemovingRowsKeepsOrResetsTheCurrentRow) {
+    Make(kListSongs);
+    AddSongs(5);
+    list.SetCurrent(4);
+    EXPECT_EQ(list.GetText(4, "path"), "/music/4.mp3");
+    list.RemoveRow(2);
+    EXPECT_EQ(list.GetCurrent(), 4) << "the number stays and now names the row that followed";
+    EXPECT_EQ(list.GetTitle(4), "song 5");
+    list.m_hover = 3;
+    list.RemoveRow(4);
+    EXPECT_EQ(list.GetCurrent(), 0);
+    EXPECT_EQ(list.GetHoverRow(), 0);
+    list.RemoveRow(9);
+    list.RemoveRow(0);
+    EXPECT_EQ(list.Count(), 3);
+    list.SetCurrent(7);
+    EXPECT_EQ(list.GetCurrent(), 0) << "a stale row changes nothing";
+    list.SetPlayingPath("/elsewhere.mp3");
+    list.SetCurrent(0);
+    EXPECT_EQ(list.m_playing_path, "/elsewhere.mp3") << "row 0 keeps the playing path";
+    list.Clear();
+    EXPECT_EQ(list.m_playing_path, "/elsewhere.mp3") << "clearing keeps it too";
+}
+
+TEST_F(MusicListViewTest, LayoutAndScrolling) {
+    struct Case {
+        int rows;
+        bool bar_shown;
+        std::int32_t maximum;
+    };
+    for (const auto& [rows, shown, maximum] : {Case{7, true, 30}, {6, false, 0}, {0, false, 0}, {50, true, 1750}}) {
+        SCOPED_TRACE(rows);
+        list.Destroy();
+        Make(kListSongs, 520, 250);
+        AddSongs(rows);
+        EXPECT_EQ(list.m_scroll_bar.Visible(), shown);
+        EXPECT_EQ(list.m_scroll_bar.SetMax(), maximum);
+        EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
+        if (rows > 0) {
+            EXPECT_EQ(list.m_rows[rows - 1].rect, (RectF{0, 40.0f * (rows - 1), 520, 40}));
+        }
+        EXPECT_EQ(list.m_scroll_bar.GetRect(), (RectRecord{509, 0, 12, 250}));
+    }
+
+    // One notch down from the top: 30 pixels, every row moved.
+    list.SetFocus();
+    hooks::Wheel(window.Hwnd(), kLeft + 50, kTop + 50, -120);
+    hooks::PumpMessages();
+    EXPECT_EQ(list.m_scroll_bar.SetValue(), 30);
+    EXPECT_EQ(list.m_scroll_offset, -30);
+    EXPECT_EQ(list.m_rows[0].rect.y, -30);
+    EXPECT_EQ(list.m_rows[49].rect.y, 40 * 49 - 30);
+    // Up twice: back at the top, then nothing changes and nothing is painted.
+    list.OnWheel(1);
+    EXPECT_EQ(list.m_scroll_offset, 0);
+    const int draws = list.draws;
+    list.OnWheel(1);
+    EXPECT_EQ(list.m_scroll_offset, 0);
+    EXPECT_EQ(list.draws, draws) << "a notch up at the top does not repaint the list";
+    // Thousands of notches at once stay within the range.
+    list.OnWheel(-100000);
+    EXPECT_EQ(list.m_scroll_bar.SetValue(), 1750);
+    EXPECT_EQ(list.m_rows[49].rect.y, 250 - 40);
+    list.OnWheel(100000);
+    EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
+
+    // SetScrollOffset clamps both ways; clamp-only changes nothing.
+    EXPECT_EQ(list.SetScrollOffset(-5000, true), -1750);
+    EXPECT_EQ(list.SetScrollOffset(40, true), 0);
+    EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
+    EXPECT_EQ(list.SetScrollOffset(-100), -100);
+    EXPECT_EQ(list.m_rows[0].rect.y, -100) << "the bar's event moves the rows";
+
+    // ScrollToRow: nothing while the row fits, to the end for the last row.
+    list.SetScrollOffset(0);
+    list.ScrollToRow(6);
+    EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
+    list.ScrollToRow(7);
+    EXPECT_EQ(list.m_scroll_bar.SetValue(), 280);
+    list.ScrollToRow(50);
+    EXPECT_EQ(list.m_scroll_bar.SetValue(), 1750);
+    EXPECT_EQ(list.m_rows[49].rect.y, 210);
+
+    // A resize keeps the bar along the right edge (its left stays where Create put it).
+    list.SetBounds(std::nullopt, std::nullopt, std::nullopt, 300);
+    EXPECT_EQ(list.m_scroll_bar.GetRect(), (RectRecord{509, 0, 12, 300}));
+    EXPECT_EQ(list.m_scroll_bar.SetMax(), 1700);
+    list.SetBounds(std::nullopt, std::nullopt, std::nullopt, 0);
+    EXPECT_EQ(list.m_scroll_bar.SetMax(), 2000);
+
+    // Clear then Update: hidden at 0.
+    list.Clear();
+    list.Update();
+    EXPECT_FALSE(list.m_scroll_bar.Visible());
+    EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
+    EXPECT_EQ(list.m_scroll_bar.SetMax(), 0);
+}
+
+// The pointer: the row a case hovers first (by a move over its left part), the current row and the
+// playing path, then one press (or double click) at a point relative to the list.
+TEST_F(MusicListViewTest, PointerEventsAsATable) {
+    enum Action { kPress, kDouble, kMoveOnly };
+    struct Case {
+        const char* name;
+        std::int32_t mode;
+        std::int32_t hover;  // 0: none
+        std::int32_t current;
+        std::int32_t playing;  // the row whose path plays; 0 none
+        Action action;
+        int x, y;
+        std::vector<Raised> events;
+        std::int32_t cursor;  // the class cursor after a move to the point
+        std::int32_t current_after;
+    };
+    // Songs and queue: 520 wide, 40-pixel rows; row 2 spans y 40-80. Its first button is
+    // (482, 49, 18, 23), its second (455, 52, 16, 16), the cursor-only area (430, 52, 16, 16).
+    // Groups: 30-pixel rows; row 2 spans y 30-60; the press area is 507 wide.
+    const std::vector<Case> cases = {
+        {"hovered first button", kListSongs, 2, 0, 0, kPress, 491, 60, {{601, 2, 0}}, 32649, 0},
+        {"hovered second button", kListSongs, 2, 0, 0, kPress, 463, 60, {{602, 2, 0}}, 32649, 0},
+        {"current first button", kListSongs, 2, 2, 2, kPress, 491, 60, {{604, 2, 2}}, 32649, 2},
+        {"current second button", kListSongs, 2, 2, 2, kPress, 463, 60, {{605, 2, 2}}, 32649, 2},
+        {"current while another row plays", kListSongs, 2, 2, 4, kPress, 491, 60, {{604, 2, 2}}, 32649, 2},
+        {"current, not hovered", kListSongs, 3, 2, 0, kPress, 491, 60, {{604, 2, 2}}, 32649, 2},
+        {"not hovered, not current", kListSongs, 3, 0, 0, kPress, 491, 60, {}, 32512, 0},
+        {"cursor-only area", kListSongs, 2, 0, 0, kPress, 438, 60, {}, 32649, 0},
+        {"left edge of the button", kListSongs, 2, 0, 0, kPress, 482, 60, {}, 32512, 0},
+        {"top edge of the button", kListSongs, 2, 0, 0, kPress, 491, 49, {}, 32512, 0},
+        {"elsewhere on the row", kListSongs, 2, 0, 0, kPress, 200, 60, {}, 32512, 0},
+        {"queue: hovered, not current", kListQueue, 2, 0, 0, kPress, 491, 60, {}, 32512, 0},
+        {"queue: hovered, cursor-only area", kListQueue, 2, 0, 0, kPress, 438, 60, {}, 32512, 0},
+        {"queue: current", kListQueue, 2, 2, 0, kPress, 463, 60, {{605, 2, 2}}, 32649, 2},
+        {"double click", kListSongs, 0, 0, 0, kDouble, 50, 60, {{20, 2, 2}}, 32512, 2},
+        {"double click in the queue", kListQueue, 0, 0, 0, kDouble, 300, 130, {{20, 4, 4}}, 32512, 4},
+        {"double click right of the area", kListSongs, 0, 0, 0, kDouble, 476, 60, {}, 32512, 0},
+        {"double click on a row edge", kListSongs, 0, 0, 0, kDouble, 50, 80, {}, 32512, 0},
+        {"group press", kListGroups, 0, 0, 0, kPress, 50, 45, {{18, 2, 2}}, 32512, 2},
+        {"group press right of the area", kListGroups, 0, 0, 0, kPress, 508, 45, {}, 32512, 0},
+        {"group press below the rows", kListGroups, 0, 3, 0, kPress, 50, 200, {}, 32512, 3},
+        {"groups ignore double clicks", kListGroups, 0, 0, 0, kDouble, 50, 45, {{18, 2, 2}}, 32512, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks::AdvanceAndPump(1000);
+        list.Destroy();
+        Make(c.mode);
+        if (c.mode == kListGroups) {
+            for (int i = 0; i < 5; ++i) list.AddItem(GroupTableName("g" + std::to_string(i), kGroupNameKey));
+            list.Update();
+        } else {
+            AddSongs(5);
+        }
+        if (c.current) list.SetCurrent(c.current);
+        list.SetPlayingPath(c.playing ? list.GetText(c.playing, "path") : "");
+        if (c.hover) Move(10, (c.hover - 1) * list.m_row_height + 15);
+        Move(c.x, c.y);
+        EXPECT_EQ(hooks::ClassCursorId(window.Hwnd()), c.cursor);
+        RaisedEvents().clear();
+        if (c.action == kPress) Press(c.x, c.y);
+        if (c.action == kDouble) DoubleClick(c.x, c.y);
+        EXPECT_EQ(RaisedEvents(), c.events);
+        EXPECT_EQ(list.GetCurrent(), c.current_after);
+    }
+}
+
+TEST_F(MusicListViewTest, HoverStaysUntilThePointerLeavesTheList) {
+    Make(kListSongs);
+    AddSongs(3);
+    Move(10, 50);
+    EXPECT_EQ(list.GetHoverRow(), 2);
+    Move(500, 95);  // the right 40 pixels of row 3
+    EXPECT_EQ(list.GetHoverRow(), 2);
+    Move(100, 200);  // below the last row
+    EXPECT_EQ(list.GetHoverRow(), 2);
+    Move(100, 80);  // exactly on the edge between rows 2 and 3
+    EXPECT_EQ(list.GetHoverRow(), 2);
+    Move(100, 81);
+    EXPECT_EQ(list.GetHoverRow(), 3);
+    hooks::MouseMove(window.Hwnd(), 5, 5);  // off the list
+    hooks::PumpMessages();
+    EXPECT_EQ(list.GetHoverRow(), 0);
+}
+
+TEST_F(MusicListViewTest, RowsScrolledOutOfViewAreNotHit) {
+    Make(kListSongs);
+    AddSongs(20);
+    list.SetScrollOffset(-420);  // row n lies at 40 (n - 1) - 420: row 11 at -20 (cut by the top), row 12 at 20
+    Move(10, 10);
+    EXPECT_EQ(list.GetHoverRow(), 11);
+    Move(10, 30);
+    EXPECT_EQ(list.GetHoverRow(), 12);
+    DoubleClick(10, 30);
+    EXPECT_EQ(RaisedEvents(), (std::vector<Raised>{{20, 12, 12}}));
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+#include "ViewsTestEnv.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include "framework/Toolkit.h"
+#include "library/GroupSongTable.h"
+#include "library/GroupTableName.h"
+#include "library/SqliteDatabase.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Paths.h"
+#include "platform/testing/PixelReadback.h"
+#include "platform/testing/WindowHooks.h"
+#include "views/ViewServices.h"
+
+namespace orvo::test {
+
+namespace {
+
+std::vector<Balloon>& Balloons() {
+    static std::vector<Balloon> balloons;
+    return balloons;
+}
+
+}  // namespace
+
+const std::string& ViewsProgramFolder() {
+    static const std::string folder =
+        (std::filesystem::temp_directory_path() / ("orvo-views-" + std::to_string(getpid()))).string();
+    return folder;
+}
+
+void StartViewsForTests() {
+    static const bool started = [] {
+        orvo::testing::UseHeadlessDisplay();
+        orvo::clock::UseManual();
+        const std::filesystem::path folder = ViewsProgramFolder();
+        std::filesystem::create_directories(folder / "Bin" / "res");
+        std::filesystem::create_directories(folder / "Bin" / "List");
+        std::filesystem::copy_file(ORVO_BINARY_DIR "/bin/Bin/res/index.skn", folder / "Bin" / "res" / "index.skn",
+                                   std::filesystem::copy_options::overwrite_existing);
+        orvo::path::SetProgramFolder(folder.string());
+        ToolkitStartup();
+        orvo::testing::SetDesktop(RECT{0, 0, 1280, 800}, RECT{0, 760, 1280, 800});
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(ViewsProgramFolder(), ignored);
+        });
+        return true;
+    }();
+    (void)started;
+}
+
+bool OpenFreshSongDatabase() {
+    static int serial = 0;
+    SongDatabase.Close();
+    const std::string path = ViewsProgramFolder() + "/Bin/List/songs-" + std::to_string(++serial) + ".db";
+    return SongDatabase.Open(path, true, "test-key", true, true, ORVO_BINARY_DIR "/bin/lib/SQLibrary.dll");
+}
+
+std::string MakeGroup(const std::string& display_name) {
+    const std::string table = GroupTableName(display_name, kGroupNameKey);
+    std::string error;
+    if (!CreateGroupTable(table, error)) return {};
+    return table;
+}
+
+std::vector<Balloon> TakeBalloons() {
+    ViewServices& services = GetViewServices();
+    if (!services.ShowBalloon) {
+        services.ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
+            Balloons().push_back(Balloon{Utf8(title), Utf8(text), kind});
+        };
+    }
+    return std::exchange(Balloons(), {});
+}
+
+void CreateHostWindow(SkinWindow& window, int width, int height) {
+    SkinWindowOptions options;
+    options.rect = RectRecord{0, 0, width, height};
+    options.style = 0;
+    options.background_colour = kBackground;
+    options.veil_off = true;
+    options.caption_drag = false;
+    window.Create(options);
+    window.Visible(true);
+    orvo::testing::PumpMessages();
+}
+
+orvo::testing::Pixels Presented(const SkinWindow& window) {
+    return orvo::testing::PresentedPixels(window.Hwnd());
+}
+
+std::uint32_t Straight(std::uint32_t premultiplied) {
+    const std::uint32_t a = premultiplied >> 24;
+    if (a == 0) return 0;
+    const auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+    return (a << 24) | (un((premultiplied >> 16) & 0xFF) << 16) | (un((premultiplied >> 8) & 0xFF) << 8) |
+           un(premultiplied & 0xFF);
+}
+
+bool Near(std::uint32_t pixel, ARGB expected, int tolerance) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>((pixel >> shift) & 0xFF);
+        const int b = static_cast<int>((expected >> shift) & 0xFF);
+        if (std::abs(a - b) > tolerance) return false;
+    }
+    return true;
+}
+
+ARGB Over(ARGB top, ARGB bottom) {
+    const std::uint32_t a = top >> 24;
+    const auto mix = [a](std::uint32_t t, std::uint32_t b) { return (t * a + b * (255 - a) + 127) / 255; };
+    return 0xFF000000u | (mix((top >> 16) & 0xFF, (bottom >> 16) & 0xFF) << 16) |
+           (mix((top >> 8) & 0xFF, (bottom >> 8) & 0xFF) << 8) | mix(top & 0xFF, bottom & 0xFF);
+}
+
+void Look(const orvo::testing::Pixels& pixels, const std::string& name) {
+    orvo::testing::SaveForLooking(pixels, "views-" + name);
+}
+
+std::string Gbk(const char* utf8) {
+    return orvo::cp::Utf8ToAnsi(utf8);
+}
+
+std::string Utf8(const std::string& ansi) {
+    return orvo::cp::AnsiToUtf8(ansi);
+}
+
+}  // namespace orvo::test

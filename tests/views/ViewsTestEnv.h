@@ -1,0 +1,51 @@
+#pragma once
+// Shared set-up of the view tests: the headless display, the manual clock and the toolkit started
+// once with a temporary program folder holding the built default skin; a keyed song database in that
+// folder; a recorder bound as the views' balloon function; a host window and pixel helpers.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framework/Colour.h"
+#include "framework/SkinWindow.h"
+#include "platform/testing/Pixels.h"
+
+namespace orvo::test {
+
+inline constexpr ARGB kBackground = 0xFF204080;
+
+// Starts the toolkit once per process (headless display, manual clock, the default skin).
+void StartViewsForTests();
+const std::string& ViewsProgramFolder();
+
+// Opens SongDatabase on a fresh keyed file in the program folder (closing what was open).
+bool OpenFreshSongDatabase();
+// Creates the group table of the display name (code page 936) and returns its table name.
+std::string MakeGroup(const std::string& display_name);
+
+// One balloon the views showed, texts converted to UTF-8.
+struct Balloon {
+    std::string title;
+    std::string text;
+    std::int32_t kind = 0;
+    bool operator==(const Balloon&) const = default;
+};
+// Binds the recorder (once) and returns the balloons since the last call.
+std::vector<Balloon> TakeBalloons();
+
+// A shown window at (0, 0) of the size without caption buttons, veil or caption dragging.
+void CreateHostWindow(SkinWindow& window, int width, int height);
+orvo::testing::Pixels Presented(const SkinWindow& window);
+// Straight colour of a premultiplied pixel; channel distance for "about equal"; `top` over `bottom`.
+std::uint32_t Straight(std::uint32_t premultiplied);
+bool Near(std::uint32_t pixel, ARGB expected, int tolerance = 3);
+ARGB Over(ARGB top, ARGB bottom);
+// Writes the pixels for a developer to look at when ORVO_LOOK_DIR is set.
+void Look(const orvo::testing::Pixels& pixels, const std::string& name);
+
+// UTF-8 -> code page 936 and back.
+std::string Gbk(const char* utf8);
+std::string Utf8(const std::string& ansi);
+
+}  // namespace orvo::test
