@@ -1,8 +1,12 @@
 #pragma once
 // A group's songs live in one table of SongDatabase, a GroupSongTable, named by GroupTableName after
-// the group's display name. Readers address its 15 columns by position.
-// Threads: any that may use SongDatabase (see SqliteDatabase.h).
+// the group's display name. Readers address its 15 columns by position. LoadGroupTable and
+// ManageGroups fill the group list and the album grid through LibraryServices.
+// Threads: any that may use SongDatabase (see SqliteDatabase.h). LoadGroupTable and ManageGroups may
+// be called from any thread: their changes to views, labels and balloons run on the UI thread,
+// directly when called there, else posted through UiTaskQueue in call order.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,3 +39,22 @@ std::span<const ColumnDef> GroupSongTableColumns();
 // Creates the empty table of a group on SongDatabase. table must be a name GroupTableName makes;
 // anything else is refused before it reaches SQL. error receives Exec's text (or the refusal).
 bool CreateGroupTable(std::string_view table, std::string& error);
+
+// Loads every row of the table into the album grid (joining the tile of the row's album, over all
+// groups, or adding one with the artist's cached picture), and, unless no_song_refs, one
+// GroupSongRef per row into that row of the group list. A table the cipher did not make, or one that
+// cannot be read, loads nothing. Nothing is redrawn. The rows are read on the calling thread.
+void LoadGroupTable(std::int32_t group_row, std::string_view table, bool no_song_refs);
+
+// The group operations.
+enum class GroupOperation : std::int32_t {
+    kAddGroup = 1,        // add a group named `name`
+    kRenameGroup = 2,     // rename the group of `group_row` to `name`, then the album header
+    kAlbumCountHeader = 3,
+    kReloadCurrent = 4,   // reload the current group into the album grid
+    kTabCounts = 5,
+    kTabCountsAndHeader = 6,
+};
+
+// Runs operation 1-6 on the UI thread (posted when called elsewhere); other numbers do nothing.
+void ManageGroups(std::int32_t operation, std::int32_t group_row = 0, std::string_view name = {});

@@ -1,16 +1,124 @@
 #pragma once
 // LibraryServices: the calls the music library makes into the views and the shell (the group list,
-// the album grid, the header texts, balloons, song lengths), as one table of functions that the
-// shell fills at start-up and tests fill with recorders. The library includes no header of
-// src/views/, src/engine/ or src/shell/.
-// Threads: filled on the UI thread before any worker starts; the members that touch windows are
-// called on the UI thread only (workers hand such calls over through UiTaskQueue).
+// the album grid, the header texts, balloons, song lengths, the system's file and folder dialogs), as
+// one table of functions that the shell fills at start-up and tests fill with recorders. The library
+// includes no header of src/views/, src/engine/ or src/shell/.
+// Threads: filled on the UI thread before any worker starts. Every member that touches a view, a
+// label, a balloon or a dialog is called on the UI thread only (workers hand such calls over through
+// UiTaskQueue); the song-length members are called on the folder-scan thread as well. An unbound
+// member is not called: the library then behaves as if the view were empty (0, "", false) and the
+// length probe failed.
 
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <vector>
+
+#include "library/SongRecords.h"
+#include "platform/kernel/WinTypes.h"
+
+// The group list (GroupListView, a MusicListView in group-list mode, one row per group). Rows are
+// one-based; 0 names no row.
+struct GroupListServices {
+    // True when some row's title equals the text byte for byte.
+    std::function<bool(const std::string& title)> HasTitle;
+    // Appends a row for a table name; the view derives the title with GroupNameFromTable.
+    std::function<void(const std::string& table)> AddItem;
+    // Lays the rows out again and repaints.
+    std::function<void()> Update;
+    // Renames the group's table after the new display name; the view reports in its own balloon.
+    std::function<void(std::int32_t row, const std::string& name)> RenameGroup;
+    // The current row, 0 when none.
+    std::function<std::int32_t()> GetCurrent;
+    // The row's title and table name; empty for row 0.
+    std::function<std::string(std::int32_t row)> GetTitle;
+    std::function<std::string(std::int32_t row)> GetTable;
+    // The number of rows.
+    std::function<std::int32_t()> Count;
+    // The row's GroupSongRef count (0 for row 0); over all rows; over all rows with rating 5.
+    std::function<std::int32_t(std::int32_t row)> SongRefCount;
+    std::function<std::int32_t()> TotalSongRefs;
+    std::function<std::int32_t()> LikedSongRefs;
+    // Appends a GroupSongRef to the row (1 .. Count).
+    std::function<void(std::int32_t row, const GroupSongRef& ref)> AddSongRef;
+    // True when any row holds a GroupSongRef with exactly this path (byte comparison). Handles no
+    // window messages.
+    std::function<bool(const std::string& path)> HasSongPath;
+};
+
+// The album grid of the main window (MainAlbumGrid). Tiles are one-based; 0 names no tile.
+struct AlbumGridServices {
+    // The first tile, over all groups, whose album name equals the name exactly; 0 when none.
+    std::function<std::int32_t(const std::string& album)> FindAlbum;
+    // Appends a tile (cover: image-file bytes, empty for none; number: the ID of its first song) and
+    // returns its index.
+    std::function<std::int32_t(const std::string& table, const std::string& album, const std::string& singer,
+                               const std::vector<std::uint8_t>& cover, std::int32_t number)>
+        AddAlbum;
+    // Appends the song to the tile; false for a tile outside the grid.
+    std::function<bool(std::int32_t tile, const SongEntry& song)> AddSong;
+    // Recomputes the scroll range and repaints.
+    std::function<void()> Update;
+    // Removes every tile with its songs.
+    std::function<void()> Clear;
+    std::function<std::int32_t()> AlbumCount;
+    // SongEntry records over all tiles.
+    std::function<std::int32_t()> SongCount;
+};
+
+// The main window's header texts and the tray balloon.
+struct HeaderServices {
+    // Element 1 of MainLabels, the album header line (Control::SetTextAnsi, code page 936 text).
+    std::function<void(const std::string& text)> SetAlbumHeader;
+    // Element index (2: the liked count, 3: the all-songs count) of TabButtons.
+    std::function<void(std::int32_t index, const std::string& text)> SetTabText;
+    // TrayIcon::ShowBalloon of MainTrayIcon: kind 1 information, 3 error. Until the shell binds it,
+    // the title and text go to standard error as one line.
+    std::function<void(const std::string& title, const std::string& text, std::int32_t kind)> ShowBalloon;
+};
+
+// The song length, through AudioEngine on MainAudioEngine (a channel of the caller's own: measuring
+// never touches the playing channel). Called on the folder-scan thread and the UI thread.
+struct AudioLengthServices {
+    // A channel on the file, 0 when it is missing or cannot be decoded.
+    std::function<DWORD(const std::string& path)> Open;
+    // Bytes; (QWORD)-1 for channel 0 or an error.
+    std::function<QWORD(DWORD channel)> GetLength;
+    // Seconds; negative on an error.
+    std::function<double(DWORD channel, QWORD bytes)> BytesToSeconds;
+    std::function<void(DWORD channel)> FreeChannel;
+};
+
+// What GetOpenFileNameA gave: its result, CommDlgExtendedError when it failed (0 for a cancel) and
+// the file buffer as the dialog wrote it (one full path, or the folder, a zero, each name and a zero,
+// and one more zero).
+struct OpenDialogAnswer {
+    bool chosen = false;
+    DWORD error = 0;
+    std::string file_buffer;
+};
+
+// The system's dialogs of the platform's shell services; both modal, on the UI thread.
+struct DialogServices {
+    // GetOpenFileNameA (owner, title, the filter bytes with their zero separators and final double
+    // zero, the initial folder, the file buffer size, several files at once). Unbound: a cancel.
+    std::function<OpenDialogAnswer(HWND owner, const std::string& title, const std::string& filter,
+                                   const std::string& initial_folder, std::size_t buffer_size)>
+        OpenFiles;
+    // SHBrowseForFolderA with an edit box, owned by the active window, and SHGetPathFromIDListA: the
+    // chosen folder's path, "" on cancel. Unbound: a cancel.
+    std::function<std::string(const std::string& title)> BrowseForFolder;
+    // The main window (the open dialog's owner); 0 while it does not exist.
+    std::function<HWND()> MainWindow;
+};
 
 struct LibraryServices {
-    // Members are added here, one per call out of the library, each with a comment saying what it does.
+    GroupListServices group_list;
+    AlbumGridServices album_grid;
+    HeaderServices headers;
+    AudioLengthServices audio;
+    DialogServices dialogs;
 };
 
 // The one table of the process.

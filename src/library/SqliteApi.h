@@ -15,7 +15,7 @@
     X(step) X(finalize) X(reset) X(data_count) X(get_table) X(free_table)                              \
     X(column_count) X(column_bytes) X(column_name) X(column_table_name) X(column_database_name)        \
     X(column_decltype) X(column_type) X(column_text) X(column_int) X(column_double) X(column_int64)    \
-    X(column_blob) X(interrupt) X(changes)                                                             \
+    X(column_blob) X(interrupt) X(changes) X(last_insert_rowid)                                        \
     X(backup_init) X(backup_step) X(backup_remaining) X(backup_pagecount) X(backup_finish) X(sleep)    \
     X(create_function) X(user_data) X(value_type) X(value_bytes) X(value_text) X(value_blob)           \
     X(value_double) X(value_int) X(value_int64)                                                        \

@@ -465,3 +465,8 @@ int SqliteDatabase::Changes() const {
     const auto changes = Entry(&Api::changes);
     return changes && m_connection ? changes(m_connection) : 0;
 }
+
+int64_t SqliteDatabase::LastInsertRowid() const {
+    const auto last = Entry(&Api::last_insert_rowid);
+    return last && m_connection ? last(m_connection) : 0;
+}

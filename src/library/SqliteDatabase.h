@@ -187,6 +187,9 @@ class SqliteDatabase {
     void Interrupt();
     bool Vacuum(std::string* error = nullptr);
     int Changes() const;
+    // The rowid of the last row this connection inserted (the ID of an AUTOINCREMENT key); 0 when none
+    // or not open. Read it on the thread that inserted, before that thread inserts again.
+    int64_t LastInsertRowid() const;
     // The file name is bound as a value, the alias quoted.
     bool Attach(std::string_view file, std::string_view alias, std::string* error = nullptr);
     bool Detach(std::string_view alias, std::string* error = nullptr);

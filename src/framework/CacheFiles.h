@@ -1,0 +1,28 @@
+#pragma once
+// The names of the picture and lyrics cache files under the program folder, for every reader and
+// writer in both programs: folder + "\Album\" + name + ".orvo" and folder + "\Lrc\" + name + ".lrc".
+// The names come from tag texts, file names and the user's edits, so they pass SafeCacheName first:
+// no name can leave its folder, hide itself or exceed a Linux file name. Pure functions, any thread.
+// Texts are in the ANSI code page.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+enum class CacheKind {
+    Picture,  // "\Album\<name>.orvo": artist and album pictures (swapped bytes, see SwapMarker.h)
+    Lyrics,   // "\Lrc\<name>.lrc"
+};
+
+// Longest UTF-8 form of a cached name, in bytes: a Linux name holds 255 and the rest leaves room for
+// the extension and a temporary name of an atomic write.
+inline constexpr std::size_t kMaxCacheNameUtf8Bytes = 200;
+
+// "\", "/", ":", the control characters 0x00-0x1F and 0x7F, and every byte that is not part of a valid
+// GB18030 character become "_"; so do leading "."s. The result is cut on a character boundary to
+// kMaxCacheNameUtf8Bytes of UTF-8. Other characters (a trail byte 0x5C inside a two-byte character
+// included) are kept; "" stays "".
+std::string SafeCacheName(std::string_view name);
+
+// program_folder (no trailing separator) + the kind's folder + SafeCacheName(name) + the extension.
+std::string CacheFilePath(std::string_view program_folder, CacheKind kind, std::string_view name);

@@ -1,0 +1,102 @@
+// LoadGroupTable: a group table's rows into the album grid and the group list.
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "framework/CacheFiles.h"
+#include "framework/SwapMarker.h"
+#include "library/GroupSongTable.h"
+#include "library/GroupTableName.h"
+#include "library/LibraryJob.h"
+#include "library/LibraryServices.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+
+namespace {
+
+// What the rows of one table become, read off the UI thread and applied on it.
+struct LoadedTable {
+    std::vector<SongEntry> songs;
+    // The cached picture of the artist of each album's first row in this table, by album name (used
+    // only when no tile of any group has that album yet).
+    std::map<std::string, std::vector<std::uint8_t>> covers;
+};
+
+std::vector<std::uint8_t> ReadArtistCover(const std::string& artist) {
+    const std::string path = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Picture, artist);
+    if (!PathFileExistsA(path.c_str())) return {};
+    const auto stored = orvo::file::ReadWholeFile(path);
+    if (!stored) {
+        OrvoLog("library", "cannot read the artist picture %s", path.c_str());
+        return {};
+    }
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stored->data());
+    return orvo::skin::UnswapMarkedBytes(std::span<const std::uint8_t>(bytes, stored->size()));
+}
+
+SongEntry ReadSongRow(SqliteDatabase& db, SqliteDatabase::Statement row, std::string_view table) {
+    SongEntry song;
+    song.id = db.ColumnInt(row, kGroupSongId);
+    song.table = std::string(table);
+    song.title = db.ColumnText(row, kGroupSongTitle);
+    song.gs = db.ColumnText(row, kGroupSongSinger);
+    song.time = db.ColumnText(row, kGroupSongTime);
+    song.path = db.ColumnText(row, kGroupSongPath);
+    song.vid = db.ColumnText(row, kGroupSongId3v2);
+    song.pj = db.ColumnInt(row, kGroupSongRating);
+    song.cs = db.ColumnInt(row, kGroupSongPlayCount);
+    song.eq = db.ColumnInt(row, kGroupSongEq);
+    song.zj = db.ColumnText(row, kGroupSongAlbum);
+    song.wz = db.ColumnInt(row, kGroupSongIsWebAddress);
+    song.cw = db.ColumnInt(row, kGroupSongFaulty);
+    song.jl = db.ColumnText(row, kGroupSongLastPlayed);
+    song.year = db.ColumnText(row, kGroupSongYear);
+    song.genre = db.ColumnText(row, kGroupSongGenre);
+    return song;
+}
+
+LoadedTable ReadGroupTable(std::string_view table) {
+    LoadedTable loaded;
+    if (!orvo::library::IsGroupTableName(table)) {
+        if (!table.empty()) OrvoLog("library", "not loading a table the cipher did not make");
+        return loaded;
+    }
+    ScopedStatement rows(SongDatabase, SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table)));
+    if (!rows) {
+        OrvoLog("library", "cannot read a group table: %s", SongDatabase.ErrorMessage().c_str());
+        return loaded;
+    }
+    if (SongDatabase.ColumnCount(rows.get()) < kGroupSongColumnCount) {
+        OrvoLog("library", "a group table with %d columns is not loaded", SongDatabase.ColumnCount(rows.get()));
+        return loaded;
+    }
+    while (SongDatabase.Step(rows.get())) {
+        SongEntry song = ReadSongRow(SongDatabase, rows.get(), table);
+        if (!loaded.covers.contains(song.zj)) loaded.covers.emplace(song.zj, ReadArtistCover(song.gs));
+        loaded.songs.push_back(std::move(song));
+    }
+    return loaded;
+}
+
+// On the UI thread: the tiles, songs and references of the rows, in row order.
+void ApplyLoadedTable(std::int32_t group_row, bool no_song_refs, LoadedTable& loaded) {
+    const LibraryServices& services = GetLibraryServices();
+    const AlbumGridServices& grid = services.album_grid;
+    for (const SongEntry& song : loaded.songs) {
+        std::int32_t tile = grid.FindAlbum ? grid.FindAlbum(song.zj) : 0;
+        if (tile == 0 && grid.AddAlbum) tile = grid.AddAlbum(song.table, song.zj, song.gs, loaded.covers[song.zj], song.id);
+        if (grid.AddSong) grid.AddSong(tile, song);
+        if (!no_song_refs && services.group_list.AddSongRef) {
+            services.group_list.AddSongRef(group_row, GroupSongRef{song.pj, song.path, song.id});
+        }
+    }
+}
+
+}  // namespace
+
+void LoadGroupTable(std::int32_t group_row, std::string_view table, bool no_song_refs) {
+    auto loaded = std::make_shared<LoadedTable>(ReadGroupTable(table));
+    if (loaded->songs.empty()) return;
+    RunOnUiThread([group_row, no_song_refs, loaded] { ApplyLoadedTable(group_row, no_song_refs, *loaded); });
+}

@@ -1,0 +1,110 @@
+// ManageGroups: adding and renaming groups, and the header texts that follow loads and imports.
+#include <string>
+
+#include "library/GroupSongTable.h"
+#include "library/GroupTableName.h"
+#include "library/LibraryJob.h"
+#include "library/LibraryServices.h"
+#include "platform/kernel/CodePage.h"
+
+namespace {
+
+std::string Ansi(const char* utf8) {
+    return orvo::cp::Utf8ToAnsi(utf8);
+}
+
+void ShowBalloon(const std::string& title, const std::string& text, std::int32_t kind) {
+    const auto& balloon = GetLibraryServices().headers.ShowBalloon;
+    if (balloon) balloon(title, text, kind);
+}
+
+void AddGroup(const std::string& name) {
+    const GroupListServices& groups = GetLibraryServices().group_list;
+    if (groups.HasTitle && groups.HasTitle(name)) {
+        ShowBalloon(Ansi("增加分组重复！"), Ansi("已经存在分组：") + name, 3);
+        return;
+    }
+    const std::string table = GroupTableName(name, kGroupNameKey);
+    std::string error;
+    if (!CreateGroupTable(table, error)) {
+        ShowBalloon(Ansi("增加分组！"), Ansi("增加分组失败，错误信息：") + error, 3);
+        return;
+    }
+    if (groups.AddItem) groups.AddItem(table);
+    if (groups.Update) groups.Update();
+}
+
+void SetAlbumHeaderText(const std::string& text) {
+    const auto& set = GetLibraryServices().headers.SetAlbumHeader;
+    if (set) set(text);
+}
+
+// "专辑(" tiles "张\" songs "首) " + the current group's title.
+void AlbumHeader() {
+    const LibraryServices& services = GetLibraryServices();
+    const std::int32_t tiles = services.album_grid.AlbumCount ? services.album_grid.AlbumCount() : 0;
+    const std::int32_t songs = services.album_grid.SongCount ? services.album_grid.SongCount() : 0;
+    const std::int32_t row = services.group_list.GetCurrent ? services.group_list.GetCurrent() : 0;
+    const std::string title = services.group_list.GetTitle ? services.group_list.GetTitle(row) : std::string();
+    SetAlbumHeaderText(Ansi("专辑(") + std::to_string(tiles) + Ansi("张\\") + std::to_string(songs) + Ansi("首) ") +
+                       title);
+}
+
+void AlbumCountHeader() {
+    const LibraryServices& services = GetLibraryServices();
+    if (services.album_grid.Update) services.album_grid.Update();
+    const std::int32_t tiles = services.album_grid.AlbumCount ? services.album_grid.AlbumCount() : 0;
+    SetAlbumHeaderText(Ansi("全部专辑(") + std::to_string(tiles) + Ansi("张)"));
+    if (services.group_list.Update) services.group_list.Update();
+}
+
+void ReloadCurrentGroup() {
+    const LibraryServices& services = GetLibraryServices();
+    if (services.album_grid.Clear) services.album_grid.Clear();
+    const std::int32_t row = services.group_list.GetCurrent ? services.group_list.GetCurrent() : 0;
+    const std::string table = services.group_list.GetTable ? services.group_list.GetTable(row) : std::string();
+    LoadGroupTable(row, table, true);
+    if (services.album_grid.Update) services.album_grid.Update();
+}
+
+void TabCounts() {
+    const LibraryServices& services = GetLibraryServices();
+    const auto& set = services.headers.SetTabText;
+    if (!set) return;
+    const std::int32_t liked = services.group_list.LikedSongRefs ? services.group_list.LikedSongRefs() : 0;
+    const std::int32_t total = services.group_list.TotalSongRefs ? services.group_list.TotalSongRefs() : 0;
+    set(2, Ansi("喜欢的(") + std::to_string(liked) + ")");
+    set(3, Ansi("所有歌曲(") + std::to_string(total) + ")");
+}
+
+void RunGroupOperation(std::int32_t operation, std::int32_t group_row, const std::string& name) {
+    switch (static_cast<GroupOperation>(operation)) {
+        case GroupOperation::kAddGroup:
+            AddGroup(name);
+            break;
+        case GroupOperation::kRenameGroup:
+            if (const auto& rename = GetLibraryServices().group_list.RenameGroup) rename(group_row, name);
+            AlbumHeader();
+            break;
+        case GroupOperation::kAlbumCountHeader:
+            AlbumCountHeader();
+            break;
+        case GroupOperation::kReloadCurrent:
+            ReloadCurrentGroup();
+            break;
+        case GroupOperation::kTabCounts:
+            TabCounts();
+            break;
+        case GroupOperation::kTabCountsAndHeader:
+            TabCounts();
+            AlbumHeader();
+            break;
+    }
+}
+
+}  // namespace
+
+void ManageGroups(std::int32_t operation, std::int32_t group_row, std::string_view name) {
+    if (operation < 1 || operation > 6) return;
+    RunOnUiThread([operation, group_row, text = std::string(name)] { RunGroupOperation(operation, group_row, text); });
+}

@@ -1,0 +1,37 @@
+#pragma once
+// The records a group-table row becomes in the views: a SongEntry in an album tile of the album grid,
+// and a GroupSongRef in its group's row of the group list. Texts are code page 936 bytes, as the
+// database gives them. Plain values: safe to move between threads.
+
+#include <cstdint>
+#include <string>
+
+// One song of a group (a row of the group list holds one per song of its table).
+struct GroupSongRef {
+    std::int32_t rating = 0;  // column 评级: 5 liked, 0 not
+    std::string path;         // column 歌曲路径
+    std::int32_t id = 0;      // the song's ID in its table
+};
+
+// One song of an album tile, read from a group-table row by column position.
+struct SongEntry {
+    std::int32_t id = 0;      // column 0, ID
+    std::string table;        // the group table the row lives in
+    std::int32_t number = 0;  // the first optional number: always 0 from the loader
+    std::string title;        // column 1, 歌曲名称
+    std::string gs;           // column 7, 歌手 (singer)
+    std::string time;         // column 2, 歌曲时间 "mm:ss"
+    std::string path;         // column 3, 歌曲路径
+    std::string vid;          // column 4, ID3V2 (the title from the tags or the file name)
+    std::int32_t pj = 0;      // column 5, 评级
+    std::int32_t cs = 0;      // column 6, 播放次数
+    std::int32_t eq = 0;      // column 9, EQ
+    std::string zj;           // column 10, 专辑
+    std::int32_t wz = 0;      // column 8, 是否网址
+    std::int32_t cw = 0;      // column 11, 是否错误
+    std::string jl;           // column 12, 播放最后记录
+    std::string year;         // column 13, 年份
+    std::string genre;        // column 14, 流派
+
+    bool operator==(const SongEntry&) const = default;
+};
