@@ -12,6 +12,7 @@
 #include "framework/SwapMarker.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Handles.h"
+#include "platform/kernel/Log.h"
 
 namespace {
 
@@ -187,35 +188,43 @@ Bytes SkinArchive::Unpack(std::span<const std::uint8_t> block) const {
 }
 
 bool SkinArchive::LoadBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() <= 16) return false;
+    auto damaged = [](const char* why, size_t record) {
+        OrvoLog("skin", "archive damaged: %s (record %zu)", why, record);
+        return false;
+    };
+    if (bytes.size() <= 16) return damaged("shorter than its header", 0);
     Reader in(bytes);
-    if (!TagIsValid(in.Take(kTagField)) || !in.ok()) return false;
+    if (!TagIsValid(in.Take(kTagField)) || !in.ok()) return damaged("no archive tag", 0);
     const std::int32_t count = in.I32();
-    if (!in.ok() || count < 0) return false;
+    if (!in.ok() || count < 0) return damaged("bad record count", 0);
     const std::int32_t name_length = in.I32();
-    if (!in.ok() || name_length < 0) return false;
+    if (!in.ok() || name_length < 0) return damaged("bad name length", 0);
     const std::string name = TextOf(in.Take(static_cast<size_t>(name_length)));
-    if (!in.ok() || static_cast<size_t>(count) > in.Left() / kMinRecordBytes) return false;
+    if (!in.ok() || static_cast<size_t>(count) > in.Left() / kMinRecordBytes) {
+        return damaged("more records than the file can hold", 0);
+    }
 
     std::vector<SkinArchiveRecord> records(static_cast<size_t>(count));
+    size_t number = 0;
     for (SkinArchiveRecord& record : records) {
+        ++number;
         const std::int32_t block_length = in.I32();
-        if (!in.ok() || block_length < 0) return false;
+        if (!in.ok() || block_length < 0) return damaged("record longer than the file", number);
         Reader block(in.Take(static_cast<size_t>(block_length)));
-        if (!in.ok()) return false;
+        if (!in.ok()) return damaged("record longer than the file", number);
         // The name runs to its zero byte inside the block; the fields follow it.
         const ByteSpan rest_of_block = block.Take(block.Left());
         const auto zero = std::find(rest_of_block.begin(), rest_of_block.end(), std::uint8_t{0});
-        if (zero == rest_of_block.end()) return false;
+        if (zero == rest_of_block.end()) return damaged("entry name without its end", number);
         const size_t name_bytes = static_cast<size_t>(zero - rest_of_block.begin());
         record.name.assign(rest_of_block.begin(), zero);
         Reader fields(rest_of_block.subspan(name_bytes + 1));
         record.keyA = fields.I32();
         record.keyB = fields.I32();
         const std::int32_t data_length = fields.I32();
-        if (!fields.ok() || data_length < 0) return false;
+        if (!fields.ok() || data_length < 0) return damaged("bad data length", number);
         const ByteSpan data = fields.Take(static_cast<size_t>(data_length));
-        if (!fields.ok()) return false;
+        if (!fields.ok()) return damaged("data longer than its record", number);
         record.data.assign(data.begin(), data.end());
     }
     m_name = name;
@@ -224,11 +233,16 @@ bool SkinArchive::LoadBytes(std::span<const std::uint8_t> bytes) {
 }
 
 bool SkinArchive::LoadFile(std::string_view path) {
+    const std::string path_text(path);
     const FileHandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
-    if (!file) return false;
+    if (!file) {
+        OrvoLog("skin", "cannot open %s (error %u)", path_text.c_str(), static_cast<unsigned>(GetLastError()));
+        return false;
+    }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
         static_cast<ULONGLONG>(size.QuadPart) > kMaxArchiveFileBytes) {
+        OrvoLog("skin", "%s: no size or larger than an archive may be", path_text.c_str());
         return false;
     }
     Bytes bytes(static_cast<size_t>(size.QuadPart));
@@ -236,12 +250,19 @@ bool SkinArchive::LoadFile(std::string_view path) {
     while (filled < bytes.size()) {
         DWORD got = 0;
         const auto want = static_cast<DWORD>(std::min<size_t>(bytes.size() - filled, 1u << 30));
-        if (!ReadFile(file.get(), bytes.data() + filled, want, &got, nullptr)) return false;
+        if (!ReadFile(file.get(), bytes.data() + filled, want, &got, nullptr)) {
+            OrvoLog("skin", "cannot read %s (error %u)", path_text.c_str(), static_cast<unsigned>(GetLastError()));
+            return false;
+        }
         if (got == 0) break;  // the file shrank while being read
         filled += got;
     }
     bytes.resize(filled);
-    return LoadBytes(bytes);
+    if (!LoadBytes(bytes)) {
+        OrvoLog("skin", "%s is not a skin archive that can be read", path_text.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool SkinArchive::SaveFile(std::string_view path) const {

@@ -4,6 +4,7 @@
 
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Ini.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 
 namespace orvo::library {
@@ -39,7 +40,23 @@ std::string SongDatabaseKey() {
 }
 
 bool OpenSongDatabase() {
-    return SongDatabase.Open(SongDatabasePath(), true, SongDatabaseKey(), true, true, SqliteLibraryPath());
+    const std::string path = SongDatabasePath();
+    if (!SongDatabase.Open(path, true, SongDatabaseKey(), true, true, SqliteLibraryPath())) {
+        OrvoLog("db", "cannot open %s with %s: %s", path.c_str(), SqliteLibraryPath().c_str(),
+                SongDatabase.Handle() ? SongDatabase.ErrorMessage().c_str() : "no connection");
+        return false;
+    }
+    // A wrong key does not fail the open; one read tells, so the log can say so (never the key).
+    if (LogEnabled()) {
+        const SqliteDatabase::Statement probe = SongDatabase.Prepare("select count(*) from sqlite_master");
+        if (!probe) {
+            OrvoLog("db", "%s cannot be read (wrong key, or not a database): %s", path.c_str(),
+                    SongDatabase.ErrorMessage().c_str());
+        } else {
+            (void)SongDatabase.Finalize(probe);
+        }
+    }
+    return true;
 }
 
 }  // namespace orvo::library

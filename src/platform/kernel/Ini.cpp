@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,6 +177,32 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR
     return negative ? 0u - result : result;
 }
 
+namespace {
+
+// One change of the file at path under its lock: read it, let `change` edit the document, write a
+// temporary file beside it and rename it into place. `create` makes a missing file (its folder must
+// exist); without it a missing file is left alone and TRUE returned. No write when nothing changed.
+BOOL ChangeLocked(LPCSTR path, bool create, const std::function<void(orvo::ini::IniDocument&)>& change) {
+    const auto native = orvo::file::NativePath(path);
+    if (!native) return FALSE;
+    UniqueFd file = LockCurrentFile(*native, create);
+    if (!file) {
+        // Nothing to delete from a file that does not exist.
+        return !create && GetLastError() == ERROR_FILE_NOT_FOUND ? TRUE : FALSE;
+    }
+    const auto old_bytes = ReadLocked(file.get());
+    if (!old_bytes) return FALSE;
+    orvo::ini::IniDocument document = orvo::ini::ParseIni(*old_bytes);
+    change(document);
+    const std::string new_bytes = orvo::ini::SerializeIni(document);
+    if (new_bytes == *old_bytes) return TRUE;
+    return orvo::file::WriteWholeNativeFile(*native, new_bytes) ? TRUE : FALSE;
+}
+
+std::string_view FirstLine(std::string_view value) { return value.substr(0, value.find_first_of("\r\n")); }
+
+}  // namespace
+
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path) {
     if (!section && !key && !value) return TRUE;  // Windows: flush the cache; we keep none
     if (!section || !path) {
@@ -188,28 +215,37 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    std::string_view new_value = value ? std::string_view(value) : std::string_view();
-    new_value = new_value.substr(0, new_value.find_first_of("\r\n"));
-
-    const auto native = orvo::file::NativePath(path);
-    if (!native) return FALSE;
+    const std::string_view new_value = FirstLine(value ? std::string_view(value) : std::string_view());
     const bool deleting = !key || !value;
-    UniqueFd file = LockCurrentFile(*native, !deleting);
-    if (!file) {
-        // Nothing to delete from a file that does not exist.
-        return deleting && GetLastError() == ERROR_FILE_NOT_FOUND ? TRUE : FALSE;
-    }
-    const auto old_bytes = ReadLocked(file.get());
-    if (!old_bytes) return FALSE;
-    orvo::ini::IniDocument document = orvo::ini::ParseIni(*old_bytes);
-    if (!key) {
-        document.DeleteSection(section_name);
-    } else if (!value) {
-        document.DeleteKey(section_name, key_name);
-    } else {
-        document.SetValue(section_name, key_name, new_value);
-    }
-    const std::string new_bytes = orvo::ini::SerializeIni(document);
-    if (new_bytes == *old_bytes) return TRUE;
-    return orvo::file::WriteWholeNativeFile(*native, new_bytes) ? TRUE : FALSE;
+    return ChangeLocked(path, !deleting, [&](orvo::ini::IniDocument& document) {
+        if (!key) {
+            document.DeleteSection(section_name);
+        } else if (!value) {
+            document.DeleteKey(section_name, key_name);
+        } else {
+            document.SetValue(section_name, key_name, new_value);
+        }
+    });
 }
+
+namespace orvo::ini {
+
+bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries) {
+    if (!path) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    for (const ProfileEntry& entry : entries) {
+        if (HasLineBreak(TrimBlanks(entry.section)) || HasLineBreak(TrimBlanks(entry.key))) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return false;
+        }
+    }
+    return ChangeLocked(path, true, [&](IniDocument& document) {
+        for (const ProfileEntry& entry : entries) {
+            document.SetValue(TrimBlanks(entry.section), TrimBlanks(entry.key), FirstLine(entry.value));
+        }
+    }) != FALSE;
+}
+
+}  // namespace orvo::ini

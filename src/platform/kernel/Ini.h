@@ -6,6 +6,9 @@
 // Paths are ANSI, resolved as by the file functions (platform/kernel/Files.h).
 // Threads: any; no state is kept between calls.
 
+#include <span>
+#include <string_view>
+
 #include "platform/kernel/WinTypes.h"
 
 // The value of section/key, or the default ("" for nullptr, trailing blanks removed) when the file,
@@ -25,3 +28,18 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR
 // ERROR_INVALID_PARAMETER. The file is created when its folder exists; a missing folder is not
 // created and the write fails (ERROR_PATH_NOT_FOUND), as does a read-only file (ERROR_ACCESS_DENIED).
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR path);
+
+namespace orvo::ini {
+
+struct ProfileEntry {
+    std::string_view section;
+    std::string_view key;
+    std::string_view value;
+};
+
+// Sets every entry in order as ONE locked change of the file (as WritePrivateProfileStringA would,
+// entry by entry, so the bytes equal those of the single writes): another program sees the file
+// before or after all of them, never some. False with GetLastError set as WritePrivateProfileStringA.
+[[nodiscard]] bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries);
+
+}  // namespace orvo::ini

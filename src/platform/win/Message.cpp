@@ -462,6 +462,16 @@ void PostQuitMessage(int exit_code) {
 }
 
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    if (IsForeignHandle(hwnd)) {
+        // Another program's window: the message travels as a post and 0 comes back at once, so a
+        // program that hangs never hangs the sender. Nothing that carries a pointer can travel.
+        if (CarriesPointer(msg)) {
+            SetLastError(ERROR_MESSAGE_SYNC_ONLY);
+            return 0;
+        }
+        PostRemote(hwnd, msg, wp, lp);
+        return 0;
+    }
     WindowPtr w = Find(hwnd);
     if (!w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);

@@ -195,7 +195,9 @@ BOOL PostThreadMessageW(DWORD thread_id, UINT msg, WPARAM wp, LPARAM lp);
 void PostQuitMessage(int exit_code);
 // On the window's thread: calls the procedure directly (re-entrant). From another thread: queues
 // the message for the window's thread and waits, handling messages sent to the calling thread
-// meanwhile. 0 for a bad window or when the window's thread ends first.
+// meanwhile. 0 for a bad window or when the window's thread ends first. To a window of another
+// program: travels as a post (handled on that window's thread) and returns 0 at once; a message that
+// carries a pointer fails with 0 and ERROR_MESSAGE_SYNC_ONLY.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // TRUE while the calling thread handles a message sent from another thread.

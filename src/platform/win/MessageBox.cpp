@@ -5,6 +5,8 @@
 #include "platform/win/MessageBox.h"
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <mutex>
 
 #include "platform/kernel/CodePage.h"
@@ -83,9 +85,18 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         answerer = s_answerer;
     }
     if (answerer) return answerer(record);
-    const int shown =
-        Backend().ShowMessageBox(owner, orvo::cp::WideToUtf8(record.text), orvo::cp::WideToUtf8(record.caption), type);
-    return shown > 0 ? shown : DefaultAnswer(type);
+    const std::string utf8_text = orvo::cp::WideToUtf8(record.text);
+    const std::string caption_text = orvo::cp::WideToUtf8(record.caption);
+    const int shown = Backend().ShowMessageBox(owner, utf8_text, caption_text, type);
+    if (shown > 0) return shown;
+    // No box could be shown (headless, or no way to open one): the words still reach the user.
+    std::string line = caption_text + ": " + utf8_text;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+    return DefaultAnswer(type);
 }
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {

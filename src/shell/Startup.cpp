@@ -1,0 +1,191 @@
+#include "shell/Startup.h"
+
+#include <array>
+#include <string>
+
+#include "engine/PlaybackState.h"
+#include "framework/SkinResources.h"
+#include "framework/Toolkit.h"
+#include "library/SongDatabase.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/RuntimeFolder.h"
+#include "platform/kernel/Threads.h"
+#include "platform/win/User.h"
+#include "shell/AppExit.h"
+#include "shell/GroupLoading.h"
+#include "shell/MainWindow.h"
+#include "shell/Playback.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TaskbarButton.h"
+#include "shell/TrayIcon.h"
+#include "shell/common/CompanionLink.h"
+#include "shell/common/FolderPaths.h"
+#include "shell/common/Settings.h"
+#include "shell/common/SettingsTable.h"
+#include "shell/common/TerminateSelf.h"
+#include "shell/common/WindowSearch.h"
+
+namespace {
+
+constexpr char kInstanceSemaphore[] = "tempwinorvo";
+// A second instance looks for the first one's window this often, this long (ms), while the first
+// one is still starting.
+constexpr DWORD kBringForwardStepMs = 100;
+constexpr int kBringForwardSteps = 20;
+constexpr DWORD kCompanionIdleWaitMs = 1000;
+
+struct RequiredFile {
+    const char* name;
+    const char* message;  // UTF-8
+};
+constexpr std::array<RequiredFile, 3> kRequiredFiles = {{
+    {"\\Player.exe", "无法加载PlayeR.exe文件，本程序依赖它才能运行，请尝试重新安装！"},
+    {"\\lib\\SQLibrary.dll", "无法加载SQLibrary.dll，本程序依赖它才能运行，请尝试重新安装！"},
+    {"\\BIN\\res\\index.skn", "无法加载index.skn皮肤文件，本程序依赖它才能运行，请尝试重新安装！"},
+}};
+constexpr std::array<const char*, 7> kInstallationFolders = {
+    "\\BIN", "\\Lrc", "\\Album", "\\My Music", "\\BIN\\config", "\\BIN\\List", "\\BIN\\res"};
+
+std::string ErrorCaption() {
+    return orvo::cp::Utf8ToAnsi("错误!");
+}
+
+// The running instance's main window, waited for while it is still being made; 0 when none came.
+HWND FindRunningMainWindow() {
+    for (int step = 0;; ++step) {
+        if (HWND window = FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass)) return window;
+        if (step == kBringForwardSteps) return nullptr;
+        Sleep(kBringForwardStepMs);
+    }
+}
+
+void BringRunningInstanceForward() {
+    ShowWindow(FindRunningMainWindow(), SW_SHOW);
+    if (HWND window = FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass)) {
+        SendMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+    } else {
+        OrvoLog("startup", "another instance runs, but its main window was not found");
+    }
+}
+
+void ReportLockFailure(DWORD error) {
+    const auto folder = orvo::kernel::RuntimeFolder();
+    const std::string where = folder ? *folder : std::string("(none)");
+    const std::string text = orvo::cp::Utf8ToAnsi("无法完成单实例检查：运行时文件夹不可用。\n" + where +
+                                                  "\n(error " + std::to_string(error) + ")");
+    OrvoLog("startup", "the single-instance lock cannot be made in %s (error %u)", where.c_str(),
+            static_cast<unsigned>(error));
+    MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
+}
+
+}  // namespace
+
+bool CheckInstallation() {
+    SECURITY_ATTRIBUTES security{};
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = nullptr;
+    security.bInheritHandle = TRUE;
+    // Held for the life of the process; the kernel gives the count back when it ends.
+    HANDLE instance = CreateSemaphoreA(&security, 1, 1, kInstanceSemaphore);
+    if (!instance) {
+        ReportLockFailure(GetLastError());
+        return false;
+    }
+    if (WaitForSingleObject(instance, 0) != WAIT_OBJECT_0) {
+        BringRunningInstanceForward();
+        return false;
+    }
+    return CheckRequiredFilesAndFolders();
+}
+
+bool CheckRequiredFilesAndFolders() {
+    const std::string folder = orvo::path::ProgramFolder();
+    for (const RequiredFile& file : kRequiredFiles) {
+        const std::string path = folder + file.name;
+        if (PathFileExistsA(path.c_str())) continue;
+        // The name this installation has for it (a missing "x.dll" is "x.so" here).
+        std::string native = orvo::path::ToNativePath(path);
+        const size_t name_at = native.rfind('/') + 1;
+        native = native.substr(0, name_at) + orvo::path::MapInstallName(native.substr(name_at));
+        OrvoLog("startup", "the installation lacks %s", native.c_str());
+        const std::string text = orvo::cp::Utf8ToAnsi(file.message) + "\n" + orvo::cp::Utf8ToAnsi(native);
+        MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
+        return false;
+    }
+    for (const char* name : kInstallationFolders) {
+        const std::string path = folder + name;
+        if (!IsDirectory(path)) MakeFolderPath(path + "\\");
+    }
+    return true;
+}
+
+void AppStartup() {
+    if (!PathFileExistsA(SettingsFilePath().c_str())) {
+        // The folder first, or a fresh installation would lose its defaults.
+        MakeFolderPath(orvo::path::ProgramFolder() + "\\Bin\\config\\");
+        WriteDefaultSettings();
+    }
+    if (!CheckInstallation()) TerminateSelf(0);
+    LaunchPlayer();
+    // A loop with no window to serve would hold the instance lock for ever.
+    if (!MainWindowHandle) ExitApplication();
+    RunMessageLoop();
+    ExitApplication();
+}
+
+void BuildMainWindow() {
+    TitleTexts[1] = " - Orvo player";
+    TitleTexts[2] = "Orvo player";
+    TitleTexts[3] = "4.0";
+    (void)orvo::library::OpenSongDatabase();
+    using namespace orvo::settings;
+    BkgColorText = ReadSetting(kPlayer, kBkgColor);
+    CurrentVolume = SettingToInt(ReadSetting(kPlayer, kVoice));
+    PlayerState[2] = SettingToInt(ReadSetting(kPlayer, kPlayMode));
+    PlayerState[3] = SettingToInt(ReadSetting(kSetting, kMui));
+    const std::string background = orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";
+    if (!PathFileExistsA(background.c_str())) {
+        const orvo::Bytes bytes = GetSkinFile("\\skn\\by.jpg");
+        if (!orvo::file::WriteWholeFile(background, std::string_view(reinterpret_cast<const char*>(bytes.data()),
+                                                                     bytes.size()))) {
+            OrvoLog("startup", "cannot write %s (error %u)", background.c_str(), static_cast<unsigned>(GetLastError()));
+        }
+    }
+    (void)CreateMainWindowControls();
+}
+
+bool StartCompanion() {
+    const std::string folder = orvo::path::ProgramFolder();
+    const std::string program = folder + "\\Player.exe";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOWNORMAL;
+    PROCESS_INFORMATION process{};
+    // The program is named as the application, never as a command line whose words could name
+    // another program when the folder holds a blank.
+    if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
+                        folder.c_str(), &startup, &process)) {
+        OrvoLog("startup", "cannot start the companion %s (error %u); running without it", program.c_str(),
+                static_cast<unsigned>(GetLastError()));
+        return false;
+    }
+    WaitForInputIdle(process.hProcess, kCompanionIdleWaitMs);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+void LaunchPlayer() {
+    BuildMainWindow();
+    GroupLoadThread = StartThread(LoadGroupsThread, nullptr);
+    InitAudio();
+    MainTrayIcon.Add(MainWindowHandle, GetSkinFile("\\icons\\icon_32.ico"), TitleTexts[2]);
+    MainTaskbarButton.Init(MainWindowHandle);
+    StartCompanion();
+}

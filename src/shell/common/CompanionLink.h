@@ -1,0 +1,55 @@
+#pragma once
+// The link between the main program and its companion: the message numbers, the two ends (window
+// class and title part, looked up afresh before every post) and the codes of both directions. The
+// same number means different things in each direction (200201 is "fetch the picture" one way and
+// "picture saved" the other), so the two tables are kept apart by type.
+// Every message between the programs is posted (never sent) with a code in wParam and 0 in lParam,
+// or is WM_DESTROY with 0 and 0; no pointer ever crosses.
+// Threads: the senders may call from any thread.
+
+#include <cstdint>
+
+#include "platform/kernel/WinTypes.h"
+
+// Message 521 in both directions, the code in wParam. (It is also WM_MBUTTONDBLCLK's number; the
+// main window's hook swallows a middle double click, whose wParam is never a code of the tables.)
+inline constexpr UINT CompanionCommandMessage = 521;
+// The tray icon's callback message to the main window, the mouse message in lParam.
+inline constexpr UINT TrayCallbackMessage = 2258;
+// The caption's settings button sends this to its own window.
+inline constexpr UINT kSettingsButtonMessage = 4;
+
+// The main program's main window.
+inline constexpr char kMainWindowClass[] = "windowsorvo.win";
+inline constexpr char kMainWindowTitlePart[] = "Orvo player";
+// The companion's hidden command window.
+inline constexpr char kCommandWindowClass[] = "windowsorvo.dll";
+inline constexpr char kCommandWindowTitle[] = "peripheral";
+
+// Main program -> companion.
+enum class CompanionCommand : uint32_t {
+    FetchArtistPicture = 200201,  // no cached picture for the playing song
+    FetchLyrics = 200202,         // no lyrics file for the playing song
+    OpenAbout = 200203,
+    OpenLyricsSearch = 200204,
+    OpenSettings = 200205,
+    OpenTheme = 200206,
+};
+
+// Companion -> main program.
+enum class MainNotification : uint32_t {
+    LyricsSaved = 200200,
+    PictureSaved = 200201,
+    LevelMeterStyle1 = 200202,
+    LevelMeterStyle2 = 200203,
+    LevelMeterStyle3 = 200204,
+    PlayModeWritten = 200205,
+    VisualisationWritten = 200206,
+    RestartAudio = 200207,
+};
+
+// Finds the companion's command window and posts it 521 with the code and 0. With no such window
+// nothing is posted and the command is lost. Never waits for the companion.
+void SendCompanionCommand(CompanionCommand code);
+// The companion's mirror: finds the main window and posts it 521 with the code and 0, the same way.
+void PostMainNotification(MainNotification code);

@@ -1,0 +1,122 @@
+#include "shell/common/Settings.h"
+
+#include <atomic>
+#include <limits>
+#include <vector>
+
+#include "platform/kernel/FileErrors.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Ini.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+#include "shell/common/SettingsTable.h"
+
+namespace {
+
+// GetPrivateProfileStringA's buffer: values come back cut to this less the terminator.
+constexpr DWORD kReadBufferBytes = 10240;
+
+// Set by the first failed write (and the first read of a missing file) of the run, so the log
+// names the file once.
+std::atomic<bool> s_write_failure_logged{false};
+std::atomic<bool> s_missing_file_logged{false};
+
+std::string_view SkipLowBytes(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && static_cast<unsigned char>(text[i]) <= 32) ++i;
+    return text.substr(i);
+}
+
+void NoteWriteFailure(const std::string& path) {
+    if (s_write_failure_logged.exchange(true)) return;
+    OrvoLog("settings", "cannot write %s (error %u); changed settings are lost", path.c_str(),
+            static_cast<unsigned>(GetLastError()));
+}
+
+void WriteAll(std::initializer_list<std::span<const orvo::settings::DefaultSetting>> tables) {
+    std::vector<orvo::ini::ProfileEntry> entries;
+    for (const auto& table : tables) {
+        for (const auto& row : table) entries.push_back({row.section, row.key, row.value});
+    }
+    const std::string path = SettingsFilePath();
+    if (!orvo::ini::WriteProfileStrings(path.c_str(), entries)) NoteWriteFailure(path);
+}
+
+}  // namespace
+
+std::string SettingsFilePath() {
+    return orvo::path::ProgramFolder() + "\\Bin\\config\\Setting.ini";
+}
+
+std::string ReadSetting(std::string_view section, std::string_view key) {
+    const std::string full_path = SettingsFilePath();
+    const std::string path(SkipLowBytes(full_path));
+    const std::string section_name(SkipLowBytes(section));
+    const std::string key_name(SkipLowBytes(key));
+    if (path.empty() || section_name.empty() || key_name.empty()) return {};
+    std::string value(kReadBufferBytes, '\0');
+    const DWORD length = GetPrivateProfileStringA(section_name.c_str(), key_name.c_str(), "", value.data(),
+                                                  kReadBufferBytes, path.c_str());
+    value.resize(length);
+    if (length == 0 && GetLastError() == ERROR_FILE_NOT_FOUND && !s_missing_file_logged.load() &&
+        !PathFileExistsA(path.c_str()) && !s_missing_file_logged.exchange(true)) {
+        OrvoLog("settings", "%s is missing: every setting reads empty", path.c_str());
+    }
+    return value;
+}
+
+void WriteSetting(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string path = SettingsFilePath();
+    const std::string section_name(section);
+    const std::string key_name(key);
+    const std::string text(value);
+    if (!WritePrivateProfileStringA(section_name.c_str(), key_name.c_str(), text.c_str(), path.c_str())) {
+        NoteWriteFailure(path);
+    }
+}
+
+void WriteDefaultSettings() {
+    WriteAll({orvo::settings::MainDefaultSettings(), orvo::settings::EqDefaultSettings()});
+}
+
+void WriteDefaultEqSettings() {
+    WriteAll({orvo::settings::EqDefaultSettings()});
+}
+
+int32_t SettingToInt(std::string_view text) {
+    // GB18030 full-width forms: "０".."９" are A3 B0..A3 B9, "－" is A3 AD.
+    auto full_width = [&](size_t at, unsigned char low, unsigned char high) {
+        return at + 1 < text.size() && static_cast<unsigned char>(text[at]) == 0xA3 &&
+               static_cast<unsigned char>(text[at + 1]) >= low && static_cast<unsigned char>(text[at + 1]) <= high;
+    };
+    size_t at = 0;
+    bool negative = false;
+    if (at < text.size() && text[at] == '-') {
+        negative = true;
+        at += 1;
+    } else if (full_width(at, 0xAD, 0xAD)) {
+        negative = true;
+        at += 2;
+    }
+    int64_t value = 0;
+    constexpr int64_t kLimit = int64_t{std::numeric_limits<int32_t>::max()} + 1;
+    for (;;) {
+        int digit;
+        if (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+            digit = text[at] - '0';
+            at += 1;
+        } else if (full_width(at, 0xB0, 0xB9)) {
+            digit = static_cast<unsigned char>(text[at + 1]) - 0xB0;
+            at += 2;
+        } else {
+            break;
+        }
+        value = std::min(value * 10 + digit, kLimit);
+    }
+    if (negative) return static_cast<int32_t>(-value);
+    return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
+std::string SettingFromInt(int64_t value) {
+    return std::to_string(value);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The settings file both programs share, program folder + "\Bin\config\Setting.ini", and the one
+// rule that turns a setting's text into a number. Every read opens the file afresh and every write
+// is one locked change of it (read, change, temporary file, rename), so a value the other program
+// wrote is seen at once and neither program loses the other's keys. Texts are ANSI (GB18030) bytes.
+// Threads: any (the programs call in from their UI threads); no state but the "write failed" note.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// program folder + "\Bin\config\Setting.ini".
+std::string SettingsFilePath();
+
+// The value of section/key, or "" when the file, the section or the key is missing. Leading bytes
+// of value 32 or less are skipped in the path, the section and the key; when one of them is then
+// empty the result is "" without reading. A value longer than 10239 bytes comes back cut to that.
+std::string ReadSetting(std::string_view section, std::string_view key);
+
+// Sets section/key to value ("key=" for an empty value); nothing is ever removed. A write that
+// fails (a missing folder, a read-only file) is lost without a word to the user; the first such
+// failure of a run leaves one line in the log.
+void WriteSetting(std::string_view section, std::string_view key, std::string_view value);
+
+// The 40 defaults (the 14 of "Player", "Setting" and "LrcWindow", then the 26 of "EQconfig") as
+// one change of the file: it holds all of them or none, byte for byte what 40 single writes in
+// the table's order would make.
+void WriteDefaultSettings();
+// The 26 defaults of "EQconfig" ("OFF" = "假", "RQ1".."RQ10" and "EQ1".."EQ15" = "15") as one change.
+void WriteDefaultEqSettings();
+
+// The integer rule every reader of a number uses: an optional "-" (ASCII or the full-width "－"),
+// then the leading decimal digits (full-width "０".."９" count as digits); anything else gives 0.
+// "07" 7, "１２" 12, "12abc" 12, "-1" -1, "－１" -1; "", "abc", " 5", "+5", "-", "--1" 0. Values
+// beyond the 32-bit range saturate.
+int32_t SettingToInt(std::string_view ansi_text);
+// The decimal text of a number, as the programs write numbers into the file.
+std::string SettingFromInt(int64_t value);

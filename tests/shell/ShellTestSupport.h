@@ -1,0 +1,43 @@
+#pragma once
+// An installation of the test's own for the start-up and exit tests: a program folder in a fresh
+// temporary folder with a stand-in companion program, the SQLite library, the recording audio
+// stand-in and the default skin; and a way to run code that ends its process in a child process.
+
+#include <functional>
+#include <string>
+
+#include "../platform/kernel/TempFolder.h"
+
+namespace orvo::test {
+
+class TestInstallation {
+public:
+    // `folder_name` is the program folder's name inside the temporary folder (blanks and Chinese
+    // characters allowed).
+    explicit TestInstallation(const std::string& folder_name = "Orvo Player");
+
+    const std::string& folder() const { return m_folder; }  // native = ANSI here only for ASCII names
+    std::string Path(const std::string& relative) const { return m_folder + "/" + relative; }
+    std::string Read(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+    void Remove(const std::string& relative) const;
+    // Lines the stand-in companion wrote ("args: ..." and "cwd: ...") and the audio stand-in's calls.
+    std::string CompanionLog() const { return ReadNative(m_companion_log); }
+    std::string AudioLog() const { return ReadNative(m_audio_log); }
+    const std::string& audio_log_path() const { return m_audio_log; }
+    const orvo::testing::TempFolder& temp() const { return m_temp; }
+
+    static std::string ReadNative(const std::string& path);
+
+private:
+    orvo::testing::TempFolder m_temp;
+    std::string m_folder;
+    std::string m_companion_log;
+    std::string m_audio_log;
+};
+
+// Runs body in a forked child (which is expected to end its own process) with the headless display
+// and the real clock; the exit code, 128 + signal, or -1 when it did not end within `seconds`.
+int RunInChild(const std::function<void()>& body, int seconds = 20);
+
+}  // namespace orvo::test
