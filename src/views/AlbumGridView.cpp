@@ -1,0 +1,453 @@
+#include "views/AlbumGridView.h"
+
+#include <algorithm>
+
+#include "controls/ControlDrawing.h"
+#include "framework/Drawing.h"
+#include "framework/SkinResources.h"
+#include "library/GroupTableName.h"
+#include "library/SqliteDatabase.h"
+#include "platform/kernel/Check.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Threads.h"
+#include "views/ViewServices.h"
+
+AlbumGridView MainAlbumGrid;
+
+namespace {
+
+using orvo::cp::Utf8ToAnsi;
+
+constexpr std::int32_t kCoverWidth = 105;
+constexpr std::int32_t kCoverHeight = 97;
+constexpr std::int32_t kWheelStep = 20;  // pixels per notch
+
+std::string Lowered(std::string_view key) {
+    std::string lower(key);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+GpBitmap* CopyImage(GpBitmap* image) {
+    if (!image) return nullptr;
+    GpImage* clone = nullptr;
+    if (GdipCloneImage(image, &clone) != Ok) return nullptr;
+    return static_cast<GpBitmap*>(clone);
+}
+
+}  // namespace
+
+void AlbumGridView::CheckThread() const {
+    ORVO_CHECK(m_thread == 0 || m_thread == GetCurrentThreadId());
+}
+
+AlbumGridView::~AlbumGridView() {
+    Destroy();
+    FreeTiles();
+}
+
+bool AlbumGridView::Create(ObjectHandle parent, const RectRecord& rect, std::optional<std::int32_t> tile_width,
+                           std::optional<std::int32_t> tile_height, std::optional<std::int32_t> spacing,
+                           std::optional<ARGB> background, bool visible) {
+    if (!Control::Create(parent, rect, WideText{}, true, visible, false)) return false;
+    m_thread = GetCurrentThreadId();
+    m_tile_width = std::max(1, tile_width.value_or(130));
+    m_tile_height = std::max(1, tile_height.value_or(130));
+    m_spacing = std::max(0, spacing.value_or(5));
+    m_background = background.value_or(MakeArgb(1, 255, 255, 255));
+    m_columns = std::max(1, rect.width / (m_tile_width + m_spacing));
+    TextStyle style_b = MakeTextStyle(4128, std::nullopt, 12, ArgbColor(0xD8D8));
+    m_font_b = CreateFontSet(style_b);
+    TextStyle style_a = MakeTextStyle(65, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
+    m_font_a = CreateFontSet(style_a);
+    m_scroll_bar.Create(Self(), RectRecord{rect.width - 12, 1, 12, rect.height - 1}, 0, 0, 0, std::nullopt,
+                        std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, MakeArgb(40, 0, 0, 0),
+                        false);
+    m_scroll_bar.SetListener(Self());
+    const orvo::Bytes dish = GetSkinFile("\\icons\\dish.png");
+    const orvo::Bytes frame = GetSkinFile("\\icons\\album.png");
+    if (dish.empty() || frame.empty()) OrvoLog("views", "album grid: dish or case image missing from the skin");
+    m_dish_image = BytesToBitmap(dish);
+    m_frame_image = BytesToBitmap(frame);
+    Paint(false, false);
+    return true;
+}
+
+// --- Tiles and songs --------------------------------------------------------------------------------------
+
+bool AlbumGridView::IsValidAlbum(std::int32_t tile) const {
+    return tile >= 1 && tile <= AlbumCount();
+}
+
+bool AlbumGridView::IsValidTile(std::int32_t tile) const {
+    return IsValidAlbum(tile);
+}
+
+bool AlbumGridView::IsValidSong(std::int32_t tile, std::int32_t song) const {
+    return IsValidAlbum(tile) && song >= 1 && song <= static_cast<std::int32_t>(m_tiles[tile - 1].songs.size());
+}
+
+bool AlbumGridView::AddSong(std::int32_t tile, std::int32_t id, std::string_view table, std::string_view title,
+                            std::string_view singer, std::string_view time, std::string_view path,
+                            std::string_view vid, std::int32_t rating, std::int32_t play_count, std::int32_t eq,
+                            std::string_view album, std::int32_t url_flag, std::int32_t error_flag,
+                            std::string_view last_played, std::string_view year, std::string_view genre) {
+    CheckThread();
+    if (!IsValidAlbum(tile)) return false;
+    SongEntry entry;
+    entry.id = id;
+    entry.table = std::string(table);
+    entry.title = std::string(title);
+    entry.singer = std::string(singer);
+    entry.time = std::string(time);
+    entry.path = std::string(path);
+    entry.vid = std::string(vid);
+    entry.rating = rating;
+    entry.play_count = play_count;
+    entry.eq = eq;
+    entry.album = std::string(album);
+    entry.url_flag = url_flag;
+    entry.error_flag = error_flag;
+    entry.last_played = std::string(last_played);
+    entry.year = std::string(year);
+    entry.genre = std::string(genre);
+    m_tiles[tile - 1].songs.push_back(std::move(entry));
+    return true;
+}
+
+std::int32_t AlbumGridView::AddAlbum(std::optional<std::int32_t> position, std::string_view table,
+                                     std::string_view album, std::string_view singer,
+                                     std::span<const std::uint8_t> cover) {
+    CheckThread();
+    AlbumTile tile;
+    tile.cover = cover.empty() ? nullptr : BytesToBitmap(cover, kCoverWidth, kCoverHeight);
+    tile.album = std::string(album);
+    tile.singer = std::string(singer);
+    tile.table = std::string(table);
+    if (position && *position >= 1 && *position <= AlbumCount() + 1) {
+        m_tiles.insert(m_tiles.begin() + (*position - 1), std::move(tile));
+        return *position;
+    }
+    m_tiles.push_back(std::move(tile));
+    return AlbumCount();
+}
+
+void AlbumGridView::FreeTiles() {
+    for (AlbumTile& tile : m_tiles) {
+        if (tile.cover) GdipDisposeImage(tile.cover);
+    }
+    m_tiles.clear();
+}
+
+void AlbumGridView::Clear(std::int32_t redraw) {
+    CheckThread();
+    FreeTiles();
+    if (redraw != 0) Update();
+}
+
+void AlbumGridView::RemoveAlbum(std::int32_t tile, std::int32_t redraw) {
+    CheckThread();
+    if (!IsValidTile(tile)) return;
+    if (m_tiles[tile - 1].cover) GdipDisposeImage(m_tiles[tile - 1].cover);
+    m_tiles.erase(m_tiles.begin() + (tile - 1));
+    m_selected = 0;
+    if (redraw != 0) Update();
+}
+
+void AlbumGridView::ExchangeTiles(std::vector<AlbumTile>& tiles) {
+    CheckThread();
+    const auto copy = [](const std::vector<AlbumTile>& from) {
+        std::vector<AlbumTile> to = from;
+        for (AlbumTile& tile : to) tile.cover = CopyImage(tile.cover);
+        return to;
+    };
+    if (!tiles.empty()) {
+        FreeTiles();
+        m_tiles = copy(tiles);
+    } else {
+        tiles = copy(m_tiles);
+    }
+}
+
+std::int32_t AlbumGridView::AlbumCount() const {
+    return static_cast<std::int32_t>(m_tiles.size());
+}
+
+std::int32_t AlbumGridView::SongCount() const {
+    std::size_t n = 0;
+    for (const AlbumTile& tile : m_tiles) n += tile.songs.size();
+    return static_cast<std::int32_t>(n);
+}
+
+std::int32_t AlbumGridView::SelectedSongCount() const {
+    return IsValidAlbum(m_selected) ? static_cast<std::int32_t>(m_tiles[m_selected - 1].songs.size()) : 0;
+}
+
+std::int32_t AlbumGridView::FindAlbum(std::string_view album) const {
+    CheckThread();
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        if (m_tiles[i].album == album) return static_cast<std::int32_t>(i + 1);
+    }
+    return 0;
+}
+
+// --- The selection -------------------------------------------------------------------------------------------
+
+std::int32_t AlbumGridView::Select(std::int32_t tile) {
+    if (tile == 0 || !IsValidAlbum(tile)) return m_selected;
+    m_selected = tile;
+    m_hover = tile;
+    m_playing_album = m_tiles[tile - 1].album;
+    return m_selected;
+}
+
+void AlbumGridView::SetPlayingAlbum(std::string_view album) {
+    m_playing_album = std::string(album);
+    Refresh();
+}
+
+std::string AlbumGridView::SelectedName() const {
+    return IsValidAlbum(m_selected) ? m_tiles[m_selected - 1].album : std::string();
+}
+
+std::string AlbumGridView::SelectedSinger() const {
+    return IsValidAlbum(m_selected) ? m_tiles[m_selected - 1].singer : std::string();
+}
+
+std::string AlbumGridView::SelectedTable() const {
+    return IsValidAlbum(m_selected) ? m_tiles[m_selected - 1].table : std::string();
+}
+
+std::string AlbumGridView::SelectedYear() const {
+    const SongEntry* first = SelectedSong(1);
+    return first ? first->year : Utf8ToAnsi("未知");
+}
+
+const SongEntry* AlbumGridView::SelectedSong(std::int32_t song) const {
+    return IsValidSong(m_selected, song) ? &m_tiles[m_selected - 1].songs[song - 1] : nullptr;
+}
+
+std::string AlbumGridView::GetSongText(std::int32_t song, std::string_view key) const {
+    const SongEntry* entry = SelectedSong(song);
+    if (!entry) return {};
+    const std::string k = Lowered(key);
+    if (k == "title") return entry->title;
+    if (k == "path") return entry->path;
+    if (k == "time") return entry->time;
+    if (k == "zj") return entry->album;
+    if (k == "vid") return entry->vid;
+    if (k == "tx") return entry->tx;
+    if (k == "gs") return entry->singer;
+    if (k == "dx") return entry->dx;
+    if (k == "jl") return entry->last_played;
+    if (k == "bm") return entry->table;
+    return {};
+}
+
+std::int32_t AlbumGridView::GetSongValue(std::int32_t song, std::string_view key) const {
+    const SongEntry* entry = SelectedSong(song);
+    if (!entry) return 0;
+    const std::string k = Lowered(key);
+    if (k == "pj") return entry->rating;
+    if (k == "cs") return entry->play_count;
+    if (k == "eq") return entry->eq;
+    if (k == "id") return entry->id;
+    if (k == "wz") return entry->url_flag;
+    if (k == "cw") return entry->error_flag;
+    return 0;
+}
+
+bool AlbumGridView::DeleteSong(std::string_view table, std::int32_t id, std::int32_t tile, std::int32_t song) {
+    CheckThread();
+    if (!IsValidTile(tile)) return false;
+    std::string error;
+    bool deleted = false;
+    if (!orvo::library::IsGroupTableName(table)) {
+        error = "not a group table";
+    } else {
+        deleted = SongDatabase.ExecWithParams(
+            "delete from " + orvo::library::QuoteIdentifier(table) + " where rowid=?1", {std::to_string(id)}, &error);
+    }
+    if (!deleted) {
+        ShowViewBalloon(Utf8ToAnsi("删除歌曲！"), Utf8ToAnsi("删除歌曲失败，错误信息：") + error, 3);
+        return false;
+    }
+    std::vector<SongEntry>& songs = m_tiles[tile - 1].songs;
+    if (song >= 1 && song <= static_cast<std::int32_t>(songs.size())) songs.erase(songs.begin() + (song - 1));
+    return true;
+}
+
+// --- Geometry ------------------------------------------------------------------------------------------------
+
+std::int32_t AlbumGridView::IndexOfCell(std::int32_t column, std::int32_t row) const {
+    return (row - 1) * m_columns + column;
+}
+
+RectF AlbumGridView::TileRect(std::int32_t column, std::int32_t row) const {
+    const std::int32_t v = m_scroll_bar.m_value;
+    return RectF{static_cast<float>(m_spacing + (column - 1) * (m_spacing + m_tile_width)),
+                 static_cast<float>((row - 1) * (m_tile_height + m_spacing) - v), static_cast<float>(m_tile_width),
+                 static_cast<float>(m_tile_height)};
+}
+
+std::pair<std::int32_t, std::int32_t> AlbumGridView::CellOfIndex(std::int32_t tile) const {
+    std::int32_t column = tile % m_columns;
+    std::int32_t row = tile / m_columns;
+    if (column != 0) {
+        ++row;
+    } else {
+        column = m_columns;
+    }
+    return {column, row};
+}
+
+void AlbumGridView::RecomputeColumns() {
+    m_columns = std::max(1, GetWidth() / (m_tile_width + m_spacing));
+    Refresh();
+}
+
+void AlbumGridView::SetColour(ARGB colour) {
+    m_colour = colour;
+    Refresh();
+}
+
+// --- Input ---------------------------------------------------------------------------------------------------
+
+void AlbumGridView::OnMouseMove(PointRecord point) {
+    std::int32_t column = point.x / (m_tile_width + m_spacing) + 1;
+    std::int32_t row = (point.y + m_scroll_bar.m_value) / (m_tile_height + m_spacing) + 1;
+    if (column > m_columns) {
+        column = 0;
+        row = 0;
+    }
+    const RectF cell = TileRect(column, row);
+    const bool outside = cell.x > static_cast<float>(point.x) || cell.y > static_cast<float>(point.y);
+    const std::int32_t index = IndexOfCell(column, row);
+    if (outside || index > AlbumCount() || index < 1) {
+        if (m_hover != 0) {
+            m_hover = 0;
+            Refresh();
+        }
+        return;
+    }
+    if (index != m_hover) {
+        m_hover = index;
+        Refresh();
+    }
+}
+
+void AlbumGridView::OnLeftDown(PointRecord /*point*/) {
+    if (m_hover < 1) return;
+    m_selected = m_hover;
+    Update();
+    RaiseTileEvent(kGridEventTilePressed, m_selected);
+}
+
+void AlbumGridView::OnLeftUp(PointRecord /*point*/) {
+    Refresh();
+}
+
+void AlbumGridView::OnMouseLeave() {
+    m_hover = 0;
+    Refresh();
+}
+
+std::int32_t AlbumGridView::RaiseTileEvent(std::int32_t event, std::int32_t value) {
+    return RaiseEvent(event, value);
+}
+
+// --- Scrolling -----------------------------------------------------------------------------------------------
+
+void AlbumGridView::UpdateScrollRange() {
+    const std::int32_t count = AlbumCount();
+    const std::int64_t rows = count / m_columns + (count % m_columns != 0 ? 1 : 0);
+    const std::int64_t range = static_cast<std::int64_t>(m_tile_height + m_spacing) * rows - GetHeight() + 5;
+    if (range <= 0) {
+        if (m_scroll_bar.Visible()) m_scroll_bar.Visible(false);
+        m_scroll_bar.SetValue(0);
+    } else {
+        m_scroll_bar.SetMax(static_cast<std::int32_t>(std::min<std::int64_t>(range, INT32_MAX)));
+        if (!m_scroll_bar.Visible()) m_scroll_bar.Visible(true);
+    }
+    m_scroll_bar.Refresh();
+}
+
+void AlbumGridView::Update() {
+    UpdateScrollRange();
+    Refresh();
+}
+
+void AlbumGridView::OnWheel(std::int32_t notches) {
+    if (!m_scroll_bar.Visible()) return;
+    const std::int64_t wanted = static_cast<std::int64_t>(m_scroll_bar.m_value) - static_cast<std::int64_t>(notches) * kWheelStep;
+    m_scroll_bar.SetValue(static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, INT32_MIN, INT32_MAX)));
+    Update();
+}
+
+void AlbumGridView::OnChildEvent(ObjectHandle sender, const ControlEventRecord& /*record*/) {
+    if (sender == m_scroll_bar.GetHandle()) Refresh();
+}
+
+// --- Painting ------------------------------------------------------------------------------------------------
+
+void AlbumGridView::Draw(GpGraphics* graphics) {
+    Paint(graphics);
+}
+
+void AlbumGridView::Paint(GpGraphics* graphics) {
+    GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
+    GdipGraphicsClear(graphics, m_background);
+    const auto view_height = static_cast<float>(GetHeight());
+    const float w = static_cast<float>(m_tile_width);
+    const float h = static_cast<float>(m_tile_height);
+    // Tiles above the view are skipped a whole row at a time.
+    const std::int32_t first_row = std::max(0, m_scroll_bar.m_value / (m_tile_height + m_spacing) - 1);
+    const std::size_t first = static_cast<std::size_t>(first_row) * static_cast<std::size_t>(m_columns);
+    const ARGB shade = MakeArgb(200, 0, 0, 0);
+    for (std::size_t i = first; i < m_tiles.size(); ++i) {
+        const AlbumTile& tile = m_tiles[i];
+        const auto index = static_cast<std::int32_t>(i + 1);
+        const auto [column, row] = CellOfIndex(index);
+        const RectF r = TileRect(column, row);
+        if (r.y + r.height < 0) continue;
+        if (r.y > view_height) break;
+        const WideText name = NewWideText(std::string_view(tile.album).substr(0, 4 * kCoverWidth));
+        const auto t = static_cast<float>(MeasureSkinText(name, m_font_a, graphics).y);
+        const bool playing = tile.album == m_playing_album;
+        if (index == m_hover || playing) {
+            DrawImageAlpha(m_dish_image, graphics, r.x + 25, r.y + 8, w - 20, h - 12 - t, 0, 0, 120, 120);
+        }
+        DrawImageAlpha(m_frame_image, graphics, r.x + 10, r.y + 8, w - 20, h - 12 - t, 0, 0, 126, 120);
+        if (tile.cover) {
+            DrawImageAlpha(tile.cover, graphics, r.x + 10, r.y + 8, kCoverWidth, kCoverHeight, 0, 0, kCoverWidth,
+                           kCoverHeight);
+        }
+        const RectF badge{r.x + 10, r.y + 50, kCoverWidth, 18};
+        if (playing) {
+            FillSolidRect(graphics, shade, static_cast<std::int32_t>(r.x + 10), static_cast<std::int32_t>(r.y + 8),
+                          kCoverWidth, kCoverHeight);
+            DrawSkinText(graphics, m_font_a, NewWideText(Utf8ToAnsi("正在播放")), badge, true);
+        } else if (index == m_hover) {
+            FillSolidRect(graphics, shade, static_cast<std::int32_t>(r.x + 10), static_cast<std::int32_t>(r.y + 8),
+                          kCoverWidth, kCoverHeight);
+            DrawSkinText(graphics, m_font_a, NewWideText(std::to_string(tile.songs.size()) + Utf8ToAnsi("首")), badge,
+                         true);
+            DrawSkinText(graphics, m_font_b, NewWideText(std::string_view(tile.singer).substr(0, 4 * kCoverWidth)),
+                         RectF{r.x + 10, r.y + 85, kCoverWidth, 19}, true);
+        }
+        DrawSkinText(graphics, m_font_a, name, RectF{r.x, r.y + r.height - t, r.width, t}, true);
+    }
+}
+
+void AlbumGridView::OnDestroy() {
+    FreeTiles();
+    FreeFontSet(m_font_b);
+    FreeFontSet(m_font_a);
+    if (m_dish_image) GdipDisposeImage(m_dish_image);
+    if (m_frame_image) GdipDisposeImage(m_frame_image);
+    m_dish_image = nullptr;
+    m_frame_image = nullptr;
+}

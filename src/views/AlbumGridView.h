@@ -1,0 +1,154 @@
+#pragma once
+// AlbumGridView: the album page's grid. It shows the songs of one group as album tiles (cover, album
+// case, name; on hover the song count and the singer), holds every song of the group inside its
+// album's tile so the rest of the program reads the chosen album's songs through it by item key,
+// marks the playing album with "正在播放", raises ViewEvent 18 with the tile index when a tile is
+// pressed, scrolls with its own ScrollBar and deletes a song from the database and from its tile.
+// Tiles and songs are numbered from 1; 0 means none.
+// Threads: the UI thread only, checked: fillers on other threads read the database there and hand the
+// rows over (UiTaskQueue), so the tile array is never read while it is freed or grown.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "controls/Control.h"
+#include "controls/ScrollBar.h"
+#include "framework/FontSet.h"
+
+// One song of a tile, filled from one row of a group table. Texts in code page 936.
+struct SongEntry {
+    std::int32_t id = 0;  // "id"
+    std::string tx;       // "tx": nothing fills it
+    std::string title;    // "title"
+    std::string singer;   // "gs"
+    std::string time;     // "time"
+    std::string path;     // "path"
+    std::string vid;      // "vid" (ID3V2)
+    std::int32_t rating = 0;      // "pj"
+    std::int32_t play_count = 0;  // "cs"
+    std::int32_t eq = 0;          // "eq"
+    std::string album;            // "zj"
+    std::int32_t url_flag = 0;    // "wz"
+    std::int32_t error_flag = 0;  // "cw"
+    std::string dx;               // "dx": nothing fills it
+    std::string last_played;      // "jl"
+    std::string year;             // read by SelectedYear
+    std::string genre;            // carried, not read
+    std::string table;            // "bm"
+};
+
+// One album.
+struct AlbumTile {
+    GpBitmap* cover = nullptr;  // 105 x 97; owned by the grid; null without a cover
+    std::string album;
+    std::string singer;
+    std::string table;
+    std::vector<SongEntry> songs;
+};
+
+// ViewEvent of a press on a tile; the value is the tile index.
+inline constexpr std::int32_t kGridEventTilePressed = 18;
+
+class AlbumGridView : public Control {
+  public:
+    AlbumGridView() = default;
+    ~AlbumGridView() override;
+    AlbumGridView(const AlbumGridView&) = delete;
+    AlbumGridView& operator=(const AlbumGridView&) = delete;
+
+    using Control::Create;
+    using Control::Paint;
+
+    void OnLeftDown(PointRecord point) override;
+    void OnLeftUp(PointRecord point) override;
+    void OnMouseMove(PointRecord point) override;
+    void Draw(GpGraphics* graphics) override;
+    void OnDestroy() override;
+    void OnWheel(std::int32_t notches) override;
+    void OnMouseLeave() override;
+    void OnChildEvent(ObjectHandle sender, const ControlEventRecord& record) override;
+
+    // Control::Create (empty caption), the fonts, the hidden scroll bar along the right edge with the
+    // grid as its listener, the dish and case images; one paint. Tile 130 x 130, spacing 5, background
+    // white at alpha 1 unless given. False when Control::Create refuses.
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::optional<std::int32_t> tile_width = {},
+                        std::optional<std::int32_t> tile_height = {}, std::optional<std::int32_t> spacing = {},
+                        std::optional<ARGB> background = {}, bool visible = true);
+    virtual bool IsValidAlbum(std::int32_t tile) const;
+    virtual bool IsValidSong(std::int32_t tile, std::int32_t song) const;
+    virtual bool AddSong(std::int32_t tile, std::int32_t id, std::string_view table, std::string_view title,
+                         std::string_view singer, std::string_view time, std::string_view path, std::string_view vid,
+                         std::int32_t rating, std::int32_t play_count, std::int32_t eq, std::string_view album,
+                         std::int32_t url_flag, std::int32_t error_flag, std::string_view last_played,
+                         std::string_view year, std::string_view genre);
+    // Inserted at a position 1..count + 1 (the result), else appended (the result is the new count).
+    virtual std::int32_t AddAlbum(std::optional<std::int32_t> position, std::string_view table, std::string_view album,
+                                  std::string_view singer, std::span<const std::uint8_t> cover);
+    virtual void Paint(GpGraphics* graphics);
+    virtual void SetPlayingAlbum(std::string_view album);
+    virtual std::string SelectedName() const;
+    virtual std::string SelectedSinger() const;
+    virtual std::string SelectedTable() const;
+    // The selected tile's first song's year; "未知" with no selected tile or no song.
+    virtual std::string SelectedYear() const;
+    // The song of the selected tile by item key; "" / 0 out of range or for another key.
+    virtual std::string GetSongText(std::int32_t song, std::string_view key) const;
+    virtual std::int32_t GetSongValue(std::int32_t song, std::string_view key) const;
+    virtual bool IsValidTile(std::int32_t tile) const;
+    virtual std::int32_t RaiseTileEvent(std::int32_t event, std::int32_t value);
+    // 0 only returns the selected index; a tile makes it selected, hovered and the playing album; a
+    // non-zero index naming no tile changes nothing. Returns the selected index.
+    virtual std::int32_t Select(std::int32_t tile = 0);
+    virtual std::int32_t IndexOfCell(std::int32_t column, std::int32_t row) const;
+    virtual RectF TileRect(std::int32_t column, std::int32_t row) const;
+    virtual std::pair<std::int32_t, std::int32_t> CellOfIndex(std::int32_t tile) const;
+    // A non-empty array replaces the tiles by a copy of it (covers copied); with an empty one the array
+    // receives a copy of the tiles (whose covers the receiver then owns).
+    virtual void ExchangeTiles(std::vector<AlbumTile>& tiles);
+    virtual void Update();
+    virtual void UpdateScrollRange();
+    // Frees every tile; Update when redraw is non-zero. Selection, hover and playing album stay.
+    virtual void Clear(std::int32_t redraw = 0);
+    virtual void RemoveAlbum(std::int32_t tile, std::int32_t redraw = 1);
+    // Deletes the song's database row and, on success, the song from the tile (the tile stays). A
+    // refused table name or a database error shows a balloon, changes nothing and gives false.
+    virtual bool DeleteSong(std::string_view table, std::int32_t id, std::int32_t tile, std::int32_t song);
+    virtual std::int32_t AlbumCount() const;
+    virtual std::int32_t SongCount() const;
+    virtual std::int32_t SelectedSongCount() const;
+    // The first tile whose album equals the name byte for byte; 0 when none.
+    virtual std::int32_t FindAlbum(std::string_view album) const;
+    virtual void SetColour(ARGB colour);
+    virtual void RecomputeColumns();
+
+    std::vector<AlbumTile> m_tiles;
+    ScrollBar m_scroll_bar;
+    std::int32_t m_tile_width = 130;
+    std::int32_t m_tile_height = 130;
+    std::int32_t m_spacing = 5;
+    ARGB m_background = 0x01FFFFFF;
+    std::int32_t m_columns = 1;  // at least 1
+    std::int32_t m_hover = 0;    // 0 or negative: none
+    FontSet m_font_a;
+    FontSet m_font_b;
+    GpBitmap* m_dish_image = nullptr;   // owned
+    GpBitmap* m_frame_image = nullptr;  // owned
+    std::int32_t m_selected = 0;
+    std::string m_playing_album;
+    ARGB m_colour = 0;  // kept, not read
+    DWORD m_thread = 0;  // the creating thread; 0 before Create
+
+  private:
+    // A filler on another thread is a programmer error: the grid belongs to the thread that created it.
+    void CheckThread() const;
+    const SongEntry* SelectedSong(std::int32_t song) const;
+    void FreeTiles();
+};
+
+// The album page's grid at (0, 50, 562, 467) on the main window.
+extern AlbumGridView MainAlbumGrid;

@@ -1,0 +1,245 @@
+// AlbumGridView: the geometry and hit test, hover and press, scrolling, the item keys of the selected
+// tile's songs with their range checks, the playing badge, and deleting songs from a real database.
+#include "views/AlbumGridView.h"
+
+#include <gtest/gtest.h>
+
+#include "ViewsTestEnv.h"
+#include "library/GroupSongTable.h"
+#include "library/GroupTableName.h"
+#include "library/SqliteDatabase.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+
+namespace hooks = orvo::testing;
+using orvo::test::Balloon;
+using orvo::test::Gbk;
+using orvo::test::TakeBalloons;
+
+namespace {
+
+constexpr int kTop = 50;  // the grid's place in its window, as on the main window
+
+std::vector<std::pair<std::int32_t, std::int32_t>>& Pressed() {
+    static std::vector<std::pair<std::int32_t, std::int32_t>> events;
+    return events;
+}
+
+std::int32_t RecordEvent(HWND, ObjectHandle, std::int32_t event, std::int32_t a, std::int32_t, std::int32_t,
+                         std::int32_t, std::int32_t) {
+    if (event >= 18) Pressed().emplace_back(event, a);
+    return 0;
+}
+
+class AlbumGridViewTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { orvo::test::StartViewsForTests(); }
+    void SetUp() override {
+        hooks::AdvanceAndPump(1000);
+        orvo::test::CreateHostWindow(window, 600, 560);
+        ::SetFocus(window.Hwnd());
+        ASSERT_TRUE(grid.Create(window.Handle(), RectRecord{0, kTop, 562, 467}));
+        grid.SetEventCallback(&RecordEvent);
+        Pressed().clear();
+        TakeBalloons();
+    }
+    void AddTiles(int count) {
+        for (int i = 1; i <= count; ++i) {
+            const std::int32_t tile = grid.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer", {});
+            grid.AddSong(tile, i, "T", "song", "singer", "03:00", "/m/" + std::to_string(i), "vid", 5, 2, 1,
+                         "album", 0, 0, "jl", "2020", "pop");
+        }
+        grid.Update();
+    }
+    void Move(int x, int y) {
+        hooks::MouseMove(window.Hwnd(), x, kTop + y);
+        hooks::PumpMessages();
+    }
+
+    SkinWindow window;
+    AlbumGridView grid;
+};
+
+TEST_F(AlbumGridViewTest, GeometryAndHitTest) {
+    EXPECT_EQ(grid.m_columns, 4);
+    AddTiles(13);
+    EXPECT_EQ(grid.CellOfIndex(6), (std::pair<std::int32_t, std::int32_t>{2, 2}));
+    EXPECT_EQ(grid.CellOfIndex(4), (std::pair<std::int32_t, std::int32_t>{4, 1}));
+    EXPECT_EQ(grid.CellOfIndex(5), (std::pair<std::int32_t, std::int32_t>{1, 2}));
+    EXPECT_EQ(grid.IndexOfCell(2, 2), 6);
+    EXPECT_EQ(grid.TileRect(2, 2), (RectF{140, 135, 130, 130}));
+
+    struct Case {
+        int x, y;
+        std::int32_t hover;
+    };
+    // Tile 6 spans x 140-270, y 135-265; the gap left of it (135-140) belongs to none, the gap below
+    // (265-270) to it; right of the fourth column (x >= 540) nothing.
+    for (const auto& [x, y, hover] : {Case{150, 150, 6}, {137, 150, 0}, {150, 267, 6}, {545, 20, 0}, {20, 20, 1},
+                                      {20, 420, 13}, {160, 420, 0}}) {
+        SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
+        Move(x, y);
+        EXPECT_EQ(grid.m_hover, hover);
+    }
+    // A press on no tile neither selects nor raises; on a tile it selects and raises 18.
+    hooks::Click(window.Hwnd(), 137, kTop + 150);
+    hooks::PumpMessages();
+    EXPECT_TRUE(Pressed().empty());
+    EXPECT_EQ(grid.Select(), 0);
+    hooks::AdvanceAndPump(1000);
+    Move(150, 150);
+    hooks::Click(window.Hwnd(), 150, kTop + 150);
+    hooks::PumpMessages();
+    EXPECT_EQ(Pressed(), (std::vector<std::pair<std::int32_t, std::int32_t>>{{18, 6}}));
+    EXPECT_EQ(grid.Select(), 6);
+    hooks::MouseMove(window.Hwnd(), 590, 5);
+    hooks::PumpMessages();
+    EXPECT_EQ(grid.m_hover, 0) << "leaving clears the hover";
+
+    // A grid narrower than one tile still has one column.
+    AlbumGridView narrow;
+    ASSERT_TRUE(narrow.Create(window.Handle(), RectRecord{0, 0, 100, 100}));
+    EXPECT_EQ(narrow.m_columns, 1);
+    EXPECT_EQ(narrow.CellOfIndex(3), (std::pair<std::int32_t, std::int32_t>{1, 3}));
+}
+
+TEST_F(AlbumGridViewTest, ScrollRangeAndWheel) {
+    AddTiles(9);
+    EXPECT_FALSE(grid.m_scroll_bar.Visible()) << "3 rows: 3 x 135 - 467 + 5 < 0";
+    grid.SetFocus();
+    hooks::Wheel(window.Hwnd(), 100, kTop + 100, -120);
+    hooks::PumpMessages();
+    EXPECT_EQ(grid.m_scroll_bar.SetValue(), 0) << "no wheel while the bar is hidden";
+    grid.Clear();
+    AddTiles(13);
+    EXPECT_TRUE(grid.m_scroll_bar.Visible());
+    EXPECT_EQ(grid.m_scroll_bar.SetMax(), 78);
+    hooks::Wheel(window.Hwnd(), 100, kTop + 100, -120);
+    hooks::PumpMessages();
+    EXPECT_EQ(grid.m_scroll_bar.SetValue(), 20);
+    EXPECT_EQ(grid.TileRect(2, 2).y, 115);
+    Move(150, 120);  // tile 6 now spans y 115-245
+    EXPECT_EQ(grid.m_hover, 6);
+    grid.OnWheel(-1000000);
+    EXPECT_EQ(grid.m_scroll_bar.SetValue(), 78);
+    grid.OnWheel(1000000);
+    EXPECT_EQ(grid.m_scroll_bar.SetValue(), 0);
+}
+
+TEST_F(AlbumGridViewTest, SongKeysAndSelectionStayInRange) {
+    EXPECT_EQ(grid.SelectedName(), "");
+    EXPECT_EQ(grid.SelectedYear(), Gbk("未知"));
+    EXPECT_EQ(grid.GetSongText(1, "title"), "");
+    EXPECT_EQ(grid.GetSongValue(1, "id"), 0);
+    EXPECT_EQ(grid.SelectedSongCount(), 0);
+
+    const std::int32_t a = grid.AddAlbum(std::nullopt, "TBL", "Album", "Singer", {});
+    const std::int32_t b = grid.AddAlbum(std::nullopt, "TBL", "album", "Other", {});
+    EXPECT_EQ(grid.AddAlbum(1, "TBL", "First", "S", {}), 1) << "inserted at a position";
+    EXPECT_EQ(a, 1);
+    EXPECT_EQ(b, 2);
+    EXPECT_EQ(grid.FindAlbum("Album"), 2);
+    EXPECT_EQ(grid.FindAlbum("album"), 3) << "byte for byte: case counts";
+    EXPECT_EQ(grid.FindAlbum("ALBUM"), 0);
+    EXPECT_TRUE(grid.AddSong(2, 7, "TBL", "Title", "Gs", "04:00", "/p", "Vid", 5, 9, 3, "Album", 1, 1, "Jl", "1999",
+                             "rock"));
+    EXPECT_FALSE(grid.AddSong(4, 1, "", "", "", "", "", "", 0, 0, 0, "", 0, 0, "", "", ""));
+    EXPECT_EQ(grid.Select(9), 0) << "no such tile: nothing changes";
+    EXPECT_EQ(grid.Select(2), 2);
+    EXPECT_EQ(grid.m_playing_album, "Album") << "selecting marks the tile playing";
+    EXPECT_EQ(grid.m_hover, 2);
+    EXPECT_EQ(grid.SelectedName(), "Album");
+    EXPECT_EQ(grid.SelectedSinger(), "Singer");
+    EXPECT_EQ(grid.SelectedTable(), "TBL");
+    EXPECT_EQ(grid.SelectedYear(), "1999");
+    struct TextCase {
+        const char* key;
+        const char* text;
+    };
+    for (const auto& [key, text] : {TextCase{"Title", "Title"}, {"TITLE", "Title"}, {"path", "/p"}, {"time", "04:00"},
+                                    {"zj", "Album"}, {"vid", "Vid"}, {"tx", ""}, {"gs", "Gs"}, {"dx", ""},
+                                    {"jl", "Jl"}, {"bm", "TBL"}, {"year", ""}, {"genre", ""}, {"pj", ""}}) {
+        EXPECT_EQ(grid.GetSongText(1, key), text) << key;
+    }
+    struct ValueCase {
+        const char* key;
+        std::int32_t value;
+    };
+    for (const auto& [key, value] : {ValueCase{"pj", 5}, {"CS", 9}, {"eq", 3}, {"id", 7}, {"wz", 1}, {"cw", 1},
+                                     {"title", 0}}) {
+        EXPECT_EQ(grid.GetSongValue(1, key), value) << key;
+    }
+    EXPECT_EQ(grid.GetSongText(2, "title"), "") << "beyond the tile's songs";
+    EXPECT_EQ(grid.GetSongValue(0, "id"), 0);
+    EXPECT_EQ(grid.SongCount(), 1);
+    EXPECT_EQ(grid.SelectedSongCount(), 1);
+
+    // After Clear the stale selection reads nothing.
+    grid.Clear(1);
+    EXPECT_EQ(grid.Select(), 2) << "Clear keeps the selection";
+    EXPECT_EQ(grid.SelectedName(), "");
+    EXPECT_EQ(grid.SelectedYear(), Gbk("未知"));
+    EXPECT_EQ(grid.GetSongText(1, "title"), "");
+    EXPECT_EQ(grid.AlbumCount(), 0);
+}
+
+TEST_F(AlbumGridViewTest, DeletingSongsFromTheDatabase) {
+    ASSERT_TRUE(orvo::test::OpenFreshSongDatabase());
+    const std::string table = orvo::test::MakeGroup(Gbk("专辑"));
+    const std::string quoted = orvo::library::QuoteIdentifier(table);
+    ASSERT_TRUE(SongDatabase.Exec("insert into " + quoted + " (ID) values (1)"));
+    ASSERT_TRUE(SongDatabase.Exec("insert into " + quoted + " (ID) values (2)"));
+    const std::int32_t tile = grid.AddAlbum(std::nullopt, table, "A", "S", {});
+    grid.AddSong(tile, 1, table, "one", "", "", "", "", 0, 0, 0, "A", 0, 0, "", "", "");
+    grid.AddSong(tile, 2, table, "two", "", "", "", "", 0, 0, 0, "A", 0, 0, "", "", "");
+    grid.Select(tile);
+    const auto rows = [&] {
+        std::vector<std::vector<std::string>> cells;
+        int n = 0, c = 0;
+        (void)SongDatabase.GetTable("select ID from " + quoted, cells, n, c);
+        return n;
+    };
+
+    EXPECT_FALSE(grid.DeleteSong(table, 1, 5, 1)) << "no such tile";
+    // A name the cipher does not make, and a table that is gone: balloon, tile unchanged, false.
+    for (const std::string& bad : {std::string("x; drop table ") + quoted, std::string("GONEAB")}) {
+        EXPECT_FALSE(grid.DeleteSong(bad, 1, tile, 1));
+        const std::vector<Balloon> balloons = TakeBalloons();
+        ASSERT_EQ(balloons.size(), 1u);
+        EXPECT_EQ(balloons[0].title, "删除歌曲！");
+        EXPECT_EQ(balloons[0].text.rfind("删除歌曲失败，错误信息：", 0), 0u);
+        EXPECT_EQ(balloons[0].kind, 3);
+        EXPECT_EQ(grid.SelectedSongCount(), 2);
+    }
+    EXPECT_EQ(rows(), 2);
+
+    EXPECT_TRUE(grid.DeleteSong(table, 1, tile, 1));
+    EXPECT_EQ(rows(), 1);
+    EXPECT_EQ(grid.GetSongText(1, "title"), "two");
+    EXPECT_TRUE(grid.DeleteSong(table, 2, tile, 1));
+    EXPECT_TRUE(grid.DeleteSong(table, 99, tile, 5)) << "no such row: nothing deleted, no error";
+    EXPECT_EQ(rows(), 0);
+    EXPECT_EQ(grid.AlbumCount(), 1) << "the tile stays, empty";
+    EXPECT_EQ(grid.Select(), tile) << "and stays selected";
+    EXPECT_TRUE(TakeBalloons().empty());
+}
+
+TEST_F(AlbumGridViewTest, ThePlayingBadgeShowsWhetherHoveredOrNot) {
+    AddTiles(6);
+    grid.SetPlayingAlbum("album 2");
+    hooks::PumpMessages();
+    const orvo::testing::Pixels p = orvo::test::Presented(window);
+    orvo::test::Look(p, "grid");
+    // Inside tile 2's cover (x 145 + 10 ..., y 8 ...): black at alpha 200 over whatever is beneath.
+    const std::uint32_t badge = orvo::test::Straight(p.At(150 + 20, kTop + 20));
+    EXPECT_LT((badge >> 16) & 0xFF, 80u) << std::hex << badge;
+    const std::uint32_t plain = orvo::test::Straight(p.At(15 + 20, kTop + 20));
+    EXPECT_NE(plain, badge);
+    Move(300, 20);  // hover tile 3
+    const orvo::testing::Pixels hovered = orvo::test::Presented(window);
+    orvo::test::Look(hovered, "grid-hover");
+    EXPECT_EQ(orvo::test::Straight(hovered.At(170, kTop + 20)), badge) << "still the badge";
+    EXPECT_LT((orvo::test::Straight(hovered.At(300, kTop + 20)) >> 16) & 0xFF, 80u) << "the hovered tile's shade";
+}
+
+}  // namespace
