@@ -101,20 +101,26 @@ bool AlbumGridView::AddSong(std::int32_t tile, std::int32_t id, std::string_view
     entry.id = id;
     entry.table = std::string(table);
     entry.title = std::string(title);
-    entry.singer = std::string(singer);
+    entry.gs = std::string(singer);
     entry.time = std::string(time);
     entry.path = std::string(path);
     entry.vid = std::string(vid);
-    entry.rating = rating;
-    entry.play_count = play_count;
+    entry.pj = rating;
+    entry.cs = play_count;
     entry.eq = eq;
-    entry.album = std::string(album);
-    entry.url_flag = url_flag;
-    entry.error_flag = error_flag;
-    entry.last_played = std::string(last_played);
+    entry.zj = std::string(album);
+    entry.wz = url_flag;
+    entry.cw = error_flag;
+    entry.jl = std::string(last_played);
     entry.year = std::string(year);
     entry.genre = std::string(genre);
-    m_tiles[tile - 1].songs.push_back(std::move(entry));
+    return AddSong(tile, entry);
+}
+
+bool AlbumGridView::AddSong(std::int32_t tile, const SongEntry& song) {
+    CheckThread();
+    if (!IsValidAlbum(tile)) return false;
+    m_tiles[tile - 1].songs.push_back(song);
     return true;
 }
 
@@ -234,15 +240,14 @@ std::string AlbumGridView::GetSongText(std::int32_t song, std::string_view key) 
     const SongEntry* entry = SelectedSong(song);
     if (!entry) return {};
     const std::string k = Lowered(key);
+    // "tx" and "dx" are keys of fields that nothing fills: always empty.
     if (k == "title") return entry->title;
     if (k == "path") return entry->path;
     if (k == "time") return entry->time;
-    if (k == "zj") return entry->album;
+    if (k == "zj") return entry->zj;
     if (k == "vid") return entry->vid;
-    if (k == "tx") return entry->tx;
-    if (k == "gs") return entry->singer;
-    if (k == "dx") return entry->dx;
-    if (k == "jl") return entry->last_played;
+    if (k == "gs") return entry->gs;
+    if (k == "jl") return entry->jl;
     if (k == "bm") return entry->table;
     return {};
 }
@@ -251,12 +256,12 @@ std::int32_t AlbumGridView::GetSongValue(std::int32_t song, std::string_view key
     const SongEntry* entry = SelectedSong(song);
     if (!entry) return 0;
     const std::string k = Lowered(key);
-    if (k == "pj") return entry->rating;
-    if (k == "cs") return entry->play_count;
+    if (k == "pj") return entry->pj;
+    if (k == "cs") return entry->cs;
     if (k == "eq") return entry->eq;
     if (k == "id") return entry->id;
-    if (k == "wz") return entry->url_flag;
-    if (k == "cw") return entry->error_flag;
+    if (k == "wz") return entry->wz;
+    if (k == "cw") return entry->cw;
     return 0;
 }
 

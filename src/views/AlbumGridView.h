@@ -19,28 +19,7 @@
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
 #include "framework/FontSet.h"
-
-// One song of a tile, filled from one row of a group table. Texts in code page 936.
-struct SongEntry {
-    std::int32_t id = 0;  // "id"
-    std::string tx;       // "tx": nothing fills it
-    std::string title;    // "title"
-    std::string singer;   // "gs"
-    std::string time;     // "time"
-    std::string path;     // "path"
-    std::string vid;      // "vid" (ID3V2)
-    std::int32_t rating = 0;      // "pj"
-    std::int32_t play_count = 0;  // "cs"
-    std::int32_t eq = 0;          // "eq"
-    std::string album;            // "zj"
-    std::int32_t url_flag = 0;    // "wz"
-    std::int32_t error_flag = 0;  // "cw"
-    std::string dx;               // "dx": nothing fills it
-    std::string last_played;      // "jl"
-    std::string year;             // read by SelectedYear
-    std::string genre;            // carried, not read
-    std::string table;            // "bm"
-};
+#include "library/SongRecords.h"  // SongEntry: one song of a tile
 
 // One album.
 struct AlbumTile {
@@ -86,6 +65,8 @@ class AlbumGridView : public Control {
                          std::int32_t rating, std::int32_t play_count, std::int32_t eq, std::string_view album,
                          std::int32_t url_flag, std::int32_t error_flag, std::string_view last_played,
                          std::string_view year, std::string_view genre);
+    // The same with the song's record as the group loader reads it.
+    virtual bool AddSong(std::int32_t tile, const SongEntry& song);
     // Inserted at a position 1..count + 1 (the result), else appended (the result is the new count).
     virtual std::int32_t AddAlbum(std::optional<std::int32_t> position, std::string_view table, std::string_view album,
                                   std::string_view singer, std::span<const std::uint8_t> cover);

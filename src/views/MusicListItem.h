@@ -8,13 +8,7 @@
 #include <vector>
 
 #include "framework/FontSet.h"
-
-// One song of a group (a row of the group list).
-struct GroupSongRef {
-    std::int32_t rating = 0;  // column 评级: 5 liked, 0 not
-    std::string path;         // column 歌曲路径
-    std::int32_t id = 0;      // the song's ID in its table
-};
+#include "library/SongRecords.h"  // GroupSongRef
 
 // One row of a list. In the group list only title, bm and song_refs are filled.
 struct MusicListItem {
