@@ -4,6 +4,7 @@
 
 #include "platform/kernel/Files.h"
 #include "engine/RuntimeLibrary.h"
+#include "platform/kernel/Log.h"
 
 AudioEngine MainAudioEngine;
 DWORD ChannelHandle = 0;
@@ -60,10 +61,18 @@ DWORD AudioEngine::Open(const std::string& path, const std::vector<BYTE>& data, 
     if (path.empty() && data.empty() && url.empty()) return 0;
     const auto wide_offset = static_cast<QWORD>(static_cast<int64_t>(offset));
     if (!path.empty() && PathFileExistsA(path.c_str())) {
-        return ORVO_BASS(BASS_StreamCreateFile)(FALSE, path.c_str(), wide_offset, 0, 0);
+        const DWORD channel = ORVO_BASS(BASS_StreamCreateFile)(FALSE, path.c_str(), wide_offset, 0, 0);
+        if (!channel && orvo::LogEnabled()) {
+            OrvoLog("audio", "cannot open %s (error %d)", path.c_str(), ORVO_BASS(BASS_ErrorGetCode)());
+        }
+        return channel;
     }
     if (!data.empty()) {
-        return ORVO_BASS(BASS_StreamCreateFile)(TRUE, data.data(), wide_offset, data.size(), 0);
+        const DWORD channel = ORVO_BASS(BASS_StreamCreateFile)(TRUE, data.data(), wide_offset, data.size(), 0);
+        if (!channel && orvo::LogEnabled()) {
+            OrvoLog("audio", "cannot open %zu bytes of sound (error %d)", data.size(), ORVO_BASS(BASS_ErrorGetCode)());
+        }
+        return channel;
     }
     if (!url.empty()) {
         return ORVO_BASS(BASS_StreamCreateURL)(url.c_str(), static_cast<DWORD>(offset), 0, IgnoreDownload, nullptr);

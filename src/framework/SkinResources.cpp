@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 
 SkinResourcesRecord SkinResources;
 
@@ -119,7 +120,10 @@ GpBitmap* BytesToBitmap(std::span<const std::uint8_t> bytes, std::optional<std::
     // The stream may be null (empty bytes); decoding then fails like any undecodable picture.
     IStream* stream = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
     GpBitmap* decoded = nullptr;
-    if (stream) GdipCreateBitmapFromStream(stream, &decoded);
+    if (stream) {
+        const GpStatus status = GdipCreateBitmapFromStream(stream, &decoded);
+        if (status != Ok) OrvoLog("image", "%zu bytes do not decode as a picture (status %d)", bytes.size(), status);
+    }
     UINT natural_width = 0;
     UINT natural_height = 0;
     if (decoded) {

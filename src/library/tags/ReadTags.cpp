@@ -12,6 +12,7 @@
 #include "library/tags/TagText.h"
 #include "library/tags/WmaTags.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 
 namespace orvo::tags {
 
@@ -192,7 +193,12 @@ bool ReadTags(std::string_view path, TagInfo& info, TagBytes& picture, bool want
     const Reader reader = ReaderFor(UpperAscii(PathPart(path, 3)));
     TagInfo fresh;
     if (reader != Reader::None) {
-        if (auto file = FileSource::Open(path)) ReadWithReader(reader, *file, fresh, want_picture ? &picture : nullptr);
+        if (auto file = FileSource::Open(path)) {
+            ReadWithReader(reader, *file, fresh, want_picture ? &picture : nullptr);
+        } else {
+            const std::string text(path);
+            OrvoLog("tags", "cannot open %s (error %u)", text.c_str(), static_cast<unsigned>(GetLastError()));
+        }
     }
     info = std::move(fresh);
     return reader != Reader::None;

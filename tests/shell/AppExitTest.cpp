@@ -1,0 +1,193 @@
+// The exit and the fade-out: what the audio library is asked, what the settings file holds, the
+// companion's end, and an exit reached from the main window's own destruction.
+
+#include "shell/AppExit.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <vector>
+
+#include "ShellTestSupport.h"
+#include "StandInWindow.h"
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "framework/SkinWindow.h"
+#include "framework/Toolkit.h"
+#include "library/SongDatabase.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Paths.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+#include "shell/ShellGlobals.h"
+
+namespace {
+
+using orvo::test::RunInChild;
+using orvo::test::StandInWindow;
+using orvo::test::TestInstallation;
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The exit in a child, with the state a run would leave: the database open, a channel, settings.
+int ExitInChild(const TestInstallation& installation, const char* channel_state) {
+    ::setenv("ORVO_FAKE_BASS_ACTIVE", channel_state, 1);
+    return RunInChild([&] {
+        orvo::testing::UseHeadlessDisplay();
+        orvo::clock::UseReal();
+        orvo::path::SetProgramFolder(installation.folder());
+        ToolkitStartup();
+        std::filesystem::create_directories(installation.Path("Bin/List"));
+        std::filesystem::create_directories(installation.Path("Bin/config"));
+        (void)orvo::library::OpenSongDatabase();
+        TitleTexts[3] = "4.0";
+        PlayerState[2] = 4;
+        PlayerState[3] = 7;
+        CurrentVolume = 33;
+        BkgColorText = "x y";
+        ChannelHandle = 7;
+        ExitApplication();
+    });
+}
+
+TEST(AppExit, WhilePlayingTheChannelIsSilencedStoppedAndFreedAndTheSettingsSaved) {
+    TestInstallation installation;
+    StandInWindow companion;
+    ASSERT_TRUE(companion.Start({"windowsorvo.dll", "peripheral", "", 0}));
+    ASSERT_NE(companion.WaitForWindow(), nullptr);
+    ASSERT_EQ(ExitInChild(installation, "1"), 0);
+    const std::vector<std::string> want = {"IsActive 7", "SetAttribute 7 2 0.00", "Stop 7", "MusicFree 7",
+                                           "StreamFree 7", "Free"};
+    EXPECT_EQ(Lines(installation.AudioLog()), want);
+    EXPECT_EQ(installation.Read("Bin/config/Setting.ini"),
+              "[Player]\r\nPlayMode=4\r\nVoice=33\r\nVersion=4.0\r\nBkgColor=x y\r\n[Setting]\r\nMui=7\r\n");
+    const auto received = companion.WaitForMessages(1, WM_DESTROY);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].wparam, 0u);
+    EXPECT_EQ(received[0].lparam, 0);
+    EXPECT_EQ(companion.WaitForExit(), 0);
+}
+
+TEST(AppExit, WhilePausedNothingIsStoppedOrFreedAndNoCompanionIsNeeded) {
+    TestInstallation installation;
+    ASSERT_EQ(ExitInChild(installation, "3"), 0);
+    EXPECT_EQ(Lines(installation.AudioLog()), std::vector<std::string>{"IsActive 7"});
+    EXPECT_NE(installation.Read("Bin/config/Setting.ini").find("Voice=33"), std::string::npos);
+}
+
+std::int32_t ExitOnDestroy(HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+    if (message == WM_DESTROY) ExitApplication();
+    return 0;
+}
+
+TEST(AppExit, ExitFromTheMainWindowsOwnDestructionEndsCleanly) {
+    TestInstallation installation;
+    const int code = RunInChild([&] {
+        orvo::testing::UseHeadlessDisplay();
+        orvo::clock::UseReal();
+        orvo::path::SetProgramFolder(installation.folder());
+        ToolkitStartup();
+        SkinWindowOptions options;
+        options.class_name = NewWideText("windowsorvo.win");
+        if (!MainWindow.Create(options)) ::_exit(3);
+        MainWindowHandle = MainWindow.Hwnd();
+        MainWindow.SetHandlers(std::nullopt, ExitOnDestroy, std::nullopt);
+        SendMessageW(MainWindowHandle, WM_CLOSE, 0, 0);
+        ::_exit(4);  // the close should have ended the process
+    });
+    EXPECT_EQ(code, 0);
+}
+
+// ---- the fade ----------------------------------------------------------------------------------
+
+class FadeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
+        orvo::clock::UseManual();
+        orvo::path::SetProgramFolder(m_installation.folder());
+        ChannelHandle = 7;
+    }
+    void TearDown() override { orvo::path::SetProgramFolder(""); }
+
+    // The volumes set, in percent.
+    std::vector<int> Volumes() const {
+        std::vector<int> volumes;
+        for (const std::string& line : Lines(m_installation.AudioLog())) {
+            unsigned channel = 0, attribute = 0;
+            float value = 0;
+            if (std::sscanf(line.c_str(), "SetAttribute %u %u %f", &channel, &attribute, &value) == 3) {
+                volumes.push_back(static_cast<int>(value * 100.0f + 0.5f));
+            }
+        }
+        return volumes;
+    }
+    TestInstallation m_installation;
+};
+
+TEST_F(FadeTest, TwentyStepsDownToZeroLeavingTheVolumeAlone) {
+    struct Case {
+        int32_t volume;
+        std::vector<int> want;
+    };
+    const Case cases[] = {
+        {50, {47, 45, 42, 40, 37, 35, 32, 30, 27, 25, 22, 20, 17, 15, 12, 10, 7, 5, 2, 0}},
+        {0, std::vector<int>(20, 0)},
+        {100, {95, 90, 85, 80, 75, 70, 65, 60, 55, 50, 45, 40, 35, 30, 25, 20, 15, 10, 5, 0}},
+    };
+    for (const Case& c : cases) {
+        std::remove(m_installation.audio_log_path().c_str());
+        CurrentVolume = c.volume;
+        const uint64_t start = orvo::clock::NowMs();
+        StopPlayback(2);
+        EXPECT_EQ(Volumes(), c.want) << c.volume;
+        EXPECT_EQ(CurrentVolume, c.volume);
+        EXPECT_GE(orvo::clock::NowMs() - start, 200u) << "20 waits of 10 ms on the kernel clock";
+        EXPECT_FALSE(FadeRunning());
+    }
+    StopPlayback(3);  // any other mode does nothing
+}
+
+int s_posted = 0;
+int s_timer_ticks = 0;
+LRESULT FadeWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_USER + 1) {
+        ++s_posted;
+        StopPlayback(2);  // a song change asked for from inside the fade
+        return 0;
+    }
+    if (message == WM_TIMER) {
+        ++s_timer_ticks;
+        return 0;
+    }
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+TEST_F(FadeTest, MessagesAndTimersAreHandledDuringTheFadeAndANestedFadeReturnsAtOnce) {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = FadeWindowProc;
+    wc.lpszClassName = u"Test.Fade";
+    RegisterClassExW(&wc);
+    HWND window = CreateWindowExW(0, u"Test.Fade", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    SetTimer(window, 1, 50, nullptr);
+    PostMessageW(window, WM_USER + 1, 0, 0);
+    CurrentVolume = 50;
+    StopPlayback(2);
+    EXPECT_EQ(s_posted, 1);
+    EXPECT_GE(s_timer_ticks, 3);
+    EXPECT_EQ(Volumes().size(), 20u) << "the nested fade set no volume";
+    KillTimer(window, 1);
+    DestroyWindow(window);
+}
+
+}  // namespace
