@@ -124,6 +124,7 @@ TEST_F(ScanDialogTest, WhileAScanRunsOtherImportsAreRefusedAndTheWindowMayClose)
     const std::int32_t second = MakeGroup("二");
     const std::string table = m_views.groups[row - 1].table;
     Song("x.mp3");
+    const std::vector<std::string> paths = {Song("y.mp3")};
     ASSERT_TRUE(ShowScanDialog(1, Gbk("一"), row));
     // Asked for again while open: the next scan's row changes, the title does not.
     ASSERT_TRUE(ShowScanDialog(1, Gbk("二"), second));
@@ -135,7 +136,6 @@ TEST_F(ScanDialogTest, WhileAScanRunsOtherImportsAreRefusedAndTheWindowMayClose)
     ClickScanButton();
     ASSERT_TRUE(TheScanDialog().scanning);
     // A file-dialog import is refused meanwhile.
-    const std::vector<std::string> paths = {Song("y.mp3")};
     AddSongFiles(paths, true, "", row);
     EXPECT_EQ(m_views.balloons.back().text, Gbk("正在导入或加载歌曲，请稍后再试。"));
 
