@@ -8,6 +8,8 @@ files="$(mktemp -d)"
 trap 'rm -rf "$files"' EXIT
 /usr/bin/python3 "$here/../../tests/library/tags/make_tag_files.py" "$files"
 for target in mp3 ape ogg flac wma m4a; do mkdir -p "$out/$target"; done
+# ID3v2 tags with their flags set as writers set them.
+/usr/bin/python3 "$here/make_id3_flag_seeds.py" "$out/mp3"
 for f in "$files"/*; do
   case "${f,,}" in
     *.mp3) cp "$f" "$out/mp3/" ;;

@@ -1,11 +1,14 @@
 #include "library/tags/Id3Tags.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
 #include "library/tags/FileSource.h"
 #include "library/tags/Genres.h"
+#include "library/tags/Id3v2Unpack.h"
 #include "library/tags/TagText.h"
+#include "platform/kernel/Log.h"
 
 namespace orvo::tags {
 
@@ -76,53 +79,89 @@ std::string LanguageFrameText(std::string_view content, int encoding) {
     return DecodeTagText(rest, encoding);
 }
 
-}  // namespace
+// What the tag header says about the bytes of every frame.
+struct TagLayout {
+    int major;
+    uint8_t flags;
+};
 
-bool ReadId3v1(ByteSource& source, TagInfo& info) {
-    const uint64_t size = source.Size();
-    if (size < kId3v1Bytes) return false;
-    char trailer[kId3v1Bytes];
-    if (source.ReadAt(size - kId3v1Bytes, trailer, kId3v1Bytes) != kId3v1Bytes) return false;
-    const std::string_view t(trailer, kId3v1Bytes);
-    if (t.substr(0, 3) != "TAG") return false;
+constexpr uint8_t kTagUnsynchronised = 0x80;
+constexpr uint8_t kTagExtendedHeader = 0x40;
 
-    info.title = Id3v1Field(t.substr(3, 30));
-    info.artist = Id3v1Field(t.substr(33, 30));
-    info.album = Id3v1Field(t.substr(63, 30));
-    info.year = Id3v1Field(t.substr(93, 4));
-    if (t[125] == '\0') {  // ID3v1.1: 28 comment bytes, a zero byte, the track number
-        info.comment = Id3v1Field(t.substr(97, 29));
-        info.track = std::to_string(static_cast<unsigned char>(t[126]));
+// Version 4 frame format flags (second flags byte).
+constexpr uint8_t kV4Grouped = 0x40;
+constexpr uint8_t kV4Compressed = 0x08;
+constexpr uint8_t kV4Encrypted = 0x04;
+constexpr uint8_t kV4Unsynchronised = 0x02;
+constexpr uint8_t kV4DataLength = 0x01;
+// Version 3 frame flags (second flags byte).
+constexpr uint8_t kV3Compressed = 0x80;
+constexpr uint8_t kV3Encrypted = 0x40;
+constexpr uint8_t kV3Grouped = 0x20;
+
+// A version 3 tag with unsynchronisation is restored in memory; beyond this many bytes the rest of
+// the tag is not read.
+constexpr uint64_t kMaxUnsynchronisedTagBytes = kMaxPictureBytes + kMaxTextBytes;
+
+// Moves the cursor past an extended header when the one the flags announce is really there: its
+// size valid for the version (4: synchsafe, at least 6 bytes including the size; 3: 6 or 10 bytes
+// after the size) and inside the tag. Otherwise the frames start right after the tag header, as
+// some writers set the flag without writing the header.
+void SkipExtendedHeader(SourceCursor& cursor, uint64_t tag_end, int major) {
+    const uint64_t start = cursor.Pos();
+    uint8_t b[4];
+    if (!cursor.Read(b, 4)) {
+        cursor.Seek(start);
+        return;
+    }
+    uint64_t end = 0;
+    if (major >= 4) {
+        const bool synchsafe = ((b[0] | b[1] | b[2] | b[3]) & 0x80) == 0;
+        const uint32_t size = Synchsafe(b);
+        if (synchsafe && size >= 6) end = start + size;
     } else {
-        info.comment = Id3v1Field(t.substr(97, 30));
-        info.track.clear();
+        const uint32_t size = BigEndian(b);
+        if (size == 6 || size == 10) end = start + 4 + size;
     }
-    info.genre = GenreName(static_cast<unsigned char>(t[127]));
-    info.lyrics.clear();
-    return true;
+    if (end != 0 && end <= tag_end) {
+        cursor.Seek(end);
+    } else {
+        OrvoLog("tags", "ID3v2 extended header flag without a valid header; frames read from the tag header on");
+        cursor.Seek(start);
+    }
 }
 
-bool ReadId3v1(std::string_view path, TagInfo& info) {
-    auto file = FileSource::Open(path);
-    return file && ReadId3v1(*file, info);
+// Turns a frame's stored bytes into its content: drops the bytes the frame flags put before the
+// data, undoes unsynchronisation and inflates compressed data (at most `limit` bytes). False when
+// the frame cannot be read (encrypted, damaged): its bytes are never taken as text.
+bool UnpackFrame(const TagLayout& tag, uint8_t format, uint64_t limit, std::string& body) {
+    if (tag.major >= 4) {
+        if (format & kV4Encrypted) return false;
+        const size_t prefix = ((format & kV4Grouped) ? 1 : 0) + ((format & kV4DataLength) ? 4 : 0);
+        if (body.size() <= prefix) return false;
+        body.erase(0, prefix);
+        if ((format & kV4Unsynchronised) || (tag.flags & kTagUnsynchronised)) body = RemoveUnsynchronisation(body);
+        if (format & kV4Compressed) {
+            std::string inflated;
+            if (!InflateFrame(body, limit, inflated)) return false;
+            body = std::move(inflated);
+        }
+    } else {
+        if (format & kV3Encrypted) return false;
+        const size_t prefix = ((format & kV3Compressed) ? 4 : 0) + ((format & kV3Grouped) ? 1 : 0);
+        if (body.size() <= prefix) return false;
+        body.erase(0, prefix);
+        if (format & kV3Compressed) {
+            std::string inflated;
+            if (!InflateFrame(body, limit, inflated)) return false;
+            body = std::move(inflated);
+        }
+    }
+    return !body.empty();
 }
 
-bool ReadId3v2(ByteSource& source, TagInfo& info, TagBytes* picture) {
-    SourceCursor cursor(source);
-    uint8_t header[kId3v2HeaderBytes];
-    if (!cursor.Read(header, sizeof header)) return false;
-    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 3) return false;
-    const int major = header[3];
-    const uint64_t tag_end = kId3v2HeaderBytes + Synchsafe(header + 6);
-
-    if (header[5] & 0x40) {
-        // Extended header: version 3 counts the bytes after its 4-byte size, version 4 counts them all.
-        uint8_t b[4];
-        if (!cursor.Read(b, 4)) return true;
-        const uint32_t ext = major >= 4 ? Synchsafe(b) : BigEndian(b);
-        if (major >= 4 && ext < 4) return true;
-        cursor.Skip(major >= 4 ? ext - 4 : ext);
-    }
+void WalkFrames(SourceCursor& cursor, uint64_t tag_end, const TagLayout& tag, TagInfo& info, TagBytes* picture) {
+    if (tag.flags & kTagExtendedHeader) SkipExtendedHeader(cursor, tag_end, tag.major);
 
     bool have_year_frame = false;
     std::string recording_time;
@@ -132,7 +171,7 @@ bool ReadId3v2(ByteSource& source, TagInfo& info, TagBytes* picture) {
         if (fh[0] == 0) break;  // padding: no frame follows
         const std::string_view id = UpToZero(std::string_view(reinterpret_cast<const char*>(fh), 4));
         // Version 4 frame sizes are synchsafe like the tag size; version 3 sizes are plain.
-        const uint64_t size = major >= 4 ? Synchsafe(fh + 4) : BigEndian(fh + 4);
+        const uint64_t size = tag.major >= 4 ? Synchsafe(fh + 4) : BigEndian(fh + 4);
         const Frame frame = LookUp(id);
         const uint64_t limit = frame == Frame::Picture ? kMaxPictureBytes : kMaxTextBytes;
         if (frame == Frame::Other || size == 0 || size > limit || (frame == Frame::Picture && !picture)) {
@@ -143,6 +182,7 @@ bool ReadId3v2(ByteSource& source, TagInfo& info, TagBytes* picture) {
         // cut off by the end of the file gives what remains.
         std::string body = cursor.TakeUpTo(size);
         if (body.empty()) break;
+        if (!UnpackFrame(tag, fh[9], limit, body)) continue;
         const int encoding = static_cast<unsigned char>(body[0]);
         const std::string_view content = std::string_view(body).substr(1);
         switch (frame) {
@@ -184,6 +224,61 @@ bool ReadId3v2(ByteSource& source, TagInfo& info, TagBytes* picture) {
         }
     }
     if (!have_year_frame && !recording_time.empty()) info.year = recording_time;
+}
+
+}  // namespace
+
+bool ReadId3v1(ByteSource& source, TagInfo& info) {
+    const uint64_t size = source.Size();
+    if (size < kId3v1Bytes) return false;
+    char trailer[kId3v1Bytes];
+    if (source.ReadAt(size - kId3v1Bytes, trailer, kId3v1Bytes) != kId3v1Bytes) return false;
+    const std::string_view t(trailer, kId3v1Bytes);
+    if (t.substr(0, 3) != "TAG") return false;
+
+    info.title = Id3v1Field(t.substr(3, 30));
+    info.artist = Id3v1Field(t.substr(33, 30));
+    info.album = Id3v1Field(t.substr(63, 30));
+    info.year = Id3v1Field(t.substr(93, 4));
+    if (t[125] == '\0') {  // ID3v1.1: 28 comment bytes, a zero byte, the track number
+        info.comment = Id3v1Field(t.substr(97, 29));
+        info.track = std::to_string(static_cast<unsigned char>(t[126]));
+    } else {
+        info.comment = Id3v1Field(t.substr(97, 30));
+        info.track.clear();
+    }
+    info.genre = GenreName(static_cast<unsigned char>(t[127]));
+    info.lyrics.clear();
+    return true;
+}
+
+bool ReadId3v1(std::string_view path, TagInfo& info) {
+    auto file = FileSource::Open(path);
+    return file && ReadId3v1(*file, info);
+}
+
+bool ReadId3v2(ByteSource& source, TagInfo& info, TagBytes* picture) {
+    uint8_t header[kId3v2HeaderBytes];
+    if (source.ReadAt(0, header, sizeof header) != sizeof header) return false;
+    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 3) return false;
+    const TagLayout tag{header[3], header[5]};
+    const uint64_t tag_end = kId3v2HeaderBytes + Synchsafe(header + 6);
+
+    if (tag.major == 3 && (tag.flags & kTagUnsynchronised)) {
+        // Version 3 unsynchronises the whole tag after the frames are assembled: frame sizes count
+        // the bytes as they were before, so the walk runs over the restored copy.
+        const uint64_t stored = std::min<uint64_t>(tag_end, source.Size()) - kId3v2HeaderBytes;
+        std::string body(std::min(stored, kMaxUnsynchronisedTagBytes), '\0');
+        body.resize(source.ReadAt(kId3v2HeaderBytes, body.data(), body.size()));
+        const std::string restored = RemoveUnsynchronisation(body);
+        MemorySource restored_source(restored);
+        SourceCursor cursor(restored_source);
+        WalkFrames(cursor, restored.size(), tag, info, picture);
+        return true;
+    }
+    SourceCursor cursor(source);
+    cursor.Seek(kId3v2HeaderBytes);
+    WalkFrames(cursor, tag_end, tag, info, picture);
     return true;
 }
 

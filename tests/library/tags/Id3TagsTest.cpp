@@ -1,8 +1,11 @@
 #include "library/tags/Id3Tags.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "TagTestUtil.h"
 
@@ -38,6 +41,33 @@ std::string Id3v2(int major, std::string_view frames, size_t padding = 0, uint8_
     return "ID3"s + static_cast<char>(major) + '\0' + static_cast<char>(flags) +
            test::Synchsafe(static_cast<uint32_t>(frames.size() + padding)) + std::string(frames) +
            std::string(padding, '\0');
+}
+
+// A frame whose second flags byte is `format` and whose stored bytes are `stored` as given.
+std::string FlaggedFrame(int major, std::string_view id, uint8_t format, std::string_view stored) {
+    std::string f = Frame(major, id, stored);
+    f[9] = static_cast<char>(format);
+    return f;
+}
+
+// What an unsynchronising writer stores: a zero byte after every FF.
+std::string Unsynchronise(std::string_view bytes) {
+    std::string out;
+    for (char c : bytes) {
+        out.push_back(c);
+        if (static_cast<unsigned char>(c) == 0xFF) out.push_back('\0');
+    }
+    return out;
+}
+
+std::string Deflate(std::string_view bytes) {
+    uLongf size = compressBound(bytes.size());
+    std::string out(size, '\0');
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                       bytes.size()),
+              Z_OK);
+    out.resize(size);
+    return out;
 }
 
 TagInfo ReadV1(const std::string& bytes, bool* ok = nullptr) {
@@ -169,8 +199,12 @@ TEST(Id3v2, VersionFourUsesSynchsafeFrameSizesAndRecordingTime) {
 TEST(Id3v2, ExtendedHeaderIsSkipped) {
     const std::string v3_ext = test::Be32(6) + std::string(6, '\0');
     EXPECT_EQ(ReadV2(Id3v2(3, v3_ext + Frame(3, "TIT2", "\0A"s), 0, 0x40)).title, "A");
+    const std::string v3_crc = test::Be32(10) + std::string(10, '\0');
+    EXPECT_EQ(ReadV2(Id3v2(3, v3_crc + Frame(3, "TIT2", "\0C"s), 0, 0x40)).title, "C");
     const std::string v4_ext = test::Synchsafe(6) + "\x01\0"s;
     EXPECT_EQ(ReadV2(Id3v2(4, v4_ext + Frame(4, "TIT2", "\0B"s), 0, 0x40)).title, "B");
+    // A size that does not fit inside the tag is not an extended header.
+    EXPECT_EQ(ReadV2(Id3v2(4, test::Synchsafe(500) + Frame(4, "TIT2", "\0D"s), 0, 0x40)).title, "");
 }
 
 TEST(Id3v2, TagSizeBoundsTheWalk) {
@@ -231,6 +265,135 @@ TEST(Id3v2, DamagedTagsKeepWhatCameBefore) {
     bool ok = true;
     ReadV2("ID3\x03"s, nullptr, &ok);
     EXPECT_FALSE(ok);
+}
+
+// Title and artist as mutagen reads the tag in `path`: per frame the hex of its text's bytes
+// (Latin-1 for encoding 0, which holds code-page bytes; GB18030 otherwise), "-" when absent.
+std::vector<std::string> MutagenTitleAndArtist(const std::string& path) {
+    const std::string command =
+        "/usr/bin/python3 -c '"
+        "import sys\n"
+        "from mutagen.id3 import ID3\n"
+        "t = ID3(sys.argv[1])\n"
+        "for k in (\"TIT2\", \"TPE1\"):\n"
+        "    f = t.get(k)\n"
+        "    print(\"-\" if f is None else str(f.text[0]).encode(\"latin-1\" if f.encoding == 0 else \"gb18030\").hex())\n"
+        "' '" + path + "'";
+    std::vector<std::string> lines;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return lines;
+    char line[4096];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        lines.push_back(text);
+    }
+    ::pclose(pipe);
+    return lines;
+}
+
+std::string Hex(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out.empty() ? "-" : out;
+}
+
+// Tags as writers over the years have stored them: a header flag without its extended header,
+// unsynchronisation of the whole tag (3) or of one frame (4), the bytes the frame flags put before
+// the data, compression and encryption. Each is read as mutagen reads it.
+TEST(Id3v2, FrameAndTagFlagsAsWritersSetThem) {
+    const std::string artist = Frame(3, "TPE1", "\0Artist"s);
+    const std::string artist4 = Frame(4, "TPE1", "\0Artist"s);
+    const std::string ff_title = "\0A\xFF\xE0"
+                                 "B"s;  // an MPEG-sync-like pair inside code-page text
+    const std::string v3_body = Frame(3, "TIT2", ff_title) + artist;
+    const std::string long_title = "\0"s + std::string(300, 'L');
+    struct Case {
+        const char* what;
+        std::string tag;
+        std::string title;
+        std::string artist;
+    };
+    const Case cases[] = {
+        {"version 3, extended-header flag without the header",
+         Id3v2(3, Frame(3, "TIT2", "\0Song"s) + artist, 20, 0x40), "Song", "Artist"},
+        {"version 4, extended-header flag without the header",
+         Id3v2(4, Frame(4, "TIT2", "\0Song"s) + artist4, 20, 0x40), "Song", "Artist"},
+        {"version 3, unsynchronised tag with FF E0 in the title", Id3v2(3, Unsynchronise(v3_body), 0, 0x80),
+         "A\xFF\xE0"
+         "B",
+         "Artist"},
+        {"version 4, unsynchronised frame with a data-length indicator",
+         Id3v2(4, FlaggedFrame(4, "TIT2", 0x03, test::Synchsafe(5) + Unsynchronise(ff_title)) + artist4),
+         "A\xFF\xE0"
+         "B",
+         "Artist"},
+        {"version 4, compressed title", Id3v2(4, FlaggedFrame(4, "TIT2", 0x09, test::Synchsafe(301) + Deflate(long_title)) + artist4),
+         std::string(300, 'L'), "Artist"},
+        {"version 3, compressed title", Id3v2(3, FlaggedFrame(3, "TIT2", 0x80, test::Be32(301) + Deflate(long_title)) + artist),
+         std::string(300, 'L'), "Artist"},
+        {"version 4, encrypted title skipped", Id3v2(4, FlaggedFrame(4, "TIT2", 0x04, "\x80\x01\xFE\x00junk"s) + artist4), "",
+         "Artist"},
+        {"version 3, encrypted title skipped", Id3v2(3, FlaggedFrame(3, "TIT2", 0x40, "\x80\x01\xFE\x00junk"s) + artist), "",
+         "Artist"},
+    };
+    test::ScratchFolder folder;
+    for (const Case& c : cases) {
+        const TagInfo info = ReadV2(c.tag);
+        EXPECT_EQ(info.title, c.title) << c.what;
+        EXPECT_EQ(info.artist, c.artist) << c.what;
+        const std::vector<std::string> theirs = MutagenTitleAndArtist(folder.Write("case.mp3", c.tag));
+        ASSERT_EQ(theirs.size(), 2u) << c.what << ": mutagen gave no reading";
+        EXPECT_EQ(theirs[0], Hex(info.title)) << c.what;
+        EXPECT_EQ(theirs[1], Hex(info.artist)) << c.what;
+    }
+}
+
+// Damage next to the flags: what was read before stays, nothing garbled is taken as text, and the
+// walk goes on or ends without running away.
+TEST(Id3v2, DamagedFlaggedFramesKeepWhatCameBefore) {
+    const std::string title = Frame(4, "TIT2", "\0Good"s);
+    std::string damaged_zlib = Deflate("\0Bad title"s);
+    damaged_zlib[damaged_zlib.size() / 2] ^= 0x5A;
+    const std::string bomb = Deflate("\0"s + std::string(5u << 20, 'x'));  // inflates past the text cap
+    struct Case {
+        const char* what;
+        std::string tag;
+        std::string artist;  // what the artist frame after the damage gives
+    };
+    const Case cases[] = {
+        {"false extended-header flag, then a frame that runs past the file",
+         Id3v2(4, title + "TPE1\x7F\x7F\x7F\x7F\0\0\0x"s, 0, 0x40), ""},
+        {"damaged zlib stream",
+         Id3v2(4, title + FlaggedFrame(4, "TIT2", 0x09, test::Synchsafe(10) + damaged_zlib) +
+                      Frame(4, "TPE1", "\0Next"s)),
+         "Next"},
+        {"zlib stream cut short",
+         Id3v2(4, title + FlaggedFrame(4, "TIT2", 0x08, Deflate("\0Bad title"s).substr(0, 6)) +
+                      Frame(4, "TPE1", "\0Next"s)),
+         "Next"},
+        {"inflates beyond the cap",
+         Id3v2(4, title + FlaggedFrame(4, "TIT2", 0x09, test::Synchsafe(1) + bomb) + Frame(4, "TPE1", "\0Next"s)),
+         "Next"},
+        {"data-length indicator larger than the frame",
+         Id3v2(4, title + FlaggedFrame(4, "TPE1", 0x01, test::Synchsafe(0x0FFFFFFF) + "\0Next"s)), "Next"},
+        {"data-length indicator with no data after it",
+         Id3v2(4, title + FlaggedFrame(4, "TIT2", 0x01, "\0\0\0"s) + Frame(4, "TPE1", "\0Next"s)), "Next"},
+        {"unsynchronised tag that ends in FF",
+         Id3v2(3, Frame(3, "TIT2", "\0Good"s) + Unsynchronise("TPE1\0\0\0\x02\0\0\0\xFF"s).substr(0, 12), 0, 0x80),
+         "\xFF"},
+    };
+    for (const Case& c : cases) {
+        bool ok = false;
+        const TagInfo info = ReadV2(c.tag, nullptr, &ok);
+        EXPECT_TRUE(ok) << c.what;
+        EXPECT_EQ(info.title, "Good") << c.what;
+        EXPECT_EQ(info.artist, c.artist) << c.what;
+    }
 }
 
 TEST(Id3v2, PathFormNeedsAnMp3Name) {
