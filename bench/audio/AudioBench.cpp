@@ -4,6 +4,8 @@
 //    `ffmpeg -i FILE -f null -` decoding the same file (goal: within 1.2x of ffmpeg's time);
 //  - the CPU cost of playing in real time with the 36 equaliser bands (15 of them boosting or cutting)
 //    and the reverb on, as a percentage of one core (goal: under 3 %);
+//  - decoding a 48 kHz copy through the pipeline onto the 44.1 kHz output, next to FFmpeg decoding it
+//    and converting it with libswresample's default quality (goal: within 2x of that);
 //  - a seek to a random position until the position reads back (goal: under 20 ms for MP3, 5 ms for
 //    FLAC).
 
@@ -15,9 +17,16 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "platform/audio/Bass.h"
 #include "platform/kernel/Clock.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
 
 namespace {
 
@@ -95,13 +104,18 @@ void BM_FfmpegToNull(benchmark::State& state) {
 BENCHMARK(BM_FfmpegToNull)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Resampling on the way (a 48 kHz file on the 44.1 kHz output) costs this much more.
-void BM_DecodeResampled(benchmark::State& state) {
-    Start();
+const std::string& Resampled48File() {
     static const std::string file = [] {
         const std::string path = (TheFiles().folder / "song48.flac").string();
         const std::string command = "ffmpeg -v error -nostdin -y -i '" + TheFiles().flac + "' -ar 48000 '" + path + "'";
         return std::system(command.c_str()) == 0 ? path : std::string();
     }();
+    return file;
+}
+
+void BM_DecodeResampled(benchmark::State& state) {
+    Start();
+    const std::string& file = Resampled48File();
     for (auto _ : state) {
         const HSTREAM h = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, 0);
         BASS_ChannelPlay(h, TRUE);
@@ -111,6 +125,56 @@ void BM_DecodeResampled(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_DecodeResampled)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same work by FFmpeg alone: decoding the 48 kHz file and converting it to 44.1 kHz stereo float
+// with libswresample at its default quality (the anchor for the resampler's cost).
+void BM_SwresampleDecodeResampled(benchmark::State& state) {
+    const std::string& file = Resampled48File();
+    for (auto _ : state) {
+        AVFormatContext* format = nullptr;
+        if (avformat_open_input(&format, file.c_str(), nullptr, nullptr) < 0 ||
+            avformat_find_stream_info(format, nullptr) < 0) {
+            state.SkipWithError("cannot open the file");
+            break;
+        }
+        const int index = av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+        const AVCodecParameters* params = format->streams[index]->codecpar;
+        AVCodecContext* codec = avcodec_alloc_context3(avcodec_find_decoder(params->codec_id));
+        avcodec_parameters_to_context(codec, params);
+        avcodec_open2(codec, nullptr, nullptr);
+        SwrContext* swr = nullptr;
+        AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+        swr_alloc_set_opts2(&swr, &stereo, AV_SAMPLE_FMT_FLT, 44100, &codec->ch_layout, codec->sample_fmt,
+                            codec->sample_rate, 0, nullptr);
+        swr_init(swr);
+        std::vector<float> out(2 * 8192);
+        AVPacket* packet = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        int64_t frames_out = 0;
+        auto drain = [&](const AVFrame* f) {
+            uint8_t* dst[1] = {reinterpret_cast<uint8_t*>(out.data())};
+            const int n = swr_convert(swr, dst, 8192, f ? const_cast<const uint8_t**>(f->extended_data) : nullptr,
+                                      f ? f->nb_samples : 0);
+            if (n > 0) frames_out += n;
+            return n;
+        };
+        while (av_read_frame(format, packet) >= 0) {
+            if (packet->stream_index == index && avcodec_send_packet(codec, packet) >= 0) {
+                while (avcodec_receive_frame(codec, frame) >= 0) drain(frame);
+            }
+            av_packet_unref(packet);
+        }
+        while (drain(nullptr) > 0) {
+        }
+        benchmark::DoNotOptimize(frames_out);
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        swr_free(&swr);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+}
+BENCHMARK(BM_SwresampleDecodeResampled)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One iteration is 10 s of real-time playback; cpu_percent is the time it took per second played.
 void BM_PlaybackWithEqualiserAndReverb(benchmark::State& state) {

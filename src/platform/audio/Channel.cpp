@@ -33,6 +33,9 @@ Channel::~Channel() = default;
 
 void Channel::Play(bool restart) {
     if (restart) SetPosition(0);
+    // Starting (new, stopped or paused) begins at the volume the channel has now; only a change
+    // while it plays ramps. Otherwise the first mix would ramp down from where it last was.
+    if (m_state != State::Playing) m_mix_volume = m_volume;
     m_state = State::Playing;
     m_ended = false;
     m_end_pending = false;
@@ -299,7 +302,9 @@ void Channel::ProduceBlock(Block& block, uint32_t limit) {
         const bool whole = step == 1.0 && m_pos == static_cast<double>(base);
         const int64_t need = whole ? base : base + half;
         while (need >= end && DecodeChunk()) end = static_cast<int64_t>(m_in_start + m_in.size() / m_oc);
-        if (m_source_eof && base >= end) {
+        // The last output frame lies before the end; the tolerance absorbs the rounding of m_pos's
+        // sum of steps, which would otherwise add one frame to an exact length now and then.
+        if (m_source_eof && m_pos + 1e-6 >= static_cast<double>(end)) {
             m_drained = true;
             break;
         }
@@ -326,8 +331,11 @@ void Channel::ProduceBlock(Block& block, uint32_t limit) {
                 const float* p = m_in.data() + static_cast<size_t>(b - half + 1 - first) * m_oc;
                 const double t = m_pos - static_cast<double>(b);
                 float* o = block.samples.data() + static_cast<size_t>(n) * 2;
-                o[0] = m_sinc.Apply(p, m_oc, t);
-                o[1] = m_oc == 2 ? m_sinc.Apply(p + 1, m_oc, t) : o[0];
+                if (m_oc == 2) {
+                    m_sinc.ApplyStereo(p, t, o);
+                } else {
+                    o[0] = o[1] = m_sinc.Apply(p, 1, t);
+                }
                 ++n;
                 m_pos += step;
             }

@@ -136,7 +136,7 @@ class Channel {
     bool m_end_pending = false;  // the END syncs have not been queued yet
     float m_freq;                // Hz
     float m_volume = 1.0f;
-    float m_mix_volume = 1.0f;  // the volume last applied, for a ramp without clicks
+    float m_mix_volume = 1.0f;  // the volume last applied, for a ramp without clicks; set by Play
     SlideState m_slides[3];     // by attribute number (1 FREQ, 2 VOL)
     std::vector<FxEntry> m_effects;
     std::vector<SyncEntry> m_syncs;

@@ -45,6 +45,7 @@ void Engine::FillPlaying(uint32_t frames) {
 
 void Engine::MixPlaying(float* out, uint32_t frames) {
     for (auto& [handle, channel] : channels) channel->Mix(out, frames);
+    if (mix_tap) mix_tap(out, frames);
 }
 
 void Engine::Tick(uint64_t now_ms, std::vector<DueSync>* due) {

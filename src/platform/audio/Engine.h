@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,6 +55,8 @@ class Engine {
     std::map<DWORD, std::unique_ptr<Channel>> channels;
     std::map<HFX, DWORD> effect_owner;
     std::vector<LoadedPlugin> plugins;
+    // Tests: sees every mixed step (stereo device frames), called by the output under the lock.
+    std::function<void(const float* stereo, uint32_t frames)> mix_tap;
 
     Channel* FindChannel(DWORD handle);
     // Removes a channel with its effect handles; the caller destroys it outside the lock.

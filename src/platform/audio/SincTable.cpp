@@ -8,9 +8,12 @@ namespace orvo::audio {
 
 namespace {
 
-constexpr int kZeroCrossings = 16;  // each side, at full bandwidth
-constexpr double kBeta = 8.0;       // Kaiser window: side lobes near -80 dB
-constexpr double kPassband = 0.92;  // of the output's Nyquist frequency
+// With these, 48 kHz played at 44.1 kHz keeps 20 kHz within 0.2 dB and puts everything from 23 kHz
+// up (and the images of upsampling from 1.043 of the source's Nyquist frequency up) 88 dB or more
+// below the tone; other ratios scale with the band.
+constexpr int kZeroCrossings = 36;   // each side, at full bandwidth
+constexpr double kBeta = 9.0;        // Kaiser window: side lobes near -90 dB
+constexpr double kPassband = 0.955;  // the cut-off (half amplitude), of the narrower Nyquist frequency
 
 // The modified Bessel function of the first kind, order 0 (its series converges fast here).
 double BesselI0(double x) {
@@ -29,6 +32,9 @@ void SincTable::Design(double step) {
     if (step == m_step) return;
     m_step = step;
     const double cutoff = kPassband * std::min(1.0, 1.0 / step);  // of the source's Nyquist frequency
+    // Reading the source slower than it plays (upsampling) always gives the same table.
+    if (cutoff == m_cutoff) return;
+    m_cutoff = cutoff;
     m_half = static_cast<int>(std::ceil(kZeroCrossings / cutoff));
     m_taps = 2 * m_half;
     m_table.assign(static_cast<size_t>(kPhases + 1) * m_taps, 0.0f);
@@ -66,6 +72,22 @@ float SincTable::Apply(const float* in, uint32_t stride, double t) const {
         sb += b[j] * x;
     }
     return sa + (sb - sa) * frac;
+}
+
+void SincTable::ApplyStereo(const float* in, double t, float out[2]) const {
+    const double position = t * kPhases;
+    const int p = std::min(static_cast<int>(position), kPhases - 1);
+    const auto frac = static_cast<float>(position - p);
+    const float* a = m_table.data() + static_cast<size_t>(p) * m_taps;
+    const float* b = a + m_taps;
+    float left = 0, right = 0;
+    for (int j = 0; j < m_taps; ++j) {
+        const float c = a[j] + (b[j] - a[j]) * frac;
+        left += c * in[static_cast<size_t>(j) * 2];
+        right += c * in[static_cast<size_t>(j) * 2 + 1];
+    }
+    out[0] = left;
+    out[1] = right;
 }
 
 }  // namespace orvo::audio

@@ -20,10 +20,13 @@ class SincTable {
     // The output at fraction t (0..1) past `base` of one channel: `in` points at frame base - Half() + 1,
     // `stride` floats from one frame to the next.
     float Apply(const float* in, uint32_t stride, double t) const;
+    // Both channels of interleaved stereo input at once (the coefficients are worked out once).
+    void ApplyStereo(const float* in, double t, float out[2]) const;
 
   private:
     static constexpr int kPhases = 256;
     double m_step = 0;
+    double m_cutoff = 0;  // the table is the same for every step that gives this cut-off
     int m_half = 0;
     int m_taps = 0;
     std::vector<float> m_table;  // (kPhases + 1) rows of m_taps
