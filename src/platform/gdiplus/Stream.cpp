@@ -4,6 +4,7 @@
 #include "platform/gdiplus/Stream.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -205,4 +206,29 @@ HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* hglobal) {
     if (!s) return E_INVALIDARG;
     *hglobal = s->block();
     return S_OK;
+}
+
+int StringFromGUID2(const GUID& guid, LPWSTR buffer, int buffer_units) {
+    constexpr int kUnits = 39;
+    if (!buffer || buffer_units < kUnits) return 0;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    int at = 0;
+    const auto put = [&](char c) { buffer[at++] = static_cast<WCHAR>(c); };
+    const auto hex = [&](std::uint64_t value, int digits) {
+        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) put(kHex[(value >> shift) & 0xF]);
+    };
+    put('{');
+    hex(guid.Data1, 8);
+    put('-');
+    hex(guid.Data2, 4);
+    put('-');
+    hex(guid.Data3, 4);
+    put('-');
+    hex(guid.Data4[0], 2);
+    hex(guid.Data4[1], 2);
+    put('-');
+    for (int i = 2; i < 8; ++i) hex(guid.Data4[i], 2);
+    put('}');
+    buffer[at++] = 0;
+    return at;
 }

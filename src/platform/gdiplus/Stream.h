@@ -67,3 +67,7 @@ IStream* SHCreateMemStream(const BYTE* init, UINT size);
 HRESULT CreateStreamOnHGlobal(HGLOBAL hglobal, BOOL delete_on_release, IStream** stream);
 // E_INVALIDARG for a stream not made by CreateStreamOnHGlobal.
 HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* hglobal);
+
+// The GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hexadecimal) with a terminator:
+// 39 units written, or 0 (nothing written) when the buffer holds fewer than 39 units.
+int StringFromGUID2(const GUID& guid, LPWSTR buffer, int buffer_units);

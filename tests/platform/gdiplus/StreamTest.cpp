@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +152,20 @@ TEST(Streams, PngAndJpegRoundTripThroughStreamsAndFiles) {
     EXPECT_NE(GdipSaveImageToStream(bitmap, sink, &unknown, nullptr), Ok);
     sink->Release();
     GdipDisposeImage(bitmap);
+}
+
+TEST(StreamTest, StringFromGuid2WritesTheBracedUpperCaseForm) {
+    WCHAR buffer[40];
+    std::fill(std::begin(buffer), std::end(buffer), WCHAR{0x55});
+    ASSERT_EQ(StringFromGUID2(ImageFormatJPEG, buffer, 39), 39);
+    EXPECT_EQ(std::u16string(buffer), u"{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}");
+    EXPECT_EQ(buffer[39], WCHAR{0x55});  // nothing past the terminator
+
+    std::fill(std::begin(buffer), std::end(buffer), WCHAR{0x55});
+    EXPECT_EQ(StringFromGUID2(IID_IStream, buffer, 38), 0);
+    EXPECT_EQ(buffer[0], WCHAR{0x55});
+    ASSERT_EQ(StringFromGUID2(IID_IStream, buffer, 40), 39);
+    EXPECT_EQ(std::u16string(buffer), u"{0000000C-0000-0000-C000-000000000046}");
 }
 
 }  // namespace

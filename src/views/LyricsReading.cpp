@@ -1,0 +1,289 @@
+#include "views/LyricsReading.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "platform/kernel/CodePage.h"
+
+namespace {
+
+constexpr std::string_view::size_type npos = std::string_view::npos;
+
+// The first character c at or after `from` (a character boundary), stepping over whole characters.
+std::size_t FindCharacter(std::string_view s, char c, std::size_t from) {
+    std::size_t pos = from;
+    while (pos < s.size()) {
+        if (s[pos] == c) return pos;
+        pos += orvo::cp::CharLength(s, pos);
+    }
+    return npos;
+}
+
+// The last character c of the text, stepping over whole characters.
+std::size_t FindLastCharacter(std::string_view s, char c) {
+    std::size_t found = npos;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        if (s[pos] == c) found = pos;
+        pos += orvo::cp::CharLength(s, pos);
+    }
+    return found;
+}
+
+// The longest prefix of at most `limit` bytes that ends on a character boundary.
+std::string_view CutOnCharacter(std::string_view s, std::size_t limit) {
+    if (s.size() <= limit) return s;
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const std::size_t next = pos + orvo::cp::CharLength(s, pos);
+        if (next > limit) break;
+        pos = next;
+    }
+    return s.substr(0, pos);
+}
+
+// Full-width forms (GBK A3 A1-A3 FE: U+FF01-U+FF5E) as their ASCII forms, the ideographic space
+// (A1 A1) as a blank; everything else as it is.
+std::string HalfWidth(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t pos = 0;
+    while (pos < s.size()) {
+        const std::size_t length = orvo::cp::CharLength(s, pos);
+        if (length == 2) {
+            const auto lead = static_cast<unsigned char>(s[pos]);
+            const auto trail = static_cast<unsigned char>(s[pos + 1]);
+            if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) {
+                out += static_cast<char>(trail - 0x80);
+                pos += 2;
+                continue;
+            }
+            if (lead == 0xA1 && trail == 0xA1) {
+                out += ' ';
+                pos += 2;
+                continue;
+            }
+        }
+        out.append(s.substr(pos, length));
+        pos += length;
+    }
+    return out;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+std::size_t SkipBlanks(std::string_view s) {
+    std::size_t pos = 0;
+    while (pos < s.size() && IsBlank(s[pos])) ++pos;
+    return pos;
+}
+
+std::u16string DecodeUtf16(std::span<const std::uint8_t> bytes, bool big_endian) {
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+        const unsigned hi = big_endian ? bytes[i] : bytes[i + 1];
+        const unsigned lo = big_endian ? bytes[i + 1] : bytes[i];
+        out += static_cast<char16_t>((hi << 8) | lo);
+    }
+    return out;
+}
+
+// The text the scan reads: UTF-16 with a mark, UTF-8, else the code-page bytes up to a zero byte.
+std::string DecodeLyricsText(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) return LyricsUtf16ToText(DecodeUtf16(bytes, false));
+    if (bytes.size() >= 2 && bytes[0] == 0xFE && bytes[1] == 0xFF) return LyricsUtf16ToText(DecodeUtf16(bytes, true));
+    if (LyricsBytesAreUtf8(bytes)) return LyricsUtf16ToText(LyricsUtf8ToUtf16(bytes));
+    const auto zero = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return std::string(reinterpret_cast<const char*>(bytes.data()), static_cast<std::size_t>(zero - bytes.begin()));
+}
+
+bool IsOffsetName(std::string_view name) {
+    constexpr std::string_view kOffset = "offset";
+    if (name.size() != kOffset.size()) return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kOffset[i]) return false;
+    }
+    return true;
+}
+
+// The time of a tag [minutes:seconds] in ms: minutes x 60 plus the single-precision seconds, times
+// 1000, truncated; nullopt when that is not a finite 32-bit count.
+std::optional<std::int32_t> TagTime(std::string_view name, std::string_view value) {
+    const double seconds_wide = LyricsTagDecimal(value);
+    if (!std::isfinite(seconds_wide) || std::fabs(seconds_wide) > std::numeric_limits<float>::max()) return {};
+    const double seconds = static_cast<double>(static_cast<float>(seconds_wide));
+    const double minutes = static_cast<double>(LyricsTagInteger(name));
+    const double time = std::trunc((minutes * 60.0 + seconds) * 1000.0);
+    if (!std::isfinite(time) || time < static_cast<double>(std::numeric_limits<std::int32_t>::min()) ||
+        time > static_cast<double>(std::numeric_limits<std::int32_t>::max())) {
+        return {};
+    }
+    return static_cast<std::int32_t>(time);
+}
+
+// The tags of one line, left to right; each search starts after the "]" just used, and a tag
+// without its ":" or "]" ends the line's scan.
+void ScanLine(std::string_view line, LyricsReading& reading) {
+    std::size_t p = FindCharacter(line, '[', 0);
+    std::optional<std::string_view> text;
+    while (p != npos) {
+        const std::size_t c = FindCharacter(line, ':', p);
+        if (c == npos) return;
+        const std::size_t k = FindCharacter(line, ']', c + 1);
+        if (k == npos) return;
+        const std::string_view name = line.substr(p + 1, c - p - 1);
+        const std::string_view value = line.substr(c + 1, k - c - 1);
+        if (IsOffsetName(name)) {
+            reading.offset = LyricsTagInteger(value);
+        } else if (!name.empty() && IsDigit(name[0])) {
+            const auto time = TagTime(name, value);
+            if (time && reading.lines.size() < kMaxLyricLines) {
+                if (!text) {
+                    const std::size_t last = FindLastCharacter(line, ']');
+                    text = CutOnCharacter(line.substr(last + 1), kMaxLyricTextBytes);
+                }
+                reading.lines.push_back(LyricLine{*time, std::string(*text)});
+            }
+        }
+        p = FindCharacter(line, '[', k + 1);
+    }
+}
+
+}  // namespace
+
+bool LyricsBytesAreUtf8(std::span<const std::uint8_t> bytes) {
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    auto continued = [&](std::size_t count) {
+        for (std::size_t k = 1; k <= count; ++k) {
+            if ((bytes[i + k] & 0xC0) != 0x80) return false;
+        }
+        return true;
+    };
+    while (i < n) {
+        const std::uint8_t b = bytes[i];
+        std::size_t extra = 0;
+        if (b < 0x80) {
+            extra = 0;
+        } else if (b < 0xC0) {
+            return false;
+        } else if (b < 0xE0) {
+            extra = 1;
+        } else if (b < 0xF0) {
+            extra = 2;
+        } else if (b <= 0xF4) {
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (n - i <= extra) return true;  // cut by the end of the data
+        if (!continued(extra)) return false;
+        i += extra + 1;
+    }
+    return true;
+}
+
+std::u16string LyricsUtf8ToUtf16(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) return {};
+    const auto* src = reinterpret_cast<LPCSTR>(bytes.data());
+    const int src_bytes = static_cast<int>(bytes.size());
+    const int units = MultiByteToWideChar(CP_UTF8, 0, src, src_bytes, nullptr, 0);
+    if (units <= 0) return {};
+    std::u16string out(static_cast<std::size_t>(units), u'\0');
+    const int written = MultiByteToWideChar(CP_UTF8, 0, src, src_bytes, out.data(), units);
+    out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+    return out;
+}
+
+std::string LyricsUtf16ToText(std::u16string_view text) {
+    if (text.empty()) return {};
+    const int units = static_cast<int>(text.size());
+    const int size = WideCharToMultiByte(CP_GBK, 0, text.data(), units, nullptr, 0, nullptr, nullptr);
+    if (size <= 0) return {};
+    std::string out(static_cast<std::size_t>(size), '\0');
+    const int written = WideCharToMultiByte(CP_GBK, 0, text.data(), units, out.data(), size, nullptr, nullptr);
+    out.resize(written > 0 ? static_cast<std::size_t>(written) : 0);
+    return out;
+}
+
+std::int32_t LyricsTagInteger(std::string_view raw) {
+    const std::string text = HalfWidth(raw);
+    std::size_t pos = SkipBlanks(text);
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+    std::int64_t value = 0;
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    while (pos < text.size() && IsDigit(text[pos])) {
+        value = std::min(kLimit, value * 10 + (text[pos] - '0'));
+        ++pos;
+    }
+    if (negative) value = -value;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
+double LyricsTagDecimal(std::string_view raw) {
+    const std::string text = HalfWidth(raw);
+    std::size_t pos = SkipBlanks(text);
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+    const std::size_t start = pos;
+    bool nonzero_whole = false;
+    for (; pos < text.size() && IsDigit(text[pos]); ++pos) {
+        if (text[pos] != '0') nonzero_whole = true;
+    }
+    std::size_t digits = pos - start;
+    if (pos < text.size() && text[pos] == '.') {
+        const std::size_t fraction = ++pos;
+        while (pos < text.size() && IsDigit(text[pos])) ++pos;
+        digits += pos - fraction;
+    }
+    if (digits == 0) return 0.0;
+    std::size_t end = pos;
+    bool negative_exponent = false;
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        std::size_t e = pos + 1;
+        if (e < text.size() && (text[e] == '+' || text[e] == '-')) negative_exponent = text[e++] == '-';
+        const std::size_t exponent_digits = e;
+        while (e < text.size() && IsDigit(text[e])) ++e;
+        if (e > exponent_digits) end = e;
+        else negative_exponent = false;
+    }
+    double value = 0.0;
+    const auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, value);
+    (void)ptr;
+    if (ec == std::errc::result_out_of_range) {
+        value = (negative_exponent || !nonzero_whole) ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (ec != std::errc()) {
+        value = 0.0;
+    }
+    return negative ? -value : value;
+}
+
+void SortLyricLines(std::vector<LyricLine>& lines) {
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const LyricLine& a, const LyricLine& b) { return a.time < b.time; });
+}
+
+LyricsReading ReadLyricsBytes(std::span<const std::uint8_t> bytes) {
+    LyricsReading reading;
+    if (bytes.empty() || bytes.size() > kMaxLyricsBytes) return reading;
+    std::string text = DecodeLyricsText(bytes);
+    std::erase(text, '\r');
+    const std::string_view all(text);
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\n', start);
+        if (end == npos) end = all.size();
+        ScanLine(all.substr(start, end - start), reading);
+        start = end + 1;
+    }
+    SortLyricLines(reading.lines);
+    return reading;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The reading of a lyrics file's bytes into timed lines: the decoding (UTF-16 with a byte-order
+// mark, UTF-8, else code-page text), the tag scan of every line and the stable sort by time. No
+// window behind it: the lyrics view, its tests and the fuzz target call it directly. Pure functions,
+// any thread. Malformed input never fails: it yields fewer lines, within the caps below.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "views/LyricLine.h"
+
+// A lyrics file longer than this (bytes) is not read: it gives no lines.
+inline constexpr std::size_t kMaxLyricsBytes = 4u * 1024u * 1024u;
+// Time tags beyond this many in one reading are dropped.
+inline constexpr std::size_t kMaxLyricLines = 20000;
+// A line's text is cut to this many bytes, on a character boundary.
+inline constexpr std::size_t kMaxLyricTextBytes = 1000;
+
+struct LyricsReading {
+    std::vector<LyricLine> lines;        // ascending by time; equal times in file order
+    std::optional<std::int32_t> offset;  // the value of the last [offset:] tag, when there was one
+};
+
+[[nodiscard]] LyricsReading ReadLyricsBytes(std::span<const std::uint8_t> bytes);
+
+// The UTF-8 test: one-, two-, three- and four-byte shapes (lead 0xF0-0xF4) with their continuation
+// bytes; a shape cut by the end of the data passes; 0x80-0xBF as a lead and 0xF5-0xFF reject.
+// Overlong forms and surrogates are not looked for; plain ASCII passes.
+[[nodiscard]] bool LyricsBytesAreUtf8(std::span<const std::uint8_t> bytes);
+// UTF-8 -> UTF-16 through the code-page layer (invalid shapes become U+FFFD).
+[[nodiscard]] std::u16string LyricsUtf8ToUtf16(std::span<const std::uint8_t> bytes);
+// UTF-16 -> ANSI text; units without a form (lone surrogates) become the default character.
+[[nodiscard]] std::string LyricsUtf16ToText(std::u16string_view text);
+
+// Applies a reading to an existing list: the stable sort of lines already held plus the new ones.
+void SortLyricLines(std::vector<LyricLine>& lines);
+
+// The leading number of a tag's name or value, after full-width characters are read as their
+// half-width forms and leading blanks are skipped. Integers saturate to the 32-bit range; no digits
+// give 0. The decimal form reads sign, digits, fraction and exponent; too large gives infinity.
+[[nodiscard]] std::int32_t LyricsTagInteger(std::string_view text);
+[[nodiscard]] double LyricsTagDecimal(std::string_view text);
