@@ -1,12 +1,9 @@
-// The companion program. Its start-up grows with the companion code; the toolkit starts first of all.
-#include <cstdio>
-
+// The companion program: the toolkit first, then its start-up, which runs until the process ends.
+#include "companion/CompanionStartup.h"
 #include "framework/Toolkit.h"
-#include "platform/kernel/CodePage.h"
-#include "platform/kernel/Paths.h"
 
 int main() {
     ToolkitStartup();
-    std::printf("Player: program folder %s\n", orvo::cp::AnsiToUtf8(orvo::path::ProgramFolder()).c_str());
+    CompanionStartup();
     return 0;
 }

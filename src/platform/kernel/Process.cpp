@@ -2,11 +2,13 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "platform/kernel/Files.h"
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/RuntimeFolder.h"
 
 extern char** environ;
 
@@ -354,7 +357,45 @@ BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTE
     return TRUE;
 }
 
-DWORD WaitForInputIdle(HANDLE /*process*/, DWORD /*timeout_ms*/) { return 0; }
+namespace {
+
+// True when a top-level window of process `pid` is registered in the runtime folder: the records
+// are named after the window handle, whose high 32 bits are the process number.
+bool HasRegisteredWindow(pid_t pid) {
+    const auto folder = orvo::kernel::RuntimeFolder();
+    if (!folder) return false;
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%08x", static_cast<unsigned>(pid));
+    DIR* dir = ::opendir(folder->c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == 20 && name.substr(16) == ".win" && name.substr(0, 8) == prefix) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+}  // namespace
+
+DWORD WaitForInputIdle(HANDLE process, DWORD timeout_ms) {
+    auto object = orvo::kernel::LookupHandleAs<ProcessObject>(process);
+    if (!object) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    // Real time: this waits for another program, which the manual clock does not drive.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        if (object->ExitCode() != STILL_ACTIVE || HasRegisteredWindow(object->pid())) return 0;
+        if (timeout_ms != INFINITE && std::chrono::steady_clock::now() >= end) return WAIT_TIMEOUT;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
 
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
     if (process == GetCurrentProcess()) {

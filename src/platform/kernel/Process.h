@@ -62,8 +62,9 @@ using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
 BOOL CreateProcessA(LPCSTR application, LPSTR command_line, LPSECURITY_ATTRIBUTES process_security,
                     LPSECURITY_ATTRIBUTES thread_security, BOOL inherit_handles, DWORD flags, LPVOID environment,
                     LPCSTR current_directory, LPSTARTUPINFOA startup, LPPROCESS_INFORMATION info);
-// Returns 0 at once: this layer cannot see another program's message loop, and the only caller
-// merely gives the new program a head start.
+// 0 once the started program has registered a top-level window (its messages can then reach it)
+// or has ended; WAIT_TIMEOUT after timeout_ms (real time); WAIT_FAILED for a handle that is no
+// process started here.
 DWORD WaitForInputIdle(HANDLE process, DWORD timeout_ms);
 // STILL_ACTIVE while it runs; then its exit code (the code given to TerminateProcess when it was
 // killed, 128 + the signal for other signals).

@@ -5,7 +5,11 @@
 // message posted to a window of another process is one 40-byte datagram there, checked (sender of
 // the same user, exact size, a live window of the receiver, no pointer message) and posted to the
 // window's queue; a ShowWindow asked by another process travels the same way and is carried out on
-// the window's thread. Registered message numbers are shared through the "messages" file, under flock.
+// the window's thread. A post never waits: when the receiver's queue is full it fails at once
+// (ERROR_NOT_ENOUGH_QUOTA). A record also holds its process's start time, so a record left by an
+// ended program is skipped and removed even when its process number was given to another process.
+// A runtime folder too deep for whole socket paths shares nothing. Registered message numbers are
+// shared through the "messages" file, under flock.
 // Threads: any; s_mutex guards the folder and socket set-up; the receiver is a thread of its own.
 
 #include <fcntl.h>
@@ -27,6 +31,7 @@
 #include <thread>
 
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 #include "platform/win/Window.h"
 #include "platform/win/detail/State.h"
 
@@ -73,6 +78,12 @@ const std::string& FolderLocked() {
     } else {
         base = "/tmp/orvo-" + std::to_string(::getuid());
     }
+    // "<folder>/<pid>.sock" must fit a socket address whole, or another process could share a cut name.
+    constexpr size_t kLongestSocketName = sizeof("/4294967295.sock") - 1;
+    if (base.size() + kLongestSocketName >= sizeof(sockaddr_un{}.sun_path)) {
+        OrvoLog("windows", "runtime folder %s is too deep for socket paths: nothing is shared", base.c_str());
+        return s_folder;
+    }
     if (MakePrivateFolder(base)) s_folder = base;
     return s_folder;
 }
@@ -95,6 +106,23 @@ uint32_t PidOf(HWND hwnd) {
 bool ProcessAlive(uint32_t pid) {
     return pid != 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
 }
+
+// Field 22 of /proc/<pid>/stat (clock ticks after boot): with the process number it names one
+// process for good, so a record of an ended program is told from a new one that got its number.
+// 0 when the process does not exist.
+uint64_t ProcessStartTime(uint32_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name_end = text.rfind(')');
+    if (name_end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(name_end + 1));
+    std::string field;
+    for (int number = 3; number <= 22; ++number) {
+        if (!(fields >> field)) return 0;
+    }
+    return std::strtoull(field.c_str(), nullptr, 10);
+}
+
 
 sockaddr_un SocketAddress(const std::string& folder, uint32_t pid) {
     sockaddr_un addr{};
@@ -172,15 +200,18 @@ void EnsureListening(const std::string& folder) {
 
 struct Record {
     uint32_t pid = 0;
+    uint64_t start_time = 0;  // of the process, see ProcessStartTime
     std::string class_name;  // UTF-8
     std::string title;       // UTF-8
 };
 
-// "ORVO1\n<pid>\n<class bytes>\n<class>\n<title bytes>\n<title>": lengths first, so any text fits.
+// "ORVO2\n<pid>\n<start time>\n<class bytes>\n<class>\n<title bytes>\n<title>": lengths first, so
+// any text fits.
 std::string Encode(const Record& r) {
     std::ostringstream out;
-    out << "ORVO1\n"
+    out << "ORVO2\n"
         << r.pid << "\n"
+        << r.start_time << "\n"
         << r.class_name.size() << "\n"
         << r.class_name << "\n"
         << r.title.size() << "\n"
@@ -191,7 +222,7 @@ std::string Encode(const Record& r) {
 bool Decode(const std::string& text, Record* r) {
     std::istringstream in(text);
     std::string magic;
-    if (!std::getline(in, magic) || magic != "ORVO1") return false;
+    if (!std::getline(in, magic) || magic != "ORVO2") return false;
     auto read_text = [&](std::string* out) {
         size_t size = 0;
         if (!(in >> size) || size > 65536) return false;
@@ -199,7 +230,7 @@ bool Decode(const std::string& text, Record* r) {
         out->resize(size);
         return static_cast<bool>(in.read(out->data(), static_cast<std::streamsize>(size)));
     };
-    if (!(in >> r->pid)) return false;
+    if (!(in >> r->pid >> r->start_time)) return false;
     in.get();
     return read_text(&r->class_name) && read_text(&r->title);
 }
@@ -208,7 +239,8 @@ void WriteRecord(const Window& w) {
     const std::string folder = Folder();
     if (folder.empty()) return;
     EnsureListening(folder);
-    const Record r{CurrentPid(), orvo::cp::WideToUtf8(w.cls->name), orvo::cp::WideToUtf8(w.text)};
+    const Record r{CurrentPid(), ProcessStartTime(CurrentPid()), orvo::cp::WideToUtf8(w.cls->name),
+                   orvo::cp::WideToUtf8(w.text)};
     const std::string name = folder + "/" + Hex(reinterpret_cast<uintptr_t>(w.hwnd));
     const std::string temp = name + ".tmp";
     {
@@ -253,7 +285,7 @@ bool IsRemoteWindowAlive(HWND hwnd) {
     if (folder.empty() || !ReadRecord(folder + "/" + Hex(reinterpret_cast<uintptr_t>(hwnd)) + ".win", &r)) {
         return false;
     }
-    return r.pid == PidOf(hwnd) && ProcessAlive(r.pid);
+    return r.pid == PidOf(hwnd) && ProcessAlive(r.pid) && ProcessStartTime(r.pid) == r.start_time;
 }
 
 std::vector<RemoteWindow> ListRemoteWindows() {
@@ -273,6 +305,11 @@ std::vector<RemoteWindow> ListRemoteWindows() {
             // Left behind by a process that ended without cleaning up.
             ::unlink((folder + "/" + name).c_str());
             RemoveProcessFiles(folder, r.pid);
+            continue;
+        }
+        if (ProcessStartTime(r.pid) != r.start_time) {
+            // Its number now belongs to another process, whose own socket stays.
+            ::unlink((folder + "/" + name).c_str());
             continue;
         }
         out.push_back({hwnd, orvo::cp::Utf8ToWide(r.class_name), orvo::cp::Utf8ToWide(r.title)});
@@ -301,8 +338,9 @@ BOOL SendDatagram(HWND hwnd, uint32_t kind, UINT msg, WPARAM wp, LPARAM lp) {
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return FALSE;
     const sockaddr_un addr = SocketAddress(folder, PidOf(hwnd));
-    const ssize_t sent =
-        ::sendto(fd, &d, sizeof d, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    // Never waits: a receiver whose queue is full (stopped or stuck) makes the post fail at once.
+    const ssize_t sent = ::sendto(fd, &d, sizeof d, MSG_NOSIGNAL | MSG_DONTWAIT,
+                                  reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     ::close(fd);
     if (sent != static_cast<ssize_t>(sizeof d)) {
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);

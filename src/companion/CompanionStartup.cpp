@@ -1,0 +1,90 @@
+#include "companion/CompanionStartup.h"
+
+#include "framework/Toolkit.h"
+#include "framework/UiTaskQueue.h"
+#include "platform/kernel/Process.h"
+#include "platform/win/User.h"
+#include "shell/common/CompanionLink.h"
+#include "shell/common/TerminateSelf.h"
+#include "shell/common/WindowSearch.h"
+
+SkinWindow CommandWindow;
+
+namespace {
+
+constexpr char kCompanionSemaphore[] = "tempaerst";
+// Tool window (no taskbar button), no caption buttons, not centred.
+constexpr std::int32_t kCommandWindowStyle = kWindowToolWindow;
+
+}  // namespace
+
+CompanionActions& GetCompanionActions() {
+    static CompanionActions actions;
+    return actions;
+}
+
+bool AcquireCompanionInstance() {
+    SECURITY_ATTRIBUTES security{};
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = nullptr;
+    security.bInheritHandle = TRUE;
+    // Never closed or released: the kernel gives the count back when the process ends.
+    HANDLE instance = CreateSemaphoreA(&security, 1, 1, kCompanionSemaphore);
+    return instance && WaitForSingleObject(instance, 0) == WAIT_OBJECT_0;
+}
+
+void RequireMainWindow() {
+    if (!FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass)) TerminateSelf(0);
+}
+
+void CreateIpcWindow() {
+    if (CommandWindow.Hwnd()) return;
+    SkinWindowOptions options;
+    options.title_text = NewWideText(kCommandWindowTitle);
+    options.style = kCommandWindowStyle;
+    options.caption_drag = false;
+    options.class_name = NewWideText(kCommandWindowClass);
+    (void)CommandWindow.Create(options);  // created hidden; nothing ever shows it
+    CommandWindow.SetHandlers(std::nullopt, OnIpcMessage, std::nullopt);
+    // Fetch threads hand their results to this thread.
+    (void)UiTaskQueue::Attach();
+    RunMessageLoop();
+}
+
+void CompanionStartup() {
+    if (!AcquireCompanionInstance()) TerminateSelf(0);
+    RequireMainWindow();
+    CreateIpcWindow();
+}
+
+std::int32_t OnIpcMessage(HWND, UINT message, WPARAM wparam, LPARAM, LRESULT*) {
+    if (message == WM_DESTROY) TerminateSelf(0);  // nothing saved, no thread waited for
+    if (message != CompanionCommandMessage) return 0;
+    // Codes are 32-bit: a wider wParam names no code (and must not match one once cut).
+    if (wparam > 0xFFFFFFFFu) return 1;
+    const CompanionActions& actions = GetCompanionActions();
+    auto run = [](const auto& action, auto... arguments) {
+        if (action) action(arguments...);
+    };
+    switch (static_cast<CompanionCommand>(wparam)) {
+        case CompanionCommand::FetchArtistPicture:
+            run(actions.OpenSearchWindow, 3);
+            break;
+        case CompanionCommand::FetchLyrics:
+            run(actions.OpenSearchWindow, 2);
+            break;
+        case CompanionCommand::OpenAbout:
+            run(actions.OpenAboutWindow);
+            break;
+        case CompanionCommand::OpenLyricsSearch:
+            run(actions.OpenSearchWindow, 1);
+            break;
+        case CompanionCommand::OpenSettings:
+            run(actions.OpenSettingsWindow);
+            break;
+        case CompanionCommand::OpenTheme:
+            run(actions.OpenThemeWindow);
+            break;
+    }
+    return 1;
+}

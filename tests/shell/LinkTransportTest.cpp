@@ -1,0 +1,145 @@
+// The layer's part of the link between the programs: posts that never wait, records of ended
+// programs, WaitForInputIdle and runtime folders too deep for socket paths.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "ShellTestSupport.h"
+#include "StandInWindow.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Process.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+#include "shell/common/CompanionLink.h"
+#include "shell/common/WindowSearch.h"
+
+namespace {
+
+using orvo::test::StandInWindow;
+using Clock = std::chrono::steady_clock;
+
+class LinkTransportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
+        orvo::clock::UseReal();
+    }
+};
+
+TEST_F(LinkTransportTest, PostsToAStoppedProgramNeverWaitAndArriveInOrderLater) {
+    StandInWindow peer;
+    ASSERT_TRUE(peer.Start({"windowsorvo.dll", "peripheral", "", 0}));
+    HWND window = peer.WaitForWindow();
+    ASSERT_NE(window, nullptr);
+    peer.Kill(SIGSTOP);
+    int accepted = 0;
+    DWORD failure = 0;
+    const auto start = Clock::now();
+    for (int i = 0; i < 100; ++i) {
+        if (PostMessageA(window, CompanionCommandMessage, 200000 + i, 0)) {
+            ++accepted;
+        } else {
+            failure = GetLastError();
+        }
+    }
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "no post waited for the stopped program";
+    EXPECT_GT(accepted, 0);
+    EXPECT_LT(accepted, 100);
+    EXPECT_EQ(failure, static_cast<DWORD>(ERROR_NOT_ENOUGH_QUOTA));
+    peer.Kill(SIGCONT);
+    const auto received = peer.WaitForMessages(static_cast<size_t>(accepted), CompanionCommandMessage);
+    ASSERT_EQ(received.size(), static_cast<size_t>(accepted));
+    for (int i = 0; i < accepted; ++i) EXPECT_EQ(received[i].wparam, static_cast<uint64_t>(200000 + i));
+}
+
+TEST_F(LinkTransportTest, ARecordWhoseProcessNumberWasReusedIsSkippedAndRemoved) {
+    StandInWindow peer;
+    ASSERT_TRUE(peer.Start({"windowsorvo.dll", "peripheral", "", 0}));
+    HWND real = peer.WaitForWindow();
+    ASSERT_NE(real, nullptr);
+    // A dead companion's record that names the live process's number, with another start time;
+    // its handle sorts before the live window's.
+    const uint64_t stale_handle = static_cast<uint64_t>(peer.pid()) << 32;
+    char name[32];
+    std::snprintf(name, sizeof name, "%016llx.win", static_cast<unsigned long long>(stale_handle));
+    const std::string record = orvo::test::PrivateRuntimeFolder() + "/orvo/" + name;
+    {
+        std::ofstream out(record, std::ios::binary);
+        out << "ORVO2\n" << peer.pid() << "\n1\n15\nwindowsorvo.dll\n10\nperipheral\n";
+    }
+    EXPECT_EQ(FindWindowByTitlePart("peripheral", "windowsorvo.dll"), real);
+    EXPECT_FALSE(std::filesystem::exists(record));
+    SendCompanionCommand(CompanionCommand::OpenAbout);
+    const auto received = peer.WaitForMessages(1, CompanionCommandMessage);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].wparam, 200203u);
+}
+
+TEST_F(LinkTransportTest, WaitForInputIdleWaitsForTheFirstWindowOrTheEnd) {
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string log = orvo::test::PrivateRuntimeFolder() + "/standin.log";
+    ::setenv("ORVO_STANDIN_LOG", log.c_str(), 1);
+    ::setenv("ORVO_STANDIN_CLASS", "windowsorvo.dll", 1);
+    ::setenv("ORVO_STANDIN_TITLE", "peripheral", 1);
+    ::setenv("ORVO_STANDIN_DELAY_MS", "400", 1);
+    std::string command = "shell_tests --gtest_filter=StandIn.Peer";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION delayed{};
+    ASSERT_TRUE(CreateProcessA(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &delayed));
+    for (const char* name : {"ORVO_STANDIN_LOG", "ORVO_STANDIN_CLASS", "ORVO_STANDIN_TITLE", "ORVO_STANDIN_DELAY_MS"}) {
+        ::unsetenv(name);
+    }
+    auto start = Clock::now();
+    EXPECT_EQ(WaitForInputIdle(delayed.hProcess, 10000), 0u);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+    EXPECT_NE(FindWindowByTitlePart("peripheral", "windowsorvo.dll"), nullptr) << "the window exists by then";
+    TerminateProcess(delayed.hProcess, 0);
+    CloseHandle(delayed.hProcess);
+    CloseHandle(delayed.hThread);
+
+    std::string sleep_command = "sleep 5";
+    PROCESS_INFORMATION windowless{};
+    ASSERT_TRUE(CreateProcessA("/bin/sleep", sleep_command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &windowless));
+    start = Clock::now();
+    EXPECT_EQ(WaitForInputIdle(windowless.hProcess, 300), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(300));
+    TerminateProcess(windowless.hProcess, 0);
+
+    std::string true_command = "true";
+    PROCESS_INFORMATION ending{};
+    ASSERT_TRUE(CreateProcessA("/bin/true", true_command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &ending));
+    start = Clock::now();
+    EXPECT_EQ(WaitForInputIdle(ending.hProcess, 10000), 0u);
+    EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+TEST(LinkTransport, ARuntimeFolderTooDeepForSocketPathsSharesNothing) {
+    orvo::testing::TempFolder temp;
+    const std::string deep = temp.path() + "/" + std::string(100, 'd');
+    std::filesystem::create_directories(deep);
+    const int code = orvo::test::RunInChild([&] {
+        ::setenv("XDG_RUNTIME_DIR", deep.c_str(), 1);
+        orvo::testing::UseHeadlessDisplay();
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.lpszClassName = u"windowsorvo.dll";
+        RegisterClassExW(&wc);
+        HWND window = CreateWindowExW(0, u"windowsorvo.dll", u"peripheral", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      nullptr, nullptr);
+        ::_exit(window ? 0 : 3);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(std::filesystem::exists(deep + "/orvo")) << "nothing was registered there";
+}
+
+}  // namespace
