@@ -80,7 +80,14 @@ bool SqliteDatabase::BindLibrary(std::string_view library_path) {
 #define ORVO_SQLITE_RESOLVE(name) api->name = orvo::kernel::GetProc<decltype(api->name)>(module, "sqlite3_" #name);
     ORVO_SQLITE_ENTRIES(ORVO_SQLITE_RESOLVE)
 #undef ORVO_SQLITE_RESOLVE
-    FreeBoundLibrary();
+    if (m_live_statements > 0) {
+        // Statements of the old connection still use the old binding: it stays loaded (the same
+        // library file gives the same entry points, so they keep working through the new one).
+        delete m_api;
+    } else {
+        FreeBoundLibrary();
+    }
+    m_free_library_when_finalized = false;
     m_library = module;
     m_api = api.release();
     return true;
@@ -136,7 +143,11 @@ bool SqliteDatabase::Close() {
     m_connection = nullptr;
     std::fill(m_key.begin(), m_key.end(), '\0');
     m_key.clear();
-    FreeBoundLibrary();
+    if (m_live_statements > 0) {
+        m_free_library_when_finalized = true;
+    } else {
+        FreeBoundLibrary();
+    }
     return result == SQLITE_OK;
 }
 
@@ -183,9 +194,10 @@ SqliteDatabase::Statement SqliteDatabase::PrepareUtf8(const std::string& utf8_sq
     // The length includes the terminating zero, which spares SQLite a copy.
     if (prepare(m_connection, utf8_sql.c_str(), static_cast<int>(utf8_sql.size() + 1), &statement, nullptr) !=
         SQLITE_OK) {
-        Finalize(statement);
+        if (const auto finalize = Entry(&Api::finalize); finalize && statement) finalize(statement);
         return nullptr;
     }
+    if (statement) ++m_live_statements;
     return statement;
 }
 
@@ -344,7 +356,10 @@ bool SqliteDatabase::GetTable(std::string_view sql, std::vector<std::vector<std:
 bool SqliteDatabase::Finalize(Statement statement) {
     const auto finalize = Entry(&Api::finalize);
     if (!finalize || !statement) return false;
-    return finalize(statement) == SQLITE_OK;
+    const bool ok = finalize(statement) == SQLITE_OK;
+    // The last statement of a closed connection: SQLite has freed it; the library may go.
+    if (--m_live_statements == 0 && m_free_library_when_finalized && !m_connection) FreeBoundLibrary();
+    return ok;
 }
 
 bool SqliteDatabase::Reset(Statement statement) {

@@ -9,6 +9,7 @@
 // kSqliteBusyTimeoutMs for a lock held elsewhere. Open, AdoptHandle and Close change the members: call
 // them before the workers start or after they end. There is no lock of our own.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -87,7 +88,9 @@ class SqliteDatabase {
     // this object is closed first.
     bool Open(std::string_view path, bool use_file, std::string_view key, bool apply_key, bool create,
               std::string_view library_path);
-    // False at once when not open (the library stays loaded); else closes and frees the library.
+    // False at once when not open (the library stays loaded); else closes. A statement not finalized
+    // yet (a worker's) stays valid: SQLite frees the connection at its last Finalize, and the library
+    // stays bound until then.
     bool Close();
     bool Rekey(std::string_view key);
     int ErrorCode() const;
@@ -231,6 +234,9 @@ class SqliteDatabase {
     std::string ConnectionMessage() const;
 
     sqlite3* m_connection = nullptr;
+    // Statements prepared and not finalized yet; while any lives, the library stays bound.
+    std::atomic<int> m_live_statements{0};
+    bool m_free_library_when_finalized = false;  // Close ran while statements lived
     HMODULE m_library = nullptr;
     const Api* m_api = nullptr;  // owned; lives as long as m_library
     std::string m_key;           // the key applied to the connection, for copies of it; never shown

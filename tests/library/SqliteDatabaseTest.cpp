@@ -83,6 +83,31 @@ TEST(SqliteDatabaseOpen, OpeningAgainReplacesTheConnection) {
 }
 
 // The one on-disk database: keyed, written, read back, refused without its key or with another.
+TEST(SqliteDatabaseOpen, AStatementHeldAcrossCloseStaysValidAndItsFinalizeFreesTheConnection) {
+    TempFolder folder;
+    const std::string file = folder.File("held.db");
+    SqliteDatabase db;
+    ASSERT_TRUE(db.Open(file, true, "", false, true, SqliteLibraryPath()));
+    ASSERT_TRUE(db.Exec("create table t (a); insert into t values (1); insert into t values (2)"));
+    SqliteDatabase::Statement held = db.Prepare("select a from t");
+    ASSERT_TRUE(db.Step(held));  // a read lock on the file while the statement is mid-way
+    db.Close();
+
+    SqliteDatabase other;
+    ASSERT_TRUE(other.Open(file, true, "", false, false, SqliteLibraryPath()));
+    ASSERT_TRUE(other.BusyTimeout(10));
+    EXPECT_FALSE(other.Exec("BEGIN EXCLUSIVE"));  // the closed connection still reads
+    EXPECT_TRUE(db.Step(held));                    // and its statement still works
+    EXPECT_EQ(db.ColumnInt(held, 0), 2);
+    EXPECT_TRUE(db.Finalize(held));
+    // The last Finalize really freed the connection: its lock is gone.
+    EXPECT_TRUE(other.Exec("BEGIN EXCLUSIVE"));
+    EXPECT_TRUE(other.Exec("COMMIT"));
+    // Opening again works as before.
+    ASSERT_TRUE(db.Open(file, true, "", false, false, SqliteLibraryPath()));
+    EXPECT_TRUE(db.Exec("select * from t"));
+}
+
 TEST(SqliteDatabaseKeyedFile, RoundTripAndKeyChecks) {
     TempFolder folder;
     const std::string file = folder.File(Gbk("歌曲") + ".db");
