@@ -123,6 +123,29 @@ void Look(const orvo::testing::Pixels& pixels, const std::string& name) {
     orvo::testing::SaveForLooking(pixels, "views-" + name);
 }
 
+std::vector<std::uint8_t> SolidBmp(int width, int height, std::uint32_t rgb) {
+    const int row = (width * 3 + 3) / 4 * 4;
+    const auto image_size = static_cast<std::uint32_t>(row * height);
+    std::vector<std::uint8_t> out;
+    const auto put = [&out](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    out.push_back('B');
+    out.push_back('M');
+    for (const std::uint32_t v : {54 + image_size, 0u, 54u, 40u, static_cast<std::uint32_t>(width),
+                                  static_cast<std::uint32_t>(height)}) {
+        put(v, 4);
+    }
+    put(1, 2);
+    put(24, 2);
+    for (const std::uint32_t v : {0u, image_size, 2835u, 2835u, 0u, 0u}) put(v, 4);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) put(rgb & 0xFFFFFF, 3);
+        for (int pad = width * 3; pad < row; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
 std::string Gbk(const char* utf8) {
     return orvo::cp::Utf8ToAnsi(utf8);
 }

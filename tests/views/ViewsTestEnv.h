@@ -44,6 +44,9 @@ ARGB Over(ARGB top, ARGB bottom);
 // Writes the pixels for a developer to look at when ORVO_LOOK_DIR is set.
 void Look(const orvo::testing::Pixels& pixels, const std::string& name);
 
+// An uncompressed 24-bit BMP of one colour (0xRRGGBB), which the layer decodes.
+std::vector<std::uint8_t> SolidBmp(int width, int height, std::uint32_t rgb);
+
 // UTF-8 -> code page 936 and back.
 std::string Gbk(const char* utf8);
 std::string Utf8(const std::string& ansi);
