@@ -1,0 +1,289 @@
+#include "companion/LyricsServices.h"
+
+#include <memory>
+#include <mutex>
+
+#include "companion/ContentChecks.h"
+#include "companion/HttpClients.h"
+#include "companion/HttpText.h"
+#include "companion/SearchText.h"
+#include "companion/ServiceAddresses.h"
+#include "framework/CacheFiles.h"
+#include "framework/SwapMarker.h"
+#include "framework/UiTaskQueue.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Handles.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/Threads.h"
+#include "shell/common/CompanionLink.h"
+#include "shell/common/SettingsTable.h"
+
+namespace {
+
+std::mutex g_results_mutex;
+std::vector<LyricsSearchResult> g_results;  // guarded by g_results_mutex
+
+// The row mark and link mark of the lyrics site's search page.
+const std::string kRowMark = std::string(34, ' ') + "</TR>";
+constexpr std::string_view kLinkMark = "   <a href=\"";
+
+std::string UpToZero(std::string text) {
+    const size_t zero = text.find('\0');
+    if (zero != std::string::npos) text.resize(zero);
+    return text;
+}
+
+bool AllDigits(std::string_view text) {
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+// A link of the lyrics site is followed only as a path on the site itself.
+bool IsSitePath(std::string_view link) {
+    if (!link.starts_with('/') || link.starts_with("//")) return false;
+    for (char c : link) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F) return false;
+    }
+    return true;
+}
+
+std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The address of the portrait in the picture service's answer: the first url member with its
+// escaped slashes restored and the small size asked for large.
+std::string PortraitAddress(std::string_view answer) {
+    std::string address = PickBetween(answer, "\"url\":\"", "\"");
+    address = ReplaceAll(address, "\\/", "/");
+    return ReplaceAll(address, "/120/", "/480/");
+}
+
+// Runs body on a thread of its own; the thread owns the task.
+bool StartFlowThread(std::function<void()> body) {
+    auto* task = new std::function<void()>(std::move(body));
+    HANDLE thread = StartThread(
+        [](LPVOID param) -> DWORD {
+            std::unique_ptr<std::function<void()>> owned(static_cast<std::function<void()>*>(param));
+            (*owned)();
+            return 0;
+        },
+        task);
+    if (thread == nullptr) {
+        delete task;
+        OrvoLog("web", "no thread for a web fetch");
+        return false;
+    }
+    (void)CloseHandle(thread);
+    return true;
+}
+
+}  // namespace
+
+const char* FetchOutcomeName(FetchOutcome outcome) {
+    switch (outcome) {
+        case FetchOutcome::Saved: return "saved";
+        case FetchOutcome::SavedFromTags: return "saved from the tags";
+        case FetchOutcome::NothingFound: return "nothing found";
+        case FetchOutcome::NoAnswer: return "no answer";
+        case FetchOutcome::NotLyrics: return "not lyrics";
+        case FetchOutcome::NotPicture: return "not a picture";
+        case FetchOutcome::WriteFailed: return "write failed";
+    }
+    return "?";
+}
+
+int QueryLyricsIndex(FlowInputs& inputs, LyricsSearchOutcome* outcome) {
+    std::vector<LyricsSearchResult> hits;
+    bool answered = false;
+    const std::string base = ServiceBaseAddress(settings::kLyricsIndex);
+    const std::string artist = BytesToHex(ToUtf16Bytes(NormaliseSearchText(inputs.search_artist)));
+    const std::string title = BytesToHex(ToUtf16Bytes(NormaliseSearchText(inputs.search_title)));
+    if (base.empty()) {
+        OrvoLog("web", "lyrics index: no address configured; nothing requested");
+    } else {
+        std::string query = "/dll/lyricsvr.dll?sh?Artist={0}&Title={1}&Flags=2";
+        query.replace(query.find("{0}"), 3, artist);
+        query.replace(query.find("{1}"), 3, title);
+        const std::string bytes = ComHttpGet(base + query);
+        answered = !bytes.empty();
+        if (!answered) OrvoLog("web", "lyrics index %s: no answer", base.c_str());
+        const std::string text = RemoveAllNoCase(Utf8BytesToText(bytes, "UTF-8"), "amp;");
+        for (const std::string& piece : SplitBetweenMarkers(text, "<lrc", "></lrc>")) {
+            const std::string id = AttributeValue(piece, "id=\"");
+            LyricsSearchResult hit;
+            hit.artist = AttributeValue(piece, "artist=\"");
+            hit.title = AttributeValue(piece, "title=\"");
+            const std::string code_bytes = ToUtf8Text(hit.artist) + ToUtf8Text(hit.title);
+            const int32_t code = LyricsRequestCode(
+                LeadingIdNumber(id),
+                std::span(reinterpret_cast<const uint8_t*>(code_bytes.data()), code_bytes.size()));
+            hit.url = base + "/dll/lyricsvr.dll?dl?Id=" + (AllDigits(id) ? id : PercentEncodeBytes(id)) +
+                      "&Code=" + std::to_string(code);
+            hits.push_back(std::move(hit));
+        }
+    }
+    const int count = static_cast<int>(hits.size());
+    if (outcome != nullptr) {
+        outcome->answered = answered;
+        outcome->hits = hits;
+    }
+    std::lock_guard lock(g_results_mutex);
+    g_results = std::move(hits);
+    return count;
+}
+
+bool GetLyricsResult(int index, std::string* artist, std::string* title, std::string* url) {
+    std::lock_guard lock(g_results_mutex);
+    if (index < 1 || static_cast<size_t>(index) > g_results.size()) return false;
+    const LyricsSearchResult& hit = g_results[static_cast<size_t>(index - 1)];
+    if (artist != nullptr) *artist = hit.artist;
+    if (title != nullptr) *title = hit.title;
+    if (url != nullptr) *url = hit.url;
+    return true;
+}
+
+std::vector<LyricsSearchResult> LyricsSearchResults() {
+    std::lock_guard lock(g_results_mutex);
+    return g_results;
+}
+
+LyricsSearchOutcome RunLyricsSearch(FlowInputs inputs) {
+    LyricsSearchOutcome outcome;
+    (void)QueryLyricsIndex(inputs, &outcome);
+    return outcome;
+}
+
+FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view bytes) {
+    if (bytes.empty()) return FetchOutcome::NoAnswer;
+    const std::string path = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Lyrics, song_name);
+    if (!orvo::file::WriteWholeFile(path, bytes)) {
+        OrvoLog("web", "lyrics file not written (error %u)", static_cast<unsigned>(GetLastError()));
+        return FetchOutcome::WriteFailed;
+    }
+    PostMainNotification(MainNotification::LyricsSaved);
+    return FetchOutcome::Saved;
+}
+
+FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture) {
+    if (!IsPictureBytes(picture)) {
+        OrvoLog("web", "artist picture: %zu bytes that are no image; nothing saved", picture.size());
+        return FetchOutcome::NotPicture;
+    }
+    const orvo::Bytes stored = orvo::skin::SwapMarkedBytes(
+        std::span(reinterpret_cast<const uint8_t*>(picture.data()), picture.size()));
+    const std::string path = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Picture, artist);
+    if (!orvo::file::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()))) {
+        OrvoLog("web", "artist picture not written (error %u)", static_cast<unsigned>(GetLastError()));
+        return FetchOutcome::WriteFailed;
+    }
+    PostMainNotification(MainNotification::PictureSaved);
+    return FetchOutcome::Saved;
+}
+
+FetchOutcome FetchArtistPortrait(FlowInputs inputs) {
+    std::string& artist = inputs.search_artist;
+    if (artist.empty()) artist = inputs.tag_info.artist;
+    const std::string base = ServiceBaseAddress(settings::kArtistPicture);
+    std::string answer;
+    if (base.empty()) {
+        OrvoLog("web", "artist picture: no address configured; nothing requested");
+    } else {
+        answer = HttpGetText(base + "/new/app/i/yueku.php?singer=" + UrlEncodeUtf8(artist) +
+                             "&cmd=104&type=softhead&size=120");
+        if (answer.empty()) OrvoLog("web", "artist picture %s: no answer", base.c_str());
+    }
+    const std::string address = PortraitAddress(answer);
+    if (!address.empty()) {
+        const std::string picture = PlainHttpGet(address);
+        if (picture.empty()) {
+            OrvoLog("web", "artist picture: the download gave nothing");
+            return FetchOutcome::NoAnswer;
+        }
+        return SaveArtistPortrait(artist, picture);
+    }
+    const orvo::tags::TagBytes& tag_picture = inputs.tag_info.picture;
+    if (!tag_picture.empty()) {
+        const FetchOutcome saved = SaveArtistPortrait(
+            artist, std::string_view(reinterpret_cast<const char*>(tag_picture.data()), tag_picture.size()));
+        return saved == FetchOutcome::Saved ? FetchOutcome::SavedFromTags : saved;
+    }
+    return answer.empty() ? FetchOutcome::NoAnswer : FetchOutcome::NothingFound;
+}
+
+FetchOutcome FetchLyricsSilently(FlowInputs inputs) {
+    const std::string base = ServiceBaseAddress(settings::kLyricsSite);
+    std::string page;
+    if (base.empty()) {
+        OrvoLog("web", "lyrics site: no address configured; nothing requested");
+    } else {
+        std::string body = "gm=" + PercentEncodeBytes(inputs.search_title);
+        if (!inputs.search_artist.empty()) body += "&gs=" + PercentEncodeBytes(inputs.search_artist);
+        page = UpToZero(HttpRequestPacked(base + "/souge1.asp", "POST", {}, {}, {}, {}, body));
+        if (page.empty()) OrvoLog("web", "lyrics site %s: no answer", base.c_str());
+    }
+    const std::vector<std::string> rows = SplitAtMark(page, kRowMark);
+    if (rows.size() < 2) {
+        if (!inputs.tag_info.lyrics.empty()) {
+            const FetchOutcome saved = SaveLyricsAndNotify(inputs.current_song_name, inputs.tag_info.lyrics);
+            return saved == FetchOutcome::Saved ? FetchOutcome::SavedFromTags : saved;
+        }
+        return page.empty() ? FetchOutcome::NoAnswer : FetchOutcome::NothingFound;
+    }
+    const std::vector<std::string> links = SplitAtMark(rows[1], kLinkMark);
+    if (links.size() < 2) return FetchOutcome::NothingFound;
+    const std::string link = links[1].substr(0, links[1].find('"'));
+    if (!IsSitePath(link)) {
+        OrvoLog("web", "lyrics site: a link that is not a path of the site; nothing fetched");
+        return FetchOutcome::NothingFound;
+    }
+    const std::string page2 = UpToZero(HttpRequestPacked(base + link));
+    if (page2.empty()) return FetchOutcome::NoAnswer;
+    const std::vector<std::string> marks = SplitAtMark(page2, "id_gc");
+    if (marks.size() < 2) return FetchOutcome::NothingFound;
+    const std::vector<std::string> quoted = SplitAtMark(marks[1], "\"");
+    if (quoted.size() < 3) return FetchOutcome::NothingFound;
+    const std::string lyrics =
+        UpToZero(HttpRequestPacked(base + "/downlrc.asp", "POST", {}, {}, {}, {}, "id_gc=" + PercentEncodeBytes(quoted[2])));
+    if (lyrics.empty()) return FetchOutcome::NoAnswer;
+    if (!IsLyricsText(lyrics)) {
+        OrvoLog("web", "lyrics site: the answer holds no time tag; nothing saved");
+        return FetchOutcome::NotLyrics;
+    }
+    return SaveLyricsAndNotify(inputs.current_song_name, lyrics);
+}
+
+namespace {
+
+template <typename Outcome, typename Flow>
+bool StartFlow(FlowInputs inputs, Flow flow, std::function<void(Outcome)> on_done) {
+    return StartFlowThread([inputs = std::move(inputs), flow, on_done = std::move(on_done)]() mutable {
+        Outcome outcome = flow(std::move(inputs));
+        if (on_done) {
+            UiTaskQueue::Post([on_done = std::move(on_done), outcome = std::move(outcome)]() mutable {
+                on_done(std::move(outcome));
+            });
+        }
+    });
+}
+
+}  // namespace
+
+bool StartLyricsSearch(FlowInputs inputs, std::function<void(LyricsSearchOutcome)> on_done) {
+    return StartFlow<LyricsSearchOutcome>(std::move(inputs), RunLyricsSearch, std::move(on_done));
+}
+
+bool StartArtistPortraitFetch(FlowInputs inputs, std::function<void(FetchOutcome)> on_done) {
+    return StartFlow<FetchOutcome>(std::move(inputs), FetchArtistPortrait, std::move(on_done));
+}
+
+bool StartSilentLyricsFetch(FlowInputs inputs, std::function<void(FetchOutcome)> on_done) {
+    return StartFlow<FetchOutcome>(std::move(inputs), FetchLyricsSilently, std::move(on_done));
+}

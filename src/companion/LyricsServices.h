@@ -1,0 +1,82 @@
+#pragma once
+// The three web flows of the companion: the lyrics index search (for the search window), the
+// artist-picture fetch and the silent lyrics fetch, with the writers of the picture cache and the
+// lyrics file. Each flow works on a copy of its inputs taken when it was started, returns what
+// happened and shows nothing; each failure leaves one line in the log. The service addresses are
+// read from the settings when a flow starts (ServiceAddresses.h); a service without one is not
+// asked and its flow ends as after a failed request.
+// Threads: the flows run on the calling thread (the starters give each a thread of its own);
+// LyricsSearchResults is guarded by a lock and replaced whole when a search ends.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "library/tags/TagInfo.h"
+
+// What a flow reads, copied by its starter on the user-interface thread.
+struct FlowInputs {
+    std::string search_title;       // SearchTitle
+    std::string search_artist;      // SearchArtist
+    std::string current_song_name;  // CurrentSongName: the played file's name without folder and extension
+    orvo::tags::CompanionTagInfo tag_info;
+};
+
+enum class FetchOutcome {
+    Saved,          // from the service
+    SavedFromTags,  // the song's own lyrics or picture, the service having none
+    NothingFound,   // the service answered without a result (and the tags had none)
+    NoAnswer,       // no address configured, refused, timed out, over the size cap, or empty
+    NotLyrics,      // the answer is no lyrics text: nothing saved
+    NotPicture,     // the answer is no image: nothing saved
+    WriteFailed,    // the file could not be written (a missing or read-only folder)
+};
+const char* FetchOutcomeName(FetchOutcome outcome);
+
+// One hit of the lyrics index: title, artist and the address its lyrics file is downloaded from.
+struct LyricsSearchResult {
+    std::string title;
+    std::string artist;
+    std::string url;
+
+    bool operator==(const LyricsSearchResult&) const = default;
+};
+
+struct LyricsSearchOutcome {
+    bool answered = false;  // false: no address, no answer or an empty one
+    std::vector<LyricsSearchResult> hits;
+};
+
+// Normalises the copy's artist and title, asks the lyrics index and replaces LyricsSearchResults
+// with the hits; the number of hits. `outcome`, when given, receives this search's own hits.
+int QueryLyricsIndex(FlowInputs& inputs, LyricsSearchOutcome* outcome = nullptr);
+// The index-th hit (one-based) of the last search: true and copies of its texts, else false and
+// the outputs untouched.
+bool GetLyricsResult(int index, std::string* artist, std::string* title, std::string* url);
+// The hits of the last search (a copy).
+std::vector<LyricsSearchResult> LyricsSearchResults();
+
+// The worker half of the search window's search: QueryLyricsIndex on the inputs, its hits out.
+LyricsSearchOutcome RunLyricsSearch(FlowInputs inputs);
+// The artist picture: asked of the picture service (artist: SearchArtist, else the tag artist),
+// downloaded with PlainHttpGet, else the tags' picture when the service gave no address; saved by
+// SaveArtistPortrait.
+FetchOutcome FetchArtistPortrait(FlowInputs inputs);
+// The lyrics site's three pages, then SaveLyricsAndNotify with what passes IsLyricsText; the tags'
+// lyrics when the search page has no result row.
+FetchOutcome FetchLyricsSilently(FlowInputs inputs);
+
+// Writes the bytes to program folder + "\Lrc\" + the safe name + ".lrc" (temporary file, rename)
+// and posts "lyrics saved" to the main window after a successful write. Empty bytes: nothing.
+FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view bytes);
+// Checks the picture (IsPictureBytes), writes its swapped form to program folder + "\Album\" + the
+// safe name + ".orvo" and posts "picture saved" after a successful write.
+FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture);
+
+// Each starts its flow on a thread of its own (never waited for); the outcome reaches on_done on
+// the user-interface thread (UiTaskQueue) when one is given. false when no thread could be made.
+[[nodiscard]] bool StartLyricsSearch(FlowInputs inputs, std::function<void(LyricsSearchOutcome)> on_done);
+[[nodiscard]] bool StartArtistPortraitFetch(FlowInputs inputs, std::function<void(FetchOutcome)> on_done = {});
+[[nodiscard]] bool StartSilentLyricsFetch(FlowInputs inputs, std::function<void(FetchOutcome)> on_done = {});

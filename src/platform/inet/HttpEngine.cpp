@@ -1,0 +1,224 @@
+#include "platform/inet/HttpEngine.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <chrono>
+#include <memory>
+
+#include "platform/inet/CookieStore.h"
+#include "platform/inet/InetLimits.h"
+#include "platform/inet/WinInet.h"
+#include "platform/kernel/Log.h"
+
+namespace orvo::inet {
+namespace {
+
+struct EasyDeleter {
+    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
+using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
+
+// What one transfer collects; the callbacks run on the calling thread.
+struct Collected {
+    std::string headers;  // the latest response's block (an interim 1xx or proxy block is replaced)
+    std::string body;
+    bool over_cap = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+    auto* collected = static_cast<Collected*>(user);
+    const size_t bytes = size * count;
+    if (collected->body.size() + bytes > kMaxAnswerBytes) {
+        collected->over_cap = true;
+        collected->body.clear();
+        return 0;  // CURLE_WRITE_ERROR ends the transfer
+    }
+    collected->body.append(data, bytes);
+    return bytes;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+    auto* collected = static_cast<Collected*>(user);
+    const size_t bytes = size * count;
+    const std::string_view line(data, bytes);
+    if (line.starts_with("HTTP/")) collected->headers.clear();
+    if (collected->headers.size() + bytes <= kMaxAnswerBytes) collected->headers.append(line);
+    return bytes;
+}
+
+DWORD ErrorOf(CURLcode code, bool over_cap) {
+    if (over_cap) return ERROR_INTERNET_CONNECTION_ABORTED;
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
+        case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+        case CURLE_URL_MALFORMAT:
+        case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_INVALID_URL;
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_ISSUER_ERROR: return ERROR_INTERNET_INVALID_CA;
+        case CURLE_SSL_CONNECT_ERROR: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+        default: return ERROR_INTERNET_CONNECTION_ABORTED;
+    }
+}
+
+// The proxy as libcurl takes it: "http=host:port" and "host:port" both name an HTTP proxy.
+std::string CurlProxy(std::string_view proxy) {
+    if (proxy.starts_with("http=")) proxy.remove_prefix(5);
+    return "http://" + std::string(proxy);
+}
+
+bool IsRedirectStatus(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// One request without following redirects. `budget_ms` is what is left of the total time-out.
+HttpAnswer PerformOnce(const HttpExchange& exchange, long budget_ms, std::string* redirect_url) {
+    HttpAnswer answer;
+    EasyHandle easy(curl_easy_init());
+    if (!easy) {
+        answer.error = ERROR_INTERNET_INTERNAL_ERROR;
+        return answer;
+    }
+    CURL* h = easy.get();
+    Collected collected;
+    const std::string url = TargetUrl(exchange.target);
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs());
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, budget_ms);
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
+                     exchange.version == HttpVersion::Http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &collected);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &collected);
+    // Certificates and host names are checked as libcurl does by default; a test may add a file.
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    const std::string extra_ca = ExtraTrustedCertificateFile();
+    if (!extra_ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, extra_ca.c_str());
+    if (exchange.proxy.empty()) {
+        curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
+    } else {
+        const std::string proxy = CurlProxy(exchange.proxy);
+        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+    }
+    if (!exchange.agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, exchange.agent.c_str());
+    if (!exchange.user.empty()) {
+        curl_easy_setopt(h, CURLOPT_USERNAME, exchange.user.c_str());
+        curl_easy_setopt(h, CURLOPT_PASSWORD, exchange.password.c_str());
+    }
+    if (exchange.use_cookie_store) {
+        if (CURLSH* share = detail::CookieShare()) {
+            curl_easy_setopt(h, CURLOPT_SHARE, share);
+            curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+        }
+    }
+
+    curl_slist* lines = nullptr;
+    bool has_content_type = false;
+    for (const std::string& line : exchange.header_lines) {
+        lines = curl_slist_append(lines, line.c_str());
+        if (line.size() >= 13 && strncasecmp(line.c_str(), "Content-Type:", 13) == 0) has_content_type = true;
+    }
+    // libcurl would add lines of its own to a body: none that the caller did not write.
+    if (!has_content_type) lines = curl_slist_append(lines, "Content-Type:");
+    lines = curl_slist_append(lines, "Expect:");
+    HeaderList header_list(lines);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+
+    if (exchange.body) {
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body->size()));
+        curl_easy_setopt(h, CURLOPT_POSTFIELDS, exchange.body->data());
+        if (exchange.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+    } else if (exchange.method == "GET") {
+        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    } else if (exchange.method == "HEAD") {
+        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+    } else {
+        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+    }
+
+    const CURLcode code = curl_easy_perform(h);
+    if (code != CURLE_OK) {
+        answer.error = ErrorOf(code, collected.over_cap);
+        OrvoLog("inet", "%s %s failed: %s", exchange.method.c_str(), url.c_str(),
+                collected.over_cap ? "answer over the size cap" : curl_easy_strerror(code));
+        return answer;
+    }
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    answer.status = static_cast<int>(status);
+    answer.raw_headers = std::move(collected.headers);
+    answer.body = std::move(collected.body);
+    if (IsRedirectStatus(status)) {
+        char* location = nullptr;
+        if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+            *redirect_url = location;
+        }
+    }
+    return answer;
+}
+
+}  // namespace
+
+HttpAnswer PerformHttp(const HttpExchange& exchange) {
+    HttpAnswer failed;
+    if (!detail::EnsureCurlReady()) {
+        failed.error = ERROR_INTERNET_INTERNAL_ERROR;
+        return failed;
+    }
+    if (!IsPlainHost(exchange.target.host) || exchange.target.port < 1 || exchange.target.port > 65535 ||
+        !IsPlainPath(exchange.target.path) || !IsMethodToken(exchange.method)) {
+        OrvoLog("inet", "request refused: not a plain host, port, path or method");
+        failed.error = ERROR_INTERNET_INVALID_URL;
+        return failed;
+    }
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(TotalTimeoutMs());
+    HttpExchange current = exchange;
+    for (int redirects = 0;; ++redirects) {
+        const long left = static_cast<long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        if (left <= 0) {
+            failed.error = ERROR_INTERNET_TIMEOUT;
+            OrvoLog("inet", "%s: time-out across redirects", TargetUrl(current.target).c_str());
+            return failed;
+        }
+        std::string location;
+        HttpAnswer answer = PerformOnce(current, left, &location);
+        if (!answer.ok() || location.empty() || !current.follow_redirects) return answer;
+
+        const std::optional<HttpTarget> next = ParseHttpUrl(location.substr(0, location.find('#')));
+        if (!next || redirects + 1 > kMaxRedirects) {
+            failed.error = ERROR_HTTP_REDIRECT_FAILED;
+        } else if (current.target.secure && !next->secure) {
+            failed.error = ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR;
+        } else if (!current.target.secure && next->secure && !current.allow_http_to_https) {
+            failed.error = ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR;
+        }
+        if (failed.error != 0) {
+            OrvoLog("inet", "%s: redirect not followed (error %u)", TargetUrl(current.target).c_str(),
+                    static_cast<unsigned>(failed.error));
+            return failed;
+        }
+        // 303, and 301/302 after a POST, continue as a GET without a body (as browsers and WinINet).
+        if (answer.status == 303 || ((answer.status == 301 || answer.status == 302) && current.method == "POST")) {
+            current.method = "GET";
+            current.body.reset();
+        }
+        current.target = *next;
+    }
+}
+
+}  // namespace orvo::inet

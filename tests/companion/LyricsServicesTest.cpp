@@ -1,0 +1,378 @@
+#include "companion/LyricsServices.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "WebTestEnv.h"
+#include "companion/HttpClients.h"
+#include "companion/SearchText.h"
+#include "framework/CacheFiles.h"
+#include "framework/SwapMarker.h"
+#include "platform/gdiplus/codec/ImageCodec.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Threads.h"
+#include "platform/testing/InetHooks.h"
+
+namespace {
+
+using orvo::test::FileBytes;
+using orvo::test::HeaderValue;
+using orvo::test::RequestBody;
+using orvo::test::RequestLine;
+using orvo::test::StandinAnswer;
+
+std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+
+std::string Png(uint32_t colour) {
+    orvo::codec::Image image;
+    EXPECT_TRUE(image.Allocate(3, 2));
+    for (int i = 0; i < 6; ++i) image.pixels[i] = colour;
+    std::vector<uint8_t> out;
+    EXPECT_TRUE(orvo::codec::EncodePng(image, &out));
+    return std::string(out.begin(), out.end());
+}
+
+std::string Swapped(const std::string& bytes) {
+    const orvo::Bytes stored =
+        orvo::skin::SwapMarkedBytes(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+    return std::string(stored.begin(), stored.end());
+}
+
+orvo::tags::TagBytes TagBytesOf(const std::string& bytes) { return orvo::tags::TagBytes(bytes.begin(), bytes.end()); }
+
+class LyricsServicesTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        orvo::test::WebProgramFolder();
+        server_ = new orvo::test::StandinServer();
+        ASSERT_TRUE(server_->Start());
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_->Reset());
+        orvo::testing::SetInetTimeoutsForTesting(0, 0);
+        orvo::test::EmptyCacheFolders();
+        orvo::test::WriteServiceSettings(server_->Base(), server_->Base() + "/", server_->Base());
+        main_ = std::make_unique<orvo::test::MainWindowRecorder>();
+    }
+    void TearDown() override {
+        main_.reset();
+        orvo::testing::SetInetTimeoutsForTesting(0, 0);
+    }
+
+    static std::string Folder() { return orvo::test::WebProgramFolder(); }
+    static std::string LrcPath(const std::string& name) { return CacheFilePath(Folder(), CacheKind::Lyrics, name); }
+    static std::string AlbumPath(const std::string& name) {
+        return CacheFilePath(Folder(), CacheKind::Picture, name);
+    }
+    std::vector<WPARAM> Codes() { return main_->Codes(); }
+
+    static orvo::test::StandinServer* server_;
+    std::unique_ptr<orvo::test::MainWindowRecorder> main_;
+};
+
+orvo::test::StandinServer* LyricsServicesTest::server_ = nullptr;
+
+TEST_F(LyricsServicesTest, IndexSearchSendsHexFormsAndEachHitDownloadsItsLyrics) {
+    ASSERT_TRUE(server_->AddIndexEntry("123", "X&Y", "Song", "[00:01.00]first"));
+    ASSERT_TRUE(server_->AddIndexEntry("4711", "周", "歌", "[00:02.00]second"));
+    FlowInputs inputs;
+    inputs.search_artist = "A B";
+    inputs.search_title = "C.D";
+    const LyricsSearchOutcome outcome = RunLyricsSearch(inputs);
+    ASSERT_TRUE(outcome.answered);
+    ASSERT_EQ(outcome.hits.size(), 2u);
+    EXPECT_EQ(outcome.hits[0].artist, "X&Y");
+    EXPECT_EQ(outcome.hits[0].title, "Song");
+    EXPECT_EQ(outcome.hits[1].artist, Ansi("周"));
+    EXPECT_EQ(outcome.hits[0].url, server_->Base() + "/dll/lyricsvr.dll?dl?Id=123&Code=" +
+                                       std::to_string(LyricsRequestCode(
+                                           123, std::span(reinterpret_cast<const uint8_t*>("X&YSong"), 7))));
+    std::string artist, title, url;
+    ASSERT_TRUE(GetLyricsResult(2, &artist, &title, &url));
+    EXPECT_EQ(title, Ansi("歌"));
+    EXPECT_EQ(url, outcome.hits[1].url);
+    EXPECT_FALSE(GetLyricsResult(3, &artist, &title, &url));
+    EXPECT_FALSE(GetLyricsResult(0, &artist, &title, &url));
+    EXPECT_EQ(LyricsSearchResults(), outcome.hits);
+
+    EXPECT_EQ(HttpRequest(outcome.hits[0].url), "[00:01.00]first");
+    EXPECT_EQ(HttpRequest(outcome.hits[1].url), "[00:02.00]second");
+    EXPECT_EQ(HttpRequest(outcome.hits[1].url + "1"), "<html><body>Error: wrong code</body></html>");
+    const auto requests = server_->Requests();
+    ASSERT_GE(requests.size(), 1u);
+    EXPECT_EQ(RequestLine(requests[0]), "GET /dll/lyricsvr.dll?sh?Artist=41004200&Title=43004400&Flags=2 HTTP/1.1");
+}
+
+TEST_F(LyricsServicesTest, IndexSearchWithoutHitsOrWithoutAnswer) {
+    FlowInputs inputs;
+    inputs.search_title = "Song";
+    LyricsSearchOutcome outcome = RunLyricsSearch(inputs);  // the stand-in knows no entries
+    EXPECT_TRUE(outcome.answered);
+    EXPECT_TRUE(outcome.hits.empty());
+
+    orvo::test::WriteServiceSettings("http://127.0.0.1:1", "", "");
+    outcome = RunLyricsSearch(inputs);
+    EXPECT_FALSE(outcome.answered);
+
+    for (const char* bad : {"", "ftp://127.0.0.1", "http://127.0.0.1/path", "http://a b", "127.0.0.1"}) {
+        server_->ClearLog();
+        orvo::test::WriteServiceSettings(bad, "", "");
+        outcome = RunLyricsSearch(inputs);
+        EXPECT_FALSE(outcome.answered) << bad;
+        EXPECT_TRUE(server_->Requests().empty()) << bad;
+    }
+}
+
+TEST_F(LyricsServicesTest, PortraitIsFetchedAtItsLargeAddressAndCachedSwapped) {
+    const std::string png = Png(0xFF204080u);
+    ASSERT_TRUE(server_->AddPicture("周 Z", "a.png", png));
+    FlowInputs inputs;
+    inputs.tag_info.artist = Ansi("周 Z");  // SearchArtist empty: the tag artist
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::Saved);
+    EXPECT_EQ(FileBytes(AlbumPath(Ansi("周 Z"))), Swapped(png));
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return !Codes().empty(); }));
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{200201}));
+    const auto requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(RequestLine(requests[0]),
+              "GET /new/app/i/yueku.php?singer=%E5%91%A8%20Z&cmd=104&type=softhead&size=120 HTTP/1.1");
+    EXPECT_EQ(RequestLine(requests[1]), "GET /pic/480/a.png HTTP/1.0");
+}
+
+TEST_F(LyricsServicesTest, PortraitFallsBackToTheTagPictureOnlyWithoutAnAddress) {
+    const std::string tag_png = Png(0xFF00FF00u);
+    FlowInputs inputs;
+    inputs.search_artist = "Nobody";
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NothingFound);
+    inputs.tag_info.picture = TagBytesOf(tag_png);
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::SavedFromTags);
+    EXPECT_EQ(FileBytes(AlbumPath("Nobody")), Swapped(tag_png));
+
+    // An address whose download fails stores nothing, the tag picture included.
+    ASSERT_TRUE(server_->AddPicture("Gone", "gone.png", Png(1)));
+    StandinAnswer missing;
+    missing.status = 404;
+    missing.body = "<html>404</html>";
+    ASSERT_TRUE(server_->Route("/pic/480/gone.png", missing));
+    inputs.search_artist = "Gone";
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NotPicture);  // the 404 page is no image
+    missing.body.clear();
+    ASSERT_TRUE(server_->Route("/pic/480/gone.png", missing));
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NoAnswer);
+    EXPECT_EQ(FileBytes(AlbumPath("Gone")), "<missing>");
+
+    // A tag "picture" that is no image is not cached either; no service at all: the tags alone.
+    orvo::test::WriteServiceSettings("", "", "");
+    inputs.search_artist = "Text";
+    inputs.tag_info.picture = TagBytesOf("just text");
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NotPicture);
+    inputs.tag_info.picture.clear();
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NoAnswer);
+    EXPECT_EQ(FileBytes(AlbumPath("Text")), "<missing>");
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return Codes().size() >= 1; }));
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{200201}));  // the one saved picture
+}
+
+TEST_F(LyricsServicesTest, APictureThatIsNoImageKeepsTheOldCacheFile) {
+    ASSERT_TRUE(server_->AddPicture("Band", "b.png", "<html>error</html>"));
+    ASSERT_TRUE(orvo::file::WriteWholeFile(AlbumPath("Band"), "old picture"));
+    FlowInputs inputs;
+    inputs.search_artist = "Band";
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NotPicture);
+    EXPECT_EQ(FileBytes(AlbumPath("Band")), "old picture");
+    orvo::test::PumpMessagesOnce();
+    EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(LyricsServicesTest, NamesWithSlashesAndDotsStayInsideTheirFolder) {
+    const std::string png = Png(0xFF123456u);
+    for (const char* artist : {"../x", "AC/DC", "..", "a\\b", ".hidden"}) {
+        FlowInputs inputs;
+        inputs.search_artist = artist;
+        inputs.tag_info.picture = TagBytesOf(png);
+        orvo::test::WriteServiceSettings("", "", "");
+        EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::SavedFromTags) << artist;
+        EXPECT_EQ(FileBytes(AlbumPath(artist)), Swapped(png)) << artist;
+        EXPECT_EQ(SaveLyricsAndNotify(artist, "[00:01]x"), FetchOutcome::Saved) << artist;
+        EXPECT_EQ(FileBytes(LrcPath(artist)), "[00:01]x") << artist;
+    }
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(Folder())) {
+        if (!entry.is_regular_file()) continue;
+        const std::string parent = entry.path().parent_path().filename().string();
+        if (parent == "config") continue;
+        EXPECT_TRUE(parent == "Album" || parent == "Lrc") << entry.path();
+        ++files;
+    }
+    EXPECT_EQ(files, 10u);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(Folder()) / "x.orvo"));
+}
+
+TEST_F(LyricsServicesTest, SilentFetchWalksTheSitesThreePagesWithItsCookie) {
+    const std::string lyrics = "[00:01.00]" + Ansi("歌词");
+    ASSERT_TRUE(server_->AddSiteEntry("4711", "Band", "Song", lyrics));
+    FlowInputs inputs;
+    inputs.search_title = "Song";
+    inputs.search_artist = "Band";
+    inputs.current_song_name = "Band - Song";
+    EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::Saved);
+    EXPECT_EQ(FileBytes(Folder() + "\\Lrc\\Band - Song.lrc"), lyrics);
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return !Codes().empty(); }));
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{200200}));
+    const auto requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(RequestLine(requests[0]), "POST /souge1.asp HTTP/1.1");
+    EXPECT_EQ(RequestBody(requests[0]), "gm=Song&gs=Band");
+    EXPECT_EQ(RequestLine(requests[1]), "GET /lrc/geci.asp?id=4711 HTTP/1.1");
+    EXPECT_NE(HeaderValue(requests[1], "Cookie").find("ORVOSESSION=s4711"), std::string::npos);
+    EXPECT_EQ(RequestLine(requests[2]), "POST /downlrc.asp HTTP/1.1");
+    EXPECT_EQ(RequestBody(requests[2]), "id_gc=4711");
+}
+
+TEST_F(LyricsServicesTest, SilentFetchSendsFormTextsAsDataAndOnlyTheTitleWithoutArtist) {
+    const char* title = "A&B=C%D+E 周";
+    ASSERT_TRUE(server_->AddSiteEntry("9", "", title, "[01:00]ok"));
+    FlowInputs inputs;
+    inputs.search_title = Ansi(title);
+    inputs.current_song_name = "odd";
+    EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::Saved);
+    const auto requests = server_->Requests();
+    ASSERT_GE(requests.size(), 1u);
+    EXPECT_EQ(RequestBody(requests[0]), "gm=A%26B%3DC%25D%2BE%20%D6%DC");
+    EXPECT_EQ(HeaderValue(requests[0], "Content-Length"), "29");
+}
+
+TEST_F(LyricsServicesTest, SilentFetchFallsBackToTheTagsOnlyWithoutAResultRow) {
+    FlowInputs inputs;
+    inputs.search_title = "Unknown";
+    inputs.current_song_name = "song";
+    EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::NothingFound);
+    EXPECT_EQ(FileBytes(LrcPath("song")), "<missing>");
+    inputs.tag_info.lyrics = "the user's own text";
+    EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::SavedFromTags);
+    EXPECT_EQ(FileBytes(LrcPath("song")), "the user's own text");
+
+    // A result row without a link, a link off the site, a page without id_gc: nothing saved.
+    const std::string row = std::string(34, ' ') + "</TR>";
+    struct Case {
+        std::string search_page;
+        std::string second_page;
+    };
+    const Case cases[] = {
+        {"<TR>" + row + "<TR>no link" + row, ""},
+        {"<TR>" + row + "<TR>   <a href=\"//evil.test/x\">" + row, ""},
+        {"<TR>" + row + "<TR>   <a href=\"http://evil.test/x\">" + row, ""},
+        {"<TR>" + row + "<TR>   <a href=\"/lrc/p.asp\">" + row, "<html>no value here</html>"},
+    };
+    for (const Case& c : cases) {
+        StandinAnswer search;
+        search.body = c.search_page;
+        ASSERT_TRUE(server_->Route("/souge1.asp", search));
+        StandinAnswer second;
+        second.body = c.second_page;
+        ASSERT_TRUE(server_->Route("/lrc/p.asp", second));
+        inputs.current_song_name = "none";
+        EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::NothingFound) << c.search_page;
+        EXPECT_EQ(FileBytes(LrcPath("none")), "<missing>");
+    }
+    orvo::test::PumpMessagesOnce();
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{200200}));  // only the tags' lyrics
+}
+
+TEST_F(LyricsServicesTest, SilentFetchSavesNoErrorPageAndKeepsTheOldLyrics) {
+    ASSERT_TRUE(server_->AddSiteEntry("5", "", "Song", "<html><body>Server error</body></html>"));
+    ASSERT_TRUE(orvo::file::WriteWholeFile(LrcPath("song"), "[00:01]old"));
+    FlowInputs inputs;
+    inputs.search_title = "Song";
+    inputs.current_song_name = "song";
+    EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::NotLyrics);
+    EXPECT_EQ(FileBytes(LrcPath("song")), "[00:01]old");
+
+    orvo::testing::SetInetTimeoutsForTesting(2000, 300);  // a held answer ends with the time-out
+    StandinAnswer held;
+    held.hold = "held";
+    ASSERT_TRUE(server_->Route("/downlrc.asp", held));
+    EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::NoAnswer);
+    ASSERT_TRUE(server_->Release("held"));
+    EXPECT_EQ(FileBytes(LrcPath("song")), "[00:01]old");
+    orvo::test::PumpMessagesOnce();
+    EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(LyricsServicesTest, AFailedWriteKeepsTheOldFileAndPostsNothing) {
+    ASSERT_TRUE(server_->AddSiteEntry("5", "", "Song", "[00:01]new"));
+    ASSERT_TRUE(orvo::file::WriteWholeFile(LrcPath("song"), "[00:01]old"));
+    FlowInputs inputs;
+    inputs.search_title = "Song";
+    inputs.current_song_name = "song";
+    const std::string lrc = Folder() + "/Lrc";
+    std::filesystem::permissions(lrc, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (access(lrc.c_str(), W_OK) == 0) {
+        std::filesystem::permissions(lrc, std::filesystem::perms::owner_all);
+        GTEST_SKIP() << "running with rights that ignore a read-only folder";
+    }
+    EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::WriteFailed);
+    std::filesystem::permissions(lrc, std::filesystem::perms::owner_all);
+    EXPECT_EQ(FileBytes(LrcPath("song")), "[00:01]old");
+    orvo::test::PumpMessagesOnce();
+    EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(LyricsServicesTest, AMissingFolderFailsTheWrite) {
+    const std::filesystem::path album = std::filesystem::path(Folder()) / "Album";
+    std::filesystem::remove_all(album);
+    FlowInputs inputs;
+    inputs.search_artist = "Band";
+    inputs.tag_info.picture = TagBytesOf(Png(0xFF000000u));
+    orvo::test::WriteServiceSettings("", "", "");
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::WriteFailed);
+    std::filesystem::create_directories(album);
+    orvo::test::PumpMessagesOnce();
+    EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(LyricsServicesTest, TwoSilentFetchesAtOnceEachSaveTheirOwnFileOnWorkerThreads) {
+    ASSERT_TRUE(server_->AddSiteEntry("1", "", "One", "[00:01]one"));
+    ASSERT_TRUE(server_->AddSiteEntry("2", "", "Two", "[00:02]two"));
+    std::vector<FetchOutcome> outcomes;
+    std::vector<DWORD> threads;
+    for (const char* title : {"One", "Two"}) {
+        FlowInputs inputs;
+        inputs.search_title = title;
+        inputs.current_song_name = std::string("song ") + title;
+        ASSERT_TRUE(StartSilentLyricsFetch(inputs, [&](FetchOutcome o) {
+            outcomes.push_back(o);
+            threads.push_back(GetCurrentThreadId());
+        }));
+    }
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return outcomes.size() == 2; }));
+    EXPECT_EQ(outcomes, (std::vector<FetchOutcome>{FetchOutcome::Saved, FetchOutcome::Saved}));
+    EXPECT_EQ(threads, (std::vector<DWORD>{GetCurrentThreadId(), GetCurrentThreadId()}));
+    EXPECT_EQ(FileBytes(LrcPath("song One")), "[00:01]one");
+    EXPECT_EQ(FileBytes(LrcPath("song Two")), "[00:02]two");
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return Codes().size() == 2; }));
+}
+
+TEST_F(LyricsServicesTest, TheSearchAndThePortraitReportOnTheUiThread) {
+    ASSERT_TRUE(server_->AddIndexEntry("1", "A", "T", "[00:01]x"));
+    std::optional<LyricsSearchOutcome> search;
+    std::optional<FetchOutcome> portrait;
+    FlowInputs inputs;
+    inputs.search_title = "T";
+    inputs.search_artist = "Nobody";
+    ASSERT_TRUE(StartLyricsSearch(inputs, [&](LyricsSearchOutcome o) { search = std::move(o); }));
+    ASSERT_TRUE(StartArtistPortraitFetch(inputs, [&](FetchOutcome o) { portrait = o; }));
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return search && portrait; }));
+    EXPECT_TRUE(search->answered);
+    EXPECT_EQ(search->hits.size(), 1u);
+    EXPECT_EQ(*portrait, FetchOutcome::NothingFound);
+}
+
+}  // namespace

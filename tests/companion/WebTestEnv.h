@@ -1,0 +1,53 @@
+#pragma once
+// Shared set-up of the companion's web tests: the headless display, a temporary program folder with
+// "\Album", "\Lrc" and a settings file whose [Services] point at the stand-in server, the UI task
+// queue attached to this thread, and a stand-in main window (class "windowsorvo.win", title
+// "Orvo player") that records the notifications it receives.
+// Threads: the test's own (the UI thread); workers post to it.
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "StandinServer.h"
+#include "platform/kernel/WinTypes.h"
+
+namespace orvo::test {
+
+// Starts the headless display and the program folder once per process; returns the folder (ANSI).
+const std::string& WebProgramFolder();
+// Writes [Services] LyricsIndex, ArtistPicture and LyricsSite (each "" leaves the key empty).
+void WriteServiceSettings(const std::string& index, const std::string& picture, const std::string& site);
+// Deletes every file in "\Album" and "\Lrc" (the folders stay, writable).
+void EmptyCacheFolders();
+// The file's bytes, or "<missing>".
+std::string FileBytes(const std::string& ansi_path);
+
+// The stand-in main window, made on this thread; destroyed with the object.
+class MainWindowRecorder {
+  public:
+    MainWindowRecorder();
+    ~MainWindowRecorder();
+    // The 521 codes received so far, in order (pumping this thread's messages first).
+    std::vector<WPARAM> Codes();
+
+  private:
+    HWND window_ = nullptr;
+};
+
+// Pumps this thread's messages until done() or a deadline of several seconds; false on time-out.
+template <typename Pred>
+bool PumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(15));
+void PumpMessagesOnce();
+
+template <typename Pred>
+bool PumpUntil(Pred done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        PumpMessagesOnce();
+    }
+    return true;
+}
+
+}  // namespace orvo::test

@@ -1,0 +1,285 @@
+#include "platform/inet/WinInet.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "StandinServer.h"
+#include "platform/inet/InetLimits.h"
+#include "platform/testing/InetHooks.h"
+
+namespace {
+
+using orvo::test::StandinAnswer;
+
+struct Result {
+    bool sent = false;
+    DWORD error = 0;
+    std::string body;
+    std::string headers;
+};
+
+class WinInetTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        cert_folder_ = std::filesystem::temp_directory_path() / ("orvo-inet-" + std::to_string(getpid()));
+        server_ = new orvo::test::StandinServer();
+        ASSERT_TRUE(server_->Start(cert_folder_.string()));
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+        std::filesystem::remove_all(cert_folder_);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_->Reset());
+        orvo::testing::SetInetTimeoutsForTesting(0, 0);
+        orvo::testing::TrustCertificateFileForTesting("");
+    }
+    void TearDown() override {
+        orvo::testing::SetInetTimeoutsForTesting(0, 0);
+        orvo::testing::TrustCertificateFileForTesting("");
+    }
+
+    // One whole request through the WinINet calls, read in chunks of `chunk` bytes.
+    static Result Request(const std::string& verb, const std::string& path, DWORD flags = INTERNET_FLAG_RELOAD,
+                          const std::string& headers = {}, int port = 0, const std::string& body = {},
+                          DWORD chunk = 7) {
+        Result r;
+        HINTERNET root = InternetOpenA("Agent/1", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+        HINTERNET connection = InternetConnectA(root, "127.0.0.1",
+                                                static_cast<INTERNET_PORT>(port ? port : server_->port()), nullptr,
+                                                nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+        HINTERNET request = HttpOpenRequestA(connection, verb.c_str(), path.c_str(), "HTTP/1.1", nullptr, nullptr,
+                                             flags, 0);
+        EXPECT_NE(request, nullptr);
+        r.sent = HttpSendRequestA(request, headers.c_str(), static_cast<DWORD>(headers.size()),
+                                  body.empty() ? nullptr : const_cast<char*>(body.data()),
+                                  static_cast<DWORD>(body.size())) != FALSE;
+        if (!r.sent) r.error = GetLastError();
+        std::string buffer(chunk, '\0');
+        DWORD read = 0;
+        while (InternetReadFile(request, buffer.data(), chunk, &read) && read > 0) r.body.append(buffer.data(), read);
+        char raw[4096];
+        DWORD length = sizeof raw;
+        if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw, &length, nullptr)) r.headers.assign(raw, length);
+        InternetCloseHandle(request);
+        InternetCloseHandle(connection);
+        InternetCloseHandle(root);
+        return r;
+    }
+
+    static orvo::test::StandinServer* server_;
+    static std::filesystem::path cert_folder_;
+};
+
+orvo::test::StandinServer* WinInetTest::server_ = nullptr;
+std::filesystem::path WinInetTest::cert_folder_;
+
+TEST_F(WinInetTest, BodyOfAnyStatusInChunksAndTheFinalHeaders) {
+    StandinAnswer answer;
+    answer.status = 404;
+    answer.headers = {{"X-Thing", "1"}};
+    answer.body = "not here, but a body all the same";
+    ASSERT_TRUE(server_->Route("/missing", answer));
+    const Result r = Request("GET", "/missing?x=1", INTERNET_FLAG_RELOAD, "Accept: */*\r\nX-Test: a");
+    ASSERT_TRUE(r.sent);
+    EXPECT_EQ(r.body, answer.body);
+    EXPECT_TRUE(r.headers.starts_with("HTTP/1.1 404")) << r.headers;
+    EXPECT_NE(r.headers.find("X-Thing: 1\r\n"), std::string::npos);
+    EXPECT_TRUE(r.headers.ends_with("\r\n\r\n"));
+    const auto requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(orvo::test::RequestLine(requests[0]), "GET /missing?x=1 HTTP/1.1");
+    EXPECT_EQ(orvo::test::HeaderValue(requests[0], "User-Agent"), "Agent/1");
+    EXPECT_EQ(orvo::test::HeaderValue(requests[0], "X-Test"), "a");
+    EXPECT_EQ(orvo::test::HeaderValue(requests[0], "Accept-Encoding"), "");
+}
+
+TEST_F(WinInetTest, RawHeadersThatDoNotFitLeaveTheBufferUntouched) {
+    ASSERT_TRUE(server_->Route("/h", StandinAnswer{}));
+    HINTERNET root = InternetOpenA("A", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    HINTERNET connection = InternetConnectA(root, "127.0.0.1", static_cast<INTERNET_PORT>(server_->port()), nullptr,
+                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    HINTERNET request = HttpOpenRequestA(connection, "GET", "/h", "HTTP/1.1", nullptr, nullptr, 0, 0);
+    ASSERT_TRUE(HttpSendRequestA(request, nullptr, 0, nullptr, 0));
+    std::string small(10, ' ');
+    DWORD length = 10;
+    EXPECT_FALSE(HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, small.data(), &length, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(small, std::string(10, ' '));
+    EXPECT_GT(length, 10u);
+    std::string fits(length, ' ');
+    EXPECT_TRUE(HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, fits.data(), &length, nullptr));
+    EXPECT_EQ(fits.size(), length + 1);
+    DWORD read = 1;
+    char byte;
+    EXPECT_TRUE(InternetReadFile(request, &byte, 1, &read));
+    EXPECT_EQ(read, 0u);
+    EXPECT_TRUE(InternetCloseHandle(request));
+    EXPECT_FALSE(InternetCloseHandle(request));
+    InternetCloseHandle(connection);
+    InternetCloseHandle(root);
+}
+
+TEST_F(WinInetTest, RefusesBeforeSendingWhatCouldChangeTheRequest) {
+    HINTERNET root = InternetOpenA("A", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    for (const char* host : {"a b", "evil.com/x", "h@x", "", "h\r\nX: 1"}) {
+        EXPECT_EQ(InternetConnectA(root, host, 80, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0), nullptr) << host;
+        EXPECT_EQ(GetLastError(), ERROR_INTERNET_INVALID_URL);
+    }
+    HINTERNET connection = InternetConnectA(root, "127.0.0.1", static_cast<INTERNET_PORT>(server_->port()), nullptr,
+                                            nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    for (const char* path : {"a", "/a b", "/a\r\nX: 1", "//x\x7f"}) {
+        EXPECT_EQ(HttpOpenRequestA(connection, "GET", path, "HTTP/1.1", nullptr, nullptr, 0, 0), nullptr) << path;
+    }
+    EXPECT_EQ(HttpOpenRequestA(connection, "G T", "/", "HTTP/1.1", nullptr, nullptr, 0, 0), nullptr);
+    InternetCloseHandle(connection);
+    InternetCloseHandle(root);
+
+    const Result r = Request("GET", "/", INTERNET_FLAG_RELOAD, "Referer: http://a/\nHost: evil");
+    EXPECT_FALSE(r.sent);
+    EXPECT_EQ(r.error, ERROR_INTERNET_INVALID_URL);
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(WinInetTest, FailuresCarryTheirWinInetErrors) {
+    orvo::testing::SetInetTimeoutsForTesting(2000, 400);
+    StandinAnswer never;
+    never.never = true;
+    ASSERT_TRUE(server_->Route("/never", never));
+    Result r = Request("GET", "/never");
+    EXPECT_FALSE(r.sent);
+    EXPECT_EQ(r.error, ERROR_INTERNET_TIMEOUT);
+    EXPECT_TRUE(r.body.empty());
+
+    StandinAnswer slow;  // every piece in time, the whole too late
+    slow.body = std::string(40, 'x');
+    slow.pieces = 4;
+    slow.piece_delay_ms = 250;
+    ASSERT_TRUE(server_->Route("/slow", slow));
+    r = Request("GET", "/slow");
+    EXPECT_EQ(r.error, ERROR_INTERNET_TIMEOUT);
+
+    orvo::testing::SetInetTimeoutsForTesting(0, 0);
+    // A port nothing listens on: the stand-in's own, bound and closed again by nobody; use port 1.
+    r = Request("GET", "/", INTERNET_FLAG_RELOAD, {}, 1);
+    EXPECT_EQ(r.error, ERROR_INTERNET_CANNOT_CONNECT);
+}
+
+TEST_F(WinInetTest, AnAnswerOverTheCapIsAFailureWithNothingKept) {
+    StandinAnswer big;
+    big.body = std::string(orvo::inet::kMaxAnswerBytes + 1, 'b');
+    ASSERT_TRUE(server_->Route("/big", big));
+    Result r = Request("GET", "/big", INTERNET_FLAG_RELOAD, {}, 0, {}, 1 << 20);
+    EXPECT_FALSE(r.sent);
+    EXPECT_EQ(r.error, ERROR_INTERNET_CONNECTION_ABORTED);
+    EXPECT_TRUE(r.body.empty());
+
+    big.body.pop_back();  // exactly the cap is still an answer
+    ASSERT_TRUE(server_->Route("/big", big));
+    r = Request("GET", "/big", INTERNET_FLAG_RELOAD, {}, 0, {}, 1 << 20);
+    EXPECT_TRUE(r.sent);
+    EXPECT_EQ(r.body.size(), orvo::inet::kMaxAnswerBytes);
+}
+
+TEST_F(WinInetTest, RedirectsFollowTheFlagsAndTheSchemeRules) {
+    StandinAnswer target;
+    target.body = "arrived";
+    ASSERT_TRUE(server_->Route("/target", target));
+    StandinAnswer hop;
+    hop.redirect = server_->Base() + "/target";
+    ASSERT_TRUE(server_->Route("/hop", hop));
+
+    Result r = Request("GET", "/hop");
+    EXPECT_TRUE(r.sent);
+    EXPECT_EQ(r.body, "arrived");
+    EXPECT_TRUE(r.headers.starts_with("HTTP/1.1 200"));
+
+    r = Request("GET", "/hop", INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT);
+    EXPECT_TRUE(r.sent);
+    EXPECT_TRUE(r.headers.starts_with("HTTP/1.1 302"));
+
+    struct Case {
+        std::string location;
+        DWORD flags;
+        DWORD error;
+    };
+    const Case refused[] = {
+        {server_->TlsBase() + "/target", INTERNET_FLAG_RELOAD, ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR},
+        {"ftp://127.0.0.1/x", INTERNET_FLAG_RELOAD, ERROR_HTTP_REDIRECT_FAILED},
+        {"file:///etc/passwd", INTERNET_FLAG_RELOAD, ERROR_HTTP_REDIRECT_FAILED},
+        {server_->Base() + "/loop", INTERNET_FLAG_RELOAD, ERROR_HTTP_REDIRECT_FAILED},
+    };
+    StandinAnswer loop;
+    loop.redirect = server_->Base() + "/loop";
+    ASSERT_TRUE(server_->Route("/loop", loop));
+    for (const Case& c : refused) {
+        hop.redirect = c.location;
+        ASSERT_TRUE(server_->Route("/hop", hop));
+        r = Request("GET", "/hop", c.flags);
+        EXPECT_FALSE(r.sent) << c.location;
+        EXPECT_EQ(r.error, c.error) << c.location;
+    }
+}
+
+TEST_F(WinInetTest, CertificatesAreCheckedAndATrustedOneIsAnswered) {
+    ASSERT_GT(server_->tls_port(), 0);
+    StandinAnswer hello;
+    hello.body = "secure hello";
+    ASSERT_TRUE(server_->Route("/tls", hello));
+    Result r = Request("GET", "/tls", INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE, {}, server_->tls_port());
+    EXPECT_FALSE(r.sent);
+    EXPECT_EQ(r.error, ERROR_INTERNET_INVALID_CA);
+
+    orvo::testing::TrustCertificateFileForTesting(server_->certificate());
+    r = Request("GET", "/tls", INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE, {}, server_->tls_port());
+    EXPECT_TRUE(r.sent);
+    EXPECT_EQ(r.body, "secure hello");
+
+    // https to http is never followed.
+    StandinAnswer down;
+    down.redirect = server_->Base() + "/tls";
+    ASSERT_TRUE(server_->Route("/down", down));
+    r = Request("GET", "/down", INTERNET_FLAG_RELOAD | INTERNET_FLAG_SECURE, {}, server_->tls_port());
+    EXPECT_EQ(r.error, ERROR_INTERNET_HTTPS_TO_HTTP_ON_REDIR);
+}
+
+TEST_F(WinInetTest, CookiesGoBackOnlyToTheirHostAndNotWithNoCookies) {
+    StandinAnswer setter;
+    setter.headers = {{"Set-Cookie", "fromanswer=1; path=/"}};
+    ASSERT_TRUE(server_->Route("/set", setter));
+    ASSERT_TRUE(server_->Route("/echo", StandinAnswer{}));
+    ASSERT_TRUE(Request("GET", "/set").sent);
+    ASSERT_TRUE(InternetSetCookieA(("http://127.0.0.1:" + std::to_string(server_->port()) + "/").c_str(), "added",
+                                   "2; path=/"));
+    ASSERT_TRUE(InternetSetCookieA("http://other.test/", "foreign", "3"));
+    EXPECT_FALSE(InternetSetCookieA("http://127.0.0.1/", "stolen", "4; domain=other.test"));
+    EXPECT_FALSE(InternetSetCookieA("ftp://127.0.0.1/", "x", "1"));
+
+    ASSERT_TRUE(Request("GET", "/echo").sent);
+    ASSERT_TRUE(Request("GET", "/echo", INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_COOKIES).sent);
+    const auto requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    const std::string sent = orvo::test::HeaderValue(requests[1], "Cookie");
+    EXPECT_NE(sent.find("fromanswer=1"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("added=2"), std::string::npos) << sent;
+    EXPECT_EQ(sent.find("foreign"), std::string::npos) << sent;
+    EXPECT_EQ(orvo::test::HeaderValue(requests[2], "Cookie"), "");
+}
+
+TEST_F(WinInetTest, PostSendsItsBodyWithItsLength) {
+    ASSERT_TRUE(server_->Route("/form", StandinAnswer{}));
+    ASSERT_TRUE(Request("POST", "/form", INTERNET_FLAG_RELOAD, "Content-Type: x/y", 0, "gm=x").sent);
+    ASSERT_TRUE(Request("POST", "/form", INTERNET_FLAG_RELOAD, "Accept: */*").sent);
+    const auto requests = server_->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(orvo::test::RequestBody(requests[0]), "gm=x");
+    EXPECT_EQ(orvo::test::HeaderValue(requests[0], "Content-Length"), "4");
+    EXPECT_EQ(orvo::test::HeaderValue(requests[0], "Content-Type"), "x/y");
+    EXPECT_EQ(orvo::test::HeaderValue(requests[0], "Expect"), "");
+    EXPECT_EQ(orvo::test::HeaderValue(requests[1], "Content-Type"), "");  // none that the caller did not write
+}
+
+}  // namespace
