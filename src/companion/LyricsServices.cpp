@@ -103,7 +103,7 @@ const char* FetchOutcomeName(FetchOutcome outcome) {
 int QueryLyricsIndex(FlowInputs& inputs, LyricsSearchOutcome* outcome) {
     std::vector<LyricsSearchResult> hits;
     bool answered = false;
-    const std::string base = ServiceBaseAddress(settings::kLyricsIndex);
+    const std::string base = ServiceBaseAddress(orvo::settings::kLyricsIndex);
     const std::string artist = BytesToHex(ToUtf16Bytes(NormaliseSearchText(inputs.search_artist)));
     const std::string title = BytesToHex(ToUtf16Bytes(NormaliseSearchText(inputs.search_title)));
     if (base.empty()) {
@@ -191,7 +191,7 @@ FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view pictur
 FetchOutcome FetchArtistPortrait(FlowInputs inputs) {
     std::string& artist = inputs.search_artist;
     if (artist.empty()) artist = inputs.tag_info.artist;
-    const std::string base = ServiceBaseAddress(settings::kArtistPicture);
+    const std::string base = ServiceBaseAddress(orvo::settings::kArtistPicture);
     std::string answer;
     if (base.empty()) {
         OrvoLog("web", "artist picture: no address configured; nothing requested");
@@ -219,7 +219,7 @@ FetchOutcome FetchArtistPortrait(FlowInputs inputs) {
 }
 
 FetchOutcome FetchLyricsSilently(FlowInputs inputs) {
-    const std::string base = ServiceBaseAddress(settings::kLyricsSite);
+    const std::string base = ServiceBaseAddress(orvo::settings::kLyricsSite);
     std::string page;
     if (base.empty()) {
         OrvoLog("web", "lyrics site: no address configured; nothing requested");

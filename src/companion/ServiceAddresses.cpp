@@ -19,7 +19,7 @@ std::string CheckedBaseAddress(std::string_view value) {
 }
 
 std::string ServiceBaseAddress(std::string_view key) {
-    const std::string value = ReadSetting(settings::kServices, key);
+    const std::string value = ReadSetting(orvo::settings::kServices, key);
     std::string base = CheckedBaseAddress(value);
     if (base.empty() && !value.empty()) {
         OrvoLog("web", "[Services] %.*s is not a base address; the service is not asked", static_cast<int>(key.size()),

@@ -25,6 +25,19 @@ inline constexpr char kSpeSet[] = "speSet";                      // visualisatio
 inline constexpr char kSound[] = "sound";                        // output device, -1 the default one
 inline constexpr char kEqOff[] = "OFF";                          // "真" switches the equaliser ON
 
+// Section [Services]: the web services' base addresses, "http://host[:port]" or "https://host[:port]"
+// (one trailing "/" allowed), all empty by default and not among the written defaults: a service
+// without an address is never asked, and nothing is requested until the user sets one.
+inline constexpr char kServices[] = "Services";
+inline constexpr char kLyricsIndex[] = "LyricsIndex";            // the lyrics index: search and download
+inline constexpr char kArtistPicture[] = "ArtistPicture";        // the artist-picture service
+inline constexpr char kLyricsSite[] = "LyricsSite";              // the lyrics site of the silent fetch
+inline constexpr char kUpdateFeed[] = "UpdateFeed";              // the about window's update feed
+inline constexpr char kUpdateFeedTextId[] = "UpdateFeedTextId";  // the feed's query value "textid"
+inline constexpr char kUpdateFeedR[] = "UpdateFeedR";            // the feed's query value "_r"
+inline constexpr char kUpdateFeedSu[] = "UpdateFeedSu";          // the feed's query value "su"
+inline constexpr char kGroupInvitation[] = "GroupInvitation";    // a whole http or https address
+
 struct DefaultSetting {
     std::string section;
     std::string key;
