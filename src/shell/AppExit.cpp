@@ -57,6 +57,11 @@ void WaitPumping(DWORD ms) {
 }  // namespace
 
 void ExitApplication() {
+    // The exit destroys the main window, whose WM_DESTROY leads here again: everything is saved by
+    // then, so the inner call only ends the process.
+    static bool s_exiting = false;
+    if (s_exiting) TerminateSelf(0);
+    s_exiting = true;
     MainTrayIcon.Delete();
     if (HWND companion = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass)) {
         PostMessageA(companion, WM_DESTROY, 0, 0);

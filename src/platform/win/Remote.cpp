@@ -26,6 +26,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -294,20 +295,24 @@ std::vector<RemoteWindow> ListRemoteWindows() {
     if (folder.empty()) return out;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return out;
+    std::map<uint32_t, uint64_t> start_times;  // read once per process and listing
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
         if (name.size() != 20 || name.compare(16, 4, ".win") != 0) continue;
         const uint64_t value = std::strtoull(name.substr(0, 16).c_str(), nullptr, 16);
         const auto hwnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(value));
+        if (PidOf(hwnd) == CurrentPid()) continue;  // our own windows are listed from memory
         Record r;
-        if (!ReadRecord(folder + "/" + name, &r) || r.pid != PidOf(hwnd) || r.pid == CurrentPid()) continue;
+        if (!ReadRecord(folder + "/" + name, &r) || r.pid != PidOf(hwnd)) continue;
         if (!ProcessAlive(r.pid)) {
             // Left behind by a process that ended without cleaning up.
             ::unlink((folder + "/" + name).c_str());
             RemoveProcessFiles(folder, r.pid);
             continue;
         }
-        if (ProcessStartTime(r.pid) != r.start_time) {
+        auto known = start_times.find(r.pid);
+        if (known == start_times.end()) known = start_times.emplace(r.pid, ProcessStartTime(r.pid)).first;
+        if (known->second != r.start_time) {
             // Its number now belongs to another process, whose own socket stays.
             ::unlink((folder + "/" + name).c_str());
             continue;

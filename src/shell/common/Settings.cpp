@@ -1,5 +1,6 @@
 #include "shell/common/Settings.h"
 
+#include <array>
 #include <atomic>
 #include <limits>
 #include <vector>
@@ -54,10 +55,10 @@ std::string ReadSetting(std::string_view section, std::string_view key) {
     const std::string section_name(SkipLowBytes(section));
     const std::string key_name(SkipLowBytes(key));
     if (path.empty() || section_name.empty() || key_name.empty()) return {};
-    std::string value(kReadBufferBytes, '\0');
-    const DWORD length = GetPrivateProfileStringA(section_name.c_str(), key_name.c_str(), "", value.data(),
+    thread_local std::array<char, kReadBufferBytes> buffer;
+    const DWORD length = GetPrivateProfileStringA(section_name.c_str(), key_name.c_str(), "", buffer.data(),
                                                   kReadBufferBytes, path.c_str());
-    value.resize(length);
+    std::string value(buffer.data(), length);
     if (length == 0 && GetLastError() == ERROR_FILE_NOT_FOUND && !s_missing_file_logged.load() &&
         !PathFileExistsA(path.c_str()) && !s_missing_file_logged.exchange(true)) {
         OrvoLog("settings", "%s is missing: every setting reads empty", path.c_str());
