@@ -7,6 +7,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 "$here/scripts/setup.sh"
 jobs="${JOBS:-$(nproc)}"
 
+# Every test runs on a session bus of its own (dbus-run-session), so none reaches the desktop's bus
+# or shows a notification on a developer's screen; tests that need the desktop's services start
+# private buses with stand-ins themselves.
+session=()
+command -v dbus-run-session >/dev/null && session=(dbus-run-session --)
+
 sanitize="${ORVO_SANITIZE:-}"
 if [[ -z "$sanitize" ]]; then
   sanitize=0
@@ -24,8 +30,8 @@ if [[ "$sanitize" == 1 ]]; then
   (cd "$here/build-asan" &&
     LSAN_OPTIONS="suppressions=$here/scripts/lsan.supp:print_suppressions=0" \
     UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-    ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@")
+    "${session[@]}" ctest --output-on-failure --parallel "$jobs" --timeout 600 "$@")
 fi
 
 cd "$here/build"
-ctest --output-on-failure --parallel "$jobs" "$@"
+"${session[@]}" ctest --output-on-failure --parallel "$jobs" "$@"

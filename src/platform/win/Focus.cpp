@@ -361,8 +361,14 @@ BOOL GetKeyboardState(BYTE* keys256) {
 BOOL GetCursorPos(POINT* pt) {
     if (!pt) return FALSE;
     State& s = GetState();
+    bool held;
+    {
+        std::lock_guard lock(s.mutex);
+        held = s.host_pointer_held;
+    }
     POINT live;
-    if (display::Backend* b = display::Existing(); b && display::IsDisplayThread() && b->GetPointer(&live)) {
+    if (display::Backend* b = display::Existing();
+        !held && b && display::IsDisplayThread() && b->GetPointer(&live)) {
         std::lock_guard lock(s.mutex);
         s.pointer = live;
     }
@@ -370,6 +376,17 @@ BOOL GetCursorPos(POINT* pt) {
     *pt = s.pointer;
     return TRUE;
 }
+
+namespace orvo::win {
+
+void SetHostPointer(POINT pt) {
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.pointer = pt;
+    s.host_pointer_held = true;
+}
+
+}  // namespace orvo::win
 
 BOOL SetCursorPos(int x, int y) {
     if (display::Backend* b = display::Existing()) b->WarpPointer(x, y);

@@ -126,3 +126,10 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* tme);
 // Pointer position in screen coordinates.
 BOOL GetCursorPos(POINT* pt);
 BOOL SetCursorPos(int x, int y);
+
+namespace orvo::win {
+// A desktop host reported a click at this screen position (the tray item's host): GetCursorPos
+// answers it until the pointer next moves, where the layer cannot read the global pointer itself.
+// Threads: any.
+void SetHostPointer(POINT pt);
+}  // namespace orvo::win

@@ -71,6 +71,7 @@ void DeliverMouse(const Event& e) {
     {
         std::lock_guard lock(s.mutex);
         s.pointer = pt;
+        s.host_pointer_held = false;
         if (e.type == Event::Type::MouseButton) {
             const int vk = e.button == 1 ? VK_LBUTTON : e.button == 2 ? VK_RBUTTON : VK_MBUTTON;
             if (e.down) {

@@ -202,6 +202,9 @@ struct State {
     HWND foreground = nullptr;
     HWND mouse_window = nullptr;  // the window under the pointer
     POINT pointer{0, 0};
+    // Set by a desktop host that clicked the tray item at a known place: GetCursorPos answers it
+    // instead of the backend's live pointer until the next pointer event.
+    bool host_pointer_held = false;
     BYTE async_keys[256] = {};
     HCURSOR cursor = nullptr;
 

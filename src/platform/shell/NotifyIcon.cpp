@@ -1,0 +1,734 @@
+// Shell_NotifyIconA: each icon is a StatusNotifierItem on the layer's session-bus connection, its
+// balloons desktop notifications.
+// Threads: callers on any thread (the system's on the UI thread); the bus thread answers the
+// host's property reads and turns its clicks into posted messages. s_mutex guards s_icons and
+// s_balloons and is never held across a bus call that waits.
+
+#include <dbus/dbus.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Icon.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
+#include "platform/shell/ShellApi.h"
+#include "platform/shell/detail/BusText.h"
+#include "platform/shell/detail/SessionBus.h"
+#include "platform/shell/detail/ShellHooks.h"
+#include "platform/win/Input.h"
+#include "platform/win/Message.h"
+#include "platform/win/Window.h"
+
+namespace orvo::shell {
+namespace {
+
+constexpr const char* kItemPath = "/StatusNotifierItem";
+constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
+constexpr const char* kKdeWatcher = "org.kde.StatusNotifierWatcher";
+constexpr const char* kFdoWatcher = "org.freedesktop.StatusNotifierWatcher";
+constexpr const char* kNotifications = "org.freedesktop.Notifications";
+constexpr int kCallTimeoutMs = 2000;
+
+struct Icon {
+    TrayIconState state;
+    DBusPendingCall* pending_notify = nullptr;  // the last Notify while its reply is unread
+    uint32_t last_notification = 0;
+    bool refused = false;  // the last NIM_ADD found no bus
+};
+
+std::mutex s_mutex;
+std::vector<Icon> s_icons;
+std::vector<BalloonState> s_balloons;
+// The notification server whose capabilities were asked, and whether it reads markup.
+std::string s_caps_owner;
+bool s_caps_markup = false;
+bool s_setup_added = false;
+
+Icon* FindLocked(HWND hwnd, UINT id) {
+    for (auto& icon : s_icons) {
+        if (icon.state.hwnd == hwnd && icon.state.id == id) return &icon;
+    }
+    return nullptr;
+}
+
+Icon* FindByBusNameLocked(const char* name) {
+    for (auto& icon : s_icons) {
+        if (icon.state.exported && name && icon.state.bus_name == name) return &icon;
+    }
+    return nullptr;
+}
+
+std::string ItemBusName(UINT id) {
+    return "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-" + std::to_string(id);
+}
+
+// The icon's pixels as a StatusNotifierItem pixmap: ARGB32, network byte order, straight alpha.
+void TakeIconPixels(TrayIconState& state, HICON icon) {
+    state.icon = icon;
+    state.icon_width = state.icon_height = 0;
+    state.icon_argb.clear();
+    orvo::gdi::IconPixels pixels;
+    if (!icon || !orvo::gdi::GetIconPixels(icon, &pixels) || pixels.width <= 0 || pixels.height <= 0) return;
+    state.icon_width = pixels.width;
+    state.icon_height = pixels.height;
+    state.icon_argb.reserve(pixels.pixels.size() * 4);
+    for (uint32_t p : pixels.pixels) {
+        const uint32_t a = p >> 24;
+        uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (a != 0 && a != 255) {
+            r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
+            g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
+            b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
+        } else if (a == 0) {
+            r = g = b = 0;
+        }
+        state.icon_argb.push_back(static_cast<uint8_t>(a));
+        state.icon_argb.push_back(static_cast<uint8_t>(r));
+        state.icon_argb.push_back(static_cast<uint8_t>(g));
+        state.icon_argb.push_back(static_cast<uint8_t>(b));
+    }
+}
+
+// ---- Properties
+
+void AppendPixmaps(DBusMessageIter* iter, const TrayIconState* state) {
+    DBusMessageIter array;
+    dbus_message_iter_open_container(iter, DBUS_TYPE_ARRAY, "(iiay)", &array);
+    if (state && !state->icon_argb.empty()) {
+        DBusMessageIter entry, bytes;
+        dbus_message_iter_open_container(&array, DBUS_TYPE_STRUCT, nullptr, &entry);
+        bus::AppendInt32(&entry, state->icon_width);
+        bus::AppendInt32(&entry, state->icon_height);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_ARRAY, "y", &bytes);
+        const uint8_t* data = state->icon_argb.data();
+        dbus_message_iter_append_fixed_array(&bytes, DBUS_TYPE_BYTE, &data, static_cast<int>(state->icon_argb.size()));
+        dbus_message_iter_close_container(&entry, &bytes);
+        dbus_message_iter_close_container(&array, &entry);
+    }
+    dbus_message_iter_close_container(iter, &array);
+}
+
+const char* const kPropertyNames[] = {"Category",          "Id",           "Title",       "Status",
+                                      "WindowId",          "IconName",     "IconPixmap",  "OverlayIconName",
+                                      "OverlayIconPixmap", "AttentionIconName", "AttentionIconPixmap",
+                                      "AttentionMovieName", "ToolTip",     "ItemIsMenu",  "Menu"};
+
+// Appends the property's variant; false for an unknown name.
+bool AppendProperty(DBusMessageIter* iter, const std::string& name, const TrayIconState& state) {
+    DBusMessageIter variant;
+    const std::string tip = ValidUtf8(orvo::cp::AnsiToUtf8(state.tip));
+    auto text = [&](const std::string& value) { bus::AppendVariantString(iter, value); };
+    if (name == "Category") {
+        text("ApplicationStatus");
+    } else if (name == "Id") {
+        text("orvoplayer");
+    } else if (name == "Title") {
+        text(tip);
+    } else if (name == "Status") {
+        text("Active");
+    } else if (name == "WindowId") {
+        const int32_t id = 0;  // the sdl backend does not name its native windows to the layer
+        bus::AppendVariant(iter, DBUS_TYPE_INT32, &id);
+    } else if (name == "IconName" || name == "OverlayIconName" || name == "AttentionIconName" ||
+               name == "AttentionMovieName") {
+        text("");
+    } else if (name == "IconPixmap" || name == "OverlayIconPixmap" || name == "AttentionIconPixmap") {
+        dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "a(iiay)", &variant);
+        AppendPixmaps(&variant, name == "IconPixmap" ? &state : nullptr);
+        dbus_message_iter_close_container(iter, &variant);
+    } else if (name == "ToolTip") {
+        DBusMessageIter tooltip;
+        dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, "(sa(iiay)ss)", &variant);
+        dbus_message_iter_open_container(&variant, DBUS_TYPE_STRUCT, nullptr, &tooltip);
+        bus::AppendString(&tooltip, "");
+        AppendPixmaps(&tooltip, nullptr);
+        bus::AppendString(&tooltip, tip);
+        bus::AppendString(&tooltip, "");
+        dbus_message_iter_close_container(&variant, &tooltip);
+        dbus_message_iter_close_container(iter, &variant);
+    } else if (name == "ItemIsMenu") {
+        const dbus_bool_t no = FALSE;
+        bus::AppendVariant(iter, DBUS_TYPE_BOOLEAN, &no);
+    } else if (name == "Menu") {
+        const char* path = "/NO_DBUSMENU";
+        bus::AppendVariant(iter, DBUS_TYPE_OBJECT_PATH, &path);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+constexpr const char* kIntrospection =
+    "<!DOCTYPE node PUBLIC \"-//freedesktop//DTD D-BUS Object Introspection 1.0//EN\"\n"
+    " \"http://www.freedesktop.org/standards/dbus/1.0/introspect.dtd\">\n"
+    "<node>\n"
+    " <interface name=\"org.kde.StatusNotifierItem\">\n"
+    "  <property name=\"Category\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"Id\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"Title\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"Status\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"WindowId\" type=\"i\" access=\"read\"/>\n"
+    "  <property name=\"IconName\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"IconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
+    "  <property name=\"OverlayIconName\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"OverlayIconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
+    "  <property name=\"AttentionIconName\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"AttentionIconPixmap\" type=\"a(iiay)\" access=\"read\"/>\n"
+    "  <property name=\"AttentionMovieName\" type=\"s\" access=\"read\"/>\n"
+    "  <property name=\"ToolTip\" type=\"(sa(iiay)ss)\" access=\"read\"/>\n"
+    "  <property name=\"ItemIsMenu\" type=\"b\" access=\"read\"/>\n"
+    "  <property name=\"Menu\" type=\"o\" access=\"read\"/>\n"
+    "  <method name=\"ContextMenu\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
+    "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>\n"
+    "  <method name=\"Activate\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
+    "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>\n"
+    "  <method name=\"SecondaryActivate\"><arg name=\"x\" type=\"i\" direction=\"in\"/>"
+    "<arg name=\"y\" type=\"i\" direction=\"in\"/></method>\n"
+    "  <method name=\"Scroll\"><arg name=\"delta\" type=\"i\" direction=\"in\"/>"
+    "<arg name=\"orientation\" type=\"s\" direction=\"in\"/></method>\n"
+    "  <signal name=\"NewTitle\"/>\n  <signal name=\"NewIcon\"/>\n  <signal name=\"NewToolTip\"/>\n"
+    "  <signal name=\"NewStatus\"><arg name=\"status\" type=\"s\"/></signal>\n"
+    " </interface>\n"
+    " <interface name=\"org.freedesktop.DBus.Properties\">\n"
+    "  <method name=\"Get\"><arg type=\"s\" direction=\"in\"/><arg type=\"s\" direction=\"in\"/>"
+    "<arg type=\"v\" direction=\"out\"/></method>\n"
+    "  <method name=\"GetAll\"><arg type=\"s\" direction=\"in\"/><arg type=\"a{sv}\" direction=\"out\"/></method>\n"
+    " </interface>\n"
+    " <interface name=\"org.freedesktop.DBus.Introspectable\">\n"
+    "  <method name=\"Introspect\"><arg type=\"s\" direction=\"out\"/></method>\n"
+    " </interface>\n"
+    "</node>\n";
+
+void PostClick(HWND hwnd, UINT id, UINT callback, HostClick click, int x, int y) {
+    if (!IsWindow(hwnd)) return;
+    if (x != 0 || y != 0) orvo::win::SetHostPointer(POINT{x, y});
+    UINT down = WM_LBUTTONDOWN, up = WM_LBUTTONUP;
+    if (click == HostClick::ContextMenu) {
+        down = WM_RBUTTONDOWN;
+        up = WM_RBUTTONUP;
+    } else if (click == HostClick::SecondaryActivate) {
+        down = WM_MBUTTONDOWN;
+        up = WM_MBUTTONUP;
+    }
+    PostMessageW(hwnd, callback, id, static_cast<LPARAM>(down));
+    PostMessageW(hwnd, callback, id, static_cast<LPARAM>(up));
+}
+
+void ReplyError(DBusConnection* connection, DBusMessage* message, const char* name, const char* text) {
+    DBusMessage* reply = dbus_message_new_error(message, name, text);
+    if (reply) {
+        dbus_connection_send(connection, reply, nullptr);
+        dbus_message_unref(reply);
+    }
+}
+
+// The host's calls on an item (bus thread).
+bool HandleItemCall(DBusConnection* connection, DBusMessage* message) {
+    if (dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_METHOD_CALL) return false;
+    const char* path = dbus_message_get_path(message);
+    if (!path || std::strcmp(path, kItemPath) != 0) return false;
+    const char* destination = dbus_message_get_destination(message);
+    const char* interface = dbus_message_get_interface(message);
+    const char* member = dbus_message_get_member(message);
+    if (!member) return false;
+    std::unique_lock lock(s_mutex);
+    Icon* icon = FindByBusNameLocked(destination);
+    if (!icon) {
+        // Called through the unique name: the first exported item answers.
+        for (auto& i : s_icons) {
+            if (i.state.exported) {
+                icon = &i;
+                break;
+            }
+        }
+    }
+    if (!icon) {
+        lock.unlock();
+        ReplyError(connection, message, DBUS_ERROR_UNKNOWN_OBJECT, "no such item");
+        return true;
+    }
+    const TrayIconState state = icon->state;
+    lock.unlock();
+
+    const std::string iface = interface ? interface : "";
+    DBusMessage* reply = nullptr;
+    if (iface == DBUS_INTERFACE_PROPERTIES && std::strcmp(member, "GetAll") == 0) {
+        reply = dbus_message_new_method_return(message);
+        DBusMessageIter iter, dict, entry, variant;
+        dbus_message_iter_init_append(reply, &iter);
+        dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
+        for (const char* name : kPropertyNames) {
+            dbus_message_iter_open_container(&dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+            dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &name);
+            AppendProperty(&entry, name, state);
+            dbus_message_iter_close_container(&dict, &entry);
+        }
+        (void)variant;
+        dbus_message_iter_close_container(&iter, &dict);
+    } else if (iface == DBUS_INTERFACE_PROPERTIES && std::strcmp(member, "Get") == 0) {
+        const char* which_interface = nullptr;
+        const char* name = nullptr;
+        if (!dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &which_interface, DBUS_TYPE_STRING, &name,
+                                   DBUS_TYPE_INVALID)) {
+            ReplyError(connection, message, DBUS_ERROR_INVALID_ARGS, "Get(ss)");
+            return true;
+        }
+        reply = dbus_message_new_method_return(message);
+        DBusMessageIter iter;
+        dbus_message_iter_init_append(reply, &iter);
+        if (!AppendProperty(&iter, name, state)) {
+            dbus_message_unref(reply);
+            ReplyError(connection, message, DBUS_ERROR_UNKNOWN_PROPERTY, name);
+            return true;
+        }
+    } else if (iface == DBUS_INTERFACE_INTROSPECTABLE && std::strcmp(member, "Introspect") == 0) {
+        reply = dbus_message_new_method_return(message);
+        const char* xml = kIntrospection;
+        dbus_message_append_args(reply, DBUS_TYPE_STRING, &xml, DBUS_TYPE_INVALID);
+    } else if (iface.empty() || iface == kItemInterface) {
+        std::optional<HostClick> click;
+        if (std::strcmp(member, "Activate") == 0) click = HostClick::Activate;
+        if (std::strcmp(member, "ContextMenu") == 0) click = HostClick::ContextMenu;
+        if (std::strcmp(member, "SecondaryActivate") == 0) click = HostClick::SecondaryActivate;
+        if (click) {
+            int32_t x = 0, y = 0;
+            dbus_message_get_args(message, nullptr, DBUS_TYPE_INT32, &x, DBUS_TYPE_INT32, &y, DBUS_TYPE_INVALID);
+            PostClick(state.hwnd, state.id, state.callback_message, *click, x, y);
+            reply = dbus_message_new_method_return(message);
+        } else if (std::strcmp(member, "Scroll") == 0) {
+            reply = dbus_message_new_method_return(message);
+        }
+    }
+    if (!reply) {
+        ReplyError(connection, message, DBUS_ERROR_UNKNOWN_METHOD, member);
+        return true;
+    }
+    dbus_connection_send(connection, reply, nullptr);
+    dbus_message_unref(reply);
+    return true;
+}
+
+// Asks the watcher that is there to show the item (no wait: the answer does not matter, and a
+// watcher that appears later is asked again).
+void RegisterWithWatcher(DBusConnection* connection, const std::string& bus_name) {
+    std::string watcher = bus::NameOwner(connection, kKdeWatcher);
+    const char* watcher_name = kKdeWatcher;
+    if (watcher.empty()) {
+        watcher = bus::NameOwner(connection, kFdoWatcher);
+        watcher_name = kFdoWatcher;
+    }
+    if (watcher.empty()) return;
+    DBusMessage* call = dbus_message_new_method_call(watcher_name, "/StatusNotifierWatcher", watcher_name,
+                                                     "RegisterStatusNotifierItem");
+    if (!call) return;
+    const char* name = bus_name.c_str();
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    bus::Send(connection, call);
+    dbus_message_unref(call);
+}
+
+void RegisterWithWatcherAsync(DBusConnection* connection, const std::string& bus_name, const char* watcher_name) {
+    DBusMessage* call = dbus_message_new_method_call(watcher_name, "/StatusNotifierWatcher", watcher_name,
+                                                     "RegisterStatusNotifierItem");
+    if (!call) return;
+    const char* name = bus_name.c_str();
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    bus::Send(connection, call);
+    dbus_message_unref(call);
+}
+
+// A watcher (re)appeared: every exported item registers again (bus thread, no waiting).
+bool HandleOwnerChanged(DBusConnection* connection, DBusMessage* message) {
+    if (!dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) return false;
+    const char* name = nullptr;
+    const char* old_owner = nullptr;
+    const char* new_owner = nullptr;
+    if (!dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &old_owner,
+                               DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID)) {
+        return false;
+    }
+    if (std::strcmp(name, kNotifications) == 0) {
+        std::lock_guard lock(s_mutex);
+        s_caps_owner.clear();
+        return false;
+    }
+    const bool watcher = std::strcmp(name, kKdeWatcher) == 0 || std::strcmp(name, kFdoWatcher) == 0;
+    if (!watcher || !new_owner || !*new_owner) return false;
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(s_mutex);
+        for (const auto& icon : s_icons) {
+            if (icon.state.exported) names.push_back(icon.state.bus_name);
+        }
+    }
+    for (const auto& bus_name : names) RegisterWithWatcherAsync(connection, bus_name, name);
+    return false;  // others may watch names too
+}
+
+void Setup(BusConnection& bus) {
+    bus.AddHandler(HandleItemCall);
+    bus.AddHandler(HandleOwnerChanged);
+    for (const char* name : {kKdeWatcher, kFdoWatcher, kNotifications}) {
+        const std::string rule = std::string("type='signal',sender='") + DBUS_SERVICE_DBUS + "',interface='" +
+                                 DBUS_INTERFACE_DBUS + "',member='NameOwnerChanged',arg0='" + name + "'";
+        dbus_bus_add_match(bus.Get(), rule.c_str(), nullptr);
+    }
+    // Items that were exported on a connection that went away come back on this one.
+    std::vector<std::pair<std::string, bool>> names;
+    {
+        std::lock_guard lock(s_mutex);
+        for (auto& icon : s_icons) {
+            if (icon.state.exported) names.emplace_back(icon.state.bus_name, true);
+        }
+    }
+    for (const auto& [name, _] : names) {
+        if (dbus_bus_request_name(bus.Get(), name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr) ==
+            DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+            RegisterWithWatcher(bus.Get(), name);
+        }
+    }
+}
+
+BusConnection* Bus() {
+    {
+        std::lock_guard lock(s_mutex);
+        if (!s_setup_added) {
+            s_setup_added = true;
+            AddSessionBusSetup(Setup);
+        }
+    }
+    return SessionBus();
+}
+
+void EmitSignal(DBusConnection* connection, const std::string& bus_name, const char* member) {
+    (void)bus_name;
+    DBusMessage* signal = dbus_message_new_signal(kItemPath, kItemInterface, member);
+    if (!signal) return;
+    bus::Send(connection, signal);
+    dbus_message_unref(signal);
+}
+
+// The id of the notification that `pending` (a Notify call, released here) created; 0 when none.
+// Waits at most the call's own 2 s bound for a reply still on its way.
+uint32_t SettleNotify(DBusPendingCall* pending) {
+    uint32_t id = 0;
+    if (!pending) return 0;
+    if (!dbus_pending_call_get_completed(pending)) dbus_pending_call_block(pending);
+    if (DBusMessage* reply = dbus_pending_call_steal_reply(pending)) {
+        if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN ||
+            !dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) {
+            id = 0;
+        }
+        dbus_message_unref(reply);
+    }
+    dbus_pending_call_unref(pending);
+    return id;
+}
+
+// The icon's last notification id, its Notify reply read first if it is still out.
+uint32_t LastNotification(HWND hwnd, UINT id) {
+    DBusPendingCall* pending = nullptr;
+    {
+        std::lock_guard lock(s_mutex);
+        Icon* icon = FindLocked(hwnd, id);
+        if (!icon) return 0;
+        if (!icon->pending_notify) return icon->last_notification;
+        pending = icon->pending_notify;
+        icon->pending_notify = nullptr;
+    }
+    const uint32_t notification = SettleNotify(pending);
+    std::lock_guard lock(s_mutex);
+    Icon* icon = FindLocked(hwnd, id);
+    if (!icon) return 0;
+    if (notification != 0) icon->last_notification = notification;
+    return icon->last_notification;
+}
+
+bool ServerReadsMarkup(DBusConnection* connection, const std::string& owner) {
+    {
+        std::lock_guard lock(s_mutex);
+        if (owner == s_caps_owner) return s_caps_markup;
+    }
+    bool markup = false;
+    DBusMessage* call = dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications", kNotifications,
+                                                     "GetCapabilities");
+    if (DBusMessage* reply = bus::Call(connection, call, kCallTimeoutMs, "notifications: GetCapabilities")) {
+        DBusMessageIter iter, array;
+        if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+            dbus_message_iter_recurse(&iter, &array);
+            while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRING) {
+                if (bus::ReadString(&array) == "body-markup") markup = true;
+                dbus_message_iter_next(&array);
+            }
+        }
+        dbus_message_unref(reply);
+    }
+    if (call) dbus_message_unref(call);
+    std::lock_guard lock(s_mutex);
+    s_caps_owner = owner;
+    s_caps_markup = markup;
+    return markup;
+}
+
+void WriteBalloonToStderr(const std::string& title, const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+BOOL ShowBalloon(HWND hwnd, UINT id, const BalloonState& balloon, UINT timeout_ms) {
+    const std::string title = ValidUtf8(orvo::cp::AnsiToUtf8(balloon.title));
+    const std::string text = ValidUtf8(orvo::cp::AnsiToUtf8(balloon.text));
+    BusConnection* bus = Bus();
+    DBusConnection* connection = bus ? bus->Get() : nullptr;
+    const std::string owner = connection ? bus::NameOwner(connection, kNotifications) : std::string();
+    if (owner.empty()) {
+        if (!title.empty() || !text.empty()) WriteBalloonToStderr(title, text);
+        return FALSE;
+    }
+    const uint32_t replaces = LastNotification(hwnd, id);
+    if (title.empty() && text.empty()) {
+        if (replaces == 0) return TRUE;
+        DBusMessage* call = dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications",
+                                                         kNotifications, "CloseNotification");
+        dbus_message_append_args(call, DBUS_TYPE_UINT32, &replaces, DBUS_TYPE_INVALID);
+        const bool sent = bus::Send(connection, call);
+        dbus_message_unref(call);
+        return sent ? TRUE : FALSE;
+    }
+    const std::string body = ServerReadsMarkup(connection, owner) ? EscapeMarkup(text) : text;
+    const char* icon_name = balloon.kind == NIIF_INFO      ? "dialog-information"
+                            : balloon.kind == NIIF_WARNING ? "dialog-warning"
+                            : balloon.kind == NIIF_ERROR   ? "dialog-error"
+                                                           : "";
+    DBusMessage* call =
+        dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications", kNotifications, "Notify");
+    if (!call) return FALSE;
+    DBusMessageIter iter, actions, hints, entry, variant;
+    dbus_message_iter_init_append(call, &iter);
+    bus::AppendString(&iter, "Orvo player");
+    bus::AppendUint32(&iter, replaces);
+    bus::AppendString(&iter, icon_name);
+    bus::AppendString(&iter, title);
+    bus::AppendString(&iter, body);
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "s", &actions);
+    dbus_message_iter_close_container(&iter, &actions);
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &hints);
+    bus::OpenDictEntry(&hints, &entry, &variant, "desktop-entry", "s");
+    bus::AppendString(&variant, "orvoplayer");
+    bus::CloseDictEntry(&hints, &entry, &variant);
+    bus::OpenDictEntry(&hints, &entry, &variant, "urgency", "y");
+    const uint8_t urgency = 1;
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_BYTE, &urgency);
+    bus::CloseDictEntry(&hints, &entry, &variant);
+    dbus_message_iter_close_container(&iter, &hints);
+    bus::AppendInt32(&iter, timeout_ms == 0 ? -1 : static_cast<int32_t>(std::min<UINT>(timeout_ms, 0x7FFFFFFF)));
+    DBusPendingCall* pending = nullptr;
+    const bool sent = dbus_connection_send_with_reply(connection, call, &pending, kCallTimeoutMs) && pending;
+    dbus_message_unref(call);
+    if (!sent) {
+        WriteBalloonToStderr(title, text);
+        return FALSE;
+    }
+    std::lock_guard lock(s_mutex);
+    if (Icon* icon = FindLocked(hwnd, id)) {
+        if (icon->pending_notify) dbus_pending_call_unref(icon->pending_notify);
+        icon->pending_notify = pending;
+    } else {
+        dbus_pending_call_unref(pending);
+    }
+    return TRUE;
+}
+
+void ReleaseItem(const std::string& bus_name) {
+    BusConnection* bus = SessionBus();
+    if (!bus || !bus->Get() || bus_name.empty()) return;
+    dbus_bus_release_name(bus->Get(), bus_name.c_str(), nullptr);
+}
+
+}  // namespace
+
+std::vector<TrayIconState> TrayIcons() {
+    std::lock_guard lock(s_mutex);
+    std::vector<TrayIconState> out;
+    for (const auto& icon : s_icons) out.push_back(icon.state);
+    return out;
+}
+
+std::vector<BalloonState> Balloons() {
+    std::lock_guard lock(s_mutex);
+    return s_balloons;
+}
+
+void ResetTray() {
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(s_mutex);
+        for (auto& icon : s_icons) {
+            if (icon.state.exported) names.push_back(icon.state.bus_name);
+            if (icon.pending_notify) {
+                dbus_pending_call_cancel(icon.pending_notify);
+                dbus_pending_call_unref(icon.pending_notify);
+            }
+        }
+        s_icons.clear();
+        s_balloons.clear();
+        s_caps_owner.clear();
+    }
+    for (const auto& name : names) ReleaseItem(name);
+}
+
+bool ClickTrayIcon(HWND hwnd, UINT id, HostClick click, int x, int y) {
+    UINT callback;
+    {
+        std::lock_guard lock(s_mutex);
+        Icon* icon = FindLocked(hwnd, id);
+        if (!icon || !icon->state.added) return false;
+        callback = icon->state.callback_message;
+    }
+    PostClick(hwnd, id, callback, click, x, y);
+    return true;
+}
+
+}  // namespace orvo::shell
+
+using namespace orvo::shell;
+
+BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
+    if (!data || data->cbSize != sizeof(NOTIFYICONDATAA)) return FALSE;
+    if (message != NIM_ADD && message != NIM_MODIFY && message != NIM_DELETE) return FALSE;
+    const HWND hwnd = data->hWnd;
+    const UINT id = data->uID;
+    const UINT flags = data->uFlags;
+
+    if (message == NIM_ADD) {
+        std::string bus_name;
+        {
+            std::lock_guard lock(s_mutex);
+            Icon* icon = FindLocked(hwnd, id);
+            if (icon && icon->state.added) return FALSE;
+            if (!icon) {
+                s_icons.emplace_back();
+                icon = &s_icons.back();
+                icon->state.hwnd = hwnd;
+                icon->state.id = id;
+            }
+            TrayIconState& s = icon->state;
+            s.last_flags = flags;
+            if (flags & NIF_MESSAGE) s.callback_message = data->uCallbackMessage;
+            if (flags & NIF_TIP) s.tip = CutAnsi(std::string_view(data->szTip, sizeof data->szTip), sizeof data->szTip - 1);
+            if (flags & NIF_ICON) TakeIconPixels(s, data->hIcon);
+            s.added = true;
+            s.exported = false;
+            icon->refused = false;
+            s.bus_name = ItemBusName(id);
+            bus_name = s.bus_name;
+        }
+        BusConnection* bus = Bus();
+        if (!bus || !bus->Get()) {
+            // Kept in the state, but not there for MODIFY and DELETE, as an icon Windows refused.
+            std::lock_guard lock(s_mutex);
+            if (Icon* icon = FindLocked(hwnd, id)) {
+                icon->state.added = false;
+                icon->refused = true;
+            }
+            return FALSE;
+        }
+        DBusError error;
+        dbus_error_init(&error);
+        const int result =
+            dbus_bus_request_name(bus->Get(), bus_name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+        if (result != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+            OrvoLog("shell", "tray: bus name %s: %s", bus_name.c_str(), error.message ? error.message : "taken");
+            dbus_error_free(&error);
+            std::lock_guard lock(s_mutex);
+            if (Icon* icon = FindLocked(hwnd, id)) icon->state.added = false;
+            return FALSE;
+        }
+        {
+            std::lock_guard lock(s_mutex);
+            if (Icon* icon = FindLocked(hwnd, id)) icon->state.exported = true;
+        }
+        RegisterWithWatcher(bus->Get(), bus_name);
+        return TRUE;
+    }
+
+    if (message == NIM_DELETE) {
+        std::string bus_name;
+        bool exported;
+        {
+            std::lock_guard lock(s_mutex);
+            Icon* icon = FindLocked(hwnd, id);
+            if (!icon || !icon->state.added) return FALSE;
+            icon->state.added = false;
+            icon->refused = false;
+            exported = icon->state.exported;
+            icon->state.exported = false;
+            bus_name = icon->state.bus_name;
+        }
+        if (exported) ReleaseItem(bus_name);
+        return TRUE;
+    }
+
+    // NIM_MODIFY
+    bool exported;
+    BalloonState balloon;
+    {
+        std::lock_guard lock(s_mutex);
+        Icon* icon = FindLocked(hwnd, id);
+        if (!icon) return FALSE;
+        if (!icon->state.added) {
+            // An icon refused for want of a bus: its reports still reach stderr.
+            if ((flags & NIF_INFO) && icon->refused) {
+                BalloonState lost;
+                lost.hwnd = hwnd;
+                lost.id = id;
+                lost.title = CutAnsi(std::string_view(data->szInfoTitle, sizeof data->szInfoTitle),
+                                     sizeof data->szInfoTitle - 1);
+                lost.text = CutAnsi(std::string_view(data->szInfo, sizeof data->szInfo), sizeof data->szInfo - 1);
+                lost.kind = data->dwInfoFlags & 0xF;
+                s_balloons.push_back(lost);
+                WriteBalloonToStderr(ValidUtf8(orvo::cp::AnsiToUtf8(lost.title)),
+                                     ValidUtf8(orvo::cp::AnsiToUtf8(lost.text)));
+            }
+            return FALSE;
+        }
+        TrayIconState& s = icon->state;
+        s.last_flags = flags;
+        if (flags & NIF_MESSAGE) s.callback_message = data->uCallbackMessage;
+        if (flags & NIF_TIP) s.tip = CutAnsi(std::string_view(data->szTip, sizeof data->szTip), sizeof data->szTip - 1);
+        if (flags & NIF_ICON) TakeIconPixels(s, data->hIcon);
+        exported = s.exported;
+        if (flags & NIF_INFO) {
+            balloon.hwnd = hwnd;
+            balloon.id = id;
+            balloon.title = CutAnsi(std::string_view(data->szInfoTitle, sizeof data->szInfoTitle),
+                                    sizeof data->szInfoTitle - 1);
+            balloon.text = CutAnsi(std::string_view(data->szInfo, sizeof data->szInfo), sizeof data->szInfo - 1);
+            balloon.kind = data->dwInfoFlags & 0xF;
+        }
+    }
+    BOOL result = TRUE;
+    BusConnection* bus = exported ? SessionBus() : nullptr;
+    DBusConnection* connection = bus ? bus->Get() : nullptr;
+    if (exported && !connection) result = FALSE;
+    if (connection && (flags & NIF_ICON)) EmitSignal(connection, {}, "NewIcon");
+    if (connection && (flags & NIF_TIP)) {
+        EmitSignal(connection, {}, "NewTitle");
+        EmitSignal(connection, {}, "NewToolTip");
+    }
+    if (flags & NIF_INFO) {
+        const BOOL shown = ShowBalloon(hwnd, id, balloon, data->uTimeout);
+        balloon.delivered = shown != FALSE;
+        {
+            std::lock_guard lock(s_mutex);
+            s_balloons.push_back(balloon);
+        }
+        if (!shown) result = FALSE;
+    }
+    return result;
+}

@@ -1,0 +1,276 @@
+#include "platform/shell/detail/BusConnection.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/kernel/Log.h"
+
+namespace orvo::shell {
+
+BusConnection::~BusConnection() {
+    Close();
+}
+
+bool BusConnection::Open(const std::string& address) {
+    Close();
+    dbus_threads_init_default();
+    // An "autolaunch:" address would start a bus of its own: never wanted here.
+    if (address.empty() || address.rfind("autolaunch:", 0) == 0) return false;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusConnection* connection = dbus_connection_open_private(address.c_str(), &error);
+    if (!connection) {
+        OrvoLog("shell", "session bus %s: %s", address.c_str(), error.message ? error.message : "no connection");
+        dbus_error_free(&error);
+        return false;
+    }
+    dbus_connection_set_exit_on_disconnect(connection, FALSE);
+    if (!dbus_bus_register(connection, &error)) {
+        OrvoLog("shell", "session bus %s: %s", address.c_str(), error.message ? error.message : "no hello");
+        dbus_error_free(&error);
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+        return false;
+    }
+    m_wake_fd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (m_wake_fd < 0) {
+        dbus_connection_close(connection);
+        dbus_connection_unref(connection);
+        return false;
+    }
+    m_connection = connection;
+    dbus_connection_add_filter(connection, &BusConnection::Filter, this, nullptr);
+    dbus_connection_set_dispatch_status_function(connection, &BusConnection::DispatchStatusChanged, this, nullptr);
+    m_stop = false;
+    m_connected = true;
+    m_thread = std::thread([this] { Run(); });
+    return true;
+}
+
+void BusConnection::Close() {
+    if (!m_connection) return;
+    m_stop = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(m_wake_fd, &one, sizeof one);
+    if (m_thread.joinable()) m_thread.join();
+    dbus_connection_set_dispatch_status_function(m_connection, nullptr, nullptr, nullptr);
+    dbus_connection_remove_filter(m_connection, &BusConnection::Filter, this);
+    dbus_connection_close(m_connection);
+    dbus_connection_unref(m_connection);
+    m_connection = nullptr;
+    m_connected = false;
+    ::close(m_wake_fd);
+    m_wake_fd = -1;
+}
+
+DBusConnection* BusConnection::Get() const {
+    return m_connected ? m_connection : nullptr;
+}
+
+bool BusConnection::IsConnected() const {
+    return m_connected && m_connection && dbus_connection_get_is_connected(m_connection);
+}
+
+std::string BusConnection::UniqueName() const {
+    const char* name = m_connection ? dbus_bus_get_unique_name(m_connection) : nullptr;
+    return name ? name : "";
+}
+
+int BusConnection::AddHandler(Handler handler) {
+    std::lock_guard lock(m_mutex);
+    const int key = m_next_key++;
+    m_handlers.emplace_back(key, std::make_shared<Handler>(std::move(handler)));
+    return key;
+}
+
+void BusConnection::RemoveHandler(int key) {
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_handlers, [key](const auto& h) { return h.first == key; });
+}
+
+DBusHandlerResult BusConnection::Filter(DBusConnection* connection, DBusMessage* message, void* self) {
+    auto* bus = static_cast<BusConnection*>(self);
+    std::vector<std::shared_ptr<Handler>> handlers;
+    {
+        std::lock_guard lock(bus->m_mutex);
+        for (const auto& h : bus->m_handlers) handlers.push_back(h.second);
+    }
+    for (const auto& h : handlers) {
+        if ((*h)(connection, message)) return DBUS_HANDLER_RESULT_HANDLED;
+    }
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+}
+
+void BusConnection::DispatchStatusChanged(DBusConnection*, DBusDispatchStatus status, void* self) {
+    // Called with the connection locked: only wake the bus thread.
+    if (status != DBUS_DISPATCH_DATA_REMAINS) return;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(static_cast<BusConnection*>(self)->m_wake_fd, &one, sizeof one);
+}
+
+void BusConnection::Run() {
+    int fd = -1;
+    dbus_connection_get_unix_fd(m_connection, &fd);
+    while (!m_stop) {
+        while (dbus_connection_get_dispatch_status(m_connection) == DBUS_DISPATCH_DATA_REMAINS) {
+            dbus_connection_dispatch(m_connection);
+        }
+        if (!dbus_connection_get_is_connected(m_connection)) break;
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
+        ::poll(fds, fd >= 0 ? 2 : 1, 100);
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            [[maybe_unused]] const ssize_t got = ::read(m_wake_fd, &count, sizeof count);
+        }
+        if (m_stop) break;
+        if (!dbus_connection_read_write(m_connection, 0)) break;
+    }
+    if (!dbus_connection_get_is_connected(m_connection) && !m_stop) {
+        OrvoLog("shell", "session bus: disconnected");
+    }
+    m_connected = false;
+}
+
+namespace bus {
+
+DBusMessage* Call(DBusConnection* connection, DBusMessage* call, int timeout_ms, const char* what) {
+    if (!connection || !call) return nullptr;
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(connection, call, timeout_ms, &error);
+    if (!reply) {
+        OrvoLog("shell", "%s: %s", what, error.message ? error.message : "no answer");
+        dbus_error_free(&error);
+    }
+    return reply;
+}
+
+bool Send(DBusConnection* connection, DBusMessage* message) {
+    if (!connection || !message) return false;
+    return dbus_connection_send(connection, message, nullptr) != 0;
+}
+
+std::string NameOwner(DBusConnection* connection, const char* name) {
+    DBusMessage* call = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus", "GetNameOwner");
+    if (!call) return {};
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = connection ? dbus_connection_send_with_reply_and_block(connection, call, 2000, &error)
+                                    : nullptr;
+    dbus_error_free(&error);
+    dbus_message_unref(call);
+    std::string owner;
+    if (reply) {
+        const char* text = nullptr;
+        if (dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text) owner = text;
+        dbus_message_unref(reply);
+    }
+    return owner;
+}
+
+bool NameHasOwner(DBusConnection* connection, const char* name) {
+    return !NameOwner(connection, name).empty();
+}
+
+void AppendString(DBusMessageIter* iter, const std::string& utf8) {
+    const char* text = utf8.c_str();
+    dbus_message_iter_append_basic(iter, DBUS_TYPE_STRING, &text);
+}
+
+void AppendObjectPath(DBusMessageIter* iter, const std::string& path) {
+    const char* text = path.c_str();
+    dbus_message_iter_append_basic(iter, DBUS_TYPE_OBJECT_PATH, &text);
+}
+
+void AppendBool(DBusMessageIter* iter, bool value) {
+    const dbus_bool_t v = value ? TRUE : FALSE;
+    dbus_message_iter_append_basic(iter, DBUS_TYPE_BOOLEAN, &v);
+}
+
+void AppendInt32(DBusMessageIter* iter, int32_t value) {
+    dbus_message_iter_append_basic(iter, DBUS_TYPE_INT32, &value);
+}
+
+void AppendUint32(DBusMessageIter* iter, uint32_t value) {
+    dbus_message_iter_append_basic(iter, DBUS_TYPE_UINT32, &value);
+}
+
+void AppendDouble(DBusMessageIter* iter, double value) {
+    dbus_message_iter_append_basic(iter, DBUS_TYPE_DOUBLE, &value);
+}
+
+void AppendVariant(DBusMessageIter* iter, int type, const void* value) {
+    const char signature[2] = {static_cast<char>(type), 0};
+    DBusMessageIter variant;
+    dbus_message_iter_open_container(iter, DBUS_TYPE_VARIANT, signature, &variant);
+    dbus_message_iter_append_basic(&variant, type, value);
+    dbus_message_iter_close_container(iter, &variant);
+}
+
+void AppendVariantString(DBusMessageIter* iter, const std::string& utf8) {
+    const char* text = utf8.c_str();
+    AppendVariant(iter, DBUS_TYPE_STRING, &text);
+}
+
+void OpenDictEntry(DBusMessageIter* dict, DBusMessageIter* entry, DBusMessageIter* variant, const char* key,
+                   const char* signature) {
+    dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, entry);
+    dbus_message_iter_append_basic(entry, DBUS_TYPE_STRING, &key);
+    dbus_message_iter_open_container(entry, DBUS_TYPE_VARIANT, signature, variant);
+}
+
+void CloseDictEntry(DBusMessageIter* dict, DBusMessageIter* entry, DBusMessageIter* variant) {
+    dbus_message_iter_close_container(entry, variant);
+    dbus_message_iter_close_container(dict, entry);
+}
+
+std::string ReadString(DBusMessageIter* iter) {
+    const int type = dbus_message_iter_get_arg_type(iter);
+    if (type != DBUS_TYPE_STRING && type != DBUS_TYPE_OBJECT_PATH && type != DBUS_TYPE_SIGNATURE) return {};
+    const char* text = nullptr;
+    dbus_message_iter_get_basic(iter, &text);
+    return text ? text : "";
+}
+
+int32_t ReadInt32(DBusMessageIter* iter, int32_t fallback) {
+    if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_INT32) return fallback;
+    int32_t v;
+    dbus_message_iter_get_basic(iter, &v);
+    return v;
+}
+
+uint32_t ReadUint32(DBusMessageIter* iter, uint32_t fallback) {
+    if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_UINT32) return fallback;
+    uint32_t v;
+    dbus_message_iter_get_basic(iter, &v);
+    return v;
+}
+
+bool ReadBool(DBusMessageIter* iter, bool fallback) {
+    if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_BOOLEAN) return fallback;
+    dbus_bool_t v;
+    dbus_message_iter_get_basic(iter, &v);
+    return v != 0;
+}
+
+double ReadDouble(DBusMessageIter* iter, double fallback) {
+    if (dbus_message_iter_get_arg_type(iter) != DBUS_TYPE_DOUBLE) return fallback;
+    double v;
+    dbus_message_iter_get_basic(iter, &v);
+    return v;
+}
+
+std::string ErrorName(DBusMessage* message) {
+    if (!message || dbus_message_get_type(message) != DBUS_MESSAGE_TYPE_ERROR) return {};
+    const char* name = dbus_message_get_error_name(message);
+    return name ? name : "";
+}
+
+}  // namespace bus
+
+}  // namespace orvo::shell

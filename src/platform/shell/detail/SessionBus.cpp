@@ -1,0 +1,75 @@
+#include "platform/shell/detail/SessionBus.h"
+#include "platform/shell/detail/ShellHooks.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace orvo::shell {
+namespace {
+
+std::mutex s_mutex;
+std::unique_ptr<BusConnection> s_bus;
+std::vector<std::function<void(BusConnection&)>> s_setups;
+std::chrono::steady_clock::time_point s_last_try{};
+std::string s_last_address;
+
+std::string SessionAddress() {
+    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+        const std::string socket = std::string(runtime) + "/bus";
+        struct stat st{};
+        if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + socket;
+    }
+    return {};
+}
+
+}  // namespace
+
+BusConnection* SessionBus() {
+    std::vector<std::function<void(BusConnection&)>> setups;
+    BusConnection* opened = nullptr;
+    {
+        std::lock_guard lock(s_mutex);
+        if (s_bus && s_bus->IsConnected()) return s_bus.get();
+        const std::string address = SessionAddress();
+        const auto now = std::chrono::steady_clock::now();
+        if (address == s_last_address && now - s_last_try < std::chrono::seconds(1)) return nullptr;
+        s_last_try = now;
+        s_last_address = address;
+        if (s_bus) s_bus->Close();
+        if (!s_bus) s_bus = std::make_unique<BusConnection>();
+        if (!s_bus->Open(address)) return nullptr;
+        opened = s_bus.get();
+        setups = s_setups;
+    }
+    for (auto& setup : setups) setup(*opened);
+    return opened;
+}
+
+void AddSessionBusSetup(std::function<void(BusConnection&)> setup) {
+    BusConnection* bus = nullptr;
+    {
+        std::lock_guard lock(s_mutex);
+        s_setups.push_back(setup);
+        if (s_bus && s_bus->IsConnected()) bus = s_bus.get();
+    }
+    if (bus) setup(*bus);
+}
+
+void CloseSessionBus() {
+    std::lock_guard lock(s_mutex);
+    if (s_bus) s_bus->Close();
+    s_last_address.clear();
+    s_last_try = {};
+}
+
+void ReconnectSessionBus() {
+    CloseSessionBus();
+}
+
+}  // namespace orvo::shell

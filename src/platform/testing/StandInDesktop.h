@@ -1,0 +1,134 @@
+#pragma once
+// A stand-in desktop for tests: a private session bus (a dbus-daemon of the test's own, with a
+// socket in a temporary folder and no service activation, so nothing real is ever started) that
+// the layer's connection is pointed at, and stand-ins of the desktop's services on a connection of
+// their own: a StatusNotifierWatcher, a notification server, the desktop portal's file chooser, a
+// file manager and a listener of the launcher-entry signal. One per test process (ctest runs test
+// processes side by side; each has its own bus).
+// Threads: the test's thread calls in; the stand-ins answer on their connection's bus thread;
+// m_mutex guards what they record.
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvo::shell {
+class BusConnection;
+}
+
+namespace orvo::testing {
+
+class StandInDesktop {
+  public:
+    StandInDesktop();
+    StandInDesktop(const StandInDesktop&) = delete;
+    StandInDesktop& operator=(const StandInDesktop&) = delete;
+    ~StandInDesktop();
+
+    // Starts the bus, sets DBUS_SESSION_BUS_ADDRESS for this process (the layer connects anew at its
+    // next use) and connects the stand-ins. False when dbus-daemon is missing or does not start.
+    bool Start();
+    // Ends the bus (the layer's connection breaks, as when a desktop session goes away).
+    void Stop();
+    const std::string& Address() const { return m_address; }
+    // Forgets what was recorded and ends every stand-in's name.
+    void Reset();
+
+    // ---- Watcher (org.kde.StatusNotifierWatcher, or org.freedesktop's)
+    bool StartWatcher(bool freedesktop_name = false);
+    void StopWatcher();
+    std::vector<std::string> Registrations();
+    bool WaitForRegistrations(size_t count, int timeout_ms = 5000);
+    bool NameHasOwner(const std::string& name);
+    bool WaitForNameOwner(const std::string& name, bool owned, int timeout_ms = 5000);
+    struct ItemProperties {
+        bool ok = false;
+        std::string category, id, title, status, icon_name, menu;
+        int32_t window_id = -1;
+        bool item_is_menu = true;
+        std::string tooltip_title, tooltip_text;
+        int icon_width = 0, icon_height = 0;
+        std::vector<uint8_t> icon_argb;  // as received: ARGB32 in network byte order
+        int icon_count = 0;
+    };
+    // GetAll on the item's "/StatusNotifierItem", as a host reads it.
+    ItemProperties ReadItem(const std::string& item_name);
+    // Activate, ContextMenu or SecondaryActivate at (x, y); false when the call failed.
+    bool CallItem(const std::string& item_name, const std::string& method, int x, int y);
+    // The item signals seen ("NewTitle", "NewToolTip", "NewIcon").
+    std::vector<std::string> ItemSignals();
+    bool WaitForItemSignals(size_t count, int timeout_ms = 5000);
+    // Writes the received pixmap as a PNG (for looking at it).
+    static bool WritePixmapPng(const ItemProperties& item, const std::string& path);
+
+    // ---- Notification server (org.freedesktop.Notifications)
+    struct NotifyCall {
+        std::string app, icon, summary, body, desktop_entry;
+        uint32_t replaces_id = 0;
+        int32_t timeout = 0;
+        int urgency = -1;
+        int actions = 0;
+        uint32_t id = 0;  // the id answered
+    };
+    bool StartNotifications(bool body_markup);
+    void StopNotifications();
+    // While on, Notify is answered with an error.
+    void FailNotifications(bool on);
+    // While on, Notify answers wait until ReleaseNotifyAnswers.
+    void HoldNotifyAnswers(bool on);
+    void ReleaseNotifyAnswers();
+    std::vector<NotifyCall> Notifies();
+    std::vector<uint32_t> ClosedNotifications();
+    bool WaitForNotifies(size_t count, int timeout_ms = 5000);
+    bool WaitForClosed(size_t count, int timeout_ms = 5000);
+
+    // ---- Portal (org.freedesktop.portal.Desktop, FileChooser)
+    struct Filter {
+        std::string name;
+        std::vector<std::pair<uint32_t, std::string>> rules;
+    };
+    struct OpenFileCall {
+        std::string parent, title, token, current_folder;
+        bool multiple = false, directory = false, modal = false;
+        std::vector<Filter> filters;
+        Filter current_filter;
+    };
+    bool StartPortal(uint32_t version = 4);
+    void StopPortal();
+    // How the next OpenFile calls are answered (Response's code and uris).
+    void SetPortalAnswer(uint32_t response, std::vector<std::string> uris);
+    std::vector<OpenFileCall> OpenFiles();
+
+    // ---- File manager (org.freedesktop.FileManager1)
+    bool StartFileManager();
+    void StopFileManager();
+    std::vector<std::vector<std::string>> ShowItems();
+
+    // ---- Launcher-entry listener
+    struct LauncherUpdate {
+        std::string app_uri;
+        bool has_progress = false;
+        double progress = 0;
+        bool has_visible = false;
+        bool visible = false;
+    };
+    std::vector<LauncherUpdate> LauncherUpdates();
+    bool WaitForLauncherUpdates(size_t count, int timeout_ms = 5000);
+
+  private:
+    struct State;
+    bool Own(const char* name, bool own);
+    bool WaitFor(const std::function<bool()>& condition, int timeout_ms);
+
+    int m_pid = 0;
+    std::string m_address;
+    std::string m_folder;
+    std::unique_ptr<orvo::shell::BusConnection> m_bus;
+    std::shared_ptr<State> m_state;
+};
+
+}  // namespace orvo::testing
