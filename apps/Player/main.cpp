@@ -1,9 +1,11 @@
 // The companion program: the toolkit first, then its start-up, which runs until the process ends.
 #include "companion/CompanionStartup.h"
+#include "companion/LyricsSearchWindow.h"
 #include "framework/Toolkit.h"
 
 int main() {
     ToolkitStartup();
+    GetCompanionActions().OpenSearchWindow = OpenSearchWindow;
     CompanionStartup();
     return 0;
 }

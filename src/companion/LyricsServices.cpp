@@ -7,6 +7,7 @@
 #include "companion/HttpClients.h"
 #include "companion/HttpText.h"
 #include "companion/SearchText.h"
+#include "companion/ServiceAnswers.h"
 #include "companion/ServiceAddresses.h"
 #include "framework/CacheFiles.h"
 #include "framework/SwapMarker.h"
@@ -24,46 +25,10 @@ namespace {
 std::mutex g_results_mutex;
 std::vector<LyricsSearchResult> g_results;  // guarded by g_results_mutex
 
-// The row mark and link mark of the lyrics site's search page.
-const std::string kRowMark = std::string(34, ' ') + "</TR>";
-constexpr std::string_view kLinkMark = "   <a href=\"";
-
 std::string UpToZero(std::string text) {
     const size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     return text;
-}
-
-bool AllDigits(std::string_view text) {
-    for (char c : text) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
-}
-
-// A link of the lyrics site is followed only as a path on the site itself.
-bool IsSitePath(std::string_view link) {
-    if (!link.starts_with('/') || link.starts_with("//")) return false;
-    for (char c : link) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u == 0x7F) return false;
-    }
-    return true;
-}
-
-std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-// The address of the portrait in the picture service's answer: the first url member with its
-// escaped slashes restored and the small size asked for large.
-std::string PortraitAddress(std::string_view answer) {
-    std::string address = PickBetween(answer, "\"url\":\"", "\"");
-    address = ReplaceAll(address, "\\/", "/");
-    return ReplaceAll(address, "/120/", "/480/");
 }
 
 // Runs body on a thread of its own; the thread owns the task.
@@ -115,20 +80,7 @@ int QueryLyricsIndex(FlowInputs& inputs, LyricsSearchOutcome* outcome) {
         const std::string bytes = ComHttpGet(base + query);
         answered = !bytes.empty();
         if (!answered) OrvoLog("web", "lyrics index %s: no answer", base.c_str());
-        const std::string text = RemoveAllNoCase(Utf8BytesToText(bytes, "UTF-8"), "amp;");
-        for (const std::string& piece : SplitBetweenMarkers(text, "<lrc", "></lrc>")) {
-            const std::string id = AttributeValue(piece, "id=\"");
-            LyricsSearchResult hit;
-            hit.artist = AttributeValue(piece, "artist=\"");
-            hit.title = AttributeValue(piece, "title=\"");
-            const std::string code_bytes = ToUtf8Text(hit.artist) + ToUtf8Text(hit.title);
-            const int32_t code = LyricsRequestCode(
-                LeadingIdNumber(id),
-                std::span(reinterpret_cast<const uint8_t*>(code_bytes.data()), code_bytes.size()));
-            hit.url = base + "/dll/lyricsvr.dll?dl?Id=" + (AllDigits(id) ? id : PercentEncodeBytes(id)) +
-                      "&Code=" + std::to_string(code);
-            hits.push_back(std::move(hit));
-        }
+        hits = ParseLyricsIndexAnswer(bytes, base);
     }
     const int count = static_cast<int>(hits.size());
     if (outcome != nullptr) {
@@ -229,35 +181,40 @@ FetchOutcome FetchLyricsSilently(FlowInputs inputs) {
         page = UpToZero(HttpRequestPacked(base + "/souge1.asp", "POST", {}, {}, {}, {}, body));
         if (page.empty()) OrvoLog("web", "lyrics site %s: no answer", base.c_str());
     }
-    const std::vector<std::string> rows = SplitAtMark(page, kRowMark);
-    if (rows.size() < 2) {
+    const SiteSearchPage search = ReadSiteSearchPage(page);
+    if (!search.has_row) {
         if (!inputs.tag_info.lyrics.empty()) {
             const FetchOutcome saved = SaveLyricsAndNotify(inputs.current_song_name, inputs.tag_info.lyrics);
             return saved == FetchOutcome::Saved ? FetchOutcome::SavedFromTags : saved;
         }
         return page.empty() ? FetchOutcome::NoAnswer : FetchOutcome::NothingFound;
     }
-    const std::vector<std::string> links = SplitAtMark(rows[1], kLinkMark);
-    if (links.size() < 2) return FetchOutcome::NothingFound;
-    const std::string link = links[1].substr(0, links[1].find('"'));
-    if (!IsSitePath(link)) {
-        OrvoLog("web", "lyrics site: a link that is not a path of the site; nothing fetched");
-        return FetchOutcome::NothingFound;
-    }
-    const std::string page2 = UpToZero(HttpRequestPacked(base + link));
+    if (search.link.empty()) return FetchOutcome::NothingFound;
+    const std::string page2 = UpToZero(HttpRequestPacked(base + search.link));
     if (page2.empty()) return FetchOutcome::NoAnswer;
-    const std::vector<std::string> marks = SplitAtMark(page2, "id_gc");
-    if (marks.size() < 2) return FetchOutcome::NothingFound;
-    const std::vector<std::string> quoted = SplitAtMark(marks[1], "\"");
-    if (quoted.size() < 3) return FetchOutcome::NothingFound;
+    const std::optional<std::string> value = ReadIdGcValue(page2);
+    if (!value) return FetchOutcome::NothingFound;
     const std::string lyrics =
-        UpToZero(HttpRequestPacked(base + "/downlrc.asp", "POST", {}, {}, {}, {}, "id_gc=" + PercentEncodeBytes(quoted[2])));
+        UpToZero(HttpRequestPacked(base + "/downlrc.asp", "POST", {}, {}, {}, {}, "id_gc=" + PercentEncodeBytes(*value)));
     if (lyrics.empty()) return FetchOutcome::NoAnswer;
     if (!IsLyricsText(lyrics)) {
         OrvoLog("web", "lyrics site: the answer holds no time tag; nothing saved");
         return FetchOutcome::NotLyrics;
     }
     return SaveLyricsAndNotify(inputs.current_song_name, lyrics);
+}
+
+FetchOutcome DownloadLyricsFile(std::string url, std::string song_name) {
+    const std::string lyrics = HttpRequest(url);
+    if (lyrics.empty()) {
+        OrvoLog("web", "lyrics download: no answer");
+        return FetchOutcome::NoAnswer;
+    }
+    if (!IsLyricsText(lyrics)) {
+        OrvoLog("web", "lyrics download: the answer holds no time tag; nothing saved");
+        return FetchOutcome::NotLyrics;
+    }
+    return SaveLyricsAndNotify(song_name, lyrics);
 }
 
 namespace {
@@ -286,4 +243,11 @@ bool StartArtistPortraitFetch(FlowInputs inputs, std::function<void(FetchOutcome
 
 bool StartSilentLyricsFetch(FlowInputs inputs, std::function<void(FetchOutcome)> on_done) {
     return StartFlow<FetchOutcome>(std::move(inputs), FetchLyricsSilently, std::move(on_done));
+}
+
+bool StartLyricsDownload(std::string url, std::string song_name, std::function<void(FetchOutcome)> on_done) {
+    return StartFlowThread([url = std::move(url), song_name = std::move(song_name), on_done = std::move(on_done)]() mutable {
+        const FetchOutcome outcome = DownloadLyricsFile(std::move(url), std::move(song_name));
+        if (on_done) UiTaskQueue::Post([on_done = std::move(on_done), outcome] { on_done(outcome); });
+    });
 }

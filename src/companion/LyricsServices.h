@@ -75,8 +75,13 @@ FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view by
 // safe name + ".orvo" and posts "picture saved" after a successful write.
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture);
 
+// The search window's download of one hit: the answer of HttpRequest(url) saved with
+// SaveLyricsAndNotify under song_name when it is lyrics (IsLyricsText).
+FetchOutcome DownloadLyricsFile(std::string url, std::string song_name);
+
 // Each starts its flow on a thread of its own (never waited for); the outcome reaches on_done on
 // the user-interface thread (UiTaskQueue) when one is given. false when no thread could be made.
 [[nodiscard]] bool StartLyricsSearch(FlowInputs inputs, std::function<void(LyricsSearchOutcome)> on_done);
 [[nodiscard]] bool StartArtistPortraitFetch(FlowInputs inputs, std::function<void(FetchOutcome)> on_done = {});
 [[nodiscard]] bool StartSilentLyricsFetch(FlowInputs inputs, std::function<void(FetchOutcome)> on_done = {});
+[[nodiscard]] bool StartLyricsDownload(std::string url, std::string song_name, std::function<void(FetchOutcome)> on_done);

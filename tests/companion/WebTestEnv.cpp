@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Paths.h"
@@ -46,6 +47,7 @@ const std::string& WebProgramFolder() {
         std::filesystem::remove_all(path);
         for (const char* sub : {"Album", "Lrc", "Bin/config"}) std::filesystem::create_directories(path / sub);
         orvo::path::SetProgramFolder(path.string());
+        ToolkitStartup();
         (void)UiTaskQueue::Attach();
         return OwnedFolder{path.string()};
     }();

@@ -1,0 +1,349 @@
+#include "companion/LyricsSearchWindow.h"
+
+#include <gtest/gtest.h>
+
+#include "WebTestEnv.h"
+#include "companion/LyricsServices.h"
+#include "framework/CacheFiles.h"
+#include "framework/UiTaskQueue.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
+#include "platform/testing/InetHooks.h"
+#include "shell/common/Settings.h"
+
+namespace {
+
+using orvo::test::FileBytes;
+using orvo::test::StandinAnswer;
+
+std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+
+class LyricsSearchWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        orvo::test::WebProgramFolder();
+        server_ = new orvo::test::StandinServer();
+        ASSERT_TRUE(server_->Start());
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(server_->Reset());
+        orvo::testing::SetInetTimeoutsForTesting(0, 0);
+        orvo::test::EmptyCacheFolders();
+        orvo::test::WriteServiceSettings(server_->Base(), server_->Base(), server_->Base());
+        main_ = std::make_unique<orvo::test::MainWindowRecorder>();
+        SearchMode = 0;
+    }
+    void TearDown() override {
+        SearchWindow.Destroy();
+        orvo::test::PumpUntil([] { return UiTaskQueue::PendingCount() == 0; });
+        main_.reset();
+    }
+
+    static void SetSongPath(const char* utf8_path) {
+        WriteSetting("Player", "path", Ansi(utf8_path));
+    }
+    static void Click(Button& button) {
+        OnSearchWindowEvent(SearchWindow.Hwnd(), button.GetHandle(), kEventClick, 0, 0, 0, 0, 0);
+    }
+    static bool StatusIs(const char* utf8) { return SearchStatusText() == Ansi(utf8); }
+    static bool WaitForStatus(const char* utf8) {
+        return orvo::test::PumpUntil([&] { return StatusIs(utf8); });
+    }
+    static std::string LrcPath(const std::string& name) {
+        return CacheFilePath(orvo::test::WebProgramFolder(), CacheKind::Lyrics, name);
+    }
+    // A search for the title in edit 1, waited for until its rows are shown.
+    static void SearchFor(const char* title, const char* done_status) {
+        SearchEdits[0].SetText(NewWideText(Ansi(title)));
+        Click(SearchButtons[3]);
+        ASSERT_TRUE(WaitForStatus(done_status)) << SearchStatusText();
+    }
+
+    static orvo::test::StandinServer* server_;
+    std::unique_ptr<orvo::test::MainWindowRecorder> main_;
+};
+
+orvo::test::StandinServer* LyricsSearchWindowTest::server_ = nullptr;
+
+TEST_F(LyricsSearchWindowTest, SongInfoIsPartedFromTheFileName) {
+    struct Case {
+        const char* path;
+        const char* song;
+        const char* artist;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"D:\\Music\\Band - Song - Live.mp3", "Band - Song - Live", "Band", "Song"},
+        {"D:\\Music\\Band-Song.flac", "Band-Song", "Band", "Song"},
+        {"/music/Song.mp3", "Song", "Song", ""},
+        {"", "", "", ""},
+        {"D:\\Music\\周杰伦 - 晴天.mp3", "周杰伦 - 晴天", "周杰伦", "晴天"},
+        {"D:\\x\\ - Song.mp3", " - Song", "", "Song"},
+    };
+    for (const Case& c : cases) {
+        SetSongPath(c.path);
+        LoadCurrentSongInfo();
+        EXPECT_EQ(CurrentSongName, Ansi(c.song)) << c.path;
+        EXPECT_EQ(SearchArtist, Ansi(c.artist)) << c.path;
+        EXPECT_EQ(SearchTitle, Ansi(c.title)) << c.path;
+    }
+}
+
+TEST_F(LyricsSearchWindowTest, OpeningShowsTheSongAndDropsFetchesWhileOpen) {
+    SetSongPath("D:\\Music\\Band - Song.mp3");
+    OpenSearchWindow(1);
+    ASSERT_NE(SearchWindow.Hwnd(), nullptr);
+    EXPECT_EQ(SearchEdits[0].GetTextAnsi(), "Song");
+    EXPECT_EQ(SearchEdits[1].GetTextAnsi(), "Band");
+    EXPECT_TRUE(StatusIs("搜索内容来自互联网！"));
+    EXPECT_EQ(SearchWindow.Width(), 500);
+    EXPECT_EQ(SearchWindow.Height(), 460);
+    const HWND first = SearchWindow.Hwnd();
+    OpenSearchWindow(1);
+    OpenSearchWindow(2);
+    OpenSearchWindow(3);
+    EXPECT_EQ(SearchWindow.Hwnd(), first);
+    orvo::test::PumpMessagesOnce();
+    EXPECT_TRUE(server_->Requests().empty());
+
+    SearchWindow.Destroy();
+    SetSongPath("D:\\Music\\Other - Tune.mp3");
+    OpenSearchWindow(1);
+    EXPECT_EQ(SearchEdits[0].GetTextAnsi(), "Tune");
+    EXPECT_EQ(SearchResults.Count(), 0);
+}
+
+TEST_F(LyricsSearchWindowTest, ButtonsSwapTheEditsAndFillThemFromTheTags) {
+    SetSongPath("/nowhere/Song.mp3");
+    OpenSearchWindow(1);
+    SearchEdits[0].SetText(NewWideText("A"));
+    SearchEdits[1].SetText(NewWideText(""));
+    Click(SearchButtons[2]);
+    EXPECT_EQ(SearchEdits[0].GetTextAnsi(), "");
+    EXPECT_EQ(SearchEdits[1].GetTextAnsi(), "A");
+    Click(SearchButtons[0]);
+    EXPECT_EQ(SearchEdits[0].GetTextAnsi(), Ansi("ID3歌名为空.."));
+    Click(SearchButtons[1]);
+    EXPECT_EQ(SearchEdits[1].GetTextAnsi(), Ansi("ID3歌手为空.."));
+    // Empty edits make their search buttons do nothing.
+    SearchEdits[0].SetText(NewWideText(""));
+    SearchEdits[1].SetText(NewWideText(""));
+    Click(SearchButtons[3]);
+    Click(SearchButtons[4]);
+    EXPECT_TRUE(StatusIs("搜索内容来自互联网！"));
+    EXPECT_EQ(SearchMode, 0);
+}
+
+TEST_F(LyricsSearchWindowTest, ASearchFillsTheListAndADoubleClickSavesTheLyrics) {
+    ASSERT_TRUE(server_->AddIndexEntry("1", "Band", "Song", "[00:01.00]one"));
+    ASSERT_TRUE(server_->AddIndexEntry("2", "Band", "Song (Live)", "[00:02.00]two"));
+    SetSongPath("D:\\Music\\Band - Song.mp3");
+    OpenSearchWindow(1);
+    ASSERT_TRUE(orvo::file::WriteWholeFile(LrcPath("Band - Song"), "[00:00]old"));
+    SearchFor("Song", "搜索完成！共搜到（2）条结果。");
+    ASSERT_EQ(SearchResults.Count(), 2);
+    EXPECT_EQ(SearchResults.GetTitle(2), "Song (Live)");
+
+    SearchResults.OnDoubleClick(PointRecord{100, 45});  // the second row
+    EXPECT_EQ(SearchResults.GetCurrent(), 2);
+    EXPECT_TRUE(StatusIs("正在下载歌词：Song (Live)"));
+    ASSERT_TRUE(WaitForStatus("已下载歌词：Song (Live)"));
+    EXPECT_EQ(FileBytes(LrcPath("Band - Song")), "[00:02.00]two");
+    EXPECT_EQ(SearchResults.SavedRow(), 2);
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return main_->Codes().size() == 1; }));
+    EXPECT_EQ(main_->Codes(), (std::vector<WPARAM>{200200}));
+}
+
+TEST_F(LyricsSearchWindowTest, DownloadFailuresAreReportedAndSaveNothing) {
+    ASSERT_TRUE(server_->AddIndexEntry("1", "A", "Page", "<html><body>Error</body></html>"));
+    ASSERT_TRUE(server_->AddIndexEntry("2", "A", "Empty", ""));
+    SetSongPath("D:\\Music\\A - Page.mp3");
+    OpenSearchWindow(1);
+    ASSERT_TRUE(orvo::file::WriteWholeFile(LrcPath("A - Page"), "[00:00]old"));
+    OnSearchWindowEvent(SearchWindow.Hwnd(), SearchResults.GetHandle(), kSearchListDoubleClick, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(StatusIs("没有选中。无法操作"));
+    SearchFor("Page", "搜索完成！共搜到（2）条结果。");
+    SearchResults.OnDoubleClick(PointRecord{100, 15});
+    ASSERT_TRUE(WaitForStatus("下载失败！下载的内容不是歌词。"));
+    SearchResults.OnDoubleClick(PointRecord{100, 45});
+    ASSERT_TRUE(WaitForStatus("下载失败！文件或目录不可读写。"));
+    EXPECT_EQ(FileBytes(LrcPath("A - Page")), "[00:00]old");
+    EXPECT_EQ(SearchResults.SavedRow(), 0);
+    EXPECT_TRUE(main_->Codes().empty());
+
+    // After a portrait search a double click only marks the row.
+    server_->ClearLog();
+    SearchResults.AddItem("x", "y", server_->Base() + "/never-asked");
+    SearchResults.Update();
+    SearchMode = 1;
+    SearchResults.OnDoubleClick(PointRecord{100, 15});
+    EXPECT_EQ(SearchResults.GetCurrent(), 1);
+    orvo::test::PumpMessagesOnce();
+    EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(LyricsSearchWindowTest, AnOlderSearchsAnswerIsDroppedAndNoAnswerIsReported) {
+    ASSERT_TRUE(server_->AddIndexEntry("1", "New", "Fresh", "[00:01]x"));
+    StandinAnswer held;
+    held.hold = "first";
+    held.body = "<lrc id=\"9\" artist=\"Old\" title=\"Stale\"></lrc>";
+    ASSERT_TRUE(server_->Route("/dll/lyricsvr.dll?sh?Artist=&Title=4100", held));
+    OpenSearchWindow(1);
+    SearchEdits[1].SetText(NewWideText(""));
+    SearchEdits[0].SetText(NewWideText("A"));
+    Click(SearchButtons[3]);
+    EXPECT_TRUE(StatusIs("正在搜索歌词，请稍候..."));
+    ASSERT_TRUE(server_->WaitForRequests(1));
+    SearchFor("B", "搜索完成！共搜到（1）条结果。");
+    ASSERT_TRUE(server_->Release("first"));
+    ASSERT_TRUE(orvo::test::PumpUntil([] {
+        const auto results = LyricsSearchResults();
+        return !results.empty() && results[0].title == "Stale";
+    }));
+    ASSERT_TRUE(orvo::test::PumpUntil([] { return UiTaskQueue::PendingCount() == 0; }));
+    orvo::test::PumpMessagesOnce();
+    ASSERT_EQ(SearchResults.Count(), 1);
+    EXPECT_EQ(SearchResults.GetTitle(1), "Fresh");
+    EXPECT_TRUE(StatusIs("搜索完成！共搜到（1）条结果。"));
+
+    orvo::test::WriteServiceSettings("http://127.0.0.1:1", "", "");
+    SearchEdits[0].SetText(NewWideText("C"));
+    Click(SearchButtons[3]);
+    ASSERT_TRUE(WaitForStatus("搜索失败！无法连接歌词服务器，请稍后再试。"));
+    EXPECT_EQ(SearchResults.Count(), 0);
+}
+
+TEST_F(LyricsSearchWindowTest, ThePortraitButtonReportsEachOutcome) {
+    OpenSearchWindow(1);
+    SearchEdits[1].SetText(NewWideText("Nobody"));
+    Click(SearchButtons[4]);
+    EXPECT_EQ(SearchMode, 1);
+    EXPECT_TRUE(StatusIs("正在搜索歌手头像，请稍候..."));
+    ASSERT_TRUE(WaitForStatus("没有找到该歌手的头像。"));
+    ASSERT_TRUE(server_->AddPicture("Text", "t.png", "not an image"));
+    SearchEdits[1].SetText(NewWideText("Text"));
+    Click(SearchButtons[4]);
+    ASSERT_TRUE(WaitForStatus("下载失败！下载的内容不是图片。"));
+    orvo::test::WriteServiceSettings("", "http://127.0.0.1:1", "");
+    Click(SearchButtons[4]);
+    ASSERT_TRUE(WaitForStatus("搜索失败！无法连接图片服务器，请稍后再试。"));
+}
+
+TEST_F(LyricsSearchWindowTest, ClosingDuringADownloadStillSavesAndNotifies) {
+    ASSERT_TRUE(server_->AddIndexEntry("1", "Band", "Song", "[00:01]kept"));
+    SetSongPath("D:\\Music\\Band - Song.mp3");
+    OpenSearchWindow(1);
+    SearchFor("Song", "搜索完成！共搜到（1）条结果。");
+    StandinAnswer held;
+    held.hold = "download";
+    held.body = "[00:01]kept";
+    ASSERT_TRUE(server_->Route("/dll/lyricsvr.dll?dl?", held));
+    SearchResults.OnDoubleClick(PointRecord{100, 15});
+    ASSERT_TRUE(server_->WaitForRequests(2));
+    SearchWindow.Destroy();
+    ASSERT_TRUE(server_->Release("download"));
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return main_->Codes().size() == 1; }));
+    EXPECT_EQ(FileBytes(LrcPath("Band - Song")), "[00:01]kept");
+    ASSERT_TRUE(orvo::test::PumpUntil([] { return UiTaskQueue::PendingCount() == 0; }));
+    EXPECT_EQ(SearchWindow.Hwnd(), nullptr);
+}
+
+TEST_F(LyricsSearchWindowTest, TheListScrollsHoversAndPicksRowsAsItsRulesSay) {
+    OpenSearchWindow(1);
+    struct Case {
+        int rows;
+        int maximum;
+        bool bar;
+    };
+    for (const Case c : {Case{0, 0, false}, Case{7, 0, false}, Case{8, 20, true}, Case{10, 80, true}}) {
+        SearchResults.Clear();
+        for (int i = 0; i < c.rows; ++i) SearchResults.AddItem("t" + std::to_string(i), "a");
+        SearchResults.Update();
+        EXPECT_EQ(SearchResults.m_scroll_bar.SetMax(), c.maximum) << c.rows;
+        EXPECT_EQ(SearchResults.m_scroll_bar.Visible(), c.bar) << c.rows;
+    }
+    // The bar's value moves the rows.
+    SearchResults.m_scroll_bar.SetValue(40);
+    SearchResults.OnChildEvent(SearchResults.m_scroll_bar.GetHandle(), ControlEventRecord{kEventValueChanged, 40});
+    EXPECT_EQ(SearchResults.m_scroll_offset, -40);
+    EXPECT_FLOAT_EQ(SearchResults.m_rows[0].rect.y, -40.0f);
+    SearchResults.OnWheel(-10);
+    EXPECT_EQ(SearchResults.m_scroll_offset, -80);
+    SearchResults.m_scroll_bar.SetValue(0);
+    SearchResults.OnChildEvent(SearchResults.m_scroll_bar.GetHandle(), ControlEventRecord{kEventValueChanged, 0});
+    EXPECT_FLOAT_EQ(SearchResults.m_rows[0].rect.y, 0.0f);
+
+    struct Move {
+        PointRecord point;
+        int hover;
+    };
+    const Move moves[] = {
+        {{100, 15}, 1}, {{100, 45}, 2}, {{445, 15}, 2},  // the right-hand 40 px keep the old hover
+        {{0, 15}, 2},                                     // the left edge is not strictly inside
+        {{100, 30}, 2},                                   // nor the line between two rows
+        {{439, 75}, 3}, {{100, 219}, 8},
+    };
+    for (const Move& m : moves) {
+        SearchResults.OnMouseMove(m.point);
+        EXPECT_EQ(SearchResults.GetHoverRow(), m.hover) << m.point.x << "," << m.point.y;
+    }
+    SearchResults.OnMouseLeave();
+    EXPECT_EQ(SearchResults.GetHoverRow(), 0);
+
+    SearchResults.OnDoubleClick(PointRecord{440, 15});  // inside the right-hand 45 px
+    EXPECT_EQ(SearchResults.GetCurrent(), 0);
+    SearchResults.OnClick(PointRecord{100, 15});
+    EXPECT_EQ(SearchResults.GetCurrent(), 0);
+    SearchMode = 1;  // no download for the picks below
+    SearchResults.OnDoubleClick(PointRecord{434, 75});
+    EXPECT_EQ(SearchResults.GetCurrent(), 3);
+    SearchResults.Clear();
+    EXPECT_EQ(SearchResults.GetCurrent(), 0);
+    EXPECT_EQ(SearchResults.GetHoverRow(), 0);
+}
+
+}  // namespace
+
+#include "platform/testing/PixelReadback.h"
+#include "platform/testing/WindowHooks.h"
+
+namespace {
+
+uint32_t Rgb(uint32_t pixel) { return pixel & 0xFFFFFF; }
+
+TEST_F(LyricsSearchWindowTest, TheWindowPresentsItsRowsStripeAndStatus) {
+    SetSongPath("D:\\Music\\Band - Song.mp3");
+    OpenSearchWindow(1);
+    SearchResults.AddItem(Ansi("晴天"), Ansi("周杰伦"), "u1");
+    SearchResults.AddItem("Song (Live)", "Band", "u2");
+    SearchResults.AddItem("Other", "Someone", "u3");
+    SearchResults.Update();
+    SearchMode = 1;  // pick a row without a download
+    SearchResults.OnDoubleClick(PointRecord{100, 15});
+    SearchResults.OnMouseMove(PointRecord{100, 45});
+    SearchWindow.RepaintAll();
+    orvo::test::PumpMessagesOnce();
+    const orvo::testing::Pixels shot = orvo::testing::PresentedPixels(SearchWindow.Hwnd());
+    orvo::testing::SaveForLooking(shot, "lyrics-search-window");
+    ASSERT_EQ(shot.width, 500);
+    ASSERT_EQ(shot.height, 460);
+    // The current row's stripe at the list's left (list at 10, 230), the window's own background
+    // below the buttons, and the hovered row lighter than a plain one.
+    EXPECT_EQ(Rgb(shot.At(12, 245)), 0x19B5F0u);
+    const uint32_t plain = shot.At(300, 305);
+    const uint32_t hovered = shot.At(300, 275);
+    EXPECT_GT(hovered & 0xFF, plain & 0xFF);
+    EXPECT_NE(shot.At(250, 195), shot.At(12, 245));
+    // The status line holds drawn text.
+    int drawn = 0;
+    for (int x = 150; x < 350; ++x) {
+        for (int y = 202; y < 216; ++y) drawn += Rgb(shot.At(x, y)) != Rgb(shot.At(2, 210)) ? 1 : 0;
+    }
+    EXPECT_GT(drawn, 50);
+}
+
+}  // namespace
