@@ -1,0 +1,338 @@
+#include "views/LyricsView.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <random>
+
+#include "controls/ControlDrawing.h"
+#include "engine/AudioEngine.h"
+#include "engine/RuntimeLibrary.h"
+#include "framework/Cursors.h"
+#include "platform/kernel/ChineseMapping.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/CodePage.h"
+#include "views/LyricsReading.h"
+
+LyricsView MainLyricsView;
+
+namespace {
+
+constexpr ARGB kWhite180 = ArgbColor(0xFFFFFF, 180);
+constexpr ARGB kWhite100 = ArgbColor(0xFFFFFF, 100);
+constexpr ARGB kOpaqueWhite = ArgbColor(0xFFFFFF);
+constexpr ARGB kOpaqueYellow = ArgbColor(0xFFFF);
+constexpr std::int32_t kHandCursor = 32649;
+constexpr std::int32_t kWaveSegments = 44;
+constexpr DWORD kLocaleChinese = 2052;
+constexpr DWORD kMapSimplified = 0x02000000;
+constexpr DWORD kMapTraditional = 0x04000000;
+
+// The colour cycle of the no-lyrics waveform and its samples: one view draws them, on the UI thread.
+std::int32_t s_cycle_ticks = 0;
+std::uint32_t s_last_random_colour = 0;  // 0x00BBGGRR
+std::array<float, LyricsView::kSampleCount> s_samples{};
+
+// A floating-point value stored in a 32-bit integer: clamped into the range, then truncated.
+std::int32_t ClampToInt32(double value) {
+    if (std::isnan(value)) return 0;
+    constexpr double kMin = static_cast<double>(std::numeric_limits<std::int32_t>::min());
+    constexpr double kMax = static_cast<double>(std::numeric_limits<std::int32_t>::max());
+    return static_cast<std::int32_t>(std::clamp(std::trunc(value), kMin, kMax));
+}
+
+WideText AnsiText(std::string_view ansi) {
+    WideText text;
+    text.SetAnsi(ansi);
+    return text;
+}
+
+}  // namespace
+
+LyricsView::~LyricsView() { Destroy(); }
+
+bool LyricsView::Create(ObjectHandle parent, const RectRecord& rect, std::string_view hint_text) {
+    m_line_height = kLineHeight;
+    m_create_rect = rect;
+    TextStyle style1 = MakeTextStyle(kTextBold, std::nullopt, 15, kWhite180);
+    TextStyle style2 = MakeTextStyle(kTextAlignCentre | kTextPlain, std::nullopt, 12, kWhite180);
+    TextStyle style3 = MakeTextStyle(kTextGlow | kTextAlignCentre | kTextBold, std::nullopt, 18,
+                                     ArgbColor(0xFFFF, 180), ArgbColor(0, 100));
+    TextStyle style4 = MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 18, kWhite180);
+    ReplaceFontSet(m_fonts[1], style1);
+    ReplaceFontSet(m_fonts[2], style2);
+    ReplaceFontSet(m_fonts[3], style3);
+    ReplaceFontSet(m_fonts[4], style4);
+    m_centre = rect.height / 2;
+    m_auto_scroll = 1;
+    m_info_lines[4] = std::string(hint_text);
+    Control::Create(parent, rect, WideText(), false);
+    Paint();
+    return true;
+}
+
+void LyricsView::ClearLyrics() {
+    DropLines();
+    Refresh();
+}
+
+void LyricsView::DropLines() {
+    m_timer = 0;
+    m_lines.clear();
+    m_lines.shrink_to_fit();
+    m_offset = 0;
+}
+
+void LyricsView::SetSongInfo(std::string_view heading, std::string_view play_count, std::string_view last_played) {
+    const std::string last = last_played.empty() ? orvo::cp::Utf8ToAnsi("从未播放过") : std::string(last_played);
+    m_info_lines[1] = std::string(heading);
+    m_info_lines[2] = orvo::cp::Utf8ToAnsi("播放：") + std::string(play_count) + orvo::cp::Utf8ToAnsi("次");
+    m_info_lines[3] = orvo::cp::Utf8ToAnsi("最后播放：") + last;
+    m_info_lines[4] = orvo::cp::Utf8ToAnsi("(⊙o⊙) 单击右键可以搜索哦");
+    Refresh();
+}
+
+void LyricsView::TimeAtIndex(std::int32_t index) {
+    const auto count = static_cast<std::int64_t>(m_lines.size());
+    if (index <= 0 || index >= count) return;
+    const LyricLine& here = m_lines[static_cast<std::size_t>(index - 1)];
+    const LyricLine& after = m_lines[static_cast<std::size_t>(index)];
+    const std::int64_t gap = static_cast<std::int64_t>(after.time) - here.time;
+    const std::int32_t step = ClampToInt32(static_cast<double>(gap) / m_line_height);
+    const std::int32_t line_top = ClampToInt32(static_cast<double>(index) * m_line_height);
+    const double pixels = static_cast<double>(m_scroll) - line_top;
+    m_guide_time = ClampToInt32(static_cast<double>(here.time) + static_cast<double>(step) * pixels);
+}
+
+void LyricsView::ScrollBy(std::int32_t pixels) {
+    m_scroll = ClampToInt32(static_cast<double>(m_scroll) - pixels);
+}
+
+void LyricsView::SetRunning(std::int32_t running) {
+    if (running == 1) {
+        if (m_timer == 0) m_timer = SetTimer(kTimerKey, kTimerMs) ? 1 : 0;
+    } else {
+        KillTimer(kTimerKey);
+        m_timer = 0;
+    }
+    Refresh();
+}
+
+std::u16string LyricsView::Utf8ToUtf16(std::span<const std::uint8_t> bytes) { return LyricsUtf8ToUtf16(bytes); }
+
+std::string LyricsView::Utf16ToText(std::u16string_view text) { return LyricsUtf16ToText(text); }
+
+std::string LyricsView::Utf8ToText(std::span<const std::uint8_t> bytes) {
+    return LyricsUtf16ToText(LyricsUtf8ToUtf16(bytes));
+}
+
+bool LyricsView::IsUtf8(std::span<const std::uint8_t> bytes) { return LyricsBytesAreUtf8(bytes); }
+
+void LyricsView::LoadLyrics(std::span<const std::uint8_t> bytes, std::string_view title, DWORD channel) {
+    m_channel = channel;
+    m_offset = 0;
+    if (m_timer == 0) SetRunning(1);
+    m_current_record.time = 0;
+    m_next_record = LyricLine{10, std::string(title)};
+    if (bytes.empty()) return;
+    LyricsReading reading = ReadLyricsBytes(bytes);
+    if (reading.offset) m_offset = *reading.offset;
+    const std::size_t room = kMaxLyricLines > m_lines.size() ? kMaxLyricLines - m_lines.size() : 0;
+    if (reading.lines.size() > room) reading.lines.resize(room);
+    m_lines.insert(m_lines.end(), std::make_move_iterator(reading.lines.begin()),
+                   std::make_move_iterator(reading.lines.end()));
+    SortLines();
+}
+
+void LyricsView::SortLines() { SortLyricLines(m_lines); }
+
+std::int32_t LyricsView::FindLine(std::int32_t position, LyricLine& current, LyricLine& next) const {
+    const auto n = static_cast<std::int32_t>(m_lines.size());
+    if (n == 0) return 0;
+    const std::int64_t x = position;
+    const std::int64_t o = m_offset;
+    if (x < m_lines.front().time) return 0;
+    if (x > m_lines.back().time) return n;
+    for (std::int32_t i = 1; i < n; ++i) {
+        const LyricLine& here = m_lines[static_cast<std::size_t>(i - 1)];
+        const LyricLine& after = m_lines[static_cast<std::size_t>(i)];
+        if (here.time + o <= x && x <= after.time + o) {
+            current = here;
+            next = after;
+            return i;
+        }
+    }
+    if (x < m_lines.front().time + o) return 0;
+    current = m_lines.back();
+    return n;
+}
+
+std::int32_t LyricsView::DrawLine(GpGraphics* graphics, std::int32_t index) {
+    if (index < 1 || index > static_cast<std::int64_t>(m_lines.size())) return 0;
+    const std::int64_t y = static_cast<std::int64_t>(index - 1) * m_line_height - m_scroll;
+    if (y >= m_view_rect.height - m_centre) return 0;
+    const RectF box = MakeRectF(0, static_cast<float>(m_centre + y), static_cast<float>(m_view_rect.width),
+                                static_cast<float>(m_line_height));
+    const WideText text = AnsiText(m_lines[static_cast<std::size_t>(index - 1)].text);
+    if (index == m_current_index) {
+        DrawTextInColour(graphics, m_fonts[3], text, box, true, kOpaqueYellow);
+    } else {
+        DrawTextInColour(graphics, m_fonts[2], text, box, true, kOpaqueWhite);
+    }
+    return 1;
+}
+
+void LyricsView::ConvertScript(std::int32_t mode) {
+    const DWORD flags = mode == 1 ? kMapSimplified : kMapTraditional;
+    for (LyricLine& line : m_lines) {
+        if (line.text.empty()) continue;
+        const int size = static_cast<int>(line.text.size());
+        std::string mapped(line.text.size(), ' ');
+        const int written = LCMapStringA(kLocaleChinese, flags, line.text.data(), size, mapped.data(), size);
+        // A line the mapping refuses, or whose mapped form does not fit, keeps its own text.
+        if (written == size) line.text = std::move(mapped);
+    }
+}
+
+std::int32_t LyricsView::PositionLead() const { return kLeadMs; }
+
+std::int32_t LyricsView::AutoScroll(std::optional<std::int32_t> value) {
+    if (value) m_auto_scroll = *value;
+    return m_auto_scroll;
+}
+
+LyricsDesktopFeed LyricsView::DesktopFeed() const {
+    return LyricsDesktopFeed{m_current_record.text, m_next_record.text, m_position, m_fraction,
+                             (m_current_index % 2 != 0) ? 1 : 0};
+}
+
+void LyricsView::RefreshViewRect() { m_view_rect = GetRect(); }
+
+void LyricsView::OnLeftDown(PointRecord point) {
+    RefreshViewRect();
+    if (m_pointer_state == kPointerDragging || m_lines.empty()) return;
+    m_pointer_state = kPointerDragging;
+    SetRunning(0);
+    m_drag_anchor = ClampToInt32(static_cast<double>(m_scroll) + point.y);
+    m_current_index = m_scroll / m_line_height;
+    TimeAtIndex(m_current_index);
+    m_press_time = m_guide_time;
+    Refresh();
+}
+
+void LyricsView::OnMouseMove(PointRecord point) {
+    RefreshViewRect();
+    if (m_pointer_state != kPointerHover && m_pointer_state != kPointerDragging) m_pointer_state = kPointerHover;
+    if (m_pointer_state != kPointerDragging || m_lines.empty()) return;
+    SetWindowCursor(GetHostWindow(), kHandCursor);
+    const double most = static_cast<double>(m_lines.size()) * m_line_height;
+    m_scroll = ClampToInt32(std::clamp(static_cast<double>(m_drag_anchor) - point.y, 0.0, most));
+    m_current_index = m_scroll / m_line_height;
+    TimeAtIndex(m_current_index);
+    Refresh();
+}
+
+void LyricsView::OnLeftUp(PointRecord) {
+    RefreshViewRect();
+    if (m_pointer_state == kPointerDragging && !m_lines.empty()) {
+        m_pointer_state = kPointerHover;
+        if (m_guide_time != m_press_time) {
+            const QWORD bytes = ORVO_BASS(BASS_ChannelSeconds2Bytes)(m_channel, m_guide_time / 1000.0);
+            ORVO_BASS(BASS_ChannelSetPosition)(m_channel, bytes, BASS_POS_BYTE);
+        }
+        SetRunning(1);
+    }
+    Refresh();
+}
+
+void LyricsView::OnMouseLeave() {
+    if (m_pointer_state == kPointerAway) return;
+    const bool was_dragging = m_pointer_state == kPointerDragging;
+    m_pointer_state = kPointerAway;
+    Refresh();
+    if (was_dragging) SetRunning(1);
+}
+
+void LyricsView::Draw(GpGraphics* graphics) {
+    RefreshViewRect();
+    if (!m_lines.empty()) {
+        const std::int32_t first = ClampToInt32((static_cast<double>(m_scroll) - m_centre) / m_line_height);
+        for (std::int32_t i = std::max(first, 1); DrawLine(graphics, i) == 1; ++i) {
+        }
+    } else {
+        DrawNoLyrics(graphics);
+    }
+    if (m_pointer_state == kPointerDragging) DrawGuide(graphics);
+}
+
+void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
+    const auto width = static_cast<float>(m_view_rect.width);
+    DrawTextInColour(graphics, m_fonts[4], AnsiText(m_info_lines[1]), MakeRectF(0, 100, width, 20), true, kWhite180);
+    DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[2]), MakeRectF(20, 120, 160, 20), true, kWhite180);
+    DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[3]), MakeRectF(20, 140, 200, 20), true, kWhite180);
+    DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[4]), MakeRectF(20, 170, 210, 20), true, kWhite180);
+    if (ChannelHandle == 0) return;
+    s_samples.fill(0.0f);
+    MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), kSampleCount);
+    // The samples are -1..1; the waveform straddles the view's top edge.
+    for (int i = 1; i <= kWaveSegments; ++i) {
+        const auto x1 = static_cast<float>((i - 1) * 6);
+        const auto x2 = static_cast<float>(i * 6);
+        const auto s = [](int k) { return s_samples[static_cast<std::size_t>(k - 1)] * 50.0f; };
+        DrawStyledLine(graphics, kWhite180, x1, s(i), x2, s(i + 1), 2.0f);
+        DrawStyledLine(graphics, m_cycle_colour, x1, s(2 * i), x2, s(2 * i + 2), 2.0f);
+    }
+}
+
+void LyricsView::DrawGuide(GpGraphics* graphics) {
+    const auto y = static_cast<float>(m_centre - m_line_height);
+    DrawStyledLine(graphics, kWhite100, 0, y, static_cast<float>(m_view_rect.width), y, 1.0f);
+    const std::int32_t seconds = m_guide_time / 1000;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
+    DrawTextInColour(graphics, m_fonts[4], AnsiText(text), MakeRectF(3, y, 80, 20), true, kWhite180);
+}
+
+void LyricsView::OnTimer(std::int32_t key, std::int32_t) {
+    if (key != kTimerKey) return;
+    if (!m_lines.empty()) {
+        FollowSong();
+    } else {
+        CycleColourTick();
+    }
+    Refresh();
+}
+
+void LyricsView::FollowSong() {
+    const QWORD bytes = ORVO_BASS(BASS_ChannelGetPosition)(m_channel, BASS_POS_BYTE);
+    const double seconds = ORVO_BASS(BASS_ChannelBytes2Seconds)(m_channel, bytes);
+    m_position = ClampToInt32(seconds * 1000.0 + kLeadMs);
+    m_current_index = FindLine(m_position, m_current_record, m_next_record);
+    const double span = static_cast<double>(m_next_record.time) - m_current_record.time;
+    // Equal times leave the current line in place.
+    const double fraction = span == 0 ? 0.0 : (static_cast<double>(m_position) - m_current_record.time) / span;
+    m_fraction = static_cast<float>(std::clamp(fraction, -1e30, 1e30));
+    if (m_auto_scroll != 0) {
+        m_scroll = ClampToInt32(static_cast<double>(m_current_index) * m_line_height +
+                                static_cast<double>(m_line_height) * m_fraction);
+    }
+}
+
+void LyricsView::CycleColourTick() {
+    if (++s_cycle_ticks < kCycleTicks) return;
+    std::mt19937 generator(static_cast<std::uint32_t>(orvo::clock::NowMs()));
+    std::uniform_int_distribution<int> component(10, 200);
+    const int red = component(generator);
+    const int green = component(generator);
+    const int blue = component(generator);
+    s_last_random_colour = static_cast<std::uint32_t>(red | (green << 8) | (blue << 16));
+    m_cycle_colour = ArgbColor(s_last_random_colour);
+    s_cycle_ticks = 0;
+}
+
+void LyricsView::OnDestroy() {
+    for (FontSet& set : m_fonts) FreeFontSet(set);
+    // A control being destroyed paints nothing more: the lines go without a refresh.
+    DropLines();
+}

@@ -1,0 +1,138 @@
+#pragma once
+// LyricsView: the main window's lyrics panel. Holds the timed lines of the playing song's lyrics
+// file, follows the playing position on its own 10 ms timer (key 302), draws the current line in
+// yellow one line height above the centre gliding up towards the next, lets the user drag the text to
+// seek, and converts the lines between simplified and traditional Chinese. Without lines it shows
+// four information lines over a small two-colour waveform of the playing channel.
+// The right click reaches the owner as the base's event 5; the wheel is not handled.
+// Threads: the UI thread only (timer ticks, input and painting); nothing is locked.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "controls/Control.h"
+#include "framework/FontSet.h"
+#include "views/LyricLine.h"
+
+// What a desktop-lyrics window would show (no such window is made).
+struct LyricsDesktopFeed {
+    std::string current_text;
+    std::string next_text;
+    std::int32_t position = 0;  // ms, with the 250 ms lead
+    float fraction = 0;
+    std::int32_t odd_index = 0;  // 1 when the current index is odd
+};
+
+class LyricsView : public Control {
+  public:
+    static constexpr std::int32_t kTimerKey = 302;
+    static constexpr std::uint32_t kTimerMs = 10;
+    static constexpr std::int32_t kLineHeight = 42;     // pixels
+    static constexpr std::int32_t kLeadMs = 250;        // added to the position read from the channel
+    static constexpr std::int32_t kCycleTicks = 300;    // ticks between two waveform colours
+    static constexpr std::int32_t kSampleCount = 1326;  // floats read for the waveform
+
+    enum PointerState : std::int32_t { kPointerNone = 0, kPointerAway = 1, kPointerHover = 2, kPointerDragging = 3 };
+
+    LyricsView() = default;
+    ~LyricsView() override;
+
+    // Creates the view under `parent` at `rect` with information line 4 := hint_text (ANSI); paints it
+    // once. True (also when the base refuses, as the view still keeps its fields).
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::string_view hint_text);
+    // Drops every line and the offset; the timer field becomes 0 while key 302 keeps ticking (the
+    // next SetRunning(1) or load replaces it). Refreshes.
+    virtual void ClearLyrics();
+    // Information lines 1-3 from the heading, the play count and the last-played text (ANSI; an empty
+    // last-played text reads "从未播放过"). Refreshes.
+    virtual void SetSongInfo(std::string_view heading, std::string_view play_count, std::string_view last_played);
+    // The guide time at line `index` (1-based) for the present scroll; other indexes leave it.
+    virtual void TimeAtIndex(std::int32_t index);
+    // Moves the text down by `pixels` until the next tick recomputes the scroll.
+    virtual void ScrollBy(std::int32_t pixels);
+    // 1 starts key 302 every 10 ms when the view holds no timer; anything else stops it. Refreshes.
+    virtual void SetRunning(std::int32_t running);
+    static std::u16string Utf8ToUtf16(std::span<const std::uint8_t> bytes);
+    static std::string Utf16ToText(std::u16string_view text);
+    static std::string Utf8ToText(std::span<const std::uint8_t> bytes);
+    static bool IsUtf8(std::span<const std::uint8_t> bytes);
+    // Reads the bytes of a lyrics file and adds their lines (the caller clears first); the offset
+    // starts at 0 and takes the file's own [offset:] tag. Starts following `channel`.
+    virtual void LoadLyrics(std::span<const std::uint8_t> bytes, std::string_view title, DWORD channel);
+    virtual void SortLines();
+    // The 1-based index of the line at `position` ms (0: before the first), copying the current and
+    // next lines into the records where the rule says so.
+    virtual std::int32_t FindLine(std::int32_t position, LyricLine& current, LyricLine& next) const;
+    // 1 when line `index` was drawn, 0 when it is outside 1..count or below the visible area.
+    virtual std::int32_t DrawLine(GpGraphics* graphics, std::int32_t index);
+    // 1: every line to simplified Chinese; anything else: to traditional. A line whose mapped form
+    // does not fit its byte length, or that cannot be mapped, keeps its text. No refresh.
+    virtual void ConvertScript(std::int32_t mode);
+    // The lead added to the position read from the channel (ms).
+    virtual std::int32_t PositionLead() const;
+    // Reads the auto-scroll flag; given, sets it first.
+    virtual std::int32_t AutoScroll(std::optional<std::int32_t> value = std::nullopt);
+    virtual LyricsDesktopFeed DesktopFeed() const;
+
+    // Control hooks.
+    void OnLeftDown(PointRecord point) override;
+    void OnLeftUp(PointRecord point) override;
+    void OnMouseMove(PointRecord point) override;
+    void Draw(GpGraphics* graphics) override;
+    void OnTimer(std::int32_t key, std::int32_t value) override;
+    void OnDestroy() override;
+    void OnMouseLeave() override;
+
+    // Read-only views of the state, for the lyrics menu and for tests.
+    const std::vector<LyricLine>& Lines() const { return m_lines; }
+    std::int32_t Offset() const { return m_offset; }
+    std::int32_t Scroll() const { return m_scroll; }
+    std::int32_t CurrentIndex() const { return m_current_index; }
+    std::int32_t Position() const { return m_position; }
+    float Fraction() const { return m_fraction; }
+    std::int32_t GuideTime() const { return m_guide_time; }
+    std::int32_t PointerStateValue() const { return m_pointer_state; }
+    std::int32_t TimerField() const { return m_timer; }
+    ARGB CycleColour() const { return m_cycle_colour; }
+    const std::array<std::string, 5>& InfoLines() const { return m_info_lines; }
+    std::int32_t Centre() const { return m_centre; }
+
+  private:
+    void RefreshViewRect();
+    void DrawNoLyrics(GpGraphics* graphics);
+    void DrawGuide(GpGraphics* graphics);
+    void FollowSong();
+    void CycleColourTick();
+    void DropLines();
+
+    std::vector<LyricLine> m_lines;
+    std::int32_t m_offset = 0;
+    std::int32_t m_scroll = 0;
+    std::int32_t m_current_index = 0;
+    std::int32_t m_line_height = 0;
+    RectRecord m_create_rect;
+    std::array<FontSet, 6> m_fonts;  // [1]-[4]; [5] stays empty
+    std::int32_t m_centre = 0;
+    DWORD m_channel = 0;
+    std::int32_t m_auto_scroll = 0;
+    std::int32_t m_guide_time = 0;
+    LyricLine m_current_record;
+    LyricLine m_next_record;
+    std::int32_t m_position = 0;
+    float m_fraction = 0;
+    std::int32_t m_pointer_state = kPointerNone;
+    RectRecord m_view_rect;
+    std::int32_t m_press_time = 0;
+    std::int32_t m_drag_anchor = 0;
+    std::array<std::string, 5> m_info_lines;  // [1]-[4], ANSI
+    std::int32_t m_timer = 0;
+    ARGB m_cycle_colour = 0;
+};
+
+// The main window's lyrics panel.
+extern LyricsView MainLyricsView;

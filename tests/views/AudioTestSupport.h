@@ -1,0 +1,17 @@
+#pragma once
+// Sound for the view tests: the built audio library made reachable from the test program folder,
+// and generated songs.
+
+#include <string>
+
+namespace orvo::test {
+
+// Links "lib" of the views' program folder to the built libraries (once), so the audio library
+// binds by name from there. Call after StartViewsForTests.
+void ProvideAudioLibrary();
+
+// A 16-bit stereo 44.1 kHz WAV of `seconds` of a 440 Hz sine at half scale, written once per process
+// into the program folder; its path.
+const std::string& SineWav(int seconds);
+
+}  // namespace orvo::test

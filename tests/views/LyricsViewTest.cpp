@@ -1,0 +1,288 @@
+#include "views/LyricsView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "AudioTestSupport.h"
+#include "ViewsTestEnv.h"
+#include "engine/AudioEngine.h"
+#include "platform/kernel/ChineseMapping.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/testing/WindowHooks.h"
+
+namespace {
+
+using orvo::test::Gbk;
+
+std::span<const std::uint8_t> AsBytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+class LyricsViewTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        orvo::test::StartViewsForTests();
+        orvo::test::ProvideAudioLibrary();
+        orvo::test::CreateHostWindow(m_window, 240, 290);
+        ASSERT_TRUE(MainAudioEngine.Init(0));
+        ASSERT_TRUE(m_view.Create(m_window.Handle(), RectRecord{0, 0, 240, 290}, "hint"));
+    }
+    void TearDown() override {
+        m_view.Destroy();
+        m_window.Destroy();
+        if (ChannelHandle) MainAudioEngine.FreeChannel(ChannelHandle);
+        ChannelHandle = 0;
+        MainAudioEngine.Free();
+        orvo::testing::PumpMessages();
+    }
+
+    void Load(const std::string& lrc, DWORD channel = 0) {
+        m_view.ClearLyrics();
+        m_view.LoadLyrics(AsBytes(lrc), "Title", channel);
+    }
+
+    // A playing 20 s sine, followed by the view from its start.
+    void PlaySong(const std::string& lrc) {
+        ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20));
+        ASSERT_NE(ChannelHandle, 0u);
+        Load(lrc, ChannelHandle);
+        ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+    }
+
+    // Input as the display delivers it, handled at once.
+    void Move(int x, int y) {
+        orvo::testing::MouseMove(m_window.Hwnd(), x, y);
+        orvo::testing::PumpMessages();
+    }
+    void Press(int x, int y) {
+        orvo::testing::MouseDown(m_window.Hwnd(), x, y);
+        orvo::testing::PumpMessages();
+    }
+    void Release(int x, int y) {
+        orvo::testing::MouseUp(m_window.Hwnd(), x, y);
+        orvo::testing::PumpMessages();
+    }
+
+    QWORD PlayingBytes() const { return MainAudioEngine.GetPosition(ChannelHandle); }
+
+    // Pixels in rows [y0, y1) whose straight colour passes the test.
+    template <typename Test>
+    int CountPixels(int y0, int y1, Test test) const {
+        const auto pixels = orvo::test::Presented(m_window);
+        int count = 0;
+        for (int y = y0; y < y1; ++y) {
+            for (int x = 0; x < pixels.width; ++x) count += test(orvo::test::Straight(pixels.At(x, y))) ? 1 : 0;
+        }
+        return count;
+    }
+    static bool Yellow(std::uint32_t c) {
+        return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) < 90;
+    }
+    static bool White(std::uint32_t c) {
+        return ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200;
+    }
+    static bool NotBackground(std::uint32_t c) { return (c & 0xFFFFFF) != (orvo::test::kBackground & 0xFFFFFF); }
+
+    SkinWindow m_window;
+    LyricsView m_view;
+};
+
+TEST_F(LyricsViewTest, FindLineFollowsTheOffsetRule) {
+    struct Case {
+        const char* lrc;
+        std::int32_t position;
+        std::int32_t index;
+    };
+    const Case cases[] = {
+        {"[offset:500]\n[00:01]a\n[00:02]b\n", 900, 0},  {"[offset:500]\n[00:01]a\n[00:02]b\n", 1200, 0},
+        {"[offset:500]\n[00:01]a\n[00:02]b\n", 1500, 1}, {"[offset:500]\n[00:01]a\n[00:02]b\n", 2000, 1},
+        {"[offset:500]\n[00:01]a\n[00:02]b\n", 2001, 2}, {"[00:01]a\n[00:02]b\n[00:03]c\n", 2000, 1},
+        {"[00:01]a\n[00:02]b\n[00:03]c\n", 2001, 2},      {"[00:01]a\n[00:02]b\n[00:03]c\n", 9000, 3},
+        {"", 5000, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.lrc) + " at " + std::to_string(c.position));
+        Load(c.lrc);
+        LyricLine current, next;
+        EXPECT_EQ(m_view.FindLine(c.position, current, next), c.index);
+    }
+}
+
+TEST_F(LyricsViewTest, TheOffsetBelongsToItsFile) {
+    Load("[offset:500]\n[00:01]a\n");
+    EXPECT_EQ(m_view.Offset(), 500);
+    Load("[00:01]a\n");
+    EXPECT_EQ(m_view.Offset(), 0);
+}
+
+TEST_F(LyricsViewTest, EqualTimesKeepTheCurrentLineInPlace) {
+    PlaySong("[00:00.50]a\n[00:00.50]b\n[00:05]c\n");
+    // Before the first line the placeholder (0, 10 ms) carries the text up.
+    orvo::testing::AdvanceAndPump(10);
+    EXPECT_EQ(m_view.CurrentIndex(), 0);
+    EXPECT_GT(m_view.Scroll(), 42 * 20);
+    orvo::testing::AdvanceAndPump(240);  // position 500 ms with the lead
+    EXPECT_EQ(m_view.CurrentIndex(), 1);
+    EXPECT_EQ(m_view.Fraction(), 0.0f);
+    EXPECT_EQ(m_view.Scroll(), 42);
+}
+
+TEST_F(LyricsViewTest, FollowsAPlayingSongAndDrawsTheCurrentLineInYellow) {
+    PlaySong(Gbk("[00:01.00]第一行 one\n[00:02.00]第二行 two\n[00:03.00]第三行 three\n"));
+    orvo::testing::AdvanceAndPump(1500);
+    EXPECT_EQ(m_view.Position(), 1750);
+    EXPECT_EQ(m_view.CurrentIndex(), 1);
+    EXPECT_FLOAT_EQ(m_view.Fraction(), 0.75f);
+    EXPECT_EQ(m_view.Scroll(), 42 + 31);
+    // Line 1 lies one line height above the centre, raised by the scroll's fraction.
+    const int top = m_view.Centre() - 42 - 31;
+    EXPECT_GT(CountPixels(top, top + 42, Yellow), 20);
+    EXPECT_EQ(CountPixels(top + 42, top + 84, Yellow), 0);
+    EXPECT_GT(CountPixels(top + 42, top + 84, White), 20);
+    orvo::test::Look(orvo::test::Presented(m_window), "lyrics-following");
+
+    const LyricsDesktopFeed feed = m_view.DesktopFeed();
+    EXPECT_EQ(feed.current_text, Gbk("第一行 one"));
+    EXPECT_EQ(feed.next_text, Gbk("第二行 two"));
+    EXPECT_EQ(feed.odd_index, 1);
+    EXPECT_EQ(m_view.PositionLead(), 250);
+
+    // The line stays current after the last time and keeps gliding.
+    orvo::testing::AdvanceAndPump(3000);
+    EXPECT_EQ(m_view.CurrentIndex(), 3);
+    EXPECT_GT(m_view.Fraction(), 1.0f);
+
+    // ScrollBy shifts the text for one tick only while the auto-scroll runs.
+    m_view.SetRunning(0);
+    const std::int32_t scroll = m_view.Scroll();
+    m_view.ScrollBy(10);
+    EXPECT_EQ(m_view.Scroll(), scroll - 10);
+    m_view.SetRunning(1);
+    orvo::testing::AdvanceAndPump(10);
+    EXPECT_GE(m_view.Scroll(), scroll);
+    EXPECT_EQ(m_view.AutoScroll(0), 0);
+    const std::int32_t held = m_view.Scroll();
+    orvo::testing::AdvanceAndPump(100);
+    EXPECT_EQ(m_view.Scroll(), held);
+}
+
+TEST_F(LyricsViewTest, DraggingSeeksOnceOnReleaseToTheGuideTime) {
+    PlaySong("[00:01]a\n[00:02]b\n[00:03]c\n[00:04]d\n");
+    orvo::testing::AdvanceAndPump(1250);  // position 1500: line 1, half way
+    ASSERT_EQ(m_view.Scroll(), 63);
+    const HWND host = m_window.Hwnd();
+
+    // A press and release without movement: no seek, the timer runs again.
+    Move(120, 150);
+    const QWORD before = PlayingBytes();
+    Press(120, 150);
+    EXPECT_EQ(m_view.PointerStateValue(), LyricsView::kPointerDragging);
+    EXPECT_EQ(m_view.TimerField(), 0);
+    Release(120, 150);
+    EXPECT_EQ(PlayingBytes(), before);
+    EXPECT_EQ(m_view.TimerField(), 1);
+
+    // Drag up by 50 pixels (pressed away from the last press, which would make a double click):
+    // scroll 63 + 50 = 113, index 2, guide time 2000 + 23 x 29.
+    Press(120, 220);
+    Move(120, 170);
+    EXPECT_EQ(m_view.Scroll(), 113);
+    EXPECT_EQ(m_view.GuideTime(), 2000 + 23 * (113 - 84));
+    EXPECT_EQ(orvo::testing::ClassCursorId(host), 32649);
+    // The guide line one line height above the centre, the time beside it.
+    EXPECT_GT(CountPixels(m_view.Centre() - 42, m_view.Centre() - 41, NotBackground), 200);
+    orvo::test::Look(orvo::test::Presented(m_window), "lyrics-dragging");
+
+    // The scroll stops at 0 and at lines x 42 (the anchor is 63 + 220 = 283).
+    Move(120, 289);
+    EXPECT_EQ(m_view.Scroll(), 0);
+    Move(120, 5);
+    EXPECT_EQ(m_view.Scroll(), 4 * 42);
+    Move(120, 170);
+    const std::int32_t guide = m_view.GuideTime();
+    Release(120, 170);
+    EXPECT_EQ(PlayingBytes(), MainAudioEngine.SecondsToBytes(ChannelHandle, guide / 1000.0));
+    EXPECT_EQ(m_view.TimerField(), 1);
+    EXPECT_EQ(m_view.PointerStateValue(), LyricsView::kPointerHover);
+
+    // Leaving during a drag ends it without a seek and restarts the timer.
+    Press(60, 100);
+    Move(60, 60);
+    const QWORD held = PlayingBytes();
+    orvo::testing::PointerLeftAll();
+    orvo::testing::PumpMessages();
+    EXPECT_EQ(m_view.PointerStateValue(), LyricsView::kPointerAway);
+    EXPECT_EQ(m_view.TimerField(), 1);
+    EXPECT_EQ(PlayingBytes(), held);
+}
+
+TEST_F(LyricsViewTest, WithoutLyricsShowsTheSongInformationOverAWaveform) {
+    ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20));
+    ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+    m_view.SetSongInfo(Gbk("专辑"), "3", "");
+    EXPECT_EQ(m_view.InfoLines()[1], Gbk("专辑"));
+    EXPECT_EQ(m_view.InfoLines()[2], Gbk("播放：3次"));
+    EXPECT_EQ(m_view.InfoLines()[3], Gbk("最后播放：从未播放过"));
+    EXPECT_EQ(m_view.InfoLines()[4], Gbk("(⊙o⊙) 单击右键可以搜索哦"));
+    m_view.SetSongInfo("x", "0", "2024-01-01");
+    EXPECT_EQ(m_view.InfoLines()[3], Gbk("最后播放：") + "2024-01-01");
+
+    Load("[ti:only a title]\n");
+    ASSERT_TRUE(m_view.Lines().empty());
+    orvo::testing::AdvanceAndPump(100);
+    EXPECT_GT(CountPixels(0, 50, NotBackground), 50);       // the waveform along the top edge
+    EXPECT_GT(CountPixels(100, 190, NotBackground), 100);   // the information lines
+    orvo::test::Look(orvo::test::Presented(m_window), "lyrics-none");
+
+    // The cycle colour changes every 300 ticks of 10 ms, one timer even after a clear and a load.
+    m_view.ClearLyrics();
+    Load("");
+    const auto ticks_to_change = [this] {
+        const ARGB start = m_view.CycleColour();
+        for (int ticks = 1; ticks <= 400; ++ticks) {
+            orvo::testing::AdvanceAndPump(10);
+            if (m_view.CycleColour() != start) return ticks;
+        }
+        return 0;
+    };
+    ASSERT_GT(ticks_to_change(), 0);
+    const int again = ticks_to_change();
+    if (again == 0) {
+        // The same random colour twice is possible but rare; one more cycle must differ.
+        EXPECT_GT(ticks_to_change(), 0);
+    } else {
+        EXPECT_EQ(again, 300);
+    }
+    const ARGB colour = m_view.CycleColour();
+    EXPECT_EQ(colour >> 24, 0xFFu);
+    for (int shift : {0, 8, 16}) {
+        const auto component = (colour >> shift) & 0xFF;
+        EXPECT_GE(component, 10u);
+        EXPECT_LE(component, 200u);
+    }
+}
+
+TEST_F(LyricsViewTest, ConvertScriptMapsLinesBothWaysAndKeepsWhatCannotBeMapped) {
+    Load(Gbk("[00:01]爱国\n[00:02]abc\n"));
+    m_view.SetSongInfo(Gbk("爱"), "1", "x");
+    m_view.ConvertScript(2);
+    char probe[8] = {};
+    if (LCMapStringA(2052, 0x04000000, "a", 1, probe, 1) == 0) GTEST_SKIP() << "no OpenCC tables";
+    EXPECT_EQ(m_view.Lines()[0].text, Gbk("愛國"));
+    EXPECT_EQ(m_view.Lines()[1].text, "abc");
+    EXPECT_EQ(m_view.InfoLines()[1], Gbk("爱"));
+    m_view.ConvertScript(1);
+    EXPECT_EQ(m_view.Lines()[0].text, Gbk("爱国"));
+}
+
+TEST_F(LyricsViewTest, ClearLyricsEmptiesTheViewAndItsOffset) {
+    Load("[offset:300]\n[00:01]a\n");
+    m_view.ClearLyrics();
+    EXPECT_TRUE(m_view.Lines().empty());
+    EXPECT_EQ(m_view.Offset(), 0);
+    EXPECT_EQ(m_view.TimerField(), 0);
+}
+
+}  // namespace
