@@ -289,8 +289,15 @@ void Channel::ProduceBlock(Block& block, uint32_t limit) {
     const double step = static_cast<double>(m_freq) / m_device_rate;
     // Back at the original speed, step onto whole frames again so the copy below applies.
     if (step == 1.0) m_pos = std::round(m_pos);
-    if (step != 1.0) m_sinc.Design(step);
+    if (step != 1.0) {
+        m_sinc.Design(step);
+        // On a ratio's grid of positions the table has exact rows; stepping back onto the grid
+        // keeps the rounding of past sums off it.
+        if (const int d = m_sinc.ExactPhases()) m_pos = std::round(m_pos * d) / d;
+    }
     const int half = step == 1.0 ? 0 : m_sinc.Half();
+    // Positions within the block are the start plus whole steps (not a running sum), so they stay
+    // on the grid and the block's own record of them (src_start, step) is exact.
     block.src_start = m_pos;
     block.step = step;
     block.consumed = 0;
@@ -337,7 +344,7 @@ void Channel::ProduceBlock(Block& block, uint32_t limit) {
                     o[0] = o[1] = m_sinc.Apply(p, 1, t);
                 }
                 ++n;
-                m_pos += step;
+                m_pos = block.src_start + step * n;
             }
             continue;
         }
@@ -351,7 +358,7 @@ void Channel::ProduceBlock(Block& block, uint32_t limit) {
         out[0] = m_sinc.Apply(window.data(), m_oc, t);
         out[1] = m_oc == 2 ? m_sinc.Apply(window.data() + 1, m_oc, t) : out[0];
         ++n;
-        m_pos += step;
+        m_pos = block.src_start + step * n;
     }
     block.frames = n;
 }

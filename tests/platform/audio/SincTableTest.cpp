@@ -34,6 +34,10 @@ TEST(SincTable, ReadsBetweenSamplesAndFiltersWhatCannotBeCarried) {
         {1.5, 1000.0 / 44100, 1.0, 2e-4},               // the speed slider at 1.5x
         {1.5, 16000.0 / 44100, 0.0, 1e-3},              // 24 kHz once played 1.5x faster: gone
         {0.5, 5000.0 / 22050, 1.0, 2e-4},               // upsampling keeps the whole band
+        {48000.0 / 44100, 20000.0 / 48000, 0.955, 1.2e-2},  // the top of the band: within 0.5 dB
+        {0.5, 10000.0 / 22050, 0.955, 1.2e-2},             // the same fraction of the band, upsampling
+        {1.0371234567, 1000.0 / 44100, 1.0, 2e-4},       // a speed with no small ratio: interpolated rows
+        {1.0371234567, 19000.0 / 44100, 0.985, 1.2e-2},  // near the top of its band
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frequency);
@@ -41,7 +45,7 @@ TEST(SincTable, ReadsBetweenSamplesAndFiltersWhatCannotBeCarried) {
         table.Design(c.step);
         double peak = 0, error = 0;
         for (int k = 0; k < 400; ++k) {
-            const double at = 1000.0 + k * 0.37;
+            const double at = 1000.0 + k * c.step;  // the positions the resampler reads
             const double got = Interpolate(table, c.frequency, at);
             peak = std::max(peak, std::abs(got));
             error = std::max(error, std::abs(got - c.amplitude * std::sin(2 * std::numbers::pi * c.frequency * at)));
