@@ -241,6 +241,8 @@ TEST_F(SongImportTest, TheWalkTakesMasksInOrderThenSubFoldersDepthFirst) {
                                                     top + "/a.wav", top + "/sub/z.flac", top + "/sub/deeper/y.au",
                                                     top + "/sub2/x.ogg", top + Gbk("/测试/歌.mp3")}));
     EXPECT_EQ(walk.skipped, 0);
+    // Every path, four-byte characters included, names its file again.
+    for (const std::string& path : walk.files) EXPECT_TRUE(std::filesystem::exists(orvo::path::ToNativePath(path))) << path;
     // A folder given with its separator gives the same paths.
     EXPECT_EQ(WalkSongFolder(m_music + "/").files, walk.files);
 }
