@@ -29,6 +29,9 @@ extern int32_t NextIndex;
 extern uint64_t SongLength;
 // [1] the playing song's title, [2] its artist (ANSI code page).
 extern std::array<std::string, 3> NowPlayingTexts;
+// The path of the song playback opened last (the path PlayListItem was given; ANSI), "" before any.
+// The lyrics lookup reads it instead of a list row that may have been refilled since.
+extern std::string PlayingSongPath;
 // The visualisation plug-in last created (0 before the first).
 extern uint32_t VisualPlugin;
 // Slider positions of the ten effect sliders ([EQconfig] "RQ1".."RQ10") and the fifteen equaliser

@@ -4,3 +4,4 @@ SkinWindow MainWindow;
 HWND MainWindowHandle = nullptr;
 std::string BkgColorText;
 HANDLE GroupLoadThread = nullptr;
+std::int32_t PlainBackground = 0;

@@ -3,6 +3,7 @@
 // and the group-loading thread. The playback state the views read too is in engine/PlaybackState.h.
 // Threads: the UI thread only.
 
+#include <cstdint>
 #include <string>
 
 #include "framework/SkinWindow.h"
@@ -13,5 +14,7 @@ extern SkinWindow MainWindow;
 extern HWND MainWindowHandle;
 // "Player"/"BkgColor" as read at start-up and saved at exit.
 extern std::string BkgColorText;
+// 1 while the main window's background is a plain colour: the cover background is then not applied.
+extern std::int32_t PlainBackground;
 // The group-loading thread started at start-up (0 when none).
 extern HANDLE GroupLoadThread;

@@ -1,0 +1,167 @@
+#include "shell/CoverLookup.h"
+
+#include <cmath>
+#include <vector>
+
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "framework/CacheFiles.h"
+#include "framework/FilePathNames.h"
+#include "framework/GdipBitmap.h"
+#include "framework/SkinResources.h"
+#include "framework/SwapMarker.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+#include "shell/CoverImages.h"
+#include "shell/ShellGlobals.h"
+#include "shell/common/CompanionLink.h"
+#include "views/DiscPanel.h"
+#include "views/LyricsReading.h"
+#include "views/LyricsView.h"
+#include "views/MusicListView.h"
+#include "views/PlayQueuePanel.h"
+
+namespace {
+
+constexpr std::int32_t kSourceSongList = 1;
+constexpr std::int32_t kSourcePlayQueue = 4;
+
+std::span<const std::uint8_t> AsBytes(const std::string& s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+}
+
+// The file's bytes, or nullopt when it cannot be read or is larger than the cap (logged).
+std::optional<std::string> ReadBounded(const std::string& path, std::size_t cap, const char* what) {
+    auto bytes = orvo::file::ReadWholeFile(path, cap);
+    if (!bytes) OrvoLog("cover", "%s %s not read (unreadable, or over %zu bytes)", what, path.c_str(), cap);
+    return bytes;
+}
+
+// The title split at " - ", an empty last part dropped; no parts for an empty title.
+std::vector<std::string> SplitTitle(std::string_view title) {
+    std::vector<std::string> parts;
+    if (title.empty()) return parts;
+    constexpr std::string_view kSeparator = " - ";
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t at = title.find(kSeparator, start);
+        if (at == std::string_view::npos) {
+            parts.emplace_back(title.substr(start));
+            break;
+        }
+        parts.emplace_back(title.substr(start, at - start));
+        start = at + kSeparator.size();
+    }
+    if (!parts.empty() && parts.back().empty()) parts.pop_back();
+    return parts;
+}
+
+// The "pj" of row CurrentIndex of the play source, 0 when the row or the source is not there.
+std::int32_t PlayingRowRating() {
+    const std::int32_t row = CurrentIndex;
+    if (PlayerState[1] == kSourcePlayQueue && row >= 1 && row <= MainPlayQueue.Count()) {
+        return MainPlayQueue.GetValue(row, "pj");
+    }
+    if (PlayerState[1] == kSourceSongList && row >= 1 && row <= SongListView.Count()) {
+        return SongListView.GetValue(row, "pj");
+    }
+    return 0;
+}
+
+// The bit rate rounded to one decimal, then truncated (kbit/s); 0 for no channel.
+std::int32_t PlayingKbps() {
+    const double rate = MainAudioEngine.GetBitrate(ChannelHandle);
+    if (!std::isfinite(rate)) return 0;
+    return static_cast<std::int32_t>(std::trunc(std::round(rate * 10.0) / 10.0));
+}
+
+// The picture of a cache file, or empty bytes when it is broken (no marker, not a picture).
+orvo::Bytes CachedPicture(const std::string& path) {
+    const auto stored = ReadBounded(path, kMaxCoverFileBytes, "cover file");
+    if (!stored) return {};
+    orvo::Bytes picture = orvo::skin::UnswapMarkedBytes(AsBytes(*stored));
+    if (picture.empty()) {
+        OrvoLog("cover", "cover file %s does not unswap", path.c_str());
+        return {};
+    }
+    GdipBitmap probe;
+    if (!probe.FromStream(picture) || !probe.Bitmap()) {
+        OrvoLog("cover", "cover file %s holds no picture", path.c_str());
+        return {};
+    }
+    return picture;
+}
+
+}  // namespace
+
+void LoadCover(std::int32_t ask) {
+    const std::string folder = orvo::path::ProgramFolder();
+    std::vector<std::string> candidates;
+    const std::vector<std::string> parts = SplitTitle(NowPlayingTexts[1]);
+    if (!parts.empty()) candidates.push_back(CacheFilePath(folder, CacheKind::Picture, parts.front()));
+    candidates.push_back(CacheFilePath(folder, CacheKind::Picture, NowPlayingTexts[2]));
+    for (const std::string& path : candidates) {
+        if (!PathFileExistsA(path.c_str())) continue;
+        const orvo::Bytes picture = CachedPicture(path);
+        // A broken file shows the default; the companion is not asked, so the exchange cannot loop.
+        if (picture.empty()) {
+            ShowCoverBackground({}, 1);
+        } else {
+            ShowCoverBackground(picture);
+        }
+        return;
+    }
+    ShowCoverBackground({}, 1);
+    if (ask == 1) SendCompanionCommand(CompanionCommand::FetchArtistPicture);
+}
+
+void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_default) {
+    const std::string& artist = NowPlayingTexts[2];
+    const std::int32_t rating = PlayingRowRating();
+    const std::int32_t kbps = PlayingKbps();
+    if (use_default != 0) {
+        if (PlayerState[1] == kSourceSongList || PlayerState[1] == kSourcePlayQueue) {
+            MainDiscPanel.SetCover(GetSkinFile("\\a\\vinyl.png"), artist, rating, kbps);
+        }
+        if (PlainBackground == 0) {
+            const std::string path = orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";
+            const auto bytes = ReadBounded(path, kMaxCoverFileBytes, "background");
+            if (bytes) MainWindow.SetBackgroundImage(AsBytes(*bytes));
+        }
+        return;
+    }
+    if (PlainBackground == 0) MainWindow.SetBackgroundImage(MakeBlurredBackground(cover));
+    MainDiscPanel.SetCover(cover, artist, rating, kbps);
+}
+
+void LoadLyricsFile(std::int32_t ask) {
+    MainLyricsView.ClearLyrics();
+    std::string lrc;
+    if (PlayerState[1] == kSourceSongList || PlayerState[1] == kSourcePlayQueue) {
+        const std::string beside = SongLyricsPath(PlayingSongPath);
+        if (!beside.empty() && PathFileExistsA(beside.c_str())) {
+            lrc = beside;
+        } else {
+            lrc = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Lyrics, NowPlayingTexts[1]);
+        }
+    }
+    if (!lrc.empty() && PathFileExistsA(lrc.c_str())) {
+        const auto bytes = ReadBounded(lrc, kMaxLyricsBytes, "lyrics file");
+        // Over the cap: the view keeps its no-lyrics screen, and the companion is not asked.
+        if (bytes) MainLyricsView.LoadLyrics(AsBytes(*bytes), NowPlayingTexts[1], ChannelHandle);
+        return;
+    }
+    if (ask == 1) SendCompanionCommand(CompanionCommand::FetchLyrics);
+}
+
+std::string SongLyricsPath(std::string_view song_path) {
+    if (song_path.empty() || song_path.find("://") != std::string_view::npos) return {};
+    if (song_path.front() != '/' && song_path.front() != '\\') return {};
+    const std::string name = FileNameOfPath(song_path);
+    const std::string_view folder = song_path.substr(0, song_path.size() - name.size());
+    const std::string stem = FileNameWithoutExtension(name);
+    // FileNameWithoutExtension gives "" for a name without a dot (and for ".x", whose stem is "").
+    const bool has_dot = FileExtension(name) != name;
+    return std::string(folder) + (has_dot ? stem : name) + ".lrc";
+}

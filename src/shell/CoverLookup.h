@@ -1,0 +1,28 @@
+#pragma once
+// The playing song's picture and lyrics file, looked up at every fresh start and again when the
+// companion reports that it has saved one: the picture cache "\Album\", the lyrics beside the song and
+// in "\Lrc\" (names through CacheFilePath). What is missing may be asked of the companion once, by
+// the start-of-song lookups only. Reads are bounded; a broken picture shows the default.
+// Threads: the UI thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// Largest picture-cache file read (bytes); larger ones count as broken.
+inline constexpr std::size_t kMaxCoverFileBytes = std::size_t{64} << 20;
+
+// ask 1 lets the lookup ask the companion for a missing picture.
+void LoadCover(std::int32_t ask = 0);
+// The disc and, unless the background is plain, the window's background: the cover (blurred) or,
+// with use_default non-zero, the bare disc and "\BIN\res\Default.do".
+void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_default = 0);
+// ask 1 lets the lookup ask the companion for missing lyrics.
+void LoadLyricsFile(std::int32_t ask = 0);
+
+// The lyrics file beside the song: its folder and its file name with the text after the name's last
+// dot replaced by "lrc" (".lrc" appended without one). "" for an empty path, a web address ("://")
+// or a path that is not absolute (starting with "/" or "\").
+std::string SongLyricsPath(std::string_view song_path);

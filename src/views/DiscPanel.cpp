@@ -1,0 +1,136 @@
+#include "views/DiscPanel.h"
+
+#include "controls/ControlDrawing.h"
+#include "engine/AudioEngine.h"
+#include "framework/Drawing.h"
+#include "framework/SkinResources.h"
+#include "platform/kernel/CodePage.h"
+
+DiscPanel MainDiscPanel;
+
+namespace {
+
+constexpr const char* kImageNames[8] = {nullptr,          "\\icons\\logo2.png", "\\c\\ax_0.png", "\\c\\ax_5.png",
+                                        "\\a\\knob1.png", "\\a\\paybj.png",     "\\a\\light.png", "\\a\\knob2.png"};
+
+void DrawImageIn(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height) {
+    if (image) GdipDrawImageRect(graphics, image, x, y, width, height);
+}
+
+}  // namespace
+
+DiscPanel::~DiscPanel() {
+    Destroy();
+    ReleaseImages();
+}
+
+bool DiscPanel::Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, std::int32_t mode) {
+    if (!Control::Create(parent, rect, WideText(), false)) return false;
+    ReleaseImages();
+    for (int i = 1; i <= 7; ++i) m_images[static_cast<std::size_t>(i)] = BytesToBitmap(GetSkinFile(kImageNames[i]));
+    m_knob = m_images[4];
+    m_view_mode = mode;
+    m_caption = std::string(caption);
+    TextStyle style = MakeTextStyle(kTextAlignNear, std::nullopt, 19, ArgbColor(0xFFFFFF));
+    ReplaceFontSet(m_font, style);
+    m_disc.Create(parent, RectRecord{43, 18, 156, 156}, GetSkinFile("\\a\\logo.png"), mode != 0);
+    m_overlay.Create(parent, RectRecord{0, 0, rect.width, rect.height}, caption, mode != 0);
+    Paint();
+    return true;
+}
+
+void DiscPanel::SetCover(std::span<const std::uint8_t> picture, std::string_view caption, std::int32_t rating,
+                         std::int32_t kbps) {
+    if (m_images[1]) GdipDisposeImage(m_images[1]);
+    m_images[1] = nullptr;
+    m_disc.SetCover(picture);
+    m_overlay.SetCaption(caption);
+    orvo::Bytes fallback;
+    if (picture.empty()) {
+        fallback = GetSkinFile("\\icons\\logo2.png");
+        picture = fallback;
+    }
+    m_images[1] = BytesToBitmap(picture);
+    m_caption = std::string(caption);
+    m_rating = rating;
+    m_kbps = kbps;
+    Refresh();
+}
+
+void DiscPanel::SetViewMode(std::int32_t mode) {
+    m_view_mode = mode;
+    if (mode == 0) {
+        m_disc.SetStopped(1);
+        m_disc.Visible(false);
+        m_overlay.Visible(false);
+    } else {
+        m_disc.Visible(true);
+        m_overlay.Visible(true);
+        if (ChannelHandle != 0 && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) {
+            m_disc.SetStopped(0);
+        }
+    }
+    Refresh();
+}
+
+void DiscPanel::SetPlaying(std::optional<std::int32_t> playing) {
+    const std::int32_t flag = playing.value_or(0);
+    if (flag == 1) {
+        m_playing = 1;
+        m_knob = m_images[7];
+        m_disc.SetStopped(0);
+    } else {
+        m_playing = 0;
+        m_knob = m_images[4];
+        m_disc.SetStopped(1);
+    }
+    m_overlay.SetArm(flag);
+    Refresh();
+}
+
+void DiscPanel::Draw(GpGraphics* graphics) {
+    const auto width = static_cast<float>(GetWidth());
+    const auto height = static_cast<float>(GetHeight());
+    if (m_view_mode == 0) {
+        DrawImageIn(graphics, m_images[1], 0, 0, width, height);
+        if (m_hover != 1) return;
+        DrawImageIn(graphics, m_rating == 5 ? m_images[3] : m_images[2], width - 30, 3, 24, 24);
+        FillSolidRect(graphics, ArgbColor(0, 100), 0, 0, GetWidth(), 30);
+        FillSolidRect(graphics, ArgbColor(0, 100), 0, GetHeight() - 30, GetWidth(), 30);
+        WideText caption;
+        caption.SetAnsi(m_caption);
+        DrawTextInColour(graphics, m_font, caption, MakeRectF(0, height - 30, width, 30), true, ArgbColor(0xFFFFFF));
+        WideText quality;
+        quality.SetAnsi(orvo::cp::Utf8ToAnsi("音质：") + std::to_string(m_kbps) + " kbps");
+        DrawTextInColour(graphics, m_font, quality, MakeRectF(0, 0, 200, 30), true, ArgbColor(0xFFFFFF));
+    } else if (m_view_mode == 1) {
+        if (m_playing == 1) DrawImageIn(graphics, m_images[6], 35, 95, 121, 100);
+        DrawImageIn(graphics, m_knob, 30, 155, 40, 40);
+        DrawImageIn(graphics, m_images[5], 35, 10, 173, 173);
+    }
+}
+
+void DiscPanel::OnMouseEnter() {
+    m_hover = 1;
+    Refresh();
+}
+
+void DiscPanel::OnMouseLeave() {
+    m_hover = 0;
+    Refresh();
+}
+
+void DiscPanel::OnDestroy() {
+    FreeFontSet(m_font);
+    m_disc.Destroy();
+    m_overlay.Destroy();
+    ReleaseImages();
+}
+
+void DiscPanel::ReleaseImages() {
+    for (GpBitmap*& image : m_images) {
+        if (image) GdipDisposeImage(image);
+        image = nullptr;
+    }
+    m_knob = nullptr;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// DiscPanel: the now-playing panel. In cover mode (0) the song's picture fills the panel and, under
+// the pointer, two dark bars show the sound quality, the artist and whether the song is liked; in
+// record mode (1) the panel draws a turntable with its own SpinningDisc and DiscOverlay, which are
+// members here but siblings of the panel on its parent. Raises no events of its own.
+// Threads: the UI thread only.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "controls/Control.h"
+#include "framework/FontSet.h"
+#include "views/DiscOverlay.h"
+#include "views/SpinningDisc.h"
+
+class DiscPanel : public Control {
+  public:
+    DiscPanel() = default;
+    ~DiscPanel() override;
+
+    // caption (ANSI) under the picture; mode 0 cover, anything else record. False when the control
+    // cannot be made.
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, std::int32_t mode);
+    // A new picture (empty: the skin's "\icons\logo2.png"), the caption, the rating (5 = liked) and
+    // the sound quality in kbps; refreshes.
+    virtual void SetCover(std::span<const std::uint8_t> picture, std::string_view caption, std::int32_t rating,
+                          std::int32_t kbps);
+    virtual void SetViewMode(std::int32_t mode);
+    // 1 playing; anything else (absent too) stopped.
+    virtual void SetPlaying(std::optional<std::int32_t> playing = std::nullopt);
+
+    void Draw(GpGraphics* graphics) override;
+    void OnMouseEnter() override;
+    void OnMouseLeave() override;
+    void OnDestroy() override;
+
+    const std::string& Caption() const { return m_caption; }
+    std::int32_t Rating() const { return m_rating; }
+    std::int32_t Kbps() const { return m_kbps; }
+    std::int32_t ViewMode() const { return m_view_mode; }
+    std::int32_t Playing() const { return m_playing; }
+    SpinningDisc& Disc() { return m_disc; }
+    DiscOverlay& Overlay() { return m_overlay; }
+
+  private:
+    void ReleaseImages();
+
+    std::array<GpBitmap*, 8> m_images{};  // [1]-[7], owned
+    std::int32_t m_hover = 0;
+    FontSet m_font;
+    std::string m_caption;
+    std::int32_t m_rating = 0;
+    std::int32_t m_kbps = 0;
+    std::int32_t m_view_mode = 0;
+    GpBitmap* m_knob = nullptr;  // m_images[4] or [7]
+    std::int32_t m_playing = 0;
+    SpinningDisc m_disc;
+    DiscOverlay m_overlay;
+};
+
+// The main window's now-playing panel.
+extern DiscPanel MainDiscPanel;

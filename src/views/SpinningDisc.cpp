@@ -1,0 +1,149 @@
+#include "views/SpinningDisc.h"
+
+#include <cmath>
+
+#include "framework/SkinResources.h"
+
+namespace {
+
+constexpr float kPi = 3.1415926535f;
+
+GpBitmap* PictureOrLogo(std::span<const std::uint8_t> picture, std::int32_t& real) {
+    real = 1;
+    orvo::Bytes fallback;
+    if (picture.empty()) {
+        fallback = GetSkinFile("\\a\\logo.png");
+        picture = fallback;
+        real = 0;
+    }
+    return BytesToBitmap(picture, SpinningDisc::kPictureSize, SpinningDisc::kPictureSize);
+}
+
+}  // namespace
+
+RotatedSize RotatedBounds(float width, float height, float angle) {
+    const float t = angle * kPi / 180.0f;
+    const float c = std::fabs(std::cos(t));
+    const float s = std::fabs(std::sin(t));
+    return RotatedSize{(width - 1) * c + (height - 1) * s, (width - 1) * s + (height - 1) * c};
+}
+
+GpBitmap* RotateImage(float angle, std::optional<RotatedSize> size, std::optional<std::int32_t> interpolation,
+                      GpImage* image) {
+    UINT image_width = 0, image_height = 0;
+    GdipGetImageWidth(image, &image_width);
+    GdipGetImageHeight(image, &image_height);
+    const RotatedSize out = size.value_or(
+        RotatedBounds(static_cast<float>(image_width), static_cast<float>(image_height), angle));
+    const auto out_width = static_cast<INT>(out.width);
+    const auto out_height = static_cast<INT>(out.height);
+    GpBitmap* bitmap = nullptr;
+    if (out_width <= 0 || out_height <= 0 ||
+        GdipCreateBitmapFromScan0(out_width, out_height, 0, PixelFormat32bppPARGB, nullptr, &bitmap) != Ok) {
+        return nullptr;
+    }
+    REAL dpi_x = 96, dpi_y = 96;
+    GdipGetImageHorizontalResolution(image, &dpi_x);
+    GdipGetImageVerticalResolution(image, &dpi_y);
+    GdipBitmapSetResolution(bitmap, dpi_x, dpi_y);
+    GpGraphics* graphics = nullptr;
+    if (GdipGetImageGraphicsContext(bitmap, &graphics) == Ok) {
+        if (interpolation) {
+            const auto mode = *interpolation == 0 ? InterpolationModeHighQualityBicubic
+                                                  : static_cast<GpInterpolationMode>(*interpolation);
+            GdipSetInterpolationMode(graphics, mode);
+        }
+        const float half_w = out.width / 2, half_h = out.height / 2;
+        GdipTranslateWorldTransform(graphics, half_w, half_h, MatrixOrderPrepend);
+        GdipRotateWorldTransform(graphics, angle, MatrixOrderPrepend);
+        GdipTranslateWorldTransform(graphics, -half_w, -half_h, MatrixOrderPrepend);
+        GdipTranslateWorldTransform(graphics, (out.width - static_cast<float>(image_width)) / 2,
+                                    (out.height - static_cast<float>(image_height)) / 2, MatrixOrderPrepend);
+        GdipDrawImageRect(graphics, image, 0, 0, static_cast<REAL>(image_width), static_cast<REAL>(image_height));
+        GdipResetWorldTransform(graphics);
+        GdipDeleteGraphics(graphics);
+    }
+    return bitmap;
+}
+
+SpinningDisc::~SpinningDisc() {
+    Destroy();
+    ReleaseImages();
+}
+
+bool SpinningDisc::Create(ObjectHandle parent, const RectRecord& rect, std::span<const std::uint8_t> picture,
+                          bool visible) {
+    if (!Control::Create(parent, rect, WideText(), false, visible)) return false;
+    ReleaseImages();
+    std::int32_t ignored = 0;
+    m_picture = PictureOrLogo(picture, ignored);
+    m_gloss = BytesToBitmap(GetSkinFile("\\a\\mc.png"), 150, 150);
+    m_real_picture = 0;
+    Control::Paint();
+    return true;
+}
+
+GpBitmap* SpinningDisc::SetCover(std::span<const std::uint8_t> picture) {
+    if (m_picture) GdipDisposeImage(m_picture);
+    m_picture = PictureOrLogo(picture, m_real_picture);
+    return m_picture;
+}
+
+void SpinningDisc::SetStopped(std::int32_t stopped) {
+    if (stopped == 0) {
+        m_turning = SetTimer(kTimerKey, kTimerMs);
+        return;
+    }
+    KillTimer(kTimerKey);
+    m_turning = false;
+    Refresh();
+}
+
+void SpinningDisc::Paint(GpGraphics* graphics, std::int32_t angle, GpImage* picture) {
+    const INT w = GetWidth(), h = GetHeight();
+    if (w <= 0 || h <= 0 || !picture) return;
+    GpBitmap* square = nullptr;
+    if (GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppPARGB, nullptr, &square) != Ok) return;
+    GpGraphics* square_graphics = nullptr;
+    if (GdipGetImageGraphicsContext(square, &square_graphics) == Ok) {
+        GdipSetSmoothingMode(square_graphics, SmoothingModeAntiAlias);
+        GdipDrawImageRectRectI(square_graphics, picture, 0, 0, w, h, 0, 0, w, h, UnitPixel, nullptr, nullptr,
+                               nullptr);
+        GdipDeleteGraphics(square_graphics);
+    }
+    GpBitmap* turned = angle >= 1 ? RotateImage(static_cast<float>(angle),
+                                                RotatedSize{static_cast<float>(w), static_cast<float>(h)},
+                                                std::nullopt, square)
+                                  : nullptr;
+    GpTexture* brush = nullptr;
+    GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
+    if (GdipCreateTexture(turned ? turned : square, WrapModeTile, &brush) == Ok) {
+        GdipFillEllipse(graphics, brush, 0, 0, static_cast<REAL>(w), static_cast<REAL>(h));
+        GdipDeleteBrush(brush);
+    }
+    if (m_real_picture == 1 && m_gloss) GdipDrawImageRect(graphics, m_gloss, 3, 2, 150, 150);
+    if (turned) GdipDisposeImage(turned);
+    GdipDisposeImage(square);
+}
+
+void SpinningDisc::Draw(GpGraphics* graphics) { Paint(graphics, m_angle, m_picture); }
+
+void SpinningDisc::OnTimer(std::int32_t key, std::int32_t) {
+    if (key != kTimerKey) return;
+    ++m_angle;
+    if (m_angle < 0) m_angle = 359;
+    if (m_angle == 361) m_angle = 1;
+    Refresh();
+}
+
+void SpinningDisc::OnDestroy() {
+    m_turning = false;
+    ReleaseImages();
+}
+
+void SpinningDisc::ReleaseImages() {
+    if (m_picture) GdipDisposeImage(m_picture);
+    if (m_gloss) GdipDisposeImage(m_gloss);
+    m_picture = nullptr;
+    m_gloss = nullptr;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// SpinningDisc: the playing song's picture as a circular record that turns one degree per 50 ms tick
+// (timer 3003) while the song plays, with a gloss over a real picture. Sits beside DiscPanel on the
+// panel's parent. Threads: the UI thread only.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "controls/Control.h"
+
+// The output of RotatedBounds: the box (pixels) that holds a rotated w x h image.
+struct RotatedSize {
+    float width = 0;
+    float height = 0;
+};
+// (w - 1)|cos t| + (h - 1)|sin t| by (w - 1)|sin t| + (h - 1)|cos t|, t in degrees.
+RotatedSize RotatedBounds(float width, float height, float angle);
+// A new 32-bit premultiplied bitmap (owned by the caller) of `size` (absent: RotatedBounds of the
+// image) holding the image rotated by `angle` degrees about its centre, centred. Interpolation 0
+// means high-quality bicubic. Null when the bitmap cannot be made.
+GpBitmap* RotateImage(float angle, std::optional<RotatedSize> size, std::optional<std::int32_t> interpolation,
+                      GpImage* image);
+
+class SpinningDisc : public Control {
+  public:
+    static constexpr std::int32_t kTimerKey = 3003;
+    static constexpr std::uint32_t kTimerMs = 50;
+    static constexpr std::int32_t kPictureSize = 156;
+
+    using Control::Paint;
+
+    SpinningDisc() = default;
+    ~SpinningDisc() override;
+
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::span<const std::uint8_t> picture,
+                        bool visible);
+    // A new picture (empty: the skin's "\a\logo.png", drawn without gloss); not repainted here.
+    virtual GpBitmap* SetCover(std::span<const std::uint8_t> picture);
+    // 0 starts the turning; anything else stops it and refreshes.
+    virtual void SetStopped(std::int32_t stopped);
+    virtual void Paint(GpGraphics* graphics, std::int32_t angle, GpImage* picture);
+
+    void Draw(GpGraphics* graphics) override;
+    void OnTimer(std::int32_t key, std::int32_t value) override;
+    void OnDestroy() override;
+
+    std::int32_t Angle() const { return m_angle; }
+    std::int32_t RealPicture() const { return m_real_picture; }
+    bool Turning() const { return m_turning; }
+
+  private:
+    void ReleaseImages();
+
+    std::int32_t m_angle = 0;
+    GpBitmap* m_picture = nullptr;  // owned, 156 x 156
+    GpBitmap* m_gloss = nullptr;    // owned, 150 x 150
+    std::int32_t m_real_picture = 0;
+    bool m_turning = false;
+};

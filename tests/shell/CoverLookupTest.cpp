@@ -1,0 +1,345 @@
+// The cover, background and lyrics-file lookups of the playing song, on the headless display with a
+// window registered under the companion's class and title that counts what it is posted.
+
+#include "shell/CoverLookup.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "framework/CacheFiles.h"
+#include "framework/GdipBitmap.h"
+#include "framework/GdipGraphics.h"
+#include "framework/SwapMarker.h"
+#include "framework/Toolkit.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Paths.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+#include "shell/CoverImages.h"
+#include "shell/ShellGlobals.h"
+#include "shell/common/CompanionLink.h"
+#include "views/DiscPanel.h"
+#include "views/LyricsView.h"
+
+namespace {
+
+constexpr std::string_view kPngFormatText = "{B96B3CAF-0728-11D3-9D7B-0000F81EF32E}";
+
+std::vector<std::uint64_t>& CompanionPosts() {
+    static std::vector<std::uint64_t> posts;
+    return posts;
+}
+
+LRESULT CompanionProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == CompanionCommandMessage) CompanionPosts().push_back(wparam);
+    return DefWindowProcW(hwnd, message, wparam, lparam);
+}
+
+const std::string& ProgramFolder() {
+    static const std::string folder =
+        (std::filesystem::temp_directory_path() / ("orvo-cover-" + std::to_string(getpid()))).string();
+    return folder;
+}
+
+// A PNG of width x height in one colour, or in four quadrant colours.
+orvo::Bytes Picture(int width, int height, ARGB top_left, ARGB top_right, ARGB bottom_left, ARGB bottom_right) {
+    GdipBitmap bitmap;
+    bitmap.FromScan0(width, height);
+    GpGraphics* graphics = nullptr;
+    GdipGetImageGraphicsContext(bitmap.Bitmap(), &graphics);
+    const ARGB colours[4] = {top_left, top_right, bottom_left, bottom_right};
+    for (int i = 0; i < 4; ++i) {
+        GpSolidFill* brush = nullptr;
+        GdipCreateSolidFill(colours[i], &brush);
+        GdipFillRectangleI(graphics, brush, (i % 2) * width / 2, (i / 2) * height / 2, width - width / 2,
+                           height - height / 2);
+        GdipDeleteBrush(brush);
+    }
+    GdipDeleteGraphics(graphics);
+    return ImageToBytes(bitmap.Bitmap(), kPngFormatText);
+}
+orvo::Bytes Solid(ARGB colour, int size = 120) { return Picture(size, size, colour, colour, colour, colour); }
+
+std::string AsText(const orvo::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+void WriteNative(const std::string& ansi_path, const std::string& bytes) {
+    const std::string native = orvo::path::ToNativePath(ansi_path);
+    std::filesystem::create_directories(std::filesystem::path(native).parent_path());
+    std::ofstream(native, std::ios::binary) << bytes;
+}
+
+ARGB PixelOf(const orvo::Bytes& image, int x, int y) {
+    GdipBitmap bitmap;
+    if (!bitmap.FromStream(image)) return 0;
+    ARGB colour = 0;
+    GdipBitmapGetPixel(bitmap.Bitmap(), x, y, &colour);
+    return colour;
+}
+
+bool Near(ARGB a, ARGB b, int tolerance = 40) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr ARGB kRed = 0xFFE02020;
+constexpr ARGB kGreen = 0xFF20C020;
+constexpr ARGB kBlue = 0xFF2020E0;
+constexpr ARGB kYellow = 0xFFE0E020;
+
+class CoverLookupTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        orvo::testing::UseHeadlessDisplay();
+        orvo::clock::UseManual();
+        const std::filesystem::path folder = ProgramFolder();
+        std::filesystem::create_directories(folder / "Bin" / "res");
+        std::filesystem::copy_file(ORVO_BINARY_DIR "/bin/Bin/res/index.skn", folder / "Bin" / "res" / "index.skn",
+                                   std::filesystem::copy_options::overwrite_existing);
+        orvo::path::SetProgramFolder(folder.string());
+        ToolkitStartup();
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = CompanionProc;
+        wc.lpszClassName = u"windowsorvo.dll";
+        RegisterClassExW(&wc);
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(ProgramFolder(), ignored);
+    }
+
+    void SetUp() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(ProgramFolder()) / "Album", ignored);
+        std::filesystem::remove_all(std::filesystem::path(ProgramFolder()) / "Lrc", ignored);
+        std::filesystem::remove_all(std::filesystem::path(ProgramFolder()) / "music", ignored);
+        WriteNative(ProgramFolder() + "\\Bin\\res\\Default.do", AsText(Solid(kRed)));
+        SkinWindowOptions options;
+        options.rect = RectRecord{0, 0, 400, 300};
+        options.style = 0;
+        options.veil_off = true;
+        options.caption_drag = false;
+        MainWindow.Create(options);
+        MainWindow.Visible(true);
+        MainWindowHandle = MainWindow.Hwnd();
+        ASSERT_TRUE(MainDiscPanel.Create(MainWindow.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", 0));
+        ASSERT_TRUE(MainLyricsView.Create(MainWindow.Handle(), RectRecord{0, 220, 240, 80}, "hint"));
+        m_companion = CreateWindowExA(0, "windowsorvo.dll", "peripheral", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                      nullptr, nullptr);
+        orvo::testing::PumpMessages();
+        CompanionPosts().clear();
+        PlainBackground = 0;
+        PlayerState[1] = 1;
+        CurrentIndex = 0;
+        ChannelHandle = 0;
+        NowPlayingTexts = {"", "Band - Song", "Artist"};
+        PlayingSongPath.clear();
+    }
+    void TearDown() override {
+        DestroyWindow(m_companion);
+        MainLyricsView.Destroy();
+        MainDiscPanel.Destroy();
+        MainWindow.Destroy();
+        orvo::testing::PumpMessages();
+    }
+
+    static void WriteCover(const std::string& name, const orvo::Bytes& picture) {
+        WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Picture, name),
+                    AsText(orvo::skin::SwapMarkedBytes(picture)));
+    }
+    // The colour the window shows outside the disc, where only its background lies.
+    ARGB Background() {
+        orvo::testing::PumpMessages();
+        const auto pixels = orvo::testing::PresentedPixels(MainWindow.Hwnd());
+        return pixels.Straight(350, 250);
+    }
+    std::vector<std::uint64_t> Posts() {
+        orvo::testing::PumpMessages();
+        return CompanionPosts();
+    }
+
+    HWND m_companion = nullptr;
+};
+
+TEST_F(CoverLookupTest, TheTitlesFirstPartIsLookedForBeforeTheArtist) {
+    WriteCover("Band", Solid(kBlue));
+    WriteCover("Artist", Solid(kGreen));
+    LoadCover(1);
+    EXPECT_TRUE(Near(Background(), kBlue));
+    EXPECT_EQ(MainDiscPanel.Caption(), "Artist");
+
+    NowPlayingTexts[1] = "No Match";
+    LoadCover(1);
+    EXPECT_TRUE(Near(Background(), kGreen));
+
+    NowPlayingTexts[1] = "";  // an empty title has no parts: straight to the artist
+    WriteCover("", Solid(kYellow));
+    LoadCover(1);
+    EXPECT_TRUE(Near(Background(), kGreen));
+    EXPECT_TRUE(Posts().empty());
+}
+
+TEST_F(CoverLookupTest, WithoutAPictureTheDefaultShowsAndTheCompanionIsAskedOnce) {
+    LoadCover(0);
+    EXPECT_TRUE(Near(Background(), kRed));
+    EXPECT_TRUE(Posts().empty());
+    LoadCover(1);
+    EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200201}));
+    EXPECT_EQ(MainDiscPanel.Caption(), "Artist");
+    EXPECT_EQ(MainDiscPanel.Rating(), 0);  // no row 0 in the song list
+    EXPECT_EQ(MainDiscPanel.Kbps(), 0);    // no channel
+}
+
+TEST_F(CoverLookupTest, ABrokenCacheFileShowsTheDefaultWithoutAsking) {
+    WriteCover("Band", Solid(kBlue));
+    MainWindow.SetBackgroundImage(Solid(kYellow));
+    // No marker: does not unswap.
+    WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Picture, "Band"), AsText(Solid(kBlue)));
+    LoadCover(1);
+    EXPECT_TRUE(Near(Background(), kRed));
+    // Unswaps, but is no picture.
+    WriteCover("Band", orvo::Bytes{'<', 'h', 't', 'm', 'l', '>'});
+    MainWindow.SetBackgroundImage(Solid(kYellow));
+    LoadCover(1);
+    EXPECT_TRUE(Near(Background(), kRed));
+    EXPECT_TRUE(Posts().empty());
+}
+
+TEST_F(CoverLookupTest, APlainBackgroundIsLeftAlone) {
+    WriteCover("Band", Solid(kBlue));
+    MainWindow.SetBackgroundImage(Solid(kYellow));
+    PlainBackground = 1;
+    LoadCover(1);
+    EXPECT_TRUE(Near(Background(), kYellow));
+    NowPlayingTexts[1] = "x";
+    NowPlayingTexts[2] = "y";
+    LoadCover(1);
+    EXPECT_TRUE(Near(Background(), kYellow));
+}
+
+TEST_F(CoverLookupTest, TagTextsStayInsideTheCacheFolders) {
+    NowPlayingTexts[1] = "../../Bin/res/Default";
+    NowPlayingTexts[2] = "AC/DC";
+    WriteCover("AC/DC", Solid(kBlue));
+    ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(ProgramFolder()) / "Album" / "AC_DC.orvo"));
+    LoadCover(0);
+    EXPECT_TRUE(Near(Background(), kBlue));
+}
+
+TEST_F(CoverLookupTest, SongLyricsPathReplacesTheFileNamesOwnExtension) {
+    struct Case {
+        const char* song;
+        const char* lyrics;
+    };
+    const Case cases[] = {
+        {"/m/song.mp3", "/m/song.lrc"},
+        {"/m/a.b.flac", "/m/a.b.lrc"},
+        {"/m/x.y/song", "/m/x.y/song.lrc"},
+        {"\\m\\song.mp3", "\\m\\song.lrc"},
+        {"/m/name.", "/m/name..lrc"},
+        {"http://host/song.mp3", ""},
+        {"song.mp3", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.song);
+        EXPECT_EQ(SongLyricsPath(c.song), c.lyrics);
+    }
+}
+
+TEST_F(CoverLookupTest, LyricsBesideTheSongWinOverTheLyricsFolder) {
+    const std::string music = ProgramFolder() + "/music/x.y";
+    PlayingSongPath = music + "/song";
+    NowPlayingTexts[1] = "Song";
+    WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Lyrics, "Song"), "[00:01]folder\n");
+    WriteNative(music + "/song.lrc", "[00:01]beside\n");
+    WriteNative(ProgramFolder() + "/music/x.lrc", "[00:01]wrong\n");
+    LoadLyricsFile(1);
+    ASSERT_EQ(MainLyricsView.Lines().size(), 1u);
+    EXPECT_EQ(MainLyricsView.Lines()[0].text, "beside");
+
+    std::filesystem::remove(orvo::path::ToNativePath(music + "/song.lrc"));
+    LoadLyricsFile(1);
+    ASSERT_EQ(MainLyricsView.Lines().size(), 1u);
+    EXPECT_EQ(MainLyricsView.Lines()[0].text, "folder");
+
+    PlayingSongPath = "http://host/Song.lrc";
+    LoadLyricsFile(1);
+    ASSERT_EQ(MainLyricsView.Lines().size(), 1u);
+    EXPECT_EQ(MainLyricsView.Lines()[0].text, "folder");
+    EXPECT_TRUE(Posts().empty());
+}
+
+TEST_F(CoverLookupTest, MissingLyricsAreAskedForOnlyByTheStartOfASong) {
+    NowPlayingTexts[1] = "Nothing";
+    LoadLyricsFile(0);
+    EXPECT_TRUE(Posts().empty());
+    LoadLyricsFile(1);
+    EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200202}));
+    // A source other than the list and the queue finds nothing.
+    WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Lyrics, "Nothing"), "[00:01]x\n");
+    PlayerState[1] = 2;
+    CompanionPosts().clear();
+    LoadLyricsFile(1);
+    EXPECT_TRUE(MainLyricsView.Lines().empty());
+    EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200202}));
+}
+
+TEST_F(CoverLookupTest, BlurredBackgroundKeepsTheSizeAndSpreadsTheTopRows) {
+    const orvo::Bytes picture = Picture(480, 480, kRed, kGreen, kBlue, kYellow);
+    const orvo::Bytes jpeg = MakeBlurredBackground(picture);
+    ASSERT_GE(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg[0], 0xFF);
+    EXPECT_EQ(jpeg[1], 0xD8);
+    GdipBitmap decoded;
+    ASSERT_TRUE(decoded.FromStream(jpeg));
+    EXPECT_EQ(decoded.Width(), 480u);
+    EXPECT_EQ(decoded.Height(), 480u);
+    // Only the top rows of the 9 x 8 bitmap reach into the picture: the lower left is red, the right
+    // green.
+    EXPECT_TRUE(Near(PixelOf(jpeg, 60, 400), kRed, 60));
+    EXPECT_TRUE(Near(PixelOf(jpeg, 460, 400), kGreen, 60));
+
+    const orvo::Bytes tiny = MakeBlurredBackground(Picture(40, 40, kRed, kGreen, kBlue, kYellow));
+    EXPECT_TRUE(Near(PixelOf(tiny, 5, 35), kBlue, 60));
+    EXPECT_TRUE(Near(PixelOf(tiny, 35, 35), kYellow, 60));
+    EXPECT_TRUE(MakeBlurredBackground(orvo::Bytes{1, 2, 3}).empty());
+}
+
+TEST_F(CoverLookupTest, EncodersAreFoundByTheirFormatText) {
+    const std::array<std::uint8_t, 16> jpeg_format = [] {
+        std::array<std::uint8_t, 16> bytes{};
+        std::memcpy(bytes.data(), &ImageFormatJPEG, bytes.size());
+        return bytes;
+    }();
+    const orvo::Bytes text = GuidToText(jpeg_format);
+    ASSERT_EQ(text.size(), 78u);
+    std::u16string wide(reinterpret_cast<const char16_t*>(text.data()), 38);
+    EXPECT_EQ(wide, u"{B96B3CAE-0728-11D3-9D7B-0000F81EF32E}");
+    EXPECT_EQ(text[76], 0);
+    EXPECT_EQ(text[77], 0);
+
+    std::vector<ImageEncoderRecord> records;
+    EXPECT_GE(ListImageEncoders(records), 3);
+    EXPECT_TRUE(EncoderClsidByMime(kJpegFormatText).has_value());
+    EXPECT_FALSE(EncoderClsidByMime("{00000000-0000-0000-0000-000000000000}").has_value());
+    GdipBitmap bitmap;
+    bitmap.FromScan0(4, 4);
+    EXPECT_TRUE(ImageToBytes(bitmap.Bitmap(), "{00000000-0000-0000-0000-000000000000}").empty());
+}
+
+}  // namespace
