@@ -41,3 +41,18 @@ std::string FileNameWithoutExtension(std::string_view name) {
     const size_t dot = ExtensionDot(name);
     return dot == std::string_view::npos ? std::string() : std::string(name.substr(0, dot));
 }
+
+std::string LyricsPathBesideSong(std::string_view song_path) {
+    if (song_path.empty() || song_path.find("://") != std::string_view::npos) return {};
+    const bool absolute = IsSeparator(song_path.front()) ||
+                          (song_path.size() > 2 && song_path[1] == ':' && IsSeparator(song_path[2]));
+    if (!absolute) return {};
+    const size_t sep = LastCharacter(song_path, song_path.size(), IsSeparator);
+    const std::string_view folder = song_path.substr(0, sep + 1);
+    const std::string_view name = song_path.substr(sep + 1);
+    if (name.empty()) return {};
+    const size_t dot = LastCharacter(name, name.size(), IsDot);
+    // A leading dot names a hidden file, not an extension.
+    const std::string_view stem = dot == std::string_view::npos || dot == 0 ? name : name.substr(0, dot);
+    return std::string(folder) + std::string(stem) + ".lrc";
+}

@@ -15,3 +15,8 @@ std::string FileExtension(std::string_view name);
 // The bytes before that same ".", or "" without one. "/music/a.mp3" gives "/music/a"; a dot in a
 // folder name counts when the file name has none ("/x.y/song" gives "/x").
 std::string FileNameWithoutExtension(std::string_view name);
+// The lyrics file read beside a song: the song's folder + its file name with the extension (a dot in
+// the file name itself, not in a folder) replaced by ".lrc", or ".lrc" appended when it has none.
+// "" for an empty path, a relative one, a web address or a path ending in a separator: such a song
+// has no file beside it. "/x.y/song" gives "/x.y/song.lrc", "/m/a.mp3" "/m/a.lrc".
+std::string LyricsPathBesideSong(std::string_view song_path);

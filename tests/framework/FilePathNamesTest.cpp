@@ -34,3 +34,23 @@ TEST(FilePathNamesTest, SplitsAtSlashesAndDotsStepsOverTwoByteCharacters) {
 }
 
 }  // namespace
+
+TEST(FilePathNamesTest, TheLyricsFileBesideASongTakesOnlyTheFileNamesDot) {
+    struct Case {
+        const char* song;
+        const char* lyrics;
+    };
+    for (const auto& [song, lyrics] : {Case{"/m/a.mp3", "/m/a.lrc"},
+                                       {"/x.y/song", "/x.y/song.lrc"},
+                                       {"/m/song.mp3.flac", "/m/song.mp3.lrc"},
+                                       {"/m/.hidden", "/m/.hidden.lrc"},
+                                       {"C:\\m\\a.mp3", "C:\\m\\a.lrc"},
+                                       {"\\\\server\\a.wma", "\\\\server\\a.lrc"},
+                                       {"a.mp3", ""},
+                                       {"../a.mp3", ""},
+                                       {"", ""},
+                                       {"http://host/a.mp3", ""},
+                                       {"/m/", ""}}) {
+        EXPECT_EQ(LyricsPathBesideSong(song), lyrics) << song;
+    }
+}

@@ -19,6 +19,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Ini.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
@@ -158,9 +159,10 @@ TEST(Startup, CompanionThatCannotStartLeavesALogLineAndTheStartGoesOn) {
     TestInstallation installation;
     ::chmod(installation.Path("Player").c_str(), 0644);
     const std::string log = installation.temp() / "orvo.log";
-    ::setenv("ORVO_LOG", log.c_str(), 1);
+    // Set directly: the log reads ORVO_LOG only once per process, and other tests may have logged.
+    orvo::SetLogTarget(log);
     const int code = StartProgram(installation);
-    ::unsetenv("ORVO_LOG");
+    orvo::SetLogTarget("");
     EXPECT_EQ(code, 0);
     EXPECT_NE(TestInstallation::ReadNative(log).find("startup: cannot start the companion"), std::string::npos);
     EXPECT_TRUE(installation.Exists("Bin/List/data_music.db"));

@@ -1,0 +1,270 @@
+#include "shell/Menus.h"
+
+#include <string_view>
+
+#include "controls/ButtonStyle.h"
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "framework/CacheFiles.h"
+#include "framework/FilePathNames.h"
+#include "framework/SkinResources.h"
+#include "library/GroupSongTable.h"
+#include "library/ScanDialog.h"
+#include "library/SongImport.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TrayMenuWiring.h"
+#include "shell/common/CompanionLink.h"
+#include "shell/common/Settings.h"
+#include "views/AlbumGridView.h"
+#include "views/MusicListView.h"
+#include "views/ViewServices.h"
+
+std::array<PopupMenu, 13> MainMenus;
+
+namespace {
+
+using orvo::cp::Utf8ToAnsi;
+
+struct MenuItemDef {
+    const char* text;  // UTF-8
+    const char* icon;  // skin entry, or null
+    bool separator;
+};
+
+constexpr MenuItemDef kEmpty{"", nullptr, false};
+constexpr MenuItemDef kSeparator{"", nullptr, true};
+
+const std::vector<MenuItemDef>& MenuItems(std::int32_t menu) {
+    static const std::vector<MenuItemDef> song = {
+        kEmpty, {"播放", nullptr, false}, {"移除列表", nullptr, false}, {"删除(含文件)", nullptr, false}, kSeparator,
+        {"打开文件位置", nullptr, false}, {"未检测到移动设备", nullptr, false}, {"媒体信息", nullptr, false}, kEmpty};
+    static const std::vector<MenuItemDef> group = {
+        kEmpty, {"刷新列表", nullptr, false}, kSeparator, {"重命名", nullptr, false}, {"删除分组", nullptr, false},
+        {"删除全部分组", nullptr, false}, kSeparator, {"扫描歌曲", "\\b\\00143[87x87x8BPP].png", false},
+        {"添加音乐", "\\b\\00144[87x87x8BPP].png", false}};
+    static const std::vector<MenuItemDef> settings = {
+        kEmpty, {"系统配置", "\\menu\\Settings.png", false}, {"主题", "\\b\\skn.png", false},
+        {"运行记录", nullptr, false}, {"调音台", "\\b\\eq.png", false}, kSeparator, {"关于", "\\menu\\Help.png", false}};
+    static const std::vector<MenuItemDef> lyrics = {
+        kEmpty, {"专辑-封面模式", nullptr, false}, {"专辑-唱片模式", nullptr, false}, kSeparator,
+        {"歌词-重新载入", nullptr, false}, {"歌词-删除", nullptr, false}, {"歌词-提前0.5秒", nullptr, false},
+        {"歌词-延迟0.5秒", nullptr, false}, {"歌词-处理换行问题", nullptr, false}, {"歌词-简体到繁体", nullptr, false},
+        {"歌词-繁体到简体", nullptr, false}, {"歌词-手动搜索", nullptr, false}};
+    static const std::vector<MenuItemDef> none;
+    switch (menu) {
+        case kSongMenu:
+            return song;
+        case kGroupMenu:
+            return group;
+        case kSettingsMenu:
+            return settings;
+        case kLyricsMenu:
+            return lyrics;
+        default:
+            return none;
+    }
+}
+
+// Calls a hook when the main window bound it; an unbound one leaves a log line and does nothing.
+template <typename Hook, typename... Args>
+void CallHook(const Hook& hook, const char* name, Args&&... args) {
+    if (hook) {
+        hook(std::forward<Args>(args)...);
+    } else {
+        OrvoLog("menus", "%s is not bound; the command does nothing", name);
+    }
+}
+
+void Hide(std::int32_t menu) {
+    MainMenus[static_cast<std::size_t>(menu)].HideAll();
+}
+
+// Deletes one lyrics file when it is a file; a balloon for a deletion and for a failure.
+void DeleteLyricsFile(const std::string& path, const char* done_text) {
+    if (path.empty()) return;
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
+    if (DeleteFileA(path.c_str())) {
+        ShowViewBalloon(Utf8ToAnsi("OK！"), Utf8ToAnsi(done_text), 1);
+        return;
+    }
+    OrvoLog("menus", "cannot delete the lyrics file %s (error %u)", orvo::cp::AnsiToUtf8(path).c_str(),
+            static_cast<unsigned>(GetLastError()));
+    ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除歌词文件失败：") + path, 3);
+}
+
+void GroupMenuCommand(std::int32_t item) {
+    const std::int32_t row = GroupListView.GetCurrent();
+    const MenuHooks& hooks = GetMenuHooks();
+    switch (item) {
+        case 2:  // "刷新列表"
+            ManageGroups(6);
+            break;
+        case 4:  // "重命名"
+            if (row != 0) CallHook(hooks.ToggleGroupRename, "ToggleGroupRename", GroupListView.GetTitle(row));
+            break;
+        case 5:  // "删除分组"
+            if (row != 0) {
+                MainAlbumGrid.Clear();
+                GroupListView.DeleteGroup(row);
+                ManageGroups(6);
+            }
+            break;
+        case 6:  // "删除全部分组"
+            if (MainAudioEngine.IsActive(ChannelHandle) == 1) {
+                CallHook(hooks.SetPlayState, "SetPlayState", 0);
+                // The window shows the stopped state; the sound stops with it. The old handle then
+                // names no channel and fails harmlessly until the next song.
+                MainAudioEngine.Stop(ChannelHandle);
+                MainAudioEngine.FreeChannel(ChannelHandle);
+            }
+            MainAlbumGrid.Clear();
+            GroupListView.DeleteAllGroups();
+            ManageGroups(6);
+            break;
+        case 8:  // "扫描歌曲"
+            if (row != 0) (void)ShowScanDialog(1, GroupListView.GetTitle(row), row);
+            break;
+        case 9:  // "添加音乐"
+            if (row != 0) {
+                const ChosenSongFiles chosen =
+                    ChooseSongFiles(MainWindowHandle, Utf8ToAnsi("添加歌曲"), SongFilesDialogFilter(), "");
+                if (chosen.too_many) {
+                    ShowViewBalloon(Utf8ToAnsi("添加歌曲！"), Utf8ToAnsi("选择的文件太多，请分批添加。"), 3);
+                } else if (!chosen.paths.empty()) {
+                    AddSongFiles(chosen.paths, true, "", row);
+                    MainAlbumGrid.Clear();
+                    // The row is reloaded with its references: emptied first, it ends with one per song.
+                    GroupListView.ClearSongRefs(row);
+                    LoadGroupTable(row, GroupListView.GetTable(row), false);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    Hide(kGroupMenu);
+}
+
+void SettingsMenuCommand(std::int32_t item) {
+    Hide(kSettingsMenu);
+    switch (item) {
+        case 2:  // "系统配置"
+            SendCompanionCommand(CompanionCommand::OpenSettings);
+            break;
+        case 3:  // "主题"
+            SendCompanionCommand(CompanionCommand::OpenTheme);
+            break;
+        case 5:  // "调音台"
+            CallHook(GetMenuHooks().ShowEqualizerWindow, "ShowEqualizerWindow", MainWindow.Left(),
+                     MainWindow.Top() + 100);
+            break;
+        case 7:  // "关于"
+            SendCompanionCommand(CompanionCommand::OpenAbout);
+            Hide(kSettingsMenu);
+            break;
+        default:
+            break;
+    }
+}
+
+void LyricsMenuCommand(std::int32_t item) {
+    const MenuHooks& hooks = GetMenuHooks();
+    switch (item) {
+        case 2:  // "专辑-封面模式"
+        case 3:  // "专辑-唱片模式"
+            WriteSetting("Setting", "AlbumMin", item == 2 ? "0" : "1");
+            CallHook(hooks.SetDiscViewMode, "SetDiscViewMode", item == 2 ? 0 : 1);
+            break;
+        case 5:  // "歌词-重新载入"
+            CallHook(hooks.ReloadLyrics, "ReloadLyrics");
+            break;
+        case 6: {  // "歌词-删除": only the playing song's own two files
+            CallHook(hooks.ClearLyrics, "ClearLyrics");
+            const std::string path = hooks.PlayingSongPath ? hooks.PlayingSongPath() : std::string();
+            DeletePlayingLyricsFiles(path, NowPlayingTexts[1]);
+            break;
+        }
+        case 7:  // "歌词-提前0.5秒"
+            CallHook(hooks.ScrollLyrics, "ScrollLyrics", 10);
+            break;
+        case 8:  // "歌词-延迟0.5秒"
+            CallHook(hooks.ScrollLyrics, "ScrollLyrics", -10);
+            break;
+        case 10:  // "歌词-简体到繁体"
+            CallHook(hooks.ConvertLyricsScript, "ConvertLyricsScript", 2);
+            break;
+        case 11:  // "歌词-繁体到简体"
+            CallHook(hooks.ConvertLyricsScript, "ConvertLyricsScript", 1);
+            break;
+        case 12:  // "歌词-手动搜索"
+            Hide(kLyricsMenu);
+            SendCompanionCommand(CompanionCommand::OpenLyricsSearch);
+            return;
+        default:
+            break;
+    }
+    Hide(kLyricsMenu);
+}
+
+}  // namespace
+
+MenuHooks& GetMenuHooks() {
+    static MenuHooks hooks;
+    return hooks;
+}
+
+void BuildMenus() {
+    for (std::int32_t menu = kSongMenu; menu <= kLyricsMenu; ++menu) {
+        PopupMenu& popup = MainMenus[static_cast<std::size_t>(menu)];
+        popup.CreateWindow();
+        for (const MenuItemDef& def : MenuItems(menu)) {
+            const orvo::Bytes icon = def.icon ? GetSkinFile(def.icon) : orvo::Bytes{};
+            if (def.icon && icon.empty()) OrvoLog("menus", "menu icon %s is missing from the skin", def.icon);
+            popup.AddItem(NewWideText(Utf8ToAnsi(def.text)), DefaultTextStyle(), icon,
+                          def.separator ? kButtonMenuSeparator : kButtonMenuItem);
+        }
+    }
+    for (std::size_t i = 1; i < MainMenus.size(); ++i) {
+        MainMenus[i].SetItemHandler(&ListMenuCommands);
+        MainMenus[i].SetWindowHandler(&OnTrayMenuClose);
+    }
+}
+
+std::int32_t ListMenuCommands(HWND /*host*/, ObjectHandle sender, std::int32_t event, std::int32_t /*a*/,
+                              std::int32_t /*b*/, std::int32_t /*c*/, std::int32_t /*d*/, std::int32_t /*e*/) {
+    if (event != kEventClick || sender == 0) return 0;
+    for (std::int32_t menu = kSongMenu; menu <= kLyricsMenu; ++menu) {
+        const PopupMenu& popup = MainMenus[static_cast<std::size_t>(menu)];
+        for (std::int32_t item = 1; item <= popup.ItemCount(); ++item) {
+            if (popup.ItemHandle(item) != sender) continue;
+            switch (menu) {
+                case kGroupMenu:
+                    GroupMenuCommand(item);
+                    break;
+                case kSettingsMenu:
+                    SettingsMenuCommand(item);
+                    break;
+                case kLyricsMenu:
+                    LyricsMenuCommand(item);
+                    break;
+                default:  // the song menu's items only hide it
+                    Hide(kSongMenu);
+                    break;
+            }
+            return 0;
+        }
+    }
+    return 0;
+}
+
+void DeletePlayingLyricsFiles(const std::string& song_path, const std::string& title) {
+    DeleteLyricsFile(LyricsPathBesideSong(song_path), "已经删除歌曲目录的歌词文件...");
+    if (title.empty()) return;
+    DeleteLyricsFile(CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Lyrics, title),
+                     "已经删除Lrc目录的歌词文件...");
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The main window's popup menus: MainMenus 1-12 (element 0 unused; 1-4 built: the song menu that
+// nothing shows, the group menu, the settings menu and the lyrics menu), BuildMenus, which fills them
+// once while the main window is built, and ListMenuCommands, the event procedure of every item.
+// Commands that act on parts of the shell built elsewhere (the main window's rename box, the play
+// state, the lyrics view, the disc, the equaliser window, the path playback opened) go through
+// MenuHooks, which the main window fills when it builds the menus; tests fill it with recorders.
+// Threads: the UI thread only.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "controls/ControlEvent.h"
+#include "controls/PopupMenu.h"
+
+extern std::array<PopupMenu, 13> MainMenus;
+
+// Menu numbers of MainMenus.
+enum MainMenu : std::int32_t {
+    kSongMenu = 1,
+    kGroupMenu = 2,
+    kSettingsMenu = 3,
+    kLyricsMenu = 4,
+};
+
+struct MenuHooks {
+    // SetPlayState of the playback controller (0: the stopped display).
+    std::function<void(std::int32_t state)> SetPlayState;
+    // "重命名": shows the group-name box with the title and the "确认" button (the group list moves to
+    // top 405, height 110), or hides them again (top 370, height 145); refreshes the group list.
+    std::function<void(const std::string& title)> ToggleGroupRename;
+    // ShowEqualizerWindow at (left, top).
+    std::function<void(std::int32_t left, std::int32_t top)> ShowEqualizerWindow;
+    // DiscPanel.SetViewMode on MainDiscPanel (0 cover, 1 disc).
+    std::function<void(std::int32_t mode)> SetDiscViewMode;
+    // LoadLyricsFile with ask 0.
+    std::function<void()> ReloadLyrics;
+    // LyricsView.ClearLyrics, ScrollBy and ConvertScript on MainLyricsView.
+    std::function<void()> ClearLyrics;
+    std::function<void(std::int32_t pixels)> ScrollLyrics;
+    std::function<void(std::int32_t mode)> ConvertLyricsScript;
+    // The path that playback opened for the playing song; "" when none plays.
+    std::function<std::string()> PlayingSongPath;
+};
+
+MenuHooks& GetMenuHooks();
+
+// Builds menus 1-4 item by item and gives all 12 elements ListMenuCommands and OnTrayMenuClose.
+void BuildMenus();
+
+// The items' event procedure: on a click (event 1) finds the item, menu by menu, and runs its
+// command, hiding the menu before or after as the command says. Returns 0.
+std::int32_t ListMenuCommands(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
+                              std::int32_t c, std::int32_t d, std::int32_t e);
+
+// "歌词-删除" without the lyrics view: deletes the playing song's two lyrics files (beside the song and
+// in "\Lrc\" under the title's safe name), each only when it is a file, with a balloon for each file
+// deleted and for each that could not be.
+void DeletePlayingLyricsFiles(const std::string& song_path, const std::string& title);

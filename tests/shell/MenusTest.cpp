@@ -1,0 +1,258 @@
+// The popup menus: what BuildMenus makes, the commands of ListMenuCommands through the menu hooks and
+// the settings file, the group commands on a real database, and "歌词-删除" deleting nothing but the
+// playing song's own two lyrics files.
+#include "shell/Menus.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "../platform/kernel/TempFolder.h"
+#include "controls/ButtonStyle.h"
+#include "framework/Toolkit.h"
+#include "library/GroupSongTable.h"
+#include "library/GroupTableName.h"
+#include "library/SqliteDatabase.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Paths.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+#include "engine/AudioEngine.h"
+#include "shell/TrayMenuWiring.h"
+#include "shell/common/Settings.h"
+#include "views/AlbumGridView.h"
+#include "views/MusicListView.h"
+#include "views/ViewServices.h"
+
+namespace fs = std::filesystem;
+namespace hooks = orvo::testing;
+using orvo::cp::AnsiToUtf8;
+using orvo::cp::Utf8ToAnsi;
+
+namespace {
+
+class MenusTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        s_folder = new orvo::testing::TempFolder();
+        const std::string root = s_folder->path();
+        fs::create_directories(root + "/Bin/res");
+        fs::create_directories(root + "/Bin/config");
+        fs::create_directories(root + "/Bin/List");
+        fs::create_directories(root + "/Lrc");
+        fs::copy_file(ORVO_BINARY_DIR "/bin/Bin/res/index.skn", root + "/Bin/res/index.skn");
+        fs::create_directories(root + "/lib");
+        fs::create_symlink(FAKE_BASS_PATH, root + "/lib/bass.so");
+        ::setenv("ORVO_FAKE_BASS_LOG", (root + "/audio.log").c_str(), 1);
+        ASSERT_TRUE(hooks::UseHeadlessDisplay());
+        orvo::clock::UseManual();
+        orvo::path::SetProgramFolder(root);
+        ToolkitStartup();
+        BuildMenus();
+    }
+    static void TearDownTestSuite() {
+        orvo::path::SetProgramFolder("");
+        delete s_folder;
+    }
+    void SetUp() override {
+        orvo::path::SetProgramFolder(s_folder->path());
+        Calls().clear();
+        Balloons().clear();
+        GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
+            Balloons().push_back(AnsiToUtf8(title) + "|" + AnsiToUtf8(text) + "|" + std::to_string(kind));
+        };
+        MenuHooks& h = GetMenuHooks();
+        h.SetPlayState = [](std::int32_t s) { Calls().push_back("state " + std::to_string(s)); };
+        h.ToggleGroupRename = [](const std::string& t) { Calls().push_back("rename " + AnsiToUtf8(t)); };
+        h.ShowEqualizerWindow = [](std::int32_t, std::int32_t) { Calls().push_back("equaliser"); };
+        h.SetDiscViewMode = [](std::int32_t m) { Calls().push_back("disc " + std::to_string(m)); };
+        h.ReloadLyrics = [] { Calls().push_back("reload"); };
+        h.ClearLyrics = [] { Calls().push_back("clear"); };
+        h.ScrollLyrics = [](std::int32_t p) { Calls().push_back("scroll " + std::to_string(p)); };
+        h.ConvertLyricsScript = [](std::int32_t m) { Calls().push_back("convert " + std::to_string(m)); };
+        h.PlayingSongPath = [] { return s_playing_path; };
+    }
+    void TearDown() override {
+        GetViewServices().ShowBalloon = nullptr;
+        GetMenuHooks() = MenuHooks{};
+    }
+    static std::vector<std::string>& Calls() {
+        static std::vector<std::string> calls;
+        return calls;
+    }
+    static std::vector<std::string>& Balloons() {
+        static std::vector<std::string> balloons;
+        return balloons;
+    }
+    // A click on an item, as the item's button reports it.
+    static void Choose(std::int32_t menu, std::int32_t item) {
+        ListMenuCommands(nullptr, MainMenus[static_cast<std::size_t>(menu)].ItemHandle(item), kEventClick, 0, 0, 0,
+                         0, 0);
+    }
+    static std::string Root() { return s_folder->path(); }
+    static std::string ReadText(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void Touch(const std::string& path) { std::ofstream(path) << "[00:01.00]x\n"; }
+
+    static orvo::testing::TempFolder* s_folder;
+    static std::string s_playing_path;
+};
+
+orvo::testing::TempFolder* MenusTest::s_folder = nullptr;
+std::string MenusTest::s_playing_path;
+
+TEST_F(MenusTest, BuildMenusMakesTheFourMenusItemByItem) {
+    struct Case {
+        std::int32_t menu;
+        std::int32_t items;
+        std::vector<std::int32_t> separators;
+        std::int32_t probe;
+        const char* text;
+    };
+    for (const Case& c : {Case{kSongMenu, 9, {5}, 4, "删除(含文件) "}, Case{kGroupMenu, 9, {3, 7}, 9, "添加音乐 "},
+                          Case{kSettingsMenu, 7, {6}, 5, "调音台 "}, Case{kLyricsMenu, 12, {4}, 12, "歌词-手动搜索 "}}) {
+        SCOPED_TRACE(c.menu);
+        const PopupMenu& menu = MainMenus[static_cast<std::size_t>(c.menu)];
+        ASSERT_EQ(menu.ItemCount(), c.items);
+        EXPECT_EQ(menu.ItemText(1), " ") << "every menu starts with an empty item";
+        EXPECT_EQ(AnsiToUtf8(menu.ItemText(c.probe)), c.text);
+        for (std::int32_t item = 2; item <= c.items; ++item) {  // item 1 is the menu's greyed header
+            const bool separator = std::find(c.separators.begin(), c.separators.end(), item) != c.separators.end();
+            EXPECT_EQ(menu.ItemStyle(item), separator ? kButtonMenuSeparator : kButtonMenuItem) << item;
+        }
+    }
+    EXPECT_EQ(MainMenus[5].ItemCount(), 0) << "menus 5-12 stay uncreated";
+}
+
+TEST_F(MenusTest, LyricsAndSettingsCommandsReachTheirOwners) {
+    struct Case {
+        std::int32_t menu, item;
+        std::vector<std::string> calls;
+    };
+    for (const Case& c : {Case{kLyricsMenu, 5, {"reload"}}, {kLyricsMenu, 7, {"scroll 10"}},
+                          {kLyricsMenu, 8, {"scroll -10"}}, {kLyricsMenu, 9, {}}, {kLyricsMenu, 10, {"convert 2"}},
+                          {kLyricsMenu, 11, {"convert 1"}}, {kLyricsMenu, 3, {"disc 1"}}, {kSettingsMenu, 5, {"equaliser"}},
+                          {kSettingsMenu, 4, {}}, {kSongMenu, 2, {}}, {kLyricsMenu, 1, {}}, {kLyricsMenu, 4, {}}}) {
+        SCOPED_TRACE(std::to_string(c.menu) + "/" + std::to_string(c.item));
+        Calls().clear();
+        Choose(c.menu, c.item);
+        EXPECT_EQ(Calls(), c.calls);
+    }
+    EXPECT_EQ(ReadSetting("Setting", "AlbumMin"), "1") << "written at once";
+    Choose(kLyricsMenu, 2);
+    EXPECT_EQ(ReadSetting("Setting", "AlbumMin"), "0");
+    // Only a click counts.
+    Calls().clear();
+    ListMenuCommands(nullptr, MainMenus[kLyricsMenu].ItemHandle(7), kEventLeftDown, 0, 0, 0, 0, 0);
+    EXPECT_TRUE(Calls().empty());
+    // A menu window losing the focus hides the menus.
+    MainMenus[kLyricsMenu].PopupAt();
+    hooks::PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(MainMenus[kLyricsMenu].Hwnd()));
+    LRESULT result = 0;
+    EXPECT_EQ(OnTrayMenuClose(MainMenus[kLyricsMenu].Hwnd(), WM_KILLFOCUS, 0, 0, &result), 0);
+    EXPECT_FALSE(IsWindowVisible(MainMenus[kLyricsMenu].Hwnd()));
+}
+
+TEST_F(MenusTest, GroupCommandsActOnTheCurrentGroupOnly) {
+    ASSERT_TRUE(SongDatabase.Open(Root() + "/Bin/List/menus.db", true, "k", true, true,
+                                  ORVO_BINARY_DIR "/bin/lib/SQLibrary.dll"));
+    SkinWindow window;
+    SkinWindowOptions options;
+    options.rect = RectRecord{0, 0, 300, 300};
+    options.style = 0;
+    window.Create(options);
+    ASSERT_TRUE(GroupListView.Create(window.Handle(), 0, 0, 199, 145, true, false, 30, kListGroups));
+    std::string error;
+    const std::string a = GroupTableName("a", kGroupNameKey);
+    const std::string b = GroupTableName("b", kGroupNameKey);
+    ASSERT_TRUE(CreateGroupTable(a, error));
+    ASSERT_TRUE(CreateGroupTable(b, error));
+    GroupListView.AddItem(a);
+    GroupListView.AddItem(b);
+    GroupListView.Update();
+
+    Choose(kGroupMenu, 4);
+    Choose(kGroupMenu, 5);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(GroupListView.Count(), 2) << "no current group: the commands only hide";
+
+    GroupListView.SetCurrent(2);
+    Choose(kGroupMenu, 4);
+    EXPECT_EQ(Calls(), std::vector<std::string>{"rename b"});
+    Choose(kGroupMenu, 5);
+    EXPECT_EQ(GroupListView.Count(), 1);
+    EXPECT_EQ(GroupListView.GetTable(1), a);
+    EXPECT_EQ(GroupListView.GetCurrent(), 0);
+
+    // "删除全部分组" while paused: nothing of the playback changes.
+    const std::string audio_log = Root() + "/audio.log";
+    fs::remove(audio_log);
+    ChannelHandle = 7;
+    ::setenv("ORVO_FAKE_BASS_ACTIVE", "3", 1);
+    Calls().clear();
+    Choose(kGroupMenu, 6);
+    EXPECT_TRUE(Calls().empty());
+    EXPECT_EQ(GroupListView.Count(), 0);
+    EXPECT_EQ(ReadText(audio_log).find("Stop"), std::string::npos);
+
+    // While playing: the stopped display, and the sound stops and the channel is freed with it.
+    ::setenv("ORVO_FAKE_BASS_ACTIVE", "1", 1);
+    Choose(kGroupMenu, 6);
+    ::unsetenv("ORVO_FAKE_BASS_ACTIVE");
+    EXPECT_EQ(Calls(), std::vector<std::string>{"state 0"});
+    EXPECT_NE(ReadText(audio_log).find("Stop 7"), std::string::npos) << ReadText(audio_log);
+    EXPECT_NE(ReadText(audio_log).find("StreamFree 7"), std::string::npos);
+    ChannelHandle = 0;
+    EXPECT_EQ(MainAlbumGrid.AlbumCount(), 0);
+    GroupListView.Destroy();
+    SongDatabase.Close();
+}
+
+TEST_F(MenusTest, DeletingLyricsTakesOnlyThePlayingSongsOwnTwoFiles) {
+    const std::string songs = Root() + "/songs";
+    fs::create_directories(songs + "/x.lrc");  // a folder with a lyrics name
+    fs::create_directories(songs + "/x.y");
+    for (const char* name : {"song.mp3", "song.lrc", "song2.lrc", "song.mp3.lrc", "x.y/song", "x.y/song.lrc"}) {
+        Touch(songs + "/" + name);
+    }
+    Touch(Root() + "/Lrc/Title.lrc");
+    Touch(Root() + "/Lrc/Other.lrc");
+    Touch(Root() + "/x.lrc");
+    Touch(Root() + "/Bin/config/Setting.lrc");
+
+    s_playing_path = songs + "/song.mp3";
+    Choose(kLyricsMenu, 6);  // with no title yet
+    DeletePlayingLyricsFiles(songs + "/song.mp3", "Title");
+    EXPECT_EQ(Calls(), std::vector<std::string>{"clear"});
+    EXPECT_FALSE(fs::exists(songs + "/song.lrc"));
+    EXPECT_FALSE(fs::exists(Root() + "/Lrc/Title.lrc"));
+    for (const char* kept : {"songs/song2.lrc", "songs/song.mp3.lrc", "songs/song.mp3", "Lrc/Other.lrc", "songs/x.lrc"}) {
+        EXPECT_TRUE(fs::exists(Root() + "/" + kept)) << kept;
+    }
+    EXPECT_EQ(Balloons(), (std::vector<std::string>{"OK！|已经删除歌曲目录的歌词文件...|1",
+                                                    "OK！|已经删除Lrc目录的歌词文件...|1"}));
+    Balloons().clear();
+
+    // A title that climbs out of "\Lrc\" stays inside it; a song without an extension in a folder with
+    // a dot loses only its own file; missing files are not mentioned.
+    DeletePlayingLyricsFiles(songs + "/x.y/song", "../../Bin/config/Setting");
+    EXPECT_TRUE(fs::exists(Root() + "/Bin/config/Setting.lrc"));
+    EXPECT_FALSE(fs::exists(songs + "/x.y/song.lrc"));
+    EXPECT_TRUE(fs::exists(songs + "/x.lrc"));
+    EXPECT_TRUE(fs::exists(Root() + "/x.lrc"));
+    EXPECT_EQ(Balloons(), std::vector<std::string>{"OK！|已经删除歌曲目录的歌词文件...|1"});
+    Balloons().clear();
+
+    // A lyrics name that is a folder is never removed; no playing song deletes nothing.
+    DeletePlayingLyricsFiles(songs + "/x.mp3", "");
+    DeletePlayingLyricsFiles("", "");
+    EXPECT_TRUE(fs::is_directory(songs + "/x.lrc"));
+    EXPECT_TRUE(Balloons().empty());
+}
+
+}  // namespace
