@@ -77,6 +77,8 @@ TEST_F(MusicListFeedTest, FiftyThousandRowsAndReferencesArriveInOrderWhileInputI
             const std::string n = std::to_string(i);
             song_feed.AddRow(Item("t" + n, i, "/m/" + n + ".mp3"));
             ref_feed.AddSongRef(1, "/m/" + n + ".mp3", i, i % 10 == 0 ? 5 : 0);
+            // A filler reads its rows from the database: a little time passes between batches.
+            if (i % 2000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         song_feed.Flush();
         ref_feed.Flush();
