@@ -1,0 +1,48 @@
+#pragma once
+// LevelMeter: the small output-level display of the main window. Style 1 five round lamps, 2 ten thin
+// bars, 3 the product name; while a song plays it reads the output level every 30 ms (timer 170).
+// Threads: the UI thread only.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "controls/Control.h"
+#include "framework/FontSet.h"
+
+class LevelMeter : public Control {
+  public:
+    static constexpr std::int32_t kTimerKey = 170;
+    static constexpr std::uint32_t kTimerMs = 30;
+
+    LevelMeter() = default;
+    ~LevelMeter() override;
+
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::int32_t style);
+    // 0 (style 1 or 2) starts the level reading; anything else, absent, or style 3 stops it and
+    // clears the lamps.
+    virtual void SetStopped(std::optional<std::int32_t> stopped = std::nullopt);
+    virtual void SetMode(std::int32_t style);
+    virtual void DrawTenBars(GpGraphics* graphics);
+    virtual void DrawFiveDots(GpGraphics* graphics);
+
+    void Draw(GpGraphics* graphics) override;
+    void OnTimer(std::int32_t key, std::int32_t value) override;
+    void OnDestroy() override;
+
+    // Lamps or bars lit for a level (0-32768, -1 for an error) in a style; the raw level for others.
+    static std::int32_t LitFor(std::int32_t style, std::int32_t level);
+    std::int32_t Lit() const { return m_lit; }
+    std::int32_t Mode() const { return m_mode; }
+    bool Running() const { return m_running; }
+
+  private:
+    std::array<ARGB, 5> m_colours{};  // [1]-[4]
+    std::int32_t m_lit = 0;
+    std::int32_t m_mode = 0;
+    FontSet m_font;
+    bool m_running = false;
+};
+
+// The main window's level meter.
+extern LevelMeter MainLevelMeter;

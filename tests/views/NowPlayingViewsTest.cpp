@@ -1,0 +1,154 @@
+// The disc, the level meter and the spectrum view on the headless display and the manual clock.
+
+#include <gtest/gtest.h>
+
+#include "AudioTestSupport.h"
+#include "ViewsTestEnv.h"
+#include "engine/AudioEngine.h"
+#include "platform/testing/WindowHooks.h"
+#include "views/DiscPanel.h"
+#include "views/LevelMeter.h"
+#include "views/SpectrumView.h"
+
+namespace {
+
+class NowPlayingViewsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        orvo::test::StartViewsForTests();
+        orvo::test::ProvideAudioLibrary();
+        orvo::test::CreateHostWindow(m_window, 300, 240);
+        ASSERT_TRUE(MainAudioEngine.Init(0));
+    }
+    void TearDown() override {
+        m_window.Destroy();
+        if (ChannelHandle) MainAudioEngine.FreeChannel(ChannelHandle);
+        ChannelHandle = 0;
+        MainAudioEngine.Free();
+        orvo::testing::PumpMessages();
+    }
+    void PlaySine() {
+        ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20));
+        ASSERT_NE(ChannelHandle, 0u);
+        ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+    }
+
+    SkinWindow m_window;
+};
+
+TEST(LevelMeterLamps, LevelsLightLampsAndBars) {
+    struct Case {
+        std::int32_t style;
+        std::int32_t level;
+        std::int32_t lit;
+    };
+    const Case cases[] = {{1, 6399, 0}, {1, 6400, 1}, {1, 32768, 5}, {1, -1, 1},    {2, 3499, 0},
+                          {2, 3500, 1}, {2, 32768, 9}, {2, -1, 1},   {4, 1234, 1234}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.style) + "/" + std::to_string(c.level));
+        EXPECT_EQ(LevelMeter::LitFor(c.style, c.level), c.lit);
+    }
+}
+
+TEST_F(NowPlayingViewsTest, LevelMeterFollowsThePlayingLevelAndClearsWhenStopped) {
+    LevelMeter meter;
+    ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, 1));
+    PlaySine();
+    meter.SetStopped(0);
+    EXPECT_TRUE(meter.Running());
+    orvo::testing::AdvanceAndPump(60);
+    EXPECT_EQ(meter.Lit(), 2);  // a half-scale sine: 16384 / 6400
+    orvo::test::Look(orvo::test::Presented(m_window), "level-meter");
+    meter.SetStopped(1);
+    EXPECT_EQ(meter.Lit(), 0);
+    EXPECT_FALSE(meter.Running());
+
+    meter.SetMode(3);
+    meter.SetStopped(0);  // the name style never reads the level
+    EXPECT_FALSE(meter.Running());
+}
+
+TEST_F(NowPlayingViewsTest, SpectrumBarsReadTheirOwnFftValues) {
+    SpectrumView spectrum;
+    ASSERT_TRUE(spectrum.Create(m_window.Handle(), RectRecord{0, 100, 300, 100}));
+    const auto layout = spectrum.LayoutFor(300);
+    EXPECT_EQ(layout.count, 43);
+    EXPECT_EQ(layout.bins, 5);
+    EXPECT_EQ(spectrum.FirstBin(1, 43) + 1, 12);
+    EXPECT_EQ(spectrum.FirstBin(43, 43) + 1, 306);
+
+    PlaySine();
+    EXPECT_EQ(spectrum.Running(), 0);
+    spectrum.SetStopped(0);
+    EXPECT_EQ(spectrum.Running(), 1);
+    orvo::testing::AdvanceAndPump(90);
+    orvo::test::Look(orvo::test::Presented(m_window), "spectrum");
+    spectrum.SetStopped(1);
+    EXPECT_EQ(spectrum.Running(), 0);
+    spectrum.SetMode(2);
+    spectrum.SetStopped(0);
+    orvo::testing::AdvanceAndPump(30);
+    // Frames go on at 30 ms; the colour changes every 300 of them, each component 10-200.
+    const ARGB before = spectrum.Colour();
+    for (int i = 0; i < 300 && spectrum.Colour() == before; ++i) orvo::testing::AdvanceAndPump(30);
+    const ARGB colour = spectrum.Colour();
+    EXPECT_EQ(colour >> 24, 200u);
+    for (int shift : {0, 8, 16}) {
+        EXPECT_GE((colour >> shift) & 0xFF, 10u);
+        EXPECT_LE((colour >> shift) & 0xFF, 200u);
+    }
+}
+
+TEST(DiscGeometry, RotatedBoundsHoldTheTurnedSquare) {
+    const RotatedSize at45 = RotatedBounds(156, 156, 45);
+    EXPECT_NEAR(at45.width, 219.2, 0.1);
+    EXPECT_NEAR(at45.height, 219.2, 0.1);
+    const RotatedSize at90 = RotatedBounds(156, 156, 90);
+    EXPECT_NEAR(at90.width, 155, 0.01);
+    EXPECT_NEAR(at90.height, 155, 0.01);
+}
+
+TEST_F(NowPlayingViewsTest, DiscTurnsOneDegreePerTickAndWrapsToOne) {
+    DiscPanel panel;
+    ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", 1));
+    EXPECT_TRUE(panel.Disc().Visible());
+    panel.SetPlaying(1);
+    EXPECT_TRUE(panel.Disc().Turning());
+    EXPECT_TRUE(panel.Overlay().ArmPlaying());
+    for (int i = 0; i < 360; ++i) orvo::testing::AdvanceAndPump(50);
+    EXPECT_EQ(panel.Disc().Angle(), 360);
+    orvo::testing::AdvanceAndPump(50);
+    EXPECT_EQ(panel.Disc().Angle(), 1);
+    orvo::test::Look(orvo::test::Presented(m_window), "disc-record");
+
+    panel.SetPlaying();
+    EXPECT_FALSE(panel.Disc().Turning());
+    EXPECT_FALSE(panel.Overlay().ArmPlaying());
+    panel.SetViewMode(0);
+    EXPECT_FALSE(panel.Disc().Visible());
+    // Switching back shows the disc standing while nothing plays.
+    panel.SetViewMode(1);
+    EXPECT_TRUE(panel.Disc().Visible());
+    EXPECT_FALSE(panel.Disc().Turning());
+}
+
+TEST_F(NowPlayingViewsTest, DiscCoverKeepsItsCaptionRatingAndQuality) {
+    DiscPanel panel;
+    ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", 0));
+    panel.SetCover({}, "Artist", 5, 320);
+    EXPECT_EQ(panel.Caption(), "Artist");
+    EXPECT_EQ(panel.Overlay().Caption(), "Artist");
+    EXPECT_EQ(panel.Rating(), 5);
+    EXPECT_EQ(panel.Kbps(), 320);
+    EXPECT_EQ(panel.Disc().RealPicture(), 0);  // empty bytes: the default record, no gloss
+
+    // The overlay's hover square is strict: its edge is outside.
+    panel.Overlay().OnMouseMove(PointRecord{40, 70});
+    EXPECT_EQ(panel.Overlay().Hover(), 0);
+    panel.Overlay().OnMouseMove(PointRecord{41, 70});
+    EXPECT_EQ(panel.Overlay().Hover(), 1);
+    panel.OnMouseEnter();
+    orvo::test::Look(orvo::test::Presented(m_window), "disc-cover-hover");
+}
+
+}  // namespace
