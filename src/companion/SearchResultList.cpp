@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/ControlDrawing.h"
+#include "controls/RowScrolling.h"
 #include "framework/Colour.h"
 #include "framework/Drawing.h"
 #include "framework/WideText.h"
@@ -18,7 +19,6 @@ constexpr ARGB kHoverFill = MakeArgb(30, 255, 255, 255);
 constexpr ARGB kSeparator = ArgbColor(0x808080, 70);
 constexpr std::int32_t kHoverMarginRight = 40;
 constexpr std::int32_t kDoubleClickMarginRight = 45;
-constexpr std::int32_t kWheelStep = 30;
 // Longest text of a row laid out, in UTF-16 units (a service may send anything).
 constexpr std::size_t kRowTextLimit = 512;
 
@@ -65,29 +65,12 @@ bool SearchResultList::Create(ObjectHandle parent, std::int32_t left, std::int32
 }
 
 std::int32_t SearchResultList::SetScrollOffset(std::int32_t offset, bool clamp_only) {
-    const std::int32_t maximum = m_scroll_bar.SetMax();
-    if (-static_cast<std::int64_t>(offset) > maximum) offset = -maximum;
-    if (offset > 0) offset = 0;
-    if (clamp_only) return offset;
-    m_scroll_bar.SetValue(-offset);
-    m_scroll_bar.Refresh();
-    return offset;
+    return KeepRowScrollOffset(m_scroll_bar, offset, clamp_only);
 }
 
 void SearchResultList::Layout() {
-    const std::int32_t value = m_scroll_bar.SetValue();
-    PlaceRows(value);
-    const std::int64_t total = static_cast<std::int64_t>(m_rows.size()) * m_row_height;
-    const bool overflow = total > GetHeight();
-    if (m_scroll_bar.Visible() != overflow) m_scroll_bar.Visible(overflow);
-    if (overflow) {
-        m_scroll_bar.SetMax(static_cast<std::int32_t>(std::min<std::int64_t>(total - GetHeight(), INT32_MAX)));
-    } else {
-        m_scroll_bar.SetValue(0);
-        m_scroll_bar.SetMax(0);
-    }
-    // A smaller maximum lowers the bar's value without an event: the rows follow it at once.
-    if (m_scroll_bar.SetValue() != value) PlaceRows(m_scroll_bar.SetValue());
+    LayoutRowScroll(m_scroll_bar, static_cast<std::int64_t>(m_rows.size()) * m_row_height, GetHeight(),
+                    [this](std::int32_t value) { PlaceRows(value); });
 }
 
 void SearchResultList::PlaceRows(std::int32_t value) {
@@ -168,9 +151,7 @@ void SearchResultList::OnMouseMove(PointRecord point) {
 }
 
 void SearchResultList::OnWheel(std::int32_t notches) {
-    const std::int64_t wanted = static_cast<std::int64_t>(m_scroll_offset) + std::int64_t{kWheelStep} * notches;
-    const auto bounded = static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, INT32_MIN / 2, INT32_MAX / 2));
-    const std::int32_t result = SetScrollOffset(bounded);
+    const std::int32_t result = SetScrollOffset(WheelRowScrollOffset(m_scroll_offset, notches));
     if (result != m_scroll_offset) {
         m_scroll_offset = result;
         Refresh();

@@ -1,8 +1,9 @@
 #pragma once
 // SearchResultList: the search window's list of hits, a trimmed sibling of the main program's song
 // list: rows of three texts (title, artist, download address) without images or database, one
-// layout, its own vertical scroll bar, a hovered row and a current row, and one view event: 20 when
-// a row is double-clicked (value: the row number). Rows are numbered from 1; 0 means none.
+// layout, its own vertical scroll bar (scrolling shared with the song lists, controls/RowScrolling.h),
+// a hovered row and a current row, and one view event: 20 when a row is double-clicked (value: the
+// row number). Rows are numbered from 1; 0 means none.
 // The list also remembers which row's lyrics were saved in this listing (forgotten by Clear): the
 // current row shows "已下载" once its file is written, its artist until then.
 // Threads: the UI thread only; workers hand their rows over through UiTaskQueue.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/ControlDrawing.h"
+#include "controls/RowScrolling.h"
 #include "framework/SkinResources.h"
 #include "library/GroupTableName.h"
 #include "platform/kernel/Log.h"
@@ -288,20 +289,8 @@ void MusicListView::SetPlayingPath(std::string_view path) {
 // --- Layout and scrolling ----------------------------------------------------------------------------
 
 void MusicListView::Layout() {
-    const std::int32_t value = m_scroll_bar.SetValue();
-    PlaceRows(value);
-    const std::int64_t total = static_cast<std::int64_t>(m_rows.size()) * m_row_height;
-    const bool overflow = total > GetHeight();
-    if (m_scroll_bar.Visible() != overflow) m_scroll_bar.Visible(overflow);
-    if (overflow) {
-        m_scroll_bar.SetMax(static_cast<std::int32_t>(std::min<std::int64_t>(total - GetHeight(), INT32_MAX)));
-    } else {
-        m_scroll_bar.SetValue(0);
-        m_scroll_bar.SetMax(0);
-    }
-    // A smaller maximum lowers the bar's value without an event (a taller list, fewer rows): the rows
-    // follow it here rather than at the next scroll.
-    if (m_scroll_bar.SetValue() != value) PlaceRows(m_scroll_bar.SetValue());
+    LayoutRowScroll(m_scroll_bar, static_cast<std::int64_t>(m_rows.size()) * m_row_height, GetHeight(),
+                    [this](std::int32_t value) { PlaceRows(value); });
 }
 
 void MusicListView::PlaceRows(std::int32_t value) {
@@ -321,20 +310,11 @@ void MusicListView::Update() {
 }
 
 std::int32_t MusicListView::SetScrollOffset(std::int32_t offset, bool clamp_only) {
-    const std::int32_t maximum = m_scroll_bar.SetMax();
-    if (-static_cast<double>(offset) - maximum > 1e-7) offset = -maximum;
-    if (offset > 0) offset = 0;
-    if (clamp_only) return offset;
-    m_scroll_bar.SetValue(-offset);
-    m_scroll_bar.Refresh();
-    return offset;
+    return KeepRowScrollOffset(m_scroll_bar, offset, clamp_only);
 }
 
 void MusicListView::OnWheel(std::int32_t notches) {
-    // Thousands of notches at once must neither overflow nor take long: the sum is clamped first.
-    const std::int64_t wanted = static_cast<std::int64_t>(m_scroll_offset) + 30LL * notches;
-    const auto bounded = static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, INT32_MIN / 2, INT32_MAX / 2));
-    const std::int32_t result = SetScrollOffset(bounded);
+    const std::int32_t result = SetScrollOffset(WheelRowScrollOffset(m_scroll_offset, notches));
     if (result != m_scroll_offset) {
         m_scroll_offset = result;
         Refresh();

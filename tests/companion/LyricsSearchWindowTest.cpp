@@ -252,6 +252,31 @@ TEST_F(LyricsSearchWindowTest, ClosingDuringADownloadStillSavesAndNotifies) {
     EXPECT_EQ(SearchWindow.Hwnd(), nullptr);
 }
 
+TEST_F(LyricsSearchWindowTest, ASearchOfAnEarlierOpeningNeverReachesALaterOne) {
+    StandinAnswer held;
+    held.hold = "search";
+    held.body = "<lrc id=\"1\" artist=\"A\" title=\"Late\"></lrc>";
+    ASSERT_TRUE(server_->Route("/dll/lyricsvr.dll?sh?", held));
+    OpenSearchWindow(1);
+    SearchEdits[0].SetText(NewWideText("Late"));
+    Click(SearchButtons[3]);
+    ASSERT_TRUE(server_->WaitForRequests(1));
+    // The window keeps answering while the search waits: typing goes into the edit and shows.
+    SearchEdits[0].SetText(NewWideText("typed"));
+    EXPECT_EQ(SearchEdits[0].GetTextAnsi(), "typed");
+    SearchWindow.Destroy();
+    OpenSearchWindow(1);
+    ASSERT_TRUE(server_->Release("search"));
+    ASSERT_TRUE(orvo::test::PumpUntil([] {
+        const auto results = LyricsSearchResults();
+        return !results.empty() && results[0].title == "Late";
+    }));
+    ASSERT_TRUE(orvo::test::PumpUntil([] { return UiTaskQueue::PendingCount() == 0; }));
+    orvo::test::PumpMessagesOnce();
+    EXPECT_EQ(SearchResults.Count(), 0);
+    EXPECT_TRUE(StatusIs("搜索内容来自互联网！"));
+}
+
 TEST_F(LyricsSearchWindowTest, TheListScrollsHoversAndPicksRowsAsItsRulesSay) {
     OpenSearchWindow(1);
     struct Case {
