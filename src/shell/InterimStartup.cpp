@@ -7,8 +7,6 @@
 #include "shell/GroupLoading.h"
 #include "shell/MainWindow.h"
 #include "shell/Playback.h"
-#include "shell/TaskbarButton.h"
-#include "shell/TrayIcon.h"
 
 // Stands in for the main window's build until it lands: no window, so the start-up ends through
 // the exit instead of serving a message loop.
@@ -24,18 +22,3 @@ DWORD LoadGroupsThread(LPVOID) {
 
 // Stands in for the audio start-up until it lands.
 void InitAudio() {}
-
-// Stand in for the tray icon until it lands.
-TrayIcon MainTrayIcon;
-bool TrayIcon::Add(HWND, const orvo::Bytes&, std::string_view) {
-    return false;
-}
-bool TrayIcon::Delete() {
-    return false;
-}
-
-// Stands in for the taskbar button until it lands.
-TaskbarButton MainTaskbarButton;
-bool TaskbarButton::Init(HWND) {
-    return false;
-}

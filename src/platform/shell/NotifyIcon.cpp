@@ -395,13 +395,14 @@ void Setup(BusConnection& bus) {
 }
 
 BusConnection* Bus() {
+    bool add = false;
     {
         std::lock_guard lock(s_mutex);
-        if (!s_setup_added) {
-            s_setup_added = true;
-            AddSessionBusSetup(Setup);
-        }
+        add = !s_setup_added;
+        s_setup_added = true;
     }
+    // Outside the lock: with a connection up already, the set-up runs at once and takes it.
+    if (add) AddSessionBusSetup(Setup);
     return SessionBus();
 }
 

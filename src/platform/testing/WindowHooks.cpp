@@ -143,6 +143,7 @@ void SetPointer(int x, int y) {
     {
         std::lock_guard lock(s.mutex);
         s.pointer = POINT{x, y};
+        s.host_pointer_held = false;
         over = win::WindowFromPointLocked(s.pointer, nullptr);
     }
     win::UpdateMouseWindow(over);

@@ -1,0 +1,98 @@
+#pragma once
+// TrayMenu: the popup that the tray icon's right click opens: a transport row (previous, play/pause,
+// next), a mute button and a volume slider, the playing song's title, then the icon items with their
+// separators. It builds, places, shows and hides the menu and reports its clicks; what the items do
+// is the shell's (the control handler it is given).
+// Threads: the UI thread only.
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "controls/Button.h"
+#include "controls/Control.h"
+#include "controls/ImageButton.h"
+#include "controls/Slider.h"
+#include "controls/TextLabel.h"
+#include "framework/SkinWindow.h"
+
+inline constexpr std::int32_t kTrayMenuItemStyle = kButtonMenuItem;            // 3641977
+inline constexpr std::int32_t kTrayMenuSeparatorStyle = kButtonMenuSeparator;  // 36419770
+inline constexpr std::size_t kTrayMenuMaxItems = 50;
+
+class TrayMenu : public Control {
+  public:
+    TrayMenu() = default;
+    ~TrayMenu() override;
+
+    // Destroys the menu window, empties the lists and destroys the buttons, the title and the slider.
+    void OnDestroy() override;
+
+    // --- Own operations -----------------------------------------------------------------------------
+    // The menu window (a white tool window), the seven items and the transport row.
+    void Build();
+    // The menu window's message pre-hook.
+    void SetItemHandler(MessageHook hook);
+    // ANSI text.
+    void SetTitle(std::string_view text);
+    // Appends an item (ANSI caption, icon image bytes, style); a separator for the separator style.
+    // Refused (false, nothing made) past the 50 item buttons.
+    bool AddItem(std::string_view text, std::span<const std::uint8_t> icon = {},
+                 std::int32_t style = kTrayMenuItemStyle);
+    void BuildTransportRow();
+    // kind 1: transport button index (1 previous, 2 play/pause, 3 next, 4 mute; 0 outside 1-4); any
+    // other kind: the volume slider.
+    ObjectHandle GetControlHandle(std::int32_t index, std::int32_t kind);
+    // The slider's value, and the mute button's images swapped at 0.
+    void SetVolume(std::int32_t value);
+    std::int32_t GetVolume();
+    // 1: the pause images; anything else: the play images.
+    void SetPlayButton(std::int32_t playing);
+    void Layout();
+    HWND GetWindowHandle() const;
+    std::int32_t ItemCount() const;
+    // Left of the cursor with its bottom edge 14 pixels below it (opening downward from the cursor
+    // when that top would lie above the screen), topmost, shown and focused; the slider shows
+    // CurrentVolume.
+    void ShowAtCursor();
+    void Hide();
+    // The event procedure of every item button, the transport buttons and the slider.
+    void SetControlHandler(ControlEventCallback callback);
+    // Item n (1-based; separators count); 0 outside the items.
+    ObjectHandle GetItemHandle(std::int32_t n);
+    void SetItemText(std::int32_t n, std::string_view text);
+
+    std::int32_t ContentWidth() const { return m_content_width; }
+    std::int32_t ContentHeight() const { return m_content_height; }
+    std::int32_t LastLeft() const { return m_left; }
+    std::int32_t LastTop() const { return m_top; }
+    SkinWindow& Window() { return m_window; }
+
+  private:
+    struct ItemRecord {
+        std::int32_t style = kTrayMenuItemStyle;
+        float x = 0, y = 0, width = 200, height = 30;
+    };
+    struct WindowRecord {
+        std::int32_t index = 0;
+        HWND hwnd = nullptr;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+    };
+
+    SkinWindow m_window;
+    std::array<Button, kTrayMenuMaxItems> m_items;
+    std::vector<ItemRecord> m_records;
+    std::vector<WindowRecord> m_windows;
+    std::int32_t m_own_window_index = 0;
+    std::int32_t m_content_width = 0;
+    std::int32_t m_content_height = 0;
+    std::int32_t m_left = 0;
+    std::int32_t m_top = 0;
+    TextLabel m_title;
+    std::array<ImageButton, 4> m_transport;
+    Slider m_volume;
+};
+
+extern TrayMenu MainTrayMenu;
