@@ -105,6 +105,8 @@ std::int32_t SpectrumView::FirstBin(std::int32_t bar, std::int32_t count) const 
 }
 
 void SpectrumView::DrawBars(GpGraphics* graphics, const RectRecord& rect) {
+    // Bars of no width, or a view of no size, draw nothing.
+    if (m_bar_width + m_gap < 1 || rect.width <= 0 || rect.height <= 0) return;
     std::array<float, kTable> fft{};
     if (ORVO_BASS(BASS_ChannelGetData)(ChannelHandle, fft.data(), BASS_DATA_FFT1024) == static_cast<DWORD>(-1)) return;
     const BarLayout layout = LayoutFor(rect.width);

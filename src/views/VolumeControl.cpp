@@ -47,6 +47,10 @@ std::int32_t VolumeControl::GetValue() const { return m_value; }
 void VolumeControl::RaiseValueChanged() { RaiseEvent(kEventValueChanged, m_value); }
 
 void VolumeControl::PlaceKnob() {
+    if (m_maximum == m_minimum) {
+        m_knob_y = 0;
+        return;
+    }
     m_knob_y = static_cast<float>(m_value) / static_cast<float>(m_maximum - m_minimum) *
                static_cast<float>(m_track_length);
 }

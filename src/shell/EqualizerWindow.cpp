@@ -1,0 +1,283 @@
+#include "shell/EqualizerWindow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "framework/Toolkit.h"
+#include "platform/kernel/CodePage.h"
+#include "shell/common/Settings.h"
+
+SkinWindow EqWindow;
+std::array<BarShape, 13> EqLines;
+ToggleSwitch EqSwitch;
+std::array<Slider, 11> EffectSliders;
+std::array<Slider, 16> BandSliders;
+std::array<TextLabel, 11> EffectNameLabels;
+std::array<TextLabel, 11> EffectValueLabels;
+std::array<TextLabel, 16> BandNameLabels;
+std::array<TextLabel, 16> BandValueLabels;
+std::array<TextLabel, 21> EqTexts;
+std::array<Button, 11> EqButtons;
+BASS_DX8_REVERB ReverbParams{};
+
+namespace {
+
+constexpr const char* kSection = "EQconfig";
+constexpr std::int32_t kMiddle = 15;
+constexpr std::int32_t kTop = 30;
+
+constexpr const char* kEffectNames[11] = {"",       "LHi", "RHi", "混响", "回音", "延迟",
+                                          "变速", "DSP", "20",  "32",   "64"};
+constexpr const char* kBandNames[16] = {"",    "70",  "80",  "90", "100", "125", "250", "300",
+                                        "400", "500", "800", "1K", "2K",  "4K",  "8K",  "16K"};
+constexpr std::array<ARGB, 11> kEffectColours = {
+    0,
+    MakeArgb(180, 255, 0, 0),   MakeArgb(180, 144, 0, 255), MakeArgb(180, 0, 0, 255), MakeArgb(180, 0, 128, 25),
+    MakeArgb(180, 0, 128, 25),  MakeArgb(180, 127, 14, 11), MakeArgb(180, 120, 133, 95),
+    MakeArgb(180, 0, 96, 192),  MakeArgb(180, 0, 96, 192),  MakeArgb(180, 0, 96, 192)};
+constexpr ARGB kBandColour = MakeArgb(180, 0, 96, 192);
+constexpr ARGB kWhite = 0xFFFFFFFF;
+
+WideText Ansi(std::string_view ansi) {
+    WideText text;
+    text.SetAnsi(ansi);
+    return text;
+}
+
+TextStyle WhiteText() { return MakeTextStyle(std::nullopt, std::nullopt, std::nullopt, kWhite); }
+
+void Label(TextLabel& label, RectRecord rect, std::string_view ansi) {
+    label.Create(EqWindow.Handle(), rect, Ansi(ansi), 0, WhiteText(), 0);
+}
+
+void ShowNumber(TextLabel& label, std::int32_t value) { label.SetTextAnsi(std::to_string(value)); }
+
+std::int32_t Position(Slider& slider) { return std::clamp(slider.VerticalValue(), 0, kTop); }
+
+bool SwitchOn() { return ReadSetting(kSection, "OFF") == orvo::cp::Utf8ToAnsi("真"); }
+
+void CreateSlider(Slider& slider, RectRecord rect, std::int32_t position, ARGB colour, bool disabled) {
+    SliderOptions options;
+    options.max = static_cast<float>(kTop);
+    options.min = 0;
+    options.value = static_cast<float>(position);
+    options.style = 2;
+    options.fill_colour = colour;
+    options.disabled = disabled;
+    slider.Create(EqWindow.Handle(), rect, options);
+    slider.VerticalValue(position);
+    slider.SetEventCallback(&OnEqualizerEvent);
+}
+
+void BuildControls() {
+    const ObjectHandle window = EqWindow.Handle();
+    EqLines[1].Create(window, RectRecord{0, 25, 1000, 10}, ArgbColor(0xFFFFFF, 180), 3, 3.0f);
+    EqLines[2].Create(window, RectRecord{0, 110, 1000, 5}, ArgbColor(0xFFFFFF, 80), 4, 3.0f, 2);
+    const RectRecord lines[6] = {{0, 177, 385, 5},   {0, 355, 385, 5},   {0, 266, 385, 5},
+                                 {500, 177, 480, 5}, {500, 355, 480, 5}, {500, 266, 480, 5}};
+    const std::int32_t dashes[6] = {2, 2, 4, 2, 2, 4};
+    for (int n = 0; n < 6; ++n) {
+        EqLines[static_cast<std::size_t>(n + 3)].Create(window, lines[n], ArgbColor(0xFFFFFF, 80), 4, 3.0f, dashes[n]);
+    }
+    const bool on = SwitchOn();
+    Label(EqTexts[1], RectRecord{5, 40, 200, 30}, orvo::cp::Utf8ToAnsi("EQ-总开关"));
+    EqSwitch.Create(window, RectRecord{10, 70, 60, 40}, on ? 1 : 0, std::nullopt, kButtonAccentColour,
+                    kButtonAccentColour);
+    EqSwitch.SetEventCallback(&OnEqualizerEvent);
+    ButtonOptions reset;
+    reset.caption = Ansi(orvo::cp::Utf8ToAnsi("重置"));
+    EqButtons[1].Create(window, RectRecord{90, 70, 60, 30}, reset);
+    EqButtons[1].SetEventCallback(&OnEqualizerEvent);
+    Label(EqTexts[2], RectRecord{5, 125, 200, 30}, orvo::cp::Utf8ToAnsi("EQ-18段均衡器+效果"));
+    Label(EqTexts[3], RectRecord{5, 150, 80, 30}, orvo::cp::Utf8ToAnsi("Hz/k："));
+    Label(EqTexts[4], RectRecord{5, 180, 40, 30}, "+15");
+    Label(EqTexts[5], RectRecord{5, 260, 40, 30}, "0dB");
+    Label(EqTexts[6], RectRecord{5, 340, 40, 30}, "-15");
+    Label(EqTexts[7], RectRecord{5, 373, 80, 30}, orvo::cp::Utf8ToAnsi("位置："));
+    for (std::int32_t k = 1; k <= 10; ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        CreateSlider(EffectSliders[index], RectRecord{32 * k + 40, 170, 30, 200}, StoredEffectValues[index],
+                     kEffectColours[index], !on);
+        Label(EffectNameLabels[index], RectRecord{32 * k + 30, 145, 40, 30}, orvo::cp::Utf8ToAnsi(kEffectNames[k]));
+        Label(EffectValueLabels[index], RectRecord{32 * k + 30, 370, 40, 30},
+              std::to_string(kMiddle - StoredEffectValues[index]));
+    }
+    for (std::int32_t i = 1; i <= 15; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        CreateSlider(BandSliders[index], RectRecord{32 * i + 470, 170, 30, 200}, StoredBandValues[index], kBandColour,
+                     !on);
+        Label(BandNameLabels[index], RectRecord{32 * i + 460, 145, 40, 30}, kBandNames[i]);
+        Label(BandValueLabels[index], RectRecord{32 * i + 460, 370, 40, 30},
+              std::to_string(kMiddle - StoredBandValues[index]));
+    }
+}
+
+void ApplyAll() {
+    for (std::int32_t k = 1; k <= 10; ++k) ApplyEqSlider(k);
+    for (std::int32_t i = 1; i <= 15; ++i) ApplyEqBand(i);
+}
+
+void EnableSliders(bool enabled) {
+    for (std::size_t k = 1; k <= 10; ++k) EffectSliders[k].Disabled(!enabled);
+    for (std::size_t i = 1; i <= 15; ++i) BandSliders[i].Disabled(!enabled);
+}
+
+// The text starts with a number as the settings' integer rule reads one: an optional ASCII or
+// full-width minus, then an ASCII or full-width digit.
+bool StartsWithNumber(std::string_view text) {
+    constexpr std::string_view kFullWidthMinus = "\xA3\xAD";
+    if (text.starts_with('-')) {
+        text.remove_prefix(1);
+    } else if (text.starts_with(kFullWidthMinus)) {
+        text.remove_prefix(kFullWidthMinus.size());
+    }
+    if (!text.empty() && text[0] >= '0' && text[0] <= '9') return true;
+    return text.size() >= 2 && static_cast<unsigned char>(text[0]) == 0xA3 &&
+           static_cast<unsigned char>(text[1]) >= 0xB0 && static_cast<unsigned char>(text[1]) <= 0xB9;
+}
+
+}  // namespace
+
+std::int32_t ReadEqualizerPosition(std::string_view key) {
+    const std::string text = ReadSetting(kSection, key);
+    // A missing or unreadable value is the middle (0 dB), never position 0 (+15 dB).
+    if (!StartsWithNumber(text)) return kMiddle;
+    return std::clamp(SettingToInt(text), 0, kTop);
+}
+
+
+void LoadEqualizerPositions() {
+    for (std::size_t k = 1; k <= 10; ++k) StoredEffectValues[k] = ReadEqualizerPosition("RQ" + std::to_string(k));
+    for (std::size_t i = 1; i <= 15; ++i) StoredBandValues[i] = ReadEqualizerPosition("EQ" + std::to_string(i));
+}
+
+BASS_DX8_REVERB ReverbRecordFor(std::int32_t k, std::int32_t v, std::int32_t echo_position) {
+    const double g = kMiddle - v;
+    double mix = -96.0;
+    double time = 0;
+    if (k == 5) {
+        if (g > 0) mix = std::pow(g / 10.0, 0.1) * 96.0 - 96.0;
+        time = echo_position;
+    } else {
+        if (g > 0) mix = std::pow(g / 30.0, 0.1) * 96.0 - 96.0;
+        time = static_cast<double>(v) * (k == 4 ? 3000.0 : 500.0);
+    }
+    return BASS_DX8_REVERB{0.0f, static_cast<float>(std::clamp(mix, -96.0, 0.0)),
+                           static_cast<float>(std::clamp(time, 0.001, 3000.0)), 0.001f};
+}
+
+float SpeedFactorFor(std::int32_t v) {
+    const double g = kMiddle - v;
+    const double f = (g > 0 ? 1.0 : (g < 0 ? -1.0 : 0.0)) * (std::fabs(g) / 30.0 + 1.0);
+    if (f > 1e-7) return static_cast<float>(f);
+    if (f < -1e-7) return static_cast<float>(-1.0 / f);
+    return 0.0f;
+}
+
+void ApplyEqBand(std::int32_t i) {
+    if (i < 1 || i > 15) return;
+    const auto index = static_cast<std::size_t>(i);
+    const std::int32_t v = Position(BandSliders[index]);
+    const std::int32_t g = kMiddle - v;
+    StoredBandValues[index] = v;
+    ShowNumber(BandValueLabels[index], g);
+    MainAudioEngine.SetEqBand(ChannelHandle, i, BandCentres[index], kBandWidth, g);
+    WriteSetting(kSection, "EQ" + std::to_string(i), std::to_string(v));
+}
+
+void ApplyEqSlider(std::int32_t k) {
+    if (k < 1 || k > 10) return;
+    const auto index = static_cast<std::size_t>(k);
+    const std::int32_t v = Position(EffectSliders[index]);
+    const std::int32_t g = kMiddle - v;
+    StoredEffectValues[index] = v;
+    switch (k) {
+        case 3:
+        case 4:
+        case 5:
+            ReverbParams = ReverbRecordFor(k, v, Position(EffectSliders[4]));
+            MainAudioEngine.SetReverb(ChannelHandle, ReverbParams);
+            break;
+        case 6:
+            MainAudioEngine.SlideFrequency(ChannelHandle, SpeedFactorFor(v));
+            break;
+        case 2:
+        case 7:
+        case 8:
+        case 9:
+        case 10:
+            // These act on the band of their own number, as the band slider of that number does.
+            MainAudioEngine.SetEqBand(ChannelHandle, k, BandCentres[index], kBandWidth, g);
+            break;
+        default:
+            break;
+    }
+    if (k >= 2) ShowNumber(EffectValueLabels[index], g);
+    WriteSetting(kSection, "RQ" + std::to_string(k), std::to_string(v));
+}
+
+void ApplyEqualizer() {
+    MainAudioEngine.PrepareChannel(ChannelHandle);
+    MainAudioEngine.SetReverb(ChannelHandle, ReverbParams);
+    for (std::int32_t i = 1; i <= 15; ++i) {
+        const std::int32_t v = std::clamp(StoredBandValues[static_cast<std::size_t>(i)], 0, kTop);
+        MainAudioEngine.SetEqBand(ChannelHandle, i, BandCentres[static_cast<std::size_t>(i)], kBandWidth, kMiddle - v);
+    }
+}
+
+std::int32_t OnEqualizerEvent(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t,
+                              std::int32_t, std::int32_t, std::int32_t) {
+    if (event == kEventClick && sender == EqSwitch.GetHandle()) {
+        const bool on = EqSwitch.SetState() == 1;
+        if (on) {
+            MainAudioEngine.PrepareChannel(ChannelHandle);
+            EnableSliders(true);
+            ApplyAll();
+        } else {
+            EnableSliders(false);
+            MainAudioEngine.RemoveEffects(ChannelHandle);
+            MainAudioEngine.SetSpeedAndReverb(ChannelHandle);
+        }
+        WriteSetting(kSection, "OFF", orvo::cp::Utf8ToAnsi(on ? "真" : "假"));
+        return 0;
+    }
+    if (event == kEventClick && sender == EqButtons[1].GetHandle()) {
+        if (EqSwitch.SetState() != 1) return 0;
+        for (std::size_t k = 1; k <= 10; ++k) EffectSliders[k].VerticalValue(kMiddle);
+        for (std::size_t i = 1; i <= 15; ++i) BandSliders[i].VerticalValue(kMiddle);
+        ApplyAll();
+        return 0;
+    }
+    if (event == kEventValueChanged) {
+        for (std::int32_t k = 1; k <= 10; ++k) {
+            if (sender == EffectSliders[static_cast<std::size_t>(k)].GetHandle()) {
+                ApplyEqSlider(k);
+                return 0;
+            }
+        }
+        for (std::int32_t i = 1; i <= 15; ++i) {
+            if (sender == BandSliders[static_cast<std::size_t>(i)].GetHandle()) {
+                ApplyEqBand(i);
+                return 0;
+            }
+        }
+    }
+    return 0;
+}
+
+void ShowEqualizerWindow(std::int32_t x, std::int32_t y) {
+    if (EqWindow.Hwnd()) return;
+    SkinWindowOptions options;
+    options.title_text = Ansi(orvo::cp::Utf8ToAnsi("音效、调音台 Orvo player"));
+    options.rect = RectRecord{x, y, 1000, 400};
+    options.style = 42;
+    options.background_colour = ArgbColor(0xFFFFFF, 100);
+    options.drag_margin_right = 100;
+    if (!EqWindow.Create(options)) return;
+    BuildControls();
+    EqWindow.Visible(true);
+    RunMessageLoop();
+}

@@ -1,0 +1,243 @@
+// The equaliser window on the headless display with the real audio library's silent output: the
+// positions stored and read back, the effects the sliders set on the playing channel, the switch and
+// reset, and the window's own message loop.
+
+#include "shell/EqualizerWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "engine/RuntimeLibrary.h"
+#include "framework/Toolkit.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Paths.h"
+#include "platform/testing/PixelReadback.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+#include "shell/common/Settings.h"
+
+namespace {
+
+const std::string& ProgramFolder() {
+    static const std::string folder =
+        (std::filesystem::temp_directory_path() / ("orvo-eq-" + std::to_string(getpid()))).string();
+    return folder;
+}
+
+std::string SineWav() {
+    const std::string path = ProgramFolder() + "/sine.wav";
+    if (std::filesystem::exists(path)) return path;
+    const std::uint32_t frames = 44100u * 10u, bytes = frames * 4;
+    std::ofstream out(path, std::ios::binary);
+    const auto put = [&out](std::uint32_t value, int n) {
+        for (int i = 0; i < n; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    out.write("RIFF", 4);
+    put(36 + bytes, 4);
+    out.write("WAVEfmt ", 8);
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    out.write("data", 4);
+    put(bytes, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<std::int16_t>(8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 44100.0));
+        put(static_cast<std::uint16_t>(sample), 2);
+        put(static_cast<std::uint16_t>(sample), 2);
+    }
+    return path;
+}
+
+std::string Gbk(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+
+class EqualizerWindowTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        orvo::testing::UseHeadlessDisplay();
+        orvo::clock::UseManual();
+        const std::filesystem::path folder = ProgramFolder();
+        std::filesystem::create_directories(folder / "Bin" / "res");
+        std::filesystem::create_directories(folder / "Bin" / "config");
+        std::filesystem::copy_file(ORVO_BINARY_DIR "/bin/Bin/res/index.skn", folder / "Bin" / "res" / "index.skn",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::error_code ignored;
+        std::filesystem::create_directory_symlink(ORVO_BINARY_DIR "/bin/lib", folder / "lib", ignored);
+        orvo::path::SetProgramFolder(folder.string());
+        ToolkitStartup();
+    }
+    static void TearDownTestSuite() {
+        std::error_code ignored;
+        std::filesystem::remove_all(ProgramFolder(), ignored);
+    }
+    void SetUp() override {
+        std::filesystem::remove(ProgramFolder() + "/Bin/config/Setting.ini");
+        WriteDefaultEqSettings();
+        WriteSetting("Player", "Voice", "77");
+        LoadEqualizerPositions();
+        ReverbParams = {};
+        ASSERT_TRUE(MainAudioEngine.Init(0));
+        ChannelHandle = MainAudioEngine.Open(SineWav());
+        ASSERT_NE(ChannelHandle, 0u);
+        ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+    }
+    void TearDown() override {
+        if (EqWindow.Hwnd()) EqWindow.Destroy();
+        orvo::testing::PumpMessages();
+        MainAudioEngine.FreeChannel(ChannelHandle);
+        ChannelHandle = 0;
+        MainAudioEngine.Free();
+    }
+    // Opens the window; the posted quit ends its message loop once the queue is handled.
+    static void Open() {
+        PostQuitMessage(0);
+        ShowEqualizerWindow(10, 10);
+    }
+    static float BandGain(int band) {
+        const DWORD handle = MainAudioEngine.Effects(ChannelHandle).EqHandles[static_cast<std::size_t>(band - 1)];
+        BASS_DX8_PARAMEQ params{};
+        if (!ORVO_BASS(BASS_FXGetParameters)(handle, &params)) return -1000;
+        return params.fGain;
+    }
+    void Click(const Control& control) {
+        const RectRecord r = control.GetHostRect();
+        orvo::testing::AdvanceAndPump(1000);
+        orvo::testing::Click(EqWindow.Hwnd(), r.left + r.width / 2, r.top + r.height / 2);
+        orvo::testing::PumpMessages();
+        for (int step = 0; step < 100; ++step) orvo::testing::AdvanceAndPump(10);  // the switch's slide, tick by tick
+    }
+};
+
+TEST(EqualizerRecords, ReverbSlidersGiveRecordsTheLibraryAccepts) {
+    struct Case {
+        std::int32_t k, v, echo;
+        float mix, time;
+    };
+    const Case cases[] = {
+        {3, 0, 0, -6.43f, 0.001f},  {3, 1, 0, -7.04f, 500},      {3, 6, 0, -10.89f, 3000}, {3, 7, 0, -11.89f, 3000},
+        {3, 14, 0, -27.68f, 3000},  {3, 15, 0, -96, 3000},       {3, 30, 0, -96, 3000},    {4, 0, 0, -6.43f, 0.001f},
+        {4, 1, 0, -7.04f, 3000},    {5, 0, 0, 0, 0.001f},        {5, 5, 12, 0, 12},        {5, 6, 30, -1.01f, 30},
+        {5, 10, 0, -6.43f, 0.001f}, {5, 14, 0, -19.74f, 0.001f}, {5, 16, 0, -96, 0.001f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.k) + " at " + std::to_string(c.v));
+        const BASS_DX8_REVERB record = ReverbRecordFor(c.k, c.v, c.echo);
+        EXPECT_NEAR(record.fReverbMix, c.mix, 0.01);
+        EXPECT_NEAR(record.fReverbTime, c.time, 1e-4);
+        EXPECT_EQ(record.fInGain, 0.0f);
+        EXPECT_EQ(record.fHighFreqRTRatio, 0.001f);
+    }
+}
+
+TEST(EqualizerRecords, SpeedSliderFactors) {
+    EXPECT_FLOAT_EQ(SpeedFactorFor(0), 1.5f);
+    EXPECT_NEAR(SpeedFactorFor(14), 1.0333f, 1e-4);
+    EXPECT_EQ(SpeedFactorFor(15), 0.0f);
+    EXPECT_NEAR(SpeedFactorFor(16), 0.9677f, 1e-4);
+    EXPECT_NEAR(SpeedFactorFor(30), 1 / 1.5f, 1e-6);
+}
+
+TEST_F(EqualizerWindowTest, HandEditedPositionsAreClampedOrTheMiddle) {
+    struct Case {
+        const char* text;
+        std::int32_t position;
+    };
+    const Case cases[] = {{"0", 0}, {"07", 7}, {"30", 30}, {"45", 30}, {"-3", 0},
+                          {"abc", 15}, {"", 15}, {" 5", 5}, {"１２", 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteSetting("EQconfig", "EQ4", Gbk(c.text));
+        EXPECT_EQ(ReadEqualizerPosition("EQ4"), c.position);
+    }
+    EXPECT_EQ(ReadEqualizerPosition("EQ99"), 15);
+}
+
+TEST_F(EqualizerWindowTest, DefaultPositionsGiveFlatBandsAtASongStart) {
+    ApplyEqualizer();
+    ApplyEqualizer();  // again: one set of effects
+    for (int band = 1; band <= 15; ++band) EXPECT_EQ(BandGain(band), 0.0f) << band;
+}
+
+TEST_F(EqualizerWindowTest, SwitchSlidersResetAndTheStoredPositions) {
+    Open();
+    ASSERT_NE(EqWindow.Hwnd(), nullptr);
+    const HWND first = EqWindow.Hwnd();
+    ShowEqualizerWindow(10, 10);  // returns at once while the window exists
+    EXPECT_EQ(EqWindow.Hwnd(), first);
+    EXPECT_TRUE(BandSliders[1].Disabled());  // "OFF" reads "假"
+    orvo::testing::AdvanceAndPump(60);
+    orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(EqWindow.Hwnd()), "shell-equalizer-first");
+
+    Click(EqSwitch);
+    EXPECT_EQ(EqSwitch.SetState(), 1);
+    EXPECT_EQ(ReadSetting("EQconfig", "OFF"), Gbk("真"));
+    EXPECT_FALSE(BandSliders[1].Disabled());
+
+    // Bands: position 0 boosts by 15 dB, 30 cuts by 15, 15 is flat.
+    const std::pair<std::int32_t, std::int32_t> bands[] = {{0, 15}, {30, -15}, {15, 0}};
+    for (auto [position, gain] : bands) {
+        BandSliders[11].VerticalValue(position);
+        ApplyEqBand(11);
+        EXPECT_EQ(BandGain(11), static_cast<float>(gain));
+        EXPECT_EQ(BandValueLabels[11].GetTextAnsi(), std::to_string(gain));
+        EXPECT_EQ(ReadSetting("EQconfig", "EQ11"), std::to_string(position));
+        EXPECT_EQ(StoredBandValues[11], position);
+    }
+
+    // Speed at position 0: 1.5 times the rate saved when the effects were attached.
+    const float saved = static_cast<float>(MainAudioEngine.Effects(ChannelHandle).SavedRate);
+    EffectSliders[6].VerticalValue(0);
+    ApplyEqSlider(6);
+    EXPECT_NEAR(MainAudioEngine.GetFrequency(ChannelHandle), saved * 1.5f, 1.0f);
+    EXPECT_EQ(EffectValueLabels[6].GetTextAnsi(), "15");
+
+    // The reverb the library holds is the clamped record.
+    EffectSliders[3].VerticalValue(1);
+    ApplyEqSlider(3);
+    const BASS_DX8_REVERB held = MainAudioEngine.GetReverbParameters(ChannelHandle);
+    EXPECT_NEAR(held.fReverbMix, -7.04f, 0.01);
+    EXPECT_NEAR(held.fReverbTime, 500.0f, 1e-3);
+
+    // Off: the effects go and the rate comes back; reset while off changes nothing.
+    Click(EqSwitch);
+    EXPECT_EQ(ReadSetting("EQconfig", "OFF"), Gbk("假"));
+    EXPECT_TRUE(BandSliders[1].Disabled());
+    EXPECT_NEAR(MainAudioEngine.GetFrequency(ChannelHandle), saved, 1.0f);
+    Click(EqButtons[1]);
+    EXPECT_EQ(ReadSetting("EQconfig", "RQ6"), "0");
+
+    // On again, then reset: every key back to "15".
+    Click(EqSwitch);
+    Click(EqButtons[1]);
+    for (int k = 1; k <= 10; ++k) EXPECT_EQ(ReadSetting("EQconfig", "RQ" + std::to_string(k)), "15") << k;
+    for (int i = 1; i <= 15; ++i) EXPECT_EQ(ReadSetting("EQconfig", "EQ" + std::to_string(i)), "15") << i;
+    EXPECT_EQ(ReadSetting("Player", "Voice"), "77");  // other keys untouched
+
+    // Closing destroys the window; the next opening builds it again with the stored positions.
+    BandSliders[3].VerticalValue(4);
+    ApplyEqBand(3);
+    EqWindow.Destroy();
+    orvo::testing::PumpMessages();
+    EXPECT_EQ(EqWindow.Hwnd(), nullptr);
+    LoadEqualizerPositions();
+    Open();
+    ASSERT_NE(EqWindow.Hwnd(), nullptr);
+    EXPECT_EQ(BandSliders[3].VerticalValue(), 4);
+    EXPECT_EQ(BandValueLabels[3].GetTextAnsi(), "11");
+    orvo::testing::AdvanceAndPump(60);
+    orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(EqWindow.Hwnd()), "shell-equalizer");
+}
+
+}  // namespace
