@@ -9,6 +9,7 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
 #include "platform/testing/InetHooks.h"
+#include "platform/win/Message.h"
 #include "shell/common/Settings.h"
 
 namespace {
@@ -110,7 +111,8 @@ TEST_F(LyricsSearchWindowTest, OpeningShowsTheSongAndDropsFetchesWhileOpen) {
     orvo::test::PumpMessagesOnce();
     EXPECT_TRUE(server_->Requests().empty());
 
-    SearchWindow.Destroy();
+    SendMessageW(SearchWindow.Hwnd(), WM_CLOSE, 0, 0);  // what the caption's close button does
+    EXPECT_EQ(SearchWindow.Hwnd(), nullptr);
     SetSongPath("D:\\Music\\Other - Tune.mp3");
     OpenSearchWindow(1);
     EXPECT_EQ(SearchEdits[0].GetTextAnsi(), "Tune");
