@@ -22,3 +22,8 @@ DWORD LoadGroupsThread(LPVOID) {
 
 // Stands in for the audio start-up until it lands.
 void InitAudio() {}
+
+// Stand in for the playback controller until it lands: nothing plays, so nothing changes.
+void SetPlayState(std::int32_t, std::optional<std::int32_t>, std::optional<std::int32_t>) {}
+void PlayNext(std::int32_t) {}
+void PlayPrevious(std::int32_t) {}

@@ -70,20 +70,24 @@ TEST_F(TaskbarButtonTest, InitSucceedsOnceAndTheProgressReachesTheLauncherEntry)
         double progress;
     };
     const Step steps[] = {
-        {2, 0, 0, true, 0.0},    {-1, 500, 1000, true, 0.5}, {8, 0, 0, true, 0.5},
+        {2, 0, 0, true, 0.0},    {-1, 500, 1000, true, 0.5}, {8, 0, 0, true, 0.5},  // paused: unchanged
         {-1, -5, 1000, true, 0}, {-1, 1500, 1000, true, 1},  {-1, 7, 0, true, 0},
         {0, 0, 0, false, 0},
     };
+    // Every step above changes what a dock shows but the pause, which sends nothing.
     size_t expected = 0;
+    bool shown_visible = false;  // what the dock shows, as the steps change it
+    double shown_progress = -1;
     for (const auto& s : steps) {
         if (s.state >= 0) {
             ASSERT_TRUE(button.SetProgressState(s.state));
         } else {
             ASSERT_TRUE(button.SetProgressValue(s.done, s.total));
         }
-        const auto before = TrayDesktop().LauncherUpdates();
-        const bool changes = before.empty() || before.back().visible != s.visible ||
-                             (s.visible && before.back().progress != s.progress);
+        const bool changes =
+            expected == 0 || shown_visible != s.visible || (s.visible && shown_progress != s.progress);
+        shown_visible = s.visible;
+        shown_progress = s.progress;
         if (!changes) continue;
         ASSERT_TRUE(TrayDesktop().WaitForLauncherUpdates(++expected)) << s.state << " " << s.done;
         const auto u = TrayDesktop().LauncherUpdates().back();
@@ -92,6 +96,7 @@ TEST_F(TaskbarButtonTest, InitSucceedsOnceAndTheProgressReachesTheLauncherEntry)
             EXPECT_DOUBLE_EQ(u.progress, s.progress) << s.done << "/" << s.total;
         }
     }
+    EXPECT_EQ(TrayDesktop().LauncherUpdates().size(), expected);
 }
 
 TEST_F(TaskbarButtonTest, ThumbnailPartsAreKeptInTheLayersStateOnly) {

@@ -37,6 +37,10 @@ void StartTrayTests() {
         std::filesystem::create_directories(folder / "Bin" / "res");
         std::filesystem::copy_file(ORVO_BINARY_DIR "/bin/Bin/res/index.skn", folder / "Bin" / "res" / "index.skn",
                                    std::filesystem::copy_options::overwrite_existing);
+        // The recording stand-in of the audio library, for the volume actions of the tray menu.
+        std::filesystem::create_directories(folder / "lib");
+        std::error_code exists;
+        std::filesystem::create_symlink(FAKE_BASS_PATH, folder / "lib" / "bass.so", exists);
         orvo::path::SetProgramFolder(folder.string());
         ToolkitStartup();
         std::atexit([] {

@@ -2,6 +2,7 @@
 #include "platform/shell/detail/ShellHooks.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -17,6 +18,7 @@ std::unique_ptr<BusConnection> s_bus;
 std::vector<std::function<void(BusConnection&)>> s_setups;
 std::chrono::steady_clock::time_point s_last_try{};
 std::string s_last_address;
+pid_t s_owner_pid = 0;  // the process that opened s_bus (a forked child must not use its copy)
 
 std::string SessionAddress() {
     if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
@@ -35,6 +37,11 @@ BusConnection* SessionBus() {
     BusConnection* opened = nullptr;
     {
         std::lock_guard lock(s_mutex);
+        if (s_bus && s_owner_pid != ::getpid()) {
+            // A copy made by fork: its socket is the parent's and its thread does not exist here.
+            static_cast<void>(s_bus.release());
+            s_last_address.clear();
+        }
         if (s_bus && s_bus->IsConnected()) return s_bus.get();
         const std::string address = SessionAddress();
         const auto now = std::chrono::steady_clock::now();
@@ -43,6 +50,7 @@ BusConnection* SessionBus() {
         s_last_address = address;
         if (s_bus) s_bus->Close();
         if (!s_bus) s_bus = std::make_unique<BusConnection>();
+        s_owner_pid = ::getpid();
         if (!s_bus->Open(address)) return nullptr;
         opened = s_bus.get();
         setups = s_setups;
@@ -63,6 +71,7 @@ void AddSessionBusSetup(std::function<void(BusConnection&)> setup) {
 
 void CloseSessionBus() {
     std::lock_guard lock(s_mutex);
+    if (s_bus && s_owner_pid != ::getpid()) static_cast<void>(s_bus.release());
     if (s_bus) s_bus->Close();
     s_last_address.clear();
     s_last_try = {};
