@@ -139,7 +139,7 @@ void LoadLyricsFile(std::int32_t ask) {
     MainLyricsView.ClearLyrics();
     std::string lrc;
     if (PlayerState[1] == kSourceSongList || PlayerState[1] == kSourcePlayQueue) {
-        const std::string beside = SongLyricsPath(PlayingSongPath);
+        const std::string beside = LyricsPathBesideSong(PlayingSongPath);
         if (!beside.empty() && PathFileExistsA(beside.c_str())) {
             lrc = beside;
         } else {
@@ -153,15 +153,4 @@ void LoadLyricsFile(std::int32_t ask) {
         return;
     }
     if (ask == 1) SendCompanionCommand(CompanionCommand::FetchLyrics);
-}
-
-std::string SongLyricsPath(std::string_view song_path) {
-    if (song_path.empty() || song_path.find("://") != std::string_view::npos) return {};
-    if (song_path.front() != '/' && song_path.front() != '\\') return {};
-    const std::string name = FileNameOfPath(song_path);
-    const std::string_view folder = song_path.substr(0, song_path.size() - name.size());
-    const std::string stem = FileNameWithoutExtension(name);
-    // FileNameWithoutExtension gives "" for a name without a dot (and for ".x", whose stem is "").
-    const bool has_dot = FileExtension(name) != name;
-    return std::string(folder) + (has_dot ? stem : name) + ".lrc";
 }

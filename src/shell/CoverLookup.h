@@ -21,8 +21,3 @@ void LoadCover(std::int32_t ask = 0);
 void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_default = 0);
 // ask 1 lets the lookup ask the companion for missing lyrics.
 void LoadLyricsFile(std::int32_t ask = 0);
-
-// The lyrics file beside the song: its folder and its file name with the text after the name's last
-// dot replaced by "lrc" (".lrc" appended without one). "" for an empty path, a web address ("://")
-// or a path that is not absolute (starting with "/" or "\").
-std::string SongLyricsPath(std::string_view song_path);

@@ -240,27 +240,6 @@ TEST_F(CoverLookupTest, TagTextsStayInsideTheCacheFolders) {
     EXPECT_TRUE(Near(Background(), kBlue));
 }
 
-TEST_F(CoverLookupTest, SongLyricsPathReplacesTheFileNamesOwnExtension) {
-    struct Case {
-        const char* song;
-        const char* lyrics;
-    };
-    const Case cases[] = {
-        {"/m/song.mp3", "/m/song.lrc"},
-        {"/m/a.b.flac", "/m/a.b.lrc"},
-        {"/m/x.y/song", "/m/x.y/song.lrc"},
-        {"\\m\\song.mp3", "\\m\\song.lrc"},
-        {"/m/name.", "/m/name..lrc"},
-        {"http://host/song.mp3", ""},
-        {"song.mp3", ""},
-        {"", ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.song);
-        EXPECT_EQ(SongLyricsPath(c.song), c.lyrics);
-    }
-}
-
 TEST_F(CoverLookupTest, LyricsBesideTheSongWinOverTheLyricsFolder) {
     const std::string music = ProgramFolder() + "/music/x.y";
     PlayingSongPath = music + "/song";
