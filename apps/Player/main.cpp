@@ -1,4 +1,5 @@
 // The companion program: the toolkit first, then its start-up, which runs until the process ends.
+#include "companion/AboutWindow.h"
 #include "companion/CompanionStartup.h"
 #include "companion/LyricsSearchWindow.h"
 #include "companion/SettingsWindow.h"
@@ -10,6 +11,7 @@ int main() {
     GetCompanionActions().OpenSearchWindow = OpenSearchWindow;
     GetCompanionActions().OpenSettingsWindow = OpenSettingsWindow;
     GetCompanionActions().OpenThemeWindow = OpenThemeWindow;
+    GetCompanionActions().OpenAboutWindow = OpenAboutWindow;
     CompanionStartup();
     return 0;
 }
