@@ -1,0 +1,93 @@
+// libFuzzer target over MultiLineTextEdit's editing on the headless display: each input is a
+// sequence of steps (keys with or without Ctrl, typed units among them surrogates, CR, LF and code
+// 128, clicks, drags and wheel turns) on an editable or read-only box; after every step the caret
+// and the anchor must lie inside the text and never between the units of a surrogate pair.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "controls/ControlGeometry.h"
+#include "controls/MultiLineTextEdit.h"
+#include "framework/ControlCode.h"
+#include "framework/HandleOps.h"
+#include "framework/SkinWindow.h"
+#include "framework/Toolkit.h"
+#include "framework/WideChars.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Paths.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+
+namespace {
+
+SkinWindow& Host() {
+    static SkinWindow* window = [] {
+        orvo::testing::UseHeadlessDisplay();
+        orvo::clock::UseManual();
+        const auto folder = std::filesystem::temp_directory_path() / ("orvo-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        orvo::path::SetProgramFolder(folder.string());
+        ToolkitStartup();
+        auto* w = new SkinWindow();
+        SkinWindowOptions options;
+        options.rect = RectRecord{0, 0, 300, 200};
+        options.caption_drag = false;
+        w->Create(options);
+        w->Visible(true);
+        return w;
+    }();
+    return *window;
+}
+
+void Check(MultiLineTextEdit& box) {
+    const std::u16string units = orvo::text::WideChars(box.GetText());
+    const auto length = static_cast<std::int32_t>(units.find(u'\0') == std::u16string::npos ? units.size()
+                                                                                           : units.find(u'\0'));
+    for (std::int32_t index : {box.GetCaret(), box.Anchor()}) {
+        if (index < 0 || index > length) __builtin_trap();
+        if (index > 0 && index < length && units[static_cast<size_t>(index)] >= 0xDC00 &&
+            units[static_cast<size_t>(index)] <= 0xDFFF && units[static_cast<size_t>(index) - 1] >= 0xD800 &&
+            units[static_cast<size_t>(index) - 1] <= 0xDBFF) {
+            __builtin_trap();
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    SkinWindow& host = Host();
+    if (size < 1) return 0;
+    MultiLineTextEdit box;
+    const bool editable = (data[0] & 1) != 0;
+    box.Create(host.Handle(), RectRecord{10, 10, 200, 120}, orvo::text::WideTextFromUtf8("ab\r\ncd \xF0\x9F\x8E\xB5 ef"),
+               MakeTextStyle(544), {}, editable);
+    box.SetFocus();
+    const std::string before = box.GetTextAnsi();
+    for (size_t i = 1; i + 2 < size; i += 3) {
+        const std::uint8_t op = data[i] % 8;
+        const auto value = static_cast<std::uint16_t>(data[i + 1] | (data[i + 2] << 8));
+        switch (op) {
+            case 0: box.OnChar(value); break;
+            case 1: box.OnChar(value % 4 == 0 ? 13 : value % 4 == 1 ? 10 : value % 4 == 2 ? 128 : 0xD83C); break;
+            case 2: box.OnKeyDown(value & 0xFF); break;
+            case 3: {
+                orvo::testing::KeyDown(VK_CONTROL);
+                box.OnKeyDown("XCVA"[value % 4]);
+                orvo::testing::KeyUp(VK_CONTROL);
+                break;
+            }
+            case 4: SendControlCode(box.GetHandle(), kCodeLeftDown, orvo::controls::PackPoint({value % 256 - 20, value / 256 - 20}), 0); break;
+            case 5: SendControlCode(box.GetHandle(), kCodeMouseMove, orvo::controls::PackPoint({value % 256 - 20, value / 256 - 20}), 0); break;
+            case 6: box.OnWheel(static_cast<std::int16_t>(value) % 5); break;
+            default: box.Select(value % 40 - 5, value / 40 % 40 - 5); break;
+        }
+        Check(box);
+    }
+    if (!editable && box.GetTextAnsi() != before) __builtin_trap();
+    box.Destroy();
+    return 0;
+}
