@@ -12,6 +12,38 @@
 
 namespace {
 
+// A 24-bit BMP whose top-left quarter is red and the rest blue.
+orvo::Bytes QuarterBmp(int size) {
+    const int row = (size * 3 + 3) / 4 * 4;
+    orvo::Bytes out;
+    const auto put = [&out](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    out.push_back('B');
+    out.push_back('M');
+    put(54 + row * size, 4);
+    put(0, 4);
+    put(54, 4);
+    put(40, 4);
+    put(size, 4);
+    put(size, 4);
+    put(1, 2);
+    put(24, 2);
+    put(0, 4);
+    put(row * size, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    for (int y = size - 1; y >= 0; --y) {  // bottom-up rows
+        for (int x = 0; x < size; ++x) put(x < size / 2 && y < size / 2 ? 0xFF0000 : 0x0000FF, 3);
+        for (int pad = size * 3; pad < row; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
+bool Reddish(std::uint32_t c) { return ((c >> 16) & 0xFF) > 180 && (c & 0xFF) < 80; }
+
 class NowPlayingViewsTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -130,6 +162,31 @@ TEST_F(NowPlayingViewsTest, DiscTurnsOneDegreePerTickAndWrapsToOne) {
     panel.SetViewMode(1);
     EXPECT_TRUE(panel.Disc().Visible());
     EXPECT_FALSE(panel.Disc().Turning());
+}
+
+TEST_F(NowPlayingViewsTest, TheDiscTurnsItsPictureClockwise) {
+    DiscPanel panel;
+    ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", 1));
+    panel.SetCover(QuarterBmp(156), "Artist", 0, 0);
+    EXPECT_EQ(panel.Disc().RealPicture(), 1);
+    panel.Disc().Refresh();
+    // The disc sits at (43, 18); at angle 0 the red quarter is at the top left.
+    auto pixel = [this](int x, int y) {
+        return orvo::test::Straight(orvo::test::Presented(m_window).At(43 + x, 18 + y));
+    };
+    EXPECT_TRUE(Reddish(pixel(45, 50)));
+    EXPECT_FALSE(Reddish(pixel(110, 50)));
+    panel.SetPlaying(1);
+    for (int i = 0; i < 90; ++i) orvo::testing::AdvanceAndPump(50);
+    EXPECT_EQ(panel.Disc().Angle(), 90);
+    EXPECT_TRUE(Reddish(pixel(110, 50)));
+    EXPECT_FALSE(Reddish(pixel(45, 50)));
+    orvo::test::Look(orvo::test::Presented(m_window), "disc-turned");
+
+    // Bytes that do not decode draw nothing for the panel's picture and do not stop the disc.
+    panel.SetCover(orvo::Bytes{1, 2, 3}, "x", 4, 1);
+    orvo::testing::AdvanceAndPump(50);
+    EXPECT_EQ(panel.Disc().Angle(), 91);
 }
 
 TEST_F(NowPlayingViewsTest, DiscCoverKeepsItsCaptionRatingAndQuality) {
