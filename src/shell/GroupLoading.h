@@ -1,7 +1,28 @@
 #pragma once
-// The group-loading thread started at start-up. Threads: its own thread.
+// Filling the group list, the album grid and the song list from the song database: the start-up load
+// on its own thread, the reload of tab 1, and the copies of an album, the liked songs or all songs
+// into the song list or the play queue.
+// Threads: LoadGroupsThread runs on the group-loading thread and only reads the database; everything
+// it fills is handed to the UI thread through UiTaskQueue. All else runs on the UI thread.
+
+#include <cstdint>
+#include <string_view>
 
 #include "platform/kernel/WinTypes.h"
 
-// Fills the group list and the album grid from the song database; parameter 0. Returns 0.
+// Kinds of CopyListItems and CollectSongs.
+enum ListCopyKind : std::int32_t { kCopyAlbum = 0, kCopyLiked = 1, kCopyAllSongs = 2, kCopyAlbumToQueue = 3 };
+
+// reload 0 (start-up): every table also becomes a row of the group list with its song references;
+// 1: only the grid is filled again. UI thread.
+void LoadAllGroups(std::int32_t reload);
+// The group-loading thread's procedure (parameter 0 at start-up): reads the tables and their songs
+// and hands each group to the UI thread, in table order.
 DWORD LoadGroupsThread(LPVOID parameter);
+// True from the start of LoadGroupsThread until the UI thread has taken its last group.
+bool IsStartupLoadRunning();
+void CopyListItems(std::int32_t kind, std::int32_t album);
+// Every group's songs (kind 1 only those rated 5) into the song list, in table order.
+void CollectSongs(std::int32_t kind, std::int32_t album);
+// One table's songs; the table name is quoted as an identifier.
+void CollectTableSongs(std::int32_t row, std::string_view table, std::int32_t kind, std::int32_t album);

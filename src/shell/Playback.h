@@ -1,16 +1,52 @@
 #pragma once
-// Playback: the audio start-up and the play state (the controller). Threads: the UI thread only.
+// The playback controller: turns a chosen row of the song list or of the play queue into a playing
+// channel and keeps the main window in step with it (the play, pause and stopped states, the progress
+// timer with the end-of-song step, previous and next by play mode) and starts the audio at program
+// start. ChannelHandle is in engine/AudioEngine.h, the rest of the state in engine/PlaybackState.h.
+// Threads: the UI thread only (window messages and the two timers of MainWindowHandle).
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
-// Starts the audio library on the "sound" device and loads the stored equaliser positions.
-void InitAudio();
+#include "platform/kernel/WinTypes.h"
 
+// Timer ids on MainWindowHandle.
+inline constexpr UINT_PTR kProgressTimerId = 1024;  // 200 ms from a play start, 100 ms after the seek bar
+inline constexpr UINT kProgressTimerMs = 200;
+inline constexpr UINT kProgressTimerAfterSeekBarMs = 100;
+
+// Play sources (PlayerState[1]).
+enum PlaySource : std::int32_t { kSourceSongList = 1, kSourcePlayQueue = 4 };
+
+// Window states of SetPlayState.
+enum PlayStateCode : std::int32_t { kStateStopped = 0, kStatePlaying = 1, kStatePaused = 3 };
+
+// Opens and plays row `index` (one-based) of the list named by `source`; `path` is its file (ANSI).
+// A file that does not open is marked faulty in its list and reported once by a balloon.
+void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source);
 // 1 play or resume, 3 pause, 0 the stopped display; other states do nothing. `restart` is used by
 // state 1 only; the play count shows on the badge strip (absent: that of the song's fresh start).
 void SetPlayState(std::int32_t state, std::optional<std::int32_t> restart = std::nullopt,
                   std::optional<std::int32_t> play_count = std::nullopt);
 // The next or previous row of the play queue by play mode; fade non-zero fades the song out first.
+// While a fade runs, every further song change is ignored.
 void PlayNext(std::int32_t fade);
 void PlayPrevious(std::int32_t fade);
+// The procedure of timer 1024: the seek bar, the time label, the taskbar progress and the end of a song.
+void OnProgressTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
+// "mm:ss" with at least two digits each (3600 gives "60:00", 6000 "100:00").
+std::string SecondsToMinSec(double seconds);
+// The bit-rate badge: kbit/s rounded to one decimal, without decimals when whole ("255.9", "320").
+std::string BitrateCaption(float kbps);
+// Starts the audio once after the main window exists: the device of [Setting] "sound", the
+// visualisation library, the codec plug-ins and the stored equaliser positions.
+void InitAudio();
+
+// True while the window shows the playing state (between SetPlayState 1 and 0 or 3).
+bool IsPlayingShown();
+// True while a fade before a song change runs.
+bool IsFading();
+// Forgets the controller's own state between songs (failed-open count, fade, shown state); tests.
+void ResetPlaybackController();

@@ -1,5 +1,6 @@
 #include "shell/Startup.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -145,7 +146,8 @@ void BuildMainWindow() {
     (void)orvo::library::OpenSongDatabase();
     using namespace orvo::settings;
     BkgColorText = ReadSetting(kPlayer, kBkgColor);
-    CurrentVolume = SettingToInt(ReadSetting(kPlayer, kVoice));
+    // A volume outside 0-100 is taken as the nearer end.
+    CurrentVolume = std::clamp(SettingToInt(ReadSetting(kPlayer, kVoice)), 0, 100);
     PlayerState[2] = SettingToInt(ReadSetting(kPlayer, kPlayMode));
     PlayerState[3] = SettingToInt(ReadSetting(kSetting, kMui));
     const std::string background = orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";

@@ -29,6 +29,7 @@ TestInstallation::TestInstallation(const std::string& folder_name) {
     ::chmod((m_folder + "/Player").c_str(), 0755);
     fs::create_symlink(ORVO_BINARY_DIR "/bin/lib/SQLibrary.so", m_folder + "/lib/SQLibrary.so");
     fs::create_symlink(FAKE_BASS_PATH, m_folder + "/lib/bass.so");
+    fs::create_symlink(ORVO_BINARY_DIR "/bin/lib/bass_sfx.so", m_folder + "/lib/bass_sfx.so");
     fs::copy_file(ORVO_BINARY_DIR "/bin/Bin/res/index.skn", m_folder + "/Bin/res/index.skn");
     ::setenv("ORVO_FAKE_BASS_LOG", m_audio_log.c_str(), 1);
 }

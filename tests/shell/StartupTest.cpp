@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
@@ -24,6 +26,7 @@
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
+#include "shell/ShellGlobals.h"
 #include "shell/common/Settings.h"
 
 namespace {
@@ -43,6 +46,11 @@ int StartProgram(const TestInstallation& installation, const std::string& stderr
         orvo::clock::UseReal();
         orvo::path::SetProgramFolder(installation.folder());
         ToolkitStartup();
+        // The program runs until its window is closed: close it as soon as it is there.
+        std::thread([] {
+            for (int i = 0; i < 2000 && !MainWindowHandle; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (MainWindowHandle) PostMessageW(MainWindowHandle, WM_CLOSE, 0, 0);
+        }).detach();
         AppStartup();
     });
 }

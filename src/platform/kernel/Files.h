@@ -124,7 +124,8 @@ BOOL MakeSureDirectoryPathExists(LPCSTR path);
 // ---- folder listing -----------------------------------------------------------------------------
 
 // pattern = folder + mask; the mask's "*" and "?" match without regard to ASCII case, "*.*" matches
-// every name and a trailing ".*" also matches names without an extension. Entries come in the file
+// every name and a trailing ".*" also matches names without an extension; a mask that is an
+// installation name (MapInstallName: "cod_*.dll") also matches what it maps to ("cod_midi.so"). Entries come in the file
 // system's order, "." and ".." included; names that are not valid UTF-8 on disk or longer than
 // MAX_PATH - 1 ANSI bytes are skipped (no A function could open them). INVALID_HANDLE_VALUE with
 // ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND when the folder is missing.

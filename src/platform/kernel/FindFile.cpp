@@ -141,12 +141,15 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         SetLastError(errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    // An installation name in the mask ("cod_*.dll") also finds the file it maps to ("cod_midi.so").
+    const std::u16string mapped_mask =
+        orvo::cp::Utf8ToWide(orvo::path::MapInstallName(orvo::cp::WideToUtf8(mask)));
     std::vector<WIN32_FIND_DATAA> entries;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string utf8(entry->d_name);
         const std::u16string wide = orvo::cp::Utf8ToWide(utf8);
         if (orvo::cp::WideToUtf8(wide) != utf8) continue;  // not valid UTF-8 on disk
-        if (!MaskMatches(mask, wide)) continue;
+        if (!MaskMatches(mask, wide) && (mapped_mask == mask || !MaskMatches(mapped_mask, wide))) continue;
         const std::string ansi = orvo::cp::WideToAnsi(wide);
         if (ansi.size() >= MAX_PATH) continue;
         entries.emplace_back();

@@ -34,7 +34,8 @@ std::set<std::string> Find(const std::string& pattern, DWORD* first_error = null
 class FindFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* name : {"a.mp3", "B.MP3", "c.mp3.txt", "readme", "x.wave", "x.wav", "ab.flac"}) {
+        for (const char* name : {"a.mp3", "B.MP3", "c.mp3.txt", "readme", "x.wave", "x.wav", "ab.flac",
+                                 "cod_midi.so", "cod_x.dll", "Player"}) {
             m_dir.Write(name, "data");
         }
         m_dir.Write("\xE9\x9F\xB3.mp3", "12345");  // 音.mp3 on disk
@@ -57,10 +58,15 @@ TEST_F(FindFileTest, MasksMatchWithoutRegardToCase) {
         {"?.mp3", {"a.mp3", "B.MP3", "\xD2\xF4.mp3"}},  // one character, however many bytes
         {"a?.*", {"ab.flac"}},
         {"readme.*", {"readme"}},
-        {"*.", {"readme", "Sub"}},
+        {"*.", {"readme", "Sub", "Player"}},
         {"A.MP3", {"a.mp3"}},
+        // Installation names find the files they map to, and still themselves.
+        {"cod_*.dll", {"cod_midi.so", "cod_x.dll"}},
+        {"COD_MIDI.DLL", {"cod_midi.so"}},
+        {"Player.exe", {"Player"}},
+        {"*.so", {"cod_midi.so"}},
         {"*.*", {".", "..", "a.mp3", "B.MP3", "c.mp3.txt", "readme", "x.wave", "x.wav", "ab.flac",
-                 "\xD2\xF4.mp3", "Sub"}},
+                 "\xD2\xF4.mp3", "Sub", "cod_midi.so", "cod_x.dll", "Player"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Find(m_dir.path() + "\\" + c.mask), c.names) << c.mask;

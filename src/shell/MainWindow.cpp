@@ -1,0 +1,341 @@
+#include "shell/MainWindow.h"
+
+#include <string>
+
+#include "engine/PlaybackState.h"
+#include "framework/Colour.h"
+#include "framework/SkinResources.h"
+#include "framework/TextStyle.h"
+#include "framework/WideChars.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+#include "shell/MainWindowHook.h"
+#include "shell/MainWindowEvents.h"
+#include "shell/Menus.h"
+#include "shell/ServiceBindings.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TrayMenuWiring.h"
+#include "shell/common/Settings.h"
+
+std::array<ShapeControl, 11> MainShapes;
+std::array<BarShape, 6> MainBars;
+std::array<ImageButton, 11> MainImageButtons;
+std::array<TextLabel, 11> MainLabels;
+std::array<TextLabel, 11> SideLabels;
+std::array<ImageButton, 11> SideImageButtons;
+std::array<TextEdit, 3> MainEdits;
+std::array<Button, 11> MainButtons;
+std::array<Button, 11> TabButtons;
+std::array<Slider, 6> MainSliders;
+
+namespace {
+
+using C = MainControl;
+using H = MainHandler;
+
+constexpr MainControlRow kMainControls[] = {
+    {C::Shape1, C::Window, {0, 25, 1001, 580}, true, H::None},
+    {C::Shape2, C::Shape1, {0, 50, 1001, 470}, true, H::None},
+    {C::Shape3, C::Window, {760, 25, 240, 517}, true, H::None},
+    {C::Shape4, C::Shape1, {0, 0, 200, 517}, true, H::None},
+    {C::Shape5, C::Shape1, {199, 0, 562, 517}, true, H::None},
+    {C::Shape6, C::Shape1, {199, 0, 562, 517}, false, H::None},
+    {C::Shape7, C::Window, {0, 25, 761, 517}, false, H::None},
+    {C::TransportBar, C::Window, {0, 540, 1001, 70}, true, H::None},
+    {C::QueueButton, C::TransportBar, {780, 16, 30, 30}, true, H::PlayerButtons},
+    {C::QueueCount, C::TransportBar, {810, 22, 50, 17}, true, H::None},
+    {C::AlbumHeader, C::Shape6, {0, 0, 562, 517}, true, H::ControlEvent},
+    {C::SongList, C::Shape6, {20, 193, 520, 310}, true, H::ControlEvent},
+    {C::LevelMeter, C::Window, {0, 0, 110, 30}, true, H::None},
+    {C::Lyrics, C::Shape3, {0, 220, 240, 290}, true, H::PlayerButtons},
+    {C::AlbumGrid, C::Shape5, {0, 50, 562, 467}, true, H::ControlEvent},
+    {C::AlbumCount, C::Shape5, {11, 25, 300, 17}, true, H::None},
+    {C::SearchEdit, C::Shape4, {15, 5, 170, 30}, true, H::None},
+    {C::GroupNameEdit, C::Shape4, {2, 370, 150, 30}, false, H::None},
+    {C::ConfirmButton, C::Shape4, {155, 370, 40, 30}, false, H::ControlEvent},
+    {C::Tab1, C::Shape4, {0, 70, 199, 30}, true, H::ControlEvent},
+    {C::Tab2, C::Shape4, {0, 100, 199, 30}, true, H::ControlEvent},
+    {C::Tab3, C::Shape4, {0, 130, 199, 30}, true, H::ControlEvent},
+    {C::Tab4, C::Shape4, {0, 220, 199, 30}, true, H::ControlEvent},
+    {C::Tab5, C::Shape4, {0, 250, 199, 30}, true, H::ControlEvent},
+    {C::Tab6, C::Shape4, {0, 280, 199, 30}, true, H::ControlEvent},
+    {C::PreviousButton, C::TransportBar, {57, 13, 46, 36}, true, H::PlayerButtons},
+    {C::PlayButton, C::TransportBar, {101, 13, 46, 36}, true, H::PlayerButtons},
+    {C::NextButton, C::TransportBar, {145, 13, 46, 36}, true, H::PlayerButtons},
+    {C::LengthLabel, C::TransportBar, {670, 22, 60, 30}, true, H::None},
+    {C::PositionLabel, C::TransportBar, {715, 22, 50, 30}, true, H::None},
+    {C::TitleLabel, C::TransportBar, {210, 23, 250, 30}, true, H::None},
+    {C::Heading1, C::Shape4, {10, 50, 200, 30}, true, H::None},
+    {C::Heading2, C::Shape4, {10, 200, 200, 30}, true, H::None},
+    {C::Heading3, C::Shape4, {10, 350, 200, 30}, true, H::None},
+    {C::AddGroupButton, C::Shape4, {170, 352, 16, 16}, true, H::ControlEvent},
+    {C::GroupList, C::Shape4, {0, 370, 199, 145}, true, H::ControlEvent},
+    {C::SeekBar, C::Window, {0, 520, 998, 40}, true, H::ControlEvent},
+    {C::Badges, C::TransportBar, {480, 23, 180, 20}, true, H::ControlEvent},
+    {C::Disc, C::Shape3, {0, 0, 240, 220}, true, H::None},
+    {C::Volume, C::Window, {860, 428, 40, 160}, true, H::ControlEvent},
+};
+static_assert(std::size(kMainControls) == 40);
+
+constexpr ARGB kWhite30 = MakeArgb(30, 255, 255, 255);
+constexpr ARGB kGrey30 = MakeArgb(30, 128, 128, 128);
+constexpr ARGB kWhite200 = MakeArgb(200, 255, 255, 255);
+
+std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+WideText Wide(const char* utf8) { return orvo::text::WideTextFromUtf8(utf8); }
+orvo::Bytes Skin(const char* name) { return GetSkinFile(name); }
+
+std::int32_t SettingInt(const char* section, const char* key) { return SettingToInt(ReadSetting(section, key)); }
+
+bool CreateShape(std::int32_t n, ObjectHandle parent, const MainControlRow& row, ARGB fill) {
+    return MainShapes[n].Create(parent, row.rect, 0, 1, std::nullopt, 0, fill, row.shown);
+}
+
+// A label with the toolkit's default font, flags 1, white 200.
+bool CreateLabel(TextLabel& label, ObjectHandle parent, const MainControlRow& row, const char* utf8,
+                 std::int32_t size, std::int32_t marquee_ms) {
+    return label.Create(parent, row.rect, Wide(utf8), 0, MakeTextStyle(1, std::nullopt, size, kWhite200),
+                        marquee_ms, row.shown);
+}
+
+bool CreateEdit(TextEdit& edit, ObjectHandle parent, const MainControlRow& row, bool with_icon) {
+    TextEditOptions options;
+    options.selection_colour = MakeArgb(150, 0, 255, 0);
+    options.selected_text_colour = MakeArgb(50, 255, 255, 255);
+    options.background_colour = MakeArgb(80, 255, 255, 255);
+    const orvo::Bytes icon = with_icon ? Skin("\\list\\s1.png") : orvo::Bytes();
+    options.icon_shown = with_icon ? 1 : 0;
+    options.icon_bytes = icon;
+    options.visible = row.shown;
+    return edit.Create(parent, row.rect, WideText(), MakeTextStyle(544), options);
+}
+
+bool CreateTab(std::int32_t n, ObjectHandle parent, const MainControlRow& row, const char* caption,
+               const char* icon, const char* icon_selected) {
+    const orvo::Bytes first = Skin(icon);
+    const orvo::Bytes second = Skin(icon_selected);
+    ButtonOptions options;
+    options.caption = Wide(caption);
+    options.text_style = MakeTextStyle(544);
+    options.style = 5;
+    options.fill_colour = 0;
+    options.selected_colour = MakeArgb(45, 0, 0, 0);
+    options.hover_colour = MakeArgb(45, 0, 0, 0);
+    options.first_image = first;
+    options.second_image = second;
+    options.visible = row.shown;
+    return TabButtons[n].Create(parent, row.rect, options);
+}
+
+bool CreateImageButton(ImageButton& button, ObjectHandle parent, const MainControlRow& row, const char* normal,
+                       const char* hover) {
+    const orvo::Bytes normal_bytes = Skin(normal);
+    const orvo::Bytes hover_bytes = Skin(hover);
+    return button.Create(parent, row.rect, normal_bytes, hover_bytes, row.shown);
+}
+
+// Creates one control of the table with its content.
+bool CreateMainControl(const MainControlRow& row) {
+    const ObjectHandle parent = MainControlHandle(row.parent);
+    switch (row.control) {
+        case C::Window: return false;
+        case C::Shape1: return CreateShape(1, parent, row, kWhite30);
+        case C::Shape2: return CreateShape(2, parent, row, 0);
+        case C::Shape3: return CreateShape(3, parent, row, kWhite30);
+        case C::Shape4: return CreateShape(4, parent, row, kWhite30);
+        case C::Shape5: return CreateShape(5, parent, row, kGrey30);
+        case C::Shape6: return CreateShape(6, parent, row, kGrey30);
+        case C::Shape7: return CreateShape(7, parent, row, kGrey30);
+        case C::TransportBar: return MainBars[1].Create(parent, row.rect, MakeArgb(50, 0, 0, 0), 1);
+        case C::QueueButton:
+            return CreateImageButton(MainImageButtons[1], parent, row, "\\b\\amh_1.png", "\\b\\amh_2.png");
+        case C::QueueCount: return CreateLabel(MainLabels[2], parent, row, "0", 14, 0);
+        case C::AlbumHeader: return MainAlbumHeader.Create(parent, row.rect);
+        case C::SongList:
+            return SongListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height,
+                                       row.shown, false, 40, 1, Ansi("本专辑列表空空如也！"));
+        case C::LevelMeter:
+            return MainLevelMeter.Create(parent, row.rect, SettingInt("Setting", "StartWithWindows"));
+        case C::Lyrics: return MainLyricsView.Create(parent, row.rect, TitleTexts[2] + Ansi("钟情每一刻原滋味~"));
+        case C::AlbumGrid: return MainAlbumGrid.Create(parent, row.rect);
+        case C::AlbumCount: return CreateLabel(MainLabels[1], parent, row, "全部专辑(0)", 14, 0);
+        case C::SearchEdit: return CreateEdit(MainEdits[1], parent, row, true);
+        case C::GroupNameEdit: return CreateEdit(MainEdits[2], parent, row, false);
+        case C::ConfirmButton: {
+            ButtonOptions options;
+            options.caption = Wide("确认");
+            options.style = 0;
+            options.fill_colour = MakeArgb(255, 18, 134, 179);
+            options.visible = row.shown;
+            return MainButtons[1].Create(parent, row.rect, options);
+        }
+        case C::Tab1: return CreateTab(1, parent, row, "全部专辑", "\\d\\icon_0101.png", "\\d\\icon_0102.png");
+        case C::Tab2: return CreateTab(2, parent, row, "喜欢的", "\\d\\icon_0401.png", "\\d\\icon_0402.png");
+        case C::Tab3: return CreateTab(3, parent, row, "所有歌曲", "\\d\\icon_0301.png", "\\d\\icon_0302.png");
+        case C::Tab4: return CreateTab(4, parent, row, "独家曲库", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
+        case C::Tab5: return CreateTab(5, parent, row, "云库分享", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
+        case C::Tab6: return CreateTab(6, parent, row, "每日推荐", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
+        case C::PreviousButton:
+            return CreateImageButton(MainImageButtons[5], parent, row, "\\pay\\wprev.png", "\\pay\\wprevh.png");
+        case C::PlayButton:
+            return CreateImageButton(MainImageButtons[6], parent, row, "\\pay\\wplay.png", "\\pay\\wplayh.png");
+        case C::NextButton:
+            return CreateImageButton(MainImageButtons[7], parent, row, "\\pay\\wnext.png", "\\pay\\wnexth.png");
+        case C::LengthLabel: return CreateLabel(SideLabels[1], parent, row, "00:00/", 13, 0);
+        case C::PositionLabel: return CreateLabel(SideLabels[2], parent, row, "00:00", 13, 0);
+        case C::TitleLabel: return CreateLabel(SideLabels[3], parent, row, "Orvo player", 13, 30);
+        case C::Heading1: return CreateLabel(SideLabels[4], parent, row, "本地资源", 14, 30);
+        case C::Heading2: return CreateLabel(SideLabels[5], parent, row, "网络资源", 14, 30);
+        case C::Heading3: return CreateLabel(SideLabels[6], parent, row, "个性分类", 14, 30);
+        case C::AddGroupButton:
+            return CreateImageButton(SideImageButtons[1], parent, row, "\\list\\j.png", "\\list\\j2.png");
+        case C::GroupList:
+            return GroupListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height,
+                                        row.shown, false, 30, 0, Ansi("未添加个性分类！"));
+        case C::SeekBar: {
+            SliderOptions options;
+            options.max = 1000;
+            options.min = 0;
+            options.style = 3;
+            options.fill_colour = MakeArgb(200, 41, 207, 66);
+            options.track_colour = kWhite30;
+            options.visible = row.shown;
+            return MainSliders[1].Create(parent, row.rect, options);
+        }
+        case C::Badges: return MainBadgeStrip.Create(parent, row.rect);
+        case C::Disc:
+            return MainDiscPanel.Create(parent, row.rect, TitleTexts[2], SettingInt("Setting", "AlbumMin"));
+        case C::Volume: return MainVolumeControl.Create(parent, row.rect, CurrentVolume);
+    }
+    return false;
+}
+
+ControlEventCallback HandlerOf(MainHandler handler) {
+    switch (handler) {
+        case H::ControlEvent: return OnMainControlEvent;
+        case H::PlayerButtons: return OnPlayerButtons;
+        case H::None: break;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::span<const MainControlRow> MainControlTable() { return kMainControls; }
+
+Control* MainControlObject(MainControl control) {
+    switch (control) {
+        case C::Window: return nullptr;
+        case C::Shape1: return &MainShapes[1];
+        case C::Shape2: return &MainShapes[2];
+        case C::Shape3: return &MainShapes[3];
+        case C::Shape4: return &MainShapes[4];
+        case C::Shape5: return &MainShapes[5];
+        case C::Shape6: return &MainShapes[6];
+        case C::Shape7: return &MainShapes[7];
+        case C::TransportBar: return &MainBars[1];
+        case C::QueueButton: return &MainImageButtons[1];
+        case C::QueueCount: return &MainLabels[2];
+        case C::AlbumHeader: return &MainAlbumHeader;
+        case C::SongList: return &SongListView;
+        case C::LevelMeter: return &MainLevelMeter;
+        case C::Lyrics: return &MainLyricsView;
+        case C::AlbumGrid: return &MainAlbumGrid;
+        case C::AlbumCount: return &MainLabels[1];
+        case C::SearchEdit: return &MainEdits[1];
+        case C::GroupNameEdit: return &MainEdits[2];
+        case C::ConfirmButton: return &MainButtons[1];
+        case C::Tab1: return &TabButtons[1];
+        case C::Tab2: return &TabButtons[2];
+        case C::Tab3: return &TabButtons[3];
+        case C::Tab4: return &TabButtons[4];
+        case C::Tab5: return &TabButtons[5];
+        case C::Tab6: return &TabButtons[6];
+        case C::PreviousButton: return &MainImageButtons[5];
+        case C::PlayButton: return &MainImageButtons[6];
+        case C::NextButton: return &MainImageButtons[7];
+        case C::LengthLabel: return &SideLabels[1];
+        case C::PositionLabel: return &SideLabels[2];
+        case C::TitleLabel: return &SideLabels[3];
+        case C::Heading1: return &SideLabels[4];
+        case C::Heading2: return &SideLabels[5];
+        case C::Heading3: return &SideLabels[6];
+        case C::AddGroupButton: return &SideImageButtons[1];
+        case C::GroupList: return &GroupListView;
+        case C::SeekBar: return &MainSliders[1];
+        case C::Badges: return &MainBadgeStrip;
+        case C::Disc: return &MainDiscPanel;
+        case C::Volume: return &MainVolumeControl;
+    }
+    return nullptr;
+}
+
+ObjectHandle MainControlHandle(MainControl parent) {
+    if (parent == C::Window) return MainWindow.Handle();
+    return MainControlObject(parent)->GetHandle();
+}
+
+bool CreateMainWindowControls() {
+    BindShellServices();
+    // Step 5: the window.
+    const std::string background_path = orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";
+    const std::optional<std::string> read = orvo::file::ReadWholeFile(background_path);
+    const orvo::Bytes background = read ? orvo::Bytes(read->begin(), read->end()) : orvo::Bytes();
+    if (background.empty()) OrvoLog("shell", "the window background %s is missing or empty", background_path.c_str());
+    const orvo::Bytes icon = GetSkinFile("\\icons\\icon_32.ico");
+    SkinWindowOptions options;
+    options.title_text = NewWideText(TitleTexts[2]);
+    options.rect = RectRecord{0, 0, 1000, 600};
+    options.style = 15;
+    options.background_image = std::span<const std::uint8_t>(background);
+    options.background_flags = 2;
+    options.native_title_only = false;
+    options.drag_margin_right = 100;
+    options.icon = std::span<const std::uint8_t>(icon);
+    options.class_name = Wide("windowsorvo.win");
+    if (!MainWindow.Create(options)) {
+        OrvoLog("shell", "the main window could not be created");
+        return false;
+    }
+    MainWindowHandle = MainWindow.Hwnd();
+
+    // Steps 6 to 8: the controls in table order; the play queue between panels 5 and 6; the tray
+    // menu and the popup menus after the badge strip, before the disc and the volume control.
+    for (const MainControlRow& row : kMainControls) {
+        if (row.control == C::Shape6) {
+            MainPlayQueue.Create();
+            MainPlayQueue.SetWindowHandler(OnPlayQueueEvent);
+            MainPlayQueue.SetControlHandler(OnPlayQueueButtons);
+        }
+        if (row.control == C::Disc) {
+            SetUpTrayMenu();
+            BuildMenus();
+        }
+        if (!CreateMainControl(row))
+            OrvoLog("shell", "main window control %d was not created", static_cast<int>(row.control));
+        // Step 9, first half: the views and the seek bar get their procedure as they are created.
+        const bool set_now = row.control == C::SongList || row.control == C::AlbumGrid ||
+                             row.control == C::AlbumHeader || row.control == C::SeekBar ||
+                             row.control == C::Badges || row.control == C::Volume || row.control == C::Lyrics;
+        if (set_now) MainControlObject(row.control)->SetEventCallback(HandlerOf(row.handler));
+        if (row.control == C::Tab1) TabButtons[1].Value(1);
+    }
+
+    // Step 9: every element of the button arrays, created or not, then the group list.
+    for (size_t i = 1; i <= 10; ++i) {
+        TabButtons[i].SetEventCallback(OnMainControlEvent);
+        MainButtons[i].SetEventCallback(OnMainControlEvent);
+        SideImageButtons[i].SetEventCallback(OnMainControlEvent);
+        MainImageButtons[i].SetEventCallback(OnPlayerButtons);
+    }
+    GroupListView.SetEventCallback(OnMainControlEvent);
+
+    // Steps 10 and 11.
+    MainWindow.SetHandlers(std::nullopt, OnMainWindowMessage, std::nullopt);
+    MainWindow.Visible(true);
+    MainWindow.Layered(true);
+    MainWindow.RepaintAll();
+    return true;
+}

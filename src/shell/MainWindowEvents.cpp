@@ -1,0 +1,331 @@
+#include "shell/MainWindowEvents.h"
+
+#include <optional>
+#include <string>
+
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "framework/SkinResources.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
+#include "platform/win/Timer.h"
+#include "platform/win/User.h"
+#include "shell/GroupLoading.h"
+#include "library/GroupSongTable.h"
+#include "shell/MainWindow.h"
+#include "shell/Menus.h"
+#include "shell/Playback.h"
+#include "shell/ShellGlobals.h"
+#include "shell/Visualisation.h"
+#include "shell/common/Settings.h"
+
+std::int32_t GroupEditMode = 0;
+std::int32_t PlainBackground = 0;
+
+namespace {
+
+// View events.
+enum : std::int32_t {
+    kEventChosen = 18,
+    kEventRowDoubleClick = 20,
+    kEventBadgeClicked = 141,
+    kEventMuteToggled = 422,
+    kEventRowPlay = 601,
+    kEventRowDelete = 602,
+    kEventPlayPause = 604,
+    kEventRowLike = 605,
+    kEventHeaderLink = 1000,
+};
+constexpr std::int32_t kVisualBadge = 4;
+constexpr ARGB kWhite30 = MakeArgb(30, 255, 255, 255);
+constexpr ARGB kOpaqueBlack = MakeArgb(255, 0, 0, 0);
+
+std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+
+bool Is(ObjectHandle sender, const Control& control) { return sender != 0 && sender == control.GetHandle(); }
+
+// The group list at its place below the heading, or moved down under the name input.
+void PlaceGroupList(bool under_input) {
+    if (under_input) GroupListView.SetBounds(std::nullopt, 405, std::nullopt, 110);
+    else GroupListView.SetBounds(std::nullopt, 370, std::nullopt, 145);
+}
+
+void ToggleResume() {
+    if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) SetPlayState(kStatePlaying, 0);
+    else SetPlayState(kStatePaused);
+}
+
+void OnConfirmGroupName() {
+    const std::string name = MainEdits[2].GetTextAnsi();
+    if (name.empty()) return;
+    if (GroupEditMode == 1) {
+        ManageGroups(1, 0, name);
+        PlaceGroupList(false);
+        GroupListView.ScrollToRow(GroupListView.Count());
+    } else {
+        ManageGroups(2, GroupListView.GetCurrent(), name);
+        PlaceGroupList(false);
+    }
+    MainEdits[2].Visible(false);
+    MainButtons[1].Visible(false);
+    MainEdits[2].SetText(WideText());
+    MainEdits[2].Refresh();
+    GroupEditMode = 0;
+}
+
+void OnAddGroupButton() {
+    const bool shown = MainEdits[2].Visible();
+    // The click that shows the input adds a group; the click that withdraws it leaves no stale mode.
+    GroupEditMode = shown ? 0 : 1;
+    MainEdits[2].Visible(!shown);
+    MainButtons[1].Visible(!shown);
+    PlaceGroupList(!shown);
+    GroupListView.Refresh();
+}
+
+void OnGroupChosen() {
+    SwitchTab(0);
+    const std::int32_t row = GroupListView.GetCurrent();
+    if (row == 0) return;
+    MainAlbumGrid.Clear();
+    LoadGroupTable(row, GroupListView.GetTable(row), true);
+    MainAlbumGrid.Update();
+    MainLabels[1].SetTextAnsi(Ansi("专辑(") + std::to_string(MainAlbumGrid.AlbumCount()) + Ansi("张\\") +
+                              std::to_string(MainAlbumGrid.SongCount()) + Ansi("首) ") + GroupListView.GetTitle(row));
+    ShowPanel(1);
+}
+
+void OnAlbumChosen() {
+    const std::int32_t album = MainAlbumGrid.Select();
+    if (album == 0) return;
+    ShowPanel(0, MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(), MainAlbumGrid.SelectedYear(),
+              std::to_string(MainAlbumGrid.SelectedSongCount()), kHeaderAlbum);
+    CopyListItems(0, album);
+}
+
+void OnVisualBadge() {
+    if (MainShapes[1].Visible()) {
+        MainShapes[1].Visible(false);
+        MainShapes[7].Visible(true);
+        MainBadgeStrip.SetVisualLit(1);
+        SetBackground(kOpaqueBlack);
+        StartVisualPlugin(SettingToInt(ReadSetting("Setting", "speSet")));
+        SetTimer(MainWindowHandle, kVisualTimerId, kVisualTimerMs, OnVisualTimer);
+    } else {
+        MainShapes[1].Visible(true);
+        MainShapes[7].Visible(false);
+        MainBadgeStrip.SetVisualLit(0);
+        SetBackground(0);
+        KillTimer(MainWindowHandle, kVisualTimerId);
+    }
+}
+
+// Deletes the clicked row's own song: the table and ID of the row itself, and the selected album's
+// song index only when that album holds this very song.
+void OnRowDelete(std::int32_t row) {
+    const std::string table = SongListView.GetText(row, "bm");
+    const std::int32_t id = SongListView.GetValue(row, "id");
+    std::int32_t song = 0;
+    for (std::int32_t i = 1; i <= MainAlbumGrid.SelectedSongCount(); ++i) {
+        if (MainAlbumGrid.GetSongText(i, "bm") == table && MainAlbumGrid.GetSongValue(i, "id") == id) {
+            song = i;
+            break;
+        }
+    }
+    if (!MainAlbumGrid.DeleteSong(table, id, MainAlbumGrid.Select(), song)) return;
+    SongListView.RemoveRow(row);
+    SongListView.Update();
+    ManageGroups(6, 0, {});
+    MainAlbumHeader.SetCountText(std::to_string(MainAlbumGrid.SelectedSongCount()));
+}
+
+void OnHeaderLink(std::int32_t value) {
+    if (value == 1) {
+        ShowPanel(1);
+    } else if (value == 2) {
+        const std::int32_t next = MainAlbumGrid.Select() + 1;
+        if (MainAlbumGrid.AlbumCount() < next) {
+            MainAlbumHeader.MarkLastAlbum();
+            return;
+        }
+        MainAlbumGrid.Select(next);
+        MainAlbumHeader.SetGroup(MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(),
+                                 MainAlbumGrid.SelectedYear(), std::to_string(MainAlbumGrid.SelectedSongCount()));
+        CopyListItems(0, next);
+    } else if (value == 4) {
+        CopyListItems(3, MainAlbumGrid.Select());
+    }
+}
+
+void PlaySongListRow(std::int32_t row) {
+    if (row != 0) PlayListItem(row, SongListView.GetText(row, "path"), kSourceSongList);
+}
+
+}  // namespace
+
+std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t,
+                                std::int32_t, std::int32_t, std::int32_t) {
+    switch (event) {
+        case kEventClick:
+            if (Is(sender, TabButtons[1])) {
+                SwitchTab(1);
+                // While the start-up load still hands groups over, the grid it fills is shown as it is.
+                if (!IsStartupLoadRunning()) {
+                    MainAlbumGrid.Clear();
+                    LoadAllGroups(1);
+                }
+                ShowPanel(1);
+            } else if (Is(sender, TabButtons[2]) || Is(sender, TabButtons[3])) {
+                const bool liked = Is(sender, TabButtons[2]);
+                CopyListItems(liked ? 1 : 2, MainAlbumGrid.Select());
+                SwitchTab(liked ? 2 : 3);
+                ShowPanel(0, {}, {}, {}, std::to_string(SongListView.Count()), liked ? kHeaderLiked : kHeaderAllSongs);
+            } else if (Is(sender, TabButtons[4]) || Is(sender, TabButtons[5]) || Is(sender, TabButtons[6])) {
+                SwitchTab(Is(sender, TabButtons[4]) ? 4 : Is(sender, TabButtons[5]) ? 5 : 6);
+            } else if (Is(sender, MainButtons[1])) {
+                OnConfirmGroupName();
+            } else if (Is(sender, SideImageButtons[1])) {
+                OnAddGroupButton();
+            }
+            break;
+        case kEventLeftUp:
+            if (Is(sender, MainSliders[1]) && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) {
+                const double length = static_cast<double>(MainAudioEngine.GetLength(ChannelHandle));
+                MainAudioEngine.SetPosition(ChannelHandle,
+                                            static_cast<QWORD>(length / 1000.0 * MainSliders[1].Value()));
+            }
+            break;
+        case kEventRightClick:
+            if (Is(sender, GroupListView) && GroupListView.GetCurrent() != 0 && GroupListView.Count() > 0 &&
+                MainMenus[2].Hwnd()) {
+                MainMenus[2].PopupAt(GroupListView.GetCurrent());
+            }
+            break;
+        case kEventMouseEnter:
+            if (Is(sender, MainSliders[1]) && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING)
+                KillTimer(MainWindowHandle, kProgressTimerId);
+            break;
+        case kEventMouseLeave:
+            // Whenever the window shows a song playing, so that a song that ended under the pointer moves on.
+            if (Is(sender, MainSliders[1]) && IsPlayingShown())
+                SetTimer(MainWindowHandle, kProgressTimerId, kProgressTimerAfterSeekBarMs, OnProgressTimer);
+            break;
+        case kEventValueChanged:
+            if (Is(sender, MainVolumeControl)) {
+                CurrentVolume = MainVolumeControl.GetValue();
+                MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
+            }
+            break;
+        case kEventChosen:
+            if (Is(sender, GroupListView)) OnGroupChosen();
+            else if (Is(sender, MainAlbumGrid)) OnAlbumChosen();
+            break;
+        case kEventRowDoubleClick:
+            if (Is(sender, SongListView)) PlaySongListRow(SongListView.GetCurrent());
+            break;
+        case kEventBadgeClicked:
+            if (Is(sender, MainBadgeStrip) && a == kVisualBadge) OnVisualBadge();
+            break;
+        case kEventMuteToggled:
+            if (Is(sender, MainVolumeControl)) {
+                CurrentVolume = a;
+                MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
+            }
+            break;
+        case kEventRowPlay:
+            if (Is(sender, SongListView)) PlaySongListRow(a);
+            break;
+        case kEventRowDelete:
+            if (Is(sender, SongListView) && a != 0) OnRowDelete(a);
+            break;
+        case kEventPlayPause: ToggleResume(); break;
+        case kEventRowLike:
+            if (Is(sender, SongListView) && a != 0)
+                SongListView.ToggleLike(a, SongListView.GetText(a, "bm"), SongListView.GetValue(a, "id"));
+            break;
+        case kEventHeaderLink:
+            if (Is(sender, MainAlbumHeader)) OnHeaderLink(a);
+            break;
+        default: break;
+    }
+    return 0;
+}
+
+std::int32_t OnPlayerButtons(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
+                             std::int32_t, std::int32_t) {
+    if (event == kEventClick) {
+        const bool from_queue = CurrentIndex != 0 && PlayerState[1] == kSourcePlayQueue;
+        if (Is(sender, MainImageButtons[1])) MainPlayQueue.ShowAt(MainWindow.Left(), MainWindow.Top());
+        else if (Is(sender, MainImageButtons[5]) && from_queue) PlayPrevious(1);
+        else if (Is(sender, MainImageButtons[6]) && CurrentIndex != 0) ToggleResume();
+        else if (Is(sender, MainImageButtons[7]) && from_queue) PlayNext(1);
+    } else if (event == kEventRightClick && Is(sender, MainLyricsView)) {
+        if (!MainMenus[4].Hwnd()) return 0;
+        const orvo::Bytes yes = GetSkinFile("\\menu\\Yes.png");
+        const bool minimal = SettingToInt(ReadSetting("Setting", "AlbumMin")) == 1;
+        MainMenus[4].SetItemIcon(2, minimal ? orvo::Bytes() : yes);
+        MainMenus[4].SetItemIcon(3, minimal ? yes : orvo::Bytes());
+        MainMenus[4].PopupAt();
+    }
+    return 0;
+}
+
+std::int32_t OnPlayQueueEvent(HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
+    if (message == WM_KILLFOCUS) MainPlayQueue.Hide();
+    return 0;
+}
+
+std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t,
+                                std::int32_t, std::int32_t, std::int32_t) {
+    const auto is_button = [&](std::int32_t index) {
+        const ObjectHandle handle = MainPlayQueue.GetButtonHandle(index);
+        return handle != 0 && sender == handle;
+    };
+    if (event == kEventClick && is_button(1)) {
+        MainPlayQueue.Hide();
+    } else if (event == kEventClick && is_button(2)) {
+        MainPlayQueue.Clear();
+    } else if (event == kEventRowDoubleClick && sender == MainPlayQueue.ListHandle()) {
+        const std::int32_t row = MainPlayQueue.GetCurrent();
+        if (row != 0) PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);
+    }
+    return 0;
+}
+
+void SwitchTab(std::int32_t tab) {
+    for (size_t i = 1; i <= 6; ++i) TabButtons[i].Value(0);
+    if (tab >= 1 && tab <= 6) {
+        TabButtons[static_cast<size_t>(tab)].Value(1);
+        GroupListView.SetCurrent(0);
+    }
+}
+
+void ShowPanel(std::int32_t album_page, std::string_view name, std::string_view title, std::string_view year,
+               std::string_view count, std::int32_t kind) {
+    if (album_page == 1) {
+        MainShapes[5].Visible(true);
+        MainShapes[6].Visible(false);
+        return;
+    }
+    MainShapes[5].Visible(false);
+    MainShapes[6].Visible(true);
+    MainAlbumHeader.SetGroup(name, title, year, count, kind);
+}
+
+void SetBackground(ARGB colour) {
+    if (colour != 0) {
+        MainWindow.BackgroundColour(colour);
+        MainShapes[1].FillColour(colour);
+        MainShapes[7].FillColour(colour);
+        PlainBackground = 1;
+        return;
+    }
+    const std::optional<std::string> bytes =
+        orvo::file::ReadWholeFile(orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do");
+    const orvo::Bytes picture = bytes ? orvo::Bytes(bytes->begin(), bytes->end()) : orvo::Bytes();
+    MainWindow.SetBackgroundImage(picture);
+    MainShapes[1].FillColour(kWhite30);
+    MainShapes[7].FillColour(kWhite30);
+    PlainBackground = 0;
+}

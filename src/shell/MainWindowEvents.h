@@ -1,0 +1,38 @@
+#pragma once
+// The main window controller: the event procedures of the main window's controls and of the play
+// queue popup, and the page switching behind them. Each procedure tells its senders apart by their
+// handles, in the order of its table; unmatched events do nothing.
+// Threads: the UI thread only.
+
+#include <cstdint>
+#include <string_view>
+
+#include "framework/Colour.h"
+#include "framework/ToolkitObject.h"
+#include "platform/kernel/WinTypes.h"
+
+// 1 after the add-group button showed the name input (the confirm button adds a group), else 0
+// (it renames the current group).
+extern std::int32_t GroupEditMode;
+// 1 while the main window's background is a plain colour.
+extern std::int32_t PlainBackground;
+
+// Header kinds of ShowPanel.
+enum HeaderKind : std::int32_t { kHeaderAlbum = 0, kHeaderLiked = 1, kHeaderAllSongs = 2 };
+
+std::int32_t OnMainControlEvent(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
+                                std::int32_t c, std::int32_t d, std::int32_t e);
+std::int32_t OnPlayerButtons(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
+                             std::int32_t c, std::int32_t d, std::int32_t e);
+// The play queue window's pre-hook: losing the focus hides it. Always 0.
+std::int32_t OnPlayQueueEvent(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);
+std::int32_t OnPlayQueueButtons(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
+                                std::int32_t c, std::int32_t d, std::int32_t e);
+
+// Tab 1-6 selected (the group list's current row cleared); 0 clears all six.
+void SwitchTab(std::int32_t tab);
+// album_page 1: the album page; 0: the list page with the header's texts (ANSI).
+void ShowPanel(std::int32_t album_page, std::string_view name = {}, std::string_view title = {},
+               std::string_view year = {}, std::string_view count = {}, std::int32_t kind = kHeaderAlbum);
+// A colour other than 0: the window and panels 1 and 7 in that plain colour; 0: the picture back.
+void SetBackground(ARGB colour);

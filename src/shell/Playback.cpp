@@ -1,0 +1,332 @@
+#include "shell/Playback.h"
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <string>
+
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "engine/RuntimeLibrary.h"
+#include "framework/FilePathNames.h"
+#include "framework/SkinResources.h"
+#include "framework/WideText.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+#include "platform/sfx/BassSfx.h"
+#include "platform/win/Timer.h"
+#include "shell/CoverLookup.h"
+#include "shell/Equalizer.h"
+#include "shell/AppExit.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TaskbarButton.h"
+#include "shell/TrayIcon.h"
+#include "shell/TrayMenuWiring.h"
+#include "shell/Visualisation.h"
+#include "shell/common/Settings.h"
+
+namespace {
+
+// Failed opens in a row since the last song that opened (a queue of only unplayable rows stops after
+// one pass).
+std::int32_t s_failed_opens = 0;
+// True while PlayNext or PlayPrevious fades the song out; song changes asked for meanwhile are ignored.
+bool s_fading = false;
+// True while the window shows the playing state.
+bool s_playing_shown = false;
+// The play count of the song's fresh start, kept for the badge of a resumed song.
+std::int32_t s_play_count = 0;
+// Mode 4's generator, seeded from the kernel clock before each pick of PlayNext.
+std::mt19937 s_random;
+
+// A length or position the library could not give (its failure value) counts as 0.
+QWORD Checked(QWORD bytes) { return bytes == static_cast<QWORD>(-1) ? 0 : bytes; }
+
+std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+
+void SetPlayButtonImages(const char* normal, const char* hover) {
+    const orvo::Bytes normal_bytes = GetSkinFile(normal);
+    const orvo::Bytes hover_bytes = GetSkinFile(hover);
+    MainImageButtons[6].SetImages(normal_bytes, hover_bytes);
+}
+
+// The rows of the list a source names.
+std::int32_t RowCount(std::int32_t source) {
+    if (source == kSourceSongList) return SongListView.Count();
+    if (source == kSourcePlayQueue) return MainPlayQueue.Count();
+    return 0;
+}
+
+std::string RowText(std::int32_t source, std::int32_t row, std::string_view key) {
+    return source == kSourceSongList ? SongListView.GetText(row, key) : MainPlayQueue.GetText(row, key);
+}
+
+std::int32_t RowValue(std::int32_t source, std::int32_t row, std::string_view key) {
+    return source == kSourceSongList ? SongListView.GetValue(row, key) : MainPlayQueue.GetValue(row, key);
+}
+
+std::int32_t RandomRow(std::int32_t count) {
+    std::uniform_int_distribution<std::int32_t> pick(1, count);
+    return pick(s_random);
+}
+
+// The stopped display after a fade that starts no song: the faded channel stops too.
+void StopAfterFade(bool faded) {
+    if (faded) MainAudioEngine.Stop(ChannelHandle);
+    SetPlayState(kStateStopped, 1);
+}
+
+// Runs the fade of a song change; false when one runs already (the change is then ignored).
+bool FadeOut(std::int32_t fade) {
+    if (s_fading) return false;
+    if (fade == 0) return true;
+    s_fading = true;
+    StopPlayback(2);
+    s_fading = false;
+    return true;
+}
+
+void PlayQueueRow(std::int32_t row) { PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue); }
+
+}  // namespace
+
+bool IsPlayingShown() { return s_playing_shown; }
+bool IsFading() { return s_fading; }
+
+void ResetPlaybackController() {
+    s_failed_opens = 0;
+    s_fading = false;
+    s_playing_shown = false;
+    s_play_count = 0;
+}
+
+void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source) {
+    if (s_fading) return;
+    const std::string song(path);
+    PlayerState[1] = source;
+    CurrentIndex = index;
+    MainAudioEngine.Stop(ChannelHandle);
+    MainAudioEngine.FreeChannel(ChannelHandle);
+    ChannelHandle = MainAudioEngine.Open(song);
+    SongLength = ChannelHandle ? Checked(MainAudioEngine.GetLength(ChannelHandle)) : 0;
+    WriteSetting("Player", "path", song);
+    MainAlbumGrid.SetPlayingAlbum(MainAlbumGrid.SelectedName());
+    SongListView.SetPlayingPath(song);
+    MainPlayQueue.SetPlayingPath(song);
+
+    if (source != kSourceSongList && source != kSourcePlayQueue) return;
+    // Rows are read only within their list: a list that shrank under the caller names no row.
+    if (index < 1 || index > RowCount(source)) {
+        OrvoLog("shell", "row %d is not in list %d", index, source);
+        return;
+    }
+    NowPlayingTexts[1] = RowText(source, index, "title");
+    NowPlayingTexts[2] = RowText(source, index, "gs");
+    SideLabels[1].SetTextAnsi(RowText(source, index, "time") + "/");
+    const std::string table = RowText(source, index, "bm");
+    const std::int32_t id = RowValue(source, index, "id");
+    if (ChannelHandle == 0) {
+        OrvoLog("shell", "the song %s does not open", orvo::cp::AnsiToUtf8(song).c_str());
+        ++s_failed_opens;
+        if (source == kSourceSongList) SongListView.MarkError(index, table, id);
+        else MainPlayQueue.MarkError(index, table, id);
+        MainTrayIcon.ShowBalloon(Ansi("注意:"), RowText(source, index, "title") + Ansi("【解码错误!!!】"));
+    } else {
+        s_failed_opens = 0;
+        if (source == kSourceSongList) SongListView.AddPlayCount(index, table, id);
+        else MainPlayQueue.AddPlayCount(index, table, id);
+        SetPlayState(kStatePlaying, 1, RowValue(source, index, "cs"));
+        if (source == kSourceSongList) SongListView.SetLastPlayed(index, table, id);
+        else MainPlayQueue.SetLastPlayed(index, table, id);
+    }
+    MainLyricsView.SetSongInfo(RowText(source, index, "zj"), std::to_string(RowValue(source, index, "cs")),
+                               RowText(source, index, "jl"));
+}
+
+void SetPlayState(std::int32_t state, std::optional<std::int32_t> restart, std::optional<std::int32_t> play_count) {
+    if (state == kStatePlaying) {
+        // A song that failed to open has no channel: nothing of its start runs.
+        if (ChannelHandle == 0) return;
+        s_playing_shown = true;
+        MainRecommendPanel.SetPlaying(1);
+        MainDiscPanel.SetPlaying(1);
+        SongListView.SetPlayIcon(1);
+        MainPlayQueue.SetPlayIcon(1);
+        SideLabels[3].SetTextAnsi(NowPlayingTexts[1]);
+        MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
+        SetTimer(MainWindowHandle, kProgressTimerId, kProgressTimerMs, OnProgressTimer);
+        MainLevelMeter.SetStopped();
+        SetPlayButtonImages("\\pay\\wpause.png", "\\pay\\wpauseh.png");
+        if (play_count) s_play_count = *play_count;
+        MainBadgeStrip.SetCaptions(BitrateCaption(MainAudioEngine.GetBitrate(ChannelHandle)),
+                                   FileExtension(FileNameOfPath(ReadSetting("Player", "path"))),
+                                   std::to_string(s_play_count) + "c");
+        MainLyricsView.SetRunning(1);
+        if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
+            MainAudioEngine.Play(ChannelHandle, restart.value_or(0));
+        } else {
+            if (ReadSetting("EQconfig", "OFF") == Ansi("真")) ApplyEqualizer();
+            MainAudioEngine.Play(ChannelHandle, restart.value_or(1));
+            LoadCover(1);
+            LoadLyricsFile(1);
+            const std::string title = NowPlayingTexts[1] + TitleTexts[1];
+            MainWindow.SetTitle(NewWideText(title), true);
+            MainTaskbarButton.SetThumbnailTooltip(title.c_str());
+            MainTrayIcon.SetTip(NowPlayingTexts[1]);
+            MainTrayMenu.SetTitle(NowPlayingTexts[1]);
+            SideLabels[1].Refresh();
+        }
+        if (MainShapes[7].Visible()) SetTimer(MainWindowHandle, kVisualTimerId, kVisualTimerMs, OnVisualTimer);
+        MainTrayMenu.SetPlayButton(1);
+        if (!MainBadgeStrip.Visible()) MainBadgeStrip.Visible(true);
+        MainTaskbarButton.SetProgressState(2);
+        return;
+    }
+    if (state != kStateStopped && state != kStatePaused) return;
+    s_playing_shown = false;
+    SetPlayButtonImages("\\pay\\wplay.png", "\\pay\\wplayh.png");
+    SongListView.SetPlayIcon(0);
+    MainPlayQueue.SetPlayIcon(0);
+    MainSpectrumView.SetStopped(1);
+    MainDiscPanel.SetPlaying();
+    MainRecommendPanel.SetPlaying(0);
+    MainLevelMeter.SetStopped(1);
+    SideLabels[3].StopMarquee();
+    MainTrayMenu.SetPlayButton(0);
+    KillTimer(MainWindowHandle, kProgressTimerId);
+    KillTimer(MainWindowHandle, kVisualTimerId);
+    if (state == kStateStopped) {
+        MainLyricsView.ClearLyrics();
+        MainSliders[1].SetValue(0);
+        MainTaskbarButton.SetProgressState(0);
+    } else {
+        MainAudioEngine.Pause(ChannelHandle);
+        MainTaskbarButton.SetProgressState(8);
+    }
+    MainLyricsView.SetRunning(0);
+}
+
+void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    if (id != kProgressTimerId) return;
+    const QWORD position = ChannelHandle ? Checked(MainAudioEngine.GetPosition(ChannelHandle)) : 0;
+    const QWORD length = SongLength;
+    const std::int32_t permille =
+        length == 0 ? 0
+                    : static_cast<std::int32_t>(static_cast<double>(position) / static_cast<double>(length) * 1000.0);
+    MainSliders[1].SetValue(permille);
+    const double seconds = ChannelHandle ? MainAudioEngine.BytesToSeconds(ChannelHandle, position) : 0.0;
+    SideLabels[2].SetTextAnsi(SecondsToMinSec(seconds > 0 ? seconds : 0.0));
+    MainTaskbarButton.SetProgressValue(permille, 1000);
+    if (ChannelHandle != 0 && MainAudioEngine.IsActive(ChannelHandle) != BASS_ACTIVE_STOPPED) return;
+    if (s_fading) return;
+
+    // The song has ended, or the song chosen last did not open.
+    const std::int32_t source = PlayerState[1];
+    const std::int32_t mode = PlayerState[2];
+    if (ChannelHandle == 0) {
+        const bool goes_on = source == kSourcePlayQueue && (mode == 3 || mode == 4 || mode == 5) &&
+                             s_failed_opens < MainPlayQueue.Count();
+        if (goes_on) PlayNext(0);
+        else SetPlayState(kStateStopped, 1);
+        return;
+    }
+    if (source == kSourcePlayQueue) {
+        // A song without audio is not repeated for ever.
+        if (mode == 2 && SongLength == 0) SetPlayState(kStateStopped, 1);
+        else PlayNext(0);
+    } else if (source == kSourceSongList) {
+        SetPlayState(kStateStopped, 1);
+    }
+}
+
+std::string SecondsToMinSec(double seconds) {
+    auto two_digits = [](long long value) {
+        std::string text = std::to_string(value);
+        return text.size() == 1 ? "0" + text : text;
+    };
+    const auto minutes = static_cast<long long>(seconds / 60.0);
+    const auto rest = static_cast<long long>(std::fmod(seconds, 60.0));
+    return two_digits(minutes) + ":" + two_digits(rest);
+}
+
+std::string BitrateCaption(float kbps) {
+    const long long tenths = std::llround(static_cast<double>(kbps) * 10.0);
+    if (tenths % 10 == 0) return std::to_string(tenths / 10);
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%lld", tenths / 10, std::llabs(tenths % 10));
+    return text;
+}
+
+void PlayNext(std::int32_t fade) {
+    if (!FadeOut(fade)) return;
+    const bool faded = fade != 0;
+    const std::int32_t count = MainPlayQueue.Count();
+    switch (PlayerState[2]) {
+        case 1: StopAfterFade(faded); return;
+        case 2: SetPlayState(kStatePlaying, 1); return;
+        case 3:
+        case 5:
+            NextIndex = CurrentIndex + 1;
+            if (NextIndex > count) {
+                NextIndex = 1;
+                if (PlayerState[2] == 3 || count == 0) {
+                    StopAfterFade(faded);
+                    return;
+                }
+            }
+            break;
+        case 4:
+            if (count == 0) {
+                StopAfterFade(faded);
+                return;
+            }
+            s_random.seed(static_cast<std::mt19937::result_type>(orvo::clock::NowMs()));
+            NextIndex = RandomRow(count);
+            break;
+        default:
+            // No play mode: the song plays on, heard again.
+            if (faded) MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
+            return;
+    }
+    PlayQueueRow(NextIndex);
+}
+
+void PlayPrevious(std::int32_t fade) {
+    if (!FadeOut(fade)) return;
+    const std::int32_t count = MainPlayQueue.Count();
+    if (count == 0) {
+        StopAfterFade(fade != 0);
+        return;
+    }
+    if (PlayerState[2] == 4) PreviousIndex = RandomRow(count);
+    else PreviousIndex = CurrentIndex - 1 >= 1 ? CurrentIndex - 1 : 1;
+    if (PreviousIndex > count) PreviousIndex = count;
+    PlayQueueRow(PreviousIndex);
+}
+
+void InitAudio() {
+    const std::int32_t device = SettingToInt(ReadSetting("Setting", "sound"));
+    if (!MainAudioEngine.Init(device, 44100, 0, MainWindowHandle) && device != -1) {
+        OrvoLog("shell", "output device %d does not open; the default device is used", device);
+        MainAudioEngine.Init(-1, 44100, 0, MainWindowHandle);
+    }
+    ORVO_BASS_SFX(BASS_SFX_Init)(nullptr, MainWindowHandle);
+
+    const std::string folder = orvo::path::ProgramFolder();
+    WIN32_FIND_DATAA found{};
+    HANDLE search = FindFirstFileA((folder + "\\Plugins\\\\cod_*.dll").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!MainAudioEngine.LoadPlugin(folder + "\\Plugins\\" + found.cFileName))
+                OrvoLog("shell", "codec plug-in %s does not load", found.cFileName);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+
+    for (size_t i = 1; i <= 10; ++i) StoredEffectValues[i] = ReadEqualizerPosition("RQ" + std::to_string(i));
+    for (size_t i = 1; i <= 15; ++i) StoredBandValues[i] = ReadEqualizerPosition("EQ" + std::to_string(i));
+}

@@ -1,0 +1,65 @@
+#include "shell/ServiceBindings.h"
+
+#include "engine/AudioEngine.h"
+#include "library/LibraryServices.h"
+#include "shell/MainWindow.h"
+#include "shell/ShellGlobals.h"
+#include "shell/TrayIcon.h"
+#include "views/ViewServices.h"
+
+void BindShellServices() {
+    LibraryServices& library = GetLibraryServices();
+    GroupListServices& groups = library.group_list;
+    groups.HasTitle = [](const std::string& title) { return GroupListView.HasTitle(title); };
+    groups.AddItem = [](const std::string& table) { GroupListView.AddItem(table); };
+    groups.Update = [] { GroupListView.Update(); };
+    groups.RenameGroup = [](std::int32_t row, const std::string& name) { GroupListView.RenameGroup(row, name); };
+    groups.GetCurrent = [] { return GroupListView.GetCurrent(); };
+    groups.GetTitle = [](std::int32_t row) { return GroupListView.GetTitle(row); };
+    groups.GetTable = [](std::int32_t row) { return GroupListView.GetTable(row); };
+    groups.Count = [] { return GroupListView.Count(); };
+    groups.SongRefCount = [](std::int32_t row) { return GroupListView.SongRefCount(row); };
+    groups.TotalSongRefs = [] { return GroupListView.TotalSongRefs(); };
+    groups.LikedSongRefs = [] { return GroupListView.LikedSongRefs(); };
+    groups.AddSongRef = [](std::int32_t row, const GroupSongRef& ref) {
+        GroupListView.AddSongRef(row, ref.path, ref.id, ref.rating);
+    };
+    groups.HasSongPath = [](const std::string& path) { return GroupListView.HasSongPath(path); };
+
+    AlbumGridServices& grid = library.album_grid;
+    grid.FindAlbum = [](const std::string& album) { return MainAlbumGrid.FindAlbum(album); };
+    grid.AddAlbum = [](const std::string& table, const std::string& album, const std::string& singer,
+                       const std::vector<std::uint8_t>& cover, std::int32_t) {
+        return MainAlbumGrid.AddAlbum(std::nullopt, table, album, singer, cover);
+    };
+    grid.AddSong = [](std::int32_t tile, const SongEntry& song) {
+        return MainAlbumGrid.AddSong(tile, song.id, song.table, song.title, song.gs, song.time, song.path, song.vid,
+                                     song.pj, song.cs, std::to_string(song.eq), song.zj, song.wz, song.cw, song.jl,
+                                     song.year, song.genre);
+    };
+    grid.Update = [] { MainAlbumGrid.Update(); };
+    grid.Clear = [] { MainAlbumGrid.Clear(); };
+    grid.AlbumCount = [] { return MainAlbumGrid.AlbumCount(); };
+    grid.SongCount = [] { return MainAlbumGrid.SongCount(); };
+
+    HeaderServices& headers = library.headers;
+    headers.SetAlbumHeader = [](const std::string& text) { MainLabels[1].SetTextAnsi(text); };
+    headers.SetTabText = [](std::int32_t index, const std::string& text) {
+        if (index >= 1 && index <= 10) TabButtons[static_cast<size_t>(index)].SetTextAnsi(text);
+    };
+    headers.ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
+        MainTrayIcon.ShowBalloon(title, text, kind);
+    };
+
+    AudioLengthServices& audio = library.audio;
+    audio.Open = [](const std::string& path) { return MainAudioEngine.Open(path); };
+    audio.GetLength = [](DWORD channel) { return MainAudioEngine.GetLength(channel); };
+    audio.BytesToSeconds = [](DWORD channel, QWORD bytes) { return MainAudioEngine.BytesToSeconds(channel, bytes); };
+    audio.FreeChannel = [](DWORD channel) { MainAudioEngine.FreeChannel(channel); };
+
+    library.dialogs.MainWindow = [] { return MainWindowHandle; };
+
+    GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
+        MainTrayIcon.ShowBalloon(title, text, kind);
+    };
+}

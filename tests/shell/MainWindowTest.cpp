@@ -1,0 +1,109 @@
+// The main window as it is built: the 40 controls at their places, shown or hidden, with their
+// event procedures; the window's class, title and background; the settings it reads.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "PlayerTestEnv.h"
+#include "engine/PlaybackState.h"
+#include "framework/SkinResources.h"
+#include "platform/kernel/Files.h"
+#include "platform/testing/PixelReadback.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/Window.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowEvents.h"
+#include "shell/ShellGlobals.h"
+
+namespace {
+
+using orvo::test::A;
+
+class MainWindowTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        orvo::test::StartPlayerForTests();
+        orvo::test::ResetPlayer();
+    }
+};
+
+ControlEventCallback Expected(MainHandler handler) {
+    switch (handler) {
+        case MainHandler::ControlEvent: return OnMainControlEvent;
+        case MainHandler::PlayerButtons: return OnPlayerButtons;
+        case MainHandler::None: break;
+    }
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, EveryControlSitsAtItsPlaceWithItsProcedure) {
+    ASSERT_EQ(MainControlTable().size(), 40u);
+    for (const MainControlRow& row : MainControlTable()) {
+        Control* control = MainControlObject(row.control);
+        SCOPED_TRACE(static_cast<int>(row.control));
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->m_created);
+        const RectRecord rect = control->GetRect();
+        EXPECT_EQ(rect.left, row.rect.left);
+        EXPECT_EQ(rect.top, row.rect.top);
+        EXPECT_EQ(rect.width, row.rect.width);
+        EXPECT_EQ(rect.height, row.rect.height);
+        EXPECT_EQ(control->GetParent(), MainControlHandle(row.parent));
+        // The badge strip makes itself visible at the first play.
+        const bool shown = row.control == MainControl::Badges ? false : row.shown;
+        if (row.control != MainControl::Volume) {
+            EXPECT_EQ(control->Visible(), shown);
+        }
+        EXPECT_EQ(control->SetEventCallback(), Expected(row.handler));
+    }
+    // The hidden ones the user meets first: the list page, the visual panel, the group-name input.
+    EXPECT_FALSE(MainShapes[6].Visible());
+    EXPECT_FALSE(MainShapes[7].Visible());
+    EXPECT_FALSE(MainEdits[2].Visible());
+    EXPECT_FALSE(MainButtons[1].Visible());
+    EXPECT_EQ(TabButtons[1].Value(), 1);
+    for (size_t i = 2; i <= 6; ++i) EXPECT_EQ(TabButtons[i].Value(), 0);
+    // Never-created elements carry the procedures too.
+    EXPECT_EQ(TabButtons[9].SetEventCallback(), OnMainControlEvent);
+    EXPECT_EQ(MainImageButtons[3].SetEventCallback(), OnPlayerButtons);
+}
+
+TEST_F(MainWindowTest, WindowHasItsClassTitleAndSettings) {
+    ASSERT_NE(MainWindowHandle, nullptr);
+    EXPECT_EQ(MainWindowHandle, MainWindow.Hwnd());
+    EXPECT_EQ(FindWindowA("windowsorvo.win", "Orvo player"), MainWindowHandle);
+    EXPECT_EQ(MainWindow.Title(), "Orvo player");
+    EXPECT_EQ(MainWindow.Width(), 1000);
+    EXPECT_EQ(MainWindow.Height(), 600);
+    EXPECT_TRUE(MainWindow.Visible());
+    EXPECT_EQ(TitleTexts[1], " - Orvo player");
+    EXPECT_EQ(TitleTexts[3], "4.0");
+    EXPECT_EQ(PlayerState[3], 2);  // "Mui"
+    EXPECT_EQ(BkgColorText, "0");
+}
+
+TEST_F(MainWindowTest, BackgroundFileIsWrittenFromTheSkinAndShown) {
+    const std::optional<std::string> written =
+        orvo::file::ReadWholeFile(orvo::test::PlayerFolder() + "\\BIN\\res\\Default.do");
+    ASSERT_TRUE(written.has_value());
+    const orvo::Bytes skin = GetSkinFile("\\skn\\by.jpg");
+    ASSERT_FALSE(skin.empty());
+    EXPECT_EQ(*written, std::string(skin.begin(), skin.end()));
+
+    MainWindow.RepaintAll();
+    orvo::testing::PumpMessages();
+    const orvo::testing::Pixels pixels = orvo::testing::PresentedPixels(MainWindowHandle);
+    ASSERT_EQ(pixels.width, 1000);
+    if (const char* dir = std::getenv("ORVO_LOOK_DIR")) {
+        orvo::testing::WritePng(pixels, std::string(dir) + "/main-window.png");
+    }
+    // The picture is there: the area under the caption is not one flat colour.
+    const std::uint32_t first = pixels.At(300, 5);
+    bool varies = false;
+    for (int x = 300; x < 700 && !varies; x += 7) varies = pixels.At(x, 5) != first;
+    EXPECT_TRUE(varies);
+}
+
+}  // namespace

@@ -1,0 +1,364 @@
+// The playback controller on the silent output and the manual clock: a song-list row played, paused,
+// resumed and ended; the play modes over a queue of three songs; failed opens; the fade; the seek bar;
+// the audio start-up.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../platform/audio/AudioFiles.h"
+#include "PlayerTestEnv.h"
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "platform/audio/Bass.h"
+#include "platform/win/Window.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowEvents.h"
+#include "shell/Playback.h"
+#include "shell/ShellGlobals.h"
+#include "shell/common/Settings.h"
+
+namespace {
+
+using orvo::test::A;
+using orvo::test::AdvanceMs;
+using orvo::test::U;
+using orvo::testing::SineFile;
+
+class PlaybackTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        orvo::test::StartPlayerForTests();
+        orvo::test::ResetPlayer();
+    }
+
+    static void AddSong(MusicListView& list, const std::string& title_utf8, const std::string& path,
+                        std::int32_t id = 1) {
+        list.AddItem(A(title_utf8), "t1", A("歌手"), path, "00:02", id, 0, 0, 3, A("专辑"), "2024-01-01", 0);
+    }
+    static void AddQueueSong(const std::string& title_utf8, const std::string& path) {
+        MainPlayQueue.AddItem(A(title_utf8), "t1", "", path, "00:01", MainPlayQueue.Count() + 1, 0, 0, 0, "", "", 0);
+    }
+    static std::string NativeTitle() {
+        char text[256] = {};
+        GetWindowTextA(MainWindowHandle, text, sizeof text);
+        return U(text);
+    }
+    static std::int32_t Click(Control& control) {
+        return OnPlayerButtons(MainWindowHandle, control.GetHandle(), 1, 0, 0, 0, 0, 0);
+    }
+};
+
+TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
+    const std::string song = SineFile("wav", 2.0);
+    AddSong(SongListView, "第一首 <b>&amp;", song);
+    PlayListItem(1, song, kSourceSongList);
+
+    ASSERT_NE(ChannelHandle, 0u);
+    EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(PlayerState[1], kSourceSongList);
+    EXPECT_EQ(CurrentIndex, 1);
+    EXPECT_EQ(U(SideLabels[3].GetTextAnsi()), "第一首 <b>&amp;");
+    EXPECT_EQ(SideLabels[1].GetTextAnsi(), "00:02/");
+    EXPECT_EQ(ReadSetting("Player", "path"), song);
+    EXPECT_EQ(SongListView.GetValue(1, "cs"), 4);
+    EXPECT_TRUE(MainBadgeStrip.Visible());
+    EXPECT_EQ(MainBadgeStrip.m_extension, "wav");
+    EXPECT_EQ(MainBadgeStrip.m_play_count, "4c");
+    EXPECT_EQ(NativeTitle(), "第一首 <b>&amp; - Orvo player");
+    EXPECT_EQ(MainWindow.Title(), "Orvo player");  // the drawn caption keeps its text
+    EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
+    EXPECT_TRUE(IsPlayingShown());
+
+    AdvanceMs(1200);
+    EXPECT_NEAR(MainSliders[1].Value(), 600, 100);
+    EXPECT_EQ(SideLabels[2].GetTextAnsi(), "00:01");
+
+    Click(MainImageButtons[6]);  // pause
+    EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PAUSED);
+    const QWORD paused_at = MainAudioEngine.GetPosition(ChannelHandle);
+    AdvanceMs(500);
+    EXPECT_EQ(MainAudioEngine.GetPosition(ChannelHandle), paused_at);
+    EXPECT_FALSE(IsPlayingShown());
+
+    Click(MainImageButtons[6]);  // resume, from where it paused, without a fresh start
+    EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
+    EXPECT_EQ(SongListView.GetValue(1, "cs"), 4);
+    EXPECT_EQ(MainBadgeStrip.m_play_count, "4c");
+    AdvanceMs(100);
+    EXPECT_GT(MainAudioEngine.GetPosition(ChannelHandle), paused_at);
+
+    // Previous and next do nothing for a song-list song; its end shows the stopped state.
+    Click(MainImageButtons[7]);
+    Click(MainImageButtons[5]);
+    EXPECT_EQ(CurrentIndex, 1);
+    AdvanceMs(1500);
+    EXPECT_FALSE(IsPlayingShown());
+    EXPECT_EQ(MainSliders[1].Value(), 0);
+    EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_STOPPED);
+}
+
+TEST_F(PlaybackTest, SongListSongStopsAtItsEndInEveryMode) {
+    const std::string song = SineFile("wav", 0.5);
+    for (std::int32_t mode : {0, 1, 2, 3, 4, 5}) {
+        SCOPED_TRACE(mode);
+        SongListView.Clear();
+        AddSong(SongListView, "歌", song);
+        PlayerState[2] = mode;
+        PlayListItem(1, song, kSourceSongList);
+        AdvanceMs(800);
+        EXPECT_FALSE(IsPlayingShown());
+        EXPECT_EQ(CurrentIndex, 1);
+    }
+}
+
+TEST_F(PlaybackTest, TimeAndBitrateTexts) {
+    const struct {
+        double seconds;
+        const char* text;
+    } times[] = {{0, "00:00"}, {59.9, "00:59"}, {187, "03:07"}, {3600, "60:00"}, {6000, "100:00"}};
+    for (const auto& c : times) EXPECT_EQ(SecondsToMinSec(c.seconds), c.text) << c.seconds;
+    EXPECT_EQ(BitrateCaption(255.94f), "255.9");
+    EXPECT_EQ(BitrateCaption(320.0f), "320");
+    EXPECT_EQ(BitrateCaption(127.96f), "128");
+}
+
+// Which row plays after row `ended` of a queue of three ends, by play mode; 0 for the stopped state,
+// -1 for the song playing on (no mode).
+struct ModeCase {
+    std::int32_t mode;
+    std::int32_t ended;
+    std::int32_t next;
+};
+
+TEST_F(PlaybackTest, PlayModesChooseTheNextQueueRow) {
+    const std::string song = SineFile("wav", 1.0);
+    const ModeCase cases[] = {
+        {1, 1, 0}, {1, 3, 0}, {2, 1, 1}, {2, 3, 3}, {3, 1, 2}, {3, 3, 0}, {5, 1, 2}, {5, 3, 1},
+    };
+    for (const ModeCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " ended " << c.ended);
+        orvo::test::ResetPlayer();
+        for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
+        PlayerState[2] = c.mode;
+        PlayListItem(c.ended, song, kSourcePlayQueue);
+        AdvanceMs(1300);
+        if (c.next == 0) {
+            EXPECT_FALSE(IsPlayingShown());
+            if (c.mode == 3) {
+                EXPECT_EQ(NextIndex, 1);
+            }
+        } else {
+            EXPECT_TRUE(IsPlayingShown());
+            EXPECT_EQ(CurrentIndex, c.next);
+            EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
+        }
+    }
+
+    // Mode 0: nothing further; the window keeps its playing state and its timer.
+    orvo::test::ResetPlayer();
+    for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
+    PlayerState[2] = 0;
+    PlayListItem(2, song, kSourcePlayQueue);
+    AdvanceMs(1500);
+    EXPECT_TRUE(IsPlayingShown());
+    EXPECT_EQ(CurrentIndex, 2);
+
+    // Mode 4 picks within the queue.
+    PlayerState[2] = 4;
+    for (int i = 0; i < 5; ++i) {
+        PlayListItem(1, song, kSourcePlayQueue);
+        AdvanceMs(1300);
+        EXPECT_GE(CurrentIndex, 1);
+        EXPECT_LE(CurrentIndex, 3);
+        EXPECT_TRUE(IsPlayingShown());
+    }
+}
+
+TEST_F(PlaybackTest, PreviousAndNextButtonsFadeAndMoveInTheQueue) {
+    const std::string song = SineFile("wav", 2.0);
+    for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
+    PlayerState[2] = 5;
+    PlayListItem(1, song, kSourcePlayQueue);
+    Click(MainImageButtons[5]);  // previous on row 1 plays row 1
+    EXPECT_EQ(CurrentIndex, 1);
+    EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
+    Click(MainImageButtons[7]);
+    EXPECT_EQ(CurrentIndex, 2);
+    EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
+    EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
+
+    // Mode 1: next fades and starts nothing, and leaves no channel running.
+    PlayerState[2] = 1;
+    Click(MainImageButtons[7]);
+    EXPECT_FALSE(IsPlayingShown());
+    EXPECT_NE(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
+
+    // A mode outside 1-5: the song plays on at the volume.
+    PlayListItem(3, song, kSourcePlayQueue);
+    PlayerState[2] = 7;
+    Click(MainImageButtons[7]);
+    EXPECT_EQ(CurrentIndex, 3);
+    EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
+    EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
+
+    // Mode 3 at the last row stops the faded song.
+    PlayerState[2] = 3;
+    Click(MainImageButtons[7]);
+    EXPECT_FALSE(IsPlayingShown());
+    EXPECT_NE(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
+
+    // An emptied queue: nothing is read, the stopped state shows.
+    PlayerState[2] = 5;
+    PlayListItem(3, song, kSourcePlayQueue);
+    MainPlayQueue.Clear();
+    Click(MainImageButtons[7]);
+    EXPECT_FALSE(IsPlayingShown());
+    Click(MainImageButtons[5]);
+    EXPECT_FALSE(IsPlayingShown());
+}
+
+TEST_F(PlaybackTest, SongChangesDuringAFadeAreIgnored) {
+    const std::string song = SineFile("wav", 2.0);
+    for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
+    PlayerState[2] = 5;
+    PlayListItem(1, song, kSourcePlayQueue);
+    // A second "next" arriving while the fade pumps messages: posted so that the fade handles it.
+    static int clicks_during_fade = 0;
+    clicks_during_fade = 0;
+    SetTimer(MainWindowHandle, 77, 50, [](HWND, UINT, UINT_PTR, DWORD) {
+        KillTimer(MainWindowHandle, 77);
+        ++clicks_during_fade;
+        PlayNext(1);
+        PlayListItem(3, MainPlayQueue.GetText(3, "path"), kSourcePlayQueue);
+    });
+    PlayNext(1);
+    EXPECT_EQ(clicks_during_fade, 1);
+    EXPECT_EQ(CurrentIndex, 2);
+    EXPECT_TRUE(IsPlayingShown());
+    EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
+}
+
+TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
+    const std::string good = SineFile("wav", 1.0);
+    const std::string garbage = orvo::testing::GarbageFile();
+    const std::string missing = orvo::test::PlayerFolder() + "/nothing here.mp3";
+
+    // No song playing before: one report naming the row's own title; nothing else changes.
+    AddSong(SongListView, "坏歌", garbage, 7);
+    testing::internal::CaptureStderr();
+    PlayListItem(1, garbage, kSourceSongList);
+    std::string reports = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ChannelHandle, 0u);
+    EXPECT_NE(reports.find("注意: 坏歌【解码错误!!!】"), std::string::npos) << reports;
+    EXPECT_EQ(SongListView.GetValue(1, "cw"), 1);
+    EXPECT_EQ(ReadSetting("Player", "path"), garbage);
+    EXPECT_EQ(U(SideLabels[3].GetTextAnsi()).find("坏歌"), std::string::npos);
+    EXPECT_FALSE(IsPlayingShown());
+
+    // Modes 3 and 5 pass over a faulty row at the next tick.
+    for (std::int32_t mode : {3, 5}) {
+        SCOPED_TRACE(mode);
+        orvo::test::ResetPlayer();
+        AddQueueSong("一", good);
+        AddQueueSong("二", missing);
+        AddQueueSong("三", good);
+        PlayerState[2] = mode;
+        PlayListItem(1, good, kSourcePlayQueue);
+        testing::internal::CaptureStderr();
+        AdvanceMs(1700);
+        reports = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(CurrentIndex, 3);
+        EXPECT_TRUE(IsPlayingShown());
+        EXPECT_EQ(MainPlayQueue.GetValue(2, "cw"), 1);
+        EXPECT_NE(reports.find("二【解码错误!!!】"), std::string::npos);
+    }
+
+    // A queue of only faulty rows stops after one report per row, in mode 5 and in mode 4.
+    for (std::int32_t mode : {5, 4}) {
+        SCOPED_TRACE(mode);
+        orvo::test::ResetPlayer();
+        AddQueueSong("一", good);
+        AddQueueSong("二", missing);
+        AddQueueSong("三", garbage);
+        PlayerState[2] = mode;
+        PlayListItem(1, good, kSourcePlayQueue);
+        MainPlayQueue.Clear();
+        AddQueueSong("二", missing);
+        AddQueueSong("三", garbage);
+        testing::internal::CaptureStderr();
+        AdvanceMs(3000);
+        reports = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(IsPlayingShown());
+        size_t count = 0;
+        for (size_t at = reports.find("【解码错误"); at != std::string::npos; at = reports.find("【解码错误", at + 1))
+            ++count;
+        EXPECT_LE(count, 2u);
+        EXPECT_GE(count, 1u);
+    }
+
+    // Mode 2 and a song-list song stop; later ticks add nothing.
+    orvo::test::ResetPlayer();
+    AddQueueSong("一", good);
+    AddQueueSong("二", missing);
+    PlayerState[2] = 2;
+    PlayListItem(1, good, kSourcePlayQueue);
+    testing::internal::CaptureStderr();
+    PlayListItem(2, missing, kSourcePlayQueue);
+    AdvanceMs(1000);
+    reports = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(IsPlayingShown());
+    EXPECT_EQ(reports.find("【解码错误"), reports.rfind("【解码错误"));
+}
+
+TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlaying) {
+    const std::string song = SineFile("wav", 2.0);
+    AddSong(SongListView, "歌", song);
+    PlayListItem(1, song, kSourceSongList);
+    const ObjectHandle bar = MainSliders[1].GetHandle();
+    const QWORD length = MainAudioEngine.GetLength(ChannelHandle);
+
+    OnMainControlEvent(MainWindowHandle, bar, 13, 0, 0, 0, 0, 0);  // the pointer enters: the bar stops moving
+    MainSliders[1].Value(500);
+    AdvanceMs(400);
+    EXPECT_EQ(MainSliders[1].Value(), 500);
+    OnMainControlEvent(MainWindowHandle, bar, 2, 0, 0, 0, 0, 0);  // a press does nothing
+    OnMainControlEvent(MainWindowHandle, bar, 12, 0, 0, 0, 0, 0);
+    EXPECT_LT(MainAudioEngine.GetPosition(ChannelHandle), length / 2);
+    OnMainControlEvent(MainWindowHandle, bar, 3, 0, 0, 0, 0, 0);  // the release seeks
+    const QWORD expected = static_cast<QWORD>(static_cast<double>(length) / 1000.0 * 500);
+    EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(expected), 4.0);
+
+    // While paused the release does nothing.
+    SetPlayState(kStatePaused);
+    const QWORD paused_at = MainAudioEngine.GetPosition(ChannelHandle);
+    MainSliders[1].Value(100);
+    OnMainControlEvent(MainWindowHandle, bar, 3, 0, 0, 0, 0, 0);
+    EXPECT_EQ(MainAudioEngine.GetPosition(ChannelHandle), paused_at);
+
+    // A song that ends while the pointer rests on the bar goes on once the pointer leaves.
+    SetPlayState(kStatePlaying, 0);
+    OnMainControlEvent(MainWindowHandle, bar, 13, 0, 0, 0, 0, 0);
+    AdvanceMs(1500);
+    EXPECT_TRUE(IsPlayingShown());  // nobody looked yet
+    OnMainControlEvent(MainWindowHandle, bar, 14, 0, 0, 0, 0, 0);
+    AdvanceMs(150);
+    EXPECT_FALSE(IsPlayingShown());
+}
+
+TEST_F(PlaybackTest, AudioStartLoadsCodecPluginsAndEqualiserPositions) {
+    // "RQ1=3", "RQ2=abc", "EQ1=99", "EQ15=-4" in the test's settings; the rest missing.
+    EXPECT_EQ(StoredEffectValues[1], 3);
+    EXPECT_EQ(StoredEffectValues[2], 15);
+    EXPECT_EQ(StoredEffectValues[10], 15);
+    EXPECT_EQ(StoredBandValues[1], 30);
+    EXPECT_EQ(StoredBandValues[15], 0);
+
+    const std::string midi = orvo::testing::MidiFile(1.0);
+    AddSong(SongListView, "MIDI", midi);
+    PlayListItem(1, midi, kSourceSongList);
+    EXPECT_NE(ChannelHandle, 0u);
+    EXPECT_TRUE(IsPlayingShown());
+}
+
+}  // namespace
