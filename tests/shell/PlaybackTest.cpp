@@ -13,6 +13,7 @@
 #include "platform/audio/Bass.h"
 #include "platform/win/Window.h"
 #include "shell/MainWindow.h"
+#include "shell/GroupLoading.h"
 #include "shell/MainWindowEvents.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
@@ -51,7 +52,10 @@ class PlaybackTest : public ::testing::Test {
 
 TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     const std::string song = SineFile("wav", 2.0);
-    AddSong(SongListView, "第一首 <b>&amp;", song);
+    orvo::test::DropAllTables();
+    const std::string table = orvo::test::AddGroupTable("组", {{"第一首 <b>&amp;", song, 0, 3}});
+    CopyListItems(kCopyAllSongs, 0);
+    ASSERT_EQ(SongListView.Count(), 1);
     PlayListItem(1, song, kSourceSongList);
 
     ASSERT_NE(ChannelHandle, 0u);
@@ -59,9 +63,12 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     EXPECT_EQ(PlayerState[1], kSourceSongList);
     EXPECT_EQ(CurrentIndex, 1);
     EXPECT_EQ(U(SideLabels[3].GetTextAnsi()), "第一首 <b>&amp;");
-    EXPECT_EQ(SideLabels[1].GetTextAnsi(), "00:02/");
+    EXPECT_EQ(SideLabels[1].GetTextAnsi(), "00:01/");  // the row's "time"
     EXPECT_EQ(ReadSetting("Player", "path"), song);
     EXPECT_EQ(SongListView.GetValue(1, "cs"), 4);
+    EXPECT_EQ(orvo::test::ColumnOfFirstRow(table, A("播放次数")), "4");
+    EXPECT_NE(orvo::test::ColumnOfFirstRow(table, A("播放最后记录")), "");
+    EXPECT_NE(SongListView.GetText(1, "jl"), "");
     EXPECT_TRUE(MainBadgeStrip.Visible());
     EXPECT_EQ(MainBadgeStrip.m_extension, "wav");
     EXPECT_EQ(MainBadgeStrip.m_play_count, "4c");

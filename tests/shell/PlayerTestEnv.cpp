@@ -103,7 +103,7 @@ void AdvanceMs(std::uint64_t ms) {
 }
 
 std::string AddGroupTable(const std::string& name, std::initializer_list<SongRow> songs) {
-    const std::string table = GroupTableName(A(name), "orvo");
+    const std::string table = GroupTableName(A(name), kGroupNameKey);
     std::string error;
     EXPECT_TRUE(CreateGroupTable(table, error)) << error;
     for (const SongRow& song : songs) {
@@ -116,6 +116,15 @@ std::string AddGroupTable(const std::string& name, std::initializer_list<SongRow
             << error;
     }
     return table;
+}
+
+std::string ColumnOfFirstRow(const std::string& table, const std::string& column) {
+    SqliteDatabase::Statement statement = SongDatabase.Prepare(
+        "select " + orvo::library::QuoteIdentifier(column) + " from " + orvo::library::QuoteIdentifier(table));
+    std::string text;
+    if (SongDatabase.Step(statement)) text = SongDatabase.ColumnText(statement, 0);
+    SongDatabase.Finalize(statement);
+    return text;
 }
 
 void DropAllTables() {

@@ -27,6 +27,8 @@ struct SongRow {
     std::int32_t play_count = 0;
 };
 std::string AddGroupTable(const std::string& name, std::initializer_list<SongRow> songs);
+// The text of a column (ANSI name) of the table's first row; "" when there is none.
+std::string ColumnOfFirstRow(const std::string& table, const std::string& column);
 // Drops every table of the song database.
 void DropAllTables();
 // Texts between UTF-8 and the ANSI code page.

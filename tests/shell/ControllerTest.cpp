@@ -1,0 +1,234 @@
+// The main window controller: the tabs and pages, the liked and all-songs lists, the group-name
+// input, a chosen group's label, the row buttons, mute, the visualisation badge, the queue's double
+// click and the start-up load on its own thread.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "../platform/audio/AudioFiles.h"
+#include "PlayerTestEnv.h"
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "framework/UiTaskQueue.h"
+#include "platform/kernel/Threads.h"
+#include "platform/testing/PixelReadback.h"
+#include "platform/testing/WindowHooks.h"
+#include "shell/GroupLoading.h"
+#include "shell/MainWindow.h"
+#include "shell/MainWindowEvents.h"
+#include "shell/Playback.h"
+#include "shell/ShellGlobals.h"
+#include "shell/Visualisation.h"
+
+namespace {
+
+using orvo::test::A;
+using orvo::test::AddGroupTable;
+using orvo::test::U;
+using orvo::testing::SineFile;
+
+class ControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        orvo::test::StartPlayerForTests();
+        orvo::test::ResetPlayer();
+        orvo::test::DropAllTables();
+    }
+    static std::int32_t Event(Control& sender, std::int32_t event, std::int32_t value = 0) {
+        return OnMainControlEvent(MainWindowHandle, sender.GetHandle(), event, value, 0, 0, 0, 0);
+    }
+};
+
+TEST_F(ControllerTest, TabsSwitchPagesAndFillTheSongList) {
+    const std::string song = SineFile("wav", 1.0);
+    AddGroupTable("甲", {{"一", song, 5}, {"二", song, 0}});
+    AddGroupTable("乙", {{"三", song, 5}});
+
+    Event(TabButtons[3], 1);  // 所有歌曲: every group in table order
+    EXPECT_EQ(TabButtons[3].Value(), 1);
+    EXPECT_EQ(TabButtons[1].Value(), 0);
+    EXPECT_FALSE(MainShapes[5].Visible());
+    EXPECT_TRUE(MainShapes[6].Visible());
+    ASSERT_EQ(SongListView.Count(), 3);
+    EXPECT_EQ(U(SongListView.GetText(1, "title")), "一");
+    EXPECT_EQ(U(SongListView.GetText(3, "title")), "三");
+    EXPECT_EQ(U(SongListView.GetText(1, "gs")), "歌手");
+    EXPECT_EQ(SongListView.GetText(1, "path"), song);
+    EXPECT_EQ(SongListView.GetValue(1, "pj"), 5);
+    EXPECT_EQ(MainAlbumHeader.CountText(), "3");
+
+    Event(TabButtons[2], 1);  // 喜欢的: rating 5 only
+    ASSERT_EQ(SongListView.Count(), 2);
+    EXPECT_EQ(U(SongListView.GetText(2, "title")), "三");
+    EXPECT_EQ(MainAlbumHeader.CountText(), "2");
+
+    // Tabs 4-6 move only the highlight and clear the group list's current row.
+    GroupListView.AddItem(orvo::test::AddGroupTable("丙", {}));
+    GroupListView.SetCurrent(1);
+    Event(TabButtons[5], 1);
+    EXPECT_EQ(TabButtons[5].Value(), 1);
+    EXPECT_EQ(TabButtons[2].Value(), 0);
+    EXPECT_EQ(GroupListView.GetCurrent(), 0);
+    EXPECT_TRUE(MainShapes[6].Visible());
+
+    Event(TabButtons[1], 1);
+    EXPECT_TRUE(MainShapes[5].Visible());
+    EXPECT_FALSE(MainShapes[6].Visible());
+
+    // No liked songs: an empty list and the count "0".
+    orvo::test::DropAllTables();
+    AddGroupTable("甲", {{"一", song, 0}});
+    Event(TabButtons[2], 1);
+    EXPECT_EQ(SongListView.Count(), 0);
+    EXPECT_EQ(MainAlbumHeader.CountText(), "0");
+}
+
+TEST_F(ControllerTest, AddGroupButtonShowsAndHidesTheInput) {
+    const std::int32_t top = GroupListView.GetTop();
+    Event(SideImageButtons[1], 1);
+    EXPECT_TRUE(MainEdits[2].Visible());
+    EXPECT_TRUE(MainButtons[1].Visible());
+    EXPECT_EQ(GroupListView.GetTop(), top + 35);
+    EXPECT_EQ(GroupListView.GetHeight(), 110);
+    EXPECT_EQ(GroupEditMode, 1);
+
+    Event(SideImageButtons[1], 1);  // withdrawn: no stale add mode
+    EXPECT_FALSE(MainEdits[2].Visible());
+    EXPECT_EQ(GroupListView.GetTop(), top);
+    EXPECT_EQ(GroupListView.GetHeight(), 145);
+    EXPECT_EQ(GroupEditMode, 0);
+
+    // An empty name does nothing.
+    Event(SideImageButtons[1], 1);
+    Event(MainButtons[1], 1);
+    EXPECT_TRUE(MainEdits[2].Visible());
+    EXPECT_EQ(GroupEditMode, 1);
+    MainEdits[2].SetText(NewWideText(A("新组")));
+    Event(MainButtons[1], 1);
+    EXPECT_FALSE(MainEdits[2].Visible());
+    EXPECT_FALSE(MainButtons[1].Visible());
+    EXPECT_EQ(MainEdits[2].GetTextAnsi(), "");
+    EXPECT_EQ(GroupEditMode, 0);
+    EXPECT_EQ(GroupListView.GetTop(), top);
+}
+
+TEST_F(ControllerTest, ChosenGroupShowsItsLabel) {
+    GroupListView.AddItem(AddGroupTable("空组", {}));
+    GroupListView.SetCurrent(1);
+    Event(GroupListView, 18);
+    EXPECT_EQ(U(MainLabels[1].GetTextAnsi()), "专辑(0张\\0首) 空组");
+    EXPECT_TRUE(MainShapes[5].Visible());
+    EXPECT_EQ(TabButtons[1].Value(), 0);
+}
+
+TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
+    const std::string song = SineFile("wav", 1.0);
+    const std::string first = AddGroupTable("甲", {{"一", song}, {"二", song}});
+    const std::string second = AddGroupTable("乙", {{"三", song}, {"四", song}});
+    Event(TabButtons[3], 1);
+    ASSERT_EQ(SongListView.Count(), 4);
+
+    // 602 on row 3 ("三", ID 1 of the second table) deletes exactly that song.
+    Event(SongListView, 602, 3);
+    ASSERT_EQ(SongListView.Count(), 3);
+    EXPECT_EQ(U(SongListView.GetText(3, "title")), "四");
+    EXPECT_EQ(U(orvo::test::ColumnOfFirstRow(first, A("歌曲名称"))), "一");
+    EXPECT_EQ(U(orvo::test::ColumnOfFirstRow(second, A("歌曲名称"))), "四");
+    Event(TabButtons[3], 1);
+    EXPECT_EQ(SongListView.Count(), 3);
+
+    // A delete that fails keeps the row.
+    SongListView.AddItem(A("假"), A("不存在的表"), "", song, "", 1);
+    testing::internal::CaptureStderr();
+    Event(SongListView, 602, 4);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(SongListView.Count(), 4);
+
+    // 605 toggles the rating; 601 and a double click play with source 1.
+    Event(SongListView, 605, 1);
+    EXPECT_EQ(SongListView.GetValue(1, "pj"), 5);
+    Event(SongListView, 605, 1);
+    EXPECT_EQ(SongListView.GetValue(1, "pj"), 0);
+    Event(SongListView, 601, 2);
+    EXPECT_EQ(CurrentIndex, 2);
+    EXPECT_EQ(PlayerState[1], kSourceSongList);
+    EXPECT_TRUE(IsPlayingShown());
+    SongListView.SetCurrent(1);
+    Event(SongListView, 20);
+    EXPECT_EQ(CurrentIndex, 1);
+}
+
+TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
+    const std::string song = SineFile("wav", 2.0);
+    SongListView.AddItem(A("歌"), "", "", song);
+    PlayListItem(1, song, kSourceSongList);
+    Event(MainVolumeControl, 422, 0);
+    EXPECT_EQ(CurrentVolume, 0);
+    EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.0f);
+    Event(MainVolumeControl, 422, 50);
+    EXPECT_EQ(CurrentVolume, 50);
+    EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.5f);
+
+    Event(MainBadgeStrip, 141, 4);
+    EXPECT_FALSE(MainShapes[1].Visible());
+    EXPECT_TRUE(MainShapes[7].Visible());
+    EXPECT_EQ(PlainBackground, 1);
+    EXPECT_NE(VisualPlugin, 0u);
+    orvo::test::AdvanceMs(100);
+    const orvo::testing::Pixels pixels = orvo::testing::PresentedPixels(MainWindowHandle);
+    if (const char* dir = std::getenv("ORVO_LOOK_DIR")) orvo::testing::WritePng(pixels, std::string(dir) + "/visual.png");
+    // The plug-in's picture: the panel is not one flat colour.
+    const std::uint32_t corner = pixels.At(10, 40);
+    bool drawn = false;
+    for (int y = 40; y < 530 && !drawn; y += 9)
+        for (int x = 10; x < 750 && !drawn; x += 9) drawn = pixels.At(x, y) != corner;
+    EXPECT_TRUE(drawn);
+
+    Event(MainBadgeStrip, 141, 4);
+    EXPECT_TRUE(MainShapes[1].Visible());
+    EXPECT_FALSE(MainShapes[7].Visible());
+    EXPECT_EQ(PlainBackground, 0);
+}
+
+TEST_F(ControllerTest, QueueDoubleClickPlaysFromTheQueue) {
+    const std::string song = SineFile("wav", 1.0);
+    MainPlayQueue.AddItem(A("一"), "", "", song, "", 1, 0, 0, 0, "", "", 0);
+    MainPlayQueue.AddItem(A("二"), "", "", song, "", 2, 0, 0, 0, "", "", 0);
+    MainPlayQueue.SetCurrent(2);
+    OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.ListHandle(), 20, 0, 0, 0, 0, 0);
+    EXPECT_EQ(CurrentIndex, 2);
+    EXPECT_EQ(PlayerState[1], kSourcePlayQueue);
+}
+
+TEST_F(ControllerTest, StartupLoadHandsEveryGroupOverInOrder) {
+    const std::string song = SineFile("wav", 1.0);
+    constexpr int kGroups = 60;
+    for (int i = 0; i < kGroups; ++i) AddGroupTable("组" + std::to_string(i), {{"歌", song, i % 2 ? 5 : 0}});
+    HANDLE thread = StartThread(LoadGroupsThread, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    bool clicked = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        orvo::testing::PumpMessages();
+        if (!clicked && GroupListView.Count() > 0) {
+            Event(TabButtons[1], 1);  // during the load: shows the page, adds nothing twice
+            clicked = true;
+        }
+        if (!IsStartupLoadRunning() && GroupListView.Count() == kGroups) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_EQ(GroupListView.Count(), kGroups);
+    for (int i = 0; i < kGroups; ++i) {
+        EXPECT_EQ(U(GroupListView.GetTitle(i + 1)), "组" + std::to_string(i));
+        EXPECT_EQ(GroupListView.SongRefCount(i + 1), 1);
+    }
+    EXPECT_EQ(GroupListView.TotalSongRefs(), kGroups);
+    EXPECT_EQ(GroupListView.LikedSongRefs(), kGroups / 2);
+    WaitForSingleObject(thread, 5000);
+    CloseHandle(thread);
+}
+
+}  // namespace
