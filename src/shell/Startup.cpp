@@ -7,6 +7,7 @@
 #include "engine/PlaybackState.h"
 #include "framework/SkinResources.h"
 #include "framework/Toolkit.h"
+#include "framework/UiTaskQueue.h"
 #include "library/SongDatabase.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
@@ -184,6 +185,8 @@ bool StartCompanion() {
 }
 
 void LaunchPlayer() {
+    // Workers hand their results to this thread from now on.
+    if (!UiTaskQueue::IsUiThread() && !UiTaskQueue::Attach()) OrvoLog("startup", "no UI task queue");
     BuildMainWindow();
     GroupLoadThread = StartThread(LoadGroupsThread, nullptr);
     InitAudio();

@@ -59,7 +59,11 @@ void LayOutProgramFolder(const std::string& folder) {
              << "[EQconfig]\r\nOFF=" << cp::Utf8ToAnsi("假") << "\r\nRQ1=3\r\nRQ2=abc\r\nEQ1=99\r\nEQ15=-4\r\n";
 }
 
+bool s_badges_shown_at_start = true;
+
 }  // namespace
+
+bool BadgesShownAtStart() { return s_badges_shown_at_start; }
 
 const std::string& PlayerFolder() {
     static const OwnedFolder folder{MakeFolder()};
@@ -75,6 +79,7 @@ void StartPlayerForTests() {
         ToolkitStartup();
         if (!UiTaskQueue::Attach()) ADD_FAILURE() << "no UI task queue";
         BuildMainWindow();
+        s_badges_shown_at_start = MainBadgeStrip.Visible();
         InitAudio();
         orvo::testing::PumpMessages();
         return true;

@@ -14,6 +14,8 @@ namespace orvo::test {
 // Builds the main window and starts the audio, once per process.
 void StartPlayerForTests();
 const std::string& PlayerFolder();
+// Whether the badge strip was visible right after the window was built.
+bool BadgesShownAtStart();
 // Stops the channel, empties the song list, the group list and the queue and resets the playback
 // state between tests; the window stays.
 void ResetPlayer();

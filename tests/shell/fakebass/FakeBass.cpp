@@ -63,3 +63,11 @@ BOOL BASS_ChannelRemoveSync(DWORD h, HSYNC sync) {
     Log("RemoveSync %u %u", h, sync);
     return TRUE;
 }
+
+// What the visualisation library binds from the audio library; the start-up never renders.
+DWORD BASS_ChannelGetData(DWORD, void*, DWORD) {
+    return static_cast<DWORD>(-1);
+}
+DWORD BASS_ChannelGetLevel(DWORD) {
+    return static_cast<DWORD>(-1);
+}
