@@ -133,7 +133,9 @@ void OnRowDelete(std::int32_t row) {
             break;
         }
     }
-    if (!MainAlbumGrid.DeleteSong(table, id, MainAlbumGrid.Select(), song)) return;
+    // The selected album only when it holds this very song; else no tile.
+    const std::int32_t tile = song != 0 ? MainAlbumGrid.Select() : 0;
+    if (!MainAlbumGrid.DeleteSong(table, id, tile, song)) return;
     SongListView.RemoveRow(row);
     SongListView.Update();
     ManageGroups(6, 0, {});

@@ -32,11 +32,7 @@ void BindShellServices() {
                        const std::vector<std::uint8_t>& cover, std::int32_t) {
         return MainAlbumGrid.AddAlbum(std::nullopt, table, album, singer, cover);
     };
-    grid.AddSong = [](std::int32_t tile, const SongEntry& song) {
-        return MainAlbumGrid.AddSong(tile, song.id, song.table, song.title, song.gs, song.time, song.path, song.vid,
-                                     song.pj, song.cs, std::to_string(song.eq), song.zj, song.wz, song.cw, song.jl,
-                                     song.year, song.genre);
-    };
+    grid.AddSong = [](std::int32_t tile, const SongEntry& song) { return MainAlbumGrid.AddSong(tile, song); };
     grid.Update = [] { MainAlbumGrid.Update(); };
     grid.Clear = [] { MainAlbumGrid.Clear(); };
     grid.AlbumCount = [] { return MainAlbumGrid.AlbumCount(); };

@@ -267,7 +267,8 @@ std::int32_t AlbumGridView::GetSongValue(std::int32_t song, std::string_view key
 
 bool AlbumGridView::DeleteSong(std::string_view table, std::int32_t id, std::int32_t tile, std::int32_t song) {
     CheckThread();
-    if (!IsValidTile(tile)) return false;
+    // Tile 0 (no album holds the song, as when the song list shows all songs) deletes the row alone.
+    if (tile != 0 && !IsValidTile(tile)) return false;
     std::string error;
     bool deleted = false;
     if (!orvo::library::IsGroupTableName(table)) {
@@ -280,6 +281,7 @@ bool AlbumGridView::DeleteSong(std::string_view table, std::int32_t id, std::int
         ShowViewBalloon(Utf8ToAnsi("删除歌曲！"), Utf8ToAnsi("删除歌曲失败，错误信息：") + error, 3);
         return false;
     }
+    if (tile == 0) return true;
     std::vector<SongEntry>& songs = m_tiles[tile - 1].songs;
     if (song >= 1 && song <= static_cast<std::int32_t>(songs.size())) songs.erase(songs.begin() + (song - 1));
     return true;

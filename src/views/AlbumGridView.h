@@ -96,8 +96,9 @@ class AlbumGridView : public Control {
     // Frees every tile; Update when redraw is non-zero. Selection, hover and playing album stay.
     virtual void Clear(std::int32_t redraw = 0);
     virtual void RemoveAlbum(std::int32_t tile, std::int32_t redraw = 1);
-    // Deletes the song's database row and, on success, the song from the tile (the tile stays). A
-    // refused table name or a database error shows a balloon, changes nothing and gives false.
+    // Deletes the song's database row and, on success, the song from the tile (the tile stays); tile 0
+    // deletes the row alone. A tile outside the grid gives false; a refused table name or a database
+    // error shows a balloon, changes nothing and gives false.
     virtual bool DeleteSong(std::string_view table, std::int32_t id, std::int32_t tile, std::int32_t song);
     virtual std::int32_t AlbumCount() const;
     virtual std::int32_t SongCount() const;

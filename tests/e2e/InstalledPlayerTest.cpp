@@ -1,5 +1,5 @@
 // The main program started for real, headless, from a program folder laid out like dist/: it runs
-// its whole start-up and exit without a main window and ends with exit code 0.
+// its whole start-up, shows its main window, and ends with exit code 0 when the window is closed.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,9 @@
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "platform/win/Message.h"
+#include "platform/win/Window.h"
 
 namespace {
 
@@ -63,7 +66,18 @@ protected:
         }
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         int status = 0;
+        // The program's window is registered in the runtime folder it was given: close it from there.
+        const char* saved_runtime = std::getenv("XDG_RUNTIME_DIR");
+        const std::string previous_runtime = saved_runtime ? saved_runtime : "";
+        ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
+        bool closed = false;
         while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (!closed) {
+                if (HWND window = FindWindowA("windowsorvo.win", nullptr)) {
+                    m_window_seen = true;
+                    closed = PostMessageA(window, WM_CLOSE, 0, 0) != FALSE;
+                }
+            }
             if (std::chrono::steady_clock::now() > end) {
                 ::kill(pid, SIGKILL);
                 ::waitpid(pid, &status, 0);
@@ -71,15 +85,18 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        if (saved_runtime) ::setenv("XDG_RUNTIME_DIR", previous_runtime.c_str(), 1);
+        else ::unsetenv("XDG_RUNTIME_DIR");
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
     fs::path m_root;
     fs::path m_folder;
     fs::path m_runtime;
+    bool m_window_seen = false;
 };
 
-TEST_F(InstalledPlayer, RunsItsStartUpAndExitWithoutAMainWindow) {
+TEST_F(InstalledPlayer, RunsItsStartUpShowsItsWindowAndExitsWhenItCloses) {
     // A value changed by hand before the start survives it.
     fs::create_directories(m_folder / "Bin/config");
     {
@@ -87,7 +104,7 @@ TEST_F(InstalledPlayer, RunsItsStartUpAndExitWithoutAMainWindow) {
         settings << "[Player]\r\nVoice=64\r\nPlayMode=2\r\n";
     }
     ASSERT_EQ(Run(), 0);
-    EXPECT_NE(ReadFile(m_root / "stderr.txt").find("OrvoPlayer: the main window is not built yet"), std::string::npos);
+    EXPECT_TRUE(m_window_seen);
     for (const char* folder : {"Lrc", "Album", "My Music", "Bin/List", "Bin/config"}) {
         EXPECT_TRUE(fs::is_directory(m_folder / folder)) << folder;
     }
