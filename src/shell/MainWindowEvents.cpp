@@ -182,7 +182,7 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 const bool liked = Is(sender, TabButtons[2]);
                 CopyListItems(liked ? 1 : 2, MainAlbumGrid.Select());
                 SwitchTab(liked ? 2 : 3);
-                ShowPanel(0, {}, {}, {}, std::to_string(SongListView.Count()), liked ? kHeaderLiked : kHeaderAllSongs);
+                ShowPanel(0, {}, {}, {}, std::to_string(SongListView.Count()), liked ? kHeaderLiked : kHeaderAll);
             } else if (Is(sender, TabButtons[4]) || Is(sender, TabButtons[5]) || Is(sender, TabButtons[6])) {
                 SwitchTab(Is(sender, TabButtons[4]) ? 4 : Is(sender, TabButtons[5]) ? 5 : 6);
             } else if (Is(sender, MainButtons[1])) {

@@ -10,6 +10,7 @@
 #include "framework/Colour.h"
 #include "framework/ToolkitObject.h"
 #include "platform/kernel/WinTypes.h"
+#include "views/AlbumInfoHeader.h"
 
 // 1 after the add-group button showed the name input (the confirm button adds a group), else 0
 // (it renames the current group).
@@ -17,8 +18,6 @@ extern std::int32_t GroupEditMode;
 // 1 while the main window's background is a plain colour.
 extern std::int32_t PlainBackground;
 
-// Header kinds of ShowPanel.
-enum HeaderKind : std::int32_t { kHeaderAlbum = 0, kHeaderLiked = 1, kHeaderAllSongs = 2 };
 
 std::int32_t OnMainControlEvent(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
                                 std::int32_t c, std::int32_t d, std::int32_t e);

@@ -60,6 +60,8 @@ protected:
             ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
             const std::string err = (m_root / "stderr.txt").string();
             if (!std::freopen(err.c_str(), "w", stderr)) ::_exit(126);
+            const std::string out = (m_root / "stdout.txt").string();
+            if (!std::freopen(out.c_str(), "w", stdout)) ::_exit(126);
             const std::string program = (m_folder / "OrvoPlayer").string();
             ::execl(program.c_str(), program.c_str(), "--ignored-argument", static_cast<char*>(nullptr));
             ::_exit(127);
@@ -71,10 +73,18 @@ protected:
         const std::string previous_runtime = saved_runtime ? saved_runtime : "";
         ::setenv("XDG_RUNTIME_DIR", m_runtime.c_str(), 1);
         bool closed = false;
+        auto window_seen_at = std::chrono::steady_clock::now();
         while (::waitpid(pid, &status, WNOHANG) != pid) {
             if (!closed) {
-                if (HWND window = FindWindowA("windowsorvo.win", nullptr)) {
+                HWND window = FindWindowA("windowsorvo.win", nullptr);
+                if (window && !m_window_seen) {
                     m_window_seen = true;
+                    window_seen_at = std::chrono::steady_clock::now();
+                }
+                // Closed once the companion's command window is there too (or after a while without it),
+                // so that the exit reaches the companion and no program outlives the test.
+                const bool companion = FindWindowA("windowsorvo.dll", "peripheral") != nullptr;
+                if (window && (companion || std::chrono::steady_clock::now() - window_seen_at > std::chrono::seconds(5))) {
                     closed = PostMessageA(window, WM_CLOSE, 0, 0) != FALSE;
                 }
             }
