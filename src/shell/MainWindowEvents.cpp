@@ -21,7 +21,6 @@
 #include "shell/common/Settings.h"
 
 std::int32_t GroupEditMode = 0;
-std::int32_t PlainBackground = 0;
 
 namespace {
 

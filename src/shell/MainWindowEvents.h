@@ -15,8 +15,6 @@
 // 1 after the add-group button showed the name input (the confirm button adds a group), else 0
 // (it renames the current group).
 extern std::int32_t GroupEditMode;
-// 1 while the main window's background is a plain colour.
-extern std::int32_t PlainBackground;
 
 
 std::int32_t OnMainControlEvent(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
