@@ -142,9 +142,7 @@ TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
 
     // A delete that fails keeps the row.
     SongListView.AddItem(A("假"), A("不存在的表"), "", song, "", 1);
-    testing::internal::CaptureStderr();
     Event(SongListView, 602, 4);
-    testing::internal::GetCapturedStderr();
     EXPECT_EQ(SongListView.Count(), 4);
 
     // 605 toggles the rating; 601 and a double click play with source 1.

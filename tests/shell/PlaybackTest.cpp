@@ -253,9 +253,9 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
 
     // No song playing before: one report naming the row's own title; nothing else changes.
     AddSong(SongListView, "坏歌", garbage, 7);
-    testing::internal::CaptureStderr();
+    orvo::test::NewBalloons();
     PlayListItem(1, garbage, kSourceSongList);
-    std::string reports = testing::internal::GetCapturedStderr();
+    std::string reports = orvo::test::NewBalloons();
     EXPECT_EQ(ChannelHandle, 0u);
     EXPECT_NE(reports.find("注意: 坏歌【解码错误!!!】"), std::string::npos) << reports;
     EXPECT_EQ(SongListView.GetValue(1, "cw"), 1);
@@ -272,9 +272,9 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
         AddQueueSong("三", good);
         PlayerState[2] = mode;
         PlayListItem(1, good, kSourcePlayQueue);
-        testing::internal::CaptureStderr();
+        orvo::test::NewBalloons();
         AdvanceMs(1700);
-        reports = testing::internal::GetCapturedStderr();
+        reports = orvo::test::NewBalloons();
         EXPECT_EQ(CurrentIndex, 3);
         EXPECT_TRUE(IsPlayingShown());
         EXPECT_EQ(MainPlayQueue.GetValue(2, "cw"), 1);
@@ -293,9 +293,9 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
         MainPlayQueue.Clear();
         AddQueueSong("二", missing);
         AddQueueSong("三", garbage);
-        testing::internal::CaptureStderr();
+        orvo::test::NewBalloons();
         AdvanceMs(3000);
-        reports = testing::internal::GetCapturedStderr();
+        reports = orvo::test::NewBalloons();
         EXPECT_FALSE(IsPlayingShown());
         size_t count = 0;
         for (size_t at = reports.find("【解码错误"); at != std::string::npos; at = reports.find("【解码错误", at + 1))
@@ -310,10 +310,10 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
     AddQueueSong("二", missing);
     PlayerState[2] = 2;
     PlayListItem(1, good, kSourcePlayQueue);
-    testing::internal::CaptureStderr();
+    orvo::test::NewBalloons();
     PlayListItem(2, missing, kSourcePlayQueue);
     AdvanceMs(1000);
-    reports = testing::internal::GetCapturedStderr();
+    reports = orvo::test::NewBalloons();
     EXPECT_FALSE(IsPlayingShown());
     EXPECT_EQ(reports.find("【解码错误"), reports.rfind("【解码错误"));
 }

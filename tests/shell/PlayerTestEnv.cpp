@@ -22,6 +22,9 @@
 #include "shell/MainWindow.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
+#include "shell/TrayIcon.h"
+#include "framework/SkinResources.h"
+#include "platform/testing/ShellHooks.h"
 
 namespace fs = std::filesystem;
 
@@ -81,6 +84,7 @@ void StartPlayerForTests() {
         BuildMainWindow();
         s_badges_shown_at_start = MainBadgeStrip.Visible();
         InitAudio();
+        MainTrayIcon.Add(MainWindowHandle, GetSkinFile("\\icons\\icon_32.ico"), TitleTexts[2]);
         orvo::testing::PumpMessages();
         return true;
     }();
@@ -138,6 +142,15 @@ void DropAllTables() {
     while (SongDatabase.Step(statement)) tables.push_back(SongDatabase.ColumnText(statement, 0));
     SongDatabase.Finalize(statement);
     for (const std::string& table : tables) SongDatabase.Exec("drop table " + orvo::library::QuoteIdentifier(table));
+}
+
+std::string NewBalloons() {
+    static size_t seen = 0;
+    const std::vector<orvo::testing::BalloonState> balloons = orvo::testing::Balloons();
+    std::string text;
+    for (size_t i = seen; i < balloons.size(); ++i) text += U(balloons[i].title) + " " + U(balloons[i].text) + "\n";
+    seen = balloons.size();
+    return text;
 }
 
 std::string A(const std::string& utf8) { return cp::Utf8ToAnsi(utf8); }

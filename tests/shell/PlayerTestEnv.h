@@ -33,6 +33,8 @@ std::string AddGroupTable(const std::string& name, std::initializer_list<SongRow
 std::string ColumnOfFirstRow(const std::string& table, const std::string& column);
 // Drops every table of the song database.
 void DropAllTables();
+// The balloons of the tray icon since the last call, each as UTF-8 "title text".
+std::string NewBalloons();
 // Texts between UTF-8 and the ANSI code page.
 std::string A(const std::string& utf8);
 std::string U(const std::string& ansi);
