@@ -65,17 +65,18 @@ bool StandinServer::Start(const std::string& cert_folder, int lifetime_s) {
         return false;
     }
     const std::string lifetime = std::to_string(lifetime_s);
+    // Made before the fork: the child of a threaded process only calls what is safe there.
+    std::vector<const char*> args = {"python3", ORVO_STANDIN_SCRIPT, "--lifetime", lifetime.c_str()};
+    if (!cert_folder.empty()) {
+        args.push_back("--tls-dir");
+        args.push_back(cert_folder.c_str());
+    }
+    args.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlives the test process
         dup2(in_pipe[0], STDIN_FILENO);
         dup2(out_pipe[1], STDOUT_FILENO);
-        std::vector<const char*> args = {"python3", ORVO_STANDIN_SCRIPT, "--lifetime", lifetime.c_str()};
-        if (!cert_folder.empty()) {
-            args.push_back("--tls-dir");
-            args.push_back(cert_folder.c_str());
-        }
-        args.push_back(nullptr);
         execvp("python3", const_cast<char* const*>(args.data()));
         _exit(127);
     }
