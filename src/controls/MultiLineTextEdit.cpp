@@ -68,12 +68,6 @@ MultiLineTextEdit::~MultiLineTextEdit() {
     Destroy();
 }
 
-std::u16string MultiLineTextEdit::Units() const {
-    std::u16string units = orvo::text::WideChars(GetText());
-    if (const size_t zero = units.find(u'\0'); zero != std::u16string::npos) units.resize(zero);
-    return units;
-}
-
 void MultiLineTextEdit::SetUnits(const std::u16string& units) {
     const bool was_editing = m_editing;
     m_editing = true;
@@ -83,11 +77,11 @@ void MultiLineTextEdit::SetUnits(const std::u16string& units) {
 }
 
 std::int32_t MultiLineTextEdit::Length() const {
-    return static_cast<std::int32_t>(Units().size());
+    return static_cast<std::int32_t>(m_units.size());
 }
 
 std::int32_t MultiLineTextEdit::ClampIndex(std::int32_t index) const {
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     index = std::clamp(index, 0, static_cast<std::int32_t>(units.size()));
     if (InsidePair(units, index)) --index;
     return index;
@@ -109,7 +103,7 @@ bool MultiLineTextEdit::Create(ObjectHandle parent, const RectRecord& rect, cons
     m_background_colour = colours.background.value_or(MakeArgb(60, 255, 255, 255));
     FreeFontSet(m_font);
     m_font = CreateFontSet(style);
-    m_widths.clear();
+    m_widths.fill(0);
     m_text_rect = RectF{2, 2, static_cast<float>(rect.width - 14), static_cast<float>(rect.height - 3)};
     m_scroll_bar.Create(GetHandle(), RectRecord{rect.width - 11, 1, 12, rect.height - 2}, 0, 0, 0, std::nullopt,
                         std::nullopt, 1, MakeArgb(200, 192, 96, 0));
@@ -257,7 +251,7 @@ void MultiLineTextEdit::OnMouseLeave() {
 
 void MultiLineTextEdit::OnKeyDown(std::int32_t virtual_key) {
     const std::int32_t key = virtual_key & 0xFF;
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     const auto length = static_cast<std::int32_t>(units.size());
     switch (key) {
         case VK_LEFT:
@@ -493,14 +487,17 @@ void MultiLineTextEdit::OnMoved() {
 }
 
 void MultiLineTextEdit::OnTextChanged() {
+    m_units = orvo::text::WideChars(GetText());
+    if (const size_t zero = m_units.find(u'\0'); zero != std::u16string::npos) m_units.resize(zero);
     if (!Ready()) return;
     // Text set from outside may carry bare line breaks; the box's own edits are kept as they are.
-    const std::u16string units = Units();
-    const std::u16string normal = NormaliseBreaks(units);
-    if (!m_editing && normal != units) {
-        m_layout_busy = true;  // one layout, after the rewrite
-        SetUnits(normal);
-        m_layout_busy = false;
+    if (!m_editing) {
+        const std::u16string normal = NormaliseBreaks(m_units);
+        if (normal != m_units) {
+            m_layout_busy = true;  // one layout, after the rewrite
+            SetUnits(normal);
+            m_layout_busy = false;
+        }
     }
     m_caret = ClampIndex(m_caret);
     m_anchor = ClampIndex(m_anchor);
@@ -518,5 +515,6 @@ void MultiLineTextEdit::OnDestroy() {
     m_layout_valid = false;
     m_caret = m_first_line = m_wide_advance = m_line_height = m_wrap_width = m_layout_height = 0;
     m_visible_lines = m_most_visible_lines = m_first_visible_index = m_anchor = 0;
-    m_widths.clear();
+    m_widths.fill(0);
+    m_units.clear();
 }

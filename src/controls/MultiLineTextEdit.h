@@ -10,11 +10,11 @@
 // It raises no event of its own.
 // Threads: the UI thread only.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "controls/Control.h"
@@ -125,7 +125,8 @@ class MultiLineTextEdit : public Control {
         float y = 0;
     };
 
-    std::u16string Units() const;
+    // The caption's units up to its first zero unit, kept by OnTextChanged.
+    const std::u16string& Units() const { return m_units; }
     void SetUnits(const std::u16string& units);
     std::int32_t Length() const;
     bool Ready() const { return m_layout_valid && !m_layout_busy; }
@@ -172,5 +173,6 @@ class MultiLineTextEdit : public Control {
     std::u16string m_text_copy;  // DeleteRange's working copy
     bool m_editable = false;
     bool m_editing = false;  // the box's own change of its text is under way (not rewritten)
-    std::unordered_map<char16_t, std::int32_t> m_widths;  // measured widths of units up to 128, this font
+    std::array<std::int32_t, 129> m_widths{};  // measured widths of units 0-128 plus one, this font (0: not yet)
+    std::u16string m_units;
 };

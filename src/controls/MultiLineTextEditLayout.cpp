@@ -41,9 +41,10 @@ std::int32_t MultiLineTextEdit::CharWidth(const std::u16string& units, size_t i,
     const char16_t c = units[i];
     if (IsPairLow(units, i)) return 0;
     if (c > 128) return m_wide_advance;
-    if (const auto it = m_widths.find(c); it != m_widths.end()) return it->second;
+    // Kept plus one, so that 0 means "not measured yet".
+    if (m_widths[c] != 0) return m_widths[c] - 1;
     const auto width = static_cast<std::int32_t>(MeasureChar(graphics, std::u16string_view(&units[i], 1)).width);
-    m_widths[c] = width;
+    m_widths[c] = width + 1;
     return width;
 }
 
@@ -61,7 +62,7 @@ void MultiLineTextEdit::Relayout(bool no_refresh) {
     m_wrap_width = static_cast<std::int32_t>(m_text_rect.width);
     m_layout_height = static_cast<std::int32_t>(m_text_rect.height + static_cast<float>(m_line_height));
 
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     std::int32_t x = 0, n = 0;
     auto end_line = [&] {
         m_line_widths.push_back(x);
@@ -78,7 +79,9 @@ void MultiLineTextEdit::Relayout(bool no_refresh) {
             x = 0;
             ++n;
         } else {
-            const std::int32_t w = CharWidth(units, i, graphics);
+            const std::int32_t w = c > 128 ? m_wide_advance
+                                   : m_widths[c] != 0 ? m_widths[c] - 1
+                                                      : CharWidth(units, i, graphics);
             if (x + w >= m_wrap_width) {
                 end_line();
                 x = w;
@@ -128,7 +131,7 @@ void MultiLineTextEdit::RebuildPositions() {
     for (std::int32_t k = 0; k < visible; ++k) m_visible_count += m_line_lengths[m_first_line + k];
     m_most_visible_lines = std::max(m_most_visible_lines, m_visible_lines);
 
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     GpGraphics* graphics = GetGraphics();
     size_t index = static_cast<size_t>(m_first_visible_index);
     for (std::int32_t line = 1; line <= visible; ++line) {
@@ -149,7 +152,7 @@ void MultiLineTextEdit::RebuildPositions() {
 }
 
 std::int32_t MultiLineTextEdit::CaretPoint(std::int32_t index, TextPoint* point) {
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     if (units.empty() || index == 0) {
         *point = {m_text_rect.x, m_text_rect.y};
         return 0;
@@ -176,7 +179,7 @@ std::int32_t MultiLineTextEdit::CaretPoint(std::int32_t index, TextPoint* point)
 }
 
 std::int32_t MultiLineTextEdit::HitTest(float x, float y, TextPoint* point) {
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     if (units.empty()) {
         *point = {m_text_rect.x, m_text_rect.y};
         return 0;
@@ -243,7 +246,7 @@ void MultiLineTextEdit::Draw(GpGraphics* graphics) {
     FillSolidRect(graphics, m_background_colour, 0, 0, GetWidth(), GetHeight());
     if (!m_layout_valid) return;
     if (m_positions_dirty) RebuildPositions();
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     const auto first = static_cast<size_t>(m_first_visible_index);
     DrawUnits(graphics, units, first, m_positions, {}, reinterpret_cast<GpBrush*>(m_font.textBrush));
     m_positions_dirty = false;
