@@ -11,12 +11,17 @@ namespace {
 
 constexpr std::string_view::size_type npos = std::string_view::npos;
 
+// The length of the character at s[pos]: single bytes below 0x80 without asking the code page.
+std::size_t StepAt(std::string_view s, std::size_t pos) {
+    return static_cast<unsigned char>(s[pos]) < 0x80 ? 1 : orvo::cp::CharLength(s, pos);
+}
+
 // The first character c at or after `from` (a character boundary), stepping over whole characters.
 std::size_t FindCharacter(std::string_view s, char c, std::size_t from) {
     std::size_t pos = from;
     while (pos < s.size()) {
         if (s[pos] == c) return pos;
-        pos += orvo::cp::CharLength(s, pos);
+        pos += StepAt(s, pos);
     }
     return npos;
 }
@@ -27,7 +32,7 @@ std::size_t FindLastCharacter(std::string_view s, char c) {
     std::size_t pos = 0;
     while (pos < s.size()) {
         if (s[pos] == c) found = pos;
-        pos += orvo::cp::CharLength(s, pos);
+        pos += StepAt(s, pos);
     }
     return found;
 }
