@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "library/SongDialogs.h"
 #include "platform/kernel/CodePage.h"
 
 namespace {
@@ -16,6 +17,8 @@ void BalloonToStandardError(const std::string& title, const std::string& text, s
 LibraryServices MakeServices() {
     LibraryServices services;
     services.headers.ShowBalloon = BalloonToStandardError;
+    services.dialogs.OpenFiles = ShowOpenFilesDialog;
+    services.dialogs.BrowseForFolder = ShowFolderBrowser;
     return services;
 }
 

@@ -99,15 +99,16 @@ struct OpenDialogAnswer {
     std::string file_buffer;
 };
 
-// The system's dialogs of the platform's shell services; both modal, on the UI thread.
+// The system's dialogs of the platform's shell services (bound from the start, see SongDialogs.h);
+// both modal, on the UI thread.
 struct DialogServices {
     // GetOpenFileNameA (owner, title, the filter bytes with their zero separators and final double
-    // zero, the initial folder, the file buffer size, several files at once). Unbound: a cancel.
+    // zero, the initial folder, the file buffer size, several files at once).
     std::function<OpenDialogAnswer(HWND owner, const std::string& title, const std::string& filter,
                                    const std::string& initial_folder, std::size_t buffer_size)>
         OpenFiles;
     // SHBrowseForFolderA with an edit box, owned by the active window, and SHGetPathFromIDListA: the
-    // chosen folder's path, "" on cancel. Unbound: a cancel.
+    // chosen folder's path, "" on cancel.
     std::function<std::string(const std::string& title)> BrowseForFolder;
     // The main window (the open dialog's owner); 0 while it does not exist.
     std::function<HWND()> MainWindow;

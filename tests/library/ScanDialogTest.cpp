@@ -9,7 +9,11 @@
 #include "ImportTestSupport.h"
 #include "library/GroupSongTable.h"
 #include "library/LibraryJob.h"
+#include "library/SongDialogs.h"
+#include "library/SongFolderWalk.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/testing/PixelReadback.h"
+#include "platform/testing/ShellHooks.h"
 #include "platform/testing/WindowHooks.h"
 
 namespace {
@@ -185,6 +189,46 @@ TEST_F(ScanDialogTest, AFailedWriteChangesNothingAndSaysWhy) {
     EXPECT_EQ(Status().rfind(Gbk("扫描失败，没有添加歌曲。错误信息："), 0), 0u) << Status();
     EXPECT_TRUE(m_views.groups[row - 1].refs.empty());
     EXPECT_TRUE(m_views.changes.empty());
+}
+
+TEST_F(ScanDialogTest, TheSystemDialogsAnswerThroughThePlatform) {
+    const std::int32_t row = MakeGroup("系统");
+    const std::string table = m_views.groups[row - 1].table;
+    Song("one.mp3");
+    Song("歌;二.mp3");
+    GetLibraryServices().dialogs.BrowseForFolder = ShowFolderBrowser;
+    GetLibraryServices().dialogs.OpenFiles = ShowOpenFilesDialog;
+    orvo::testing::SetDialogAnswerer([this](const orvo::testing::DialogRequest& request) {
+        orvo::testing::DialogAnswer answer;
+        answer.cancelled = false;
+        if (request.kind == orvo::testing::DialogRequest::Kind::Folder) {
+            answer.paths = {m_music};
+        } else {
+            answer.paths = {m_music + "/one.mp3", m_music + "/歌;二.mp3"};
+        }
+        return answer;
+    });
+
+    // Several files chosen at once get the paths the folder scan gives them.
+    const ChosenSongFiles chosen = ChooseSongFiles(nullptr, SongFilesDialogTitle(), SongFilesDialogFilter(), "");
+    EXPECT_EQ(chosen.paths, WalkSongFolder(m_music).files);
+    AddSongFiles(chosen.paths, true, "", row);
+    EXPECT_EQ(Rows(table).size(), 2u);
+
+    ASSERT_TRUE(ShowScanDialog(1, Gbk("系统"), row));
+    ClickScanButton();
+    ASSERT_TRUE(PumpUntil(ScanDone));
+    // What the dialog import added is filtered by the scan.
+    EXPECT_EQ(Status(), Gbk("扫描完成，共添加0首，过滤2首重复。"));
+    const auto requests = orvo::testing::DialogRequests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_TRUE(requests[0].multiple);
+    EXPECT_EQ(requests[0].title, "添加歌曲");
+    ASSERT_FALSE(requests[0].filters.empty());
+    EXPECT_EQ(requests[0].filters[0].first, "所有音频文件");
+    EXPECT_EQ(requests[1].kind, orvo::testing::DialogRequest::Kind::Folder);
+    EXPECT_EQ(requests[1].title, "选择歌曲文件夹...");
+    orvo::testing::ResetShellServices();
 }
 
 }  // namespace
