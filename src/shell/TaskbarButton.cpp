@@ -43,6 +43,9 @@ void FillButton(THUMBBUTTON& button, UINT id, HICON icon, const char* tip) {
 }  // namespace
 
 TaskbarButton::~TaskbarButton() {
+    // The program never destroys its object (it ends without destructors); one that is destroyed
+    // gives its interface back rather than leak it.
+    if (m_list) m_list->Release();
     CoUninitialize();
 }
 

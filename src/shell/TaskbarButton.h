@@ -20,7 +20,7 @@ class TaskbarButton {
     TaskbarButton() = default;
     TaskbarButton(const TaskbarButton&) = delete;
     TaskbarButton& operator=(const TaskbarButton&) = delete;
-    // CoUninitialize; the interface is not released (the program ends without destructors).
+    // Releases the interface and calls CoUninitialize (the program's own object is never destroyed).
     ~TaskbarButton();
 
     // The window and the interface are both there.

@@ -27,7 +27,7 @@ void CopyTrayText(char* field, std::size_t field_size, std::string_view text) {
         if (end + n > field_size - 1 || end + n > text.size()) break;
         end += n;
     }
-    std::memcpy(field, text.data(), end);
+    if (end > 0) std::memcpy(field, text.data(), end);
     std::memset(field + end, 0, field_size - end);
 }
 

@@ -710,6 +710,81 @@ bool StandInDesktop::WaitForLauncherUpdates(size_t count, int timeout_ms) {
     return WaitFor([&] { return LauncherUpdates().size() >= count; }, timeout_ms);
 }
 
+BareBusClient::BareBusClient() = default;
+
+BareBusClient::~BareBusClient() {
+    if (m_bus) m_bus->Close();
+}
+
+bool BareBusClient::Open(const std::string& address) {
+    m_bus = std::make_unique<BusConnection>();
+    return m_bus->Open(address);
+}
+
+uint32_t BareBusClient::Notify(const std::string& summary, const std::string& body, uint32_t replaces_id) {
+    if (!m_bus || !m_bus->Get()) return 0;
+    DBusMessage* call = dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications",
+                                                     kNotifications, "Notify");
+    DBusMessageIter iter, actions, hints, entry, variant;
+    dbus_message_iter_init_append(call, &iter);
+    bus::AppendString(&iter, "Orvo player");
+    bus::AppendUint32(&iter, replaces_id);
+    bus::AppendString(&iter, "dialog-information");
+    bus::AppendString(&iter, summary);
+    bus::AppendString(&iter, body);
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "s", &actions);
+    dbus_message_iter_close_container(&iter, &actions);
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &hints);
+    bus::OpenDictEntry(&hints, &entry, &variant, "desktop-entry", "s");
+    bus::AppendString(&variant, "orvoplayer");
+    bus::CloseDictEntry(&hints, &entry, &variant);
+    bus::OpenDictEntry(&hints, &entry, &variant, "urgency", "y");
+    const uint8_t urgency = 1;
+    dbus_message_iter_append_basic(&variant, DBUS_TYPE_BYTE, &urgency);
+    bus::CloseDictEntry(&hints, &entry, &variant);
+    dbus_message_iter_close_container(&iter, &hints);
+    bus::AppendInt32(&iter, -1);
+    DBusMessage* reply = bus::Call(m_bus->Get(), call, 2000, "bare Notify");
+    dbus_message_unref(call);
+    uint32_t id = 0;
+    if (reply) {
+        dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
+        dbus_message_unref(reply);
+    }
+    return id;
+}
+
+bool BareBusClient::SendLauncherUpdate(double progress, bool visible) {
+    if (!m_bus || !m_bus->Get()) return false;
+    DBusMessage* signal = dbus_message_new_signal("/org/orvoplayer/LauncherEntry", "com.canonical.Unity.LauncherEntry",
+                                                  "Update");
+    DBusMessageIter iter, dict, entry, variant;
+    dbus_message_iter_init_append(signal, &iter);
+    bus::AppendString(&iter, "application://orvoplayer.desktop");
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
+    bus::OpenDictEntry(&dict, &entry, &variant, "progress", "d");
+    bus::AppendDouble(&variant, progress);
+    bus::CloseDictEntry(&dict, &entry, &variant);
+    bus::OpenDictEntry(&dict, &entry, &variant, "progress-visible", "b");
+    bus::AppendBool(&variant, visible);
+    bus::CloseDictEntry(&dict, &entry, &variant);
+    dbus_message_iter_close_container(&iter, &dict);
+    const bool sent = bus::Send(m_bus->Get(), signal);
+    dbus_message_unref(signal);
+    return sent;
+}
+
+bool BareBusClient::SendTipSignals() {
+    if (!m_bus || !m_bus->Get()) return false;
+    bool sent = true;
+    for (const char* member : {"NewTitle", "NewToolTip"}) {
+        DBusMessage* signal = dbus_message_new_signal("/StatusNotifierItem", "org.kde.StatusNotifierItem", member);
+        sent = bus::Send(m_bus->Get(), signal) && sent;
+        dbus_message_unref(signal);
+    }
+    return sent;
+}
+
 void ResetShellServices() {
     orvo::shell::ResetTray();
     orvo::shell::ResetTaskbar();

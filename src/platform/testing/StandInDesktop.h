@@ -131,4 +131,24 @@ class StandInDesktop {
     std::shared_ptr<State> m_state;
 };
 
+// The same messages sent with the bus library directly, on a connection of its own: the yardstick of
+// the benchmarks (what the layer adds to a bare send).
+class BareBusClient {
+  public:
+    BareBusClient();
+    BareBusClient(const BareBusClient&) = delete;
+    BareBusClient& operator=(const BareBusClient&) = delete;
+    ~BareBusClient();
+    bool Open(const std::string& address);
+    // Notify to the notification server as the layer sends it (UTF-8), waiting for the id; 0 on failure.
+    uint32_t Notify(const std::string& summary, const std::string& body, uint32_t replaces_id);
+    // The launcher-entry Update signal (no reply).
+    bool SendLauncherUpdate(double progress, bool visible);
+    // The item's NewTitle and NewToolTip signals, as a tip change sends them (no reply).
+    bool SendTipSignals();
+
+  private:
+    std::unique_ptr<orvo::shell::BusConnection> m_bus;
+};
+
 }  // namespace orvo::testing
