@@ -90,9 +90,16 @@ TEST_F(NowPlayingViewsTest, LevelMeterFollowsThePlayingLevelAndClearsWhenStopped
     EXPECT_TRUE(meter.Running());
     orvo::testing::AdvanceAndPump(60);
     EXPECT_EQ(meter.Lit(), 2);  // a half-scale sine: 16384 / 6400
+    // Lamp 1 orange and lamp 2 green at their centres; lamp 5 unlit shows the window through its ring.
+    const auto pixels = orvo::test::Presented(m_window);
+    EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(pixels.At(11, 12)), MakeArgb(255, 255, 201, 51), 40));
+    EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(pixels.At(32, 12)), MakeArgb(255, 41, 207, 66), 40));
+    EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(pixels.At(92, 12)), orvo::test::kBackground, 10));
     orvo::test::Look(orvo::test::Presented(m_window), "level-meter");
     meter.SetStopped(1);
     EXPECT_EQ(meter.Lit(), 0);
+    EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(orvo::test::Presented(m_window).At(11, 12)),
+                                 orvo::test::kBackground, 10));
     EXPECT_FALSE(meter.Running());
 
     meter.SetMode(3);
