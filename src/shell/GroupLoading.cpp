@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "framework/UiTaskQueue.h"
+#include "library/LibraryJob.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Log.h"
 #include "library/GroupSongTable.h"
@@ -83,24 +84,27 @@ void LoadAllGroups(std::int32_t reload) {
 DWORD LoadGroupsThread(LPVOID parameter) {
     const auto reload = static_cast<std::int32_t>(reinterpret_cast<intptr_t>(parameter));
     s_startup_load_running = true;
+    // A folder scan or file import asked for meanwhile is refused by the library.
+    const bool marked = TryBeginLibraryJob(LibraryJob::kGroupLoading);
     const std::vector<std::string> tables = ReadTableNames();
     std::int32_t row = 0;
     for (const std::string& table : tables) {
         ++row;
-        std::vector<SongRefRow> refs = reload == 0 ? ReadSongRefs(table) : std::vector<SongRefRow>();
-        UiTaskQueue::Post([row, table, reload, refs = std::move(refs)] {
-            if (reload == 0) {
+        if (reload == 0) {
+            UiTaskQueue::Post([row, table, refs = ReadSongRefs(table)] {
                 GroupListView.AddItem(table);
                 for (const SongRefRow& ref : refs) GroupListView.AddSongRef(row, ref.path, ref.id, ref.rating);
-            }
-            LoadGroupTable(row, table, true);
-            ManageGroups(3, 0, {});
-        });
+            });
+        }
+        // Reads here; its grid fill and the label follow on the UI thread, after the group's row.
+        LoadGroupTable(row, table, true);
+        ManageGroups(3);
     }
-    UiTaskQueue::Post([reload] {
-        if (reload == 0) ManageGroups(5, 0, {});
+    UiTaskQueue::Post([reload, marked] {
+        if (reload == 0) ManageGroups(5);
         GroupListView.Update();
         MainAlbumGrid.Update();
+        if (marked) EndLibraryJob(LibraryJob::kGroupLoading);
         s_startup_load_running = false;
     });
     return 0;

@@ -13,6 +13,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/UiTaskQueue.h"
+#include "library/LibraryJob.h"
 #include "platform/kernel/Threads.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
@@ -225,6 +226,7 @@ TEST_F(ControllerTest, StartupLoadHandsEveryGroupOverInOrder) {
     }
     EXPECT_EQ(GroupListView.TotalSongRefs(), kGroups);
     EXPECT_EQ(GroupListView.LikedSongRefs(), kGroups / 2);
+    EXPECT_EQ(RunningLibraryJob(), LibraryJob::kNone);
     WaitForSingleObject(thread, 5000);
     CloseHandle(thread);
 }
