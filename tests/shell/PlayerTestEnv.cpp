@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -77,6 +79,13 @@ void StartPlayerForTests() {
     static const bool started = [] {
         orvo::testing::UseHeadlessDisplay();
         orvo::clock::UseManual();
+        // The process ends as the player does, without tearing its window's globals down one by one
+        // (their destructors would run after the toolkit's own tables are gone); runs after gtest's
+        // report, before the destructors of everything made so far.
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(::testing::UnitTest::GetInstance()->Passed() ? 0 : 1);
+        });
         LayOutProgramFolder(PlayerFolder());
         orvo::path::SetProgramFolder(PlayerFolder());
         ToolkitStartup();
