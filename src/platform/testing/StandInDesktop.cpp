@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -119,6 +120,8 @@ bool StandInDesktop::Start() {
     const pid_t pid = ::fork();
     if (pid < 0) return false;
     if (pid == 0) {
+        // A test process that is killed (a time-out) takes its bus with it.
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         ::close(fds[0]);
         ::fcntl(fds[1], F_SETFD, 0);
         const int null = ::open("/dev/null", O_WRONLY);
