@@ -115,6 +115,7 @@ void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source
     ChannelHandle = MainAudioEngine.Open(song);
     SongLength = ChannelHandle ? Checked(MainAudioEngine.GetLength(ChannelHandle)) : 0;
     WriteSetting("Player", "path", song);
+    PlayingSongPath = song;
     MainAlbumGrid.SetPlayingAlbum(MainAlbumGrid.SelectedName());
     SongListView.SetPlayingPath(song);
     MainPlayQueue.SetPlayingPath(song);

@@ -1,8 +1,12 @@
 #include "shell/ServiceBindings.h"
 
 #include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
 #include "library/LibraryServices.h"
+#include "shell/CoverLookup.h"
+#include "shell/EqualizerWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/Menus.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TrayIcon.h"
 #include "views/ViewServices.h"
@@ -54,6 +58,16 @@ void BindShellServices() {
     audio.FreeChannel = [](DWORD channel) { MainAudioEngine.FreeChannel(channel); };
 
     library.dialogs.MainWindow = [] { return MainWindowHandle; };
+
+    // The menus' calls into the equaliser window, the disc and the lyrics.
+    MenuHooks& menus = GetMenuHooks();
+    menus.ShowEqualizerWindow = [](std::int32_t left, std::int32_t top) { ShowEqualizerWindow(left, top); };
+    menus.SetDiscViewMode = [](std::int32_t mode) { MainDiscPanel.SetViewMode(mode); };
+    menus.ReloadLyrics = [] { LoadLyricsFile(0); };
+    menus.ClearLyrics = [] { MainLyricsView.ClearLyrics(); };
+    menus.ScrollLyrics = [](std::int32_t pixels) { MainLyricsView.ScrollBy(pixels); };
+    menus.ConvertLyricsScript = [](std::int32_t mode) { MainLyricsView.ConvertScript(mode); };
+    menus.PlayingSongPath = [] { return PlayingSongPath; };
 
     GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
         MainTrayIcon.ShowBalloon(title, text, kind);
