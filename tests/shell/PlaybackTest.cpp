@@ -369,3 +369,24 @@ TEST_F(PlaybackTest, AudioStartLoadsCodecPluginsAndEqualiserPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlaybackTest, AnOutputDeviceThatDoesNotOpenFallsBackToTheDefault) {
+    MainAudioEngine.Free();
+    WriteSetting("Setting", "sound", "-5");  // a device number the library refuses
+    InitAudio();
+    WriteSetting("Setting", "sound", "0");
+    const std::string song = SineFile("wav", 1.0);
+    SongListView.AddItem(A("歌"), "", "", song);
+    PlayListItem(1, song, kSourceSongList);
+    EXPECT_NE(ChannelHandle, 0u);  // no song is marked faulty for want of a device
+    EXPECT_EQ(SongListView.GetValue(1, "cw"), 0);
+    MainAudioEngine.Stop(ChannelHandle);
+    MainAudioEngine.FreeChannel(ChannelHandle);
+    ChannelHandle = 0;
+    MainAudioEngine.Free();
+    InitAudio();  // back on the silent device for the other tests
+}
+
+}  // namespace
