@@ -7,9 +7,11 @@
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <mutex>
 
 #include "platform/kernel/CodePage.h"
+#include "platform/win/LayerMessageBox.h"
 #include "platform/win/detail/Hooks.h"
 #include "platform/win/detail/State.h"
 
@@ -89,6 +91,10 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     const std::string caption_text = orvo::cp::WideToUtf8(record.caption);
     const int shown = Backend().ShowMessageBox(owner, utf8_text, caption_text, type);
     if (shown > 0) return shown;
+    // A screen whose backend cannot show a box (or not its text): the layer draws one itself.
+    if (std::string_view(Backend().Name()) != "headless") {
+        if (const int answer = ShowLayerMessageBox(owner, record.text, record.caption, type)) return answer;
+    }
     // No box could be shown (headless, or no way to open one): the words still reach the user.
     std::string line = caption_text + ": " + utf8_text;
     for (char& c : line) {
