@@ -8,6 +8,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
@@ -37,16 +39,24 @@ TEST_F(LinkTransportTest, PostsToAStoppedProgramNeverWaitAndArriveInOrderLater) 
     HWND window = peer.WaitForWindow();
     ASSERT_NE(window, nullptr);
     peer.Kill(SIGSTOP);
-    int accepted = 0;
+    // The signal takes effect a moment later: wait until the kernel shows the process stopped.
+    ASSERT_TRUE(orvo::test::WaitUntil([&] {
+        std::ifstream stat("/proc/" + std::to_string(peer.pid()) + "/stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t name_end = text.rfind(')');
+        return name_end != std::string::npos && text.compare(name_end + 2, 1, "T") == 0;
+    }));
+    std::vector<uint64_t> accepted_codes;
     DWORD failure = 0;
     const auto start = Clock::now();
     for (int i = 0; i < 100; ++i) {
         if (PostMessageA(window, CompanionCommandMessage, 200000 + i, 0)) {
-            ++accepted;
+            accepted_codes.push_back(200000 + i);
         } else {
             failure = GetLastError();
         }
     }
+    const int accepted = static_cast<int>(accepted_codes.size());
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(2)) << "no post waited for the stopped program";
     EXPECT_GT(accepted, 0);
     EXPECT_LT(accepted, 100);
@@ -54,7 +64,7 @@ TEST_F(LinkTransportTest, PostsToAStoppedProgramNeverWaitAndArriveInOrderLater) 
     peer.Kill(SIGCONT);
     const auto received = peer.WaitForMessages(static_cast<size_t>(accepted), CompanionCommandMessage);
     ASSERT_EQ(received.size(), static_cast<size_t>(accepted));
-    for (int i = 0; i < accepted; ++i) EXPECT_EQ(received[i].wparam, static_cast<uint64_t>(200000 + i));
+    for (int i = 0; i < accepted; ++i) EXPECT_EQ(received[i].wparam, accepted_codes[i]);
 }
 
 TEST_F(LinkTransportTest, ARecordWhoseProcessNumberWasReusedIsSkippedAndRemoved) {
