@@ -1,17 +1,95 @@
 #include "shell/MainWindowHook.h"
 
-#include "platform/win/Message.h"
+#include "controls/PopupMenu.h"
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "platform/win/User.h"
 #include "shell/AppExit.h"
+#include "shell/CoverLookup.h"
+#include "shell/Menus.h"
+#include "shell/Playback.h"
+#include "shell/ShellGlobals.h"
+#include "shell/Visualisation.h"
+#include "shell/common/CompanionLink.h"
+#include "shell/common/Settings.h"
+#include "shell/common/SettingsTable.h"
+#include "views/LevelMeter.h"
+#include "views/TrayMenu.h"
 
-std::int32_t OnMainWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
-    if (message == WM_DESTROY) {
-        // The exit destroys the window itself: its own WM_DESTROY must not start a second exit.
-        static bool exiting = false;
-        if (!exiting) {
-            exiting = true;
-            ExitApplication();
-        }
-        return 1;
+namespace {
+
+// The tray icon's mouse messages in lParam of TrayCallbackMessage.
+constexpr LPARAM kTrayLeftDown = 513;
+constexpr LPARAM kTrayRightUp = 517;
+
+// What a notification of the companion does; the code tells the level-meter style, the play mode
+// and the visualisation are re-read from the settings file, which the companion wrote first.
+void OnNotification(WPARAM code) {
+    using orvo::settings::kPlayer;
+    using orvo::settings::kPlayMode;
+    using orvo::settings::kSetting;
+    using orvo::settings::kSound;
+    using orvo::settings::kSpeSet;
+    if (code > 0xFFFFFFFFu) return;  // no code of the table once cut to 32 bits
+    switch (static_cast<MainNotification>(code)) {
+        case MainNotification::LyricsSaved:
+            LoadLyricsFile(0);
+            break;
+        case MainNotification::PictureSaved:
+            LoadCover(0);
+            break;
+        case MainNotification::LevelMeterStyle1:
+            MainLevelMeter.SetMode(1);
+            MainLevelMeter.SetStopped(0);
+            break;
+        case MainNotification::LevelMeterStyle2:
+            MainLevelMeter.SetMode(2);
+            MainLevelMeter.SetStopped(0);
+            break;
+        case MainNotification::LevelMeterStyle3:
+            MainLevelMeter.SetMode(3);
+            MainLevelMeter.SetStopped();
+            break;
+        case MainNotification::PlayModeWritten:
+            PlayerState[2] = SettingToInt(ReadSetting(kPlayer, kPlayMode));
+            break;
+        case MainNotification::VisualisationWritten:
+            StartVisualPlugin(SettingToInt(ReadSetting(kSetting, kSpeSet)));
+            break;
+        case MainNotification::RestartAudio:
+            // ChannelHandle keeps naming the freed channel: the library never reuses handles.
+            if (ChannelHandle != 0) SetPlayState(0);
+            MainAudioEngine.Free();
+            MainAudioEngine.Init(SettingToInt(ReadSetting(kSetting, kSound)), 44100, 0, MainWindowHandle);
+            break;
     }
-    return 0;
+}
+
+}  // namespace
+
+std::int32_t OnMainWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM lparam, LRESULT*) {
+    switch (message) {
+        case WM_DESTROY:
+            ExitApplication();
+        case kSettingsButtonMessage:
+            MainMenus[kSettingsMenu].PopupAt();
+            return 1;
+        case CompanionCommandMessage:
+            // Also WM_MBUTTONDBLCLK's number: a middle double click's wParam is never a code.
+            OnNotification(wparam);
+            return 1;
+        case TrayCallbackMessage:
+            if (lparam == kTrayLeftDown) {
+                ShowWindow(MainWindowHandle, SW_SHOW);
+                SendMessageW(MainWindowHandle, WM_SYSCOMMAND, SC_RESTORE, 0);
+                return 1;
+            }
+            if (lparam == kTrayRightUp) {
+                MainTrayMenu.ShowAtCursor();
+                return 1;
+            }
+            return 0;
+        default:
+            return 0;
+    }
 }
