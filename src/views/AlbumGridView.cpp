@@ -415,14 +415,16 @@ void AlbumGridView::Paint(GpGraphics* graphics) {
     const std::size_t first = static_cast<std::size_t>(first_row) * static_cast<std::size_t>(m_columns);
     const ARGB shade = MakeArgb(200, 0, 0, 0);
     for (std::size_t i = first; i < m_tiles.size(); ++i) {
-        const AlbumTile& tile = m_tiles[i];
+        AlbumTile& tile = m_tiles[i];
         const auto index = static_cast<std::int32_t>(i + 1);
         const auto [column, row] = CellOfIndex(index);
         const RectF r = TileRect(column, row);
         if (r.y + r.height < 0) continue;
         if (r.y > view_height) break;
         const WideText name = NewWideText(std::string_view(tile.album).substr(0, 4 * kCoverWidth));
-        const auto t = static_cast<float>(MeasureSkinText(name, m_font_a, graphics).y);
+        // The name and its font do not change while the tile lives: measured once.
+        if (tile.name_height < 0) tile.name_height = MeasureSkinText(name, m_font_a, graphics).y;
+        const auto t = static_cast<float>(tile.name_height);
         const bool playing = tile.album == m_playing_album;
         if (index == m_hover || playing) {
             DrawImageAlpha(m_dish_image, graphics, r.x + 25, r.y + 8, w - 20, h - 12 - t, 0, 0, 120, 120);

@@ -28,6 +28,7 @@ struct AlbumTile {
     std::string singer;
     std::string table;
     std::vector<SongEntry> songs;
+    std::int32_t name_height = -1;  // the album name's height in font A (pixels); -1 until measured
 };
 
 // ViewEvent of a press on a tile; the value is the tile index.

@@ -16,7 +16,6 @@ struct MusicListItem {
     std::string bm;           // the group table holding the song; in the group list the row's own table
     std::int32_t zjid = 0;    // index of the album tile or group the row was copied from
     std::int32_t id = 0;      // the song's ID in its table
-    RectF rect;               // where the row lies in the list (pixels); all zero until laid out
     std::vector<GroupSongRef> song_refs;  // group list: the group's songs
     std::string gs;           // singer (歌手)
     std::string path;         // full path of the audio file (歌曲路径)

@@ -294,14 +294,20 @@ void MusicListView::Layout() {
 }
 
 void MusicListView::PlaceRows(std::int32_t value) {
-    const auto width = static_cast<float>(GetWidth());
-    const auto height = static_cast<float>(m_row_height);
-    for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        m_rows[i].rect =
-            RectF{0, static_cast<float>(static_cast<std::int64_t>(i) * m_row_height - value), width, height};
-    }
+    m_layout_width = static_cast<float>(GetWidth());
+    m_layout_value = value;
     m_laid_out = m_rows.size();
     m_scroll_offset = -value;
+}
+
+RectF MusicListView::RowRectAt(std::size_t index) const {
+    if (index >= m_laid_out) return RectF{};
+    return RectF{0, static_cast<float>(static_cast<std::int64_t>(index) * m_row_height - m_layout_value),
+                 m_layout_width, static_cast<float>(m_row_height)};
+}
+
+RectF MusicListView::RowRect(std::int32_t row) const {
+    return IsValidRow(row) ? RowRectAt(static_cast<std::size_t>(row - 1)) : RectF{};
 }
 
 void MusicListView::Update() {
@@ -346,7 +352,7 @@ void MusicListView::ScrollToRow(std::int32_t row) {
 std::pair<std::size_t, std::size_t> MusicListView::RowsAcross(float top, float bottom) const {
     if (m_laid_out == 0 || m_row_height <= 0) return {0, 0};
     // Laid-out rows are stacked from the first one's y down, one row height each.
-    const double first_y = m_rows.front().rect.y;
+    const double first_y = RowRectAt(0).y;
     const double h = m_row_height;
     const double from = std::floor((top - first_y) / h) - 1;
     const double to = std::ceil((bottom - first_y) / h) + 1;
@@ -370,7 +376,6 @@ void MusicListView::AppendBatch(std::uint64_t serial, std::vector<MusicListItem>
             AddItem(item.title);
         } else {
             m_rows.push_back(std::move(item));
-            m_rows.back().rect = RectF{};
             m_rows.back().song_refs.clear();
         }
     }

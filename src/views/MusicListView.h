@@ -116,6 +116,10 @@ class MusicListView : public Control {
     virtual void PaintGroups(GpGraphics* graphics);
     // Every row's rectangle from the scroll bar's value, and the scroll bar's range and visibility.
     virtual void Layout();
+    // Where the row (1..Count) lies in the list as the last Layout placed it: (0, (row - 1) x row
+    // height - the scroll value, width, row height); all zero for a row added since. Computed from the
+    // layout, so laying out 50,000 rows costs nothing per row.
+    RectF RowRect(std::int32_t row) const;
     virtual void AddPlayCount(std::int32_t row, std::string_view table, std::int32_t id);
     virtual void MarkError(std::int32_t row, std::string_view table, std::int32_t id);
     virtual void ToggleLike(std::int32_t row, std::string_view table, std::int32_t id);
@@ -163,18 +167,21 @@ class MusicListView : public Control {
     void RememberSongRefs(const MusicListItem& item);
     void ForgetSongRefs(const MusicListItem& item);
     void RemoveAllRows();
-    // Every row's rectangle for the scroll value.
+    // Lays every row out for the scroll value.
     void PlaceRows(std::int32_t value);
+    RectF RowRectAt(std::size_t index) const;
     // The rows whose laid-out rectangle may meet the vertical span [top, bottom), as 0-based [first, last).
     std::pair<std::size_t, std::size_t> RowsAcross(float top, float bottom) const;
     // Runs the update on the row; true when the database took it.
     bool UpdateField(std::string_view table, std::string_view column, const std::string& value, std::int32_t id);
-    void PaintSongRow(GpGraphics* graphics, const MusicListItem& item, bool queue);
+    void PaintSongRow(GpGraphics* graphics, std::size_t index, bool queue);
 
     std::unordered_map<std::string, std::int32_t> m_song_path_counts;  // path -> references holding it
     std::int32_t m_total_refs = 0;
     std::int32_t m_liked_refs = 0;
-    std::size_t m_laid_out = 0;     // rows laid out by the last Layout (the first ones)
+    std::size_t m_laid_out = 0;        // rows laid out by the last Layout (the first ones)
+    std::int32_t m_layout_value = 0;  // the scroll value of the last Layout
+    float m_layout_width = 0;         // the list's width at the last Layout
     std::uint64_t m_load_serial = 0;
     // Shared with the feeds, which reach the list only through it; reset when the list goes.
     std::shared_ptr<MusicListView*> m_self;

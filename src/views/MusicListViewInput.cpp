@@ -38,7 +38,7 @@ void MusicListView::OnMouseMove(PointRecord point) {
     const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
     bool hand = false;
     for (std::size_t i = first; i < last; ++i) {
-        const RectF& r = m_rows[i].rect;
+        const RectF r = RowRectAt(i);
         const auto row = static_cast<std::int32_t>(i + 1);
         if (PtInRectF(HoverArea(r), point)) m_hover = row;
         const bool on_buttons = PtInRectF(FirstButton(w, r), point) || PtInRectF(SecondButton(w, r), point);
@@ -65,7 +65,7 @@ void MusicListView::OnLeftDown(PointRecord point) {
     const auto w = static_cast<float>(GetWidth());
     const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
     for (std::size_t i = first; i < last; ++i) {
-        const RectF& r = m_rows[i].rect;
+        const RectF r = RowRectAt(i);
         const auto row = static_cast<std::int32_t>(i + 1);
         if (m_mode == kListGroups) {
             if (!PtInRectF(GroupClickArea(r), point)) continue;
@@ -92,7 +92,7 @@ void MusicListView::OnDoubleClick(PointRecord point) {
     if (m_mode == kListGroups) return;
     const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
     for (std::size_t i = first; i < last; ++i) {
-        if (!PtInRectF(DoubleClickArea(m_rows[i].rect), point)) continue;
+        if (!PtInRectF(DoubleClickArea(RowRectAt(i)), point)) continue;
         const auto row = static_cast<std::int32_t>(i + 1);
         SetCurrent(row);
         RaiseEvent(kListEventDoubleClick, row);

@@ -62,7 +62,7 @@ void MusicListView::PaintGroups(GpGraphics* graphics) {
     const auto [first, last] = RowsAcross(0, static_cast<float>(GetHeight()));
     for (std::size_t i = first; i < last; ++i) {
         const MusicListItem& item = m_rows[i];
-        const RectF& r = item.rect;
+        const RectF r = RowRectAt(i);
         const auto row = static_cast<std::int32_t>(i + 1);
         const FontSet* font = &m_fonts[0];
         if (row == m_current) {
@@ -88,7 +88,7 @@ void MusicListView::PaintSongs(GpGraphics* graphics) {
         return;
     }
     const auto [first, last] = RowsAcross(0, static_cast<float>(GetHeight()));
-    for (std::size_t i = first; i < last; ++i) PaintSongRow(graphics, m_rows[i], false);
+    for (std::size_t i = first; i < last; ++i) PaintSongRow(graphics, i, false);
 }
 
 void MusicListView::PaintQueue(GpGraphics* graphics) {
@@ -101,14 +101,15 @@ void MusicListView::PaintQueue(GpGraphics* graphics) {
         return;
     }
     const auto [first, last] = RowsAcross(0, static_cast<float>(GetHeight()));
-    for (std::size_t i = first; i < last; ++i) PaintSongRow(graphics, m_rows[i], true);
+    for (std::size_t i = first; i < last; ++i) PaintSongRow(graphics, i, true);
 }
 
 // One row of the song list or the queue: playing (by path), hovered, or plain, in that order.
-void MusicListView::PaintSongRow(GpGraphics* graphics, const MusicListItem& item, bool queue) {
-    const RectF& r = item.rect;
+void MusicListView::PaintSongRow(GpGraphics* graphics, std::size_t index, bool queue) {
+    const MusicListItem& item = m_rows[index];
+    const RectF r = RowRectAt(index);
     const auto full_width = static_cast<float>(GetWidth());  // W
-    const auto row = static_cast<std::int32_t>(&item - m_rows.data() + 1);
+    const auto row = static_cast<std::int32_t>(index + 1);
     GpBitmap* const liked = m_row_images[4];
     if (item.path == m_playing_path) {
         Fill(graphics, kRowShade, 0, r.y, r.width - 13, r.height);

@@ -93,7 +93,7 @@ TEST_F(MusicListFeedTest, FiftyThousandRowsAndReferencesArriveInOrderWhileInputI
         EXPECT_EQ(songs.GetValue(i, "id"), i);
         EXPECT_EQ(songs.GetText(i, "path"), "/m/" + std::to_string(i) + ".mp3");
     }
-    EXPECT_EQ(songs.m_rows.back().rect.y, 49999.0f * 40) << "laid out";
+    EXPECT_EQ(songs.RowRect(50000).y, 49999.0f * 40) << "laid out";
     EXPECT_EQ(groups.SongRefCount(1), 50000);
     EXPECT_EQ(groups.LikedSongRefs(), 5000);
     EXPECT_TRUE(groups.HasSongPath("/m/777.mp3"));

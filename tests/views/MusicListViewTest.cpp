@@ -132,7 +132,7 @@ TEST_F(MusicListViewTest, ItemKeysInAnyCaseAndTheRowZeroAnswers) {
     EXPECT_FALSE(list.IsValidRow(3));
     EXPECT_TRUE(list.HasTitle("Second"));
     EXPECT_FALSE(list.HasTitle("second")) << "titles compare byte for byte";
-    EXPECT_TRUE(list.m_rows[0].rect == RectF{}) << "no rectangle before Update";
+    EXPECT_TRUE(list.RowRect(1) == RectF{}) << "no rectangle before Update";
 }
 
 TEST_F(MusicListViewTest, GroupRowsDecipherTheirTableAndCountTheirSongs) {
@@ -214,7 +214,7 @@ TEST_F(MusicListViewTest, LayoutAndScrolling) {
         EXPECT_EQ(list.m_scroll_bar.SetMax(), maximum);
         EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
         if (rows > 0) {
-            EXPECT_EQ(list.m_rows[rows - 1].rect, (RectF{0, 40.0f * (rows - 1), 520, 40}));
+            EXPECT_EQ(list.RowRect(rows), (RectF{0, 40.0f * (rows - 1), 520, 40}));
         }
         EXPECT_EQ(list.m_scroll_bar.GetRect(), (RectRecord{509, 0, 12, 250}));
     }
@@ -225,8 +225,8 @@ TEST_F(MusicListViewTest, LayoutAndScrolling) {
     hooks::PumpMessages();
     EXPECT_EQ(list.m_scroll_bar.SetValue(), 30);
     EXPECT_EQ(list.m_scroll_offset, -30);
-    EXPECT_EQ(list.m_rows[0].rect.y, -30);
-    EXPECT_EQ(list.m_rows[49].rect.y, 40 * 49 - 30);
+    EXPECT_EQ(list.RowRect(1).y, -30);
+    EXPECT_EQ(list.RowRect(50).y, 40 * 49 - 30);
     // Up twice: back at the top, then nothing changes and nothing is painted.
     list.OnWheel(1);
     EXPECT_EQ(list.m_scroll_offset, 0);
@@ -237,7 +237,7 @@ TEST_F(MusicListViewTest, LayoutAndScrolling) {
     // Thousands of notches at once stay within the range.
     list.OnWheel(-100000);
     EXPECT_EQ(list.m_scroll_bar.SetValue(), 1750);
-    EXPECT_EQ(list.m_rows[49].rect.y, 250 - 40);
+    EXPECT_EQ(list.RowRect(50).y, 250 - 40);
     list.OnWheel(100000);
     EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
 
@@ -246,7 +246,7 @@ TEST_F(MusicListViewTest, LayoutAndScrolling) {
     EXPECT_EQ(list.SetScrollOffset(40, true), 0);
     EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
     EXPECT_EQ(list.SetScrollOffset(-100), -100);
-    EXPECT_EQ(list.m_rows[0].rect.y, -100) << "the bar's event moves the rows";
+    EXPECT_EQ(list.RowRect(1).y, -100) << "the bar's event moves the rows";
 
     // ScrollToRow: nothing while the row fits, to the end for the last row.
     list.SetScrollOffset(0);
@@ -256,7 +256,7 @@ TEST_F(MusicListViewTest, LayoutAndScrolling) {
     EXPECT_EQ(list.m_scroll_bar.SetValue(), 280);
     list.ScrollToRow(50);
     EXPECT_EQ(list.m_scroll_bar.SetValue(), 1750);
-    EXPECT_EQ(list.m_rows[49].rect.y, 210);
+    EXPECT_EQ(list.RowRect(50).y, 210);
 
     // A resize keeps the bar along the right edge (its left stays where Create put it).
     list.SetBounds(std::nullopt, std::nullopt, std::nullopt, 300);
