@@ -53,6 +53,9 @@ class MenusTest : public ::testing::Test {
         BuildMenus();
     }
     static void TearDownTestSuite() {
+        // The menus are globals: their windows go now, while the window table still exists, so that
+        // nothing is left for the destructors at the process's exit.
+        for (PopupMenu& menu : MainMenus) menu.m_window.Destroy();
         orvo::path::SetProgramFolder("");
         delete s_folder;
     }
