@@ -136,12 +136,25 @@ WindowPtr FindLocked(HWND hwnd) {
 WindowPtr Find(HWND hwnd) {
     if (!hwnd) return nullptr;
     // The last window this thread looked up: a live window keeps its handle, so a match needs no lock.
-    thread_local WindowPtr t_last;
-    if (t_last && t_last->hwnd == hwnd && t_last->alive.load(std::memory_order_acquire)) return t_last;
+    // Once the thread's locals are destroyed (at thread or process exit, when global controls may still
+    // be torn down and look their windows up) the cache is no longer used.
+    struct LastLookup {
+        WindowPtr window;
+        bool ended = false;
+        ~LastLookup() {
+            window.reset();
+            ended = true;
+        }
+    };
+    thread_local LastLookup t_last;
+    if (!t_last.ended && t_last.window && t_last.window->hwnd == hwnd &&
+        t_last.window->alive.load(std::memory_order_acquire)) {
+        return t_last.window;
+    }
     State& s = GetState();
     std::lock_guard lock(s.mutex);
     WindowPtr w = FindLocked(hwnd);
-    if (w) t_last = w;
+    if (w && !t_last.ended) t_last.window = w;
     return w;
 }
 
