@@ -83,6 +83,21 @@ void OnAddGroupButton() {
     GroupListView.Refresh();
 }
 
+}  // namespace
+
+void ToggleGroupRename(const std::string& title) {
+    const bool shown = MainEdits[2].Visible();
+    // Mode 0 makes the confirm button rename the current group instead of adding one.
+    GroupEditMode = 0;
+    if (!shown) MainEdits[2].SetText(NewWideText(title));
+    MainEdits[2].Visible(!shown);
+    MainButtons[1].Visible(!shown);
+    PlaceGroupList(!shown);
+    GroupListView.Refresh();
+}
+
+namespace {
+
 void OnGroupChosen() {
     SwitchTab(0);
     const std::int32_t row = GroupListView.GetCurrent();

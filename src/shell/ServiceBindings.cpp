@@ -6,7 +6,9 @@
 #include "shell/CoverLookup.h"
 #include "shell/EqualizerWindow.h"
 #include "shell/MainWindow.h"
+#include "shell/MainWindowEvents.h"
 #include "shell/Menus.h"
+#include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TrayIcon.h"
 #include "views/ViewServices.h"
@@ -68,6 +70,8 @@ void BindShellServices() {
     menus.ScrollLyrics = [](std::int32_t pixels) { MainLyricsView.ScrollBy(pixels); };
     menus.ConvertLyricsScript = [](std::int32_t mode) { MainLyricsView.ConvertScript(mode); };
     menus.PlayingSongPath = [] { return PlayingSongPath; };
+    menus.SetPlayState = [](std::int32_t state) { SetPlayState(state); };
+    menus.ToggleGroupRename = [](const std::string& title) { ToggleGroupRename(title); };
 
     GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
         MainTrayIcon.ShowBalloon(title, text, kind);

@@ -116,6 +116,29 @@ TEST_F(ControllerTest, AddGroupButtonShowsAndHidesTheInput) {
     EXPECT_EQ(GroupListView.GetTop(), top);
 }
 
+TEST_F(ControllerTest, RenameFromTheGroupMenuRenamesTheCurrentGroup) {
+    GroupListView.AddItem(AddGroupTable("旧名", {}));
+    GroupListView.SetCurrent(1);
+    const std::int32_t top = GroupListView.GetTop();
+    ToggleGroupRename(GroupListView.GetTitle(1));
+    EXPECT_TRUE(MainEdits[2].Visible());
+    EXPECT_TRUE(MainButtons[1].Visible());
+    EXPECT_EQ(U(MainEdits[2].GetTextAnsi()), "旧名");
+    EXPECT_EQ(GroupListView.GetTop(), top + 35);
+
+    MainEdits[2].SetText(NewWideText(A("新名")));
+    Event(MainButtons[1], 1);  // confirm renames instead of adding
+    EXPECT_FALSE(MainEdits[2].Visible());
+    EXPECT_EQ(GroupListView.Count(), 1);
+    EXPECT_EQ(U(GroupListView.GetTitle(1)), "新名");
+    EXPECT_EQ(GroupListView.GetTop(), top);
+
+    ToggleGroupRename(GroupListView.GetTitle(1));
+    ToggleGroupRename(GroupListView.GetTitle(1));  // a second pick withdraws the input
+    EXPECT_FALSE(MainEdits[2].Visible());
+    EXPECT_EQ(GroupListView.GetHeight(), 145);
+}
+
 TEST_F(ControllerTest, ChosenGroupShowsItsLabel) {
     GroupListView.AddItem(AddGroupTable("空组", {}));
     GroupListView.SetCurrent(1);

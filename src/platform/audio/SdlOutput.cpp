@@ -30,6 +30,8 @@ class SdlOutput final : public Output {
     ~SdlOutput() override { Stop(); }
 
     bool Open(int device, uint32_t rate, std::string* error) {
+        // SIGINT and SIGTERM keep ending the process (see the display backend).
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             *error = SDL_GetError();
             return false;

@@ -595,6 +595,8 @@ std::unique_ptr<Backend> MakeSdl() {
     // Windows place themselves on the screen, which X11 (also through XWayland) allows.
     if (!std::getenv("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SIGINT and SIGTERM keep ending the process: SDL would turn them into a quit event no window reads.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     SDL_StopTextInput();  // started while a window of the program has the keyboard focus
     return std::make_unique<SdlBackend>();
