@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,6 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "E2eSupport.h"
+#include "platform/testing/PixelReadback.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -26,59 +28,6 @@ constexpr int kScreenHeight = 768;
 constexpr int kWindowLeft = 100;  // where the demo puts its window (screen pixels)
 constexpr int kWindowTop = 80;
 
-// Runs a command; returns its exit status (-1 when it could not run).
-int RunCommand(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& env = {}) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    for (const std::string& assignment : env) putenv(const_cast<char*>(assignment.c_str()));
-    std::vector<char*> args;
-    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-void Stop(pid_t pid, int signal_number = SIGTERM) {
-    if (pid <= 0) return;
-    kill(pid, signal_number);
-    waitpid(pid, nullptr, 0);
-}
-
-class XvfbDisplay {
-  public:
-    XvfbDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        m_pid = fork();
-        if (m_pid == 0) {
-            close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-            // -noreset: a server that resets when its last client leaves writes its number to the pipe
-            // again, finds the reading end closed and dies before the screenshot connects.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char buffer[32] = {};
-        const ssize_t got = read(fds[0], buffer, sizeof(buffer) - 1);
-        close(fds[0]);
-        if (got > 0) m_display = ":" + std::string(buffer, buffer + got - (buffer[got - 1] == '\n' ? 1 : 0));
-    }
-    ~XvfbDisplay() { Stop(m_pid); }
-    const std::string& Name() const { return m_display; }
-
-  private:
-    pid_t m_pid = -1;
-    std::string m_display;
-};
-
 struct Image {
     int width = 0;
     int height = 0;
@@ -86,21 +35,11 @@ struct Image {
     std::uint32_t At(int x, int y) const { return rgb[static_cast<size_t>(y) * width + x]; }
 };
 
-Image Screenshot(const std::string& display, const fs::path& folder) {
-    const fs::path file = folder / "screen.rgb";
+Image FromScreen(const orvo::testing::Pixels& shot) {
     Image image;
-    if (RunCommand("import -display " + display + " -window root -depth 8 rgb:" + file.string() + " 2>/dev/null") !=
-        0) {
-        return image;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight * 3) return image;
-    image.width = kScreenWidth;
-    image.height = kScreenHeight;
-    for (size_t i = 0; i < bytes.size(); i += 3) {
-        image.rgb.push_back((std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2]);
-    }
+    image.width = shot.width;
+    image.height = shot.height;
+    for (uint32_t p : shot.data) image.rgb.push_back(p & 0xFFFFFF);
     return image;
 }
 
@@ -122,19 +61,23 @@ Image ReadPixels(const fs::path& file) {
 }  // namespace
 
 TEST(SkinWindowScreenshot, TheScreenShowsTheBackgroundAndCaptionButtons) {
-    XvfbDisplay xvfb;
-    ASSERT_FALSE(xvfb.Name().empty()) << "Xvfb did not start";
+    orvo::e2e::XScreen xvfb;
+    ASSERT_TRUE(xvfb.Start(kScreenWidth, kScreenHeight)) << "Xvfb did not start";
     const fs::path folder = fs::temp_directory_path() / ("orvo-e2e-" + std::to_string(getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
 
-    const std::string demo = std::string(ORVO_BINARY_DIR) + "/bin/skinwindow_demo";
-    const pid_t demo_pid = Spawn({demo, folder.string(), "20000"}, {"DISPLAY=" + xvfb.Name(), "ORVO_DISPLAY=sdl"});
+    orvo::e2e::RunningProgram demo;
+    orvo::e2e::Environment env;
+    env.Set("DISPLAY", xvfb.Display()).Set("ORVO_DISPLAY", "sdl").Unset("WAYLAND_DISPLAY");
+    ASSERT_TRUE(demo.Start(orvo::e2e::BuiltProgramFolder() / "skinwindow_demo", {folder.string(), "20000"}, env, folder,
+                           folder / "demo"));
 
     // The demo writes its pixels once it has painted; the screen follows within moments.
     Image presented;
     Image background;
     Image screen;
+    orvo::testing::Pixels shot;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
     while (std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -143,21 +86,21 @@ TEST(SkinWindowScreenshot, TheScreenShowsTheBackgroundAndCaptionButtons) {
             background = ReadPixels(folder / "background.bin");
         }
         if (presented.width == 0) continue;
-        screen = Screenshot(xvfb.Name(), folder);
+        shot = xvfb.Screenshot();
+        screen = FromScreen(shot);
         if (screen.width != 0 && screen.At(kWindowLeft + presented.width / 2, kWindowTop + presented.height / 2) ==
                                      presented.At(presented.width / 2, presented.height / 2)) {
             break;
         }
     }
     // SDL turns SIGTERM into a quit event the demo does not wait for; it is done with.
-    Stop(demo_pid, SIGKILL);
+    demo.Signal(SIGKILL);
     ASSERT_EQ(presented.width, 420);
     ASSERT_EQ(presented.height, 260);
     ASSERT_EQ(background.width, 420);
     ASSERT_EQ(screen.width, kScreenWidth) << "no screenshot";
-    RunCommand("convert -size " + std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) +
-               " -depth 8 rgb:" + (folder / "screen.rgb").string() + " " + (folder / "screen.png").string() +
-               " 2>/dev/null");
+    orvo::testing::SaveForLooking(shot, "skin-window");
+    static_cast<void>(orvo::testing::WritePng(shot, (folder / "screen.png").string()));
     const std::string where = "screenshot in " + (folder / "screen.png").string();
 
     // Every pixel of the window on the screen is the pixel the window presented.
