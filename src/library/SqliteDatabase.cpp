@@ -5,7 +5,9 @@
 #include <memory>
 
 #include "library/SqliteApi.h"
+#include "library/SqliteDatabaseUse.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Module.h"
 #include "platform/kernel/Paths.h"
 
@@ -69,8 +71,22 @@ using namespace orvo::library::sqlite;
 // ---- binding and the connection ---------------------------------------------------------------
 
 SqliteDatabase::~SqliteDatabase() {
-    Close();
+    const SoleUse use(*this, "the destructor");
+    CloseConnection();
     FreeBoundLibrary();
+}
+
+sqlite3* SqliteDatabase::Handle() const {
+    const SharedUse use(*this);
+    return m_connection;
+}
+
+bool SqliteDatabase::IsOpenFor(const char* operation) const {
+    if (m_connection) return true;
+    if (m_closed && !m_logged_use_after_close.exchange(true)) {
+        OrvoLog("db", "%s after the connection was closed: no database is open", operation);
+    }
+    return false;
 }
 
 bool SqliteDatabase::BindLibrary(std::string_view library_path) {
@@ -102,16 +118,21 @@ void SqliteDatabase::FreeBoundLibrary() {
 
 bool SqliteDatabase::AdoptHandle(sqlite3* connection, std::string_view library_path) {
     if (!connection) return false;
-    if (m_connection) Close();
+    const SoleUse use(*this, "AdoptHandle");
+    if (!use.Held()) return false;
+    if (m_connection) CloseConnection();
     if (!BindLibrary(library_path)) return false;
     m_connection = connection;
+    m_closed = false;
     m_key.clear();  // unknown: copies of an adopted connection are not keyed
     return true;
 }
 
 bool SqliteDatabase::Open(std::string_view path, bool use_file, std::string_view key, bool apply_key, bool create,
                           std::string_view library_path) {
-    if (m_connection) Close();
+    const SoleUse use(*this, "Open");
+    if (!use.Held()) return false;
+    if (m_connection) CloseConnection();
     if (!BindLibrary(library_path)) return false;
     const auto open = Entry(&Api::open_v2);
     if (!open) return false;
@@ -124,6 +145,7 @@ bool SqliteDatabase::Open(std::string_view path, bool use_file, std::string_view
         return false;
     }
     m_connection = connection;
+    m_closed = false;
     m_key.clear();
     // The key's result is not looked at: a wrong key shows at the first read, as "file is not a database".
     if (const auto apply = Entry(&Api::key); apply_key && apply) {
@@ -135,12 +157,20 @@ bool SqliteDatabase::Open(std::string_view path, bool use_file, std::string_view
 }
 
 bool SqliteDatabase::Close() {
+    // Waits here until every call in progress on other threads has returned.
+    const SoleUse use(*this, "Close");
+    return use.Held() && CloseConnection();
+}
+
+bool SqliteDatabase::CloseConnection() {
     if (!m_connection) return false;
     const auto close = Entry(&Api::close_v2);
     if (!close) return false;
     // close_v2 leaves a connection with unfinished statements to be freed by their last Finalize.
     const int result = close(m_connection);
     m_connection = nullptr;
+    m_closed = true;
+    m_logged_use_after_close = false;
     std::fill(m_key.begin(), m_key.end(), '\0');
     m_key.clear();
     if (m_live_statements > 0) {
@@ -152,19 +182,23 @@ bool SqliteDatabase::Close() {
 }
 
 bool SqliteDatabase::Rekey(std::string_view key) {
+    const SoleUse use(*this, "Rekey");
     const auto rekey = Entry(&Api::rekey);
-    if (!rekey || !m_connection) return false;
+    if (!use.Held() || !rekey || !IsOpenFor("Rekey")) return false;
     if (rekey(m_connection, key.data(), static_cast<int>(key.size())) != SQLITE_OK) return false;
     m_key = key;
     return true;
 }
 
 int SqliteDatabase::ErrorCode() const {
+    const SharedUse use(*this);
     const auto errcode = Entry(&Api::errcode);
     return errcode ? errcode(m_connection) : 0;
 }
 
 std::string SqliteDatabase::ErrorMessage() const {
+    const SharedUse use(*this);
+    if (!m_connection) return ConnectionMessage();
     const auto errmsg = Entry(&Api::errmsg);
     return errmsg ? FromUtf8(errmsg(m_connection)) : std::string();
 }
@@ -175,13 +209,15 @@ std::string SqliteDatabase::ConnectionMessage() const {
 }
 
 std::string SqliteDatabase::LibVersion() const {
+    const SharedUse use(*this);
     const auto version = Entry(&Api::libversion);
     return version ? FromUtf8(version()) : std::string();
 }
 
 bool SqliteDatabase::BusyTimeout(int milliseconds) {
+    const SharedUse use(*this);
     const auto busy = Entry(&Api::busy_timeout);
-    if (!busy || !m_connection) return false;
+    if (!busy || !IsOpenFor("BusyTimeout")) return false;
     return busy(m_connection, milliseconds) == SQLITE_OK;
 }
 
@@ -189,7 +225,7 @@ bool SqliteDatabase::BusyTimeout(int milliseconds) {
 
 SqliteDatabase::Statement SqliteDatabase::PrepareUtf8(const std::string& utf8_sql) {
     const auto prepare = Entry(&Api::prepare_v2);
-    if (!prepare || !m_connection) return nullptr;
+    if (!prepare || !IsOpenFor("Prepare")) return nullptr;
     sqlite3_stmt* statement = nullptr;
     // The length includes the terminating zero, which spares SQLite a copy.
     if (prepare(m_connection, utf8_sql.c_str(), static_cast<int>(utf8_sql.size() + 1), &statement, nullptr) !=
@@ -202,16 +238,19 @@ SqliteDatabase::Statement SqliteDatabase::PrepareUtf8(const std::string& utf8_sq
 }
 
 SqliteDatabase::Statement SqliteDatabase::Prepare(std::string_view sql) {
+    const SharedUse use(*this);
     return PrepareUtf8(ToUtf8(sql));
 }
 
 std::string SqliteDatabase::StatementSql(Statement statement) const {
+    const SharedUse use(*this);
     const auto sql = Entry(&Api::sql);
     if (!sql || !statement) return {};
     return FromUtf8(sql(statement));
 }
 
 bool SqliteDatabase::BindBlob(Statement statement, int parameter, ByteView bytes) {
+    const SharedUse use(*this);
     const auto bind = Entry(&Api::bind_blob);
     if (!bind || !statement) return false;
     // A null address would bind NULL; an empty buffer is a zero-length blob.
@@ -221,6 +260,7 @@ bool SqliteDatabase::BindBlob(Statement statement, int parameter, ByteView bytes
 }
 
 bool SqliteDatabase::BindText(Statement statement, int parameter, std::string_view text) {
+    const SharedUse use(*this);
     const auto bind = Entry(&Api::bind_text);
     if (!bind || !statement) return false;
     const std::string utf8 = ToUtf8(text);
@@ -228,12 +268,14 @@ bool SqliteDatabase::BindText(Statement statement, int parameter, std::string_vi
 }
 
 bool SqliteDatabase::ClearBindings(Statement statement) {
+    const SharedUse use(*this);
     const auto clear = Entry(&Api::clear_bindings);
     if (!clear || !statement) return false;
     return clear(statement) == SQLITE_OK;
 }
 
 int SqliteDatabase::StepCode(Statement statement) {
+    const SharedUse use(*this);
     const auto step = Entry(&Api::step);
     if (!step || !statement) return SQLITE_ERROR;
     return step(statement);
@@ -244,13 +286,14 @@ bool SqliteDatabase::Step(Statement statement) {
 }
 
 bool SqliteDatabase::Exec(std::string_view sql, std::string* error) {
-    const auto exec = Entry(&Api::exec);
-    const auto free_message = Entry(&Api::free);
-    if (!exec || !free_message) return false;
-    if (!m_connection) {
+    const SharedUse use(*this);
+    if (!IsOpenFor("Exec")) {
         SetError(error, ConnectionMessage());
         return false;
     }
+    const auto exec = Entry(&Api::exec);
+    const auto free_message = Entry(&Api::free);
+    if (!exec || !free_message) return false;
     // sqlite3_exec runs nothing for an empty text and says OK; a statement that was lost must not.
     if (sql.empty()) {
         SetError(error, "empty SQL statement");
@@ -268,12 +311,12 @@ bool SqliteDatabase::Exec(std::string_view sql, std::string* error) {
 
 bool SqliteDatabase::RunWithParams(const std::string& utf8_sql, const std::vector<std::string>& utf8_params,
                                    std::string* error) {
-    const auto bind = Entry(&Api::bind_text);
-    if (!bind || !Entry(&Api::step) || !Entry(&Api::finalize)) return false;
-    if (!m_connection) {
+    if (!IsOpenFor("ExecWithParams")) {
         SetError(error, ConnectionMessage());
         return false;
     }
+    const auto bind = Entry(&Api::bind_text);
+    if (!bind || !Entry(&Api::step) || !Entry(&Api::finalize)) return false;
     if (utf8_sql.empty()) {
         SetError(error, "empty SQL statement");
         return false;
@@ -301,6 +344,7 @@ bool SqliteDatabase::RunWithParams(const std::string& utf8_sql, const std::vecto
 }
 
 bool SqliteDatabase::ExecWithParams(std::string_view sql, const std::vector<std::string>& params, std::string* error) {
+    const SharedUse use(*this);
     std::vector<std::string> utf8_params;
     utf8_params.reserve(params.size());
     for (const std::string& param : params) utf8_params.push_back(ToUtf8(param));
@@ -320,14 +364,15 @@ SqliteDatabase::Statement SqliteDatabase::QueryWithBlobs(std::string_view sql, s
 
 bool SqliteDatabase::GetTable(std::string_view sql, std::vector<std::vector<std::string>>& cells, int& rows,
                               int& columns, std::string* error) {
+    const SharedUse use(*this);
+    if (!IsOpenFor("GetTable") || sql.empty()) {
+        SetError(error, m_connection ? "empty SQL statement" : ConnectionMessage());
+        return false;
+    }
     const auto get_table = Entry(&Api::get_table);
     const auto free_table = Entry(&Api::free_table);
     const auto free_message = Entry(&Api::free);
     if (!get_table || !free_table || !free_message) return false;
-    if (!m_connection || sql.empty()) {
-        SetError(error, m_connection ? "empty SQL statement" : ConnectionMessage());
-        return false;
-    }
     const std::string utf8 = ToUtf8(sql);
     char** result = nullptr;
     int result_rows = 0;
@@ -354,15 +399,29 @@ bool SqliteDatabase::GetTable(std::string_view sql, std::vector<std::vector<std:
 }
 
 bool SqliteDatabase::Finalize(Statement statement) {
-    const auto finalize = Entry(&Api::finalize);
-    if (!finalize || !statement) return false;
-    const bool ok = finalize(statement) == SQLITE_OK;
-    // The last statement of a closed connection: SQLite has freed it; the library may go.
-    if (--m_live_statements == 0 && m_free_library_when_finalized && !m_connection) FreeBoundLibrary();
+    bool ok = false;
+    bool release_library = false;
+    {
+        const SharedUse use(*this);
+        const auto finalize = Entry(&Api::finalize);
+        if (!finalize || !statement) return false;
+        ok = finalize(statement) == SQLITE_OK;
+        // The last statement of a closed connection: SQLite has freed it; the library may go, once
+        // no other call uses it. A nested Finalize leaves that to the next Open, Close or destructor.
+        release_library = --m_live_statements == 0 && m_free_library_when_finalized && use.Outermost();
+    }
+    if (release_library) FreeLibraryAfterLastFinalize();
     return ok;
 }
 
+void SqliteDatabase::FreeLibraryAfterLastFinalize() {
+    const SoleUse use(*this, "Finalize");
+    // Looked at again: an Open or a Prepare may have come between.
+    if (use.Held() && m_live_statements == 0 && m_free_library_when_finalized && !m_connection) FreeBoundLibrary();
+}
+
 bool SqliteDatabase::Reset(Statement statement) {
+    const SharedUse use(*this);
     const auto reset = Entry(&Api::reset);
     if (!reset || !statement) return false;
     return reset(statement) == SQLITE_OK;
@@ -371,31 +430,37 @@ bool SqliteDatabase::Reset(Statement statement) {
 // ---- columns ----------------------------------------------------------------------------------
 
 int SqliteDatabase::DataCount(Statement statement) const {
+    const SharedUse use(*this);
     const auto count = Entry(&Api::data_count);
     return count && statement ? count(statement) : 0;
 }
 
 int SqliteDatabase::ColumnCount(Statement statement) const {
+    const SharedUse use(*this);
     const auto count = Entry(&Api::column_count);
     return count && statement ? count(statement) : 0;
 }
 
 int SqliteDatabase::ColumnBytes(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto bytes = Entry(&Api::column_bytes);
     return bytes && statement ? bytes(statement, column) : 0;
 }
 
 std::string SqliteDatabase::ColumnName(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto name = Entry(&Api::column_name);
     return name && statement ? FromUtf8(name(statement, column)) : std::string();
 }
 
 std::string SqliteDatabase::ColumnTableName(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto name = Entry(&Api::column_table_name);
     return name && statement ? FromUtf8(name(statement, column)) : std::string();
 }
 
 std::string SqliteDatabase::ColumnDatabaseName(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto name = Entry(&Api::column_database_name);
     return name && statement ? FromUtf8(name(statement, column)) : std::string();
 }
@@ -409,16 +474,19 @@ int SqliteDatabase::ColumnIndex(Statement statement, std::string_view name) cons
 }
 
 std::string SqliteDatabase::ColumnDeclType(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto decltype_ = Entry(&Api::column_decltype);
     return decltype_ && statement ? FromUtf8(decltype_(statement, column)) : std::string();
 }
 
 int SqliteDatabase::ColumnType(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto type = Entry(&Api::column_type);
     return type && statement ? type(statement, column) : 0;
 }
 
 std::string SqliteDatabase::ColumnText(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto text = Entry(&Api::column_text);
     const auto bytes = Entry(&Api::column_bytes);
     if (!text || !bytes || !statement) return {};
@@ -429,6 +497,7 @@ std::string SqliteDatabase::ColumnText(Statement statement, int column) const {
 }
 
 int32_t SqliteDatabase::ColumnInt(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto value = Entry(&Api::column_int);
     return value && statement ? value(statement, column) : 0;
 }
@@ -438,16 +507,19 @@ float SqliteDatabase::ColumnFloat(Statement statement, int column) const {
 }
 
 double SqliteDatabase::ColumnDouble(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto value = Entry(&Api::column_double);
     return value && statement ? value(statement, column) : 0.0;
 }
 
 int64_t SqliteDatabase::ColumnInt64(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto value = Entry(&Api::column_int64);
     return value && statement ? value(statement, column) : 0;
 }
 
 SqliteDatabase::Bytes SqliteDatabase::ColumnBlob(Statement statement, int column) const {
+    const SharedUse use(*this);
     const auto blob = Entry(&Api::column_blob);
     const auto bytes = Entry(&Api::column_bytes);
     if (!blob || !bytes || !statement) return {};
@@ -469,7 +541,8 @@ bool SqliteDatabase::Rollback() {
 }
 
 void SqliteDatabase::Interrupt() {
-    if (const auto interrupt = Entry(&Api::interrupt); interrupt && m_connection) interrupt(m_connection);
+    const SharedUse use(*this);
+    if (const auto interrupt = Entry(&Api::interrupt); interrupt && IsOpenFor("Interrupt")) interrupt(m_connection);
 }
 
 bool SqliteDatabase::Vacuum(std::string* error) {
@@ -477,11 +550,13 @@ bool SqliteDatabase::Vacuum(std::string* error) {
 }
 
 int SqliteDatabase::Changes() const {
+    const SharedUse use(*this);
     const auto changes = Entry(&Api::changes);
-    return changes && m_connection ? changes(m_connection) : 0;
+    return changes && IsOpenFor("Changes") ? changes(m_connection) : 0;
 }
 
 int64_t SqliteDatabase::LastInsertRowid() const {
+    const SharedUse use(*this);
     const auto last = Entry(&Api::last_insert_rowid);
-    return last && m_connection ? last(m_connection) : 0;
+    return last && IsOpenFor("LastInsertRowid") ? last(m_connection) : 0;
 }

@@ -5,14 +5,22 @@
 // as UTF-8, and everything SQLite returns comes back in code page 936. Failures are values (false, 0,
 // -1, empty); no operation shows anything.
 // Threads: the UI thread, the group-loading thread and the folder scan share SongDatabase. The
-// connection runs in SQLite's serialized mode, so each call is safe on its own, and waits up to
-// kSqliteBusyTimeoutMs for a lock held elsewhere. Open, AdoptHandle and Close change the members: call
-// them before the workers start or after they end. There is no lock of our own.
+// connection runs in SQLite's serialized mode and waits up to kSqliteBusyTimeoutMs for a lock held
+// elsewhere. Our members (the connection, the bound library) are guarded by one lock of the object:
+// every operation holds it shared for its length; Open, AdoptHandle, Close, Rekey and the destructor
+// hold it alone. So Close at exit waits until a worker's call in progress has returned, and a call
+// after Close gets its failure value (the error text "no database is open"; the first such call of a
+// closed connection leaves one line in the log) instead of touching a closed connection. A statement
+// held across Close stays usable until it is finalized. Nested calls on one thread (a builder's Exec,
+// an SQL function of our own reading its values inside Step) do not lock again; Open, AdoptHandle,
+// Close and Rekey called from inside an operation of the same object (a Backup progress callback, an
+// SQL function) would wait for themselves: they fail at once instead, with a log line.
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <shared_mutex>
 #include <span>
 #include <string>
 #include <string_view>
@@ -72,13 +80,15 @@ class SqliteDatabase {
     using FinalProc = void (*)(sqlite3_context*);
     using BackupProgress = std::function<void(int remaining_pages, int page_count)>;
 
-    constexpr SqliteDatabase() = default;
-    ~SqliteDatabase();  // closes the connection and frees the library
+    SqliteDatabase() = default;
+    ~SqliteDatabase();  // closes the connection and frees the library; waits for a call in progress
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
     // --- connection ---
-    sqlite3* Handle() const { return m_connection; }
+    // The connection as it is now; nullptr when not open. Only for telling whether it is open: using
+    // the handle itself bypasses the lock.
+    sqlite3* Handle() const;
     // Takes over a connection made with the same library: false for nullptr or a library that does not
     // load. An open connection of this object is closed first.
     bool AdoptHandle(sqlite3* connection, std::string_view library_path);
@@ -88,12 +98,14 @@ class SqliteDatabase {
     // this object is closed first.
     bool Open(std::string_view path, bool use_file, std::string_view key, bool apply_key, bool create,
               std::string_view library_path);
-    // False at once when not open (the library stays loaded); else closes. A statement not finalized
-    // yet (a worker's) stays valid: SQLite frees the connection at its last Finalize, and the library
-    // stays bound until then.
+    // Waits until the calls in progress on other threads have returned; then false when not open (the
+    // library stays loaded), else closes. Later calls that need the connection fail. A statement not
+    // finalized yet (a worker's) stays valid and usable: SQLite frees the connection at its last
+    // Finalize, and the library stays bound until then.
     bool Close();
     bool Rekey(std::string_view key);
     int ErrorCode() const;
+    // "no database is open" when not open.
     std::string ErrorMessage() const;
     std::string LibVersion() const;
     bool BusyTimeout(int milliseconds);
@@ -222,6 +234,8 @@ class SqliteDatabase {
 
   private:
     struct Api;  // the SQLite entry points, resolved once per loaded library
+    class SharedUse;
+    class SoleUse;
 
     bool BindLibrary(std::string_view library_path);
     void FreeBoundLibrary();
@@ -232,8 +246,18 @@ class SqliteDatabase {
     bool RunWithParams(const std::string& utf8_sql, const std::vector<std::string>& utf8_params, std::string* error);
     Statement PrepareWithText(std::string_view sql, std::string_view text);
     std::string ConnectionMessage() const;
+    // Bodies of Close and of the library's release after the last Finalize; the caller holds the lock alone.
+    bool CloseConnection();
+    void FreeLibraryAfterLastFinalize();
+    // False when not open; the first such call after Close leaves one log line naming the operation.
+    bool IsOpenFor(const char* operation) const;
 
+    // Shared by the operations, held alone by Open, AdoptHandle, Close, Rekey and the destructor.
+    mutable std::shared_mutex m_lock;
     sqlite3* m_connection = nullptr;
+    // Close ran and no Open since; a call that found no connection since then has been logged.
+    bool m_closed = false;
+    mutable std::atomic<bool> m_logged_use_after_close{false};
     // Statements prepared and not finalized yet; while any lives, the library stays bound.
     std::atomic<int> m_live_statements{0};
     bool m_free_library_when_finalized = false;  // Close ran while statements lived

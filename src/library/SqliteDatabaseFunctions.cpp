@@ -2,6 +2,7 @@
 #include "library/SqliteDatabase.h"
 
 #include "library/SqliteApi.h"
+#include "library/SqliteDatabaseUse.h"
 
 using namespace orvo::library::sqlite;
 
@@ -14,6 +15,7 @@ constexpr int kBackupBusyWaitMs = 250;
 
 bool SqliteDatabase::Backup(std::string_view destination, const BackupProgress& progress,
                             std::string_view source_schema) {
+    const SharedUse use(*this);
     const auto open = Entry(&Api::open);
     const auto close = Entry(&Api::close_v2);
     const auto init = Entry(&Api::backup_init);
@@ -22,7 +24,7 @@ bool SqliteDatabase::Backup(std::string_view destination, const BackupProgress& 
     const auto page_count = Entry(&Api::backup_pagecount);
     const auto finish = Entry(&Api::backup_finish);
     const auto sleep = Entry(&Api::sleep);
-    if (!open || !close || !init || !step || !remaining || !page_count || !finish || !sleep || !m_connection) {
+    if (!open || !close || !init || !step || !remaining || !page_count || !finish || !sleep || !IsOpenFor("Backup")) {
         return false;
     }
     const std::string file = DatabasePath(destination);
@@ -54,29 +56,34 @@ bool SqliteDatabase::Backup(std::string_view destination, const BackupProgress& 
 
 bool SqliteDatabase::CreateFunction(std::string_view name, int argument_count, void* user_data, FunctionProc function,
                                     FunctionProc step, FinalProc final) {
+    const SharedUse use(*this);
     const auto create = Entry(&Api::create_function);
-    if (!create || !m_connection) return false;
+    if (!create || !IsOpenFor("CreateFunction")) return false;
     const std::string utf8 = ToUtf8(name);
     return create(m_connection, utf8.c_str(), argument_count, SQLITE_ANY, user_data, function, step, final) ==
            SQLITE_OK;
 }
 
 void* SqliteDatabase::UserData(sqlite3_context* context) const {
+    const SharedUse use(*this);
     const auto user_data = Entry(&Api::user_data);
     return user_data && context ? user_data(context) : nullptr;
 }
 
 int SqliteDatabase::ValueType(sqlite3_value* value) const {
+    const SharedUse use(*this);
     const auto type = Entry(&Api::value_type);
     return type && value ? type(value) : 0;
 }
 
 int SqliteDatabase::ValueBytes(sqlite3_value* value) const {
+    const SharedUse use(*this);
     const auto bytes = Entry(&Api::value_bytes);
     return bytes && value ? bytes(value) : 0;
 }
 
 std::string SqliteDatabase::ValueText(sqlite3_value* value) const {
+    const SharedUse use(*this);
     const auto text = Entry(&Api::value_text);
     if (!text || !value) return {};
     const unsigned char* utf8 = text(value);
@@ -84,6 +91,7 @@ std::string SqliteDatabase::ValueText(sqlite3_value* value) const {
 }
 
 SqliteDatabase::Bytes SqliteDatabase::ValueBlob(sqlite3_value* value) const {
+    const SharedUse use(*this);
     const auto blob = Entry(&Api::value_blob);
     if (!blob || !value) return {};
     const auto* data = static_cast<const uint8_t*>(blob(value));
@@ -91,21 +99,25 @@ SqliteDatabase::Bytes SqliteDatabase::ValueBlob(sqlite3_value* value) const {
 }
 
 double SqliteDatabase::ValueDouble(sqlite3_value* value) const {
+    const SharedUse use(*this);
     const auto number = Entry(&Api::value_double);
     return number && value ? number(value) : 0.0;
 }
 
 int32_t SqliteDatabase::ValueInt(sqlite3_value* value) const {
+    const SharedUse use(*this);
     const auto number = Entry(&Api::value_int);
     return number && value ? number(value) : 0;
 }
 
 int64_t SqliteDatabase::ValueInt64(sqlite3_value* value) const {
+    const SharedUse use(*this);
     const auto number = Entry(&Api::value_int64);
     return number && value ? number(value) : 0;
 }
 
 void SqliteDatabase::ResultText(sqlite3_context* context, std::string_view text) const {
+    const SharedUse use(*this);
     const auto result = Entry(&Api::result_text);
     if (!result || !context) return;
     // The length without a terminating zero: counting the zero would store it inside the text.
@@ -114,6 +126,7 @@ void SqliteDatabase::ResultText(sqlite3_context* context, std::string_view text)
 }
 
 void SqliteDatabase::ResultBlob(sqlite3_context* context, ByteView bytes) const {
+    const SharedUse use(*this);
     const auto result = Entry(&Api::result_blob);
     if (!result || !context) return;
     static const uint8_t kEmpty = 0;
@@ -121,17 +134,21 @@ void SqliteDatabase::ResultBlob(sqlite3_context* context, ByteView bytes) const 
 }
 
 void SqliteDatabase::ResultInt(sqlite3_context* context, int32_t value) const {
+    const SharedUse use(*this);
     if (const auto result = Entry(&Api::result_int); result && context) result(context, value);
 }
 
 void SqliteDatabase::ResultInt64(sqlite3_context* context, int64_t value) const {
+    const SharedUse use(*this);
     if (const auto result = Entry(&Api::result_int64); result && context) result(context, value);
 }
 
 void SqliteDatabase::ResultDouble(sqlite3_context* context, double value) const {
+    const SharedUse use(*this);
     if (const auto result = Entry(&Api::result_double); result && context) result(context, value);
 }
 
 void SqliteDatabase::ResultNull(sqlite3_context* context) const {
+    const SharedUse use(*this);
     if (const auto result = Entry(&Api::result_null); result && context) result(context);
 }

@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "ShellTestSupport.h"
@@ -18,6 +22,7 @@
 #include "framework/SkinWindow.h"
 #include "framework/Toolkit.h"
 #include "library/SongDatabase.h"
+#include "library/SqliteDatabase.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
@@ -104,6 +109,72 @@ TEST(AppExit, ExitFromTheMainWindowsOwnDestructionEndsCleanly) {
         ::_exit(4);  // the close should have ended the process
     });
     EXPECT_EQ(code, 0);
+}
+
+// What the worker of the next test shares with its SQL function.
+std::string s_audio_log_path;
+std::atomic<bool> s_worker_inside{false};
+
+void AppendLine(const std::string& path, const std::string& line) {
+    std::ofstream(path, std::ios::app) << line << "\n";
+}
+
+// pace(n): n; at row 100 it holds the worker's Step until the exit has freed the audio library (the
+// last step before the database is closed), so the exit's Close meets a call in progress.
+void PaceFunction(sqlite3_context* context, int, sqlite3_value** values) {
+    const int n = SongDatabase.ValueInt(values[0]);
+    if (n == 100) {
+        s_worker_inside = true;
+        orvo::test::WaitUntil(
+            [] { return TestInstallation::ReadNative(s_audio_log_path).find("Free\n") != std::string::npos; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // lets the exit reach Close
+        AppendLine(s_audio_log_path, "database call ends");
+    }
+    SongDatabase.ResultInt(context, n);
+}
+
+// The group loader steps through a large query while the exit closes the song database: the exit
+// stops the audio first, Close waits for the worker's call, the process ends with 0 and no later call
+// of the worker reaches the closed connection.
+TEST(AppExit, AWorkerInsideALargeQueryWhileTheExitClosesTheDatabase) {
+    TestInstallation installation;
+    s_audio_log_path = installation.audio_log_path();
+    ::setenv("ORVO_FAKE_BASS_ACTIVE", "1", 1);
+    const int code = RunInChild([&] {
+        orvo::testing::UseHeadlessDisplay();
+        orvo::clock::UseReal();
+        orvo::path::SetProgramFolder(installation.folder());
+        ToolkitStartup();
+        std::filesystem::create_directories(installation.Path("Bin/List"));
+        std::filesystem::create_directories(installation.Path("Bin/config"));
+        if (!orvo::library::OpenSongDatabase()) ::_exit(3);
+        if (!SongDatabase.Exec("create table big (n integer); with recursive c(n) as (select 1 union all "
+                               "select n + 1 from c where n < 5000) insert into big select n from c") ||
+            !SongDatabase.CreateFunction("pace", 1, nullptr, PaceFunction)) {
+            ::_exit(3);
+        }
+        std::thread([] {
+            SqliteDatabase::Statement query = SongDatabase.Prepare("select pace(n) from big order by n");
+            while (SongDatabase.Step(query)) {
+            }
+            (void)SongDatabase.Finalize(query);
+            SqliteDatabase::Statement next = SongDatabase.Prepare("select count(*) from big");
+            AppendLine(s_audio_log_path, next ? "next call succeeded" : "next call failed");
+        }).detach();
+        if (!orvo::test::WaitUntil([] { return s_worker_inside.load(); })) ::_exit(6);
+        ChannelHandle = 7;
+        ExitApplication();
+    });
+    ASSERT_EQ(code, 0);
+    std::vector<std::string> lines = Lines(installation.AudioLog());
+    // The worker may or may not get to its next call before the process ends; it never succeeds.
+    if (!lines.empty() && lines.back().starts_with("next call")) {
+        EXPECT_EQ(lines.back(), "next call failed");
+        lines.pop_back();
+    }
+    const std::vector<std::string> want = {"IsActive 7", "SetAttribute 7 2 0.00", "Stop 7", "MusicFree 7",
+                                           "StreamFree 7", "Free", "database call ends"};
+    EXPECT_EQ(lines, want);
 }
 
 // ---- the fade ----------------------------------------------------------------------------------

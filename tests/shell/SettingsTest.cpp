@@ -1,18 +1,23 @@
 // The settings file: the defaults as one change, ReadSetting's path and name rules, the integer
-// rule, and two processes writing one file.
+// rule, and two programs writing one file.
 
 #include "shell/common/Settings.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "../platform/kernel/TempFolder.h"
+#include "StandInWindow.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Ini.h"
 #include "platform/kernel/Paths.h"
@@ -135,56 +140,112 @@ TEST(SettingToInt, FollowsTheIntegerRule) {
     for (const Case& c : cases) EXPECT_EQ(SettingToInt(c.text), c.want) << c.text;
 }
 
-// Runs `body` in a child process; returns its exit status.
-template <typename Body>
-pid_t InChild(Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        body();
-        ::_exit(0);
+// Parses a file's bytes into its "Writer"/"Test" keys W<i>/T<i>; false when some line is not a whole
+// "[section]" or "key=value" line ending in CRLF (a cut or mixed-up file).
+struct FileState {
+    bool whole = false;
+    int writer_keys = 0;
+    int test_keys = 0;
+    bool has_first_default = false;
+    bool has_last_default = false;
+};
+
+FileState ParseFile(const std::string& bytes) {
+    FileState state;
+    state.whole = bytes.empty() || (bytes.size() >= 2 && bytes.compare(bytes.size() - 2, 2, "\r\n") == 0);
+    std::string section;
+    size_t start = 0;
+    while (start < bytes.size()) {
+        const size_t end = bytes.find("\r\n", start);
+        if (end == std::string::npos) break;
+        const std::string line = bytes.substr(start, end - start);
+        start = end + 2;
+        if (!line.empty() && line.front() == '[' && line.back() == ']') {
+            section = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos || equals == 0) {
+            state.whole = false;
+            continue;
+        }
+        const std::string key = line.substr(0, equals);
+        if (section == "Writer" && key[0] == 'W') ++state.writer_keys;
+        if (section == "Test" && key[0] == 'T') ++state.test_keys;
+        if (key == "Voice") state.has_first_default = true;
+        if (key == "EQ15") state.has_last_default = true;
     }
-    return pid;
+    return state;
 }
 
+// The other program (the settings_writer executable) writes its own keys and "PlayMode"/"speSet"
+// round after round while this one writes its own keys, the defaults and the exit's five keys, each
+// a single locked change; a reader polls the file all the while. No key of either program is lost,
+// no poll sees a cut file, fewer keys than an earlier poll, or some but not all of the defaults.
 TEST_F(SettingsTest, TwoProgramsWritingOneFileLoseNoKeys) {
-    const std::string path = SettingsFilePath();
-    // The other program writes its two keys over and over while this one makes the defaults and
-    // the exit's five writes; a reader polls the file and notes a partial set of defaults.
-    const pid_t writer = InChild([] {
-        for (int i = 0; i < 200; ++i) {
-            WriteSetting("Player", "PlayMode", std::to_string(i % 5 + 1));
-            WriteSetting("Setting", "speSet", std::to_string(i % 3 + 1));
-        }
-    });
-    const pid_t reader = InChild([path] {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-        while (std::chrono::steady_clock::now() < end) {
-            // One read of the file, so both keys come from the same state of it.
-            std::ifstream in(orvo::path::ToNativePath(path), std::ios::binary);
+    constexpr int kRounds = 150;
+    const std::string path = orvo::path::ToNativePath(SettingsFilePath());
+    std::atomic<bool> writing = true;
+    std::string reader_fault;
+    int polls = 0;
+    std::thread reader([&] {
+        FileState last;
+        while (writing && reader_fault.empty()) {
+            std::ifstream in(path, std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            const bool has_first = bytes.find("Voice=") != std::string::npos;
-            const bool has_last = bytes.find("EQ15=") != std::string::npos;
-            if (has_first != has_last) ::_exit(3);
-            if (has_last) return;
+            const FileState now = ParseFile(bytes);
+            ++polls;
+            if (!now.whole) reader_fault = "a cut or damaged file:\n" + bytes;
+            if (now.writer_keys < last.writer_keys || now.test_keys < last.test_keys) reader_fault = "keys went away";
+            if (now.has_first_default != now.has_last_default) reader_fault = "some but not all defaults";
+            last = now;
         }
     });
-    WriteDefaultSettings();
+
+    const std::string rounds = std::to_string(kRounds);
+    const std::string folder = m_folder.path();
+    char* argv[] = {const_cast<char*>(SETTINGS_WRITER_PATH), const_cast<char*>(folder.c_str()),
+                    const_cast<char*>(rounds.c_str()), nullptr};
+    pid_t writer = 0;
+    ASSERT_EQ(::posix_spawn(&writer, SETTINGS_WRITER_PATH, nullptr, nullptr, argv, environ), 0);
+    for (int i = 0; i < kRounds; ++i) {
+        WriteSetting("Test", "T" + std::to_string(i), std::to_string(i));
+        if (i == kRounds / 2) WriteDefaultSettings();
+    }
     WriteSetting("Player", "PlayMode", "4");
     WriteSetting("Player", "Voice", "61");
     WriteSetting("Player", "Version", "4.0");
     WriteSetting("Setting", "Mui", "0");
     WriteSetting("Player", "BkgColor", "abc");
-    int status = 0;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_EQ(::waitpid(reader, &status, 0), reader);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a reader saw some but not all defaults";
-    EXPECT_EQ(CountKeyLines(FileBytes()), 40);
+
+    int status = -1;
+    const bool ended = orvo::test::WaitUntil([&] { return ::waitpid(writer, &status, WNOHANG) == writer; }, 30);
+    if (!ended) {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, &status, 0);
+    }
+    writing = false;
+    reader.join();
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(reader_fault, "");
+    EXPECT_GT(polls, 0);
+
+    const FileState final_state = ParseFile(FileBytes());
+    EXPECT_TRUE(final_state.whole);
+    EXPECT_EQ(final_state.writer_keys, kRounds);
+    EXPECT_EQ(final_state.test_keys, kRounds);
+    for (int i = 0; i < kRounds; ++i) {
+        EXPECT_EQ(ReadSetting("Writer", "W" + std::to_string(i)), std::to_string(i)) << i;
+        EXPECT_EQ(ReadSetting("Test", "T" + std::to_string(i)), std::to_string(i)) << i;
+    }
     EXPECT_EQ(ReadSetting("Player", "Voice"), "61");
     EXPECT_EQ(ReadSetting("Player", "Version"), "4.0");
     EXPECT_EQ(ReadSetting("Player", "BkgColor"), "abc");
+    EXPECT_EQ(ReadSetting("Setting", "Mui"), "0");
     EXPECT_NE(ReadSetting("Setting", "speSet"), "");
     EXPECT_NE(ReadSetting("Player", "PlayMode"), "");
+    EXPECT_EQ(ReadSetting("EQconfig", "EQ15"), "15");
 }
 
 }  // namespace

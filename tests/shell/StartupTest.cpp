@@ -223,4 +223,59 @@ TEST(Startup, SecondInstanceBringsTheFirstForwardAndEnds) {
     }
 }
 
+// A single-instance lock that cannot be made is not taken for a running instance: the box (on
+// standard error, headless) says so and names the runtime folder, and the program ends with 0
+// before it opens the database. As root no permission keeps a folder from being written, so the
+// runtime folder is made unusable by what is in it: folders where the lock's files belong; and,
+// for a user id of its own (root only), no runtime folder at all: XDG_RUNTIME_DIR beneath a plain
+// file and the fallback /tmp/orvo-<uid> a plain file.
+TEST(Startup, ARuntimeFolderThatCannotBeUsedGivesTheLockMessage) {
+    struct Case {
+        const char* name;
+        bool no_folder_at_all;
+    };
+    for (const Case c : {Case{"lock files blocked", false}, Case{"no runtime folder", true}}) {
+        if (c.no_folder_at_all && ::geteuid() != 0) continue;  // needs another user id
+        TestInstallation installation;
+        const std::string errors = installation.temp() / "stderr.txt";
+        const std::string runtime = installation.temp() / "run";
+        std::string folder_named = runtime + "/orvo";
+        const uid_t user = static_cast<uid_t>(60000 + ::getpid() % 5000);
+        const std::string fallback = "/tmp/orvo-" + std::to_string(user);
+        ASSERT_TRUE(std::filesystem::create_directories(runtime + "/orvo"));
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        std::filesystem::permissions(runtime + "/orvo", std::filesystem::perms::owner_all);
+        if (c.no_folder_at_all) {
+            std::ofstream(installation.temp() / "plain") << "x";
+            std::ofstream(fallback) << "x";
+            folder_named = "(none)";
+        } else {
+            for (const char* part : {".gate", ".live", ".0"}) {
+                std::filesystem::create_directories(runtime + "/orvo/sem-tempwinorvo" + part);
+            }
+        }
+        const int code = RunInChild([&] {
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 2);
+            const std::string xdg = c.no_folder_at_all ? installation.temp() / "plain/run" : runtime;
+            ::setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
+            if (c.no_folder_at_all && ::setresuid(user, user, user) != 0) ::_exit(5);
+            orvo::testing::UseHeadlessDisplay();
+            orvo::clock::UseReal();
+            orvo::path::SetProgramFolder(installation.folder());
+            ToolkitStartup();
+            AppStartup();
+            ::_exit(4);  // AppStartup ends the process
+        });
+        std::error_code ignored;
+        if (c.no_folder_at_all) std::filesystem::remove(fallback, ignored);
+        EXPECT_EQ(code, 0) << c.name;
+        const std::string text = TestInstallation::ReadNative(errors);
+        EXPECT_NE(text.find("错误!: 无法完成单实例检查：运行时文件夹不可用。 " + folder_named + " (error 5)\n"),
+                  std::string::npos)
+            << c.name << ": " << text;
+        EXPECT_FALSE(installation.Exists("Bin/List/data_music.db")) << c.name;
+    }
+}
+
 }  // namespace
