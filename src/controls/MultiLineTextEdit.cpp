@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "controls/ClipboardText.h"
+#include "controls/KeyState.h"
 #include "controls/TextEdit.h"
 #include "framework/Cursors.h"
 #include "framework/HandleOps.h"
@@ -20,17 +21,6 @@ constexpr std::int32_t kIBeamCursor = 32513;
 constexpr UINT kImeComposition = 271;
 constexpr char16_t kCr = 13;
 constexpr char16_t kLf = 10;
-
-// Key state as of the message being handled; AltGr is neither Ctrl nor Alt.
-bool KeyHeld(int vk) {
-    return GetAsyncKeyState(vk) != 0;
-}
-bool CtrlHeld() {
-    return KeyHeld(VK_CONTROL) && !KeyHeld(VK_RMENU);
-}
-bool AltHeld() {
-    return KeyHeld(VK_MENU) && !KeyHeld(VK_RMENU);
-}
 
 bool IsHigh(char16_t u) {
     return u >= 0xD800 && u <= 0xDBFF;
@@ -412,11 +402,7 @@ void MultiLineTextEdit::Copy() {
     const auto end = static_cast<size_t>(ClampIndex(std::max(m_anchor, m_caret)));
     if (end <= start) return;
     const WideText selected = orvo::text::WideTextFromUnits(StripTerminator(std::u16string_view(units).substr(start, end - start)));
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
-    selected.CopyToClipboard();
+    WriteClipboardText(selected);
 }
 
 void MultiLineTextEdit::Cut() {

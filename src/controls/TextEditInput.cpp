@@ -3,6 +3,7 @@
 #include <string>
 
 #include "controls/ClipboardText.h"
+#include "controls/KeyState.h"
 #include "controls/TextEdit.h"
 #include "framework/Cursors.h"
 #include "framework/HandleOps.h"
@@ -17,21 +18,6 @@ namespace {
 constexpr std::int32_t kWrappedX = 50000;
 constexpr std::int32_t kCharBackspace = 8;
 constexpr std::int32_t kIBeamCursor = 32513;  // IDC_IBEAM
-
-// Key state as of the message being handled. AltGr (the right Alt of the European layouts) is
-// neither Ctrl nor Alt: the characters it makes are typed text.
-bool KeyHeld(int vk) {
-    return GetAsyncKeyState(vk) != 0;
-}
-bool AltGrHeld() {
-    return KeyHeld(VK_RMENU);
-}
-bool CtrlHeld() {
-    return KeyHeld(VK_CONTROL) && !AltGrHeld();
-}
-bool AltHeld() {
-    return KeyHeld(VK_MENU) && !AltGrHeld();
-}
 
 bool IsDigit(std::int32_t c) {
     return c >= 0x30 && c <= 0x39;
@@ -196,12 +182,7 @@ void TextEdit::Copy() {
     if (!HasSelection()) return;
     const std::int32_t start = SelectionStart();
     const WideText selected = m_text.MidWide(start + 1, SelectionEnd() - start);
-    // Replaces everything on the clipboard, so no other program pastes an older text of another format.
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
-    selected.CopyToClipboard();
+    WriteClipboardText(selected);
 }
 
 void TextEdit::Cut() {
