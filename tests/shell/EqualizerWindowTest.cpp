@@ -1,6 +1,6 @@
 // The equaliser window on the headless display with the real audio library's silent output: the
 // positions stored and read back, the effects the sliders set on the playing channel, the switch and
-// reset, and the window's own message loop.
+// reset, the window's own message loop, and what a band slider does to the sound.
 
 #include "shell/EqualizerWindow.h"
 
@@ -8,11 +8,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "../platform/audio/AudioFiles.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "engine/RuntimeLibrary.h"
@@ -117,6 +120,33 @@ class EqualizerWindowTest : public ::testing::Test {
         orvo::testing::Click(EqWindow.Hwnd(), r.left + r.width / 2, r.top + r.height / 2);
         orvo::testing::PumpMessages();
         for (int step = 0; step < 100; ++step) orvo::testing::AdvanceAndPump(10);  // the switch's slide, tick by tick
+    }
+    // Grabs the slider's knob and drags it up, a few pixels a move, to the track's top.
+    static void DragToTop(const Slider& slider) {
+        const RectRecord r = slider.GetHostRect();
+        const int x = r.left + static_cast<int>(slider.m_thumb_rect.x + slider.m_thumb_rect.width / 2);
+        int y = r.top + static_cast<int>(slider.m_thumb_rect.y + slider.m_thumb_rect.height / 2);
+        orvo::testing::MouseMove(EqWindow.Hwnd(), x, y);
+        orvo::testing::MouseDown(EqWindow.Hwnd(), x, y);
+        orvo::testing::PumpMessages();
+        for (; y > r.top + 1; y -= 2) {
+            orvo::testing::MouseMove(EqWindow.Hwnd(), x, y);
+            orvo::testing::PumpMessages();
+        }
+        orvo::testing::MouseUp(EqWindow.Hwnd(), x, y);
+        orvo::testing::PumpMessages();
+    }
+    // The right channel's output level as the level meter reads it (dBFS): the median over 20 of
+    // its 30 ms frames, after 300 ms for the filters to settle.
+    static double OutputLevelDb() {
+        orvo::testing::AdvanceAndPump(300);
+        std::vector<std::int32_t> levels;
+        for (int i = 0; i < 20; ++i) {
+            orvo::testing::AdvanceAndPump(30);
+            levels.push_back(MainAudioEngine.GetLevel(ChannelHandle).high);
+        }
+        std::nth_element(levels.begin(), levels.begin() + 10, levels.end());
+        return 20.0 * std::log10(std::max(levels[10], 1) / 32768.0);
     }
 };
 
@@ -238,6 +268,44 @@ TEST_F(EqualizerWindowTest, SwitchSlidersResetAndTheStoredPositions) {
     EXPECT_EQ(BandValueLabels[3].GetTextAnsi(), "11");
     orvo::testing::AdvanceAndPump(60);
     orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(EqWindow.Hwnd()), "shell-equalizer");
+}
+
+TEST_F(EqualizerWindowTest, TheThousandHertzBandRaisesItsSineByFifteenDecibels) {
+    // -30 dBFS sines; the "1K" band (11) dragged to the top boosts its own frequency by 15 dB and
+    // leaves one more than three octaves below nearly alone.
+    struct Case {
+        int frequency;
+        double gain_db;
+    };
+    const Case cases[] = {{1000, 15.0}, {100, 0.0}};
+    Open();
+    ASSERT_NE(EqWindow.Hwnd(), nullptr);
+    Click(EqSwitch);
+    ASSERT_EQ(EqSwitch.SetState(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frequency) + " Hz");
+        const std::string sine = orvo::testing::SineFile("wav", 20.0, c.frequency, std::pow(10.0, -30.0 / 20.0));
+        ASSERT_FALSE(sine.empty()) << "ffmpeg made no sine";
+        // The sine starts as a song does with the switch on; reset flattens every slider.
+        MainAudioEngine.FreeChannel(ChannelHandle);
+        ChannelHandle = MainAudioEngine.Open(sine);
+        ASSERT_NE(ChannelHandle, 0u);
+        ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+        ApplyEqualizer();
+        Click(EqButtons[1]);
+        ASSERT_EQ(BandGain(11), 0.0f);
+        const double flat = OutputLevelDb();
+        EXPECT_NEAR(flat, -30.0, 1.0);
+
+        DragToTop(BandSliders[11]);
+        EXPECT_EQ(BandSliders[11].VerticalValue(), 0);
+        EXPECT_EQ(BandGain(11), 15.0f);
+        EXPECT_EQ(BandValueLabels[11].GetTextAnsi(), "15");
+        EXPECT_EQ(ReadSetting("EQconfig", "EQ11"), "0");
+        const double boosted = OutputLevelDb();
+        EXPECT_NEAR(boosted - flat, c.gain_db, 1.0) << "flat " << flat << " dBFS, boosted " << boosted << " dBFS";
+    }
+    orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(EqWindow.Hwnd()), "shell-equalizer-1k-boost");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <numbers>
+#include <utility>
 
 #include "ViewsTestEnv.h"
 
@@ -21,11 +22,11 @@ void ProvideAudioLibrary() {
     (void)linked;
 }
 
-const std::string& SineWav(int seconds) {
-    static std::map<int, std::string> made;
-    auto& path = made[seconds];
+const std::string& SineWav(int seconds, int frequency) {
+    static std::map<std::pair<int, int>, std::string> made;
+    auto& path = made[{seconds, frequency}];
     if (!path.empty()) return path;
-    path = ViewsProgramFolder() + "/sine" + std::to_string(seconds) + ".wav";
+    path = ViewsProgramFolder() + "/sine" + std::to_string(seconds) + "-" + std::to_string(frequency) + ".wav";
     const std::uint32_t frames = 44100u * static_cast<std::uint32_t>(seconds);
     const std::uint32_t data_bytes = frames * 4;
     std::ofstream out(path, std::ios::binary);
@@ -45,7 +46,7 @@ const std::string& SineWav(int seconds) {
     out.write("data", 4);
     put(data_bytes, 4);
     for (std::uint32_t i = 0; i < frames; ++i) {
-        const double phase = 2.0 * std::numbers::pi * 440.0 * i / 44100.0;
+        const double phase = 2.0 * std::numbers::pi * frequency * i / 44100.0;
         const auto sample = static_cast<std::int16_t>(16384.0 * std::sin(phase));
         put(static_cast<std::uint16_t>(sample), 2);
         put(static_cast<std::uint16_t>(sample), 2);

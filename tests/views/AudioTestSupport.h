@@ -10,8 +10,8 @@ namespace orvo::test {
 // binds by name from there. Call after StartViewsForTests.
 void ProvideAudioLibrary();
 
-// A 16-bit stereo 44.1 kHz WAV of `seconds` of a 440 Hz sine at half scale, written once per process
-// into the program folder; its path.
-const std::string& SineWav(int seconds);
+// A 16-bit stereo 44.1 kHz WAV of `seconds` of a sine of `frequency` Hz at half scale, written once
+// per process into the program folder; its path.
+const std::string& SineWav(int seconds, int frequency = 440);
 
 }  // namespace orvo::test

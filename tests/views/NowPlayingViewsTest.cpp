@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "AudioTestSupport.h"
 #include "ViewsTestEnv.h"
 #include "engine/AudioEngine.h"
@@ -43,6 +45,7 @@ orvo::Bytes QuarterBmp(int size) {
 }
 
 bool Reddish(std::uint32_t c) { return ((c >> 16) & 0xFF) > 180 && (c & 0xFF) < 80; }
+bool Bluish(std::uint32_t c) { return (c & 0xFF) > 180 && ((c >> 16) & 0xFF) < 80; }
 
 class NowPlayingViewsTest : public ::testing::Test {
   protected:
@@ -59,8 +62,8 @@ class NowPlayingViewsTest : public ::testing::Test {
         MainAudioEngine.Free();
         orvo::testing::PumpMessages();
     }
-    void PlaySine() {
-        ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20));
+    void PlaySine(int frequency = 440) {
+        ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20, frequency));
         ASSERT_NE(ChannelHandle, 0u);
         ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
     }
@@ -96,6 +99,10 @@ TEST_F(NowPlayingViewsTest, LevelMeterFollowsThePlayingLevelAndClearsWhenStopped
     EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(pixels.At(32, 12)), MakeArgb(255, 41, 207, 66), 40));
     EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(pixels.At(92, 12)), orvo::test::kBackground, 10));
     orvo::test::Look(orvo::test::Presented(m_window), "level-meter");
+    meter.SetMode(2);  // ten bars: 16384 / 3500
+    orvo::testing::AdvanceAndPump(60);
+    EXPECT_EQ(meter.Lit(), 4);
+    meter.SetMode(1);
     meter.SetStopped(1);
     EXPECT_EQ(meter.Lit(), 0);
     EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(orvo::test::Presented(m_window).At(11, 12)),
@@ -116,12 +123,29 @@ TEST_F(NowPlayingViewsTest, SpectrumBarsReadTheirOwnFftValues) {
     EXPECT_EQ(spectrum.FirstBin(1, 43) + 1, 12);
     EXPECT_EQ(spectrum.FirstBin(43, 43) + 1, 306);
 
-    PlaySine();
+    // 861 Hz is the 21st FFT value (43 Hz apart at 44.1 kHz), which the second bar reads (19-23).
+    PlaySine(861);
     EXPECT_EQ(spectrum.Running(), 0);
     spectrum.SetStopped(0);
     EXPECT_EQ(spectrum.Running(), 1);
     orvo::testing::AdvanceAndPump(90);
-    orvo::test::Look(orvo::test::Presented(m_window), "spectrum");
+    const auto pixels = orvo::test::Presented(m_window);
+    orvo::test::Look(pixels, "spectrum");
+    const auto bar_top = [&pixels](int bar) {  // the topmost painted row of a bar's column
+        for (int y = 1; y < 99; ++y) {
+            if (!orvo::test::Near(orvo::test::Straight(pixels.At(7 * (bar - 1) + 3, 100 + y)), orvo::test::kBackground,
+                                  6)) {
+                return y;
+            }
+        }
+        return 100;
+    };
+    EXPECT_LT(bar_top(2), 75);
+    for (int bar = 1; bar <= 43; ++bar) {
+        if (bar != 2) {
+            EXPECT_GT(bar_top(bar), bar_top(2) + 20) << "bar " << bar;
+        }
+    }
     spectrum.SetStopped(1);
     EXPECT_EQ(spectrum.Running(), 0);
     spectrum.SetMode(2);
@@ -188,6 +212,13 @@ TEST_F(NowPlayingViewsTest, TheDiscTurnsItsPictureClockwise) {
     EXPECT_EQ(panel.Disc().Angle(), 90);
     EXPECT_TRUE(Reddish(pixel(110, 50)));
     EXPECT_FALSE(Reddish(pixel(45, 50)));
+    EXPECT_TRUE(Bluish(pixel(45, 50)));
+    EXPECT_TRUE(Bluish(pixel(110, 110)));
+    // The picture is cut to the disc's circle: its corners show what lies under the disc.
+    for (auto [x, y] : {std::pair{3, 3}, {152, 3}, {3, 152}, {152, 152}}) {
+        EXPECT_FALSE(Reddish(pixel(x, y))) << x << "," << y;
+        EXPECT_FALSE(Bluish(pixel(x, y))) << x << "," << y;
+    }
     orvo::test::Look(orvo::test::Presented(m_window), "disc-turned");
 
     // Bytes that do not decode draw nothing for the panel's picture and do not stop the disc.

@@ -1,10 +1,15 @@
-// A recording stand-in for lib/bass.so for the shell's tests: each call the start-up, the fade and
-// the exit make is appended as one line to the file ORVO_FAKE_BASS_LOG names (so a test reads it
-// after the process under test has ended), and ChannelIsActive answers ORVO_FAKE_BASS_ACTIVE.
+// A recording stand-in for lib/bass.so for the shell's and the views' tests: each call the start-up,
+// the fade and the exit make is appended as one line to the file ORVO_FAKE_BASS_LOG names (so a test
+// reads it after the process under test has ended), and ChannelIsActive answers ORVO_FAKE_BASS_ACTIVE.
+// A test that loads it into its own process sets what the level, the FFT and the sample reads answer
+// through the exported FakeBassSet* functions (resolved by name); until then they fail (-1).
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "platform/audio/Bass.h"
 
@@ -24,7 +29,44 @@ void Log(const char* format, ...) {
     std::fclose(out);
 }
 
+// The answers a test in this process set; the library's own error value (-1) until then.
+DWORD s_level = static_cast<DWORD>(-1);
+bool s_fft_set = false;
+float s_fft[512] = {};
+bool s_samples_set = false;
+std::vector<float> s_samples;
+int s_active = -1;  // -1: ORVO_FAKE_BASS_ACTIVE answers
+unsigned s_fft_reads = 0;
+
 }  // namespace
+
+#define FAKE extern "C" __attribute__((visibility("default")))
+
+// ChannelGetLevel's answer: the left level in the low word, the right in the high word, or -1.
+FAKE void FakeBassSetLevel(DWORD level) {
+    s_level = level;
+}
+// The 512 FFT magnitudes ChannelGetData answers to BASS_DATA_FFT1024 (fewer are padded with 0);
+// null makes the read fail.
+FAKE void FakeBassSetFft(const float* values, int count) {
+    s_fft_set = values != nullptr;
+    std::memset(s_fft, 0, sizeof s_fft);
+    if (values) std::memcpy(s_fft, values, sizeof(float) * static_cast<size_t>(std::clamp(count, 0, 512)));
+}
+// The interleaved samples ChannelGetData answers to BASS_DATA_FLOAT reads (as many as asked for, the
+// rest 0); null makes the read fail.
+FAKE void FakeBassSetSamples(const float* values, int count) {
+    s_samples_set = values != nullptr;
+    s_samples.assign(values, values ? values + std::max(count, 0) : values);
+}
+// ChannelIsActive's answer; -1 gives ORVO_FAKE_BASS_ACTIVE's again.
+FAKE void FakeBassSetActive(int state) {
+    s_active = state;
+}
+// How many FFT reads were answered (successful or not) since the library was loaded.
+FAKE unsigned FakeBassFftReads() {
+    return s_fft_reads;
+}
 
 BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND, const void*) {
     Log("Init %d %u %u", device, freq, flags);
@@ -37,6 +79,7 @@ BOOL BASS_Free() {
 DWORD BASS_ChannelIsActive(DWORD h) {
     const char* active = std::getenv("ORVO_FAKE_BASS_ACTIVE");
     Log("IsActive %u", h);
+    if (s_active >= 0) return static_cast<DWORD>(s_active);
     return active ? static_cast<DWORD>(std::atoi(active)) : 0;
 }
 BOOL BASS_ChannelSetAttribute(DWORD h, DWORD attrib, float value) {
@@ -64,10 +107,22 @@ BOOL BASS_ChannelRemoveSync(DWORD h, HSYNC sync) {
     return TRUE;
 }
 
-// What the visualisation library binds from the audio library; the start-up never renders.
-DWORD BASS_ChannelGetData(DWORD, void*, DWORD) {
+// What the visualisation library and the views read; the start-up never renders.
+DWORD BASS_ChannelGetData(DWORD, void* buffer, DWORD length) {
+    if (length == BASS_DATA_FFT1024) {
+        ++s_fft_reads;
+        if (!s_fft_set) return static_cast<DWORD>(-1);
+        std::memcpy(buffer, s_fft, sizeof s_fft);
+        return sizeof s_fft;
+    }
+    if ((length & BASS_DATA_FLOAT) != 0 && s_samples_set) {
+        const size_t count = (length & 0xFFFFFFF) / sizeof(float);
+        auto* out = static_cast<float*>(buffer);
+        for (size_t i = 0; i < count; ++i) out[i] = i < s_samples.size() ? s_samples[i] : 0.0f;
+        return static_cast<DWORD>(count * sizeof(float));
+    }
     return static_cast<DWORD>(-1);
 }
 DWORD BASS_ChannelGetLevel(DWORD) {
-    return static_cast<DWORD>(-1);
+    return s_level;
 }

@@ -1,0 +1,263 @@
+// The now-playing views at their timer rates, on the headless display, while a sine plays on the
+// audio library's silent output:
+// - one level-meter frame (the level query through the engine, the repaint of the 110 x 30 control and
+//   its presenting), next to a bare Cairo fill of the same 110 x 30 area and next to the five lamps and
+//   rings drawn with bare Cairo calls;
+// - one spinning-disc tick (the two bitmaps, the rotation, the texture-filled circle, the gloss, the
+//   repaint of the disc's 156 x 156 area), next to a bare Cairo fill of that area and next to the same
+//   rotation and circle fill done with bare Cairo calls; and the tick while the disc is hidden.
+// Goals: meter frame < 400 x its fill (about 0.2 ms) and < 2 x the bare lamps; disc tick < 400 x its
+// fill (about 0.5 ms) and < 2 x the bare rotation; the hidden tick is reported.
+
+#include <benchmark/benchmark.h>
+#include <cairo.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "engine/AudioEngine.h"
+#include "engine/PlaybackState.h"
+#include "framework/SkinWindow.h"
+#include "framework/Toolkit.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Paths.h"
+#include "platform/testing/WindowHooks.h"
+#include "views/DiscPanel.h"
+#include "views/LevelMeter.h"
+
+namespace {
+
+// A 156 x 156 24-bit BMP of a colour ramp: a song's own picture (so the gloss is drawn).
+std::vector<std::uint8_t> PictureBmp() {
+    constexpr int kSize = 156;
+    const int row = (kSize * 3 + 3) / 4 * 4;
+    std::vector<std::uint8_t> out;
+    const auto put = [&out](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    out.push_back('B');
+    out.push_back('M');
+    for (const std::uint32_t v : {54u + row * kSize, 0u, 54u, 40u, 156u, 156u}) put(v, 4);
+    put(1, 2);
+    put(24, 2);
+    for (const std::uint32_t v : {0u, static_cast<std::uint32_t>(row * kSize), 2835u, 2835u, 0u, 0u}) put(v, 4);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) put(static_cast<std::uint32_t>((x * 1) | (y << 8) | ((x + y) << 16)) & 0xFFFFFF, 3);
+        for (int pad = kSize * 3; pad < row; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
+std::string SineWav(const std::string& folder) {
+    const std::string path = folder + "/sine.wav";
+    const std::uint32_t frames = 44100u * 600u, bytes = frames * 4;
+    std::ofstream out(path, std::ios::binary);
+    const auto put = [&out](std::uint32_t value, int n) {
+        for (int i = 0; i < n; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    out.write("RIFF", 4);
+    put(36 + bytes, 4);
+    out.write("WAVEfmt ", 8);
+    for (const auto& [v, n] : {std::pair{16u, 4}, {1u, 2}, {2u, 2}, {44100u, 4}, {44100u * 4, 4}, {4u, 2}, {16u, 2}}) {
+        put(v, n);
+    }
+    out.write("data", 4);
+    put(bytes, 4);
+    for (std::uint32_t i = 0; i < frames; ++i) {
+        const auto sample = static_cast<std::int16_t>(16384.0 * std::sin(2.0 * std::numbers::pi * 440.0 * i / 44100.0));
+        put(static_cast<std::uint16_t>(sample), 2);
+        put(static_cast<std::uint16_t>(sample), 2);
+    }
+    return path;
+}
+
+struct Scene {
+    SkinWindow window;
+    LevelMeter meter;
+    DiscPanel record;  // record mode: the disc shows
+    DiscPanel cover;   // cover mode: the disc is hidden
+};
+
+Scene& TheScene() {
+    static Scene* scene = [] {
+        const std::filesystem::path folder =
+            std::filesystem::temp_directory_path() / ("orvo-nowplaying-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder / "Bin" / "res");
+        std::filesystem::copy_file(ORVO_BINARY_DIR "/bin/Bin/res/index.skn", folder / "Bin" / "res" / "index.skn",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::error_code ignored;
+        std::filesystem::create_directory_symlink(ORVO_BINARY_DIR "/bin/lib", folder / "lib", ignored);
+        orvo::testing::UseHeadlessDisplay();
+        orvo::clock::UseManual();
+        orvo::path::SetProgramFolder(folder.string());
+        ToolkitStartup();
+        MainAudioEngine.Init(0);
+        ChannelHandle = MainAudioEngine.Open(SineWav(folder.string()));
+        MainAudioEngine.Play(ChannelHandle);
+        orvo::testing::AdvanceAndPump(100);  // sound to measure
+
+        auto* s = new Scene;
+        SkinWindowOptions options;
+        options.rect = RectRecord{0, 0, 560, 260};
+        options.style = 0;
+        options.background_colour = 0xFF204080;
+        options.veil_off = true;
+        s->window.Create(options);
+        s->window.Visible(true);
+        s->meter.Create(s->window.Handle(), RectRecord{0, 0, 110, 30}, 1);
+        const std::vector<std::uint8_t> picture = PictureBmp();
+        s->record.Create(s->window.Handle(), RectRecord{0, 30, 240, 220}, "Orvo player", 1);
+        s->record.SetCover(picture, "Artist", 5, 320);
+        s->cover.Create(s->window.Handle(), RectRecord{280, 30, 240, 220}, "Orvo player", 0);
+        s->cover.SetCover(picture, "Artist", 5, 320);
+        orvo::testing::PumpMessages();
+        std::atexit([] {
+            std::error_code gone;
+            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
+                                            ("orvo-nowplaying-bench-" + std::to_string(getpid())),
+                                        gone);
+        });
+        return s;
+    }();
+    return *scene;
+}
+
+cairo_surface_t* Surface(int width, int height) {
+    return cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+}
+
+void FillOnce(cairo_surface_t* target, int width, int height) {
+    cairo_t* cr = cairo_create(target);
+    cairo_set_source_rgba(cr, 0.1, 0.2, 0.3, 1.0);
+    cairo_rectangle(cr, 0, 0, width, height);
+    cairo_fill(cr);
+    cairo_destroy(cr);
+}
+
+void RoundedRect(cairo_t* cr, double x, double y, double w, double h, double r) {
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, x + w - r, y + r, r, -std::numbers::pi / 2, 0);
+    cairo_arc(cr, x + w - r, y + h - r, r, 0, std::numbers::pi / 2);
+    cairo_arc(cr, x + r, y + h - r, r, std::numbers::pi / 2, std::numbers::pi);
+    cairo_arc(cr, x + r, y + r, r, std::numbers::pi, 1.5 * std::numbers::pi);
+    cairo_close_path(cr);
+}
+
+// --- Level meter --------------------------------------------------------------------------------
+
+void BM_LevelMeterFrame(benchmark::State& state) {
+    Scene& scene = TheScene();
+    for (auto _ : state) scene.meter.OnTimer(LevelMeter::kTimerKey, 0);
+    state.SetLabel("lit " + std::to_string(scene.meter.Lit()));
+}
+BENCHMARK(BM_LevelMeterFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_AnchorCairoFillMeter(benchmark::State& state) {
+    cairo_surface_t* target = Surface(110, 30);
+    for (auto _ : state) FillOnce(target, 110, 30);
+    cairo_surface_destroy(target);
+}
+BENCHMARK(BM_AnchorCairoFillMeter)->Unit(benchmark::kMicrosecond);
+
+// The meter's picture with bare Cairo: the background, two lit lamps and the five rings.
+void BM_AnchorCairoLamps(benchmark::State& state) {
+    cairo_surface_t* target = Surface(110, 30);
+    const int dot_x[5] = {7, 28, 48, 68, 88};
+    const int ring_x[5] = {5, 26, 46, 66, 86};
+    for (auto _ : state) {
+        cairo_t* cr = cairo_create(target);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_set_source_rgba(cr, 0.1, 0.2, 0.3, 1.0);
+        cairo_paint(cr);
+        for (int n = 0; n < 2; ++n) {
+            RoundedRect(cr, dot_x[n], 8, 8, 8, 4);
+            cairo_set_source_rgba(cr, n == 0 ? 1.0 : 0.16, n == 0 ? 0.79 : 0.81, n == 0 ? 0.2 : 0.26, 1.0);
+            cairo_fill(cr);
+        }
+        cairo_set_line_width(cr, 2);
+        cairo_set_source_rgba(cr, 1, 1, 1, 100 / 255.0);
+        for (int x : ring_x) {
+            RoundedRect(cr, x, 6, 12, 12, 6);
+            cairo_stroke(cr);
+        }
+        cairo_destroy(cr);
+    }
+    cairo_surface_destroy(target);
+}
+BENCHMARK(BM_AnchorCairoLamps)->Unit(benchmark::kMicrosecond);
+
+// --- Spinning disc ------------------------------------------------------------------------------
+
+void BM_DiscTick(benchmark::State& state) {
+    Scene& scene = TheScene();
+    for (auto _ : state) scene.record.Disc().OnTimer(SpinningDisc::kTimerKey, 0);
+    state.SetLabel("angle " + std::to_string(scene.record.Disc().Angle()));
+}
+BENCHMARK(BM_DiscTick)->Unit(benchmark::kMicrosecond);
+
+void BM_DiscTickHidden(benchmark::State& state) {
+    Scene& scene = TheScene();
+    for (auto _ : state) scene.cover.Disc().OnTimer(SpinningDisc::kTimerKey, 0);
+}
+BENCHMARK(BM_DiscTickHidden)->Unit(benchmark::kMicrosecond);
+
+void BM_AnchorCairoFillDisc(benchmark::State& state) {
+    cairo_surface_t* target = Surface(156, 156);
+    for (auto _ : state) FillOnce(target, 156, 156);
+    cairo_surface_destroy(target);
+}
+BENCHMARK(BM_AnchorCairoFillDisc)->Unit(benchmark::kMicrosecond);
+
+// The tick with bare Cairo: the picture copied into a square, rotated about its centre into a second
+// one of the same size, that one filling a circle as a repeating pattern, and the gloss over it.
+void BM_AnchorCairoDisc(benchmark::State& state) {
+    cairo_surface_t* picture = Surface(156, 156);
+    FillOnce(picture, 156, 156);
+    cairo_surface_t* gloss = Surface(150, 150);
+    FillOnce(gloss, 150, 150);
+    cairo_surface_t* target = Surface(156, 156);
+    int angle = 0;
+    for (auto _ : state) {
+        angle = angle % 360 + 1;
+        cairo_surface_t* square = Surface(156, 156);
+        cairo_t* sq = cairo_create(square);
+        cairo_set_source_surface(sq, picture, 0, 0);
+        cairo_paint(sq);
+        cairo_destroy(sq);
+        cairo_surface_t* turned = Surface(156, 156);
+        cairo_t* tr = cairo_create(turned);
+        cairo_translate(tr, 78, 78);
+        cairo_rotate(tr, angle * std::numbers::pi / 180.0);
+        cairo_translate(tr, -78, -78);
+        cairo_set_source_surface(tr, square, 0, 0);
+        cairo_pattern_set_filter(cairo_get_source(tr), CAIRO_FILTER_GOOD);
+        cairo_paint(tr);
+        cairo_destroy(tr);
+        cairo_t* cr = cairo_create(target);
+        cairo_set_source_rgba(cr, 0.1, 0.2, 0.3, 1.0);
+        cairo_paint(cr);
+        cairo_set_source_surface(cr, turned, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_REPEAT);
+        cairo_arc(cr, 78, 78, 78, 0, 2 * std::numbers::pi);
+        cairo_fill(cr);
+        cairo_set_source_surface(cr, gloss, 3, 2);
+        cairo_paint_with_alpha(cr, 0.5);
+        cairo_destroy(cr);
+        cairo_surface_destroy(turned);
+        cairo_surface_destroy(square);
+    }
+    cairo_surface_destroy(target);
+    cairo_surface_destroy(gloss);
+    cairo_surface_destroy(picture);
+}
+BENCHMARK(BM_AnchorCairoDisc)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
