@@ -1,7 +1,8 @@
 #pragma once
 // Where the song database lives and how it is opened: the shell's start-up opens SongDatabase (see
 // SqliteDatabase.h) with OpenSongDatabase and its exit path closes it.
-// Threads: the UI thread, before the workers start.
+// Threads: the UI thread, at start-up. The exit's Close may come while workers still call (see
+// SqliteDatabase.h: it waits for their calls in progress).
 
 #include <string>
 

@@ -82,6 +82,10 @@ void PaceFunction(sqlite3_context* context, int, sqlite3_value** values) {
 // it, and the worker's next calls fail with "no database is open" and leave one log line.
 TEST_F(ConnectionLockTest, CloseWaitsForTheCallInProgressAndLaterCallsFailCleanly) {
     s_pace.db = &m_db;
+    s_pace.inside = false;
+    s_pace.closing = false;
+    s_pace.order = 0;
+    s_pace.call_ended = 0;
     ASSERT_TRUE(m_db.CreateFunction("pace", 1, nullptr, PaceFunction));
     int rows = 0;
     int64_t sum = 0;
