@@ -1,7 +1,8 @@
 // libFuzzer target over MultiLineTextEdit's editing on the headless display: each input is a
 // sequence of steps (keys with or without Ctrl, typed units among them surrogates, CR, LF and code
 // 128, clicks, drags and wheel turns) on an editable or read-only box; after every step the caret
-// and the anchor must lie inside the text and never between the units of a surrogate pair.
+// and the anchor must lie inside the text and never between the units of a surrogate pair. At the
+// end the lines, broken again only from each change on, must be those of a fresh layout of the text.
 #include <unistd.h>
 
 #include <cstddef>
@@ -56,6 +57,15 @@ void Check(MultiLineTextEdit& box) {
     }
 }
 
+// A box of the same size laid out whole with the text must break it into the same lines.
+void CheckLines(MultiLineTextEdit& box) {
+    MultiLineTextEdit fresh;
+    fresh.Create(Host().Handle(), RectRecord{10, 10, 200, 120}, WideText(), MakeTextStyle(544), {}, true);
+    fresh.InsertUnits(0, orvo::text::WideChars(box.GetText()));
+    if (fresh.LineLengths() != box.LineLengths() || fresh.LineWidths() != box.LineWidths()) __builtin_trap();
+    fresh.Destroy();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -88,6 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(box);
     }
     if (!editable && box.GetTextAnsi() != before) __builtin_trap();
+    CheckLines(box);
     box.Destroy();
     return 0;
 }

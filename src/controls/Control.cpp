@@ -124,6 +124,12 @@ void Control::SetTextBytes(std::span<const std::uint8_t> bytes) {
     Control::SetText(NewWideTextFromBytes(bytes));
 }
 
+void Control::ReplaceTextUnits(std::int32_t start, std::int32_t count, std::span<const std::uint8_t> bytes) {
+    m_caption.RemoveRange(start, count);
+    m_caption.InsertBytes(start, bytes);
+    Dispatch(kCodeTextChanged, 0, 0);
+}
+
 WideText Control::GetText() const {
     return m_caption;
 }

@@ -77,6 +77,10 @@ class Control : public ControlEntry {
     // UTF-16LE bytes (a trailing zero unit or not) through SetText, without a repaint.
     virtual void SetTextBytes(std::span<const std::uint8_t> bytes);
     virtual WideText GetText() const;
+    // Replaces `count` units of the caption from unit `start` (both clamped to the caption) with the
+    // UTF-16LE bytes, in place, then kCodeTextChanged (no repaint): the caption SetTextBytes would
+    // give with the edited text, without copying the whole caption, for an input editing a long text.
+    void ReplaceTextUnits(std::int32_t start, std::int32_t count, std::span<const std::uint8_t> bytes);
     virtual std::string GetTextAnsi() const;
     // UTF-16LE bytes with one zero unit at the end.
     virtual orvo::Bytes GetTextBytes() const;

@@ -52,6 +52,20 @@ std::u16string NormaliseBreaks(std::u16string_view units) {
     return out;
 }
 
+// The caption's bytes (with the one zero unit GetTextBytes adds) as units up to the first zero unit;
+// true when that zero unit is the added one, so the units are the whole caption.
+bool CaptionUnits(const orvo::Bytes& bytes, std::u16string& units) {
+    units.clear();
+    units.reserve(bytes.size() / 2);
+    size_t i = 0;
+    for (; i + 1 < bytes.size(); i += 2) {
+        const auto unit = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (unit == 0) break;
+        units.push_back(unit);
+    }
+    return i + 2 == bytes.size();
+}
+
 }  // namespace
 
 MultiLineTextEdit::~MultiLineTextEdit() {
@@ -63,6 +77,24 @@ void MultiLineTextEdit::SetUnits(const std::u16string& units) {
     m_editing = true;
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(units.data());
     SetTextBytes(std::span<const std::uint8_t>(bytes, units.size() * 2));
+    m_editing = was_editing;
+}
+
+void MultiLineTextEdit::ReplaceUnits(std::int32_t start, std::int32_t removed, std::u16string_view inserted) {
+    if (!m_units_whole || inserted.find(u'\0') != std::u16string_view::npos) {
+        // The caption holds more than the units the box shows: the whole text is set, as it stands.
+        m_text_copy = Units();
+        m_text_copy.replace(static_cast<size_t>(start), static_cast<size_t>(removed), inserted);
+        SetUnits(m_text_copy);
+        return;
+    }
+    const TextChange change{start, removed, inserted};
+    const bool was_editing = m_editing;
+    m_editing = true;
+    m_change = &change;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(inserted.data());
+    ReplaceTextUnits(start, removed, std::span<const std::uint8_t>(bytes, inserted.size() * 2));
+    m_change = nullptr;
     m_editing = was_editing;
 }
 
@@ -95,6 +127,8 @@ bool MultiLineTextEdit::Create(ObjectHandle parent, const RectRecord& rect, cons
     m_font = CreateFontSet(style);
     m_widths.fill(0);
     m_text_rect = RectF{2, 2, static_cast<float>(rect.width - 14), static_cast<float>(rect.height - 3)};
+    m_wide_box.reset();
+    m_lines_current = false;
     m_scroll_bar.Create(GetHandle(), RectRecord{rect.width - 11, 1, 12, rect.height - 2}, 0, 0, 0, std::nullopt,
                         std::nullopt, 1, MakeArgb(200, 192, 96, 0));
     m_scroll_bar.SetListener(GetHandle());
@@ -103,7 +137,7 @@ bool MultiLineTextEdit::Create(ObjectHandle parent, const RectRecord& rect, cons
     m_vertical_offset = 0;
     m_caret_point = {};
     // Line breaks that come in with the text are CR LF pairs.
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     const std::u16string normal = NormaliseBreaks(units);
     m_layout_busy = false;
     if (normal != units) {
@@ -149,6 +183,7 @@ void MultiLineTextEdit::UpdateCursor(std::int32_t x, std::int32_t y) {
 void MultiLineTextEdit::UpdateTextRect() {
     m_text_rect.width = static_cast<float>(GetWidth() - 14);
     m_text_rect.height = static_cast<float>(GetHeight() - 3);
+    m_wide_box.reset();
     Relayout(false);
 }
 
@@ -338,21 +373,15 @@ void MultiLineTextEdit::InsertText(std::int32_t index, std::string_view ansi) {
 
 void MultiLineTextEdit::InsertUnits(std::int32_t index, std::u16string_view units) {
     if (!Ready()) return;
-    std::u16string text = Units();
-    const auto at = static_cast<size_t>(std::clamp(index, 0, static_cast<std::int32_t>(text.size())));
-    text.insert(at, StripTerminator(units));
-    SetUnits(text);
+    ReplaceUnits(std::clamp(index, 0, Length()), 0, StripTerminator(units));
 }
 
 void MultiLineTextEdit::DeleteRange(std::int32_t start, std::int32_t count) {
     if (!Ready()) return;
-    m_text_copy = Units();
     start = std::max(start, 0);
-    const auto length = static_cast<std::int32_t>(m_text_copy.size());
+    const std::int32_t length = Length();
     if (start >= length || count <= 0) return;
-    count = std::min(count, length - start);
-    m_text_copy.erase(static_cast<size_t>(start), static_cast<size_t>(count));
-    SetUnits(m_text_copy);
+    ReplaceUnits(start, std::min(count, length - start), {});
 }
 
 void MultiLineTextEdit::DeleteSelection() {
@@ -368,7 +397,7 @@ void MultiLineTextEdit::DeleteBackward() {
     if (HasSelection()) {
         DeleteSelection();
     } else {
-        const std::u16string units = Units();
+        const std::u16string& units = Units();
         const std::int32_t c = ClampIndex(m_caret);
         const bool pair_break = c >= 2 && units[static_cast<size_t>(c) - 2] == kCr && units[static_cast<size_t>(c) - 1] == kLf;
         const bool surrogate = c >= 2 && IsLow(units[static_cast<size_t>(c) - 1]) && IsHigh(units[static_cast<size_t>(c) - 2]);
@@ -386,7 +415,7 @@ void MultiLineTextEdit::DeleteForward() {
         DeleteSelection();
         return;
     }
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     const std::int32_t caret = ClampIndex(m_caret);
     if (caret + 1 > static_cast<std::int32_t>(units.size())) return;
     m_caret = m_anchor = caret + (InsidePair(units, caret + 1) ? 2 : 1);
@@ -397,7 +426,7 @@ void MultiLineTextEdit::DeleteForward() {
 
 void MultiLineTextEdit::Copy() {
     if (!HasSelection()) return;
-    const std::u16string units = Units();
+    const std::u16string& units = Units();
     const auto start = static_cast<size_t>(ClampIndex(std::min(m_anchor, m_caret)));
     const auto end = static_cast<size_t>(ClampIndex(std::max(m_anchor, m_caret)));
     if (end <= start) return;
@@ -473,9 +502,19 @@ void MultiLineTextEdit::OnMoved() {
 }
 
 void MultiLineTextEdit::OnTextChanged() {
-    m_units = orvo::text::WideChars(GetText());
-    if (const size_t zero = m_units.find(u'\0'); zero != std::u16string::npos) m_units.resize(zero);
-    if (!Ready()) return;
+    const TextChange* change = m_change;
+    m_change = nullptr;
+    if (change) {
+        // The box's own edit: the same change made to the units, no copy of the whole text.
+        m_units.replace(static_cast<size_t>(change->start), static_cast<size_t>(change->removed), change->inserted);
+    } else {
+        m_units_whole = CaptionUnits(GetTextBytes(), m_units);
+        m_lines_current = false;
+    }
+    if (!Ready()) {
+        m_lines_current = false;
+        return;
+    }
     // Text set from outside may carry bare line breaks; the box's own edits are kept as they are.
     if (!m_editing) {
         const std::u16string normal = NormaliseBreaks(m_units);
@@ -487,7 +526,7 @@ void MultiLineTextEdit::OnTextChanged() {
     }
     m_caret = ClampIndex(m_caret);
     m_anchor = ClampIndex(m_anchor);
-    Relayout(false);
+    RunLayout(false, change);
 }
 
 void MultiLineTextEdit::OnDestroy() {
@@ -503,4 +542,7 @@ void MultiLineTextEdit::OnDestroy() {
     m_visible_lines = m_most_visible_lines = m_first_visible_index = m_anchor = 0;
     m_widths.fill(0);
     m_units.clear();
+    m_units_whole = true;
+    m_lines_current = false;
+    m_wide_box.reset();
 }

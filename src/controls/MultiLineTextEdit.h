@@ -111,6 +111,7 @@ class MultiLineTextEdit : public Control {
     // Read by tests and the owner.
     std::int32_t LineCount() const { return static_cast<std::int32_t>(m_line_lengths.size()); }
     const std::vector<std::int32_t>& LineLengths() const { return m_line_lengths; }
+    const std::vector<std::int32_t>& LineWidths() const { return m_line_widths; }
     std::int32_t Anchor() const { return m_anchor; }
     std::int32_t FirstLine() const { return m_first_line; }
     std::int32_t LineHeight() const { return m_line_height; }
@@ -124,10 +125,34 @@ class MultiLineTextEdit : public Control {
         float x = 0;
         float y = 0;
     };
+    // One change of the text by the box itself: `removed` units from `start` replaced by `inserted`.
+    struct TextChange {
+        std::int32_t start = 0;
+        std::int32_t removed = 0;
+        std::u16string_view inserted;
+    };
+    // The line being filled while the lines are broken: its width so far and its units.
+    struct OpenLine {
+        std::int32_t x = 0;
+        std::int32_t n = 0;
+    };
 
     // The caption's units up to its first zero unit, kept by OnTextChanged.
     const std::u16string& Units() const { return m_units; }
     void SetUnits(const std::u16string& units);
+    // The box's own edit of its text: the caption changed in place and the lines broken again from the
+    // changed line on; the whole text is set through SetUnits when the caption holds a zero unit.
+    void ReplaceUnits(std::int32_t start, std::int32_t removed, std::u16string_view inserted);
+    // Relayout, breaking only the lines a change touched when the lines matched the text before it.
+    void RunLayout(bool no_refresh, const TextChange* change);
+    // The wide advance, LH, wrap width and layout height; "我" is measured once per font and text
+    // rectangle. Lines broken with other metrics are no longer current.
+    void MeasureMetrics(GpGraphics* graphics);
+    // Takes unit i into the open line; true when it ended the open line first, whose width and length
+    // are then in `ended`.
+    bool BreakStep(const std::u16string& units, size_t i, OpenLine& open, OpenLine& ended, GpGraphics* graphics);
+    void BreakAllLines(GpGraphics* graphics);
+    void BreakChangedLines(const TextChange& change, GpGraphics* graphics);
     std::int32_t Length() const;
     bool Ready() const { return m_layout_valid && !m_layout_busy; }
     bool HasSelection() const { return m_anchor != m_caret; }
@@ -175,4 +200,8 @@ class MultiLineTextEdit : public Control {
     bool m_editing = false;  // the box's own change of its text is under way (not rewritten)
     std::array<std::int32_t, 129> m_widths{};  // measured widths of units 0-128 plus one, this font (0: not yet)
     std::u16string m_units;
+    bool m_units_whole = true;         // the caption holds no zero unit (m_units is all of it)
+    const TextChange* m_change = nullptr;  // the box's own edit under way, read by OnTextChanged
+    bool m_lines_current = false;      // the line arrays are those of m_units with the present metrics
+    std::optional<RectF> m_wide_box;   // "我" measured with this font in this text rectangle
 };

@@ -48,51 +48,141 @@ std::int32_t MultiLineTextEdit::CharWidth(const std::u16string& units, size_t i,
     return width;
 }
 
+void MultiLineTextEdit::MeasureMetrics(GpGraphics* graphics) {
+    if (!m_wide_box) m_wide_box = MeasureChar(graphics, kWide);
+    const auto wide_advance = static_cast<std::int32_t>(m_wide_box->width);
+    const auto wrap_width = static_cast<std::int32_t>(m_text_rect.width);
+    if (wide_advance != m_wide_advance || wrap_width != m_wrap_width) m_lines_current = false;
+    m_wide_advance = wide_advance;
+    m_line_height = static_cast<std::int32_t>(m_wide_box->height);
+    m_wrap_width = wrap_width;
+    m_layout_height = static_cast<std::int32_t>(m_text_rect.height + static_cast<float>(m_line_height));
+}
+
+bool MultiLineTextEdit::BreakStep(const std::u16string& units, size_t i, OpenLine& open, OpenLine& ended,
+                                  GpGraphics* graphics) {
+    const char16_t c = units[i];
+    if (IsPairLow(units, i)) {
+        ++open.n;  // the pair's second unit: on the line of its first, no width of its own
+        return false;
+    }
+    if (c == kCr) {
+        ended = open;
+        open.n = 1;  // x stays: a lone CR starts a line without moving back
+        return true;
+    }
+    if (c == kLf) {
+        open.x = 0;
+        ++open.n;
+        return false;
+    }
+    const std::int32_t w = c > 128 ? m_wide_advance : m_widths[c] != 0 ? m_widths[c] - 1 : CharWidth(units, i, graphics);
+    if (open.x + w >= m_wrap_width) {
+        ended = open;
+        open = OpenLine{w, 1};
+        return true;
+    }
+    open.x += w;
+    ++open.n;
+    return false;
+}
+
+void MultiLineTextEdit::BreakAllLines(GpGraphics* graphics) {
+    m_line_lengths.clear();
+    m_line_widths.clear();
+    const std::u16string& units = Units();
+    OpenLine open, ended;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (BreakStep(units, i, open, ended, graphics)) {
+            m_line_widths.push_back(ended.x);
+            m_line_lengths.push_back(ended.n);
+        }
+    }
+    if (!units.empty()) {
+        m_line_widths.push_back(open.x);
+        m_line_lengths.push_back(open.n);
+    }
+}
+
+// The breaking is a scan whose state at a unit depends only on the units before it (and the one
+// just before, for a surrogate pair). So the scan starts again where the line holding the change
+// starts, with the line before it still open as it was, and stops at the first line end past the
+// change where the old lines had the same end with the same open line: from there on the old lines
+// are the new ones.
+void MultiLineTextEdit::BreakChangedLines(const TextChange& change, GpGraphics* graphics) {
+    const std::u16string& units = Units();
+    const auto old_lines = static_cast<std::int32_t>(m_line_lengths.size());
+    // The last old line starting at or before the change.
+    std::int32_t line = 0;
+    std::int32_t line_start = 0;
+    while (line + 1 < old_lines && line_start + m_line_lengths[static_cast<size_t>(line)] <= change.start) {
+        line_start += m_line_lengths[static_cast<size_t>(line)];
+        ++line;
+    }
+    // Old lines [0, keep) stay; the scan resumes at line_start with old line keep still open.
+    OpenLine open, ended;
+    std::int32_t keep = 0;
+    if (line > 0) {
+        keep = line - 1;
+        open = OpenLine{m_line_widths[static_cast<size_t>(keep)], m_line_lengths[static_cast<size_t>(keep)]};
+    } else {
+        line_start = 0;
+    }
+    const std::int32_t delta = static_cast<std::int32_t>(change.inserted.size()) - change.removed;
+    const auto changed_end = static_cast<size_t>(change.start) + change.inserted.size();
+    std::vector<std::int32_t> lengths, widths;
+    // The old line `old_line` starts at old index old_start; old lines from `keep` on are compared.
+    std::int32_t old_line = line;
+    std::int32_t old_start = line_start;
+    for (auto i = static_cast<size_t>(line_start); i < units.size(); ++i) {
+        if (!BreakStep(units, i, open, ended, graphics)) continue;
+        widths.push_back(ended.x);
+        lengths.push_back(ended.n);
+        if (i <= changed_end) continue;  // the unit before this one was changed
+        const std::int32_t old_index = static_cast<std::int32_t>(i) - delta;
+        while (old_line < old_lines && old_start < old_index) {
+            old_start += m_line_lengths[static_cast<size_t>(old_line)];
+            ++old_line;
+        }
+        // Old line old_line starts at old_index, the line before it ended as the new one just did.
+        if (old_line < old_lines && old_start == old_index && m_line_lengths[static_cast<size_t>(old_line) - 1] == ended.n &&
+            m_line_widths[static_cast<size_t>(old_line) - 1] == ended.x) {
+            const auto from = static_cast<std::ptrdiff_t>(keep);
+            const auto to = static_cast<std::ptrdiff_t>(old_line);
+            m_line_lengths.erase(m_line_lengths.begin() + from, m_line_lengths.begin() + to);
+            m_line_lengths.insert(m_line_lengths.begin() + from, lengths.begin(), lengths.end());
+            m_line_widths.erase(m_line_widths.begin() + from, m_line_widths.begin() + to);
+            m_line_widths.insert(m_line_widths.begin() + from, widths.begin(), widths.end());
+            return;
+        }
+    }
+    if (!units.empty()) {
+        widths.push_back(open.x);
+        lengths.push_back(open.n);
+    }
+    m_line_lengths.resize(static_cast<size_t>(keep));
+    m_line_widths.resize(static_cast<size_t>(keep));
+    m_line_lengths.insert(m_line_lengths.end(), lengths.begin(), lengths.end());
+    m_line_widths.insert(m_line_widths.end(), widths.begin(), widths.end());
+}
+
 void MultiLineTextEdit::Relayout(bool no_refresh) {
+    RunLayout(no_refresh, nullptr);
+}
+
+void MultiLineTextEdit::RunLayout(bool no_refresh, const TextChange* change) {
     if (m_layout_busy) return;
     m_layout_valid = false;
     m_layout_busy = true;
-    m_line_lengths.clear();
-    m_line_widths.clear();
     m_visible_lines = m_most_visible_lines = m_visible_count = m_first_visible_index = 0;
     GpGraphics* graphics = GetGraphics();
-    const RectF wide = MeasureChar(graphics, kWide);
-    m_wide_advance = static_cast<std::int32_t>(wide.width);
-    m_line_height = static_cast<std::int32_t>(wide.height);
-    m_wrap_width = static_cast<std::int32_t>(m_text_rect.width);
-    m_layout_height = static_cast<std::int32_t>(m_text_rect.height + static_cast<float>(m_line_height));
-
-    const std::u16string& units = Units();
-    std::int32_t x = 0, n = 0;
-    auto end_line = [&] {
-        m_line_widths.push_back(x);
-        m_line_lengths.push_back(n);
-    };
-    for (size_t i = 0; i < units.size(); ++i) {
-        const char16_t c = units[i];
-        if (IsPairLow(units, i)) {
-            ++n;  // the pair's second unit: on the line of its first, no width of its own
-        } else if (c == kCr) {
-            end_line();
-            n = 1;
-        } else if (c == kLf) {
-            x = 0;
-            ++n;
-        } else {
-            const std::int32_t w = c > 128 ? m_wide_advance
-                                   : m_widths[c] != 0 ? m_widths[c] - 1
-                                                      : CharWidth(units, i, graphics);
-            if (x + w >= m_wrap_width) {
-                end_line();
-                x = w;
-                n = 1;
-            } else {
-                x += w;
-                ++n;
-            }
-        }
+    MeasureMetrics(graphics);
+    if (change && m_lines_current) {
+        BreakChangedLines(*change, graphics);
+    } else if (!m_lines_current) {
+        BreakAllLines(graphics);
     }
-    if (!units.empty()) end_line();
+    m_lines_current = true;
     m_layout_valid = true;
     m_positions_dirty = true;
     m_layout_busy = false;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "TextEditTestSupport.h"
 #include "controls/ControlGeometry.h"
 #include "framework/ControlCode.h"
@@ -25,6 +27,17 @@ class FixedWidthBox : public MultiLineTextEdit {
         if (character == u"我") return RectF{0, 0, 20, 16};
         return RectF{0, 0, 10, 16};
     }
+};
+
+// Widths that differ from unit to unit (4 to 12 px below 129), so wrap points move with every edit.
+class VariedWidthBox : public MultiLineTextEdit {
+  public:
+    ~VariedWidthBox() override { Destroy(); }
+    RectF MeasureChar(GpGraphics*, std::u16string_view character) override {
+        if (character == u"我") return RectF{0, 0, 20, 16};
+        return RectF{0, 0, static_cast<float>(4 + character[0] % 9), 16};
+    }
+    const std::u16string& Text() const { return Units(); }
 };
 
 class MultiLineTextEditTest : public orvo::test::TextEditTest {
@@ -68,6 +81,55 @@ TEST_F(MultiLineTextEditTest, LinesBreakAtTheWrapWidthAndAfterCrLf) {
     }
     EXPECT_EQ(box.WideAdvance(), 20);
     EXPECT_EQ(box.LineHeight(), 16);
+}
+
+// Every edit breaks only the lines from the changed one on; the lines must be those a fresh layout of
+// the edited text gives. Lone CR and LF (the box's own edits keep them), pairs, lone surrogates, wide
+// units and runs that wrap are among the pieces.
+TEST_F(MultiLineTextEditTest, LinesAfterEditsEqualAFreshLayoutOfTheText) {
+    const std::u16string pieces[] = {u"a",      u"我",     u"\r\n",      u"\r",        u"\n",
+                                     u"mmmmmmmmmmmm", u"\U0001F3B5", u"\xD800",   u"\x80ab",   u"ab我c d\r\nxy",
+                                     u"\r\n\r\n", u"我我我我我我"};
+    std::mt19937 random(27);
+    auto pick = [&random](std::int32_t n) { return static_cast<std::int32_t>(random() % static_cast<unsigned>(n)); };
+    std::u16string start;
+    for (int i = 0; i < 60; ++i) start += pieces[pick(12)];
+    VariedWidthBox edited;
+    ASSERT_TRUE(edited.Create(window.Handle(), RectRecord{20, 20, 114, 67}, {}, MakeTextStyle(544), {}, true));
+    edited.InsertUnits(0, start);
+    edited.SetFocus();
+    for (int step = 0; step < 400; ++step) {
+        const auto length = static_cast<std::int32_t>(edited.Text().size());
+        const std::int32_t at = pick(length + 1);
+        switch (pick(6)) {
+            case 0:
+            case 1:
+                edited.InsertUnits(at, pieces[pick(12)]);
+                break;
+            case 2:
+                edited.DeleteRange(at, 1 + pick(8));
+                break;
+            case 3:
+                edited.SetCaret(at);
+                edited.OnChar(pick(3) == 0 ? VK_RETURN : 'a' + pick(26));
+                break;
+            case 4:
+                edited.SetCaret(at);
+                edited.OnKeyDown(pick(2) == 0 ? VK_BACK : VK_DELETE);
+                break;
+            default:
+                edited.Select(at, pick(8));
+                edited.OnChar(0x6211);  // "我" over the selection
+                break;
+        }
+        VariedWidthBox fresh;
+        ASSERT_TRUE(fresh.Create(window.Handle(), RectRecord{20, 20, 114, 67}, {}, MakeTextStyle(544), {}, true));
+        fresh.InsertUnits(0, edited.Text());  // laid out whole: the box's own edit of an empty text
+        ASSERT_EQ(fresh.Text(), edited.Text());
+        ASSERT_EQ(edited.LineLengths(), fresh.LineLengths()) << "step " << step;
+        ASSERT_EQ(edited.LineWidths(), fresh.LineWidths()) << "step " << step;
+    }
+    EXPECT_GT(edited.LineCount(), 20);
 }
 
 TEST_F(MultiLineTextEditTest, EmptyTextAndLoneBreaksFromOutside) {
