@@ -1,11 +1,18 @@
 // The settings and theme windows: opening marks the stored choices and writes nothing; a click
-// writes its key and tells the main window; tabs show one page; the two buttons close the window.
+// writes its key and tells the main window, in its group's order, also while another process holds the
+// settings lock; tabs show one page; the two buttons close the window.
 #include "companion/SettingsWindow.h"
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
+#include "../shell/StandInWindow.h"
 #include "WebTestEnv.h"
 #include "companion/ThemeWindow.h"
 #include "controls/ControlGeometry.h"
@@ -119,6 +126,63 @@ TEST_F(SettingsWindowTest, ClicksWriteTheirKeyAndTellTheMainWindow) {
     }
     EXPECT_EQ(Checked(SpectrumOptions), std::vector<int>{12});
     EXPECT_EQ(Checked(TopDisplayOptions), std::vector<int>{1});
+}
+
+// Another process holds the settings lock when an option is clicked: the click's write waits for it,
+// then writes, and the file keeps the other process's key beside the clicked one. The stand-in main
+// window (a process of its own) reads the file as each code arrives: a play mode or a visualisation
+// is in the file already (written, then posted); the top display's code arrives while its write
+// still waits for the lock (posted, then written).
+TEST_F(SettingsWindowTest, AWriteWaitsForTheLockAndTheCodeFollowsItsGroupsOrder) {
+    main_.reset();  // the stand-in is the main window here
+    orvo::test::StandInWindow stand_in;
+    stand_in.WatchFile(IniPath());
+    ASSERT_TRUE(stand_in.Start({"windowsorvo.win", "Orvo player", "", 0}));
+    ASSERT_NE(stand_in.WaitForWindow(), nullptr);
+    struct Case {
+        const char* what;
+        RadioButton* option;
+        const char* line;
+        WPARAM code;
+        bool posted_first;
+    };
+    const Case cases[] = {
+        {"play mode 5", &PlayModeOptions[4], "PlayMode=5", 200205, false},
+        {"3.普通波浪", &SpectrumOptions[1], "speSet=2", 200206, false},
+        {"top option 3", &TopDisplayOptions[2], "StartWithWindows=3", 200204, true},
+    };
+    OpenSettingsWindow();
+    const std::string ready = IniPath() + ".held";
+    for (const Case& c : cases) {
+        WriteIni("[Setting]\r\nStartWithWindows=2\r\nspeSet=1\r\n[Player]\r\nPlayMode=3\r\n");
+        std::filesystem::remove(ready);
+        const size_t before = stand_in.WaitForMessages(0, 521).size();
+        // The holder keeps the lock, once the write waits for it, until the code arrived: for the
+        // groups that write first, for a short grace only (the code must not come).
+        std::string ini = IniPath(), grace = c.posted_first ? "10000" : "300", log = stand_in.LogPath();
+        std::string awaited = "msg 521 " + std::to_string(c.code);
+        std::string holder_path = SETTINGS_HOLDER_PATH;
+        char* argv[] = {holder_path.data(), ini.data(), const_cast<char*>(ready.c_str()), grace.data(),
+                        log.data(), awaited.data(), nullptr};
+        pid_t holder = 0;
+        ASSERT_EQ(::posix_spawn(&holder, holder_path.c_str(), nullptr, nullptr, argv, environ), 0);
+        ASSERT_TRUE(orvo::test::WaitUntil([&] { return std::filesystem::exists(ready); })) << c.what;
+
+        Click(*c.option);  // returns once the write is done
+        int status = -1;
+        ASSERT_TRUE(orvo::test::WaitUntil([&] { return ::waitpid(holder, &status, WNOHANG) == holder; })) << c.what;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": the write never waited for the lock";
+        const std::vector<orvo::test::StandInMessage> codes = stand_in.WaitForMessages(before + 1, 521);
+        ASSERT_EQ(codes.size(), before + 1) << c.what;
+        EXPECT_EQ(codes.back().wparam, c.code) << c.what;
+        const std::string& arrived = codes.back().watched_bytes;
+        EXPECT_EQ(arrived.find(c.line) != std::string::npos, !c.posted_first) << c.what << ": " << arrived;
+        EXPECT_EQ(arrived.find("Held=1") != std::string::npos, !c.posted_first) << c.what << ": " << arrived;
+        const std::string now = FileBytes(IniPath());
+        EXPECT_NE(now.find(c.line), std::string::npos) << c.what << ": " << now;
+        EXPECT_NE(now.find("[Holder]\r\nHeld=1\r\n"), std::string::npos) << c.what << ": " << now;
+    }
+    std::filesystem::remove(ready);
 }
 
 TEST_F(SettingsWindowTest, CheckedOptionsAndInertOptions) {

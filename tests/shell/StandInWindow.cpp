@@ -59,6 +59,26 @@ const RuntimeFolder& TheRuntimeFolder() {
 [[maybe_unused]] const bool s_runtime_made = (TheRuntimeFolder(), true);
 
 std::string s_peer_log;
+std::string s_watched_file;
+
+// The watched file's bytes as hexadecimal digits (a record is one line).
+std::string WatchedFileHex() {
+    std::ifstream in(s_watched_file, std::ios::binary);
+    std::string hex;
+    char byte = 0;
+    while (in.get(byte)) {
+        static constexpr char kDigits[] = "0123456789abcdef";
+        hex += kDigits[(static_cast<unsigned char>(byte) >> 4) & 0xF];
+        hex += kDigits[static_cast<unsigned char>(byte) & 0xF];
+    }
+    return hex;
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
 
 void AppendRecord(const std::string& line) {
     std::ofstream out(s_peer_log, std::ios::app);
@@ -67,7 +87,11 @@ void AppendRecord(const std::string& line) {
 
 LRESULT PeerProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_DESTROY || message == 521 || message == WM_SYSCOMMAND || message >= WM_USER) {
-        AppendRecord("msg " + std::to_string(message) + " " + std::to_string(wparam) + " " + std::to_string(lparam));
+        // The watched file is read before the record is written: a test that sees the record knows
+        // what the file held when the message arrived.
+        const std::string watched = message == 521 && !s_watched_file.empty() ? " " + WatchedFileHex() : "";
+        AppendRecord("msg " + std::to_string(message) + " " + std::to_string(wparam) + " " + std::to_string(lparam) +
+                     watched);
         if (message == WM_DESTROY) ::_exit(0);
         return 0;
     }
@@ -86,6 +110,7 @@ TEST(StandIn, Peer) {
     const char* log = std::getenv("ORVO_STANDIN_LOG");
     if (!log) GTEST_SKIP() << "runs as a stand-in window started by another test";
     s_peer_log = log;
+    if (const char* watched = std::getenv("ORVO_STANDIN_WATCHED_FILE")) s_watched_file = watched;
     ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
     orvo::clock::UseReal();
     if (const char* name = std::getenv("ORVO_STANDIN_SEMAPHORE"); name && *name) {
@@ -136,6 +161,7 @@ bool StandInWindow::Start(const StandInOptions& options) {
     env_strings.push_back("ORVO_STANDIN_TITLE=" + options.title);
     env_strings.push_back("ORVO_STANDIN_SEMAPHORE=" + options.semaphore);
     env_strings.push_back("ORVO_STANDIN_DELAY_MS=" + std::to_string(options.delay_ms));
+    env_strings.push_back("ORVO_STANDIN_WATCHED_FILE=" + m_watched_file);
     env_strings.push_back("ORVO_DISPLAY=headless");
     std::vector<char*> envp;
     for (auto& s : env_strings) envp.push_back(s.data());
@@ -157,6 +183,8 @@ std::vector<StandInMessage> StandInWindow::Messages() const {
         StandInMessage m;
         if (kind == "msg") {
             fields >> m.message >> m.wparam >> m.lparam;
+            std::string hex;
+            if (fields >> hex) m.watched_bytes = FromHex(hex);
         } else if (kind == "show") {
             fields >> m.show_command;
         } else {

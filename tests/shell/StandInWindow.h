@@ -8,7 +8,8 @@
 //
 // A stand-in is this test executable started again (its test StandIn.Peer): it optionally takes a
 // named semaphore, optionally waits, makes a hidden top-level window of the given class and title
-// and records every posted or sent message it receives (521 codes, WM_DESTROY, WM_SYSCOMMAND...)
+// and records every posted or sent message it receives (521 codes, WM_DESTROY, WM_SYSCOMMAND...;
+// a 521 code with the bytes a watched file held when it arrived, when the test names one)
 // plus "show <command>" for a ShowWindow asked by another program. WM_DESTROY ends it with code 0.
 
 #include <sys/types.h>
@@ -30,6 +31,7 @@ struct StandInMessage {
     uint64_t wparam = 0;
     int64_t lparam = 0;
     int show_command = -1;  // the ShowWindow command, for a "show" record
+    std::string watched_bytes;  // a 521 message's: the watched file's bytes when it arrived
 };
 
 struct StandInOptions {
@@ -46,6 +48,9 @@ public:
     StandInWindow(const StandInWindow&) = delete;
     StandInWindow& operator=(const StandInWindow&) = delete;
 
+    // Before Start: the file (native path) the stand-in reads as each 521 message arrives, its
+    // bytes kept with the record.
+    void WatchFile(const std::string& native_path) { m_watched_file = native_path; }
     // Starts the stand-in; false when it could not be started.
     [[nodiscard]] bool Start(const StandInOptions& options);
     // Waits (real time, at most `seconds`) until its window is registered; its handle or 0.
@@ -57,10 +62,13 @@ public:
     std::optional<int> WaitForExit(int seconds = 10);
     void Kill(int signal_number = 9);
     pid_t pid() const { return m_pid; }
+    // The file the stand-in appends its records to, one line each ("msg <message> <wparam> ...").
+    const std::string& LogPath() const { return m_log_path; }
 
 private:
     StandInOptions m_options;
     std::string m_log_path;
+    std::string m_watched_file;
     pid_t m_pid = -1;
     bool m_reaped = false;
     HWND m_window = nullptr;
