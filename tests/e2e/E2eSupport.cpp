@@ -246,7 +246,7 @@ bool XScreen::Start(int width, int height) {
     return m_x != nullptr;
 }
 
-std::vector<ScreenWindow> XScreen::Windows() const {
+std::vector<ScreenWindow> XScreen::Windows(bool hidden) const {
     std::vector<ScreenWindow> found;
     if (!m_x) return found;
     Window root = 0, parent = 0;
@@ -255,7 +255,8 @@ std::vector<ScreenWindow> XScreen::Windows() const {
     if (!XQueryTree(m_x, DefaultRootWindow(m_x), &root, &parent, &children, &count)) return found;
     for (unsigned int i = 0; i < count; ++i) {
         XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(m_x, children[i], &attributes) || attributes.map_state != IsViewable) continue;
+        if (!XGetWindowAttributes(m_x, children[i], &attributes)) continue;
+        if (!hidden && attributes.map_state != IsViewable) continue;
         ScreenWindow window;
         window.id = children[i];
         Window child = 0;
@@ -269,16 +270,16 @@ std::vector<ScreenWindow> XScreen::Windows() const {
     return found;
 }
 
-std::optional<ScreenWindow> XScreen::FindWindow(const std::string& title_part) const {
-    for (const ScreenWindow& window : Windows()) {
+std::optional<ScreenWindow> XScreen::FindWindow(const std::string& title_part, bool hidden) const {
+    for (const ScreenWindow& window : Windows(hidden)) {
         if (window.title.find(title_part) != std::string::npos) return window;
     }
     return std::nullopt;
 }
 
-std::optional<ScreenWindow> XScreen::WaitForWindow(const std::string& title_part, Millis limit) const {
+std::optional<ScreenWindow> XScreen::WaitForWindow(const std::string& title_part, Millis limit, bool hidden) const {
     std::optional<ScreenWindow> found;
-    WaitUntil([&] { return (found = FindWindow(title_part)).has_value(); }, limit, Millis(50));
+    WaitUntil([&] { return (found = FindWindow(title_part, hidden)).has_value(); }, limit, Millis(50));
     return found;
 }
 

@@ -129,12 +129,12 @@ class XScreen {
     const std::string& Display() const { return m_server.Display(); }
     ::Display* x() const { return m_x; }
 
-    // The viewable top-level windows, front-most last.
-    std::vector<ScreenWindow> Windows() const;
-    // The first viewable top-level window whose title contains `title_part` (UTF-8).
-    std::optional<ScreenWindow> FindWindow(const std::string& title_part) const;
+    // The viewable top-level windows (with `hidden`, the unmapped ones too), front-most last.
+    std::vector<ScreenWindow> Windows(bool hidden = false) const;
+    // The first such top-level window whose title contains `title_part` (UTF-8).
+    std::optional<ScreenWindow> FindWindow(const std::string& title_part, bool hidden = false) const;
     // Waits up to `limit` for such a window.
-    std::optional<ScreenWindow> WaitForWindow(const std::string& title_part, Millis limit) const;
+    std::optional<ScreenWindow> WaitForWindow(const std::string& title_part, Millis limit, bool hidden = false) const;
 
     // Real input through XTest, in root coordinates; each call flushes and pauses `settle` so that
     // the program's event loop sees the steps apart.
