@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ptrace.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,6 +95,8 @@ bool WaitUntil(const std::function<bool()>& condition, Millis limit, Millis step
     }
 }
 
+std::string ReadWholeFile(const fs::path& path) { return ReadWhole(path); }
+
 fs::path BuiltProgramFolder() { return fs::path(ORVO_BINARY_DIR) / "bin"; }
 
 ProgramFolder::ProgramFolder(const std::string& folder_name) {
@@ -137,11 +140,20 @@ bool ProgramFolder::Write(const std::string& relative, const std::string& bytes)
 }
 
 Environment& Environment::Set(std::string name, std::string value) {
+    // A later Set of the same name replaces the earlier one (a program would see only one of two).
+    for (auto& [set_name, set_value] : set) {
+        if (set_name == name) {
+            set_value = std::move(value);
+            return *this;
+        }
+    }
+    std::erase(unset, name);
     set.emplace_back(std::move(name), std::move(value));
     return *this;
 }
 
 Environment& Environment::Unset(std::string name) {
+    std::erase_if(set, [&](const auto& entry) { return entry.first == name; });
     unset.push_back(std::move(name));
     return *this;
 }
@@ -235,6 +247,70 @@ void RunningProgram::Signal(int signal) {
 }
 
 std::string RunningProgram::ErrorOutput() const { return ReadWhole(m_output_stem.string() + ".err"); }
+
+std::vector<pid_t> ChildProcesses(pid_t pid) {
+    std::vector<pid_t> children;
+    std::error_code failed;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", failed)) {
+        std::ifstream in(task.path() / "children");
+        pid_t child = 0;
+        while (in >> child) children.push_back(child);
+    }
+    return children;
+}
+
+std::string ProcessName(pid_t pid) {
+    std::string name = ReadWhole("/proc/" + std::to_string(pid) + "/comm");
+    while (!name.empty() && name.back() == '\n') name.pop_back();
+    return name;
+}
+
+char ProcessState(pid_t pid) {
+    const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    // "<pid> (<name>) <state> ...": the name may hold blanks and parentheses, the last ')' ends it.
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || stat.size() < close + 3 ? '?' : stat[close + 2];
+}
+
+bool ProcessEnded(pid_t pid) {
+    const char state = ProcessState(pid);
+    return state == '?' || state == 'Z' || state == 'X';
+}
+
+bool ExitWatch::Attach(pid_t pid) {
+    m_pid = pid;
+    return ::ptrace(PTRACE_SEIZE, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT)) == 0;
+}
+
+int ExitWatch::WaitExit(Millis limit) {
+    if (m_pid <= 0) return -1;
+    int code = -1;
+    WaitUntil(
+        [&] {
+            int status = 0;
+            const pid_t changed = ::waitpid(m_pid, &status, __WALL | WNOHANG);
+            if (changed < 0) return true;  // neither traced nor a child any more: nothing to wait for
+            if (changed != m_pid) return false;
+            if (WIFEXITED(status)) return (code = WEXITSTATUS(status)), true;
+            if (WIFSIGNALED(status)) return (code = 128 + WTERMSIG(status)), true;
+            if (!WIFSTOPPED(status)) return false;
+            if ((status >> 16) == PTRACE_EVENT_EXIT) {
+                unsigned long exit_status = 0;
+                ::ptrace(PTRACE_GETEVENTMSG, m_pid, nullptr, &exit_status);
+                const int wait_status = static_cast<int>(exit_status);
+                code = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+                ::ptrace(PTRACE_DETACH, m_pid, nullptr, nullptr);
+                m_pid = -1;
+                return true;
+            }
+            // A signal on its way to the program (event 0) is delivered; other stops just go on.
+            const long signal = (status >> 16) == 0 ? WSTOPSIG(status) : 0;
+            ::ptrace(PTRACE_CONT, m_pid, nullptr, reinterpret_cast<void*>(signal));
+            return false;
+        },
+        limit, Millis(5));
+    return code;
+}
 
 XScreen::~XScreen() {
     if (m_x) XCloseDisplay(m_x);

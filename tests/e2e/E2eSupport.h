@@ -26,6 +26,9 @@ using Millis = std::chrono::milliseconds;
 // Polls `condition` every `step` until it holds (true) or `limit` has passed (false).
 bool WaitUntil(const std::function<bool()>& condition, Millis limit, Millis step = Millis(20));
 
+// The whole file's bytes, empty when it cannot be read.
+std::string ReadWholeFile(const fs::path& path);
+
 // The build's program folder (bin/ of the build tree: the programs, lib/, Plugins/, Bin/res/).
 fs::path BuiltProgramFolder();
 
@@ -68,7 +71,9 @@ struct Environment {
     std::vector<std::pair<std::string, std::string>> set;
     std::vector<std::string> unset;
 
+    // Sets `name`, replacing an earlier Set or Unset of it.
     Environment& Set(std::string name, std::string value);
+    // Removes `name`, dropping an earlier Set of it.
     Environment& Unset(std::string name);
     // HOME and XDG_RUNTIME_DIR of the folder, no ORVO_LOG unless the test sets it.
     static Environment For(const ProgramFolder& folder);
@@ -104,6 +109,34 @@ class RunningProgram {
     pid_t m_pid = -1;
     int m_status = -1;  // set once reaped
     fs::path m_output_stem;
+};
+
+// The processes whose parent is `pid` (from /proc), in no particular order.
+std::vector<pid_t> ChildProcesses(pid_t pid);
+// The process's name as /proc/<pid>/comm has it ("" when it is gone).
+std::string ProcessName(pid_t pid);
+// The state letter of /proc/<pid>/stat ('R', 'S', 'T' stopped, 'Z' ended but not reaped...), '?' when
+// the process is gone.
+char ProcessState(pid_t pid);
+// True once the process has ended (gone, or ended and not reaped yet).
+bool ProcessEnded(pid_t pid);
+
+// Follows a program the test did not start itself (one started by a program under test, which
+// reaps it) to its end through ptrace, so its exit code is seen whoever reaps it. Signals on their
+// way to the program are let through.
+class ExitWatch {
+  public:
+    ExitWatch() = default;
+    ExitWatch(const ExitWatch&) = delete;
+    ExitWatch& operator=(const ExitWatch&) = delete;
+
+    // False when the process cannot be traced (gone, or tracing not allowed).
+    [[nodiscard]] bool Attach(pid_t pid);
+    // The exit code, 128 + signal, or -1 when the program did not end within `limit`.
+    int WaitExit(Millis limit);
+
+  private:
+    pid_t m_pid = -1;
 };
 
 // A top-level window on the X screen, in root coordinates.

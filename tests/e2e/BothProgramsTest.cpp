@@ -1,0 +1,200 @@
+// Both installed programs started for real, headless, from a program folder laid out like dist/ and
+// sharing this test's private runtime folder: the companion alone, beside a stand-in main window,
+// and started by the main program, whose exit ends it whatever state it is in. The test plays the
+// other program's part by looking windows up in the registry and posting to them.
+// Every step waits for its condition with a bounded deadline; a hang fails the test.
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../shell/StandInWindow.h"
+#include "E2eSupport.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Ini.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/Message.h"
+#include "platform/win/Window.h"
+#include "shell/common/CompanionLink.h"
+#include "shell/common/WindowSearch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvo::e2e::Millis;
+using orvo::e2e::WaitUntil;
+
+constexpr Millis kDeadline(15000);
+
+HWND CommandWindow() { return FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass); }
+HWND MainWindow() { return FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass); }
+
+pid_t ProcessOf(HWND window) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    return static_cast<pid_t>(pid);
+}
+
+// Whether the runtime folder holds a window record of `pid` (records are named after the window
+// handle, whose high 32 bits are the process number; a program ended by TerminateSelf leaves its
+// records behind, so a window it ever made would still be listed here).
+bool HasWindowRecord(pid_t pid) {
+    const std::string folder = orvo::test::PrivateRuntimeFolder() + "/orvo";
+    char prefix[16];
+    std::snprintf(prefix, sizeof prefix, "%08x", static_cast<unsigned>(pid));
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 4 && name.rfind(prefix, 0) == 0 && name.ends_with(".win")) found = true;
+    }
+    ::closedir(dir);
+    return found;
+}
+
+class BothPrograms : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());  // this process only looks windows up and posts
+        // A companion whose main program ended is handed to this process, which reaps it.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(m_folder.Ok()) << m_folder.Error();
+        ASSERT_TRUE(m_folder.Write("Bin/config/Setting.ini", "[Player]\r\nPlayMode=3\r\n[Setting]\r\nsound=0\r\n"));
+    }
+    void TearDown() override {
+        // Whatever the test left running of the programs it started ends with it.
+        if (m_companion > 0 && !orvo::e2e::ProcessEnded(m_companion)) {
+            ::kill(m_companion, SIGKILL);
+            WaitUntil([&] { return orvo::e2e::ProcessEnded(m_companion); }, kDeadline);
+        }
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+    }
+
+    orvo::e2e::Environment Headless() const {
+        return orvo::e2e::Environment::Headless(m_folder).Set("XDG_RUNTIME_DIR", orvo::test::PrivateRuntimeFolder());
+    }
+    [[nodiscard]] bool Start(orvo::e2e::RunningProgram& program, const char* name, const std::string& stem) {
+        return program.Start(m_folder.Path(name), {}, Headless(), m_folder.folder(), m_folder.root() / stem);
+    }
+    // The main program started with its companion, both windows registered; false on time-out.
+    [[nodiscard]] bool StartBoth(orvo::e2e::RunningProgram& main) {
+        if (!Start(main, "OrvoPlayer", "main")) return false;
+        HWND companion = nullptr;
+        if (!WaitUntil([&] { return MainWindow() && (companion = CommandWindow()); }, kDeadline)) return false;
+        m_companion = ProcessOf(companion);
+        return m_companion > 0 && m_companion != main.pid();
+    }
+    // Writes a setting the way the companion's settings window does (one locked change of the file).
+    bool WriteSetting(const char* section, const char* key, const char* value) const {
+        const std::string path = orvo::cp::Utf8ToAnsi(m_folder.Path("Bin/config/Setting.ini").string());
+        return WritePrivateProfileStringA(section, key, value, path.c_str()) != FALSE;
+    }
+    std::string Settings() const { return m_folder.Read("Bin/config/Setting.ini"); }
+
+    orvo::e2e::ProgramFolder m_folder;
+    pid_t m_companion = -1;  // the companion the main program started, once known
+};
+
+TEST_F(BothPrograms, TheCompanionAloneEndsWithoutAWindow) {
+    orvo::e2e::RunningProgram companion;
+    ASSERT_TRUE(Start(companion, "Player", "companion"));
+    EXPECT_EQ(companion.WaitExit(kDeadline), 0) << companion.ErrorOutput();
+    EXPECT_FALSE(HasWindowRecord(companion.pid()));
+    EXPECT_EQ(CommandWindow(), nullptr);
+}
+
+TEST_F(BothPrograms, BesideAMainWindowTheCompanionServesOnceUntilDestroyed) {
+    orvo::test::StandInWindow main;
+    ASSERT_TRUE(main.Start({kMainWindowClass, "Orvo player", "", 0}));
+    ASSERT_NE(main.WaitForWindow(), nullptr);
+    orvo::e2e::RunningProgram companion;
+    ASSERT_TRUE(Start(companion, "Player", "companion"));
+    HWND window = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (window = CommandWindow()) != nullptr; }, kDeadline)) << companion.ErrorOutput();
+    EXPECT_EQ(ProcessOf(window), companion.pid());
+    EXPECT_FALSE(IsWindowVisible(window));
+
+    // A second copy ends at once, without a window, while the first runs on.
+    orvo::e2e::RunningProgram second;
+    ASSERT_TRUE(Start(second, "Player", "second"));
+    EXPECT_EQ(second.WaitExit(kDeadline), 0) << second.ErrorOutput();
+    EXPECT_FALSE(HasWindowRecord(second.pid()));
+    EXPECT_TRUE(companion.Running());
+
+    // Codes without an action are consumed and leave it running: the about window, asked for after
+    // them, still opens.
+    for (WPARAM code : {200200u, 200207u, 0u}) EXPECT_TRUE(PostMessageA(window, CompanionCommandMessage, code, 0));
+    ASSERT_TRUE(PostMessageA(window, CompanionCommandMessage, static_cast<WPARAM>(CompanionCommand::OpenAbout), 0));
+    const std::string about = orvo::cp::Utf8ToAnsi("关于 player");
+    EXPECT_TRUE(WaitUntil([&] { return FindWindowByTitlePart(about, "Orvo.WindowClass.Window") != nullptr; }, kDeadline));
+    EXPECT_TRUE(companion.Running());
+
+    ASSERT_TRUE(PostMessageA(window, WM_DESTROY, 0, 0));
+    EXPECT_EQ(companion.WaitExit(kDeadline), 0);
+    EXPECT_EQ(CommandWindow(), nullptr);
+}
+
+TEST_F(BothPrograms, TheMainProgramsExitEndsItsCompanionAfterTakingANotification) {
+    orvo::e2e::RunningProgram main;
+    ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
+    orvo::e2e::ExitWatch companion;
+    ASSERT_TRUE(companion.Attach(m_companion));
+
+    // Acting as the companion's settings window: the file first, then the notification.
+    ASSERT_TRUE(WriteSetting("Player", "PlayMode", "5"));
+    ASSERT_TRUE(PostMessageA(MainWindow(), CompanionCommandMessage,
+                             static_cast<WPARAM>(MainNotification::PlayModeWritten), 0));
+    ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
+    EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
+    EXPECT_EQ(companion.WaitExit(kDeadline), 0);
+    // Without the notification the exit would have written back the 3 it started with.
+    EXPECT_NE(Settings().find("PlayMode=5\r\n"), std::string::npos) << Settings();
+}
+
+TEST_F(BothPrograms, AKilledCompanionLeavesTheMainProgramAnswering) {
+    orvo::e2e::RunningProgram main;
+    ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
+    ::kill(m_companion, SIGKILL);
+    ASSERT_TRUE(WaitUntil([&] { return orvo::e2e::ProcessEnded(m_companion); }, kDeadline));
+
+    ASSERT_TRUE(WriteSetting("Player", "PlayMode", "4"));
+    ASSERT_TRUE(PostMessageA(MainWindow(), CompanionCommandMessage,
+                             static_cast<WPARAM>(MainNotification::PlayModeWritten), 0));
+    ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
+    EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
+    EXPECT_NE(Settings().find("PlayMode=4\r\n"), std::string::npos) << Settings();
+}
+
+TEST_F(BothPrograms, AStoppedCompanionWithAFullQueueDoesNotHoldTheMainProgramsExit) {
+    orvo::e2e::RunningProgram main;
+    ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
+    HWND command_window = CommandWindow();
+    ::kill(m_companion, SIGSTOP);
+    ASSERT_TRUE(WaitUntil([&] { return orvo::e2e::ProcessState(m_companion) == 'T'; }, kDeadline));
+
+    // Its socket queue filled by the test's own posts, until one fails at once.
+    bool full = false;
+    for (int post = 0; post < 10000 && !full; ++post) {
+        if (!PostMessageA(command_window, CompanionCommandMessage, 0, 0)) full = GetLastError() == ERROR_NOT_ENOUGH_QUOTA;
+    }
+    ASSERT_TRUE(full);
+
+    ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
+    EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
+    EXPECT_EQ(orvo::e2e::ProcessState(m_companion), 'T');
+    ::kill(m_companion, SIGKILL);
+    EXPECT_TRUE(WaitUntil([&] { return orvo::e2e::ProcessEnded(m_companion); }, kDeadline));
+}
+
+}  // namespace
