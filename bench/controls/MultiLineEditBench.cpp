@@ -1,8 +1,8 @@
 // MultiLineTextEdit of 480 x 190 (the about window's box, made editable) holding a 10,000-line text
 // (lines of 20 to 60 units, ASCII and Chinese mixed, CR LF breaks), scrolled to the middle with the
 // caret there, on the headless display:
-//  - typing: one character through the box's character handling until its repaint returns (this
-//    relays out the whole text, as every change does);
+//  - typing: one character through the box's character handling until its repaint returns, the
+//    caret on a line shown (the lines are broken again from the changed line on);
 //  - scrolling: one press of the Down key until the repaint returns;
 //  - the first layout of the whole text (SetTextAnsi), reported without a goal;
 // next to the anchor: the same visible lines in one PangoLayout with the box's font and wrap width,
@@ -58,8 +58,12 @@ struct Scene {
         box.SetFocus();
         box.Bar().SetValue(box.Bar().SetMax() / 2);
         box.Draw(box.GetGraphics());
-        box.SetCaret(static_cast<std::int32_t>(orvo::cp::Utf8ToWide(utf8).size() / 2));
+        // The caret where a click in the middle of the box puts it, on a line shown (a caret outside
+        // the view would make every change scroll the view to the end, as the layout does).
+        box.OnLeftDown(PointRecord{240, 95});
+        box.OnLeftUp(PointRecord{240, 95});
     }
+    bool CaretShown() const { return box.CaretPointNow().y != 0; }
 };
 
 Scene& TheScene() {
@@ -69,6 +73,7 @@ Scene& TheScene() {
 
 void BM_Typing(benchmark::State& state) {
     Scene& scene = TheScene();
+    if (!scene.CaretShown()) state.SkipWithError("the caret is not on a line shown");
     for (auto _ : state) {
         scene.box.OnChar('x');
         state.PauseTiming();

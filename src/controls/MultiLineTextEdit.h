@@ -3,8 +3,10 @@
 // them at its width, scrolls vertically with its own ScrollBar, keeps one position per visible
 // character and draws each character alone; when editable it takes typing, Backspace and Delete, and
 // in any case it selects with the mouse, copies (Ctrl+C) and selects all (Ctrl+A). The text is the
-// Control caption in UTF-16 units, changed only through SetTextBytes and laid out again by
-// OnTextChanged. Line breaks that enter it (set by the owner or pasted) become CR LF. A surrogate
+// Control caption in UTF-16 units, laid out again by OnTextChanged after every change; the box's own
+// edits change the caption in place (Control::ReplaceTextUnits) and break the lines again only from
+// the changed line on, until they line up with the old ones, so a keystroke in a long text costs
+// about one paragraph and a repaint. Line breaks that enter it (set by the owner or pasted) become CR LF. A surrogate
 // pair is one character: one wide advance, one glyph, never split by a line break, the caret never
 // between its units. The caret blinks on control timer 1005 while the box has the focus.
 // It raises no event of its own.
