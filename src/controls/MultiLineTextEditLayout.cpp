@@ -324,7 +324,8 @@ void MultiLineTextEdit::DrawUnits(GpGraphics* graphics, const std::u16string& un
         const size_t i = first + k;
         if (i >= units.size()) break;
         const char16_t c = units[i];
-        if (c == kCr || c == kLf || IsPairLow(units, i)) continue;
+        // A blank leaves no ink: not drawn (its place is kept by the positions).
+        if (c == kCr || c == kLf || c == u' ' || IsPairLow(units, i)) continue;
         const INT count = IsPairHigh(units, i) ? 2 : 1;
         const GpRectF box{at[k].x, at[k].y - lh + 4, 0, 0};
         GdipDrawString(graphics, &units[i], count, m_font.font, &box, nullptr, brush);
