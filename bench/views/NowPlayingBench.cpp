@@ -56,7 +56,7 @@ std::vector<std::uint8_t> PictureBmp() {
 
 std::string SineWav(const std::string& folder) {
     const std::string path = folder + "/sine.wav";
-    const std::uint32_t frames = 44100u * 600u, bytes = frames * 4;
+    const std::uint32_t frames = 44100u * 10u, bytes = frames * 4;
     std::ofstream out(path, std::ios::binary);
     const auto put = [&out](std::uint32_t value, int n) {
         for (int i = 0; i < n; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -214,8 +214,8 @@ void BM_AnchorCairoFillDisc(benchmark::State& state) {
 }
 BENCHMARK(BM_AnchorCairoFillDisc)->Unit(benchmark::kMicrosecond);
 
-// The tick with bare Cairo: the picture copied into a square, rotated about its centre into a second
-// one of the same size, that one filling a circle as a repeating pattern, and the gloss over it.
+// The tick with bare Cairo: the picture copied into a square, rotated (bilinear) about its centre into
+// a second one of the same size, that one filling a circle as a repeating pattern, and the gloss.
 void BM_AnchorCairoDisc(benchmark::State& state) {
     cairo_surface_t* picture = Surface(156, 156);
     FillOnce(picture, 156, 156);
@@ -236,7 +236,7 @@ void BM_AnchorCairoDisc(benchmark::State& state) {
         cairo_rotate(tr, angle * std::numbers::pi / 180.0);
         cairo_translate(tr, -78, -78);
         cairo_set_source_surface(tr, square, 0, 0);
-        cairo_pattern_set_filter(cairo_get_source(tr), CAIRO_FILTER_GOOD);
+        cairo_pattern_set_filter(cairo_get_source(tr), CAIRO_FILTER_BILINEAR);  // the disc gives no mode
         cairo_paint(tr);
         cairo_destroy(tr);
         cairo_t* cr = cairo_create(target);
