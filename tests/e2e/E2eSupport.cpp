@@ -427,6 +427,18 @@ void XScreen::Key(unsigned long keysym, bool shift) const {
     Settle();
 }
 
+void XScreen::CloseWindow(const ScreenWindow& window) const {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window.id;
+    event.xclient.message_type = XInternAtom(m_x, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_x, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(m_x, window.id, False, NoEventMask, &event);
+    Settle();
+}
+
 orvo::testing::Pixels XScreen::Screenshot() const {
     orvo::testing::Pixels pixels;
     if (!m_x) return pixels;

@@ -181,6 +181,8 @@ class XScreen {
     void Wheel(int x, int y, int notches) const;
     // A key by its X keysym (XK_Return, XK_a, ...), with Shift when `shift`.
     void Key(unsigned long keysym, bool shift = false) const;
+    // Asks the window to close as a window manager does (WM_DELETE_WINDOW), as the user's close.
+    void CloseWindow(const ScreenWindow& window) const;
 
     // The whole screen (opaque 0xFFRRGGBB); empty on failure.
     orvo::testing::Pixels Screenshot() const;

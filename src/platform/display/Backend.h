@@ -92,7 +92,14 @@ struct WindowInfo {
     bool tool_window = false;  // no taskbar button
     bool topmost = false;
     std::string title;  // UTF-8
+    std::string class_name;  // the window class's name (UTF-8), for the present trace
 };
+
+// ORVO_PRESENT_TRACE=<file>: the `sdl` backend appends one line to the file for each present of a
+// top-level window, "<ns> <left> <top> <right> <bottom> <class>": the CLOCK_MONOTONIC time in
+// nanoseconds when the pixels went to the screen, the rectangle presented (window coordinates) and
+// the window's class name. The start-up and CPU benchmarks read it. Unset: nothing is written.
+inline constexpr char kPresentTraceVariable[] = "ORVO_PRESENT_TRACE";
 
 class Backend {
   public:

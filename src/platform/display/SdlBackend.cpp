@@ -8,7 +8,10 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -33,8 +36,13 @@ struct SdlCursorDeleter {
     void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
 };
 
+struct TraceFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 struct Desktop {
     std::unique_ptr<SDL_Window, SdlWindowDeleter> window;
+    std::string class_name;  // for the present trace
     RECT rect{};
     bool visible = false;
     // The region's mask and the layered image's alpha>0 mask; the shown shape is both.
@@ -54,7 +62,15 @@ int Height(const RECT& r) {
 
 class SdlBackend final : public Backend {
   public:
-    SdlBackend() { m_wake_event = SDL_RegisterEvents(1); }
+    SdlBackend() {
+        m_wake_event = SDL_RegisterEvents(1);
+        if (const char* trace = std::getenv(kPresentTraceVariable); trace && *trace) {
+            // Appended line by line, so that a reader sees each present as it happens and two
+            // processes tracing into one file never interleave within a line.
+            m_trace.reset(std::fopen(trace, "ae"));
+            if (m_trace) std::setvbuf(m_trace.get(), nullptr, _IOLBF, 0);
+        }
+    }
 
     const char* Name() const override { return "sdl"; }
 
@@ -68,6 +84,7 @@ class SdlBackend final : public Backend {
         if (!w) return;
         Desktop d;
         d.window.reset(w);
+        d.class_name = info.class_name;
         d.rect = info.rect;
         std::lock_guard lock(m_mutex);
         m_by_id[SDL_GetWindowID(w)] = hwnd;
@@ -200,7 +217,27 @@ class SdlBackend final : public Backend {
         }
         SDL_Rect r{left, top, right - left, bottom - top};
         SDL_UpdateWindowSurfaceRects(d->window.get(), &r, 1);
-        if (image.per_pixel_alpha) {
+        if (m_trace) TracePresent(*d, r);
+        if (image.per_pixel_alpha &&
+            d->alpha.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) &&
+            d->shape_width == image.width && d->shape_height == image.height) {
+            // The holes of the same image: only the changed rectangle can have moved them.
+            const int hole_left = std::max(0, static_cast<int>(changed.left));
+            const int hole_top = std::max(0, static_cast<int>(changed.top));
+            const int hole_right = std::min(static_cast<int>(changed.right), image.width);
+            const int hole_bottom = std::min(static_cast<int>(changed.bottom), image.height);
+            bool changed_holes = false;
+            for (int y = hole_top; y < hole_bottom; ++y) {
+                const size_t row = static_cast<size_t>(y) * static_cast<size_t>(image.width);
+                for (size_t i = row + static_cast<size_t>(hole_left); i < row + static_cast<size_t>(hole_right); ++i) {
+                    const uint8_t shown = (image.pixels[i] >> 24) != 0;
+                    if (d->alpha[i] == shown) continue;
+                    d->alpha[i] = shown;
+                    changed_holes = true;
+                }
+            }
+            if (changed_holes) ApplyShape(*d);
+        } else if (image.per_pixel_alpha) {
             // Holes where the layered image is fully transparent (no compositor blends the rest).
             std::vector<uint8_t> alpha(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
             for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = (image.pixels[i] >> 24) != 0;
@@ -380,6 +417,14 @@ class SdlBackend final : public Backend {
         std::lock_guard lock(m_mutex);
         auto it = m_by_id.find(id);
         return it == m_by_id.end() ? nullptr : it->second;
+    }
+
+    void TracePresent(const Desktop& d, const SDL_Rect& r) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+        std::fprintf(m_trace.get(), "%lld %d %d %d %d %s\n", ns, r.x, r.y, r.x + r.w, r.y + r.h,
+                     d.class_name.c_str());
     }
 
 #if ORVO_WITH_X11
@@ -580,6 +625,7 @@ class SdlBackend final : public Backend {
     std::unordered_map<int, std::unique_ptr<SDL_Cursor, SdlCursorDeleter>> m_cursors;
     std::unique_ptr<SDL_Cursor, SdlCursorDeleter> m_custom_cursor;
     Uint32 m_wake_event = 0;
+    std::unique_ptr<std::FILE, TraceFileCloser> m_trace;  // ORVO_PRESENT_TRACE, null when unset
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "platform/win/Layered.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
@@ -24,28 +25,58 @@ uint32_t Scale(uint32_t px, uint32_t a) {
     return ch(24) | ch(16) | ch(8) | ch(0);
 }
 
-// Builds the shown image from the kept source pixels and the blend settings.
-void Compose(Window& w, DWORD flags, COLORREF key, uint32_t sca, std::vector<uint32_t>* out) {
-    out->resize(w.layered_source.size());
+// Builds the shown image from the kept source pixels and the blend settings, within `area` (all of
+// it unless `out` already has the image's size).
+void Compose(Window& w, DWORD flags, COLORREF key, uint32_t sca, std::vector<uint32_t>* out, const RECT& area) {
+    RECT r = area;
+    if (out->size() != w.layered_source.size()) {
+        out->resize(w.layered_source.size());
+        r = RECT{0, 0, w.layered_width, w.layered_height};
+    }
     const uint32_t key_bgr =
         (static_cast<uint32_t>(GetRValue(key)) << 16) | (static_cast<uint32_t>(GetGValue(key)) << 8) | GetBValue(key);
-    for (size_t i = 0; i < w.layered_source.size(); ++i) {
-        uint32_t px = w.layered_source[i];
-        uint32_t& dst = (*out)[i];
-        if ((flags & ULW_COLORKEY) && (px & 0x00FFFFFF) == key_bgr) {
-            dst = 0;
-            continue;
-        }
-        if (flags & ULW_OPAQUE) {
-            dst = px | 0xFF000000u;
-        } else if ((flags & ULW_ALPHA) && w.layered_per_pixel) {
-            dst = sca == 255 ? px : Scale(px, sca);
-        } else if (flags & ULW_ALPHA) {
-            dst = Scale(px | 0xFF000000u, sca);  // the source alpha is not used
-        } else {
-            dst = px | 0xFF000000u;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const size_t row = static_cast<size_t>(y) * static_cast<size_t>(w.layered_width);
+        for (size_t i = row + static_cast<size_t>(r.left); i < row + static_cast<size_t>(r.right); ++i) {
+            uint32_t px = w.layered_source[i];
+            uint32_t& dst = (*out)[i];
+            if ((flags & ULW_COLORKEY) && (px & 0x00FFFFFF) == key_bgr) {
+                dst = 0;
+                continue;
+            }
+            if (flags & ULW_OPAQUE) {
+                dst = px | 0xFF000000u;
+            } else if ((flags & ULW_ALPHA) && w.layered_per_pixel) {
+                dst = sca == 255 ? px : Scale(px, sca);
+            } else if (flags & ULW_ALPHA) {
+                dst = Scale(px | 0xFF000000u, sca);  // the source alpha is not used
+            } else {
+                dst = px | 0xFF000000u;
+            }
         }
     }
+}
+
+// Copies the source rows into the kept ones (width x height, both `width` pixels a row) and returns
+// the bounding rectangle of the pixels that changed; empty when none did. Only changed rows are
+// written.
+RECT TakeChangedRows(const uint8_t* source, size_t stride, int width, int height, std::vector<uint32_t>* kept) {
+    RECT changed{width, height, 0, 0};
+    for (int y = 0; y < height; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(y) * stride);
+        uint32_t* old = kept->data() + static_cast<size_t>(y) * static_cast<size_t>(width);
+        if (std::memcmp(row, old, static_cast<size_t>(width) * sizeof(uint32_t)) == 0) continue;
+        int first = 0;
+        while (row[first] == old[first]) ++first;
+        int last = width - 1;
+        while (row[last] == old[last]) --last;
+        changed.left = std::min<LONG>(changed.left, first);
+        changed.right = std::max<LONG>(changed.right, last + 1);
+        changed.top = std::min<LONG>(changed.top, y);
+        changed.bottom = y + 1;
+        std::copy_n(row + first, last + 1 - first, old + first);
+    }
+    return changed.left < changed.right ? changed : RECT{};
 }
 
 }  // namespace
@@ -82,6 +113,20 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    const auto* b = reinterpret_cast<const BYTE*>(blend);
+    const BYTE sca = b ? b[2] : 255;
+    const bool per_pixel = b ? (b[3] & kAcSrcAlpha) != 0 : false;
+    const bool constant = (flags & ULW_ALPHA) && sca != 255;
+    // A window that already shows an image of this size, blended the same way, takes only the pixels
+    // that changed: they alone are composed and presented (a skinned window hands its whole back
+    // buffer over for each control it redraws).
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const bool same_image = w->ulw && width == w->layered_width && height == w->layered_height &&
+                            w->layered_source.size() == count && w->layered.size() == count &&
+                            sca == w->layered_sca && per_pixel == w->layered_per_pixel &&
+                            flags == w->layered_flags && key == w->layered_key &&
+                            (!constant || w->unscaled.size() == count);
+    RECT changed{0, 0, width, height};
     if (src) {
 #if !ORVO_WITH_GDI
         (void)src_pt;
@@ -94,13 +139,18 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
-        w->layered_source.resize(static_cast<size_t>(width) * static_cast<size_t>(height));
-        for (int y = 0; y < height; ++y) {
-            const auto* row =
-                reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(px.data) +
-                                                  static_cast<size_t>(from.y + y) * static_cast<size_t>(px.stride)) +
-                from.x;
-            std::copy_n(row, width, w->layered_source.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
+        const auto* first_row = reinterpret_cast<const uint8_t*>(px.data) +
+                                static_cast<size_t>(from.y) * static_cast<size_t>(px.stride) +
+                                static_cast<size_t>(from.x) * sizeof(uint32_t);
+        if (same_image) {
+            changed = TakeChangedRows(first_row, static_cast<size_t>(px.stride), width, height, &w->layered_source);
+        } else {
+            w->layered_source.resize(count);
+            for (int y = 0; y < height; ++y) {
+                const auto* row =
+                    reinterpret_cast<const uint32_t*>(first_row + static_cast<size_t>(y) * static_cast<size_t>(px.stride));
+                std::copy_n(row, width, w->layered_source.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
+            }
         }
 #else
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -112,19 +162,23 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
     }
     w->layered_width = width;
     w->layered_height = height;
-    const auto* b = reinterpret_cast<const BYTE*>(blend);
-    w->layered_sca = b ? b[2] : 255;
-    w->layered_per_pixel = b ? (b[3] & kAcSrcAlpha) != 0 : false;
-    Compose(*w, flags, key, w->layered_sca, &w->layered);
+    w->layered_sca = sca;
+    w->layered_per_pixel = per_pixel;
+    w->layered_flags = flags;
+    w->layered_key = key;
+    if (!same_image) {
+        w->layered.clear();
+        w->unscaled.clear();
+    }
+    Compose(*w, flags, key, w->layered_sca, &w->layered, changed);
     // The screen gets the pixels before the constant alpha and applies it as the window's opacity,
     // which a compositing desktop blends; the constant alpha stays out of the shape.
-    const bool constant = (flags & ULW_ALPHA) && w->layered_sca != 255;
     if (constant) {
-        Compose(*w, flags, key, 255, &w->unscaled);
+        Compose(*w, flags, key, 255, &w->unscaled, changed);
     } else {
         w->unscaled.clear();
     }
-    Backend().SetOpacity(hwnd, constant ? w->layered_sca / 255.0f : 1.0f);
+    if (!same_image) Backend().SetOpacity(hwnd, constant ? w->layered_sca / 255.0f : 1.0f);
 
     const RECT old = w->rect;
     const int x = dst_pt ? dst_pt->x : old.left;
@@ -142,11 +196,17 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
     w->needs_paint = false;
     RemovePaintWindow(*w->queue, hwnd);
     if (first) w->lwa_flags = 0;
+    bool whole = !same_image || sized;
     if ((w->style & WS_VISIBLE) && !w->backend_visible) {
         Backend().ShowWindow(hwnd, true, false);
         w->backend_visible = true;
+        whole = true;
     }
-    PresentWindow(w);
+    if (whole) {
+        PresentWindow(w);
+    } else if (changed.right > changed.left) {
+        PresentRect(w, changed);
+    }
     return TRUE;
 }
 

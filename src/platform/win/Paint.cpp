@@ -98,8 +98,7 @@ void PresentRect(const WindowPtr& w, const RECT& rect) {
     if (!w->backend_visible || w->minimized) return;
     RECT r = rect;
     if (w->ulw) {
-        r = RECT{0, 0, w->layered_width, w->layered_height};
-        if (r.right <= 0 || r.bottom <= 0) return;
+        if (!Clip(&r, RECT{0, 0, w->layered_width, w->layered_height})) return;
         ++w->present_count;
         const auto& shown = w->unscaled.empty() ? w->layered : w->unscaled;
         Backend().Present(w->hwnd, display::Image{shown.data(), w->layered_width, w->layered_height, true}, r);

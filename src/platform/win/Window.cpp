@@ -101,6 +101,7 @@ display::WindowInfo InfoOf(const Window& w) {
     info.tool_window = (w.ex_style & WS_EX_TOOLWINDOW) != 0;
     info.topmost = (w.ex_style & WS_EX_TOPMOST) != 0;
     info.title = orvo::cp::WideToUtf8(w.text);
+    if (w.cls) info.class_name = orvo::cp::WideToUtf8(w.cls->name);
     return info;
 }
 

@@ -9,11 +9,17 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <time.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include <SDL.h>
@@ -65,18 +71,24 @@ struct Section : orvo::gdi::test::Canvas {
 };
 
 // One server for the whole process: the display backend keeps its connection until the process ends.
+// The backend traces its presents into a file of the process's own (it reads the variable once).
 class XvfbEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
+        s_trace = "/tmp/orvo-present-trace-" + std::to_string(::getpid()) + ".txt";
+        ::setenv(orvo::display::kPresentTraceVariable, s_trace.c_str(), 1);
         if (orvo::testing::FindXvfb().empty() || !s_server.Start(640, 480)) return;
         s_server.UseForThisProcess();
         s_ready = orvo::display::Choose("sdl");
     }
+    void TearDown() override { std::remove(s_trace.c_str()); }
     static orvo::testing::XvfbServer s_server;
     static bool s_ready;
+    static std::string s_trace;
 };
 orvo::testing::XvfbServer XvfbEnvironment::s_server;
 bool XvfbEnvironment::s_ready = false;
+std::string XvfbEnvironment::s_trace;
 const auto* const s_environment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 class SdlXvfbTest : public ::testing::Test {
@@ -291,6 +303,91 @@ TEST_F(SdlXvfbTest, TheCaptionMoveLoopMovesTheScreenWindow) {
     EXPECT_EQ(r.top, 160);
     EXPECT_EQ(ScreenPixel(185, 165), 0x00FF00u);
     EXPECT_EQ(ScreenPixel(105, 105), 0x000000u);
+}
+
+struct TraceLine {
+    long long ns = 0;
+    RECT rect{};
+    std::string class_name;
+};
+
+// The present trace's lines of the test's window class, in order.
+std::vector<TraceLine> TraceLinesOfTestWindows() {
+    std::ifstream in(XvfbEnvironment::s_trace);
+    std::vector<TraceLine> lines;
+    for (std::string text; std::getline(in, text);) {
+        std::istringstream fields(text);
+        TraceLine line;
+        fields >> line.ns >> line.rect.left >> line.rect.top >> line.rect.right >> line.rect.bottom;
+        std::getline(fields >> std::ws, line.class_name);
+        if (line.class_name == "Test.Sdl") lines.push_back(line);
+    }
+    return lines;
+}
+
+// One trace line per present of a top-level window: the monotonic time it went to the screen, the
+// rectangle presented and the window's class, in present order.
+TEST_F(SdlXvfbTest, ThePresentTraceNamesEachPresentsTimeRectangleAndClass) {
+    const auto monotonic_ns = [] {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    };
+    const size_t before_count = TraceLinesOfTestWindows().size();
+    const long long before = monotonic_ns();
+    HWND hwnd = Show(20, 20, 200, 100);
+    Section src(200, 100);
+    src.Fill(0, 0, 200, 100, 0xFF00FF00);
+    ASSERT_TRUE(BitBlt(GetDC(hwnd), 0, 0, 200, 100, src.dc, 0, 0, SRCCOPY));
+    ASSERT_TRUE(BitBlt(GetDC(hwnd), 10, 20, 30, 40, src.dc, 0, 0, SRCCOPY));
+    const long long after = monotonic_ns();
+
+    const std::vector<TraceLine> lines = TraceLinesOfTestWindows();
+    ASSERT_GE(lines.size(), before_count + 2);
+    for (size_t i = before_count; i < lines.size(); ++i) {
+        EXPECT_GE(lines[i].ns, before);
+        EXPECT_LE(lines[i].ns, after);
+        if (i > before_count) {
+            EXPECT_GE(lines[i].ns, lines[i - 1].ns);
+        }
+    }
+    // The last two are the blits: the whole window, then only the rectangle that changed.
+    const TraceLine& whole = lines[lines.size() - 2];
+    const TraceLine& part = lines.back();
+    EXPECT_EQ(whole.rect.left, 0);
+    EXPECT_EQ(whole.rect.top, 0);
+    EXPECT_EQ(whole.rect.right, 200);
+    EXPECT_EQ(whole.rect.bottom, 100);
+    EXPECT_EQ(part.rect.left, 10);
+    EXPECT_EQ(part.rect.top, 20);
+    EXPECT_EQ(part.rect.right, 40);
+    EXPECT_EQ(part.rect.bottom, 60);
+}
+
+// A layered window given its image again presents only the pixels that changed, and nothing when none
+// did; the screen shows the change.
+TEST_F(SdlXvfbTest, ALayeredWindowPresentsOnlyTheRectangleThatChanged) {
+    HWND hwnd = Show(300, 300, 120, 80, WS_EX_LAYERED);
+    Section image(120, 80);
+    image.Fill(0, 0, 120, 80, 0xFF0000FF);
+    SIZE size{120, 80};
+    POINT origin{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, image.dc, &origin, 0, &blend, ULW_ALPHA));
+    const size_t first = TraceLinesOfTestWindows().size();
+    ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, image.dc, &origin, 0, &blend, ULW_ALPHA));
+    EXPECT_EQ(TraceLinesOfTestWindows().size(), first);
+
+    image.Fill(10, 20, 30, 25, 0xFF00FF00);
+    ASSERT_TRUE(UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, image.dc, &origin, 0, &blend, ULW_ALPHA));
+    const std::vector<TraceLine> lines = TraceLinesOfTestWindows();
+    ASSERT_EQ(lines.size(), first + 1);
+    EXPECT_EQ(lines.back().rect.left, 10);
+    EXPECT_EQ(lines.back().rect.top, 20);
+    EXPECT_EQ(lines.back().rect.right, 30);
+    EXPECT_EQ(lines.back().rect.bottom, 25);
+    EXPECT_EQ(ScreenPixel(315, 322), 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(315, 330), 0x0000FFu);
 }
 
 }  // namespace

@@ -105,6 +105,49 @@ TEST_F(LayeredTest, UpdateLayeredWindowReplacesTheImageScaledByTheConstantAlpha)
     EXPECT_EQ(PresentedPixels(hwnd).At(3, 3), 0x40201008u);
 }
 
+// A window given the same image again, blended the same way, takes only the pixels that changed:
+// nothing is presented for an unchanged image, and the changed pixels show blended like the rest.
+TEST_F(LayeredTest, UpdateLayeredWindowPresentsOnlyWhenThePixelsChange) {
+    HWND hwnd = MakeShown(10, 10, 40, 30);
+    SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+    Source src(40, 30, 0xFF102030);
+    SIZE size{40, 30};
+    POINT origin{0, 0};
+    const auto update = [&](BYTE alpha) {
+        BLENDFUNCTION blend = Blend(alpha);
+        return UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, src.dc, &origin, 0, &blend, ULW_ALPHA);
+    };
+    const auto block = [&](int left, int top, uint32_t value) {
+        for (int y = top; y < top + 2; ++y) {
+            for (int x = left; x < left + 3; ++x) src.bits[y * src.width + x] = value;
+        }
+    };
+    ASSERT_TRUE(update(255));
+    const uint64_t first = PresentCount(hwnd);
+    ASSERT_TRUE(update(255));
+    EXPECT_EQ(PresentCount(hwnd), first) << "an unchanged image is not presented again";
+
+    block(5, 7, 0x80402010);
+    ASSERT_TRUE(update(255));
+    EXPECT_EQ(PresentCount(hwnd), first + 1);
+    Pixels shown = PresentedPixels(hwnd);
+    EXPECT_EQ(shown.At(5, 7), 0x80402010u);
+    EXPECT_EQ(shown.At(7, 8), 0x80402010u);
+    EXPECT_EQ(shown.At(8, 8), 0xFF102030u);
+    EXPECT_EQ(shown.At(5, 9), 0xFF102030u);
+
+    // Another constant alpha blends everything anew; a change after it is blended the same way.
+    ASSERT_TRUE(update(128));
+    EXPECT_EQ(PresentCount(hwnd), first + 2);
+    block(30, 20, 0xFFFFFFFF);
+    ASSERT_TRUE(update(128));
+    EXPECT_EQ(PresentCount(hwnd), first + 3);
+    shown = PresentedPixels(hwnd);
+    EXPECT_EQ(shown.At(30, 20), 0x80808080u);
+    EXPECT_EQ(shown.At(5, 7), 0x40201008u);
+    EXPECT_EQ(shown.At(0, 0), 0x80081018u);
+}
+
 TEST_F(LayeredTest, FullyTransparentPixelsLetClicksThrough) {
     HWND below = MakeShown(0, 0, 50, 50);
     HWND layered = MakeShown(0, 0, 50, 50);

@@ -87,6 +87,8 @@ struct Window {
     int layered_height = 0;
     BYTE layered_sca = 255;
     bool layered_per_pixel = true;
+    DWORD layered_flags = 0;    // the ULW_* flags and colour key `layered` was composed with
+    COLORREF layered_key = 0;
     DWORD lwa_flags = 0;
     BYTE lwa_alpha = 255;
     COLORREF lwa_key = 0;

@@ -1,0 +1,600 @@
+// Targets, each measured next to its floor in the same run, on an Xvfb of the benchmark's own with a
+// program folder laid out like dist/ (the programs copied, a library of 20 groups of 50 songs):
+// - start to the first painted main window: from starting OrvoPlayer to the main window's first
+//   present (the display backend's present trace), at most 6x a bare SDL program showing a
+//   borderless 1000 x 600 window at the same place (bare_window_anchor). Ten alternating runs of each
+//   after one warm-up; medians.
+// - CPU while playing with the window visible: OrvoPlayer playing a 60-second MP3 from "所有歌曲"
+//   (started by real X input), its title wider than the title label so that the marquee runs; user
+//   and system time over 20 s after a 2 s settle, at most 3x the audio library alone playing the same
+//   file (bare_playback_anchor). Both on SDL's disk audio driver writing to /dev/null.
+// The figures are reported (counters and a summary after the table); nothing here fails a build.
+// Needs Xvfb and ffmpeg (skipped without). ORVO_KEEP_E2E=1 keeps the folder, traces and outputs;
+// ORVO_LOOK_DIR=<folder> keeps screenshots of the played list.
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "E2eSupport.h"
+#include "library/GroupSongTable.h"
+#include "library/GroupTableName.h"
+#include "library/SqliteDatabase.h"
+#include "platform/display/Backend.h"
+#include "platform/kernel/CodePage.h"
+#include "shell/common/CompanionLink.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using orvo::e2e::Environment;
+using orvo::e2e::Millis;
+using orvo::e2e::ProgramFolder;
+using orvo::e2e::RunningProgram;
+using orvo::e2e::ScreenWindow;
+using orvo::e2e::WaitUntil;
+using orvo::e2e::XScreen;
+
+constexpr int kGroups = 20;
+constexpr int kSongsPerGroup = 50;
+constexpr int kStartRuns = 10;
+constexpr double kStartGoal = 6.0;
+constexpr double kCpuGoal = 3.0;
+constexpr auto kSettle = std::chrono::seconds(2);
+constexpr auto kMeasured = std::chrono::seconds(20);
+constexpr char kDatabaseKey[] = "bench-key";
+constexpr char kBareWindowClass[] = "bare.window";
+// The main window's title before a song plays, and its size.
+constexpr char kIdleTitle[] = "Orvo player";
+constexpr int kWindowWidth = 1000;
+constexpr int kWindowHeight = 600;
+// Where the input goes, in window coordinates: the "所有歌曲" tab and the song list's first row.
+constexpr int kAllSongsTabX = 100, kAllSongsTabY = 170;
+constexpr int kFirstRowX = 320, kFirstRowY = 238;
+// Far wider than the 250-pixel title label at 13 points, so that the marquee scrolls.
+constexpr char kSongTitle[] = "一首标题远比标题栏宽得多的测试歌曲，好让跑马灯一直滚动下去";
+
+long long MonotonicNs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+fs::path OwnFolder() {
+    std::error_code failed;
+    return fs::read_symlink("/proc/self/exe", failed).parent_path();
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// --- The kernel's process statistics ------------------------------------------------------------------
+
+struct ProcessStat {
+    char state = '?';
+    pid_t parent = 0;
+    long long cpu_ticks = 0;  // user + system, in clock ticks
+};
+
+// The fields after the command name of /proc/<...>/stat; nullopt when the process is gone.
+std::optional<ProcessStat> ReadStat(const fs::path& stat_file) {
+    const std::string text = ReadWhole(stat_file);
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(text.substr(close + 1));
+    std::vector<std::string> values{std::istream_iterator<std::string>(fields), {}};
+    // state(3) ppid(4) ... utime(14) stime(15), counted from the command name's end.
+    if (values.size() < 13) return std::nullopt;
+    ProcessStat stat;
+    stat.state = values[0][0];
+    stat.parent = static_cast<pid_t>(std::strtol(values[1].c_str(), nullptr, 10));
+    stat.cpu_ticks = std::strtoll(values[11].c_str(), nullptr, 10) + std::strtoll(values[12].c_str(), nullptr, 10);
+    return stat;
+}
+
+bool Alive(pid_t pid) {
+    const std::optional<ProcessStat> stat = ReadStat("/proc/" + std::to_string(pid) + "/stat");
+    return stat && stat->state != 'Z' && stat->state != 'X';
+}
+
+// The processes `parent` started (the companion, for the player).
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return children;
+    while (const dirent* entry = ::readdir(proc)) {
+        const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0) continue;
+        const std::optional<ProcessStat> stat = ReadStat("/proc/" + std::to_string(pid) + "/stat");
+        if (stat && stat->parent == parent) children.push_back(pid);
+    }
+    ::closedir(proc);
+    return children;
+}
+
+struct ThreadTicks {
+    std::string name;
+    long long ticks = 0;
+};
+
+// Each thread's CPU ticks by thread id.
+std::map<pid_t, ThreadTicks> ThreadsOf(pid_t pid) {
+    std::map<pid_t, ThreadTicks> threads;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code failed;
+    for (const fs::directory_entry& task : fs::directory_iterator(tasks, failed)) {
+        const std::optional<ProcessStat> stat = ReadStat(task.path() / "stat");
+        if (!stat) continue;
+        std::string name = ReadWhole(task.path() / "comm");
+        while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+        threads[static_cast<pid_t>(std::atol(task.path().filename().c_str()))] = {name, stat->cpu_ticks};
+    }
+    return threads;
+}
+
+long long ProcessTicks(pid_t pid) {
+    const std::optional<ProcessStat> stat = ReadStat("/proc/" + std::to_string(pid) + "/stat");
+    return stat ? stat->cpu_ticks : 0;
+}
+
+double TicksToPercent(long long ticks, double seconds) {
+    return 100.0 * static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / seconds;
+}
+
+// --- The display backend's present trace --------------------------------------------------------------
+
+struct Present {
+    long long ns = 0;
+    int left = 0, top = 0, right = 0, bottom = 0;
+    std::string class_name;
+    long long Pixels() const { return static_cast<long long>(right - left) * (bottom - top); }
+};
+
+std::vector<Present> ReadTrace(const fs::path& path) {
+    std::vector<Present> presents;
+    std::istringstream lines(ReadWhole(path));
+    for (std::string text; std::getline(lines, text);) {
+        std::istringstream fields(text);
+        Present present;
+        if (!(fields >> present.ns >> present.left >> present.top >> present.right >> present.bottom)) continue;
+        std::getline(fields >> std::ws, present.class_name);
+        presents.push_back(present);
+    }
+    return presents;
+}
+
+// The first present of `class_name` at or after `since`, in ns; -1 when there is none.
+long long FirstPresent(const fs::path& trace, const std::string& class_name, long long since) {
+    for (const Present& present : ReadTrace(trace)) {
+        if (present.class_name == class_name && present.ns >= since) return present.ns;
+    }
+    return -1;
+}
+
+// --- The scene: the screen, the program folder and its library ----------------------------------------
+
+struct Scene {
+    XScreen screen;
+    ProgramFolder folder;
+    fs::path song;
+    int window_left = -1;  // where the main window shows (found by the first start)
+    int window_top = -1;
+    int runs = 0;  // numbers the output files
+};
+
+bool MakeSong(const fs::path& path) {
+    // A 60-second stereo sine as a 192 kbit/s MP3: decoding it is the audio library's whole work.
+    const std::string command = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=60 -ac 2 -ar 44100 "
+                                "-c:a libmp3lame -b:a 192k '" + path.string() + "' </dev/null";
+    return std::system(command.c_str()) == 0 && fs::file_size(path) > 0;
+}
+
+// The library: 20 groups of 50 songs (five albums each), every row pointing at the one song file, made
+// with the music library's own table functions in a database keyed as the program opens it.
+bool MakeLibrary(const Scene& scene, std::string* error) {
+    const fs::path made = scene.folder.root() / "data_music.db";
+    const std::string sqlite = (orvo::e2e::BuiltProgramFolder() / "lib/SQLibrary.dll").string();
+    if (!SongDatabase.Open(made.string(), true, kDatabaseKey, true, true, sqlite)) {
+        *error = "cannot make the song database";
+        return false;
+    }
+    const auto A = [](const std::string& utf8) { return orvo::cp::Utf8ToAnsi(utf8); };
+    bool ok = SongDatabase.Begin();
+    int id = 0;
+    for (int group = 1; group <= kGroups && ok; ++group) {
+        const std::string table = GroupTableName(A("分组 " + std::to_string(group)), kGroupNameKey);
+        ok = CreateGroupTable(table, *error);
+        const std::string insert = "insert into " + orvo::library::QuoteIdentifier(table) +
+                                   " values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
+        for (int song = 1; song <= kSongsPerGroup && ok; ++song) {
+            const std::string title = A(std::string(kSongTitle) + " " + std::to_string(++id));
+            ok = SongDatabase.ExecWithParams(
+                insert, {std::to_string(song), title, "01:00", scene.song.string(), title, song % 3 ? "0" : "5", "0",
+                         A("歌手 " + std::to_string(group)), "0", "0",
+                         A("专辑 " + std::to_string(group) + "-" + std::to_string(song % 5)), "0", "", "2024",
+                         A("流行")},
+                error);
+        }
+    }
+    ok = ok && SongDatabase.Commit();
+    SongDatabase.Close();
+    if (!ok) {
+        if (error->empty()) *error = "cannot write the song database";
+        return false;
+    }
+    const fs::path target = scene.folder.Path("Bin/List/data_music.db");
+    std::error_code failed;
+    fs::create_directories(target.parent_path(), failed);
+    fs::copy_file(made, target, fs::copy_options::overwrite_existing, failed);
+    if (failed) *error = "cannot copy the song database: " + failed.message();
+    return !failed;
+}
+
+std::string& SceneError() {
+    static std::string error;
+    return error;
+}
+
+// Made on first use; nullptr (with SceneError) when something this needs is missing.
+Scene* TheScene() {
+    static Scene* scene = [] () -> Scene* {
+        auto* made = new Scene;
+        if (!made->screen.Start(1280, 1024)) {
+            SceneError() = "Xvfb is not available";
+            return nullptr;
+        }
+        if (!made->folder.Ok()) {
+            SceneError() = made->folder.Error();
+            return nullptr;
+        }
+        made->song = made->folder.root() / "song.mp3";
+        if (!MakeSong(made->song)) {
+            SceneError() = "ffmpeg cannot make the MP3";
+            return nullptr;
+        }
+        if (!MakeLibrary(*made, &SceneError())) return nullptr;
+        return made;
+    }();
+    return scene;
+}
+
+fs::path OutputStem(Scene& scene, const std::string& what) {
+    return scene.folder.root() / (what + "-" + std::to_string(++scene.runs));
+}
+
+Environment RunEnvironment(const Scene& scene, const fs::path& trace) {
+    Environment env = Environment::OnScreen(scene.folder, scene.screen.Display());
+    env.Set("ORVO_DB_KEY", kDatabaseKey)
+        .Set(orvo::display::kPresentTraceVariable, trace.string())
+        .Set("SDL_AUDIODRIVER", "disk")
+        .Set("SDL_DISKAUDIOFILE", "/dev/null");
+    return env;
+}
+
+std::optional<ScreenWindow> MainWindowOnScreen(const Scene& scene) {
+    for (const ScreenWindow& window : scene.screen.Windows()) {
+        if (window.title.find(kIdleTitle) != std::string::npos && window.width == kWindowWidth) return window;
+    }
+    return std::nullopt;
+}
+
+// Closes the player as its user would (after its companion has started, so that the exit reaches
+// it), then ends whatever of the two is still running after a few seconds.
+void EndPlayer(const Scene& scene, RunningProgram& player) {
+    std::vector<pid_t> companions;
+    WaitUntil([&] { return !(companions = ChildrenOf(player.pid())).empty(); }, Millis(5000), Millis(50));
+    if (const std::optional<ScreenWindow> window = MainWindowOnScreen(scene)) scene.screen.CloseWindow(*window);
+    if (player.WaitExit(Millis(10000)) < 0) {
+        std::fprintf(stderr, "player_window_bench: the player did not end after its close; killed\n");
+        player.Signal(SIGKILL);
+        (void)player.WaitExit(Millis(5000));
+    }
+    for (const pid_t companion : companions) {
+        if (!WaitUntil([&] { return !Alive(companion); }, Millis(5000), Millis(50))) ::kill(companion, SIGKILL);
+    }
+}
+
+// --- Start to the first painted main window -----------------------------------------------------------
+
+// Milliseconds from starting the player to its main window's first present; nullopt on failure.
+std::optional<double> StartPlayerOnce(Scene& scene) {
+    const fs::path stem = OutputStem(scene, "start");
+    const fs::path trace = stem.string() + ".trace";
+    RunningProgram player;
+    const long long started = MonotonicNs();
+    if (!player.Start(scene.folder.Path("OrvoPlayer"), {}, RunEnvironment(scene, trace), scene.folder.folder(), stem))
+        return std::nullopt;
+    long long painted = -1;
+    WaitUntil([&] { return (painted = FirstPresent(trace, kMainWindowClass, started)) >= 0; },
+              Millis(20000), Millis(20));
+    if (painted >= 0 && scene.window_left < 0) {
+        if (const std::optional<ScreenWindow> window = MainWindowOnScreen(scene)) {
+            scene.window_left = window->left;
+            scene.window_top = window->top;
+        }
+    }
+    EndPlayer(scene, player);
+    if (painted < 0) return std::nullopt;
+    return static_cast<double>(painted - started) / 1e6;
+}
+
+std::optional<double> StartBareWindowOnce(Scene& scene) {
+    const fs::path stem = OutputStem(scene, "bare-window");
+    const fs::path trace = stem.string() + ".trace";
+    RunningProgram bare;
+    const long long started = MonotonicNs();
+    if (!bare.Start(OwnFolder() / "bare_window_anchor",
+                    {std::to_string(scene.window_left), std::to_string(scene.window_top), trace.string()},
+                    RunEnvironment(scene, trace), scene.folder.root(), stem)) {
+        return std::nullopt;
+    }
+    if (bare.WaitExit(Millis(10000)) != 0) return std::nullopt;
+    const long long painted = FirstPresent(trace, kBareWindowClass, started);
+    if (painted < 0) return std::nullopt;
+    return static_cast<double>(painted - started) / 1e6;
+}
+
+struct StartFigures {
+    bool measured = false;
+    double player_ms = 0;
+    double bare_ms = 0;
+    std::vector<double> player_runs;
+    std::vector<double> bare_runs;
+};
+StartFigures s_start;
+
+void BM_StartToFirstPaintedMainWindow(benchmark::State& state) {
+    Scene* scene = TheScene();
+    if (!scene) {
+        state.SkipWithError(SceneError().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        // The warm-up: the first start also writes the settings and the background, and finds where
+        // the window shows, which the bare window copies.
+        if (!StartPlayerOnce(*scene) || scene->window_left < 0 || !StartBareWindowOnce(*scene)) {
+            state.SkipWithError("the warm-up start failed (see the .err files with ORVO_KEEP_E2E=1)");
+            break;
+        }
+        for (int run = 0; run < kStartRuns; ++run) {
+            const std::optional<double> player = StartPlayerOnce(*scene);
+            const std::optional<double> bare = StartBareWindowOnce(*scene);
+            if (player) s_start.player_runs.push_back(*player);
+            if (bare) s_start.bare_runs.push_back(*bare);
+        }
+        if (s_start.player_runs.empty() || s_start.bare_runs.empty()) {
+            state.SkipWithError("no start was measured");
+            break;
+        }
+        s_start.player_ms = Median(s_start.player_runs);
+        s_start.bare_ms = Median(s_start.bare_runs);
+        s_start.measured = true;
+        state.SetIterationTime(s_start.player_ms / 1000.0);
+    }
+    if (!s_start.measured) return;
+    state.counters["player_ms"] = s_start.player_ms;
+    state.counters["bare_window_ms"] = s_start.bare_ms;
+    state.counters["ratio"] = s_start.player_ms / s_start.bare_ms;
+    state.counters["goal_ratio"] = kStartGoal;
+}
+BENCHMARK(BM_StartToFirstPaintedMainWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- CPU while playing with the window visible --------------------------------------------------------
+
+struct CpuSample {
+    long long process_ticks = 0;
+    std::map<pid_t, ThreadTicks> threads;
+    long long companion_ticks = 0;
+    long long ns = 0;
+};
+
+CpuSample Sample(pid_t pid, const std::vector<pid_t>& companions) {
+    CpuSample sample;
+    sample.ns = MonotonicNs();
+    sample.process_ticks = ProcessTicks(pid);
+    sample.threads = ThreadsOf(pid);
+    for (const pid_t companion : companions) sample.companion_ticks += ProcessTicks(companion);
+    return sample;
+}
+
+struct CpuFigures {
+    bool measured = false;
+    double player_percent = 0;
+    double bare_percent = 0;
+    double companion_percent = 0;
+    std::vector<std::pair<std::string, double>> threads;  // by name, highest first
+    double presents_per_second = 0;
+    double pixels_per_present = 0;
+    int whole_window_presents = 0;
+};
+CpuFigures s_cpu;
+
+// The player's share of one core while it plays; false when the song did not start.
+bool MeasurePlayer(Scene& scene, std::string* error) {
+    const fs::path stem = OutputStem(scene, "playing");
+    const fs::path trace = stem.string() + ".trace";
+    RunningProgram player;
+    const long long started = MonotonicNs();
+    if (!player.Start(scene.folder.Path("OrvoPlayer"), {}, RunEnvironment(scene, trace), scene.folder.folder(), stem)) {
+        *error = "the player did not start";
+        return false;
+    }
+    std::optional<ScreenWindow> window;
+    WaitUntil([&] { return FirstPresent(trace, kMainWindowClass, started) >= 0 &&
+                           (window = MainWindowOnScreen(scene)).has_value(); },
+              Millis(20000), Millis(50));
+    std::vector<pid_t> companions;
+    WaitUntil([&] { return !(companions = ChildrenOf(player.pid())).empty(); }, Millis(5000), Millis(50));
+    if (!window) {
+        *error = "the main window did not show";
+        EndPlayer(scene, player);
+        return false;
+    }
+    // The companion's settle and the start-up load, then the user's clicks.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    scene.screen.Click(window->left + kAllSongsTabX, window->top + kAllSongsTabY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    scene.screen.SaveScreenshot("player-window-bench-list");
+    scene.screen.DoubleClick(window->left + kFirstRowX, window->top + kFirstRowY);
+    const bool playing = WaitUntil(
+        [&] {
+            for (const ScreenWindow& shown : scene.screen.Windows()) {
+                if (shown.id == window->id) return shown.title.find(kSongTitle) != std::string::npos;
+            }
+            return false;
+        },
+        Millis(10000), Millis(50));
+    if (!playing) {
+        scene.screen.SaveScreenshot("player-window-bench-not-playing", scene.folder.root() / "not-playing.png");
+        *error = "the song did not start from the list";
+        EndPlayer(scene, player);
+        return false;
+    }
+    std::this_thread::sleep_for(kSettle);
+    const CpuSample before = Sample(player.pid(), companions);
+    std::this_thread::sleep_for(kMeasured);
+    const CpuSample after = Sample(player.pid(), companions);
+    scene.screen.SaveScreenshot("player-window-bench-playing");
+    EndPlayer(scene, player);
+
+    const double seconds = static_cast<double>(after.ns - before.ns) / 1e9;
+    s_cpu.player_percent = TicksToPercent(after.process_ticks - before.process_ticks, seconds);
+    s_cpu.companion_percent = TicksToPercent(after.companion_ticks - before.companion_ticks, seconds);
+    std::map<std::string, long long> by_name;
+    for (const auto& [tid, thread] : after.threads) {
+        const auto earlier = before.threads.find(tid);
+        by_name[thread.name] += thread.ticks - (earlier == before.threads.end() ? 0 : earlier->second.ticks);
+    }
+    s_cpu.threads.clear();
+    for (const auto& [name, ticks] : by_name) s_cpu.threads.emplace_back(name, TicksToPercent(ticks, seconds));
+    std::sort(s_cpu.threads.begin(), s_cpu.threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    long long presents = 0, pixels = 0;
+    for (const Present& present : ReadTrace(trace)) {
+        if (present.class_name != kMainWindowClass || present.ns < before.ns || present.ns > after.ns)
+            continue;
+        ++presents;
+        pixels += present.Pixels();
+        if (present.Pixels() >= static_cast<long long>(kWindowWidth) * kWindowHeight * 9 / 10) ++s_cpu.whole_window_presents;
+    }
+    s_cpu.presents_per_second = static_cast<double>(presents) / seconds;
+    s_cpu.pixels_per_present = presents ? static_cast<double>(pixels) / static_cast<double>(presents) : 0;
+    return true;
+}
+
+// The audio library alone playing the same file, measured the same way.
+bool MeasureBarePlayback(Scene& scene, std::string* error) {
+    const fs::path stem = OutputStem(scene, "bare-playback");
+    RunningProgram bare;
+    const int seconds = static_cast<int>((kSettle + kMeasured).count()) + 10;
+    if (!bare.Start(OwnFolder() / "bare_playback_anchor",
+                    {scene.folder.folder().string(), scene.song.string(), std::to_string(seconds)},
+                    RunEnvironment(scene, stem.string() + ".trace"), scene.folder.root(), stem)) {
+        *error = "the bare playback did not start";
+        return false;
+    }
+    if (!WaitUntil([&] { return ReadWhole(stem.string() + ".out").find("playing") != std::string::npos; },
+                   Millis(10000))) {
+        *error = "the bare playback did not play: " + bare.ErrorOutput();
+        return false;
+    }
+    std::this_thread::sleep_for(kSettle);
+    const CpuSample before = Sample(bare.pid(), {});
+    std::this_thread::sleep_for(kMeasured);
+    const CpuSample after = Sample(bare.pid(), {});
+    bare.Signal(SIGKILL);
+    (void)bare.WaitExit(Millis(5000));
+    s_cpu.bare_percent =
+        TicksToPercent(after.process_ticks - before.process_ticks, static_cast<double>(after.ns - before.ns) / 1e9);
+    return true;
+}
+
+void BM_CpuWhilePlayingWithTheWindowVisible(benchmark::State& state) {
+    Scene* scene = TheScene();
+    if (!scene) {
+        state.SkipWithError(SceneError().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::string error;
+        if (!MeasurePlayer(*scene, &error) || !MeasureBarePlayback(*scene, &error)) {
+            SceneError() = error;
+            state.SkipWithError(SceneError().c_str());
+            break;
+        }
+        s_cpu.measured = true;
+        state.SetIterationTime(static_cast<double>(kMeasured.count()));
+    }
+    if (!s_cpu.measured) return;
+    state.counters["player_cpu_%"] = s_cpu.player_percent;
+    state.counters["bare_playback_cpu_%"] = s_cpu.bare_percent;
+    state.counters["ratio"] = s_cpu.bare_percent > 0 ? s_cpu.player_percent / s_cpu.bare_percent : 0;
+    state.counters["goal_ratio"] = kCpuGoal;
+    state.counters["presents_per_s"] = s_cpu.presents_per_second;
+}
+BENCHMARK(BM_CpuWhilePlayingWithTheWindowVisible)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void PrintSummary() {
+    if (s_start.measured) {
+        const double ratio = s_start.player_ms / s_start.bare_ms;
+        std::printf("\nStart to the first painted main window (median of %zu / %zu runs): player %.1f ms, bare window "
+                    "%.1f ms: %.2fx (goal at most %.0fx)%s\n",
+                    s_start.player_runs.size(), s_start.bare_runs.size(), s_start.player_ms, s_start.bare_ms, ratio,
+                    kStartGoal, ratio <= kStartGoal ? "" : " OVER");
+        std::printf("  player runs ms:");
+        for (const double ms : s_start.player_runs) std::printf(" %.1f", ms);
+        std::printf("\n  bare runs ms:  ");
+        for (const double ms : s_start.bare_runs) std::printf(" %.1f", ms);
+        std::printf("\n");
+    }
+    if (s_cpu.measured) {
+        const double ratio = s_cpu.bare_percent > 0 ? s_cpu.player_percent / s_cpu.bare_percent : 0;
+        std::printf("\nCPU while playing, %lld s after a %lld s settle (share of one core): player %.1f%%, bare "
+                    "playback %.1f%%: %.2fx (goal at most %.0fx)%s; the companion %.1f%%\n",
+                    static_cast<long long>(kMeasured.count()), static_cast<long long>(kSettle.count()),
+                    s_cpu.player_percent, s_cpu.bare_percent, ratio, kCpuGoal, ratio <= kCpuGoal ? "" : " OVER",
+                    s_cpu.companion_percent);
+        std::printf("  main window presents: %.1f per s, %.0f pixels each on average, %d of the whole window\n",
+                    s_cpu.presents_per_second, s_cpu.pixels_per_present, s_cpu.whole_window_presents);
+        std::printf("  the player's threads:");
+        for (const auto& [name, percent] : s_cpu.threads) {
+            if (percent > 0) std::printf(" %s %.1f%%", name.c_str(), percent);
+        }
+        std::printf("\n");
+    }
+    if (!SceneError().empty()) std::printf("\nNot measured: %s\n", SceneError().c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    PrintSummary();
+    return 0;
+}
