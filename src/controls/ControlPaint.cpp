@@ -2,6 +2,10 @@
 // screen, and the operations that change what is shown (bounds, visibility, enabling, transparency).
 #include "controls/Control.h"
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "controls/ControlCompose.h"
 #include "controls/ControlGeometry.h"
 #include "framework/ControlCode.h"
@@ -22,7 +26,82 @@ void BlendPart(HDC compose, const Control& control, const RectRecord& overlap) {
                  overlap.height, static_cast<std::uint8_t>(255 - control.m_transparency), AC_SRC_ALPHA);
 }
 
+// The batch being gathered (UI thread only): its host, its depth and the areas asked for.
+struct GatheredBatch {
+    HWND host = nullptr;
+    int depth = 0;
+    std::vector<RectRecord> composed;
+    std::vector<RectRecord> shown;
+    bool any_shown = false;  // a layered window shows itself whole even for an empty rectangle
+};
+
+GatheredBatch& Gathered() {
+    static GatheredBatch batch;
+    return batch;
+}
+
+bool Contains(const RectRecord& outer, const RectRecord& inner) {
+    return inner.left >= outer.left && inner.top >= outer.top &&
+           std::int64_t{inner.left} + inner.width <= std::int64_t{outer.left} + outer.width &&
+           std::int64_t{inner.top} + inner.height <= std::int64_t{outer.top} + outer.height;
+}
+
+// Adds the area unless one already asked for holds it, dropping those it holds; empty areas (nothing
+// to recompose or show) are left out.
+void AddArea(std::vector<RectRecord>& areas, const RectRecord& area) {
+    if (area.width <= 0 || area.height <= 0) return;
+    for (const RectRecord& asked : areas) {
+        if (Contains(asked, area)) return;
+    }
+    std::erase_if(areas, [&area](const RectRecord& asked) { return Contains(area, asked); });
+    areas.push_back(area);
+}
+
 }  // namespace
+
+ComposeBatch::ComposeBatch(HWND host) {
+    GatheredBatch& batch = Gathered();
+    if (batch.depth > 0) {
+        if (batch.host == host) {
+            ++batch.depth;
+            m_counted = true;
+        }
+        return;
+    }
+    if (!host || !GetWindowPropAs<HDC>(host, PropBackgroundDc)) return;
+    batch = GatheredBatch{};
+    batch.host = host;
+    batch.depth = 1;
+    m_counted = true;
+}
+
+ComposeBatch::~ComposeBatch() {
+    if (!m_counted) return;
+    GatheredBatch& batch = Gathered();
+    if (--batch.depth > 0) return;
+    GatheredBatch done = std::move(batch);
+    batch = GatheredBatch{};
+    for (const RectRecord& area : done.composed) RecomposeArea(done.host, area, 0, 0);
+    if (done.any_shown && done.shown.empty()) done.shown.push_back(RectRecord{});
+    for (RectRecord& area : done.shown) {
+        SendMessageW(done.host, UpdateRectMessageId, 0, reinterpret_cast<LPARAM>(&area));
+    }
+}
+
+bool ComposeBatch::Recompose(HWND host, const RectRecord& area) {
+    GatheredBatch& batch = Gathered();
+    if (batch.depth == 0 || batch.host != host) return false;
+    AddArea(batch.composed, area);
+    return true;
+}
+
+bool ComposeBatch::Show(HWND host, const RectRecord& area) {
+    GatheredBatch& batch = Gathered();
+    if (batch.depth == 0 || batch.host != host) return false;
+    AddArea(batch.shown, area);
+    batch.any_shown = true;
+    return true;
+}
 
 void RecomposeArea(HWND host, const RectRecord& area, ObjectHandle skip_first, ObjectHandle skip_last) {
     if (!host) return;
@@ -60,6 +139,7 @@ void Control::Paint(bool always, bool skip) {
 
 void Control::Present(HDC dc) {
     m_present_dc = dc ? dc : m_back_buffer.dc;
+    if (ComposeBatch::Recompose(m_host_window, m_clipped_rect)) return;
     RecomposeArea(m_host_window, m_clipped_rect, 0, 0);
 }
 
@@ -72,6 +152,7 @@ void Control::Invalidate(bool now) {
     if (!m_host_window) return;
     if (now) {
         m_repaint_pending = false;
+        if (ComposeBatch::Show(m_host_window, m_clipped_rect)) return;
         SendMessageW(m_host_window, UpdateRectMessageId, 0, reinterpret_cast<LPARAM>(&m_clipped_rect));
         return;
     }

@@ -1,5 +1,6 @@
 #include "framework/FontSet.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 
@@ -49,7 +50,67 @@ GpStringFormat* MakeStringFormat(bool typographic) {
     return format;
 }
 
+// How many halos a set keeps: a view draws a handful of glowing texts per repaint.
+constexpr std::size_t kKeptHalos = 8;
+
+// The text drawn in the second colour into a box-sized bitmap, shrunk to a third: the halo. Null for
+// a box under 3 pixels a side (no small bitmap) or when a bitmap cannot be made.
+GpBitmap* MakeHalo(const FontSet& set, const std::u16string& units, INT w, INT h) {
+    const INT length = static_cast<INT>(units.size());
+    GpBitmap* text_bitmap = nullptr;
+    GpGraphics* text_graphics = nullptr;
+    GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &text_bitmap);
+    if (text_bitmap) GdipGetImageGraphicsContext(text_bitmap, &text_graphics);
+    if (text_graphics) {
+        GdipSetTextRenderingHint(text_graphics, static_cast<GpTextRenderingHint>(DefaultTextRenderingHint()));
+        const GpRectF inner{0, 0, static_cast<REAL>(w), static_cast<REAL>(h)};
+        GdipDrawString(text_graphics, units.c_str(), length, set.font, &inner, set.stringFormat, set.secondBrush);
+    }
+
+    // Shrinking to a third and stretching back blurs the text into a halo; a box under 3 pixels
+    // a side makes no small bitmap and so no halo.
+    GpBitmap* small_bitmap = nullptr;
+    GpGraphics* small_graphics = nullptr;
+    GdipCreateBitmapFromScan0(w / 3, h / 3, 0, PixelFormat32bppARGB, nullptr, &small_bitmap);
+    if (small_bitmap) GdipGetImageGraphicsContext(small_bitmap, &small_graphics);
+    if (small_graphics) {
+        GdipSetInterpolationMode(small_graphics, InterpolationModeHighQualityBicubic);
+        GdipSetCompositingQuality(small_graphics, CompositingQualityHighQuality);
+        GdipSetSmoothingMode(small_graphics, SmoothingModeHighQuality);
+        GdipDrawImageRect(small_graphics, text_bitmap, 0, 0, static_cast<REAL>(w / 3), static_cast<REAL>(h / 3));
+    }
+    if (text_graphics) GdipDeleteGraphics(text_graphics);
+    if (small_graphics) GdipDeleteGraphics(small_graphics);
+    if (text_bitmap) GdipDisposeImage(text_bitmap);
+    return small_bitmap;
+}
+
+// The set's halo of the text in a w x h box, made once and kept (the newest first).
+GpBitmap* HaloFor(const FontSet& set, const std::u16string& units, INT w, INT h) {
+    const std::int32_t hint = DefaultTextRenderingHint();
+    auto& halos = set.halos;
+    for (auto it = halos.begin(); it != halos.end(); ++it) {
+        if (it->width == w && it->height == h && it->hint == hint && it->units == units) {
+            std::rotate(halos.begin(), it, it + 1);
+            return halos.front().bitmap.get();
+        }
+    }
+    if (halos.size() >= kKeptHalos) halos.pop_back();
+    GlowHalo halo;
+    halo.units = units;
+    halo.width = w;
+    halo.height = h;
+    halo.hint = hint;
+    halo.bitmap.reset(MakeHalo(set, units, w, h));
+    halos.insert(halos.begin(), std::move(halo));
+    return halos.front().bitmap.get();
+}
+
 }  // namespace
+
+void GlowHalo::Disposer::operator()(GpBitmap* bitmap) const {
+    if (bitmap) GdipDisposeImage(bitmap);
+}
 
 FontSet::FontSet(FontSet&& other) noexcept
     : stringFormat(std::exchange(other.stringFormat, nullptr)),
@@ -57,7 +118,8 @@ FontSet::FontSet(FontSet&& other) noexcept
       textBrush(std::exchange(other.textBrush, nullptr)),
       secondBrush(std::exchange(other.secondBrush, nullptr)),
       hasSecondBrush(std::exchange(other.hasSecondBrush, 0)),
-      style(std::move(other.style)) {}
+      style(std::move(other.style)),
+      halos(std::move(other.halos)) {}
 
 FontSet& FontSet::operator=(FontSet&& other) noexcept {
     if (this != &other) {
@@ -68,6 +130,7 @@ FontSet& FontSet::operator=(FontSet&& other) noexcept {
         secondBrush = std::exchange(other.secondBrush, nullptr);
         hasSecondBrush = std::exchange(other.hasSecondBrush, 0);
         style = std::move(other.style);
+        halos = std::move(other.halos);
     }
     return *this;
 }
@@ -117,6 +180,7 @@ void FreeFontSet(FontSet& set) {
     set.font = nullptr;
     set.stringFormat = nullptr;
     set.hasSecondBrush = 0;
+    set.halos.clear();
     set.style.fontFamily.Clear();
     set.style.flags = 0;
     set.style.size = 0;
@@ -151,35 +215,9 @@ void DrawSkinText(GpGraphics* graphics, const FontSet& set, const WideText& text
         const auto w = static_cast<INT>(box.Width);
         const auto h = static_cast<INT>(box.Height);
 
-        GpBitmap* text_bitmap = nullptr;
-        GpGraphics* text_graphics = nullptr;
-        GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &text_bitmap);
-        if (text_bitmap) GdipGetImageGraphicsContext(text_bitmap, &text_graphics);
-        if (text_graphics) {
-            GdipSetTextRenderingHint(text_graphics, static_cast<GpTextRenderingHint>(DefaultTextRenderingHint()));
-            const GpRectF inner{0, 0, static_cast<REAL>(w), static_cast<REAL>(h)};
-            GdipDrawString(text_graphics, units.c_str(), length, set.font, &inner, set.stringFormat, set.secondBrush);
+        if (GpBitmap* halo = HaloFor(set, units, w, h)) {
+            GdipDrawImageRect(graphics, halo, rect.x, rect.y, static_cast<REAL>(w), static_cast<REAL>(h));
         }
-
-        // Shrinking to a third and stretching back blurs the text into a halo; a box under 3 pixels
-        // a side makes no small bitmap and so no halo.
-        GpBitmap* small_bitmap = nullptr;
-        GpGraphics* small_graphics = nullptr;
-        GdipCreateBitmapFromScan0(w / 3, h / 3, 0, PixelFormat32bppARGB, nullptr, &small_bitmap);
-        if (small_bitmap) GdipGetImageGraphicsContext(small_bitmap, &small_graphics);
-        if (small_graphics) {
-            GdipSetInterpolationMode(small_graphics, InterpolationModeHighQualityBicubic);
-            GdipSetCompositingQuality(small_graphics, CompositingQualityHighQuality);
-            GdipSetSmoothingMode(small_graphics, SmoothingModeHighQuality);
-            GdipDrawImageRect(small_graphics, text_bitmap, 0, 0, static_cast<REAL>(w / 3), static_cast<REAL>(h / 3));
-        }
-        if (small_bitmap) {
-            GdipDrawImageRect(graphics, small_bitmap, rect.x, rect.y, static_cast<REAL>(w), static_cast<REAL>(h));
-        }
-        if (text_graphics) GdipDeleteGraphics(text_graphics);
-        if (small_graphics) GdipDeleteGraphics(small_graphics);
-        if (text_bitmap) GdipDisposeImage(text_bitmap);
-        if (small_bitmap) GdipDisposeImage(small_bitmap);
     }
 
     GdipSetTextRenderingHint(graphics, static_cast<GpTextRenderingHint>(DefaultTextRenderingHint()));

@@ -5,7 +5,10 @@
 // font draws and measures nothing. UI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "framework/RectRecord.h"
 #include "framework/TextStyle.h"
@@ -22,6 +25,20 @@ struct RectF {
     bool operator==(const RectF&) const = default;
 };
 
+// A glow's halo as made for one text in one box: the shrunk bitmap that DrawSkinText stretches back
+// over the text. It depends on nothing but the set, the text, the box and the text rendering hint, so
+// a set keeps the last few and a text drawn again (every repaint of a view) is not blurred again.
+struct GlowHalo {
+    struct Disposer {
+        void operator()(GpBitmap* bitmap) const;
+    };
+    std::u16string units;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    std::int32_t hint = 0;
+    std::unique_ptr<GpBitmap, Disposer> bitmap;  // null when the box is under 3 pixels a side
+};
+
 struct FontSet {
     GpStringFormat* stringFormat = nullptr;
     GpFont* font = nullptr;  // null when the family could not be made
@@ -29,6 +46,9 @@ struct FontSet {
     GpSolidFill* secondBrush = nullptr;  // made only for a style with the glow bit
     std::int32_t hasSecondBrush = 0;     // 1 when the text is drawn with a glow
     TextStyle style;                     // a deep copy of the style the set was made from
+    // The halos last drawn with this set, the newest first (a glow set only). Drawing fills it, so it
+    // changes under a const set; UI thread only like the rest.
+    mutable std::vector<GlowHalo> halos;
 
     FontSet() = default;
     FontSet(const FontSet&) = delete;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/ControlCompose.h"
 #include "controls/ControlDrawing.h"
 #include "framework/Drawing.h"
 #include "framework/SkinResources.h"
@@ -383,6 +384,8 @@ void AlbumGridView::UpdateScrollRange() {
 }
 
 void AlbumGridView::Update() {
+    // The scroll bar's repaint and the grid's reach the window as one picture.
+    const ComposeBatch one_picture(GetHostWindow());
     UpdateScrollRange();
     Refresh();
 }
@@ -390,12 +393,17 @@ void AlbumGridView::Update() {
 void AlbumGridView::OnWheel(std::int32_t notches) {
     if (!m_scroll_bar.Visible()) return;
     const std::int64_t wanted = static_cast<std::int64_t>(m_scroll_bar.m_value) - static_cast<std::int64_t>(notches) * kWheelStep;
+    // The value event's own refresh would paint the grid once more, only to be painted over by the
+    // Update below: the wheel paints the grid once, and shows the bar and the grid as one picture.
+    const ComposeBatch one_picture(GetHostWindow());
+    m_moving_bar = true;
     m_scroll_bar.SetValue(static_cast<std::int32_t>(std::clamp<std::int64_t>(wanted, INT32_MIN, INT32_MAX)));
+    m_moving_bar = false;
     Update();
 }
 
 void AlbumGridView::OnChildEvent(ObjectHandle sender, const ControlEventRecord& /*record*/) {
-    if (sender == m_scroll_bar.GetHandle()) Refresh();
+    if (sender == m_scroll_bar.GetHandle() && !m_moving_bar) Refresh();
 }
 
 // --- Painting ------------------------------------------------------------------------------------------------

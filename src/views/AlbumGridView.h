@@ -125,6 +125,7 @@ class AlbumGridView : public Control {
     std::string m_playing_album;
     ARGB m_colour = 0;  // kept, not read
     DWORD m_thread = 0;  // the creating thread; 0 before Create
+    bool m_moving_bar = false;  // the wheel is setting the scroll bar's value; Update repaints after
 
   private:
     // A filler on another thread is a programmer error: the grid belongs to the thread that created it.

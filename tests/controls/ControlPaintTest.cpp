@@ -5,6 +5,7 @@
 
 #include "ControlsTestEnv.h"
 #include "RecorderControl.h"
+#include "controls/ControlCompose.h"
 #include "platform/testing/WindowHooks.h"
 
 using orvo::test::Composed;
@@ -169,4 +170,46 @@ TEST_F(ControlPaintTest, DisablingRefreshesAndPaintAlwaysPresents) {
     EXPECT_FALSE(a.Disabled(false));
     EXPECT_EQ(Log(), (Strings{"a.enabled 0", "a.enabled 1"}));
     EXPECT_EQ(a.m_draws, draws + 2);
+}
+
+TEST_F(ControlPaintTest, ABatchShowsItsRepaintsAsOnePictureWhenItEnds) {
+    constexpr ARGB kGreenHalf = 0x8000FF00;
+    RecorderControl a("a", kRed), b("b", kGreenHalf);
+    a.Create(window.Handle(), RectRecord{20, 20, 60, 40}, WideText{}, true);
+    b.Create(window.Handle(), RectRecord{50, 30, 60, 40}, WideText{}, true);
+    SkinWindow other;
+    orvo::test::CreateHostWindow(other);
+    RecorderControl elsewhere("elsewhere", kBlue);
+    elsewhere.Create(other.Handle(), RectRecord{10, 10, 20, 20}, WideText{}, true);
+    {
+        const ComposeBatch outer(window.Hwnd());
+        {
+            const ComposeBatch inner(window.Hwnd());
+            const ComposeBatch another_window(other.Hwnd());  // not batched: the first window's batch gathers
+            a.Refresh();
+            elsewhere.Refresh();
+            EXPECT_TRUE(Near(Presented(other).At(15, 15), kBlue)) << "the other window shows at once";
+        }
+        b.Refresh();
+        a.Refresh();  // the bottom one again: b is blended over it when the batch ends
+        EXPECT_EQ(a.m_draws, 2) << "back buffers are painted at once";
+        for (const auto& pixels : {Composed(window), Presented(window)}) {
+            EXPECT_TRUE(Near(pixels.At(30, 30), kBackground)) << "nothing is blended or shown before the end";
+        }
+    }
+    const auto composed = Composed(window);
+    const auto presented = Presented(window);
+    for (const auto* pixels : {&composed, &presented}) {
+        EXPECT_TRUE(Near(pixels->At(30, 30), kRed));
+        EXPECT_TRUE(Near(pixels->At(60, 40), Over(kGreenHalf, kRed)));
+        EXPECT_TRUE(Near(pixels->At(100, 60), Over(kGreenHalf, kBackground)));
+        EXPECT_TRUE(Near(pixels->At(150, 60), kBackground));
+    }
+
+    // After the batch, repaints show at once again.
+    a.m_colour = kBlue;
+    a.Refresh();
+    EXPECT_TRUE(Near(Presented(window).At(30, 30), kBlue));
+    elsewhere.Destroy();
+    other.Destroy();
 }

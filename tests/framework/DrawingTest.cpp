@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "FrameworkTestEnv.h"
 #include "TestImages.h"
@@ -205,6 +206,44 @@ TEST_F(DrawingTest, GlowTextDrawsWhereItWasMeasured) {
     BackBuffer small = CreateBackBuffer(40, 40);
     DrawSkinText(small.graphics, set, WideTextFromUtf8("x"), RectF{0, 0, 2, 40}, true);
     SUCCEED();
+}
+
+// A set keeps the halos it made; each text in each box must still draw exactly what a new set draws,
+// whichever texts came before, and after more texts than the set keeps.
+TEST_F(DrawingTest, KeptHalosDrawWhatANewSetDraws) {
+    TextStyle style = MakeTextStyle(4096, std::nullopt, 16, 0xFFFFFFFF, 0xFFFF0000);
+    FontSet kept = CreateFontSet(style);
+    struct Case {
+        const char* text;
+        RectF rect;
+        bool exact;
+    };
+    const std::vector<Case> cases = {
+        {"first", {4, 4, 120, 24}, true},   {"first", {4, 4, 120, 24}, true},  // drawn again: kept
+        {"first", {4, 4, 90, 24}, true},    {"first", {4, 4, 120, 24}, false},  // other boxes
+        {"second", {4, 4, 120, 24}, true},  {"a", {0, 0, 30, 20}, true},        {"b", {0, 0, 30, 20}, true},
+        {"c", {0, 0, 30, 20}, true},        {"d", {0, 0, 30, 20}, true},        {"e", {0, 0, 30, 20}, true},
+        {"f", {0, 0, 30, 20}, true},        {"g", {0, 0, 30, 20}, true},        {"first", {4, 4, 120, 24}, true},
+        {"second", {4, 4, 120, 24}, true},
+    };
+    const auto pixels = [](const BackBuffer& buffer) {
+        orvo::gdi::DcPixels p;
+        EXPECT_TRUE(orvo::gdi::GetDcPixels(buffer.dc, &p));
+        return std::vector<std::uint32_t>(p.data, p.data + p.height * (p.stride / 4));
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        BackBuffer with_kept = CreateBackBuffer(130, 32);
+        DrawSkinText(with_kept.graphics, kept, WideTextFromUtf8(c.text), c.rect, c.exact);
+        TextStyle fresh_style = MakeTextStyle(4096, std::nullopt, 16, 0xFFFFFFFF, 0xFFFF0000);
+        FontSet fresh = CreateFontSet(fresh_style);
+        BackBuffer with_fresh = CreateBackBuffer(130, 32);
+        DrawSkinText(with_fresh.graphics, fresh, WideTextFromUtf8(c.text), c.rect, c.exact);
+        EXPECT_EQ(pixels(with_kept), pixels(with_fresh)) << "case " << i << ": " << c.text;
+    }
+    EXPECT_LE(kept.halos.size(), 8u) << "a set keeps a few halos, not every text it ever drew";
+    FreeFontSet(kept);
+    EXPECT_TRUE(kept.halos.empty());
 }
 
 TEST_F(DrawingTest, NineGridKeepsCornersAndStretchesTheRest) {

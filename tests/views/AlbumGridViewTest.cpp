@@ -126,6 +126,44 @@ TEST_F(AlbumGridViewTest, ScrollRangeAndWheel) {
     EXPECT_EQ(grid.m_scroll_bar.SetValue(), 0);
 }
 
+// One wheel notch is one picture: the grid paints once (not once more for the scroll bar's value
+// event) and the window then shows exactly what a full repaint at the new place shows. A drag of the
+// bar (its value set from outside) still repaints the grid.
+TEST_F(AlbumGridViewTest, AWheelNotchPaintsTheGridOnceAndShowsTheWholePicture) {
+    struct CountingGrid : AlbumGridView {
+        int paints = 0;
+        void Paint(GpGraphics* graphics) override {
+            ++paints;
+            AlbumGridView::Paint(graphics);
+        }
+    };
+    grid.Destroy();
+    CountingGrid counted;
+    ASSERT_TRUE(counted.Create(window.Handle(), RectRecord{0, kTop, 562, 467}));
+    for (int i = 1; i <= 30; ++i) {
+        const std::int32_t tile = counted.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer",
+                                                   orvo::test::SolidBmp(105, 97, 0x102030u * static_cast<std::uint32_t>(i)));
+        counted.AddSong(tile, i, "T", "song", "singer", "03:00", "/m", "vid", 5, 2, 1, "album", 0, 0, "jl", "2020", "pop");
+    }
+    counted.Update();
+    counted.m_hover = 2;
+    counted.SetPlayingAlbum("album 7");
+    hooks::PumpMessages();
+    for (const std::int32_t notches : {-1, -3, 2}) {
+        const int before = counted.paints;
+        counted.OnWheel(notches);
+        EXPECT_EQ(counted.paints, before + 1) << notches;
+        const orvo::testing::Pixels shown = orvo::test::Presented(window);
+        counted.Refresh();
+        const orvo::testing::Pixels repainted = orvo::test::Presented(window);
+        EXPECT_TRUE(shown.data == repainted.data) << "after " << notches << " notches the window shows a stale part";
+    }
+    const int before = counted.paints;
+    counted.m_scroll_bar.SetValue(counted.m_scroll_bar.SetValue() + 50);
+    EXPECT_EQ(counted.paints, before + 1) << "the bar moved from outside repaints the grid";
+    counted.Destroy();
+}
+
 TEST_F(AlbumGridViewTest, SongKeysAndSelectionStayInRange) {
     EXPECT_EQ(grid.SelectedName(), "");
     EXPECT_EQ(grid.SelectedYear(), Gbk("未知"));
