@@ -1,11 +1,14 @@
 // For the record: a command and its answer between two processes (this one holds the main window,
 // a peer process the companion's command window, whose hook answers by looking the main window up
 // by class and title part and posting to it, as PostMainNotification does), next to a bare 40-byte
-// datagram ping-pong between the same two processes. 30 top-level windows are registered, as with
-// the main program running.
+// datagram ping-pong between the same two processes. 30 top-level windows are registered, 28 of
+// them extra windows of the peer, so one of the two look-ups reads the records of another program's
+// many windows, as the companion's look-up of the main program's window does. Beside them, that
+// look-up alone and a bare listing of the registry (open the folder, read each record once).
 // Run: build/bin/link_roundtrip_bench (the peer is this program started again with --peer).
 
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -67,6 +70,11 @@ int RunPeer() {
     wc.lpfnWndProc = PeerProc;
     wc.lpszClassName = u"windowsorvo.dll";
     if (!RegisterClassExW(&wc)) return 3;
+    wc.lpszClassName = u"Bench.Other";
+    if (!RegisterClassExW(&wc)) return 3;
+    for (int i = 0; i < 28; ++i) {
+        CreateWindowExW(0, u"Bench.Other", u"other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    }
     if (!CreateWindowExW(0, u"windowsorvo.dll", u"peripheral", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                          nullptr)) {
         return 4;
@@ -80,6 +88,7 @@ int RunPeer() {
 // ---- the bench (the main program's end) ----
 
 std::atomic<int> s_answers{0};
+std::string s_folder;
 int s_socket = -1;
 pid_t s_peer = -1;
 
@@ -106,23 +115,18 @@ void EndPeer() {
     s_peer = -1;
 }
 
-// The main window and 28 other windows here, the command window in the peer: 30 registered.
+// The main window here, the command window and 28 other windows in the peer: 30 registered.
 bool SetUp() {
     std::string pattern = "/tmp/orvo-bench-rt-XXXXXX";
     if (!::mkdtemp(pattern.data())) return false;
     ::setenv("XDG_RUNTIME_DIR", pattern.c_str(), 1);
     orvo::testing::UseHeadlessDisplay();
     orvo::clock::UseReal();
-    for (const char16_t* name : {u"Bench.Other", u"windowsorvo.win"}) {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = MainProc;
-        wc.lpszClassName = name;
-        RegisterClassExW(&wc);
-    }
-    for (int i = 0; i < 28; ++i) {
-        CreateWindowExW(0, u"Bench.Other", u"other", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
-    }
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = MainProc;
+    wc.lpszClassName = u"windowsorvo.win";
+    RegisterClassExW(&wc);
     CreateWindowExW(0, u"windowsorvo.win", u"Band - Song - Orvo player", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                     nullptr, nullptr);
 
@@ -142,6 +146,8 @@ bool SetUp() {
     ::close(sockets[1]);
     if (spawned != 0) return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    s_folder = pattern + "/orvo";
+    // Ready once all 29 of the peer's windows are registered (the command window is made last).
     while (!FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass)) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -170,6 +176,32 @@ void BM_BareDatagramPingPong(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BareDatagramPingPong)->UseRealTime();
+
+// The look-up of the command window alone: the records of the peer's 29 windows are read.
+void BM_LookUpAcrossProcesses(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass));
+}
+BENCHMARK(BM_LookUpAcrossProcesses)->UseRealTime();
+
+void BM_BareRegistryListing(benchmark::State& state) {
+    char buffer[4096];
+    for (auto _ : state) {
+        DIR* dir = ::opendir(s_folder.c_str());
+        size_t bytes = 0;
+        while (dirent* entry = dir ? ::readdir(dir) : nullptr) {
+            const std::string name = entry->d_name;
+            if (name.size() < 4 || name.compare(name.size() - 4, 4, ".win") != 0) continue;
+            const int fd = ::open((s_folder + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            bytes += n > 0 ? static_cast<size_t>(n) : 0;
+            ::close(fd);
+        }
+        if (dir) ::closedir(dir);
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+BENCHMARK(BM_BareRegistryListing)->UseRealTime();
 
 }  // namespace
 

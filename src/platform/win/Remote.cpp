@@ -20,6 +20,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include <map>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "platform/kernel/CodePage.h"
@@ -220,19 +222,31 @@ std::string Encode(const Record& r) {
     return out.str();
 }
 
-bool Decode(const std::string& text, Record* r) {
-    std::istringstream in(text);
-    std::string magic;
-    if (!std::getline(in, magic) || magic != "ORVO2") return false;
-    auto read_text = [&](std::string* out) {
-        size_t size = 0;
-        if (!(in >> size) || size > 65536) return false;
-        in.get();
-        out->resize(size);
-        return static_cast<bool>(in.read(out->data(), static_cast<std::streamsize>(size)));
+// A decimal number and its '\n' at `at`, which moves past them; false when there is none.
+bool ReadNumberLine(std::string_view text, size_t& at, uint64_t* value) {
+    const size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) return false;
+    const auto [stop, error] = std::from_chars(text.data() + at, text.data() + end, *value);
+    if (error != std::errc() || stop != text.data() + end) return false;
+    at = end + 1;
+    return true;
+}
+
+bool Decode(std::string_view text, Record* r) {
+    constexpr std::string_view kMagicLine = "ORVO2\n";
+    if (text.substr(0, kMagicLine.size()) != kMagicLine) return false;
+    size_t at = kMagicLine.size();
+    const auto read_text = [&](std::string* out) {
+        uint64_t size = 0;
+        if (!ReadNumberLine(text, at, &size) || size > 65536 || text.size() - at < size) return false;
+        out->assign(text.substr(at, size));
+        at += size;
+        if (at < text.size() && text[at] == '\n') ++at;
+        return true;
     };
-    if (!(in >> r->pid >> r->start_time)) return false;
-    in.get();
+    uint64_t pid = 0;
+    if (!ReadNumberLine(text, at, &pid) || pid > UINT32_MAX || !ReadNumberLine(text, at, &r->start_time)) return false;
+    r->pid = static_cast<uint32_t>(pid);
     return read_text(&r->class_name) && read_text(&r->title);
 }
 
@@ -252,12 +266,23 @@ void WriteRecord(const Window& w) {
     std::rename(temp.c_str(), (name + ".win").c_str());
 }
 
+// With plain system calls: every look-up of another program's window reads each of its records.
 bool ReadRecord(const std::string& path, Record* r) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::stringstream text;
-    text << in.rdbuf();
-    return Decode(text.str(), r);
+    // The head and two texts of at most 64 KiB each: anything longer is no record of ours.
+    constexpr size_t kLongestRecord = 2 * 65536 + 128;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        text.append(buffer, static_cast<size_t>(n));
+        if (text.size() > kLongestRecord) break;
+    }
+    ::close(fd);
+    return text.size() <= kLongestRecord && Decode(text, r);
 }
 
 void RemoveProcessFiles(const std::string& folder, uint32_t pid) {
@@ -280,13 +305,28 @@ void UnregisterRemoteWindow(HWND hwnd) {
     ::unlink((folder + "/" + Hex(reinterpret_cast<uintptr_t>(hwnd)) + ".win").c_str());
 }
 
-bool IsRemoteWindowAlive(HWND hwnd) {
+namespace {
+
+// The window's record when the window is alive: the record names the process the handle names,
+// and that process still runs with the start time recorded.
+bool ReadLiveRecord(HWND hwnd, Record* r) {
     const std::string folder = Folder();
-    Record r;
-    if (folder.empty() || !ReadRecord(folder + "/" + Hex(reinterpret_cast<uintptr_t>(hwnd)) + ".win", &r)) {
+    if (folder.empty() || !ReadRecord(folder + "/" + Hex(reinterpret_cast<uintptr_t>(hwnd)) + ".win", r)) {
         return false;
     }
-    return r.pid == PidOf(hwnd) && ProcessAlive(r.pid) && ProcessStartTime(r.pid) == r.start_time;
+    return r->pid == PidOf(hwnd) && ProcessAlive(r->pid) && ProcessStartTime(r->pid) == r->start_time;
+}
+
+}  // namespace
+
+bool IsRemoteWindowAlive(HWND hwnd) {
+    Record r;
+    return ReadLiveRecord(hwnd, &r);
+}
+
+std::u16string RemoteWindowTitle(HWND hwnd) {
+    Record r;
+    return ReadLiveRecord(hwnd, &r) ? orvo::cp::Utf8ToWide(r.title) : std::u16string();
 }
 
 std::vector<RemoteWindow> ListRemoteWindows() {
@@ -295,6 +335,7 @@ std::vector<RemoteWindow> ListRemoteWindows() {
     if (folder.empty()) return out;
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return out;
+    std::map<uint32_t, bool> alive;            // asked once per process and listing
     std::map<uint32_t, uint64_t> start_times;  // read once per process and listing
     while (dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
@@ -304,7 +345,9 @@ std::vector<RemoteWindow> ListRemoteWindows() {
         if (PidOf(hwnd) == CurrentPid()) continue;  // our own windows are listed from memory
         Record r;
         if (!ReadRecord(folder + "/" + name, &r) || r.pid != PidOf(hwnd)) continue;
-        if (!ProcessAlive(r.pid)) {
+        auto living = alive.find(r.pid);
+        if (living == alive.end()) living = alive.emplace(r.pid, ProcessAlive(r.pid)).first;
+        if (!living->second) {
             // Left behind by a process that ended without cleaning up.
             ::unlink((folder + "/" + name).c_str());
             RemoveProcessFiles(folder, r.pid);

@@ -238,12 +238,8 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
 
 namespace {
 
-std::u16string RemoteTitle(HWND hwnd) {
-    for (const auto& r : ListRemoteWindows()) {
-        if (r.hwnd == hwnd) return r.title;
-    }
-    return {};
-}
+// One record read, not the whole registry listed: a look-up by title reads each title it tests.
+std::u16string RemoteTitle(HWND hwnd) { return RemoteWindowTitle(hwnd); }
 
 }  // namespace
 

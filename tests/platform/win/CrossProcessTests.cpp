@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "WinTestSupport.h"
+#include "platform/kernel/CodePage.h"
 
 extern char** environ;
 
@@ -24,6 +25,9 @@ using namespace orvo::testing;
 constexpr UINT kCommand = 521;  // the programs' message between them
 constexpr UINT kReply = 522;
 const char* const kShared = "Orvo.Test.SharedMessage";
+
+// Added to the peer's title by the peer: a line break and Chinese text travel in the record too.
+std::string RenamedSuffix() { return orvo::cp::Utf8ToAnsi(" renamed\n第二行"); }
 
 HWND WaitForWindow(const char* title) {
     for (int i = 0; i < 500; ++i) {
@@ -62,7 +66,7 @@ TEST(CrossProcess, Peer) {
     MSG m;
     ASSERT_TRUE(WaitForMessage(kCommand, &m));
     EXPECT_EQ(m.hwnd, hwnd);
-    SetWindowTextA(hwnd, (std::string(title) + " renamed").c_str());
+    SetWindowTextA(hwnd, (std::string(title) + RenamedSuffix()).c_str());
     HWND parent = FindWindowA("Test.Plain", parent_title);
     ASSERT_NE(parent, nullptr);
     EXPECT_TRUE(PostMessageA(parent, kReply, m.wParam + m.lParam, RegisterWindowMessageA(kShared)));
@@ -121,7 +125,11 @@ TEST(CrossProcess, PostedMessagesReachTheOtherProgram) {
     EXPECT_EQ(static_cast<UINT>(reply.lParam), shared);
     // Titles are read when FindWindow is called.
     EXPECT_EQ(FindWindowA(nullptr, peer_title.c_str()), nullptr);
-    EXPECT_EQ(FindWindowA("test.plain", (peer_title + " renamed").c_str()), peer);
+    const std::string renamed = peer_title + RenamedSuffix();
+    EXPECT_EQ(FindWindowA("test.plain", renamed.c_str()), peer);
+    EXPECT_EQ(GetWindowTextLengthA(peer), static_cast<int>(renamed.size()));
+    EXPECT_EQ(GetWindowTextA(peer, text, sizeof text), static_cast<int>(renamed.size()));
+    EXPECT_EQ(std::string(text), renamed);
 
     ShowWindow(peer, SW_SHOW);  // carried out over there, before the post that follows
     ASSERT_TRUE(PostMessageA(peer, kCommand + 2, 0, 0));

@@ -325,6 +325,9 @@ struct RemoteWindow {
     std::u16string title;
 };
 std::vector<RemoteWindow> ListRemoteWindows();
+// The title of one live window of another program, read from its record alone; empty when the
+// window is gone.
+std::u16string RemoteWindowTitle(HWND hwnd);
 UINT RegisterSharedMessage(const std::u16string& folded_name);
 
 // Text helpers.
