@@ -302,6 +302,8 @@ std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, s
         MainPlayQueue.Hide();
     } else if (event == kEventClick && is_button(2)) {
         MainPlayQueue.Clear();
+        // The transport bar's count follows the emptied queue instead of keeping the old number.
+        MainLabels[2].SetTextAnsi(std::to_string(MainPlayQueue.Count()));
     } else if (event == kEventRowDoubleClick && sender == MainPlayQueue.ListHandle()) {
         const std::int32_t row = MainPlayQueue.GetCurrent();
         if (row != 0) PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);

@@ -225,6 +225,17 @@ TEST_F(ControllerTest, QueueDoubleClickPlaysFromTheQueue) {
     EXPECT_EQ(PlayerState[1], kSourcePlayQueue);
 }
 
+TEST_F(ControllerTest, QueueDeleteButtonEmptiesTheQueueAndItsCount) {
+    const std::string song = SineFile("wav", 1.0);
+    MainPlayQueue.AddItem(A("一"), "", "", song, "", 1, 0, 0, 0, "", "", 0);
+    MainPlayQueue.AddItem(A("二"), "", "", song, "", 2, 0, 0, 0, "", "", 0);
+    MainLabels[2].SetTextAnsi("2");
+    ASSERT_NE(MainPlayQueue.GetButtonHandle(2), 0u);
+    OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.GetButtonHandle(2), 1, 0, 0, 0, 0, 0);
+    EXPECT_EQ(MainPlayQueue.Count(), 0);
+    EXPECT_EQ(MainLabels[2].GetTextAnsi(), "0");
+}
+
 TEST_F(ControllerTest, StartupLoadHandsEveryGroupOverInOrder) {
     const std::string song = SineFile("wav", 1.0);
     constexpr int kGroups = 60;
