@@ -318,6 +318,9 @@ XScreen::~XScreen() {
 
 bool XScreen::Start(int width, int height) {
     if (!m_server.Start(width, height)) return false;
+    // A window the programs destroy between a look-up's steps gives BadWindow; Xlib's own handler
+    // would end the test process, so errors are ignored (each call then reports no data).
+    XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     m_x = XOpenDisplay(m_server.Display().c_str());
     return m_x != nullptr;
 }

@@ -1,0 +1,232 @@
+// The companion's own windows in the real Player on an Xvfb screen (sdl backend), beside a stand-in
+// main window and the loopback stand-in server: the settings window on its pages 1, 3 and 4 (the
+// struck-through spectrum styles), the theme window, and the about window before and after an update
+// check that found a newer version, its notes box with a selection dragged across two lines and the
+// caret showing. Each screenshot is saved (ORVO_LOOK_DIR) and probed where the window puts its parts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../shell/StandInWindow.h"
+#include "E2eSupport.h"
+#include "StandinServer.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/testing/PixelReadback.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/testing/XvfbServer.h"
+#include "platform/win/Message.h"
+#include "shell/common/CompanionLink.h"
+#include "shell/common/WindowSearch.h"
+
+namespace {
+
+using orvo::e2e::Millis;
+using orvo::e2e::ScreenWindow;
+using orvo::testing::Pixels;
+using std::chrono::seconds;
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+// The companion windows' ground, RGB(47, 50, 56).
+constexpr std::uint32_t kWindowGround = 0x2F3238;
+
+std::uint32_t Rgb(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
+int Red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
+int Green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
+int Blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
+bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
+    return std::abs(Red(a) - Red(b)) <= tolerance && std::abs(Green(a) - Green(b)) <= tolerance &&
+           std::abs(Blue(a) - Blue(b)) <= tolerance;
+}
+bool Light(std::uint32_t p) { return Red(p) > 0xB0 && Green(p) > 0xB0 && Blue(p) > 0xB0; }
+
+class CompanionWindowsOnXvfb : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(m_screen.Start(kScreenWidth, kScreenHeight));
+        ASSERT_TRUE(m_folder.Ok()) << m_folder.Error();
+        ASSERT_TRUE(m_server.Start());
+        orvo::test::StandinAnswer feed;
+        feed.body = "#v:4.1@v#s:修复了歌词窗口的若干问题<br/>新的主题与配色方案<br/>更快的歌词搜索@s"
+                    "#url:https://dl.example/orvo-4.1@url";
+        ASSERT_TRUE(m_server.Route("/space/detail.php", feed));
+        ASSERT_TRUE(m_folder.Write("Bin/config/Setting.ini",
+                                   "[Player]\r\nVersion=4.0\r\nPlayMode=4\r\n[Setting]\r\nStartWithWindows=2\r\nspeSet=6\r\n"
+                                   "[Services]\r\nUpdateFeed=" + m_server.Base() +
+                                   "\r\nUpdateFeedTextId=7\r\nUpdateFeedR=r\r\nUpdateFeedSu=u\r\n"));
+        ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());  // this process only looks windows up and posts
+        ASSERT_TRUE(m_main.Start({kMainWindowClass, kMainWindowTitlePart, "", 0}));
+        ASSERT_NE(m_main.WaitForWindow(), nullptr);
+        // The companion meets the stand-in in this test process's runtime folder.
+        orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(m_folder, m_screen.Display());
+        env.Set("XDG_RUNTIME_DIR", orvo::test::PrivateRuntimeFolder());
+        ASSERT_TRUE(m_player.Start(m_folder.Path("Player"), {}, env, m_folder.folder(), m_folder.root() / "companion"));
+        ASSERT_TRUE(orvo::e2e::WaitUntil(
+            [] { return FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass) != nullptr; }, seconds(20)))
+            << m_player.ErrorOutput();
+    }
+
+    // Opens a window by its command and waits until it is on the screen, drawn.
+    std::optional<ScreenWindow> Open(CompanionCommand command, const std::string& title_part) {
+        SendCompanionCommand(command);
+        std::optional<ScreenWindow> window = m_screen.WaitForWindow(title_part, seconds(15));
+        if (!window) return window;
+        m_window = *window;
+        if (!ScreenShows([&] { return Near(At(m_window.width / 2, m_window.height - 3), kWindowGround, 12); })) return {};
+        return window;
+    }
+    // Closes the window through its own close message, as its caption button does.
+    bool Close(const std::string& title_part) {
+        const HWND window = FindWindowByTitlePart(orvo::cp::Utf8ToAnsi(title_part), "Orvo.WindowClass.Window");
+        if (!window) return false;
+        PostMessageA(window, WM_CLOSE, 0, 0);
+        return orvo::e2e::WaitUntil([&] { return !m_screen.FindWindow(title_part).has_value(); }, seconds(10));
+    }
+
+    std::uint32_t At(int x, int y) const { return Rgb(m_shot.At(m_window.left + x, m_window.top + y)); }
+    template <typename Condition>
+    bool ScreenShows(Condition condition, Millis limit = seconds(15)) {
+        const bool shown = orvo::e2e::WaitUntil([&] {
+            m_shot = m_screen.Screenshot();
+            return m_shot.width == kScreenWidth && condition();
+        }, limit, Millis(100));
+        if (!shown) Save("companion-unexpected");  // what the screen showed instead
+        return shown;
+    }
+    void Save(const std::string& name) { orvo::testing::SaveForLooking(m_shot, name); }
+    void Click(int x, int y) { m_screen.Click(m_window.left + x, m_window.top + y); }
+    // Pixels in a rectangle of window coordinates that satisfy `test`.
+    template <typename Test>
+    int Count(int left, int top, int width, int height, Test test) const {
+        int found = 0;
+        for (int y = top; y < top + height; ++y) {
+            for (int x = left; x < left + width; ++x) found += test(At(x, y)) ? 1 : 0;
+        }
+        return found;
+    }
+    // The longest horizontal run of lit pixels in a rectangle (a struck-through caption's line, drawn
+    // grey where it falls between two pixel rows).
+    int LongestLitRun(int left, int top, int width, int height) const {
+        int longest = 0;
+        for (int y = top; y < top + height; ++y) {
+            int run = 0;
+            for (int x = left; x < left + width; ++x) {
+                const std::uint32_t p = At(x, y);
+                run = Red(p) > 0x80 && Green(p) > 0x80 && Blue(p) > 0x80 ? run + 1 : 0;
+                longest = std::max(longest, run);
+            }
+        }
+        return longest;
+    }
+
+    orvo::e2e::XScreen m_screen;
+    orvo::e2e::ProgramFolder m_folder;
+    orvo::test::StandinServer m_server;
+    orvo::test::StandInWindow m_main;
+    orvo::e2e::RunningProgram m_player;
+    ScreenWindow m_window;
+    Pixels m_shot;
+};
+
+TEST_F(CompanionWindowsOnXvfb, SettingsPagesAndTheThemeWindow) {
+    ASSERT_TRUE(Open(CompanionCommand::OpenSettings, "设置 Orvo player").has_value()) << m_player.ErrorOutput();
+    EXPECT_EQ(m_window.width, 560);
+    EXPECT_EQ(m_window.height, 450);
+    Save("companion-settings-page1");
+    // "确定" in its blue, "取消" in its grey, at the bottom right.
+    EXPECT_TRUE(Near(At(440 + 6, 412 + 15), 0x1286B3, 12)) << std::hex << At(446, 427);
+    EXPECT_TRUE(Near(At(320 + 6, 412 + 15), 0x45484E, 12)) << std::hex << At(326, 427);
+    // Page 1's checked option (StartWithWindows 2: the second) has its green mark; the others show
+    // only their orange ring.
+    const auto marked = [&](int page_x, int page_y) {
+        return Count(120 + page_x, 33 + page_y + 15, 18, 20,
+                     [](std::uint32_t p) { return Green(p) > 0x90 && Red(p) < 0x80 && Blue(p) > 0x60; });
+    };
+    EXPECT_GT(marked(10, 70), 10) << "the second top-display option is not checked";
+    EXPECT_EQ(marked(10, 40), 0);
+
+    // Page 3 (its tab is the third): the play modes, mode 4 checked.
+    Click(60, 33 + 31 * 2 + 15);
+    ASSERT_TRUE(ScreenShows([&] { return marked(10, 140) > 10; })) << "page 3 with mode 4 checked";
+    Save("companion-settings-page3");
+    EXPECT_EQ(marked(10, 40), 0);
+
+    // Page 4: the spectrum styles, 9 to 12 struck through, style 6 checked: the options are numbered
+    // down the columns and captioned across the rows, so the sixth option reads "7.太极".
+    Click(60, 33 + 31 * 3 + 15);
+    ASSERT_TRUE(ScreenShows([&] { return marked(10, 160) > 10; })) << "page 4 with style 6 checked";
+    Save("companion-settings-page4");
+    const int struck = LongestLitRun(120 + 10 + 18, 33 + 220 + 10, 120, 30);  // "11.跑马灯"
+    const int plain = LongestLitRun(120 + 10 + 18, 33 + 130 + 10, 120, 30);   // "5.魔幻"
+    EXPECT_GT(struck, 40) << "option 11 shows no line through its caption";
+    EXPECT_LT(plain, 25) << "option 5 is struck through";
+
+    // "取消" closes it.
+    Click(320 + 50, 412 + 15);
+    EXPECT_TRUE(orvo::e2e::WaitUntil([&] { return !m_screen.FindWindow("设置 Orvo player").has_value(); }, seconds(10)));
+
+    ASSERT_TRUE(Open(CompanionCommand::OpenTheme, "主题、配色 Orvo player").has_value());
+    Save("companion-theme");
+    // The bar across the window under the caption, white alpha 180 on the ground.
+    EXPECT_GT(Count(0, 25, 560, 10, Light), 400) << "no bar under the caption";
+    EXPECT_TRUE(Close("主题、配色 Orvo player"));
+}
+
+TEST_F(CompanionWindowsOnXvfb, AboutWindowFindsANewerVersionAndItsNotesTakeASelection) {
+    ASSERT_TRUE(Open(CompanionCommand::OpenAbout, "关于 player").has_value()) << m_player.ErrorOutput();
+    EXPECT_EQ(m_window.width, 500);
+    EXPECT_EQ(m_window.height, 460);
+    Save("companion-about");
+    // The top band in RGB(57, 60, 66) beside the logo; the logo drawn; "检查更新" shown.
+    EXPECT_TRUE(Near(At(40, 120), 0x393C42, 6)) << std::hex << At(40, 120);
+    EXPECT_GT(Count(120, 66, 100, 100, [](std::uint32_t p) { return !Near(p, 0x393C42, 10); }), 1000) << "no logo";
+    EXPECT_GT(Count(20, 420, 90, 30, Light), 20) << "no \"检查更新\"";
+
+    // The check: the window becomes "升级 player" and shows the newer version, the notes and the
+    // download button; the other buttons are gone.
+    Click(20 + 45, 420 + 15);
+    ASSERT_TRUE(m_screen.WaitForWindow("升级 player", seconds(15)).has_value());
+    ASSERT_TRUE(m_server.WaitForRequests(1));
+    const auto download_shown = [&] {
+        return Count(250, 140, 80, 30, [](std::uint32_t p) { return Red(p) > Blue(p) + 60 && Green(p) > Blue(p) + 60; }) > 500;
+    };
+    ASSERT_TRUE(ScreenShows(download_shown)) << "no \"下载更新\" button";
+    ASSERT_TRUE(ScreenShows([&] { return Count(11, 210, 480, 60, Light) > 100; })) << "no notes";
+    Save("companion-about-newer-version");
+    EXPECT_LT(Count(20, 420, 480, 30, Light), 5) << "the bottom buttons are still shown";
+
+    // A drag from the first note line into the second selects across both: the orange fill on both
+    // lines, the red caret at the drag's end.
+    int first_line = -1, second_line = -1;
+    for (int y = 210; y < 300; ++y) {
+        const bool text = Count(11, y, 300, 1, Light) > 0;
+        if (text && first_line < 0) first_line = y;
+        if (!text && first_line >= 0 && second_line < 0 && y > first_line + 8) second_line = -2;
+        if (text && second_line == -2) {
+            second_line = y;
+            break;
+        }
+    }
+    ASSERT_GT(first_line, 0);
+    ASSERT_GT(second_line, first_line);
+    const int step = second_line - first_line;
+    m_screen.Drag(m_window.left + 11 + 40, m_window.top + first_line + step / 2 - 2, m_window.left + 11 + 120,
+                  m_window.top + second_line + step / 2 - 2);
+    const auto orange = [](std::uint32_t p) { return Red(p) > 0xE0 && Green(p) > 0x60 && Green(p) < 0xA0 && Blue(p) < 0x40; };
+    ASSERT_TRUE(ScreenShows([&] {
+        return Count(11, first_line - 2, 480, step, orange) > 200 && Count(11, second_line - 2, 480, step, orange) > 100;
+    })) << "no selection across the two lines";
+    // The caret blinks every 500 ms: photographed when it shows.
+    const auto red_caret = [](std::uint32_t p) { return Red(p) > 0xE0 && Green(p) < 0x40 && Blue(p) < 0x40; };
+    EXPECT_TRUE(ScreenShows([&] { return Count(11 + 100, second_line - 4, 40, step + 4, red_caret) >= 8; }))
+        << "no caret at the drag's end";
+    Save("companion-about-notes-selection");
+}
+
+}  // namespace
