@@ -72,14 +72,18 @@ class CompanionWindowsOnXvfb : public ::testing::Test {
             << m_player.ErrorOutput();
     }
 
-    // Opens a window by its command and waits until it is on the screen, drawn.
+    // Opens a window by its command and waits until it is on the screen, drawn. The place is read
+    // again with every look: a window is mapped first and centred after.
     std::optional<ScreenWindow> Open(CompanionCommand command, const std::string& title_part) {
         SendCompanionCommand(command);
-        std::optional<ScreenWindow> window = m_screen.WaitForWindow(title_part, seconds(15));
-        if (!window) return window;
-        m_window = *window;
-        if (!ScreenShows([&] { return Near(At(m_window.width / 2, m_window.height - 3), kWindowGround, 12); })) return {};
-        return window;
+        const bool shown = ScreenShows([&] {
+            const std::optional<ScreenWindow> window = m_screen.FindWindow(title_part);
+            if (!window) return false;
+            m_window = *window;
+            return Near(At(m_window.width / 2, m_window.height - 3), kWindowGround, 12);
+        }, seconds(30));
+        if (!shown) return std::nullopt;
+        return m_window;
     }
     // Closes the window through its own close message, as its caption button does.
     bool Close(const std::string& title_part) {

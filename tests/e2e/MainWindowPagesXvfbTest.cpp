@@ -184,10 +184,13 @@ class MainWindowOnXvfb : public ::testing::Test {
         const std::optional<ScreenWindow> window = m_screen.WaitForWindow("Orvo player", seconds(20));
         ASSERT_TRUE(window.has_value()) << m_program.ErrorOutput();
         m_window = *window;
-        // The grid is filled by the start-up load: the first and the last visible covers drawn.
-        ASSERT_TRUE(ScreenShows([&] { return Near(At(CoverX(1), CoverY(1)), CoverColour(1), 8) &&
-                                             Near(At(CoverX(12), CoverY(12)), CoverColour(12), 8); }))
-            << "the album grid was not filled";
+        // The grid is filled by the start-up load: the first and the last visible covers drawn. The
+        // window's place is read again with every look (it is mapped first and centred after).
+        ASSERT_TRUE(ScreenShows([&] {
+            const std::optional<ScreenWindow> now = m_screen.FindWindow("Orvo player");
+            if (now) m_window = *now;
+            return Near(At(CoverX(1), CoverY(1)), CoverColour(1), 8) && Near(At(CoverX(12), CoverY(12)), CoverColour(12), 8);
+        }, seconds(30))) << "the album grid was not filled";
     }
 
     // The screen pixel at window coordinates, RGB.
@@ -331,11 +334,15 @@ TEST_F(MainWindowOnXvfb, QueuePopupAndMenus) {
     Click(kHeaderLeft + 260 + 55, kHeaderTop + 112 + 15);  // the queue box
     std::vector<ScreenWindow> before = m_screen.Windows();
     Click(kQueueButtonX, kQueueButtonY);
+    // The popup at (550, 142) of the main window: waited for, since a window may be mapped before it
+    // is placed.
     std::optional<ScreenWindow> popup;
-    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return (popup = NewWindow(before)).has_value(); }, seconds(10)))
-        << "the queue popup did not open";
-    EXPECT_EQ(popup->left, m_window.left + 550);
-    EXPECT_EQ(popup->top, m_window.top + 142);
+    ASSERT_TRUE(orvo::e2e::WaitUntil([&] {
+        popup = NewWindow(before);
+        return popup && popup->left == m_window.left + 550 && popup->top == m_window.top + 142;
+    }, seconds(10))) << (popup ? "the queue popup opened at " + std::to_string(popup->left - m_window.left) + ", " +
+                                     std::to_string(popup->top - m_window.top)
+                               : std::string("the queue popup did not open"));
     EXPECT_EQ(popup->width, 450);
     EXPECT_EQ(popup->height, 400);
     const auto in_popup = [&](int x, int y) { return Rgb(m_shot.At(popup->left + x, popup->top + y)); };
