@@ -94,7 +94,8 @@ class Control : public ControlEntry {
     virtual HWND GetHostWindow() const;
     virtual RectRecord GetHostRect() const;
     virtual RectRecord GetVisibleRect() const;
-    // Clears the back buffer to transparent and has the widget Draw into it; then Present when
+    // Clears the back buffer to transparent (unless m_draw_covers_buffer) and has the widget Draw into
+    // it; then Present when
     // `always`, or when not `skip` and the control is shown.
     virtual void Paint(bool always = false, bool skip = false);
     // Re-composes the control's clipped rectangle of the host's compose buffer: the background, then
@@ -217,6 +218,9 @@ class Control : public ControlEntry {
     WideText m_tag_text;               // the owner's
     std::int32_t m_tag_value = 0;      // the owner's
     ObjectHandle m_listener = 0;
+    // Set by a widget whose Draw itself sets every pixel of the back buffer first (a clear to its own
+    // background): Paint then leaves out its clear to transparent, which Draw would overwrite anyway.
+    bool m_draw_covers_buffer = false;
 
   private:
     void ReleaseOnDestroy();

@@ -132,7 +132,7 @@ void Control::BlendWhole() {
 }
 
 void Control::Paint(bool always, bool skip) {
-    GdipGraphicsClear(m_back_buffer.graphics, 0);
+    if (!m_draw_covers_buffer) GdipGraphicsClear(m_back_buffer.graphics, 0);
     Draw(m_back_buffer.graphics);
     if (always || (!skip && IsShown())) Present();
 }

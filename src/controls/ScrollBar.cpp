@@ -224,7 +224,22 @@ void ScrollBar::Draw(GpGraphics* graphics) {
     }
 }
 
+ScrollBar::Picture ScrollBar::CurrentPicture() const {
+    return Picture{m_back_buffer.dc, m_rect.width, m_rect.height, m_orientation, m_hot, ThumbRect()};
+}
+
+void ScrollBar::Paint(bool always, bool skip) {
+    const Picture picture = CurrentPicture();
+    if (m_painted == picture) {
+        if (always || (!skip && IsShown())) Present();
+        return;
+    }
+    Control::Paint(always, skip);
+    m_painted = picture;
+}
+
 void ScrollBar::OnDestroy() {
+    m_painted.reset();
     m_maximum = 0;
     m_minimum = 0;
     m_value = 0;

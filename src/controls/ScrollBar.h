@@ -30,6 +30,9 @@ class ScrollBar : public Control {
     void OnDestroy() override;
     void OnMouseEnter() override;
     void OnMouseLeave() override;
+    // Control::Paint, except that the picture Draw last left in this back buffer is not drawn again:
+    // the lists and the grid repaint their bar after each change, often with nothing of it changed.
+    void Paint(bool always = false, bool skip = false) override;
 
     // --- Own operations -----------------------------------------------------------------------------
     // Control::Create with an empty caption, focusable. Defaults: minimum 0, maximum 100, value the
@@ -79,6 +82,19 @@ class ScrollBar : public Control {
     bool m_hot = false;
 
   private:
+    // All that Draw's picture depends on, and the buffer it went into.
+    struct Picture {
+        HDC buffer = nullptr;
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        std::int32_t orientation = 0;
+        bool hot = false;
+        RectF thumb;
+        bool operator==(const Picture&) const = default;
+    };
+    Picture CurrentPicture() const;
+    std::optional<Picture> m_painted;  // none before the first Draw and after OnDestroy
+
     // Track length L (along the bar) and cross size C.
     std::int32_t TrackLength() const;
     std::int32_t CrossSize() const;

@@ -68,6 +68,7 @@ bool AlbumGridView::Create(ObjectHandle parent, const RectRecord& rect, std::opt
                         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, MakeArgb(40, 0, 0, 0),
                         false);
     m_scroll_bar.SetListener(Self());
+    m_draw_covers_buffer = true;  // Paint clears the whole buffer to the background first
     const orvo::Bytes dish = GetSkinFile("\\icons\\dish.png");
     const orvo::Bytes frame = GetSkinFile("\\icons\\album.png");
     if (dish.empty() || frame.empty()) OrvoLog("views", "album grid: dish or case image missing from the skin");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ControlsTestEnv.h"
 #include "RecorderControl.h"
 #include "controls/ControlGeometry.h"
@@ -189,4 +191,52 @@ TEST_F(ScrollBarTest, TheTrackShowsWhileThePointerIsOver) {
     EXPECT_EQ(bar.m_current_colour, 0x11223344u);
     EXPECT_EQ(bar.GetColour(false, false, true), 0x55667788u);
     EXPECT_EQ(bar.GetColour(false, true), 0x96000000u);
+}
+
+// The bar keeps the picture it drew: a repaint with nothing of it changed draws nothing again (and
+// still composes), while every change of what the picture shows draws it anew: after each, the
+// buffer holds what a real redraw gives.
+TEST_F(ScrollBarTest, ARepaintOfAnUnchangedBarDrawsNothingAgain) {
+    struct CountingBar : ScrollBar {
+        int draws = 0;
+        void Draw(GpGraphics* graphics) override {
+            ++draws;
+            ScrollBar::Draw(graphics);
+        }
+    };
+    CountingBar counted;
+    const auto picture = [&counted] {
+        orvo::testing::Pixels pixels;
+        EXPECT_TRUE(orvo::testing::ReadDcPixels(counted.GetBufferDc(), &pixels));
+        return pixels.data;
+    };
+    ASSERT_TRUE(counted.Create(window.Handle(), RectRecord{10, 10, 12, 400}, 0, 1000, 0));
+    EXPECT_EQ(counted.draws, 1);
+    counted.Refresh();
+    counted.Paint(true);
+    EXPECT_EQ(counted.draws, 1) << "nothing changed";
+
+    const std::vector<std::pair<std::string, std::function<void()>>> changes = {
+        {"value", [&] { counted.SetValue(500); }},
+        {"range", [&] { counted.SetMax(600); }},
+        {"value set directly", [&] {
+             counted.m_value = 100;
+             counted.Refresh();
+         }},
+        {"hot", [&] { SendControlCode(counted.GetHandle(), kCodeMouseEnter, 0, 0); }},
+        {"size", [&] { counted.SetBounds(std::nullopt, std::nullopt, std::nullopt, 300); }},
+        {"not hot", [&] { SendControlCode(counted.GetHandle(), kCodeMouseLeave, 0, 0); }},
+        {"created again as it was", [&] {  // only the buffer is new (its handle may be the old one's)
+             counted.Destroy();
+             ASSERT_TRUE(counted.Create(window.Handle(), RectRecord{10, 10, 12, 300}, 0, 600, 100));
+         }},
+    };
+    for (const auto& [change, apply] : changes) {
+        const int draws = counted.draws;
+        apply();
+        EXPECT_EQ(counted.draws, draws + 1) << change;
+        const std::vector<std::uint32_t> kept = picture();
+        counted.Control::Paint(false, true);  // a real redraw, not shown
+        EXPECT_EQ(kept, picture()) << change;
+    }
 }

@@ -97,13 +97,18 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
         dx += extents.x;
         dy += extents.y;
     }
+    // The surfaces' row starts and strides, read once rather than per row.
+    unsigned char* const target_data = cairo_image_surface_get_data(target.surface);
+    const ptrdiff_t target_stride = cairo_image_surface_get_stride(target.surface);
+    const unsigned char* const from_data = cairo_image_surface_get_data(from);
+    const ptrdiff_t from_stride = cairo_image_surface_get_stride(from);
     const int n = cairo_region_num_rectangles(area.get());
     for (int i = 0; i < n; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(area.get(), i, &r);
         for (int row = r.y; row < r.y + r.height; ++row) {
-            uint32_t* d = Row(target.surface, row) + r.x;
-            const uint32_t* s = Row(from, row - dy) + (r.x - dx);
+            uint32_t* d = reinterpret_cast<uint32_t*>(target_data + row * target_stride) + r.x;
+            const uint32_t* s = reinterpret_cast<const uint32_t*>(from_data + (row - dy) * from_stride) + (r.x - dx);
             if (rop == SRCCOPY) {
                 std::memcpy(d, s, static_cast<size_t>(r.width) * 4);
                 continue;
