@@ -12,8 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "../shell/StandInWindow.h"
 #include "E2eSupport.h"
@@ -93,7 +95,9 @@ class BothPrograms : public ::testing::Test {
         HWND companion = nullptr;
         if (!WaitUntil([&] { return MainWindow() && (companion = CommandWindow()); }, kDeadline)) return false;
         m_companion = ProcessOf(companion);
-        return m_companion > 0 && m_companion != main.pid();
+        // The command window belongs to the companion the main program started.
+        const std::vector<pid_t> children = orvo::e2e::ChildProcesses(main.pid());
+        return m_companion > 0 && std::find(children.begin(), children.end(), m_companion) != children.end();
     }
     // Writes a setting the way the companion's settings window does (one locked change of the file).
     bool WriteSetting(const char* section, const char* key, const char* value) const {
