@@ -370,7 +370,7 @@ TEST_F(MainWindowOnXvfb, QueuePopupAndMenus) {
     EXPECT_TRUE(orvo::e2e::WaitUntil([&] { return !NewWindow(before).has_value(); }, seconds(10)))
         << "the popup stays open";
 
-    // The three menus: each opens beside the pointer over the main window, then hides again.
+    // The three menus: each opens at the pointer over the main window, then hides again.
     struct MenuCase {
         const char* name;
         int x, y, button;
@@ -392,9 +392,12 @@ TEST_F(MainWindowOnXvfb, QueuePopupAndMenus) {
             << "no menu opened";
         ASSERT_TRUE(ScreenShows([&] { return Rgb(m_shot.At(shown->left + shown->width / 2, shown->top + shown->height / 2)) != 0u; }));
         Save(menu.name);
-        EXPECT_LE(std::abs(shown->left - (m_window.left + menu.x)), shown->width + 5);
-        EXPECT_LE(std::abs(shown->top - (m_window.top + menu.y)), shown->height + 5);
+        // The screen has room on the right and below: the menu's corner is the pointer.
+        EXPECT_EQ(shown->left, m_window.left + menu.x);
+        EXPECT_EQ(shown->top, m_window.top + menu.y);
         EXPECT_GT(shown->height, 40);
+        // Its light body under the greyed first row.
+        EXPECT_TRUE(Near(Rgb(m_shot.At(shown->left + shown->width - 12, shown->top + 40)), 0xF0F0F0u, 0x20));
         m_screen.Key(XK_Escape);
         Click(400, 12);
         EXPECT_TRUE(orvo::e2e::WaitUntil([&] { return !NewWindow(before).has_value(); }, seconds(10)))
