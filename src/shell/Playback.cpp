@@ -158,7 +158,9 @@ void SetPlayState(std::int32_t state, std::optional<std::int32_t> restart, std::
         MainDiscPanel.SetPlaying(1);
         SongListView.SetPlayIcon(1);
         MainPlayQueue.SetPlayIcon(1);
-        SideLabels[3].SetTextAnsi(NowPlayingTexts[1]);
+        // Measured and laid out again, so that a title wider than the label scrolls (the base text
+        // operations would keep the old caption's layout and never start the marquee).
+        SideLabels[3].SetText(NewWideText(NowPlayingTexts[1]));
         MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
         SetTimer(MainWindowHandle, kProgressTimerId, kProgressTimerMs, OnProgressTimer);
         MainLevelMeter.SetStopped();

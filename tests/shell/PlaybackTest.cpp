@@ -105,6 +105,26 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_STOPPED);
 }
 
+// The title label scrolls a title wider than itself while the song plays (after its pause), and a
+// title that fits stops the scrolling.
+TEST_F(PlaybackTest, ATitleWiderThanTheTitleLabelScrolls) {
+    const std::string song = SineFile("wav", 6.0);
+    orvo::test::DropAllTables();
+    orvo::test::AddGroupTable("组", {{"一首标题远比标题栏宽得多的测试歌曲，好让跑马灯一直滚动下去", song, 0, 0},
+                                     {"短歌", song, 0, 0}});
+    CopyListItems(kCopyAllSongs, 0);
+    ASSERT_EQ(SongListView.Count(), 2);
+    PlayListItem(1, song, kSourceSongList);
+    EXPECT_EQ(SideLabels[3].m_marquee_active, 30);
+    EXPECT_GT(SideLabels[3].m_text_width, 250);
+    AdvanceMs(3500);
+    EXPECT_GT(SideLabels[3].m_scroll_offset, 0);
+
+    PlayListItem(2, song, kSourceSongList);
+    EXPECT_EQ(U(SideLabels[3].GetTextAnsi()), "短歌");
+    EXPECT_EQ(SideLabels[3].m_marquee_active, 0);
+}
+
 TEST_F(PlaybackTest, SongListSongStopsAtItsEndInEveryMode) {
     const std::string song = SineFile("wav", 0.5);
     for (std::int32_t mode : {0, 1, 2, 3, 4, 5}) {
