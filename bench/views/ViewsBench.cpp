@@ -293,15 +293,16 @@ void BM_AnchorCairoGridTiles(benchmark::State& state) {
     cairo_surface_t* frame = CairoImage(126, 120, 0x303840);
     cairo_surface_t* dish = CairoImage(120, 120, 0x101010);
     std::vector<cairo_surface_t*> covers;
-    for (int i = 0; i < 20; ++i) covers.push_back(CairoImage(105, 97, static_cast<std::uint32_t>(i * 2654435761u)));
+    for (int i = 0; i < 16; ++i) covers.push_back(CairoImage(105, 97, static_cast<std::uint32_t>(i * 2654435761u)));
     PangoFontDescription* font = pango_font_description_from_string("WenQuanYi Micro Hei Bold 15px");
+    PangoFontDescription* small_font = pango_font_description_from_string("WenQuanYi Micro Hei 12px");
     for (auto _ : state) {
         cairo_t* cr = cairo_create(target);
         cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
         cairo_set_source_rgba(cr, 1, 1, 1, 1 / 255.0);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        for (int i = 0; i < 20; ++i) {  // 5 rows of 4 meet the view
+        for (int i = 0; i < 16; ++i) {  // 4 rows of 4 meet the 467-pixel view (y -40, 95, 230, 365), as in the grid
             const double x = 5 + (i % 4) * 135;
             const double y = (i / 4) * 135 - 40;
             if (i == 2) {
@@ -319,6 +320,15 @@ void BM_AnchorCairoGridTiles(benchmark::State& state) {
                 cairo_move_to(cr, x + 10, y + 50);
                 cairo_set_source_rgb(cr, 1, 1, 1);
                 pango_cairo_show_layout(cr, layout);
+                // The hovered tile's singer under the count.
+                PangoLayout* singer = pango_cairo_create_layout(cr);
+                pango_layout_set_font_description(singer, small_font);
+                pango_layout_set_text(singer, "singer", -1);
+                pango_layout_set_width(singer, 105 * PANGO_SCALE);
+                cairo_move_to(cr, x + 10, y + 85);
+                cairo_set_source_rgb(cr, 0xD8 / 255.0, 0xD8 / 255.0, 0);
+                pango_cairo_show_layout(cr, singer);
+                g_object_unref(singer);
             }
             const std::string name = "album " + std::to_string(i);
             pango_layout_set_text(layout, name.c_str(), -1);
@@ -331,6 +341,7 @@ void BM_AnchorCairoGridTiles(benchmark::State& state) {
         }
         cairo_destroy(cr);
     }
+    pango_font_description_free(small_font);
     pango_font_description_free(font);
     for (cairo_surface_t* s : covers) cairo_surface_destroy(s);
     cairo_surface_destroy(dish);
