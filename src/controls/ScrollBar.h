@@ -32,6 +32,7 @@ class ScrollBar : public Control {
     void OnMouseLeave() override;
     // Control::Paint, except that the picture Draw last left in this back buffer is not drawn again:
     // the lists and the grid repaint their bar after each change, often with nothing of it changed.
+    // The picture is what Draw reads (Picture below); a Draw that reads more needs its own Paint.
     void Paint(bool always = false, bool skip = false) override;
 
     // --- Own operations -----------------------------------------------------------------------------
