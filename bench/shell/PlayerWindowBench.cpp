@@ -25,6 +25,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -259,27 +260,28 @@ std::string& SceneError() {
     return error;
 }
 
-// Made on first use; nullptr (with SceneError) when something this needs is missing.
+// Made on first use and gone when the program ends (the folder and Xvfb with it); nullptr (with
+// SceneError) when something this needs is missing.
 Scene* TheScene() {
-    static Scene* scene = [] () -> Scene* {
-        auto* made = new Scene;
-        if (!made->screen.Start(1280, 1024)) {
+    static std::unique_ptr<Scene> scene;
+    static const bool ready = [] {
+        scene = std::make_unique<Scene>();
+        if (!scene->screen.Start(1280, 1024)) {
             SceneError() = "Xvfb is not available";
-            return nullptr;
+            return false;
         }
-        if (!made->folder.Ok()) {
-            SceneError() = made->folder.Error();
-            return nullptr;
+        if (!scene->folder.Ok()) {
+            SceneError() = scene->folder.Error();
+            return false;
         }
-        made->song = made->folder.root() / "song.mp3";
-        if (!MakeSong(made->song)) {
+        scene->song = scene->folder.root() / "song.mp3";
+        if (!MakeSong(scene->song)) {
             SceneError() = "ffmpeg cannot make the MP3";
-            return nullptr;
+            return false;
         }
-        if (!MakeLibrary(*made, &SceneError())) return nullptr;
-        return made;
+        return MakeLibrary(*scene, &SceneError());
     }();
-    return scene;
+    return ready ? scene.get() : nullptr;
 }
 
 fs::path OutputStem(Scene& scene, const std::string& what) {
