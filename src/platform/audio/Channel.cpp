@@ -256,7 +256,20 @@ bool Channel::DecodeChunk() {
         return false;
     }
     float* data = m_chunk.data();
-    for (FxEntry& e : m_effects) e.effect->Process(data, got, m_oc);
+    // Neighbouring equaliser bands go through in one pass (the same result as one after the other).
+    for (size_t i = 0; i < m_effects.size();) {
+        m_eq_run.clear();
+        for (; i < m_effects.size(); ++i) {
+            auto* band = dynamic_cast<ParamEq*>(m_effects[i].effect.get());
+            if (!band) break;
+            m_eq_run.push_back(band);
+        }
+        if (!m_eq_run.empty()) {
+            ParamEq::ProcessCascade(m_eq_run.data(), m_eq_run.size(), data, got, m_oc);
+        } else {
+            m_effects[i++].effect->Process(data, got, m_oc);
+        }
+    }
     // Into the history ring, by source index (in at most two pieces, where the ring wraps).
     if (m_hist.empty()) m_hist.assign(kHistoryFrames * m_oc, 0.0f);
     for (size_t done = 0; done < got;) {

@@ -22,6 +22,8 @@
 
 namespace orvo::audio {
 
+class ParamEq;
+
 constexpr uint32_t kBlockFrames = 512;
 constexpr uint32_t kRingBlocks = 32;
 
@@ -139,6 +141,7 @@ class Channel {
     float m_mix_volume = 1.0f;  // the volume last applied, for a ramp without clicks; set by Play
     SlideState m_slides[3];     // by attribute number (1 FREQ, 2 VOL)
     std::vector<FxEntry> m_effects;
+    std::vector<ParamEq*> m_eq_run;  // scratch for DecodeChunk: a run of neighbouring bands
     std::vector<SyncEntry> m_syncs;
 
     // Resampler input: source frames after effects, m_in[0] being frame m_in_start.

@@ -3,6 +3,8 @@
 // semitones). Transparent, and skipped, at 0 dB.
 // Threads: used under the library lock only.
 
+#include <cstddef>
+
 #include "platform/audio/Bass.h"
 #include "platform/audio/Effect.h"
 
@@ -16,6 +18,12 @@ class ParamEq final : public Effect {
     // Accepted: centre 20 Hz to 0.45 x the rate, bandwidth 1-36 semitones, gain -15..+15 dB.
     bool SetParameters(const void* record) override;
     void GetParameters(void* record) const override;
+
+    // `count` bands applied one after the other to the block, with the same result sample for sample
+    // as calling each band's Process in turn, but in one pass: band k works on frame t - k while band
+    // k + 1 works on frame t - k - 1, so the bands' recurrences run side by side instead of each waiting
+    // on its own previous sample, and both channels share each operation.
+    static void ProcessCascade(ParamEq* const* bands, size_t count, float* data, size_t frames, uint32_t channels);
 
   private:
     void Design();

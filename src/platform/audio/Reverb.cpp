@@ -85,35 +85,114 @@ void Reverb::Clear() {
     }
 }
 
+namespace {
+
+// Frames handled per pass over the filters (the scratch arrays live on the stack).
+constexpr size_t kBlock = 256;
+// Combs run side by side in one loop, so their feedback recurrences overlap instead of each waiting
+// on its own previous sample.
+constexpr size_t kCombsTogether = 4;
+
+}  // namespace
+
+// The combs [first, first + count) of a line over `n` frames: each adds its delayed output to sum[i],
+// in the combs' order, as a frame-by-frame pass over all of them would.
+void Reverb::RunCombs(Comb* combs, size_t count, const float* input, float* sum, size_t n) {
+    float* buf[kCombsTogether];
+    size_t size[kCombsTogether];
+    size_t pos[kCombsTogether];
+    float store[kCombsTogether];
+    float keep[kCombsTogether];
+    float take[kCombsTogether];
+    float feedback[kCombsTogether];
+    for (size_t j = 0; j < kCombsTogether; ++j) {
+        // Entries past `count` repeat the first comb and are never run.
+        Comb& c = combs[j < count ? j : 0];
+        buf[j] = c.buffer.data();
+        size[j] = c.buffer.size();
+        pos[j] = c.pos;
+        store[j] = c.store;
+        keep[j] = c.damp;
+        take[j] = 1.0f - c.damp;
+        feedback[j] = c.feedback;
+    }
+    if (count == kCombsTogether) {
+        for (size_t i = 0; i < n; ++i) {
+            float total = sum[i];
+#pragma GCC unroll 4
+            for (size_t j = 0; j < kCombsTogether; ++j) {
+                const float out = buf[j][pos[j]];
+                float st = out * take[j] + store[j] * keep[j];
+                if (std::abs(st) < 1e-20f) st = 0;
+                store[j] = st;
+                buf[j][pos[j]] = input[i] + st * feedback[j];
+                if (++pos[j] == size[j]) pos[j] = 0;
+                total += out;
+            }
+            sum[i] = total;
+        }
+    } else {
+        for (size_t j = 0; j < count; ++j) {
+            for (size_t i = 0; i < n; ++i) {
+                const float out = buf[j][pos[j]];
+                float st = out * take[j] + store[j] * keep[j];
+                if (std::abs(st) < 1e-20f) st = 0;
+                store[j] = st;
+                buf[j][pos[j]] = input[i] + st * feedback[j];
+                if (++pos[j] == size[j]) pos[j] = 0;
+                sum[i] += out;
+            }
+        }
+    }
+    for (size_t j = 0; j < count; ++j) {
+        combs[j].pos = pos[j];
+        combs[j].store = store[j];
+    }
+}
+
 void Reverb::Process(float* data, size_t frames, uint32_t channels) {
     if (m_in_gain != 1.0f) {
         for (size_t i = 0; i < frames * channels; ++i) data[i] *= m_in_gain;
     }
-    if (m_silent) return;
-    for (size_t i = 0; i < frames; ++i) {
-        float* frame = data + i * channels;
-        const float mono = channels == 1 ? frame[0] : 0.5f * (frame[0] + frame[1]);
-        const float input = mono * kCombInputGain;
+    if (m_silent || channels == 0) return;
+    // Filter by filter over a block rather than frame by frame: each comb and all-pass keeps only its
+    // own state, so the order of the work changes nothing in the result, and the all-passes' loops
+    // carry no recurrence at all.
+    float input[kBlock];
+    float sum[kBlock];
+    for (size_t at = 0; at < frames;) {
+        const size_t n = std::min(kBlock, frames - at);
+        float* block = data + at * channels;
+        for (size_t i = 0; i < n; ++i) {
+            const float* frame = block + i * channels;
+            const float mono = channels == 1 ? frame[0] : 0.5f * (frame[0] + frame[1]);
+            input[i] = mono * kCombInputGain;
+        }
         for (uint32_t c = 0; c < channels && c < 2; ++c) {
             Line& line = m_lines[c];
-            float sum = 0;
-            for (Comb& comb : line.combs) {
-                const float out = comb.buffer[comb.pos];
-                comb.store = out * (1.0f - comb.damp) + comb.store * comb.damp;
-                if (std::abs(comb.store) < 1e-20f) comb.store = 0;
-                comb.buffer[comb.pos] = input + comb.store * comb.feedback;
-                if (++comb.pos == comb.buffer.size()) comb.pos = 0;
-                sum += out;
+            std::fill(sum, sum + n, 0.0f);
+            for (size_t j = 0; j < line.combs.size(); j += kCombsTogether) {
+                RunCombs(line.combs.data() + j, std::min(kCombsTogether, line.combs.size() - j), input, sum, n);
             }
             for (AllPass& ap : line.allpasses) {
-                const float delayed = ap.buffer[ap.pos];
-                const float out = delayed - sum;
-                ap.buffer[ap.pos] = sum + delayed * kAllPassFeedback;
-                if (++ap.pos == ap.buffer.size()) ap.pos = 0;
-                sum = out;
+                float* buf = ap.buffer.data();
+                const size_t size = ap.buffer.size();
+                size_t pos = ap.pos;
+                for (size_t i = 0; i < n; ++i) {
+                    const float delayed = buf[pos];
+                    const float out = delayed - sum[i];
+                    // Below 1e-20 the tail is inaudible: stored as 0, so that it never halves its
+                    // way down through the denormals, which cost many times a normal operation.
+                    const float kept = sum[i] + delayed * kAllPassFeedback;
+                    buf[pos] = std::abs(kept) < 1e-20f ? 0.0f : kept;
+                    if (++pos == size) pos = 0;
+                    sum[i] = out;
+                }
+                ap.pos = pos;
             }
-            frame[c] += sum * m_wet;
+            for (size_t i = 0; i < n; ++i) block[i * channels + c] += sum[i] * m_wet;
         }
+        at += n;
     }
 }
 
