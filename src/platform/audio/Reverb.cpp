@@ -150,6 +150,59 @@ void Reverb::RunCombs(Comb* combs, size_t count, const float* input, float* sum,
     }
 }
 
+namespace {
+
+// Four floats at any alignment, allowed to alias the float arrays they are read from.
+using Floats4 = float __attribute__((vector_size(16), aligned(4), may_alias));
+using Ints4 = int32_t __attribute__((vector_size(16), aligned(4), may_alias));
+
+// Below 1e-20 a value kept in an all-pass is inaudible: stored as 0, so that the tail never halves its
+// way down through the denormals, which cost many times a normal operation.
+inline float KeptValue(float v) {
+    return std::abs(v) < 1e-20f ? 0.0f : v;
+}
+
+}  // namespace
+
+// One all-pass over the block in place: sum[i] in, its output out. Nothing carries from one frame to
+// the next except through the delay line, so between the line's wraps four frames go at a time.
+void Reverb::RunAllPass(AllPass& ap, float* sum, size_t n) {
+    float* buf = ap.buffer.data();
+    const size_t size = ap.buffer.size();
+    size_t pos = ap.pos;
+    for (size_t i = 0; i < n;) {
+        // A stretch along the line up to its wrap: four frames at a time, then the rest one by one.
+        const size_t stretch = std::min(n - i, size - pos);
+        size_t j = 0;
+        const Floats4 half = {kAllPassFeedback, kAllPassFeedback, kAllPassFeedback, kAllPassFeedback};
+        const Floats4 tiny = {1e-20f, 1e-20f, 1e-20f, 1e-20f};
+        const Ints4 magnitude = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+        for (; j + 4 <= stretch; j += 4) {
+            auto* line = reinterpret_cast<Floats4*>(buf + pos + j);
+            auto* io = reinterpret_cast<Floats4*>(sum + i + j);
+            const Floats4 delayed = *line;
+            const Floats4 in = *io;
+            const Floats4 kept = in + delayed * half;
+            const Ints4 bits = reinterpret_cast<const Ints4&>(kept);
+            const Ints4 abs_bits = bits & magnitude;
+            const Ints4 keep = reinterpret_cast<const Floats4&>(abs_bits) >= tiny;
+            const Ints4 flushed = bits & keep;
+            *line = reinterpret_cast<const Floats4&>(flushed);
+            *io = delayed - in;
+        }
+        for (; j < stretch; ++j) {
+            const float delayed = buf[pos + j];
+            const float in = sum[i + j];
+            buf[pos + j] = KeptValue(in + delayed * kAllPassFeedback);
+            sum[i + j] = delayed - in;
+        }
+        i += stretch;
+        pos += stretch;
+        if (pos == size) pos = 0;
+    }
+    ap.pos = pos;
+}
+
 void Reverb::Process(float* data, size_t frames, uint32_t channels) {
     if (m_in_gain != 1.0f) {
         for (size_t i = 0; i < frames * channels; ++i) data[i] *= m_in_gain;
@@ -174,22 +227,7 @@ void Reverb::Process(float* data, size_t frames, uint32_t channels) {
             for (size_t j = 0; j < line.combs.size(); j += kCombsTogether) {
                 RunCombs(line.combs.data() + j, std::min(kCombsTogether, line.combs.size() - j), input, sum, n);
             }
-            for (AllPass& ap : line.allpasses) {
-                float* buf = ap.buffer.data();
-                const size_t size = ap.buffer.size();
-                size_t pos = ap.pos;
-                for (size_t i = 0; i < n; ++i) {
-                    const float delayed = buf[pos];
-                    const float out = delayed - sum[i];
-                    // Below 1e-20 the tail is inaudible: stored as 0, so that it never halves its
-                    // way down through the denormals, which cost many times a normal operation.
-                    const float kept = sum[i] + delayed * kAllPassFeedback;
-                    buf[pos] = std::abs(kept) < 1e-20f ? 0.0f : kept;
-                    if (++pos == size) pos = 0;
-                    sum[i] = out;
-                }
-                ap.pos = pos;
-            }
+            for (AllPass& ap : line.allpasses) RunAllPass(ap, sum, n);
             for (size_t i = 0; i < n; ++i) block[i * channels + c] += sum[i] * m_wet;
         }
         at += n;

@@ -39,6 +39,7 @@ class Reverb final : public Effect {
 
     void Design();
     void Clear();
+    static void RunAllPass(AllPass& ap, float* sum, size_t n);
     static void RunCombs(Comb* combs, size_t count, const float* input, float* sum, size_t n);
 
     uint32_t m_rate;
