@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -24,7 +25,7 @@ constexpr ARGB kWhite100 = ArgbColor(0xFFFFFF, 100);
 constexpr ARGB kOpaqueWhite = ArgbColor(0xFFFFFF);
 constexpr ARGB kOpaqueYellow = ArgbColor(0xFFFF);
 constexpr std::int32_t kHandCursor = 32649;
-constexpr std::int32_t kWaveSegments = 44;
+constexpr std::int32_t kWaveSegments = LyricsView::kWaveSegmentsDrawn;
 constexpr DWORD kLocaleChinese = 2052;
 constexpr DWORD kMapSimplified = 0x02000000;
 constexpr DWORD kMapTraditional = 0x04000000;
@@ -256,6 +257,7 @@ void LyricsView::OnMouseLeave() {
 
 void LyricsView::Draw(GpGraphics* graphics) {
     RefreshViewRect();
+    m_drawn.valid = false;
     if (!m_lines.empty()) {
         const std::int32_t first = ClampToInt32((static_cast<double>(m_scroll) - m_centre) / m_line_height);
         for (std::int32_t i = std::max(first, 1); DrawLine(graphics, i) == 1; ++i) {
@@ -272,9 +274,15 @@ void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
     DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[2]), MakeRectF(20, 120, 160, 20), true, kWhite180);
     DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[3]), MakeRectF(20, 140, 200, 20), true, kWhite180);
     DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[4]), MakeRectF(20, 170, 210, 20), true, kWhite180);
+    m_drawn.valid = m_pointer_state != kPointerDragging;
+    m_drawn.info_lines = m_info_lines;
+    m_drawn.rect = m_view_rect;
+    m_drawn.channel = ChannelHandle;
+    m_drawn.colour = m_cycle_colour;
     if (ChannelHandle == 0) return;
     s_samples.fill(0.0f);
     MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), kSampleCount);
+    std::copy_n(s_samples.begin(), m_drawn.samples.size(), m_drawn.samples.begin());
     // The samples are -1..1; the waveform straddles the view's top edge.
     for (int i = 1; i <= kWaveSegments; ++i) {
         const auto x1 = static_cast<float>((i - 1) * 6);
@@ -300,8 +308,24 @@ void LyricsView::OnTimer(std::int32_t key, std::int32_t) {
         FollowSong();
     } else {
         CycleColourTick();
+        // The samples move on only as the output takes audio (in blocks longer than a tick): a tick
+        // that would draw the same picture again leaves the view and the window alone.
+        if (NoLyricsPictureUnchanged()) return;
     }
     Refresh();
+}
+
+bool LyricsView::NoLyricsPictureUnchanged() {
+    if (!m_drawn.valid || !m_lines.empty() || m_pointer_state == kPointerDragging) return false;
+    if (m_drawn.channel != ChannelHandle || m_drawn.colour != m_cycle_colour || m_drawn.rect != GetRect() ||
+        m_drawn.info_lines != m_info_lines) {
+        return false;
+    }
+    if (ChannelHandle == 0) return true;
+    s_samples.fill(0.0f);
+    MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), kSampleCount);
+    // Bit for bit: the same floats draw the same lines.
+    return std::memcmp(s_samples.data(), m_drawn.samples.data(), sizeof(m_drawn.samples)) == 0;
 }
 
 void LyricsView::FollowSong() {

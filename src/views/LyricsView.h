@@ -36,6 +36,7 @@ class LyricsView : public Control {
     static constexpr std::int32_t kLeadMs = 250;        // added to the position read from the channel
     static constexpr std::int32_t kCycleTicks = 300;    // ticks between two waveform colours
     static constexpr std::int32_t kSampleCount = 1326;  // floats read for the waveform
+    static constexpr std::int32_t kWaveSegmentsDrawn = 44;  // line pieces of each waveform
 
     enum PointerState : std::int32_t { kPointerNone = 0, kPointerAway = 1, kPointerHover = 2, kPointerDragging = 3 };
 
@@ -109,6 +110,21 @@ class LyricsView : public Control {
     void FollowSong();
     void CycleColourTick();
     void DropLines();
+    // True when the no-lyrics picture last drawn would be drawn again with the same pixels: no lines,
+    // no guide, and the same texts, size, channel, colour and waveform samples (read again here).
+    bool NoLyricsPictureUnchanged();
+
+    // What the last no-lyrics picture was drawn from (see NoLyricsPictureUnchanged).
+    static constexpr std::size_t kWaveSamplesUsed = 2 * kWaveSegmentsDrawn + 2;
+    struct NoLyricsPicture {
+        bool valid = false;
+        std::array<std::string, 5> info_lines;
+        RectRecord rect;
+        DWORD channel = 0;
+        ARGB colour = 0;
+        std::array<float, kWaveSamplesUsed> samples{};
+    };
+    NoLyricsPicture m_drawn;
 
     std::vector<LyricLine> m_lines;
     std::int32_t m_offset = 0;

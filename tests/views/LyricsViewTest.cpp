@@ -20,6 +20,16 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
+// The view, counting its drawings.
+class CountingLyricsView : public LyricsView {
+  public:
+    void Draw(GpGraphics* graphics) override {
+        ++draws;
+        LyricsView::Draw(graphics);
+    }
+    int draws = 0;
+};
+
 class LyricsViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -86,7 +96,7 @@ class LyricsViewTest : public ::testing::Test {
     static bool NotBackground(std::uint32_t c) { return (c & 0xFFFFFF) != (orvo::test::kBackground & 0xFFFFFF); }
 
     SkinWindow m_window;
-    LyricsView m_view;
+    CountingLyricsView m_view;
 };
 
 TEST_F(LyricsViewTest, FindLineFollowsTheOffsetRule) {
@@ -262,6 +272,50 @@ TEST_F(LyricsViewTest, WithoutLyricsShowsTheSongInformationOverAWaveform) {
         EXPECT_GE(component, 10u);
         EXPECT_LE(component, 200u);
     }
+}
+
+// Without lyrics, a tick that would draw the same picture (a paused song's samples stand still)
+// draws nothing, and the window then shows exactly what drawing again shows; a new colour, new texts
+// or a moving song draw again.
+TEST_F(LyricsViewTest, WithoutLyricsATickThatWouldDrawTheSamePictureDrawsNothing) {
+    ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20));
+    ASSERT_NE(ChannelHandle, 0u);
+    Load("", ChannelHandle);
+    ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+    orvo::testing::AdvanceAndPump(30);
+    ASSERT_TRUE(MainAudioEngine.Pause(ChannelHandle));
+    orvo::testing::AdvanceAndPump(10);
+
+    const int draws = m_view.draws;
+    orvo::testing::AdvanceAndPump(100);
+    EXPECT_EQ(m_view.draws, draws) << "ten ticks with the same samples";
+    const orvo::testing::Pixels kept = orvo::test::Presented(m_window);
+    m_view.Refresh();
+    EXPECT_EQ(m_view.draws, draws + 1);
+    EXPECT_EQ(orvo::test::Presented(m_window).data, kept.data) << "the picture left alone is the one drawn again";
+
+    m_view.SetSongInfo("x", "1", "");
+    const int after_texts = m_view.draws;
+    orvo::testing::AdvanceAndPump(10);
+    EXPECT_EQ(m_view.draws, after_texts);
+    // The colour changes after at most 300 ticks, and that tick draws.
+    const ARGB colour = m_view.CycleColour();
+    int ticks = 0;
+    while (m_view.CycleColour() == colour && ticks < 700) {
+        orvo::testing::AdvanceAndPump(10);
+        ++ticks;
+    }
+    if (m_view.CycleColour() != colour) {
+        EXPECT_EQ(m_view.draws, after_texts + 1);
+    }
+
+    // A channel whose samples differ from the drawn ones draws on the next tick.
+    MainAudioEngine.FreeChannel(ChannelHandle);
+    ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20));
+    ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+    const int before_channel = m_view.draws;
+    orvo::testing::AdvanceAndPump(10);
+    EXPECT_EQ(m_view.draws, before_channel + 1);
 }
 
 TEST_F(LyricsViewTest, ConvertScriptMapsLinesBothWaysAndKeepsWhatCannotBeMapped) {

@@ -18,8 +18,22 @@ struct DcPixels {
     int stride = 0;
 };
 
-// False for 0, a DC with no bitmap selected, or a deleted DC.
+// False for 0, a DC with no bitmap selected, or a deleted DC. The pointer may be written through, so
+// a memory DC's bitmap no longer knows what changed (see TakeDcPixels).
 bool GetDcPixels(HDC hdc, DcPixels* out);
+
+// What of a memory DC's bitmap was drawn into since a reader last took its pixels.
+struct TakenArea {
+    uint64_t serial = 0;  // the bitmap's own number (never reused); 0 for a window DC
+    bool known = false;   // false: anything may have changed (first take by this reader, another reader
+                          // took them in between, or a pointer to the pixels was handed out)
+    RECT changed{0, 0, 0, 0};  // bitmap coordinates; empty when nothing was drawn
+};
+
+// For a reader that keeps a copy of the pixels (a layered window, `reader` being its own address):
+// the pixels to read, like GetDcPixels (the pointer is for reading only), and the area drawn into
+// through the DC layer since this reader last took them. Taking resets the area. False as GetDcPixels.
+bool TakeDcPixels(HDC hdc, const void* reader, DcPixels* out, TakenArea* area);
 
 // Rasterises a region into a width x height mask (1 inside, 0 outside), in the region's own
 // coordinates. False for an invalid region.

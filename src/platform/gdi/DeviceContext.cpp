@@ -40,6 +40,7 @@ bool DeviceContext::Acquire(DrawTarget* target) {
 
 void DeviceContext::Touched(const cairo_rectangle_int_t& rect, const DrawTarget& target) {
     if (target.surface) cairo_surface_mark_dirty_rectangle(target.surface, rect.x, rect.y, rect.width, rect.height);
+    if (!IsWindowDc() && bitmap) bitmap->NoteChanged(rect);
 }
 
 DeviceContext* FindDc(HDC hdc) { return Find<DeviceContext>(hdc); }
@@ -57,8 +58,33 @@ bool AcquireDc(HDC hdc, DrawTarget* target, DeviceContext** out) {
 
 bool GetDcPixels(HDC hdc, DcPixels* out) {
     DrawTarget target;
-    if (!out || !AcquireDc(hdc, &target)) return false;
+    DeviceContext* dc = nullptr;
+    if (!out || !AcquireDc(hdc, &target, &dc)) return false;
+    if (!dc->IsWindowDc() && dc->bitmap) dc->bitmap->pixels_handed_out = true;
     // A window DC's wrapping surface dies with the target, but the pixels are the window's own.
+    out->data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target.surface));
+    out->width = target.width;
+    out->height = target.height;
+    out->stride = cairo_image_surface_get_stride(target.surface);
+    return out->data != nullptr;
+}
+
+bool TakeDcPixels(HDC hdc, const void* reader, DcPixels* out, TakenArea* area) {
+    DrawTarget target;
+    DeviceContext* dc = nullptr;
+    if (!out || !area || !AcquireDc(hdc, &target, &dc)) return false;
+    *area = TakenArea{};
+    if (!dc->IsWindowDc() && dc->bitmap) {
+        Bitmap& bitmap = *dc->bitmap;
+        area->serial = bitmap.serial;
+        area->known = !bitmap.pixels_handed_out && reader && bitmap.taken_by == reader;
+        if (bitmap.changed.width > 0 && bitmap.changed.height > 0) {
+            area->changed = RECT{bitmap.changed.x, bitmap.changed.y, bitmap.changed.x + bitmap.changed.width,
+                                 bitmap.changed.y + bitmap.changed.height};
+        }
+        bitmap.taken_by = reader;
+        bitmap.changed = cairo_rectangle_int_t{0, 0, 0, 0};
+    }
     out->data = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(target.surface));
     out->width = target.width;
     out->height = target.height;
@@ -178,6 +204,7 @@ int GetObjectCommon(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
             bm.bmBitsPixel = static_cast<WORD>(b->bpp);
             bm.bmWidthBytes = b->surface() ? cairo_image_surface_get_stride(b->surface()) : 2;
             bm.bmBits = b->dib && b->surface() ? cairo_image_surface_get_data(b->surface()) : nullptr;
+            if (bm.bmBits && buffer) b->pixels_handed_out = true;
             if (b->dib && buffer && size >= static_cast<int>(sizeof(DIBSECTION))) {
                 DIBSECTION ds{};
                 ds.dsBm = bm;
@@ -233,7 +260,9 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     SurfacePtr surface = NewImageSurface(width, height);
     if (!surface) return nullptr;
     if (bits) *bits = cairo_image_surface_get_data(surface.get());
-    return static_cast<HBITMAP>(AddObject(std::make_unique<Bitmap>(std::move(surface), width, height, 32, true)));
+    auto bitmap = std::make_unique<Bitmap>(std::move(surface), width, height, 32, true);
+    bitmap->pixels_handed_out = bits != nullptr;
+    return static_cast<HBITMAP>(AddObject(std::move(bitmap)));
 }
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {

@@ -1,5 +1,7 @@
 #include "platform/gdi/GdiObjects.h"
 
+#include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 
@@ -17,6 +19,28 @@ std::unordered_map<uintptr_t, std::unique_ptr<GdiObject>>& Table() {
 }
 
 }  // namespace
+
+uint64_t Bitmap::NextSerial() {
+    static std::atomic<uint64_t> s_serial{0};
+    return ++s_serial;
+}
+
+void Bitmap::NoteChanged(const cairo_rectangle_int_t& rect) {
+    const int left = std::max(rect.x, 0);
+    const int top = std::max(rect.y, 0);
+    const int right = std::min(rect.x + rect.width, width);
+    const int bottom = std::min(rect.y + rect.height, height);
+    if (left >= right || top >= bottom) return;
+    if (changed.width <= 0 || changed.height <= 0) {
+        changed = cairo_rectangle_int_t{left, top, right - left, bottom - top};
+        return;
+    }
+    const int union_left = std::min(changed.x, left);
+    const int union_top = std::min(changed.y, top);
+    const int union_right = std::max(changed.x + changed.width, right);
+    const int union_bottom = std::max(changed.y + changed.height, bottom);
+    changed = cairo_rectangle_int_t{union_left, union_top, union_right - union_left, union_bottom - union_top};
+}
 
 SurfacePtr NewImageSurface(int width, int height) {
     if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return nullptr;

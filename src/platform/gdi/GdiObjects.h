@@ -6,6 +6,7 @@
 
 #include <cairo.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,20 @@ public:
     int bpp;
     bool dib;
     DeviceContext* selected_in = nullptr;
+
+    // What a reader that keeps a copy of the pixels (a layered window) needs to compare again: the
+    // union of the areas drawn into (DeviceContext::Touched) since `taken_by` last took the pixels
+    // (TakeDcPixels). Once a pointer to the pixels has been handed out (a DIB section's bits, GetObject's
+    // bmBits, GetDcPixels), writes may bypass Touched and the area is never trusted again.
+    const uint64_t serial = NextSerial();
+    bool pixels_handed_out = false;
+    cairo_rectangle_int_t changed{0, 0, 0, 0};
+    const void* taken_by = nullptr;
+
+    void NoteChanged(const cairo_rectangle_int_t& rect);
+
+private:
+    static uint64_t NextSerial();
 };
 
 class Region final : public GdiObject {

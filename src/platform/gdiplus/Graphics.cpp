@@ -548,8 +548,8 @@ GpStatus GdipGetVisibleClipBounds(GpGraphics* graphics, GpRectF* rect) {
         w = cairo_image_surface_get_width(g->surface.get());
         h = cairo_image_surface_get_height(g->surface.get());
     } else if (g->target == Graphics::Target::Dc) {
-        gdi::DcPixels px;
-        if (gdi::GetDcPixels(g->hdc, &px)) w = px.width, h = px.height;
+        gdi::DrawTarget target;  // the size only: no pointer to the pixels is handed out
+        if (gdi::AcquireDc(g->hdc, &target)) w = target.width, h = target.height;
     }
     RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
     clip.Combine(RegionData::FromRect(GpRectF{0, 0, static_cast<REAL>(w), static_cast<REAL>(h)}),

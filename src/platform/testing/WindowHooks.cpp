@@ -204,6 +204,11 @@ uint64_t PresentCount(HWND hwnd) {
     return w ? w->present_count : 0;
 }
 
+RECT LayeredComparedArea(HWND hwnd) {
+    WindowPtr w = win::Find(hwnd);
+    return w ? w->layered_compared : RECT{0, 0, 0, 0};
+}
+
 bool IsShownByBackend(HWND hwnd) {
     WindowPtr w = win::Find(hwnd);
     return w && w->backend_visible;

@@ -57,6 +57,9 @@ void ResetDesktop();
 Pixels PresentedPixels(HWND hwnd);
 // How many times the window's pixels were handed to the backend.
 uint64_t PresentCount(HWND hwnd);
+// The area of the source that the layered window's last UpdateLayeredWindow compared with (or
+// copied into) its kept image; empty for none or a bad window.
+RECT LayeredComparedArea(HWND hwnd);
 bool IsShownByBackend(HWND hwnd);
 // The window's region as a mask at the window's size (1 inside); empty without a region.
 std::vector<uint8_t> RegionMask(HWND hwnd);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/win/Paint.h"
 #include "platform/win/Window.h"
@@ -57,18 +58,22 @@ void Compose(Window& w, DWORD flags, COLORREF key, uint32_t sca, std::vector<uin
     }
 }
 
-// Copies the source rows into the kept ones (width x height, both `width` pixels a row) and returns
-// the bounding rectangle of the pixels that changed; empty when none did. Only changed rows are
-// written.
-RECT TakeChangedRows(const uint8_t* source, size_t stride, int width, int height, std::vector<uint32_t>* kept) {
+// Copies the source rows into the kept ones (width x height, both `width` pixels a row) within `area`
+// (where pixels may differ; the rest is known to be equal) and returns the bounding rectangle of the
+// pixels that changed; empty when none did. Only changed rows are written.
+RECT TakeChangedRows(const uint8_t* source, size_t stride, int width, int height, const RECT& area,
+                     std::vector<uint32_t>* kept) {
     RECT changed{width, height, 0, 0};
-    for (int y = 0; y < height; ++y) {
+    const int left = std::max<int>(area.left, 0);
+    const int right = std::min<int>(area.right, width);
+    if (left >= right) return RECT{};
+    for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, height); ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(y) * stride);
         uint32_t* old = kept->data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        if (std::memcmp(row, old, static_cast<size_t>(width) * sizeof(uint32_t)) == 0) continue;
-        int first = 0;
+        if (std::memcmp(row + left, old + left, static_cast<size_t>(right - left) * sizeof(uint32_t)) == 0) continue;
+        int first = left;
         while (row[first] == old[first]) ++first;
-        int last = width - 1;
+        int last = right - 1;
         while (row[last] == old[last]) --last;
         changed.left = std::min<LONG>(changed.left, first);
         changed.right = std::max<LONG>(changed.right, last + 1);
@@ -133,18 +138,31 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
 #endif
 #if ORVO_WITH_GDI
         orvo::gdi::DcPixels px;
+        orvo::gdi::TakenArea taken;
         const POINT from = src_pt ? *src_pt : POINT{0, 0};
-        if (!orvo::gdi::GetDcPixels(src, &px) || !px.data || from.x < 0 || from.y < 0 || from.x > px.width - width ||
-            from.y > px.height - height) {
+        const uint64_t kept_serial = std::exchange(w->layered_source_serial, 0);
+        if (!orvo::gdi::TakeDcPixels(src, w.get(), &px, &taken) || !px.data || from.x < 0 || from.y < 0 ||
+            from.x > px.width - width || from.y > px.height - height) {
             SetLastError(ERROR_INVALID_PARAMETER);
             return FALSE;
         }
         const auto* first_row = reinterpret_cast<const uint8_t*>(px.data) +
                                 static_cast<size_t>(from.y) * static_cast<size_t>(px.stride) +
                                 static_cast<size_t>(from.x) * sizeof(uint32_t);
+        w->layered_source_serial = taken.serial;
         if (same_image) {
-            changed = TakeChangedRows(first_row, static_cast<size_t>(px.stride), width, height, &w->layered_source);
+            // Only what was drawn into since this window last took the same bitmap can differ from
+            // the kept copy; anything else is compared whole.
+            RECT area{0, 0, width, height};
+            if (taken.known && taken.serial != 0 && taken.serial == kept_serial) {
+                area = RECT{taken.changed.left - from.x, taken.changed.top - from.y, taken.changed.right - from.x,
+                            taken.changed.bottom - from.y};
+            }
+            w->layered_compared = area;
+            changed = TakeChangedRows(first_row, static_cast<size_t>(px.stride), width, height, area,
+                                      &w->layered_source);
         } else {
+            w->layered_compared = RECT{0, 0, width, height};
             w->layered_source.resize(count);
             for (int y = 0; y < height; ++y) {
                 const auto* row =

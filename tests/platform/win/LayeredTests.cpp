@@ -1,6 +1,7 @@
 // Window DCs, window regions and layered windows, with the GDI layer making the pixels.
 
 #include "WinTestSupport.h"
+#include "platform/gdi/DcPixels.h"
 #include "platform/gdi/Gdi.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
@@ -146,6 +147,94 @@ TEST_F(LayeredTest, UpdateLayeredWindowPresentsOnlyWhenThePixelsChange) {
     EXPECT_EQ(shown.At(30, 20), 0x80808080u);
     EXPECT_EQ(shown.At(5, 7), 0x40201008u);
     EXPECT_EQ(shown.At(0, 0), 0x80081018u);
+}
+
+// A source drawn into only through the DC layer tells each window what was drawn since that window
+// last took it: only that is compared, every change still shows, and an unchanged image presents
+// nothing. A second reader in between, another bitmap or a pointer handed out means comparing whole.
+TEST_F(LayeredTest, UpdateLayeredWindowComparesOnlyWhatWasDrawnSinceItsLastTake) {
+    const auto make_layered = [&](int left) {
+        HWND hwnd = MakeShown(left, 10, 40, 30);
+        SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+        return hwnd;
+    };
+    HWND hwnd = make_layered(10);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 40, 30);
+    HGDIOBJ previous = SelectObject(dc, bitmap);
+    Source ground(40, 30, 0xFF102030);
+    Source patch(3, 2, 0x80402010);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 40, 30, ground.dc, 0, 0, SRCCOPY));
+    SIZE size{40, 30};
+    POINT origin{0, 0};
+    const auto update = [&](HWND window) {
+        BLENDFUNCTION blend = Blend(255);
+        return UpdateLayeredWindow(window, nullptr, nullptr, &size, dc, &origin, 0, &blend, ULW_ALPHA);
+    };
+    const auto compared = [](HWND window) {
+        const RECT r = LayeredComparedArea(window);
+        return std::vector<LONG>{r.left, r.top, r.right, r.bottom};
+    };
+    const std::vector<LONG> whole{0, 0, 40, 30};
+    const std::vector<LONG> nothing{0, 0, 0, 0};
+    const std::vector<LONG> patch_area{5, 7, 8, 9};
+
+    ASSERT_TRUE(update(hwnd));
+    EXPECT_EQ(compared(hwnd), whole) << "the first image is taken whole";
+    const uint64_t first = PresentCount(hwnd);
+    ASSERT_TRUE(update(hwnd));
+    EXPECT_EQ(compared(hwnd), nothing) << "nothing drawn: nothing compared";
+    EXPECT_EQ(PresentCount(hwnd), first);
+
+    ASSERT_TRUE(BitBlt(dc, 5, 7, 3, 2, patch.dc, 0, 0, SRCCOPY));
+    ASSERT_TRUE(update(hwnd));
+    EXPECT_EQ(compared(hwnd), patch_area);
+    EXPECT_EQ(PresentCount(hwnd), first + 1);
+    Pixels shown = PresentedPixels(hwnd);
+    EXPECT_EQ(shown.At(5, 7), 0x80402010u);
+    EXPECT_EQ(shown.At(7, 8), 0x80402010u);
+    EXPECT_EQ(shown.At(8, 8), 0xFF102030u);
+
+    ASSERT_TRUE(BitBlt(dc, 5, 7, 3, 2, patch.dc, 0, 0, SRCCOPY));
+    ASSERT_TRUE(update(hwnd));
+    EXPECT_EQ(compared(hwnd), patch_area);
+    EXPECT_EQ(PresentCount(hwnd), first + 1) << "drawn again with the same pixels: nothing presented";
+
+    // Another window takes the same bitmap in between: the first compares whole and sees the change.
+    HWND other = make_layered(100);
+    ASSERT_TRUE(update(other));
+    ASSERT_TRUE(BitBlt(dc, 30, 20, 3, 2, patch.dc, 0, 0, SRCCOPY));
+    ASSERT_TRUE(update(other));
+    EXPECT_EQ(compared(other), (std::vector<LONG>{30, 20, 33, 22}));
+    ASSERT_TRUE(update(hwnd));
+    EXPECT_EQ(compared(hwnd), whole);
+    EXPECT_EQ(PresentedPixels(hwnd).At(31, 21), 0x80402010u);
+
+    // Another bitmap in the same DC is compared whole.
+    HBITMAP second = CreateCompatibleBitmap(nullptr, 40, 30);
+    SelectObject(dc, second);
+    ASSERT_TRUE(update(hwnd));
+    EXPECT_EQ(compared(hwnd), whole);
+    EXPECT_EQ(PresentedPixels(hwnd).At(0, 0), 0u);
+    SelectObject(dc, bitmap);
+    ASSERT_TRUE(update(hwnd));
+    EXPECT_EQ(compared(hwnd), whole);
+    EXPECT_EQ(PresentedPixels(hwnd).At(0, 0), 0xFF102030u);
+
+    // Once its pixels were handed out as a pointer, the bitmap is always compared whole.
+    orvo::gdi::DcPixels px;
+    ASSERT_TRUE(orvo::gdi::GetDcPixels(dc, &px));
+    px.data[2 * (px.stride / 4) + 1] = 0xFFFFFFFF;
+    ASSERT_TRUE(update(hwnd));
+    EXPECT_EQ(compared(hwnd), whole);
+    EXPECT_EQ(PresentedPixels(hwnd).At(1, 2), 0xFFFFFFFFu);
+    ASSERT_TRUE(update(hwnd));
+    EXPECT_EQ(compared(hwnd), whole);
+
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    DeleteObject(bitmap);
+    DeleteObject(second);
 }
 
 TEST_F(LayeredTest, FullyTransparentPixelsLetClicksThrough) {

@@ -89,6 +89,10 @@ struct Window {
     bool layered_per_pixel = true;
     DWORD layered_flags = 0;    // the ULW_* flags and colour key `layered` was composed with
     COLORREF layered_key = 0;
+    // The source bitmap (its serial number, see orvo::gdi::TakeDcPixels) that `layered_source` was
+    // last taken from whole or brought up to date with; 0 when it may differ from it.
+    uint64_t layered_source_serial = 0;
+    RECT layered_compared{0, 0, 0, 0};  // the area of the source compared by the last update (tests read it)
     DWORD lwa_flags = 0;
     BYTE lwa_alpha = 255;
     COLORREF lwa_key = 0;
