@@ -2,18 +2,22 @@
 // screen, and the operations that change what is shown (bounds, visibility, enabling, transparency).
 #include "controls/Control.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "controls/ControlCompose.h"
 #include "controls/ControlGeometry.h"
+#include "framework/BackBuffer.h"
 #include "framework/ControlCode.h"
 #include "framework/Drawing.h"
 #include "framework/EntryList.h"
 #include "framework/HandleOps.h"
 #include "framework/Toolkit.h"
 #include "framework/WindowProperties.h"
+#include "platform/gdi/DcPixels.h"
 #include "platform/win/Message.h"
 
 namespace {
@@ -55,6 +59,146 @@ void AddArea(std::vector<RectRecord>& areas, const RectRecord& area) {
     }
     std::erase_if(areas, [&area](const RectRecord& asked) { return Contains(area, asked); });
     areas.push_back(area);
+}
+
+// What one control's blend into an area reads; equal states with tracked pixels blend the same.
+struct LayerState {
+    const Control* control = nullptr;
+    ObjectHandle entry = 0;
+    HDC dc = nullptr;
+    bool tracked = false;  // the DC's pixels are known by their drawing version
+    std::uint64_t serial = 0;
+    std::uint64_t version = 0;
+    RectRecord clipped;
+    RectRecord host_rect;
+    std::int32_t transparency = 0;
+
+    bool SameAs(const LayerState& other) const {
+        return tracked && other.tracked && entry == other.entry && dc == other.dc && serial == other.serial &&
+               version == other.version && clipped == other.clipped && host_rect == other.host_rect &&
+               transparency == other.transparency;
+    }
+};
+
+// The picture under an area's changing layer, kept from an earlier recompose of the same area: the
+// background and the first `kept_count` layers blended, in a buffer of the area's size. The layers
+// below a refreshed control (panels, pictures) seldom change, so the next recompose of the area
+// starts from it rather than blending them all again. UI thread only.
+struct KeptUnderlay {
+    HWND host = nullptr;
+    RectRecord area;
+    HDC compose = nullptr;
+    HDC background = nullptr;
+    std::uint64_t background_serial = 0;
+    std::uint64_t background_version = 0;
+    std::vector<LayerState> layers;  // the area's layers at the last recompose, in paint order
+    bool has_picture = false;
+    std::size_t kept_count = 0;      // layers in the picture
+    BackBuffer picture;
+    std::uint64_t last_use = 0;
+};
+
+constexpr std::size_t kMostKeptUnderlays = 12;
+constexpr std::int64_t kMostKeptPixels = 300000;  // larger areas (whole pages) are recomposed in full
+
+std::vector<KeptUnderlay>& KeptUnderlays() {
+    // Never destroyed: the buffers would outlive the drawing layer at exit.
+    static auto* kept = new std::vector<KeptUnderlay>();
+    return *kept;
+}
+
+std::size_t FirstDifference(const std::vector<LayerState>& before, const std::vector<LayerState>& now) {
+    const std::size_t common = std::min(before.size(), now.size());
+    for (std::size_t i = 0; i < common; ++i) {
+        if (!before[i].SameAs(now[i])) return i;
+    }
+    return common;
+}
+
+// Recomposes `area` as RecomposeArea does (no run left out), starting from the kept picture of the
+// layers below the first one that changed. False (nothing done) when the area cannot be kept: an
+// empty or too large area, or a background whose pixels are not tracked.
+bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, HDC background) {
+    if (!background || area.width <= 0 || area.height <= 0) return false;
+    if (std::int64_t{area.width} * area.height > kMostKeptPixels) return false;
+    std::uint64_t background_serial = 0;
+    std::uint64_t background_version = 0;
+    if (!orvo::gdi::DcDrawingVersion(background, &background_serial, &background_version)) return false;
+
+    std::vector<LayerState> layers;
+    ObjectHandle entry = static_cast<ObjectHandle>(GetWindowProp(host, PropWindowHandle));
+    while (NextEntry(entry) && entry > 0) {
+        const Control* control = ControlObject(entry);
+        if (!control || !control->IsShown()) continue;
+        RectRecord overlap{};
+        if (!IntersectRects(control->m_clipped_rect, area, &overlap)) continue;
+        LayerState layer;
+        layer.control = control;
+        layer.entry = entry;
+        layer.dc = control->m_present_dc;
+        layer.tracked = layer.dc && orvo::gdi::DcDrawingVersion(layer.dc, &layer.serial, &layer.version);
+        layer.clipped = control->m_clipped_rect;
+        layer.host_rect = control->m_host_rect;
+        layer.transparency = control->m_transparency;
+        layers.push_back(layer);
+    }
+
+    static std::uint64_t s_uses = 0;
+    std::vector<KeptUnderlay>& all = KeptUnderlays();
+    auto found = std::find_if(all.begin(), all.end(), [&](const KeptUnderlay& k) {
+        return k.host == host && k.area == area && k.compose == compose && k.background == background;
+    });
+    if (found == all.end()) {
+        if (all.size() >= kMostKeptUnderlays) {
+            all.erase(std::min_element(all.begin(), all.end(), [](const KeptUnderlay& a, const KeptUnderlay& b) {
+                return a.last_use < b.last_use;
+            }));
+        }
+        KeptUnderlay fresh;
+        fresh.host = host;
+        fresh.area = area;
+        fresh.compose = compose;
+        fresh.background = background;
+        all.push_back(std::move(fresh));
+        found = all.end() - 1;
+    }
+    KeptUnderlay& kept = *found;
+    kept.last_use = ++s_uses;
+
+    const bool same_background =
+        kept.background_serial == background_serial && kept.background_version == background_version;
+    const std::size_t unchanged = same_background ? FirstDifference(kept.layers, layers) : 0;
+    const bool had_layers = !kept.layers.empty() || kept.background_serial != 0;
+    std::size_t start = 0;
+    if (kept.has_picture && kept.kept_count <= unchanged) {
+        BitBlt(compose, area.left, area.top, area.width, area.height, kept.picture.dc, 0, 0, SRCCOPY);
+        start = kept.kept_count;
+    } else {
+        kept.has_picture = false;
+        BitBlt(compose, area.left, area.top, area.width, area.height, background, area.left, area.top, SRCCOPY);
+    }
+    // Keep the picture under the first layer that changed since the last time, when that is above
+    // what is kept (on the first recompose nothing is known yet).
+    const bool take = had_layers && unchanged > start;
+    const auto keep_picture = [&] {
+        if (kept.picture.width != area.width || kept.picture.height != area.height || !kept.picture.dc) {
+            kept.picture = CreateBackBuffer(area.width, area.height);
+        }
+        kept.has_picture = kept.picture.dc &&
+                           BitBlt(kept.picture.dc, 0, 0, area.width, area.height, compose, area.left, area.top, SRCCOPY);
+        kept.kept_count = unchanged;
+    };
+    for (std::size_t i = start; i < layers.size(); ++i) {
+        if (take && i == unchanged) keep_picture();
+        RectRecord overlap{};
+        IntersectRects(layers[i].control->m_clipped_rect, area, &overlap);
+        BlendPart(compose, *layers[i].control, overlap);
+    }
+    if (take && unchanged == layers.size()) keep_picture();
+    kept.layers = std::move(layers);
+    kept.background_serial = background_serial;
+    kept.background_version = background_version;
+    return true;
 }
 
 }  // namespace
@@ -108,6 +252,7 @@ void RecomposeArea(HWND host, const RectRecord& area, ObjectHandle skip_first, O
     HDC compose = GetWindowPropAs<HDC>(host, PropComposeDc);
     HDC background = GetWindowPropAs<HDC>(host, PropBackgroundDc);
     if (!compose) return;
+    if (skip_first == 0 && skip_last == 0 && RecomposeFromKeptUnderlay(host, area, compose, background)) return;
     if (background && area.width > 0 && area.height > 0) {
         BitBlt(compose, area.left, area.top, area.width, area.height, background, area.left, area.top, SRCCOPY);
     }

@@ -3,6 +3,8 @@
 // control hides, moves or goes away. Checked by pixel probes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "ControlsTestEnv.h"
 #include "RecorderControl.h"
 #include "controls/ControlCompose.h"
@@ -212,4 +214,46 @@ TEST_F(ControlPaintTest, ABatchShowsItsRepaintsAsOnePictureWhenItEnds) {
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kBlue));
     elsewhere.Destroy();
     other.Destroy();
+}
+
+// A control refreshed again and again over others is recomposed from the kept picture of the layers
+// beneath it; whatever changes below, beside or above it, the window holds exactly the pixels of a
+// recompose of every layer from the background up.
+TEST_F(ControlPaintTest, ARefreshOverKeptLayersGivesThePixelsOfAFullRecompose) {
+    RecorderControl bottom("bottom", 0xC0804020), middle("middle", 0x8000FF00), refreshed("refreshed", 0x80FF0000),
+        top("top", 0x600000FF);
+    bottom.Create(window.Handle(), RectRecord{10, 10, 150, 90}, WideText{}, true);
+    middle.Create(window.Handle(), RectRecord{40, 20, 60, 60}, WideText{}, true);
+    refreshed.Create(window.Handle(), RectRecord{30, 30, 80, 50}, WideText{}, true);
+    top.Create(window.Handle(), RectRecord{90, 60, 40, 40}, WideText{}, true);
+    for (RecorderControl* control : {&bottom, &middle, &refreshed, &top}) control->Refresh();
+
+    // A run of entries that holds no control: nothing is left out and nothing kept is used.
+    constexpr ObjectHandle kNoControl = std::numeric_limits<ObjectHandle>::max();
+    int step = 0;
+    const auto refresh_and_check = [&](const char* what) {
+        for (int i = 0; i < 3; ++i) {
+            refreshed.m_colour = 0x80FF0000u | static_cast<ARGB>((++step * 37) & 0xFF) << 8;
+            refreshed.Refresh();
+            const auto kept = Composed(window).data;
+            RecomposeArea(window.Hwnd(), refreshed.m_clipped_rect, kNoControl, kNoControl);
+            ASSERT_EQ(Composed(window).data, kept) << what << ", refresh " << i;
+        }
+    };
+    refresh_and_check("nothing else changes");
+    bottom.m_colour = 0xFF203040;
+    bottom.Refresh();
+    refresh_and_check("the bottom layer was painted anew");
+    middle.Visible(false);
+    refresh_and_check("a layer beneath was hidden");
+    middle.Visible(true);
+    refresh_and_check("and shown again");
+    middle.SetBounds(50, 25, std::nullopt, std::nullopt);
+    refresh_and_check("a layer beneath moved");
+    top.Transparency(100, true);
+    top.Refresh();
+    refresh_and_check("the layer above became more transparent");
+    window.BackgroundColour(0xFF405060);
+    refresh_and_check("the window's background changed");
+    EXPECT_TRUE(Near(Composed(window).At(20, 15), Over(0xFF203040, kBackground)));
 }

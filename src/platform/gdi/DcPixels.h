@@ -35,6 +35,11 @@ struct TakenArea {
 // through the DC layer since this reader last took them. Taking resets the area. False as GetDcPixels.
 bool TakeDcPixels(HDC hdc, const void* reader, DcPixels* out, TakenArea* area);
 
+// Which pixels a memory DC holds, for a reader that keeps what it made of them: the bitmap's serial
+// number and how many times the DC layer drew into it. Equal answers mean unchanged pixels. False
+// for a window DC, a bad DC, or a bitmap whose pixels were handed out as a pointer.
+bool DcDrawingVersion(HDC hdc, uint64_t* serial, uint64_t* version);
+
 // Rasterises a region into a width x height mask (1 inside, 0 outside), in the region's own
 // coordinates. False for an invalid region.
 bool GetRegionMask(HRGN region, int width, int height, std::vector<uint8_t>* mask);

@@ -92,6 +92,16 @@ bool TakeDcPixels(HDC hdc, const void* reader, DcPixels* out, TakenArea* area) {
     return out->data != nullptr;
 }
 
+bool DcDrawingVersion(HDC hdc, uint64_t* serial, uint64_t* version) {
+    DeviceContext* dc = FindDc(hdc);
+    if (!dc || dc->IsWindowDc() || !dc->bitmap || !dc->bitmap->surface() || dc->bitmap->pixels_handed_out) {
+        return false;
+    }
+    *serial = dc->bitmap->serial;
+    *version = dc->bitmap->version;
+    return true;
+}
+
 }  // namespace orvo::gdi
 
 using namespace orvo::gdi;

@@ -26,6 +26,7 @@ uint64_t Bitmap::NextSerial() {
 }
 
 void Bitmap::NoteChanged(const cairo_rectangle_int_t& rect) {
+    ++version;
     const int left = std::max(rect.x, 0);
     const int top = std::max(rect.y, 0);
     const int right = std::min(rect.x + rect.width, width);

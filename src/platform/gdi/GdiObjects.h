@@ -82,6 +82,7 @@ public:
     bool pixels_handed_out = false;
     cairo_rectangle_int_t changed{0, 0, 0, 0};
     const void* taken_by = nullptr;
+    uint64_t version = 0;  // counts the drawings into the bitmap through the DC layer
 
     void NoteChanged(const cairo_rectangle_int_t& rect);
 
