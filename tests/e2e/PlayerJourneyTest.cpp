@@ -46,6 +46,8 @@ using std::chrono::seconds;
 
 // Every song lasts this long, its frequency rising linearly from `low` to `high` (Hz).
 constexpr double kSongSeconds = 12.0;
+// Long enough for a whole song to play out, with room for a loaded machine.
+constexpr std::chrono::seconds kWholeSong(20);
 // The program's database key for this run (given through the environment, read back by the test).
 constexpr char kDatabaseKey[] = "journey-key";
 
@@ -576,13 +578,15 @@ TEST_F(PlayerJourney, TheQueueFromAnAlbumPlaysPreviousNextAndModesThreeAndFive) 
     ASSERT_TRUE(HeardAtItsStart(0)) << "previous";
 
     // Mode 3: a song's end goes on with the next row...
+    // The seek only shortens the wait: a song's end is waited for as long as the whole song lasts, so
+    // that a seek missed on a loaded machine still reaches the end it checks.
     SeekTo(0.95);
-    ASSERT_TRUE(HeardAtItsStart(1)) << "the end of the first row in mode 3";
+    ASSERT_TRUE(HeardAtItsStart(1, kWholeSong)) << "the end of the first row in mode 3";
     m_screen.Click(X(kNextX), Y(kTransportY));
     ASSERT_TRUE(HeardAtItsStart(2)) << "next to the last row";
     // ...and the last row's end stops.
     SeekTo(0.95);
-    ASSERT_TRUE(WaitUntil([&] { return Silent(m_output.Newest(DiskAudioOutput::FramesOf(0.3))); }, seconds(10)))
+    ASSERT_TRUE(WaitUntil([&] { return Silent(m_output.Newest(DiskAudioOutput::FramesOf(0.3))); }, kWholeSong))
         << "the last row does not end";
     const std::int64_t ended = m_output.Frames();
     ASSERT_TRUE(WaitForFrames(ended + DiskAudioOutput::FramesOf(1.5), seconds(5)));
@@ -595,7 +599,7 @@ TEST_F(PlayerJourney, TheQueueFromAnAlbumPlaysPreviousNextAndModesThreeAndFive) 
     if (HasFatalFailure()) return;
     ASSERT_TRUE(HeardAtItsStart(2));
     SeekTo(0.95);
-    ASSERT_TRUE(HeardAtItsStart(0)) << "the end of the last row in mode 5";
+    ASSERT_TRUE(HeardAtItsStart(0, kWholeSong)) << "the end of the last row in mode 5";
 
     // The volume: the knob dragged from 50 up to 25 halves the output's level.
     const std::vector<float> at_fifty = m_output.Newest(kWindowFrames);

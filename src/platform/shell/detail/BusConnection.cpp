@@ -1,14 +1,41 @@
 #include "platform/shell/detail/BusConnection.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <shared_mutex>
 
 #include "platform/kernel/Log.h"
 
 namespace orvo::shell {
+
+namespace {
+
+// Held shared by every bus thread while it is inside libdbus (not while it waits in poll); bus threads
+// never wait for each other on it. A fork takes it alone first, so that a child forked without exec
+// (the tests run code in such children) does not inherit libdbus's own locks in the middle of a bus
+// thread's call, which would stop the child's first bus call for ever. Bounded: a fork waits at most
+// a second for it, then goes ahead as before.
+std::shared_timed_mutex s_bus_calls;
+bool s_fork_holds_bus_calls = false;
+
+void BeforeFork() { s_fork_holds_bus_calls = s_bus_calls.try_lock_for(std::chrono::seconds(1)); }
+
+void AfterFork() {
+    if (s_fork_holds_bus_calls) s_bus_calls.unlock();
+    s_fork_holds_bus_calls = false;
+}
+
+void GuardForks() {
+    static std::once_flag registered;
+    std::call_once(registered, [] { ::pthread_atfork(BeforeFork, AfterFork, AfterFork); });
+}
+
+}  // namespace
 
 BusConnection::~BusConnection() {
     Close();
@@ -16,6 +43,7 @@ BusConnection::~BusConnection() {
 
 bool BusConnection::Open(const std::string& address) {
     Close();
+    GuardForks();
     dbus_threads_init_default();
     // An "autolaunch:" address would start a bus of its own: never wanted here.
     if (address.empty() || address.rfind("autolaunch:", 0) == 0) return false;
@@ -115,10 +143,13 @@ void BusConnection::Run() {
     int fd = -1;
     dbus_connection_get_unix_fd(m_connection, &fd);
     while (!m_stop) {
-        while (dbus_connection_get_dispatch_status(m_connection) == DBUS_DISPATCH_DATA_REMAINS) {
-            dbus_connection_dispatch(m_connection);
+        {
+            std::shared_lock calls(s_bus_calls);
+            while (dbus_connection_get_dispatch_status(m_connection) == DBUS_DISPATCH_DATA_REMAINS) {
+                dbus_connection_dispatch(m_connection);
+            }
+            if (!dbus_connection_get_is_connected(m_connection)) break;
         }
-        if (!dbus_connection_get_is_connected(m_connection)) break;
         pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
         ::poll(fds, fd >= 0 ? 2 : 1, 100);
         if (fds[1].revents & POLLIN) {
@@ -126,6 +157,7 @@ void BusConnection::Run() {
             [[maybe_unused]] const ssize_t got = ::read(m_wake_fd, &count, sizeof count);
         }
         if (m_stop) break;
+        std::shared_lock calls(s_bus_calls);
         if (!dbus_connection_read_write(m_connection, 0)) break;
     }
     if (!dbus_connection_get_is_connected(m_connection) && !m_stop) {
