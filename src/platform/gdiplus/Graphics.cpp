@@ -224,8 +224,9 @@ GpStatus GdipGetDC(GpGraphics* graphics, HDC* hdc) {
     if (g->target != Graphics::Target::Image || g->temp_dc) return ObjectBusy;
     cairo_surface_t* s = g->surface.get();
     const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-    g->temp_bitmap = static_cast<HBITMAP>(gdi::AddObject(
-        std::make_unique<gdi::Bitmap>(gdi::SurfacePtr(cairo_surface_reference(s)), w, h, 32, true)));
+    auto shared = std::make_unique<gdi::Bitmap>(gdi::SurfacePtr(cairo_surface_reference(s)), w, h, 32, true);
+    shared->pixels_handed_out = true;  // the image draws into the same pixels unseen by the DC layer
+    g->temp_bitmap = static_cast<HBITMAP>(gdi::AddObject(std::move(shared)));
     g->temp_dc = CreateCompatibleDC(nullptr);
     SelectObject(g->temp_dc, g->temp_bitmap);
     *hdc = g->temp_dc;
