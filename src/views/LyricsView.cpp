@@ -56,6 +56,7 @@ LyricsView::~LyricsView() { Destroy(); }
 bool LyricsView::Create(ObjectHandle parent, const RectRecord& rect, std::string_view hint_text) {
     m_line_height = kLineHeight;
     m_create_rect = rect;
+    m_kept_texts_valid = false;  // new fonts
     TextStyle style1 = MakeTextStyle(kTextBold, std::nullopt, 15, kWhite180);
     TextStyle style2 = MakeTextStyle(kTextAlignCentre | kTextPlain, std::nullopt, 12, kWhite180);
     TextStyle style3 = MakeTextStyle(kTextGlow | kTextAlignCentre | kTextBold, std::nullopt, 18,
@@ -268,12 +269,44 @@ void LyricsView::Draw(GpGraphics* graphics) {
     if (m_pointer_state == kPointerDragging) DrawGuide(graphics);
 }
 
-void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
+void LyricsView::DrawInfoTexts(GpGraphics* graphics) {
     const auto width = static_cast<float>(m_view_rect.width);
     DrawTextInColour(graphics, m_fonts[4], AnsiText(m_info_lines[1]), MakeRectF(0, 100, width, 20), true, kWhite180);
     DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[2]), MakeRectF(20, 120, 160, 20), true, kWhite180);
     DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[3]), MakeRectF(20, 140, 200, 20), true, kWhite180);
     DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[4]), MakeRectF(20, 170, 210, 20), true, kWhite180);
+}
+
+// The texts change only with the song while the waveform moves on every tick: they are drawn once
+// into a buffer of their own, as onto the view's cleared back buffer, and copied from there. Only
+// into the back buffer itself (Paint, its one caller, has just cleared it), where the copy holds the
+// very pixels that drawing them gives. False when nothing was copied.
+bool LyricsView::DrawKeptInfoTexts(GpGraphics* graphics) {
+    if (graphics != m_back_buffer.graphics || m_draw_covers_buffer || !m_back_buffer.dc) return false;
+    const std::int32_t width = m_back_buffer.width;
+    const std::int32_t height = m_back_buffer.height;
+    if (!m_kept_texts_valid || m_kept_texts.width != width || m_kept_texts.height != height ||
+        m_kept_texts_view_width != m_view_rect.width || m_kept_texts_lines != m_info_lines) {
+        m_kept_texts_valid = false;
+        if (m_kept_texts.width != width || m_kept_texts.height != height || !m_kept_texts.dc) {
+            m_kept_texts = CreateBackBuffer(width, height);
+        }
+        if (!m_kept_texts.dc || !m_kept_texts.graphics) return false;
+        GdipGraphicsClear(m_kept_texts.graphics, 0);
+        DrawInfoTexts(m_kept_texts.graphics);
+        m_kept_texts_lines = m_info_lines;
+        m_kept_texts_view_width = m_view_rect.width;
+        m_kept_texts_valid = true;
+    }
+    if (!BitBlt(m_back_buffer.dc, 0, 0, width, height, m_kept_texts.dc, 0, 0, SRCCOPY)) return false;
+    // Drawing the texts leaves their rendering hint on the graphics; so does the copy.
+    GpTextRenderingHint hint{};
+    if (GdipGetTextRenderingHint(m_kept_texts.graphics, &hint) == Ok) GdipSetTextRenderingHint(graphics, hint);
+    return true;
+}
+
+void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
+    if (!DrawKeptInfoTexts(graphics)) DrawInfoTexts(graphics);
     m_drawn.valid = m_pointer_state != kPointerDragging;
     m_drawn.info_lines = m_info_lines;
     m_drawn.rect = m_view_rect;
@@ -357,6 +390,8 @@ void LyricsView::CycleColourTick() {
 
 void LyricsView::OnDestroy() {
     for (FontSet& set : m_fonts) FreeFontSet(set);
+    FreeBackBuffer(m_kept_texts);
+    m_kept_texts_valid = false;
     // A control being destroyed paints nothing more: the lines go without a refresh.
     DropLines();
 }

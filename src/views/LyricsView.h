@@ -106,6 +106,8 @@ class LyricsView : public Control {
   private:
     void RefreshViewRect();
     void DrawNoLyrics(GpGraphics* graphics);
+    void DrawInfoTexts(GpGraphics* graphics);
+    bool DrawKeptInfoTexts(GpGraphics* graphics);
     void DrawGuide(GpGraphics* graphics);
     void FollowSong();
     void CycleColourTick();
@@ -125,6 +127,12 @@ class LyricsView : public Control {
         std::array<float, kWaveSamplesUsed> samples{};
     };
     NoLyricsPicture m_drawn;
+
+    // The four information texts drawn on their own (see DrawKeptInfoTexts), and what they were drawn from.
+    BackBuffer m_kept_texts;
+    bool m_kept_texts_valid = false;
+    std::array<std::string, 5> m_kept_texts_lines;
+    std::int32_t m_kept_texts_view_width = 0;
 
     std::vector<LyricLine> m_lines;
     std::int32_t m_offset = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "AudioTestSupport.h"
@@ -10,6 +11,7 @@
 #include "platform/kernel/ChineseMapping.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 
 namespace {
@@ -316,6 +318,34 @@ TEST_F(LyricsViewTest, WithoutLyricsATickThatWouldDrawTheSamePictureDrawsNothing
     const int before_channel = m_view.draws;
     orvo::testing::AdvanceAndPump(10);
     EXPECT_EQ(m_view.draws, before_channel + 1);
+}
+
+// The information texts are copied from a buffer of their own into the view's back buffer: its pixels
+// are exactly those of drawing everything afresh, also after the texts change.
+TEST_F(LyricsViewTest, WithoutLyricsTheKeptTextsGiveThePixelsOfDrawingThemAfresh) {
+    ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20));
+    ASSERT_NE(ChannelHandle, 0u);
+    Load("", ChannelHandle);
+    ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+    orvo::testing::AdvanceAndPump(30);
+    ASSERT_TRUE(MainAudioEngine.Pause(ChannelHandle));  // the same samples for both drawings
+    const auto same_as_afresh = [this](const char* what) {
+        m_view.Refresh();
+        orvo::testing::Pixels kept;
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(m_view.m_back_buffer.dc, &kept));
+        BackBuffer afresh = CreateBackBuffer(m_view.m_back_buffer.width, m_view.m_back_buffer.height);
+        GdipGraphicsClear(afresh.graphics, 0);
+        m_view.Draw(afresh.graphics);  // another graphics: every text is drawn
+        orvo::testing::Pixels drawn;
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(afresh.dc, &drawn));
+        EXPECT_EQ(kept.data, drawn.data) << what;
+        EXPECT_GT(std::count_if(kept.data.begin(), kept.data.end(), [](std::uint32_t p) { return p != 0; }), 100)
+            << what;
+    };
+    same_as_afresh("the first texts");
+    same_as_afresh("drawn again");
+    m_view.SetSongInfo(Gbk("另一张专辑"), "12", "2024-05-06");
+    same_as_afresh("new texts");
 }
 
 TEST_F(LyricsViewTest, ConvertScriptMapsLinesBothWaysAndKeepsWhatCannotBeMapped) {
