@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
@@ -30,6 +31,7 @@
 #include "platform/testing/WindowHooks.h"
 #include "views/DiscPanel.h"
 #include "views/LevelMeter.h"
+#include "platform/testing/SineWav.h"
 
 namespace {
 
@@ -56,24 +58,7 @@ std::vector<std::uint8_t> PictureBmp() {
 
 std::string SineWav(const std::string& folder) {
     const std::string path = folder + "/sine.wav";
-    const std::uint32_t frames = 44100u * 10u, bytes = frames * 4;
-    std::ofstream out(path, std::ios::binary);
-    const auto put = [&out](std::uint32_t value, int n) {
-        for (int i = 0; i < n; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    out.write("RIFF", 4);
-    put(36 + bytes, 4);
-    out.write("WAVEfmt ", 8);
-    for (const auto& [v, n] : {std::pair{16u, 4}, {1u, 2}, {2u, 2}, {44100u, 4}, {44100u * 4, 4}, {4u, 2}, {16u, 2}}) {
-        put(v, n);
-    }
-    out.write("data", 4);
-    put(bytes, 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const auto sample = static_cast<std::int16_t>(16384.0 * std::sin(2.0 * std::numbers::pi * 440.0 * i / 44100.0));
-        put(static_cast<std::uint16_t>(sample), 2);
-        put(static_cast<std::uint16_t>(sample), 2);
-    }
+    if (!orvo::testing::WriteSineWav(path, 10, 440.0, 16384.0)) std::abort();
     return path;
 }
 

@@ -27,6 +27,7 @@
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/common/Settings.h"
+#include "platform/testing/SineWav.h"
 
 namespace {
 
@@ -38,28 +39,8 @@ const std::string& ProgramFolder() {
 
 std::string SineWav() {
     const std::string path = ProgramFolder() + "/sine.wav";
-    if (std::filesystem::exists(path)) return path;
-    const std::uint32_t frames = 44100u * 10u, bytes = frames * 4;
-    std::ofstream out(path, std::ios::binary);
-    const auto put = [&out](std::uint32_t value, int n) {
-        for (int i = 0; i < n; ++i) out.put(static_cast<char>((value >> (8 * i)) & 0xFF));
-    };
-    out.write("RIFF", 4);
-    put(36 + bytes, 4);
-    out.write("WAVEfmt ", 8);
-    put(16, 4);
-    put(1, 2);
-    put(2, 2);
-    put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);
-    put(16, 2);
-    out.write("data", 4);
-    put(bytes, 4);
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const auto sample = static_cast<std::int16_t>(8000.0 * std::sin(2.0 * M_PI * 1000.0 * i / 44100.0));
-        put(static_cast<std::uint16_t>(sample), 2);
-        put(static_cast<std::uint16_t>(sample), 2);
+    if (!std::filesystem::exists(path)) {
+        EXPECT_TRUE(orvo::testing::WriteSineWav(path, 10, 1000.0, 8000.0)) << path;
     }
     return path;
 }
