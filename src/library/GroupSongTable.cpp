@@ -4,6 +4,7 @@
 
 #include "library/GroupTableName.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 
 namespace {
 
@@ -47,4 +48,29 @@ bool CreateGroupTable(std::string_view table, std::string& error) {
         return false;
     }
     return SongDatabase.CreateTable(table, GroupSongTableColumns(), &error);
+}
+
+std::vector<std::string> ListGroupTables() {
+    std::vector<std::string> names;
+    {
+        ScopedStatement list(SongDatabase, SongDatabase.ListTables());
+        while (SongDatabase.Step(list.get())) names.push_back(SongDatabase.ColumnText(list.get(), 0));
+    }
+    std::erase_if(names, [](const std::string& table) {
+        if (!orvo::library::IsGroupTableName(table)) {
+            OrvoLog("library", "a table the group-name cipher did not make is not a group");
+            return true;
+        }
+        ScopedStatement rows(SongDatabase, SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table)));
+        if (!rows) {
+            OrvoLog("library", "cannot read a group table: %s", SongDatabase.ErrorMessage().c_str());
+            return true;
+        }
+        if (SongDatabase.ColumnCount(rows.get()) < kGroupSongColumnCount) {
+            OrvoLog("library", "a table with %d columns is not a group", SongDatabase.ColumnCount(rows.get()));
+            return true;
+        }
+        return false;
+    });
+    return names;
 }

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "library/SqliteDatabase.h"
 
@@ -39,6 +40,11 @@ std::span<const ColumnDef> GroupSongTableColumns();
 // Creates the empty table of a group on SongDatabase. table must be a name GroupTableName makes;
 // anything else is refused before it reaches SQL. error receives Exec's text (or the refusal).
 bool CreateGroupTable(std::string_view table, std::string& error);
+
+// The names of the tables of SongDatabase that are group tables, in the database's order: a name the
+// cipher made and at least the group's 15 columns. Any other table is the user's or another program's:
+// it is left out (one log line each) so that nothing shows it as a group, reads it or drops it.
+std::vector<std::string> ListGroupTables();
 
 // Loads every row of the table into the album grid (joining the tile of the row's album, over all
 // groups, or adding one with the artist's cached picture), and, unless no_song_refs, one

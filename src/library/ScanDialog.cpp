@@ -199,16 +199,8 @@ void SetScanStatus(std::string_view text) {
 }
 
 std::vector<std::string> AllGroupSongPaths() {
-    std::vector<std::string> tables;
-    {
-        ScopedStatement list(SongDatabase, SongDatabase.ListTables());
-        while (SongDatabase.Step(list.get())) {
-            std::string table = SongDatabase.ColumnText(list.get(), 0);
-            if (orvo::library::IsGroupTableName(table)) tables.push_back(std::move(table));
-        }
-    }
     std::vector<std::string> paths;
-    for (const std::string& table : tables) {
+    for (const std::string& table : ListGroupTables()) {
         ScopedStatement rows(SongDatabase, SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table)));
         if (!rows || SongDatabase.ColumnCount(rows.get()) < kGroupSongColumnCount) continue;
         while (SongDatabase.Step(rows.get())) paths.push_back(SongDatabase.ColumnText(rows.get(), kGroupSongPath));

@@ -19,14 +19,6 @@ constexpr int kColumnId = 0, kColumnTitle = 1, kColumnTime = 2, kColumnPath = 3,
               kColumnPlayCount = 6, kColumnSinger = 7, kColumnAlbum = 10, kColumnError = 11, kColumnLastPlayed = 12;
 constexpr std::int32_t kLiked = 5;
 
-std::vector<std::string> ReadTableNames() {
-    std::vector<std::string> names;
-    SqliteDatabase::Statement statement = SongDatabase.ListTables();
-    while (SongDatabase.Step(statement)) names.push_back(SongDatabase.ColumnText(statement, 0));
-    SongDatabase.Finalize(statement);
-    return names;
-}
-
 // A song of a group as the group row keeps it.
 struct SongRefRow {
     std::string path;
@@ -68,16 +60,13 @@ void AddAlbumSongs(List& list, std::int32_t album) {
 bool IsStartupLoadRunning() { return s_startup_load_running.load(); }
 
 void LoadAllGroups(std::int32_t reload) {
-    SqliteDatabase::Statement statement = SongDatabase.ListTables();
     std::int32_t row = 0;
-    while (SongDatabase.Step(statement)) {
+    for (const std::string& table : ListGroupTables()) {
         ++row;
-        const std::string table = SongDatabase.ColumnText(statement, 0);
         if (reload == 0) GroupListView.AddItem(table);
         LoadGroupTable(row, table, reload != 0);
     }
     ManageGroups(3, 0, {});
-    SongDatabase.Finalize(statement);
     if (reload == 0) ManageGroups(5, 0, {});
 }
 
@@ -86,7 +75,7 @@ DWORD LoadGroupsThread(LPVOID parameter) {
     s_startup_load_running = true;
     // A folder scan or file import asked for meanwhile is refused by the library.
     const bool marked = TryBeginLibraryJob(LibraryJob::kGroupLoading);
-    const std::vector<std::string> tables = ReadTableNames();
+    const std::vector<std::string> tables = ListGroupTables();
     std::int32_t row = 0;
     for (const std::string& table : tables) {
         ++row;
@@ -137,7 +126,7 @@ void CopyListItems(std::int32_t kind, std::int32_t album) {
 }
 
 void CollectSongs(std::int32_t kind, std::int32_t album) {
-    const std::vector<std::string> tables = ReadTableNames();
+    const std::vector<std::string> tables = ListGroupTables();
     std::int32_t row = 0;
     for (const std::string& table : tables) CollectTableSongs(++row, table, kind, album);
 }

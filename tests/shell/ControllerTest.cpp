@@ -13,13 +13,17 @@
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/UiTaskQueue.h"
+#include "library/GroupSongTable.h"
+#include "library/GroupTableName.h"
 #include "library/LibraryJob.h"
+#include "library/SqliteDatabase.h"
 #include "platform/kernel/Threads.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "shell/GroupLoading.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowEvents.h"
+#include "shell/Menus.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Visualisation.h"
@@ -30,6 +34,20 @@ using orvo::test::A;
 using orvo::test::AddGroupTable;
 using orvo::test::U;
 using orvo::testing::SineFile;
+
+// Runs the start-up load to its end within a bounded wait.
+void RunStartupLoad() {
+    HANDLE thread = StartThread(LoadGroupsThread, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        orvo::testing::PumpMessages();
+        if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0 && !IsStartupLoadRunning()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(IsStartupLoadRunning());
+    CloseHandle(thread);
+}
 
 class ControllerTest : public ::testing::Test {
   protected:
@@ -263,6 +281,30 @@ TEST_F(ControllerTest, StartupLoadHandsEveryGroupOverInOrder) {
     EXPECT_EQ(RunningLibraryJob(), LibraryJob::kNone);
     WaitForSingleObject(thread, 5000);
     CloseHandle(thread);
+}
+
+TEST_F(ControllerTest, StartupLoadShowsAndDropsOnlyTheProgramsOwnTables) {
+    const std::string song = SineFile("wav", 1.0);
+    const std::string own = AddGroupTable("甲", {{"一", song, 5}});
+    // Another program's tables: a plain name with a group's columns, and a cipher-shaped name with two.
+    ASSERT_TRUE(SongDatabase.CreateTable("notes", GroupSongTableColumns()));
+    ASSERT_TRUE(SongDatabase.ExecWithParams("insert into notes (ID) values (1)", {}));
+    const std::string narrow = GroupTableName(A("窄"), kGroupNameKey);
+    ASSERT_TRUE(SongDatabase.Exec("create table " + orvo::library::QuoteIdentifier(narrow) + " (a, b)"));
+
+    RunStartupLoad();
+    ASSERT_EQ(GroupListView.Count(), 1);
+    EXPECT_EQ(GroupListView.GetTable(1), own);
+    EXPECT_EQ(GroupListView.TotalSongRefs(), 1);
+    Event(TabButtons[3], 1);  // 所有歌曲
+    EXPECT_EQ(SongListView.Count(), 1);
+
+    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(6), kEventClick, 0, 0, 0, 0, 0);  // 删除全部分组
+    orvo::testing::PumpMessages();
+    EXPECT_EQ(GroupListView.Count(), 0);
+    EXPECT_FALSE(SongDatabase.TableExists(own));
+    EXPECT_TRUE(SongDatabase.TableExists("notes"));
+    EXPECT_TRUE(SongDatabase.TableExists(narrow));
 }
 
 }  // namespace
