@@ -78,6 +78,26 @@ bool IsRedirectStatus(long status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// A header line that describes the request's body ("Content-Length", "Content-Type" and the other
+// "Content-" lines, "Transfer-Encoding"): it goes when the body goes.
+bool DescribesBody(std::string_view line) {
+    const std::string_view name = line.substr(0, line.find(':'));
+    return (name.size() >= 8 && strncasecmp(name.data(), "Content-", 8) == 0) ||
+           (name.size() == 17 && strncasecmp(name.data(), "Transfer-Encoding", 17) == 0);
+}
+
+// 303 (but a HEAD), and 301 or 302 after a POST, continue as a GET without the body and without the
+// lines that describe it (as browsers and WinINet do: a GET that announced a body would leave the
+// server waiting for it). 307 and 308 repeat the method with its body and lines.
+void TurnIntoGetAfter(int status, HttpExchange& next) {
+    const bool to_get = (status == 303 && next.method != "HEAD") ||
+                        ((status == 301 || status == 302) && next.method == "POST");
+    if (!to_get) return;
+    next.method = "GET";
+    next.body.reset();
+    std::erase_if(next.header_lines, [](const std::string& line) { return DescribesBody(line); });
+}
+
 // One request without following redirects. `budget_ms` is what is left of the total time-out.
 HttpAnswer PerformOnce(const HttpExchange& exchange, long budget_ms, std::string* redirect_url) {
     HttpAnswer answer;
@@ -212,11 +232,7 @@ HttpAnswer PerformHttp(const HttpExchange& exchange) {
                     static_cast<unsigned>(failed.error));
             return failed;
         }
-        // 303, and 301/302 after a POST, continue as a GET without a body (as browsers and WinINet).
-        if (answer.status == 303 || ((answer.status == 301 || answer.status == 302) && current.method == "POST")) {
-            current.method = "GET";
-            current.body.reset();
-        }
+        TurnIntoGetAfter(answer.status, current);
         current.target = *next;
     }
 }

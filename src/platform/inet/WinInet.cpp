@@ -211,7 +211,10 @@ BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytes_to_read, DWORD*
 BOOL HttpQueryInfoA(HINTERNET request, DWORD info_level, LPVOID buffer, DWORD* length, DWORD*) {
     const auto req = FindHandle(request, HandleKind::Request);
     if (!req) return FALSE;
-    if (info_level != HTTP_QUERY_RAW_HEADERS_CRLF || length == nullptr) {
+    const bool number = (info_level & HTTP_QUERY_FLAG_NUMBER) != 0;
+    const DWORD what = info_level & ~HTTP_QUERY_FLAG_NUMBER;
+    if ((what != HTTP_QUERY_RAW_HEADERS_CRLF && what != HTTP_QUERY_STATUS_CODE) ||
+        (number && what != HTTP_QUERY_STATUS_CODE) || length == nullptr) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
@@ -219,7 +222,19 @@ BOOL HttpQueryInfoA(HINTERNET request, DWORD info_level, LPVOID buffer, DWORD* l
         SetLastError(ERROR_HTTP_HEADER_NOT_FOUND);
         return FALSE;
     }
-    const std::string& text = req->answer.raw_headers;
+    if (number) {
+        const auto status = static_cast<DWORD>(req->answer.status);
+        if (buffer == nullptr || *length < sizeof status) {
+            *length = sizeof status;
+            SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        std::memcpy(buffer, &status, sizeof status);
+        *length = sizeof status;
+        return TRUE;
+    }
+    const std::string text =
+        what == HTTP_QUERY_STATUS_CODE ? std::to_string(req->answer.status) : req->answer.raw_headers;
     if (buffer == nullptr || text.size() + 1 > *length) {
         *length = static_cast<DWORD>(text.size() + 1);
         SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -29,7 +29,9 @@ using INTERNET_PORT = WORD;
 #define INTERNET_FLAG_IGNORE_REDIRECT_TO_HTTPS 0x00004000u
 #define INTERNET_FLAG_NEED_FILE 0x00000010u
 
+#define HTTP_QUERY_STATUS_CODE 19u
 #define HTTP_QUERY_RAW_HEADERS_CRLF 22u
+#define HTTP_QUERY_FLAG_NUMBER 0x20000000u
 
 #define ERROR_INTERNET_TIMEOUT 12002u
 #define ERROR_INTERNET_INTERNAL_ERROR 12004u
@@ -68,9 +70,11 @@ BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headers_length, L
                       DWORD optional_length);
 // The next bytes of the answer's body; TRUE with *bytes_read 0 at its end.
 BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytes_to_read, DWORD* bytes_read);
-// HTTP_QUERY_RAW_HEADERS_CRLF only: the final response's status line and headers with a 0 byte.
-// *length is the buffer's size in; the text's length out. When they do not fit:
-// ERROR_INSUFFICIENT_BUFFER, *length the size needed, the buffer untouched.
+// HTTP_QUERY_RAW_HEADERS_CRLF: the final response's status line and headers with a 0 byte.
+// HTTP_QUERY_STATUS_CODE: the final response's status as decimal text with a 0 byte, or with
+// HTTP_QUERY_FLAG_NUMBER as a DWORD (*length 4). *length is the buffer's size in; the text's length
+// (or 4) out. When they do not fit: ERROR_INSUFFICIENT_BUFFER, *length the size needed, the buffer
+// untouched.
 BOOL HttpQueryInfoA(HINTERNET request, DWORD info_level, LPVOID buffer, DWORD* length, DWORD* index);
 // Stores a cookie for the URL's host: data is the value with any attributes ("v; path=/").
 BOOL InternetSetCookieA(LPCSTR url, LPCSTR cookie_name, LPCSTR cookie_data);

@@ -18,6 +18,8 @@ struct Result {
     DWORD error = 0;
     std::string body;
     std::string headers;
+    DWORD status = 0;
+    std::string status_text;
 };
 
 class WinInetTest : public ::testing::Test {
@@ -64,6 +66,10 @@ class WinInetTest : public ::testing::Test {
         char raw[4096];
         DWORD length = sizeof raw;
         if (HttpQueryInfoA(request, HTTP_QUERY_RAW_HEADERS_CRLF, raw, &length, nullptr)) r.headers.assign(raw, length);
+        length = sizeof r.status;
+        (void)HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &r.status, &length, nullptr);
+        length = sizeof raw;
+        if (HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE, raw, &length, nullptr)) r.status_text.assign(raw, length);
         InternetCloseHandle(request);
         InternetCloseHandle(connection);
         InternetCloseHandle(root);
@@ -87,6 +93,8 @@ TEST_F(WinInetTest, BodyOfAnyStatusInChunksAndTheFinalHeaders) {
     ASSERT_TRUE(r.sent);
     EXPECT_EQ(r.body, answer.body);
     EXPECT_TRUE(r.headers.starts_with("HTTP/1.1 404")) << r.headers;
+    EXPECT_EQ(r.status, 404u);
+    EXPECT_EQ(r.status_text, "404");
     EXPECT_NE(r.headers.find("X-Thing: 1\r\n"), std::string::npos);
     EXPECT_TRUE(r.headers.ends_with("\r\n\r\n"));
     const auto requests = server_->Requests();
@@ -221,6 +229,50 @@ TEST_F(WinInetTest, RedirectsFollowTheFlagsAndTheSchemeRules) {
         r = Request("GET", "/hop", c.flags);
         EXPECT_FALSE(r.sent) << c.location;
         EXPECT_EQ(r.error, c.error) << c.location;
+    }
+}
+
+TEST_F(WinInetTest, ARedirectedPostDropsItsBodyAndItsLinesOnlyWhenTheMethodChanges) {
+    StandinAnswer target;
+    target.body = "arrived";
+    ASSERT_TRUE(server_->Route("/target", target));
+    struct Case {
+        int code;
+        const char* method;  // of the request that follows
+        bool keeps_body;
+    };
+    for (const Case c : {Case{301, "GET", false}, {302, "GET", false}, {303, "GET", false}, {307, "POST", true},
+                         {308, "POST", true}}) {
+        SCOPED_TRACE(c.code);
+        ASSERT_TRUE(server_->ClearLog());
+        StandinAnswer hop;
+        hop.status = c.code;
+        hop.redirect = server_->Base() + "/target";
+        ASSERT_TRUE(server_->Route("/form", hop));
+        orvo::testing::SetInetTimeoutsForTesting(2000, 5000);  // a follow-up that waits for a body fails
+        const Result r = Request("POST", "/form", INTERNET_FLAG_RELOAD,
+                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 4\r\nX-Kept: 1",
+                                 0, "gm=x");
+        EXPECT_TRUE(r.sent);
+        EXPECT_EQ(r.status, 200u);
+        EXPECT_EQ(r.body, "arrived");
+        const auto requests = server_->Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        const std::string& next = requests[1];
+        EXPECT_EQ(orvo::test::RequestLine(next), std::string(c.method) + " /target HTTP/1.1");
+        EXPECT_EQ(orvo::test::RequestBody(next), c.keeps_body ? "gm=x" : "");
+        EXPECT_EQ(orvo::test::HeaderValue(next, "X-Kept"), "1");
+        bool length = false, type = false;
+        for (const std::string& line : orvo::test::HeaderLines(next)) {
+            length = length || line.starts_with("Content-Length:");
+            type = type || line.starts_with("Content-Type:");
+        }
+        EXPECT_EQ(length, c.keeps_body);
+        EXPECT_EQ(type, c.keeps_body);
+        if (c.keeps_body) {
+            EXPECT_EQ(orvo::test::HeaderValue(next, "Content-Length"), "4");
+            EXPECT_EQ(orvo::test::HeaderValue(next, "Content-Type"), "application/x-www-form-urlencoded");
+        }
     }
 }
 
