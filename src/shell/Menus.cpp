@@ -1,6 +1,7 @@
 #include "shell/Menus.h"
 
 #include <string_view>
+#include <vector>
 
 #include "controls/ButtonStyle.h"
 #include "engine/AudioEngine.h"
@@ -13,6 +14,7 @@
 #include "library/SongImport.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
+#include "platform/kernel/IniDocument.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "shell/ShellGlobals.h"
@@ -84,17 +86,36 @@ void Hide(std::int32_t menu) {
 }
 
 // Deletes one lyrics file when it is a file; a balloon for a deletion and for a failure.
+// Deletes every file that a read of path finds: the file system resolves a name that does not exist as
+// written to any entry of its folder equal to it without regard to ASCII case, so each such entry
+// ("song.lrc", "song.LRC") is removed; folders and other names stay. One balloon when any went, one
+// for each that could not be deleted.
 void DeleteLyricsFile(const std::string& path, const char* done_text) {
-    if (path.empty()) return;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return;
-    if (DeleteFileA(path.c_str())) {
-        ShowViewBalloon(Utf8ToAnsi("OK！"), Utf8ToAnsi(done_text), 1);
-        return;
+    const std::string name = FileNameOfPath(path);
+    if (name.empty()) return;
+    const std::string folder = path.substr(0, path.size() - name.size());
+    std::vector<std::string> matches;
+    WIN32_FIND_DATAA found{};
+    // The name is the mask: a "*" or "?" in it finds more, which the exact comparison then drops.
+    const HANDLE find = FindFirstFileA(path.c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE) return;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 && orvo::ini::EqualNoCase(found.cFileName, name)) {
+            matches.push_back(folder + found.cFileName);
+        }
+    } while (FindNextFileA(find, &found));
+    FindClose(find);
+    bool deleted = false;
+    for (const std::string& match : matches) {
+        if (DeleteFileA(match.c_str())) {
+            deleted = true;
+            continue;
+        }
+        OrvoLog("menus", "cannot delete the lyrics file %s (error %u)", orvo::cp::AnsiToUtf8(match).c_str(),
+                static_cast<unsigned>(GetLastError()));
+        ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除歌词文件失败：") + match, 3);
     }
-    OrvoLog("menus", "cannot delete the lyrics file %s (error %u)", orvo::cp::AnsiToUtf8(path).c_str(),
-            static_cast<unsigned>(GetLastError()));
-    ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除歌词文件失败：") + path, 3);
+    if (deleted) ShowViewBalloon(Utf8ToAnsi("OK！"), Utf8ToAnsi(done_text), 1);
 }
 
 void GroupMenuCommand(std::int32_t item) {

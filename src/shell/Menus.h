@@ -55,7 +55,8 @@ void BuildMenus();
 std::int32_t ListMenuCommands(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
                               std::int32_t c, std::int32_t d, std::int32_t e);
 
-// "歌词-删除" without the lyrics view: deletes the playing song's two lyrics files (beside the song and
-// in "\Lrc\" under the title's safe name), each only when it is a file, with a balloon for each file
-// deleted and for each that could not be.
+// "歌词-删除" without the lyrics view: deletes the playing song's lyrics files beside the song and in
+// "\Lrc\" under the title's safe name, every file that the lyrics lookup could read in either place
+// (the name in any ASCII case) and nothing else, with a balloon for each place where files were
+// deleted and for each file that could not be.
 void DeletePlayingLyricsFiles(const std::string& song_path, const std::string& title);

@@ -1,6 +1,6 @@
 // The popup menus: what BuildMenus makes, the commands of ListMenuCommands through the menu hooks and
-// the settings file, the group commands on a real database, and "歌词-删除" deleting nothing but the
-// playing song's own two lyrics files.
+// the settings file, the group commands on a real database, and "歌词-删除" deleting every lyrics file
+// that the lookup could read for the playing song and nothing else.
 #include "shell/Menus.h"
 
 #include <gtest/gtest.h>
@@ -216,14 +216,16 @@ TEST_F(MenusTest, GroupCommandsActOnTheCurrentGroupOnly) {
     SongDatabase.Close();
 }
 
-TEST_F(MenusTest, DeletingLyricsTakesOnlyThePlayingSongsOwnTwoFiles) {
+TEST_F(MenusTest, DeletingLyricsTakesEveryFileTheLookupReadsAndNothingElse) {
     const std::string songs = Root() + "/songs";
     fs::create_directories(songs + "/x.lrc");  // a folder with a lyrics name
     fs::create_directories(songs + "/x.y");
-    for (const char* name : {"song.mp3", "song.lrc", "song2.lrc", "song.mp3.lrc", "x.y/song", "x.y/song.lrc"}) {
+    for (const char* name : {"song.mp3", "song.lrc", "song.LRC", "SONG.Lrc", "song2.lrc", "song.mp3.lrc", "x.y/song",
+                             "x.y/song.lrc", "a*.mp3", "a*.lrc", "ab.lrc"}) {
         Touch(songs + "/" + name);
     }
     Touch(Root() + "/Lrc/Title.lrc");
+    Touch(Root() + "/Lrc/TITLE.LRC");
     Touch(Root() + "/Lrc/Other.lrc");
     Touch(Root() + "/x.lrc");
     Touch(Root() + "/Bin/config/Setting.lrc");
@@ -232,8 +234,9 @@ TEST_F(MenusTest, DeletingLyricsTakesOnlyThePlayingSongsOwnTwoFiles) {
     Choose(kLyricsMenu, 6);  // with no title yet
     DeletePlayingLyricsFiles(songs + "/song.mp3", "Title");
     EXPECT_EQ(Calls(), std::vector<std::string>{"clear"});
-    EXPECT_FALSE(fs::exists(songs + "/song.lrc"));
-    EXPECT_FALSE(fs::exists(Root() + "/Lrc/Title.lrc"));
+    for (const char* gone : {"songs/song.lrc", "songs/song.LRC", "songs/SONG.Lrc", "Lrc/Title.lrc", "Lrc/TITLE.LRC"}) {
+        EXPECT_FALSE(fs::exists(Root() + "/" + gone)) << gone;
+    }
     for (const char* kept : {"songs/song2.lrc", "songs/song.mp3.lrc", "songs/song.mp3", "Lrc/Other.lrc", "songs/x.lrc"}) {
         EXPECT_TRUE(fs::exists(Root() + "/" + kept)) << kept;
     }
@@ -249,6 +252,12 @@ TEST_F(MenusTest, DeletingLyricsTakesOnlyThePlayingSongsOwnTwoFiles) {
     EXPECT_TRUE(fs::exists(songs + "/x.lrc"));
     EXPECT_TRUE(fs::exists(Root() + "/x.lrc"));
     EXPECT_EQ(Balloons(), std::vector<std::string>{"OK！|已经删除歌曲目录的歌词文件...|1"});
+    Balloons().clear();
+
+    // A wildcard in the song's name is a plain character of it.
+    DeletePlayingLyricsFiles(songs + "/a*.mp3", "");
+    EXPECT_FALSE(fs::exists(songs + "/a*.lrc"));
+    EXPECT_TRUE(fs::exists(songs + "/ab.lrc"));
     Balloons().clear();
 
     // A lyrics name that is a folder is never removed; no playing song deletes nothing.
