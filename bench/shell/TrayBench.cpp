@@ -1,6 +1,6 @@
 // The desktop services on a private bus with the stand-in desktop, each next to the same message
 // sent with the bus library directly in the same run:
-// - a balloon (Shell_NotifyIconA NIF_INFO through TrayIcon.ShowBalloon, to the server's reply) next
+// - a balloon (Shell_NotifyIconA NIF_INFO through TrayIcon.ShowBalloon, sent without waiting for the reply) next
 //   to a bare Notify call (goal: within 1.3x);
 // - TaskbarButton.SetProgressValue with a changing value next to a bare Update signal (goal: within
 //   1.5x), and with an unchanged value (goal: at most a tenth of the bare send);

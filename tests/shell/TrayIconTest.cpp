@@ -159,6 +159,7 @@ TEST_F(TrayIconTest, BalloonsReachTheServerAndReplaceEachOther) {
     ASSERT_TRUE(TrayDesktop().StartNotifications(true));
     EXPECT_FALSE(m_tray.ShowBalloon("before", "add", 1));
     ASSERT_TRUE(m_tray.Add(m_window, {}, std::nullopt));
+    ASSERT_TRUE(TrayDesktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == true; }));
     const KindCase kinds[] = {{0, ""}, {1, "dialog-information"}, {2, "dialog-warning"}, {3, "dialog-error"}};
     size_t n = 0;
     for (const auto& k : kinds) {
@@ -166,6 +167,7 @@ TEST_F(TrayIconTest, BalloonsReachTheServerAndReplaceEachOther) {
         EXPECT_EQ(m_tray.Record().uFlags, 16u);
         ASSERT_TRUE(TrayDesktop().WaitForNotifies(++n));
         const auto call = TrayDesktop().Notifies().back();
+        ASSERT_TRUE(TrayDesktop().WaitFor([&] { return orvo::testing::TrayIcons()[0].notification == call.id; }));
         EXPECT_EQ(call.app, "Orvo player");
         EXPECT_EQ(call.summary, "修改分组！");
         EXPECT_EQ(call.body, "A&lt;b&gt;&amp;B") << "shown as written by a markup server";
@@ -189,6 +191,30 @@ TEST_F(TrayIconTest, AServerThatHoldsItsAnswerDoesNotStallTheBalloon) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     ASSERT_TRUE(TrayDesktop().WaitForNotifies(2));
     TrayDesktop().ReleaseNotifyAnswers();
+}
+
+TEST_F(TrayIconTest, AServerThatNeverAnswersLeavesTheWindowPrompt) {
+    ASSERT_TRUE(TrayDesktop().StartNotifications(true));
+    TrayDesktop().NeverAnswer(true);
+    ASSERT_TRUE(m_tray.Add(m_window, {}, std::nullopt));  // asks the capabilities: no answer comes
+    // Two balloons, then a click on the icon: its effect must show within 1.5 s of the first
+    // balloon, where balloons that waited for the server (2 s for each unanswered call) take 4 s.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(m_tray.ShowBalloon("first", "A<b>&B"));
+    ASSERT_TRUE(m_tray.ShowBalloon("second", "text"));
+    ASSERT_TRUE(TrayDesktop().CallItem(TrayItemName(), "Activate", 10, 20));
+    std::vector<orvo::test::Received> got;
+    ASSERT_TRUE(TrayDesktop().WaitFor([&] {
+        got = orvo::test::TakeReceived();
+        return !got.empty();
+    }));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(got[0].lp, static_cast<LPARAM>(WM_LBUTTONDOWN));
+    ASSERT_TRUE(TrayDesktop().WaitForNotifies(2));
+    const auto calls = TrayDesktop().Notifies();
+    EXPECT_EQ(calls[0].body, "A<b>&B") << "plain text until the capabilities come";
+    EXPECT_EQ(calls[1].replaces_id, 0u) << "no id came to replace";
+    EXPECT_FALSE(orvo::testing::NotificationServerReadsMarkup().has_value());
 }
 
 TEST_F(TrayIconTest, HostClicksReachTheWindowAndTheCursorIsTheHostsPosition) {

@@ -1,8 +1,10 @@
 // Shell_NotifyIconA: each icon is a StatusNotifierItem on the layer's session-bus connection, its
 // balloons desktop notifications.
 // Threads: callers on any thread (the system's on the UI thread); the bus thread answers the
-// host's property reads and turns its clicks into posted messages. s_mutex guards s_icons and
-// s_balloons and is never held across a bus call that waits.
+// host's property reads, turns its clicks into posted messages and reads the notification server's
+// answers. s_mutex guards s_icons, s_balloons and the capabilities; it is held across a send that
+// expects an answer (so that the answer's serial is known before the bus thread reads the answer),
+// and never across a bus call that waits.
 
 #include <dbus/dbus.h>
 #include <unistd.h>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,21 +35,21 @@ constexpr const char* kItemInterface = "org.kde.StatusNotifierItem";
 constexpr const char* kKdeWatcher = "org.kde.StatusNotifierWatcher";
 constexpr const char* kFdoWatcher = "org.freedesktop.StatusNotifierWatcher";
 constexpr const char* kNotifications = "org.freedesktop.Notifications";
-constexpr int kCallTimeoutMs = 2000;
 
 struct Icon {
     TrayIconState state;
-    DBusPendingCall* pending_notify = nullptr;  // the last Notify while its reply is unread
-    uint32_t last_notification = 0;
-    bool refused = false;  // the last NIM_ADD found no bus
+    uint32_t notify_serial = 0;  // the last Notify's serial while its answer is out, else 0
+    bool refused = false;        // the last NIM_ADD found no bus
 };
 
 std::mutex s_mutex;
 std::vector<Icon> s_icons;
 std::vector<BalloonState> s_balloons;
-// The notification server whose capabilities were asked, and whether it reads markup.
+// The notification server (its unique name) whose capabilities were asked, the serial of that
+// question while its answer is out, and whether it reads markup (unknown until the answer).
 std::string s_caps_owner;
-bool s_caps_markup = false;
+uint32_t s_caps_serial = 0;
+std::optional<bool> s_caps_markup;
 bool s_setup_added = false;
 
 Icon* FindLocked(HWND hwnd, UINT id) {
@@ -342,6 +345,79 @@ void RegisterWithWatcherAsync(DBusConnection* connection, const std::string& bus
     dbus_message_unref(call);
 }
 
+// ---- The notification server's answers, read on the bus thread; nothing waits for them.
+
+// Asks `owner` (a unique name) for its capabilities once; until the answer comes, balloons are
+// sent as plain text. Any thread; no waiting.
+void AskCapabilities(DBusConnection* connection, const std::string& owner) {
+    DBusMessage* call = dbus_message_new_method_call(owner.c_str(), "/org/freedesktop/Notifications", kNotifications,
+                                                     "GetCapabilities");
+    if (!call) return;
+    {
+        std::lock_guard lock(s_mutex);
+        if (owner != s_caps_owner) {
+            s_caps_owner = owner;
+            s_caps_markup.reset();
+            s_caps_serial = 0;
+            if (!dbus_connection_send(connection, call, &s_caps_serial)) s_caps_serial = 0;
+        }
+    }
+    dbus_message_unref(call);
+}
+
+// Whether the server reads markup in bodies; false (plain text) while its capabilities are unknown,
+// which are then asked.
+bool ServerReadsMarkup(DBusConnection* connection, const std::string& owner) {
+    {
+        std::lock_guard lock(s_mutex);
+        if (owner == s_caps_owner) return s_caps_markup.value_or(false);
+    }
+    AskCapabilities(connection, owner);
+    return false;
+}
+
+bool CapabilitiesReadMarkup(DBusMessage* reply) {
+    DBusMessageIter iter, array;
+    if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN || !dbus_message_iter_init(reply, &iter) ||
+        dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) {
+        return false;
+    }
+    dbus_message_iter_recurse(&iter, &array);
+    for (; dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRING; dbus_message_iter_next(&array)) {
+        if (bus::ReadString(&array) == "body-markup") return true;
+    }
+    return false;
+}
+
+// The answers to GetCapabilities and Notify (an error answer leaves plain text, and no id to
+// replace).
+bool HandleServerAnswer(DBusConnection*, DBusMessage* message) {
+    const int type = dbus_message_get_type(message);
+    if (type != DBUS_MESSAGE_TYPE_METHOD_RETURN && type != DBUS_MESSAGE_TYPE_ERROR) return false;
+    const uint32_t serial = dbus_message_get_reply_serial(message);
+    if (serial == 0) return false;
+    std::lock_guard lock(s_mutex);
+    if (serial == s_caps_serial) {
+        s_caps_serial = 0;
+        s_caps_markup = CapabilitiesReadMarkup(message);
+        if (type == DBUS_MESSAGE_TYPE_ERROR) {
+            OrvoLog("shell", "notifications: GetCapabilities: %s", bus::ErrorName(message).c_str());
+        }
+        return true;
+    }
+    for (auto& icon : s_icons) {
+        if (icon.notify_serial != serial) continue;
+        icon.notify_serial = 0;
+        uint32_t id = 0;
+        if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+            dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID) && id != 0) {
+            icon.state.notification = id;
+        }
+        return true;
+    }
+    return false;
+}
+
 // A watcher (re)appeared: every exported item registers again (bus thread, no waiting).
 bool HandleOwnerChanged(DBusConnection* connection, DBusMessage* message) {
     if (!dbus_message_is_signal(message, DBUS_INTERFACE_DBUS, "NameOwnerChanged")) return false;
@@ -353,8 +429,7 @@ bool HandleOwnerChanged(DBusConnection* connection, DBusMessage* message) {
         return false;
     }
     if (std::strcmp(name, kNotifications) == 0) {
-        std::lock_guard lock(s_mutex);
-        s_caps_owner.clear();
+        if (new_owner && *new_owner) AskCapabilities(connection, new_owner);
         return false;
     }
     const bool watcher = std::strcmp(name, kKdeWatcher) == 0 || std::strcmp(name, kFdoWatcher) == 0;
@@ -372,6 +447,7 @@ bool HandleOwnerChanged(DBusConnection* connection, DBusMessage* message) {
 
 void Setup(BusConnection& bus) {
     bus.AddHandler(HandleItemCall);
+    bus.AddHandler(HandleServerAnswer);
     bus.AddHandler(HandleOwnerChanged);
     for (const char* name : {kKdeWatcher, kFdoWatcher, kNotifications}) {
         const std::string rule = std::string("type='signal',sender='") + DBUS_SERVICE_DBUS + "',interface='" +
@@ -414,68 +490,6 @@ void EmitSignal(DBusConnection* connection, const std::string& bus_name, const c
     dbus_message_unref(signal);
 }
 
-// The id of the notification that `pending` (a Notify call, released here) created; 0 when none.
-// Waits at most the call's own 2 s bound for a reply still on its way.
-uint32_t SettleNotify(DBusPendingCall* pending) {
-    uint32_t id = 0;
-    if (!pending) return 0;
-    if (!dbus_pending_call_get_completed(pending)) dbus_pending_call_block(pending);
-    if (DBusMessage* reply = dbus_pending_call_steal_reply(pending)) {
-        if (dbus_message_get_type(reply) != DBUS_MESSAGE_TYPE_METHOD_RETURN ||
-            !dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID)) {
-            id = 0;
-        }
-        dbus_message_unref(reply);
-    }
-    dbus_pending_call_unref(pending);
-    return id;
-}
-
-// The icon's last notification id, its Notify reply read first if it is still out.
-uint32_t LastNotification(HWND hwnd, UINT id) {
-    DBusPendingCall* pending = nullptr;
-    {
-        std::lock_guard lock(s_mutex);
-        Icon* icon = FindLocked(hwnd, id);
-        if (!icon) return 0;
-        if (!icon->pending_notify) return icon->last_notification;
-        pending = icon->pending_notify;
-        icon->pending_notify = nullptr;
-    }
-    const uint32_t notification = SettleNotify(pending);
-    std::lock_guard lock(s_mutex);
-    Icon* icon = FindLocked(hwnd, id);
-    if (!icon) return 0;
-    if (notification != 0) icon->last_notification = notification;
-    return icon->last_notification;
-}
-
-bool ServerReadsMarkup(DBusConnection* connection, const std::string& owner) {
-    {
-        std::lock_guard lock(s_mutex);
-        if (owner == s_caps_owner) return s_caps_markup;
-    }
-    bool markup = false;
-    DBusMessage* call = dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications", kNotifications,
-                                                     "GetCapabilities");
-    if (DBusMessage* reply = bus::Call(connection, call, kCallTimeoutMs, "notifications: GetCapabilities")) {
-        DBusMessageIter iter, array;
-        if (dbus_message_iter_init(reply, &iter) && dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
-            dbus_message_iter_recurse(&iter, &array);
-            while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRING) {
-                if (bus::ReadString(&array) == "body-markup") markup = true;
-                dbus_message_iter_next(&array);
-            }
-        }
-        dbus_message_unref(reply);
-    }
-    if (call) dbus_message_unref(call);
-    std::lock_guard lock(s_mutex);
-    s_caps_owner = owner;
-    s_caps_markup = markup;
-    return markup;
-}
-
 void WriteBalloonToStderr(const std::string& title, const std::string& text) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
     std::fflush(stderr);
@@ -491,7 +505,12 @@ BOOL ShowBalloon(HWND hwnd, UINT id, const BalloonState& balloon, UINT timeout_m
         if (!title.empty() || !text.empty()) WriteBalloonToStderr(title, text);
         return FALSE;
     }
-    const uint32_t replaces = LastNotification(hwnd, id);
+    // The last balloon's id when its answer has come; a new notification otherwise.
+    uint32_t replaces = 0;
+    {
+        std::lock_guard lock(s_mutex);
+        if (const Icon* icon = FindLocked(hwnd, id)) replaces = icon->state.notification;
+    }
     if (title.empty() && text.empty()) {
         if (replaces == 0) return TRUE;
         DBusMessage* call = dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications",
@@ -528,19 +547,17 @@ BOOL ShowBalloon(HWND hwnd, UINT id, const BalloonState& balloon, UINT timeout_m
     bus::CloseDictEntry(&hints, &entry, &variant);
     dbus_message_iter_close_container(&iter, &hints);
     bus::AppendInt32(&iter, timeout_ms == 0 ? -1 : static_cast<int32_t>(std::min<UINT>(timeout_ms, 0x7FFFFFFF)));
-    DBusPendingCall* pending = nullptr;
-    const bool sent = dbus_connection_send_with_reply(connection, call, &pending, kCallTimeoutMs) && pending;
+    bool sent;
+    {
+        std::lock_guard lock(s_mutex);
+        uint32_t serial = 0;
+        sent = dbus_connection_send(connection, call, &serial) != 0;
+        if (Icon* icon = FindLocked(hwnd, id)) icon->notify_serial = sent ? serial : 0;
+    }
     dbus_message_unref(call);
     if (!sent) {
         WriteBalloonToStderr(title, text);
         return FALSE;
-    }
-    std::lock_guard lock(s_mutex);
-    if (Icon* icon = FindLocked(hwnd, id)) {
-        if (icon->pending_notify) dbus_pending_call_unref(icon->pending_notify);
-        icon->pending_notify = pending;
-    } else {
-        dbus_pending_call_unref(pending);
     }
     return TRUE;
 }
@@ -565,20 +582,23 @@ std::vector<BalloonState> Balloons() {
     return s_balloons;
 }
 
+std::optional<bool> NotificationServerReadsMarkup() {
+    std::lock_guard lock(s_mutex);
+    return s_caps_markup;
+}
+
 void ResetTray() {
     std::vector<std::string> names;
     {
         std::lock_guard lock(s_mutex);
         for (auto& icon : s_icons) {
             if (icon.state.exported) names.push_back(icon.state.bus_name);
-            if (icon.pending_notify) {
-                dbus_pending_call_cancel(icon.pending_notify);
-                dbus_pending_call_unref(icon.pending_notify);
-            }
         }
         s_icons.clear();
         s_balloons.clear();
         s_caps_owner.clear();
+        s_caps_serial = 0;
+        s_caps_markup.reset();
     }
     for (const auto& name : names) ReleaseItem(name);
 }
@@ -655,6 +675,9 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
             if (Icon* icon = FindLocked(hwnd, id)) icon->state.exported = true;
         }
         RegisterWithWatcher(bus->Get(), bus_name);
+        // Asked now, so that the first balloon's body already reads as the server shows it.
+        const std::string server = bus::NameOwner(bus->Get(), kNotifications);
+        if (!server.empty()) AskCapabilities(bus->Get(), server);
         return TRUE;
     }
 

@@ -21,6 +21,7 @@ using orvo::shell::Balloons;
 using orvo::shell::ClearDialogRequests;
 using orvo::shell::ClickTrayIcon;
 using orvo::shell::DialogRequests;
+using orvo::shell::NotificationServerReadsMarkup;
 using orvo::shell::RecordShellExecute;
 using orvo::shell::ReconnectSessionBus;
 using orvo::shell::ResetTaskbar;

@@ -40,6 +40,7 @@ struct StandInDesktop::State {
     bool markup = false;
     bool fail_notify = false;
     bool hold_notify = false;
+    bool silent = false;             // GetCapabilities and Notify are never answered
     std::vector<DBusMessage*> held;  // Notify calls whose answers wait
     uint32_t next_id = 1;
     std::vector<NotifyCall> notifies;
@@ -212,6 +213,7 @@ bool StandInDesktop::Start() {
         }
         if (state->notifications && iface == kNotifications) {
             if (name == "GetCapabilities") {
+                if (state->silent) return true;
                 const bool markup = state->markup;
                 lock.unlock();
                 DBusMessage* reply = dbus_message_new_method_return(message);
@@ -268,6 +270,7 @@ bool StandInDesktop::Start() {
                 }
                 call.id = call.replaces_id ? call.replaces_id : state->next_id++;
                 state->notifies.push_back(call);
+                if (state->silent) return true;
                 if (state->hold_notify) {
                     dbus_message_ref(message);
                     state->held.push_back(message);
@@ -439,7 +442,7 @@ void StandInDesktop::Reset() {
     m_state->open_files.clear();
     m_state->show_items.clear();
     m_state->updates.clear();
-    m_state->fail_notify = m_state->hold_notify = false;
+    m_state->fail_notify = m_state->hold_notify = m_state->silent = false;
     m_state->next_id = 1;
     m_state->portal_response = 1;
     m_state->portal_uris.clear();
@@ -609,6 +612,11 @@ void StandInDesktop::StopNotifications() {
 void StandInDesktop::FailNotifications(bool on) {
     std::lock_guard lock(m_state->mutex);
     m_state->fail_notify = on;
+}
+
+void StandInDesktop::NeverAnswer(bool on) {
+    std::lock_guard lock(m_state->mutex);
+    m_state->silent = on;
 }
 
 void StandInDesktop::HoldNotifyAnswers(bool on) {

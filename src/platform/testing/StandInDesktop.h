@@ -78,6 +78,9 @@ class StandInDesktop {
     void StopNotifications();
     // While on, Notify is answered with an error.
     void FailNotifications(bool on);
+    // While on, the server hangs: Notify calls are recorded, but neither they nor GetCapabilities
+    // are ever answered.
+    void NeverAnswer(bool on);
     // While on, Notify answers wait until ReleaseNotifyAnswers.
     void HoldNotifyAnswers(bool on);
     void ReleaseNotifyAnswers();
@@ -119,10 +122,12 @@ class StandInDesktop {
     std::vector<LauncherUpdate> LauncherUpdates();
     bool WaitForLauncherUpdates(size_t count, int timeout_ms = 5000);
 
+    // Waits (real time, bounded) until `condition` holds; false after `timeout_ms`.
+    static bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 5000);
+
   private:
     struct State;
     bool Own(const char* name, bool own);
-    bool WaitFor(const std::function<bool()>& condition, int timeout_ms);
 
     int m_pid = 0;
     std::string m_address;

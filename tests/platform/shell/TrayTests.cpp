@@ -57,6 +57,13 @@ class Tray : public ShellTest {
         nid.dwInfoFlags = kind;
         return Shell_NotifyIconA(NIM_MODIFY, &nid);
     }
+    // Waits (bounded) until the layer has read the server's id for the last balloon.
+    bool WaitForNotificationId(uint32_t id) {
+        return Desktop().WaitFor([&] {
+            const auto icons = orvo::testing::TrayIcons();
+            return !icons.empty() && icons[0].notification == id;
+        });
+    }
 };
 
 TEST_F(Tray, ItemIsRegisteredAndShowsItsPropertiesAndPixels) {
@@ -173,6 +180,7 @@ TEST_F(Tray, BalloonsBecomeNotificationsReplacingTheLastOne) {
         ASSERT_TRUE(Balloon("添加歌曲！", "Rock & <Roll>", c.kind));
         ASSERT_TRUE(Desktop().WaitForNotifies(++n));
         const auto call = Desktop().Notifies().back();
+        ASSERT_TRUE(WaitForNotificationId(call.id));
         EXPECT_EQ(call.icon, c.icon);
         EXPECT_EQ(call.app, "Orvo player");
         EXPECT_EQ(call.summary, "添加歌曲！");
@@ -199,6 +207,8 @@ TEST_F(Tray, BodyIsEscapedForAServerThatReadsMarkup) {
     ASSERT_TRUE(Desktop().StartNotifications(true));
     NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    ASSERT_TRUE(Desktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == true; }))
+        << "the capabilities are asked when the icon is added";
     ASSERT_TRUE(Balloon("错误信息！", "A<b>&B", NIIF_ERROR));
     ASSERT_TRUE(Desktop().WaitForNotifies(1));
     EXPECT_EQ(Desktop().Notifies()[0].body, "A&lt;b&gt;&amp;B");
@@ -212,6 +222,7 @@ TEST_F(Tray, AServerHoldingItsAnswerDoesNotStallTheBalloon) {
     Balloon("修改分组！", "one", NIIF_INFO);  // capabilities asked, Notify sent, not answered
     ASSERT_TRUE(Desktop().WaitForNotifies(1));
     Desktop().ReleaseNotifyAnswers();
+    ASSERT_TRUE(WaitForNotificationId(Desktop().Notifies()[0].id));
     ASSERT_TRUE(Balloon("修改分组！", "two", NIIF_INFO));
     ASSERT_TRUE(Desktop().WaitForNotifies(2));
     EXPECT_EQ(Desktop().Notifies()[1].replaces_id, Desktop().Notifies()[0].id);

@@ -33,6 +33,7 @@ struct TrayIconState {
     bool added = false;        // NIM_ADD accepted and no NIM_DELETE since
     bool exported = false;     // on the session bus now
     std::string bus_name;
+    uint32_t notification = 0;  // the server's id of the last balloon once its answer came, else 0
 };
 struct BalloonState {
     HWND hwnd = nullptr;
@@ -46,6 +47,8 @@ enum class HostClick { Activate, ContextMenu, SecondaryActivate };
 
 std::vector<TrayIconState> TrayIcons();
 std::vector<BalloonState> Balloons();
+// Whether the notification server reads markup, once its answer to the question has come.
+std::optional<bool> NotificationServerReadsMarkup();
 // Removes every icon (and its bus name) and forgets the balloons.
 void ResetTray();
 // What a host's call does: posts the callback messages; false when there is no such added icon.
