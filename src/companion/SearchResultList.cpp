@@ -22,10 +22,15 @@ constexpr std::int32_t kDoubleClickMarginRight = 45;
 // Longest text of a row laid out, in UTF-16 units (a service may send anything).
 constexpr std::size_t kRowTextLimit = 512;
 
+// A row shows one line of each text: line breaks and the other control characters a service may
+// send (C0, DEL, C1, the Unicode line and paragraph separators) are drawn as blanks.
 WideText RowText(std::string_view ansi) {
-    WideText text = NewWideText(ansi.substr(0, std::min(ansi.size(), 4 * kRowTextLimit)));
-    if (text.Length() > static_cast<std::int32_t>(kRowTextLimit)) text = text.LeftWide(static_cast<int>(kRowTextLimit));
-    return text;
+    std::u16string units = orvo::cp::AnsiToWide(ansi.substr(0, std::min(ansi.size(), 4 * kRowTextLimit)));
+    if (units.size() > kRowTextLimit) units.resize(kRowTextLimit);
+    for (char16_t& unit : units) {
+        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029) unit = u' ';
+    }
+    return NewWideTextFromBytes(std::span(reinterpret_cast<const std::uint8_t*>(units.data()), units.size() * 2));
 }
 
 void Fill(GpGraphics* graphics, ARGB colour, float x, float y, float width, float height) {
