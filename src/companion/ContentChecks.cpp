@@ -9,39 +9,7 @@
 
 namespace {
 
-bool IsValidUtf8(std::string_view s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        size_t n = 0;
-        uint32_t min = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        } else if ((c & 0xE0) == 0xC0) {
-            n = 1;
-            min = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            n = 2;
-            min = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            n = 3;
-            min = 0x10000;
-        } else {
-            return false;
-        }
-        uint32_t cp = c & (0x3F >> n);
-        for (size_t k = 1; k <= n; ++k) {
-            if (i + k >= s.size()) return false;
-            const auto t = static_cast<unsigned char>(s[i + k]);
-            if ((t & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (t & 0x3F);
-        }
-        if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-        i += n + 1;
-    }
-    return true;
-}
+bool IsUtf16WithMark(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
 
 // UTF-16 of the given order (after its mark) as UTF-8; an odd last byte is dropped.
 std::string Utf16ToUtf8(std::string_view bytes, bool little_endian) {
@@ -54,59 +22,56 @@ std::string Utf16ToUtf8(std::string_view bytes, bool little_endian) {
     return orvo::cp::WideToUtf8(wide);
 }
 
-// Time tag in one line: "[", a digit, later ":" and after it "]", over single-byte characters only
-// (utf8: every byte of a multi-byte character is 0x80 or above, so a byte scan is exact).
-bool LineHasTimeTag(std::string_view line, bool utf8) {
-    enum { Want_open, Want_digit, Want_colon, Want_close } state = Want_open;
-    for (size_t i = 0; i < line.size();) {
-        const size_t n = utf8 ? 1 : orvo::cp::CharLength(line, i);
-        const char c = line[i];
-        i += n;
-        if (n != 1) {
-            if (state == Want_digit) state = Want_open;
-            continue;
-        }
-        switch (state) {
-            case Want_open:
-                if (c == '[') state = Want_digit;
-                break;
-            case Want_digit:
-                state = (c >= '0' && c <= '9') ? Want_colon : (c == '[' ? Want_digit : Want_open);
-                break;
-            case Want_colon:
-                if (c == ':') state = Want_close;
-                break;
-            case Want_close:
-                if (c == ']') return true;
-                break;
-        }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The digits at `pos`, at most `most` of them; their count.
+size_t DigitsAt(std::string_view s, size_t pos, size_t most) {
+    size_t n = 0;
+    while (pos + n < s.size() && n < most && IsDigit(s[pos + n])) ++n;
+    return n;
+}
+
+// The time tag rule of IsLyricsText on one line. Every character it looks at is ASCII, and in the
+// texts it reads (UTF-8, GB18030) an ASCII byte at a character's start is always that character.
+bool StartsWithTimeTag(std::string_view line) {
+    size_t pos = 0;
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
+    if (pos >= line.size() || line[pos] != '[') return false;
+    const size_t minutes = DigitsAt(line, ++pos, line.size());
+    if (minutes == 0) return false;
+    pos += minutes;
+    if (pos >= line.size() || line[pos] != ':') return false;
+    ++pos;
+    if (DigitsAt(line, pos, 3) != 2 || line[pos] > '5') return false;
+    pos += 2;
+    if (pos < line.size() && (line[pos] == '.' || line[pos] == ':')) {
+        const size_t fraction = DigitsAt(line, pos + 1, 4);
+        if (fraction == 0 || fraction > 3) return false;
+        pos += 1 + fraction;
     }
-    return false;
+    return pos < line.size() && line[pos] == ']';
 }
 
 }  // namespace
 
 bool IsLyricsText(std::string_view bytes) {
-    std::string text;
-    bool utf8 = true;
-    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-        text = Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF');
-    } else {
-        text = std::string(bytes);
-        utf8 = IsValidUtf8(text);
-    }
-    const size_t zero = text.find('\0');
-    if (zero != std::string::npos) text.resize(zero);
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(pos, end - pos);
+    std::string text = IsUtf16WithMark(bytes) ? Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF')
+                                              : std::string(bytes.substr(0, bytes.find('\0')));
+    if (const size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
+    std::string_view rest(text);
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // UTF-8's mark
+    while (true) {
+        const size_t end = rest.find('\n');
+        std::string line(rest.substr(0, end));
         std::erase(line, '\r');
-        if (LineHasTimeTag(line, utf8)) return true;
-        pos = end + 1;
+        if (StartsWithTimeTag(line)) return true;
+        if (end == std::string_view::npos) return false;
+        rest.remove_prefix(end + 1);
     }
-    return false;
+}
+
+std::string_view LyricsFileBytes(std::string_view answer) {
+    return IsUtf16WithMark(answer) ? answer : answer.substr(0, answer.find('\0'));
 }
 
 bool IsPictureBytes(std::string_view bytes) {

@@ -5,11 +5,16 @@
 
 #include <string_view>
 
-// Lyrics as the lyrics view reads a file: UTF-16 with a byte-order mark decoded; otherwise UTF-8
-// when the bytes are valid UTF-8, else ANSI (GB18030) text; cut at the first 0 byte, CR removed,
-// split at LF. True when at least one line holds a time tag: "[", an ASCII digit, later a ":" and
-// after it a "]" (each an ASCII character, never part of a multi-byte one).
+// Lyrics as the lyrics view reads a file: UTF-16 with a byte-order mark decoded, any other text taken
+// as it is (UTF-8 with or without its mark, or ANSI); cut at the first 0 byte, CR removed, split at
+// LF. True when at least one line starts (after blanks) with a time tag of the lyrics form: "[m:ss]",
+// "[mm:ss.xx]" or "[mm:ss:xx]", minutes of one ASCII digit or more, seconds of two digits below 60,
+// a fraction of one to three digits. A bracketed date or clock time ("[2026-12-14 19:00:00]") is none.
 bool IsLyricsText(std::string_view bytes);
+
+// What a lyrics file keeps of an answer: UTF-16 with a byte-order mark whole, as received (its zero
+// bytes belong to its characters); any other text up to its first 0 byte.
+std::string_view LyricsFileBytes(std::string_view answer);
 
 // At least 2 bytes, no SwapMarker inside (such a cache file could never be read back), and the bytes
 // decode as a PNG, JPEG, BMP, GIF or ICO image within the layer's size caps.

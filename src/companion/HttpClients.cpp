@@ -162,11 +162,20 @@ DWORD SecureFlagFor(std::string_view url) { return FindNoCase(url, "https://") =
 
 std::string SimpleFailure() { return std::string(kSimpleFailureBytes, '\0'); }
 
+// The final answer's HTTP status; 0 when the request was not answered.
+int QueryStatus(HINTERNET request) {
+    DWORD status = 0;
+    DWORD length = sizeof status;
+    if (!HttpQueryInfoA(request, HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &length, nullptr)) return 0;
+    return static_cast<int>(status);
+}
+
 }  // namespace
 
 std::string HttpRequest(std::string_view url, int method, std::string_view body_text, std::string* cookies,
                         std::string* returned_cookies, std::string* extra_headers, std::string* returned_headers,
-                        bool no_redirect, std::string* body_bytes, std::string_view proxy) {
+                        bool no_redirect, std::string* body_bytes, std::string_view proxy, int* status) {
+    if (status != nullptr) *status = 0;
     std::string local_headers;
     std::string& headers = extra_headers != nullptr ? *extra_headers : local_headers;
     const char* verb = method == 1 ? "POST" : "GET";
@@ -223,6 +232,7 @@ std::string HttpRequest(std::string_view url, int method, std::string_view body_
     }
     if (!sent) OrvoLog("web", "request to %s failed (error %u)", host.c_str(), static_cast<unsigned>(GetLastError()));
     std::string answer = ReadBody(h.request, 1024, false);
+    if (status != nullptr && sent) *status = QueryStatus(h.request);
 
     std::string raw = QueryRawHeaders(h.request, 5000);
     for (size_t at = FindNoCase(raw, "Set-Cookie"); at != std::string::npos; at = FindNoCase(raw, "Set-Cookie", at + 10)) {
@@ -275,7 +285,7 @@ std::string HttpRequestSimple(std::string_view url, std::string_view method, std
 
 std::string HttpRequestPacked(std::string_view url, std::string_view method, std::string_view proxy,
                               std::string_view user, std::string_view password, std::string_view extra_headers,
-                              std::string_view body, std::string* returned_headers) {
+                              std::string_view body, std::string* returned_headers, int* status) {
     HttpRequestRecord request;
     request.url = url;
     request.method = method;
@@ -285,13 +295,14 @@ std::string HttpRequestPacked(std::string_view url, std::string_view method, std
     request.extra_headers = extra_headers;
     request.body = body;
     std::string record = WriteRequestRecord(request);
-    (void)HttpRequestWorker(record);
+    (void)HttpRequestWorker(record, status);
     const std::optional<HttpReplyRecord> reply = ReadReplyRecord(record);
     if (returned_headers != nullptr) *returned_headers = reply ? reply->headers : std::string();
     return reply ? reply->body : std::string();
 }
 
-bool HttpRequestWorker(std::string& record) {
+bool HttpRequestWorker(std::string& record, int* status) {
+    if (status != nullptr) *status = 0;
     const std::optional<HttpRequestRecord> request = ReadRequestRecord(record);
     if (!request) return false;
     record.clear();
@@ -323,6 +334,7 @@ bool HttpRequestWorker(std::string& record) {
     HttpReplyRecord reply;
     reply.body = ReadBody(h.request, 512, false);
     reply.headers = QueryRawHeaders(h.request, 1024);
+    if (status != nullptr) *status = QueryStatus(h.request);
     record = WriteReplyRecord(reply);
     StoreCookiesOfHeaders(reply.headers, host, false);
     return true;

@@ -34,7 +34,8 @@ constexpr std::int32_t kWindowStyle = 43;
 constexpr ARGB kWhite180 = MakeArgb(180, 255, 255, 255);
 
 // Which outcome is still wanted: the opening of the window, the latest search (buttons 4 and 5)
-// and the latest download (event 20). An outcome carries the numbers of its start.
+// and the latest download (event 20, counted across openings: only the last double click's
+// download is written, also after the window closed). An outcome carries the numbers of its start.
 std::uint64_t g_opening = 0;
 std::uint64_t g_search = 0;
 std::uint64_t g_download = 0;
@@ -101,7 +102,9 @@ void OnPortraitDone(std::uint64_t opening, std::uint64_t search, const std::stri
             SetStatusUtf8("下载失败！文件或目录不可读写。");
             break;
         case FetchOutcome::NoAnswer:
+        case FetchOutcome::ErrorStatus:
         case FetchOutcome::NotLyrics:
+        case FetchOutcome::Replaced:
             SetStatusUtf8("搜索失败！无法连接图片服务器，请稍后再试。");
             break;
     }
@@ -109,9 +112,12 @@ void OnPortraitDone(std::uint64_t opening, std::uint64_t search, const std::stri
 
 void OnDownloadDone(std::uint64_t opening, std::uint64_t download, std::uint64_t search, std::int32_t row,
                     const std::string& title, FetchOutcome outcome) {
-    // The file is saved (or not) already; only the window's report depends on it being current.
+    // The file is saved (or not) already; only the window's report depends on it being current. A
+    // download that a later double click replaced was not saved and changes nothing.
     if (SearchWindow.Hwnd() == nullptr || opening != g_opening || download != g_download) return;
     switch (outcome) {
+        case FetchOutcome::Replaced:
+            break;
         case FetchOutcome::Saved:
         case FetchOutcome::SavedFromTags:
             if (search == g_search) SearchResults.MarkSaved(row);
@@ -178,6 +184,7 @@ void StartDownload() {
     const std::uint64_t search = g_search;
     SetStatus(Utf8ToAnsi("正在下载歌词：") + title);
     if (!StartLyricsDownload(SearchResults.GetUrl(row), CurrentSongName,
+                             [download] { return download == g_download; },
                              [opening, download, search, row, title](FetchOutcome outcome) {
                                  OnDownloadDone(opening, download, search, row, title, outcome);
                              })) {

@@ -31,6 +31,27 @@ std::string UpToZero(std::string text) {
     return text;
 }
 
+bool IsSuccessStatus(int status) { return status >= 200 && status <= 299; }
+
+// One page of the lyrics site: the body of a 2xx answer read as text up to its first 0 byte (whole,
+// for UTF-16 lyrics with their mark). Anything else gives an empty page, with a log line naming the
+// address and the reason, and `error_status` set when the site answered with another status.
+std::string AskLyricsSite(const std::string& url, std::string_view method = {}, std::string_view body = {},
+                          bool* error_status = nullptr) {
+    int status = 0;
+    const std::string answer = HttpRequestPacked(url, method, {}, {}, {}, {}, body, nullptr, &status);
+    if (status == 0) {
+        OrvoLog("web", "lyrics site %s: no answer", url.c_str());
+        return {};
+    }
+    if (!IsSuccessStatus(status)) {
+        OrvoLog("web", "lyrics site %s: status %d; the answer is not read", url.c_str(), status);
+        if (error_status != nullptr) *error_status = true;
+        return {};
+    }
+    return std::string(LyricsFileBytes(answer));
+}
+
 // Runs body on a thread of its own; the thread owns the task.
 bool StartFlowThread(std::function<void()> body) {
     auto* task = new std::function<void()>(std::move(body));
@@ -58,6 +79,8 @@ const char* FetchOutcomeName(FetchOutcome outcome) {
         case FetchOutcome::SavedFromTags: return "saved from the tags";
         case FetchOutcome::NothingFound: return "nothing found";
         case FetchOutcome::NoAnswer: return "no answer";
+        case FetchOutcome::ErrorStatus: return "error status";
+        case FetchOutcome::Replaced: return "replaced by a later download";
         case FetchOutcome::NotLyrics: return "not lyrics";
         case FetchOutcome::NotPicture: return "not a picture";
         case FetchOutcome::WriteFailed: return "write failed";
@@ -178,8 +201,7 @@ FetchOutcome FetchLyricsSilently(FlowInputs inputs) {
     } else {
         std::string body = "gm=" + PercentEncodeBytes(inputs.search_title);
         if (!inputs.search_artist.empty()) body += "&gs=" + PercentEncodeBytes(inputs.search_artist);
-        page = UpToZero(HttpRequestPacked(base + "/souge1.asp", "POST", {}, {}, {}, {}, body));
-        if (page.empty()) OrvoLog("web", "lyrics site %s: no answer", base.c_str());
+        page = UpToZero(AskLyricsSite(base + "/souge1.asp", "POST", body));
     }
     const SiteSearchPage search = ReadSiteSearchPage(page);
     if (!search.has_row) {
@@ -190,31 +212,43 @@ FetchOutcome FetchLyricsSilently(FlowInputs inputs) {
         return page.empty() ? FetchOutcome::NoAnswer : FetchOutcome::NothingFound;
     }
     if (search.link.empty()) return FetchOutcome::NothingFound;
-    const std::string page2 = UpToZero(HttpRequestPacked(base + search.link));
-    if (page2.empty()) return FetchOutcome::NoAnswer;
+    bool error_status = false;
+    const std::string page2 = UpToZero(AskLyricsSite(base + search.link, {}, {}, &error_status));
+    if (page2.empty()) return error_status ? FetchOutcome::ErrorStatus : FetchOutcome::NoAnswer;
     const std::optional<std::string> value = ReadIdGcValue(page2);
     if (!value) return FetchOutcome::NothingFound;
-    const std::string lyrics =
-        UpToZero(HttpRequestPacked(base + "/downlrc.asp", "POST", {}, {}, {}, {}, "id_gc=" + PercentEncodeBytes(*value)));
-    if (lyrics.empty()) return FetchOutcome::NoAnswer;
+    const std::string download = base + "/downlrc.asp";
+    const std::string lyrics = AskLyricsSite(download, "POST", "id_gc=" + PercentEncodeBytes(*value), &error_status);
+    if (lyrics.empty()) return error_status ? FetchOutcome::ErrorStatus : FetchOutcome::NoAnswer;
     if (!IsLyricsText(lyrics)) {
-        OrvoLog("web", "lyrics site: the answer holds no time tag; nothing saved");
+        OrvoLog("web", "lyrics site %s: the answer holds no line with a time tag; nothing saved", download.c_str());
         return FetchOutcome::NotLyrics;
     }
     return SaveLyricsAndNotify(inputs.current_song_name, lyrics);
 }
 
-FetchOutcome DownloadLyricsFile(std::string url, std::string song_name) {
-    const std::string lyrics = HttpRequest(url);
-    if (lyrics.empty()) {
-        OrvoLog("web", "lyrics download: no answer");
-        return FetchOutcome::NoAnswer;
+DownloadedLyrics DownloadLyricsAnswer(std::string_view url) {
+    DownloadedLyrics result;
+    const std::string address(url);
+    int status = 0;
+    std::string answer = HttpRequest(url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, {}, &status);
+    if (status == 0) {
+        OrvoLog("web", "lyrics download %s: no answer", address.c_str());
+        result.outcome = FetchOutcome::NoAnswer;
+    } else if (!IsSuccessStatus(status)) {
+        OrvoLog("web", "lyrics download %s: status %d; nothing saved", address.c_str(), status);
+        result.outcome = FetchOutcome::ErrorStatus;
+    } else if (answer.empty()) {
+        OrvoLog("web", "lyrics download %s: an empty answer", address.c_str());
+        result.outcome = FetchOutcome::NoAnswer;
+    } else if (!IsLyricsText(answer)) {
+        OrvoLog("web", "lyrics download %s: the answer holds no line with a time tag; nothing saved", address.c_str());
+        result.outcome = FetchOutcome::NotLyrics;
+    } else {
+        result.outcome = FetchOutcome::Saved;
+        result.lyrics = std::move(answer);
     }
-    if (!IsLyricsText(lyrics)) {
-        OrvoLog("web", "lyrics download: the answer holds no time tag; nothing saved");
-        return FetchOutcome::NotLyrics;
-    }
-    return SaveLyricsAndNotify(song_name, lyrics);
+    return result;
 }
 
 namespace {
@@ -245,9 +279,25 @@ bool StartSilentLyricsFetch(FlowInputs inputs, std::function<void(FetchOutcome)>
     return StartFlow<FetchOutcome>(std::move(inputs), FetchLyricsSilently, std::move(on_done));
 }
 
-bool StartLyricsDownload(std::string url, std::string song_name, std::function<void(FetchOutcome)> on_done) {
-    return StartFlowThread([url = std::move(url), song_name = std::move(song_name), on_done = std::move(on_done)]() mutable {
-        const FetchOutcome outcome = DownloadLyricsFile(std::move(url), std::move(song_name));
-        if (on_done) UiTaskQueue::Post([on_done = std::move(on_done), outcome] { on_done(outcome); });
+bool StartLyricsDownload(std::string url, std::string song_name, std::function<bool()> still_wanted,
+                         std::function<void(FetchOutcome)> on_done) {
+    return StartFlowThread([url = std::move(url), song_name = std::move(song_name),
+                            still_wanted = std::move(still_wanted), on_done = std::move(on_done)]() mutable {
+        DownloadedLyrics downloaded = DownloadLyricsAnswer(url);
+        // The file is written here, on the UI thread, where the double clicks are counted: once the
+        // download is known to be the latest, no later click can come between the check and the write.
+        UiTaskQueue::Post([url = std::move(url), song_name = std::move(song_name), still_wanted = std::move(still_wanted),
+                           on_done = std::move(on_done), downloaded = std::move(downloaded)] {
+            FetchOutcome outcome = downloaded.outcome;
+            if (outcome == FetchOutcome::Saved) {
+                if (still_wanted && !still_wanted()) {
+                    OrvoLog("web", "lyrics download %s: a later download took its place; nothing saved", url.c_str());
+                    outcome = FetchOutcome::Replaced;
+                } else {
+                    outcome = SaveLyricsAndNotify(song_name, downloaded.lyrics);
+                }
+            }
+            if (on_done) on_done(outcome);
+        });
     });
 }

@@ -29,9 +29,11 @@ enum class FetchOutcome {
     SavedFromTags,  // the song's own lyrics or picture, the service having none
     NothingFound,   // the service answered without a result (and the tags had none)
     NoAnswer,       // no address configured, refused, timed out, over the size cap, or empty
+    ErrorStatus,    // the service answered with a status other than 2xx: nothing saved
     NotLyrics,      // the answer is no lyrics text: nothing saved
     NotPicture,     // the answer is no image: nothing saved
     WriteFailed,    // the file could not be written (a missing or read-only folder)
+    Replaced,       // a later download of the search window took its place: nothing saved or sent
 };
 const char* FetchOutcomeName(FetchOutcome outcome);
 
@@ -64,8 +66,9 @@ LyricsSearchOutcome RunLyricsSearch(FlowInputs inputs);
 // downloaded with PlainHttpGet, else the tags' picture when the service gave no address; saved by
 // SaveArtistPortrait.
 FetchOutcome FetchArtistPortrait(FlowInputs inputs);
-// The lyrics site's three pages, then SaveLyricsAndNotify with what passes IsLyricsText; the tags'
-// lyrics when the search page has no result row.
+// The lyrics site's three pages (each read only from a 2xx answer), then SaveLyricsAndNotify with
+// the LyricsFileBytes of the last when they pass IsLyricsText; the tags' lyrics when the search page
+// has no result row.
 FetchOutcome FetchLyricsSilently(FlowInputs inputs);
 
 // Writes the bytes to program folder + "\Lrc\" + the safe name + ".lrc" (temporary file, rename)
@@ -75,13 +78,21 @@ FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view by
 // safe name + ".orvo" and posts "picture saved" after a successful write.
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture);
 
-// The search window's download of one hit: the answer of HttpRequest(url) saved with
-// SaveLyricsAndNotify under song_name when it is lyrics (IsLyricsText).
-FetchOutcome DownloadLyricsFile(std::string url, std::string song_name);
+// The worker half of the search window's download of one hit: HttpRequest(url)'s answer, as
+// received, when it is a 2xx answer that passes IsLyricsText; else empty lyrics and the refusal.
+struct DownloadedLyrics {
+    FetchOutcome outcome = FetchOutcome::NoAnswer;  // Saved: `lyrics` may be saved
+    std::string lyrics;
+};
+DownloadedLyrics DownloadLyricsAnswer(std::string_view url);
 
 // Each starts its flow on a thread of its own (never waited for); the outcome reaches on_done on
 // the user-interface thread (UiTaskQueue) when one is given. false when no thread could be made.
 [[nodiscard]] bool StartLyricsSearch(FlowInputs inputs, std::function<void(LyricsSearchOutcome)> on_done);
 [[nodiscard]] bool StartArtistPortraitFetch(FlowInputs inputs, std::function<void(FetchOutcome)> on_done = {});
 [[nodiscard]] bool StartSilentLyricsFetch(FlowInputs inputs, std::function<void(FetchOutcome)> on_done = {});
-[[nodiscard]] bool StartLyricsDownload(std::string url, std::string song_name, std::function<void(FetchOutcome)> on_done);
+// The download runs on its own thread; back on the user-interface thread its lyrics are saved with
+// SaveLyricsAndNotify only while still_wanted() holds (else the outcome is Replaced: a later double
+// click took its place, and nothing is written or sent), and then on_done has the outcome.
+[[nodiscard]] bool StartLyricsDownload(std::string url, std::string song_name, std::function<bool()> still_wanted,
+                                       std::function<void(FetchOutcome)> on_done);

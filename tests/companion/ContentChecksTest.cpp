@@ -19,29 +19,62 @@ std::string TinyPng() {
     return std::string(out.begin(), out.end());
 }
 
-TEST(ContentChecksTest, LyricsNeedATimeTagOnSomeLine) {
+// The text as UTF-16 with its byte-order mark.
+std::string Utf16(std::u16string_view text, bool little_endian) {
+    std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char16_t u : text) {
+        const char hi = static_cast<char>(u >> 8), lo = static_cast<char>(u & 0xFF);
+        out += little_endian ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+}
+
+TEST(ContentChecksTest, LyricsNeedALineThatStartsWithATimeTag) {
     struct Case {
         std::string bytes;
         bool lyrics;
     };
     const Case cases[] = {
         {"[00:01.00]hello", true},
+        {"[0:59]m:ss", true},
+        {"[123:45:67]long minutes, mm:ss:xx", true},
+        {"[01:02.5]", true},
+        {"[01:02.123]", true},
+        {"  \t[00:01]after blanks", true},
         {"[ti:Song]\r\n[00:12.50]line\r\n", true},
         {"\xEF\xBB\xBF[01:02]utf8 with a mark", true},
         {orvo::cp::Utf8ToAnsi("[00:01]周杰伦"), true},
-        {"\xFF\xFE[\x00" "0\x00:\x00]\x00"s, true},  // UTF-16LE with its mark
-        {"\xFE\xFF\x00[\x00" "0\x00:\x00]"s, true},  // UTF-16BE
+        {Utf16(u"[00:01]x", true), true},
+        {Utf16(u"[00:01]x", false), true},
+        {Utf16(u"[2026-12-14 19:00:00]", true), false},
         {"<html><body>Error: wrong code</body></html>", false},
+        {"[2026-12-14 19:00:00] Internal Server Error", false},  // a date-time is no time tag
+        {"<p>[00:01.00]</p>", false},                             // not at the line's start
+        {"Error [00:01.00]", false},
         {"[ti:no time]", false},
+        {"[00:60]seconds of 60", false},
+        {"[00:1]one digit of seconds", false},
+        {"[00:100]", false},
+        {"[00:01.1234]four digits of fraction", false},
+        {"[00:01.]", false},
+        {"[:01]", false},
         {"[x0:00]", false},
         {"[0:00", false},
         {"[00\n:00]", false},
         {"", false},
         {"\0[00:01]"s, false},  // cut at the first zero byte
-        {"\x81[0:]", false},    // "[" is the second byte of a two-byte character in ANSI text
-        {"[\x81\x30\x81\x30:]", false},  // a four-byte character is no digit
+        {"\x81[00:01]", false},  // "[" is the second byte of a two-byte character in ANSI text
+        {orvo::cp::Utf8ToAnsi("[０１:02]"), false},  // full-width digits
     };
     for (const Case& c : cases) EXPECT_EQ(IsLyricsText(c.bytes), c.lyrics) << c.bytes;
+}
+
+TEST(ContentChecksTest, ALyricsFileKeepsUtf16WholeAndOtherTextUpToItsZeroByte) {
+    const std::string utf16 = "\xFF\xFE[\x00" "0\x00"s;
+    EXPECT_EQ(LyricsFileBytes(utf16), utf16);
+    EXPECT_EQ(LyricsFileBytes("\xFE\xFF\x00[\x00" "0"s), "\xFE\xFF\x00[\x00" "0"s);
+    EXPECT_EQ(LyricsFileBytes("[00:01]a\0tail"s), "[00:01]a");
+    EXPECT_EQ(LyricsFileBytes("[00:01]a"), "[00:01]a");
 }
 
 TEST(ContentChecksTest, PicturesMustDecodeAndHoldNoMarker) {

@@ -163,16 +163,38 @@ TEST_F(LyricsSearchWindowTest, ASearchFillsTheListAndADoubleClickSavesTheLyrics)
 TEST_F(LyricsSearchWindowTest, DownloadFailuresAreReportedAndSaveNothing) {
     ASSERT_TRUE(server_->AddIndexEntry("1", "A", "Page", "<html><body>Error</body></html>"));
     ASSERT_TRUE(server_->AddIndexEntry("2", "A", "Empty", ""));
+    ASSERT_TRUE(server_->AddIndexEntry("3", "A", "Status", "[00:01]never asked"));
+    ASSERT_TRUE(server_->AddIndexEntry("4", "A", "Clock", "[2026-12-14 19:00:00] Internal Server Error"));
+    StandinAnswer error;
+    error.status = 500;
+    error.body = "[2026-12-14 19:00:00] Internal Server Error\n[00:01.00]lyrics-looking";
+    ASSERT_TRUE(server_->Route("/dll/lyricsvr.dll?dl?Id=3&", error));
     SetSongPath("D:\\Music\\A - Page.mp3");
     OpenSearchWindow(1);
     ASSERT_TRUE(orvo::file::WriteWholeFile(LrcPath("A - Page"), "[00:00]old"));
     OnSearchWindowEvent(SearchWindow.Hwnd(), SearchResults.GetHandle(), kSearchListDoubleClick, 0, 0, 0, 0, 0);
     EXPECT_TRUE(StatusIs("没有选中。无法操作"));
-    SearchFor("Page", "搜索完成！共搜到（2）条结果。");
-    SearchResults.OnDoubleClick(PointRecord{100, 15});
-    ASSERT_TRUE(WaitForStatus("下载失败！下载的内容不是歌词。"));
-    SearchResults.OnDoubleClick(PointRecord{100, 45});
-    ASSERT_TRUE(WaitForStatus("下载失败！文件或目录不可读写。"));
+    SearchFor("Page", "搜索完成！共搜到（4）条结果。");
+    // Each row's refusal: the status line's failure text, one log line naming the address and why.
+    struct Case {
+        int row;
+        const char* status;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {1, "下载失败！下载的内容不是歌词。", "no line with a time tag"},
+        {3, "下载失败！文件或目录不可读写。", "status 500"},
+        {4, "下载失败！下载的内容不是歌词。", "no line with a time tag"},
+        {2, "下载失败！文件或目录不可读写。", "an empty answer"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        orvo::test::LogCapture log;
+        SearchLabels[2].SetTextAnsi("");  // each case waits for its own text
+        SearchResults.OnDoubleClick(PointRecord{100, (c.row - 1) * 30 + 15});
+        ASSERT_TRUE(WaitForStatus(c.status)) << SearchStatusText();
+        EXPECT_EQ(log.LinesWith({SearchResults.GetUrl(c.row), c.reason}).size(), 1u);
+    }
     EXPECT_EQ(FileBytes(LrcPath("A - Page")), "[00:00]old");
     EXPECT_EQ(SearchResults.SavedRow(), 0);
     EXPECT_TRUE(main_->Codes().empty());
@@ -186,6 +208,48 @@ TEST_F(LyricsSearchWindowTest, DownloadFailuresAreReportedAndSaveNothing) {
     EXPECT_EQ(SearchResults.GetCurrent(), 1);
     orvo::test::PumpMessagesOnce();
     EXPECT_TRUE(server_->Requests().empty());
+}
+
+TEST_F(LyricsSearchWindowTest, TheLastDoubleClickWinsWhicheverDownloadEndsLast) {
+    ASSERT_TRUE(server_->AddIndexEntry("1", "Band", "Song", "[00:01]first"));
+    ASSERT_TRUE(server_->AddIndexEntry("2", "Band", "Song (Live)", "[00:02]second"));
+    SetSongPath("D:\\Music\\Band - Song.mp3");
+    OpenSearchWindow(1);
+    SearchFor("Song", "搜索完成！共搜到（2）条结果。");
+    StandinAnswer held;
+    held.hold = "first";
+    held.body = "[00:01]first";
+    ASSERT_TRUE(server_->Route("/dll/lyricsvr.dll?dl?Id=1&", held));
+    orvo::test::LogCapture log;
+    SearchResults.OnDoubleClick(PointRecord{100, 15});
+    ASSERT_TRUE(server_->WaitForRequests(2));
+    SearchResults.OnDoubleClick(PointRecord{100, 45});
+    ASSERT_TRUE(WaitForStatus("已下载歌词：Song (Live)"));
+    EXPECT_EQ(FileBytes(LrcPath("Band - Song")), "[00:02]second");
+
+    // The first click's download ends last: not written, nothing sent, the window unchanged.
+    ASSERT_TRUE(server_->Release("first"));
+    const std::string first_url = SearchResults.GetUrl(1);
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return !log.LinesWith({first_url, "later download"}).empty(); }));
+    ASSERT_TRUE(orvo::test::PumpUntil([] { return UiTaskQueue::PendingCount() == 0; }));
+    EXPECT_EQ(FileBytes(LrcPath("Band - Song")), "[00:02]second");
+    EXPECT_EQ(main_->Codes(), (std::vector<WPARAM>{200200}));
+    EXPECT_TRUE(StatusIs("已下载歌词：Song (Live)"));
+    EXPECT_EQ(SearchResults.GetCurrent(), 2);
+    EXPECT_EQ(SearchResults.SavedRow(), 2);
+}
+
+TEST_F(LyricsSearchWindowTest, Utf16LyricsAreSavedAsReceived) {
+    std::string utf16 = "\xFE\xFF";
+    for (char c : std::string("[00:03]wide\n")) utf16 += std::string{'\0', c};
+    ASSERT_TRUE(server_->AddIndexEntry("1", "Band", "Wide", utf16));
+    SetSongPath("D:\\Music\\Band - Wide.mp3");
+    OpenSearchWindow(1);
+    SearchFor("Wide", "搜索完成！共搜到（1）条结果。");
+    SearchResults.OnDoubleClick(PointRecord{100, 15});
+    ASSERT_TRUE(WaitForStatus("已下载歌词：Wide"));
+    EXPECT_EQ(FileBytes(LrcPath("Band - Wide")), utf16);
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return main_->Codes().size() == 1; }));
 }
 
 TEST_F(LyricsSearchWindowTest, AnOlderSearchsAnswerIsDroppedAndNoAnswerIsReported) {
@@ -371,6 +435,37 @@ TEST_F(LyricsSearchWindowTest, TheWindowPresentsItsRowsStripeAndStatus) {
         for (int y = 202; y < 216; ++y) drawn += Rgb(shot.At(x, y)) != Rgb(shot.At(2, 210)) ? 1 : 0;
     }
     EXPECT_GT(drawn, 50);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LyricsSearchWindowTest, AHitWithLineBreaksIsDrawnOnOneLine) {
+    OpenSearchWindow(1);
+    SearchMode = 1;  // no downloads here
+    const auto shoot = [](const std::string& title, const std::string& artist) {
+        SearchResults.Clear();
+        SearchResults.AddItem(title, artist, "u");
+        SearchResults.AddItem("Next", "Row", "u");
+        SearchResults.Update();
+        SearchWindow.RepaintAll();
+        orvo::test::PumpMessagesOnce();
+        return orvo::testing::PresentedPixels(SearchWindow.Hwnd());
+    };
+    const orvo::testing::Pixels broken = shoot("Line one\nLine two", "Artist\r\nX\x7F");
+    orvo::testing::SaveForLooking(broken, "lyrics-search-line-breaks");
+    const orvo::testing::Pixels blanks = shoot("Line one Line two", "Artist  X ");
+    // The first row (list at 10, 230; 30 px high) and the one below it look alike pixel for pixel.
+    int differing = 0, lit = 0;
+    for (int y = 230; y < 290; ++y) {
+        for (int x = 10; x < 490; ++x) {
+            differing += broken.At(x, y) != blanks.At(x, y) ? 1 : 0;
+            lit += Rgb(blanks.At(x, y)) != Rgb(blanks.At(12, 232)) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(lit, 200) << "no text drawn";
 }
 
 }  // namespace

@@ -286,14 +286,40 @@ TEST_F(LyricsServicesTest, SilentFetchFallsBackToTheTagsOnlyWithoutAResultRow) {
     EXPECT_EQ(Codes(), (std::vector<WPARAM>{200200}));  // only the tags' lyrics
 }
 
-TEST_F(LyricsServicesTest, SilentFetchSavesNoErrorPageAndKeepsTheOldLyrics) {
-    ASSERT_TRUE(server_->AddSiteEntry("5", "", "Song", "<html><body>Server error</body></html>"));
+TEST_F(LyricsServicesTest, SilentFetchSavesOnlyA2xxLyricsAnswerAndKeepsTheOldLyrics) {
+    ASSERT_TRUE(server_->AddSiteEntry("5", "", "Song", "[00:01]new"));
     ASSERT_TRUE(orvo::file::WriteWholeFile(LrcPath("song"), "[00:01]old"));
     FlowInputs inputs;
     inputs.search_title = "Song";
     inputs.current_song_name = "song";
-    EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::NotLyrics);
-    EXPECT_EQ(FileBytes(LrcPath("song")), "[00:01]old");
+    const std::string error_page = "[2026-12-14 19:00:00] Internal Server Error\n[00:01.00]lyrics-looking";
+    struct Case {
+        const char* path;  // the page that answers so
+        int status;
+        std::string body;
+        FetchOutcome outcome;
+        const char* reason;  // in the log line
+    };
+    const Case cases[] = {
+        {"/downlrc.asp", 404, error_page, FetchOutcome::ErrorStatus, "status 404"},
+        {"/downlrc.asp", 500, error_page, FetchOutcome::ErrorStatus, "status 500"},
+        {"/downlrc.asp", 302, "[00:01]moved", FetchOutcome::ErrorStatus, "status 302"},  // nowhere to go
+        {"/downlrc.asp", 200, "[2026-12-14 19:00:00] Internal Server Error", FetchOutcome::NotLyrics, "time tag"},
+        {"/downlrc.asp", 200, "<html><body>Server error</body></html>", FetchOutcome::NotLyrics, "time tag"},
+        {"/lrc/geci.asp", 503, "<input name=\"id_gc\" value=\"5\">", FetchOutcome::ErrorStatus, "status 503"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + std::to_string(c.status));
+        orvo::test::LogCapture log;
+        StandinAnswer answer;
+        answer.status = c.status;
+        answer.body = c.body;
+        ASSERT_TRUE(server_->Route(c.path, answer));
+        EXPECT_EQ(FetchLyricsSilently(inputs), c.outcome);
+        EXPECT_EQ(FileBytes(LrcPath("song")), "[00:01]old");
+        EXPECT_EQ(log.LinesWith({server_->Base() + c.path, c.reason}).size(), 1u);
+        ASSERT_TRUE(server_->Unroute(c.path));
+    }
 
     orvo::testing::SetInetTimeoutsForTesting(2000, 300);  // a held answer ends with the time-out
     StandinAnswer held;
@@ -304,6 +330,55 @@ TEST_F(LyricsServicesTest, SilentFetchSavesNoErrorPageAndKeepsTheOldLyrics) {
     EXPECT_EQ(FileBytes(LrcPath("song")), "[00:01]old");
     orvo::test::PumpMessagesOnce();
     EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(LyricsServicesTest, SilentFetchSavesUtf16LyricsAsReceived) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("[00:01.00]x\r\n")) utf16 += std::string{c, '\0'};
+    ASSERT_TRUE(server_->AddSiteEntry("6", "", "Wide", utf16));
+    FlowInputs inputs;
+    inputs.search_title = "Wide";
+    inputs.current_song_name = "wide";
+    EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::Saved);
+    EXPECT_EQ(FileBytes(LrcPath("wide")), utf16);
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return Codes().size() == 1; }));
+}
+
+TEST_F(LyricsServicesTest, SilentFetchFollowsARedirectedSearch) {
+    ASSERT_TRUE(server_->AddSiteEntry("7", "", "Moved", "[00:01]found"));
+    const std::string row = std::string(34, ' ') + "</TR>";
+    StandinAnswer results;
+    results.headers = {{"Set-Cookie", "ORVOSESSION=s4711; path=/"}};
+    results.body = "<TR>" + row + "<TR>   <a href=\"/lrc/geci.asp?id=7\">" + row;
+    ASSERT_TRUE(server_->Route("/results", results));
+    FlowInputs inputs;
+    inputs.search_title = "Moved";
+    inputs.current_song_name = "moved";
+    orvo::testing::SetInetTimeoutsForTesting(2000, 5000);  // a follow-up that waits for a body fails
+    struct Case {
+        int code;
+        const char* follow_up;  // its request line
+        bool body;
+    };
+    for (const Case c : {Case{301, "GET /results HTTP/1.1", false}, {302, "GET /results HTTP/1.1", false},
+                         {303, "GET /results HTTP/1.1", false}, {307, "POST /results HTTP/1.1", true},
+                         {308, "POST /results HTTP/1.1", true}}) {
+        SCOPED_TRACE(c.code);
+        orvo::test::EmptyCacheFolders();
+        ASSERT_TRUE(server_->ClearLog());
+        StandinAnswer moved;
+        moved.status = c.code;
+        moved.redirect = server_->Base() + "/results";
+        ASSERT_TRUE(server_->Route("/souge1.asp", moved));
+        EXPECT_EQ(FetchLyricsSilently(inputs), FetchOutcome::Saved);
+        EXPECT_EQ(FileBytes(LrcPath("moved")), "[00:01]found");
+        const auto requests = server_->Requests();
+        ASSERT_GE(requests.size(), 2u);
+        EXPECT_EQ(RequestLine(requests[1]), c.follow_up);
+        EXPECT_EQ(RequestBody(requests[1]), c.body ? "gm=Moved" : "");
+        EXPECT_EQ(HeaderValue(requests[1], "Content-Length"), c.body ? "8" : "");
+        EXPECT_EQ(HeaderValue(requests[1], "Content-Type"), c.body ? "application/x-www-form-urlencoded" : "");
+    }
 }
 
 TEST_F(LyricsServicesTest, AFailedWriteKeepsTheOldFileAndPostsNothing) {

@@ -9,6 +9,7 @@
 #include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Files.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/Message.h"
@@ -100,6 +101,24 @@ std::vector<WPARAM> MainWindowRecorder::Codes() {
     PumpMessagesOnce();
     std::lock_guard lock(g_codes_mutex);
     return g_codes;
+}
+
+LogCapture::LogCapture() : path_(WebProgramFolder() + "/diagnostics.log") {
+    std::filesystem::remove(path_);
+    orvo::SetLogTarget(path_);
+}
+
+LogCapture::~LogCapture() { orvo::SetLogTarget(""); }
+
+std::vector<std::string> LogCapture::LinesWith(const std::vector<std::string>& parts) const {
+    std::vector<std::string> found;
+    std::ifstream log(path_);
+    for (std::string line; std::getline(log, line);) {
+        bool all = true;
+        for (const std::string& part : parts) all = all && line.find(part) != std::string::npos;
+        if (all) found.push_back(line);
+    }
+    return found;
 }
 
 void PumpMessagesOnce() {

@@ -35,6 +35,20 @@ class MainWindowRecorder {
     HWND window_ = nullptr;
 };
 
+// The diagnostics log written to a file of its own while the object lives.
+class LogCapture {
+  public:
+    LogCapture();
+    ~LogCapture();
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    // The lines that hold every one of the parts.
+    std::vector<std::string> LinesWith(const std::vector<std::string>& parts) const;
+
+  private:
+    std::string path_;
+};
+
 // Pumps this thread's messages until done() or a deadline of several seconds; false on time-out.
 template <typename Pred>
 bool PumpUntil(Pred done, std::chrono::milliseconds limit = std::chrono::seconds(15));
