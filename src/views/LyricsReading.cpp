@@ -132,11 +132,50 @@ std::optional<std::int32_t> TagTime(std::string_view name, std::string_view valu
     return static_cast<std::int32_t>(time);
 }
 
+// The length of a word-time tag "<mm:ss.xx>" at s[pos] (minutes and seconds of ASCII digits, an
+// optional fraction after "." or ":"), or 0 when none starts there.
+std::size_t WordTagLengthAt(std::string_view s, std::size_t pos) {
+    std::size_t at = pos;
+    if (at >= s.size() || s[at] != '<') return 0;
+    const auto digits = [&] {
+        const std::size_t from = at;
+        while (at < s.size() && IsDigit(s[at])) ++at;
+        return at > from;
+    };
+    ++at;
+    if (!digits() || at >= s.size() || s[at] != ':') return 0;
+    ++at;
+    if (!digits()) return 0;
+    if (at < s.size() && (s[at] == '.' || s[at] == ':')) {
+        ++at;
+        if (!digits()) return 0;
+    }
+    return at < s.size() && s[at] == '>' ? at + 1 - pos : 0;
+}
+
+// The words of a line of the extended lyrics form without their word-time tags: the line keeps its
+// own time, the words are not timed separately.
+std::string WithoutWordTags(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (const std::size_t tag = WordTagLengthAt(text, pos); tag > 0) {
+            pos += tag;
+            continue;
+        }
+        const std::size_t length = StepAt(text, pos);
+        out.append(text.substr(pos, length));
+        pos += length;
+    }
+    return out;
+}
+
 // The tags of one line, left to right; each search starts after the "]" just used, and a tag
 // without its ":" or "]" ends the line's scan.
 void ScanLine(std::string_view line, LyricsReading& reading) {
     std::size_t p = FindCharacter(line, '[', 0);
-    std::optional<std::string_view> text;
+    std::optional<std::string> text;
     while (p != npos) {
         const std::size_t c = FindCharacter(line, ':', p);
         if (c == npos) return;
@@ -151,9 +190,9 @@ void ScanLine(std::string_view line, LyricsReading& reading) {
             if (time && reading.lines.size() < kMaxLyricLines) {
                 if (!text) {
                     const std::size_t last = FindLastCharacter(line, ']');
-                    text = CutOnCharacter(line.substr(last + 1), kMaxLyricTextBytes);
+                    text = std::string(CutOnCharacter(WithoutWordTags(line.substr(last + 1)), kMaxLyricTextBytes));
                 }
-                reading.lines.push_back(LyricLine{*time, std::string(*text)});
+                reading.lines.push_back(LyricLine{*time, *text});
             }
         }
         p = FindCharacter(line, '[', k + 1);

@@ -1,6 +1,7 @@
 #pragma once
 // The reading of a lyrics file's bytes into timed lines: the decoding (UTF-16 with a byte-order
-// mark, UTF-8, else code-page text), the tag scan of every line and the stable sort by time. No
+// mark, UTF-8, else code-page text), the tag scan of every line (a line's text loses the word-time
+// tags "<mm:ss.xx>" of the extended form) and the stable sort by time. No
 // window behind it: the lyrics view, its tests and the fuzz target call it directly. Pure functions,
 // any thread. Malformed input never fails: it yields fewer lines, within the caps below.
 

@@ -150,7 +150,8 @@ TEST(RoundTripXvfb, ADoubleClickedSongGetsItsCoverAndLyricsFromTheCompanion) {
     const fs::path picture_file = folder.root() / "band.png";
     ASSERT_TRUE(orvo::testing::WritePng(picture, picture_file.string()));
     ASSERT_TRUE(server.AddPicture("Band", "band.png", orvo::e2e::ReadWholeFile(picture_file)));
-    const std::string lyrics = "[00:00.00]Band - Song\r\n[00:01.00]first line of the song\r\n"
+    // The second line in the extended form, its words timed: shown without their tags.
+    const std::string lyrics = "[00:00.00]Band - Song\r\n[00:01.00]<00:01.00>first <00:01.40>line <00:01.80>of the song\r\n"
                                "[00:30.00]second line of the song\r\n";
     ASSERT_TRUE(server.AddSiteEntry("4711", "Band", "Song", lyrics));
     ASSERT_TRUE(folder.Write("Bin/config/Setting.ini",
