@@ -58,6 +58,7 @@ class MultiLineTextEdit : public Control {
     void OnDestroy() override;
     void OnFocus(ObjectHandle other) override;
     void OnBlur(ObjectHandle other) override;
+    bool TakesWheel() const override { return true; }
     void OnWheel(std::int32_t notches) override;
     void OnMouseEnter() override;
     void OnMouseLeave() override;

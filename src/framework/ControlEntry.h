@@ -13,6 +13,9 @@ class ControlEntry : public ToolkitObject {
   public:
     // The control's reaction to a ControlCode; its result (the parent for kCodeGetParent, else 0).
     virtual std::int32_t Dispatch(std::int32_t code, LPARAM a, LPARAM b) = 0;
+    // True for a control that scrolls or moves by the wheel: the wheel turned over it, or over a
+    // child of it that does not take the wheel itself, comes to it instead of the focused control.
+    virtual bool TakesWheel() const { return false; }
 
     HWND m_host_window = nullptr;  // the host SkinWindow's window
     ObjectHandle m_parent = 0;     // the host window's (negative) handle or the parent control's

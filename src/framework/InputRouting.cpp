@@ -89,6 +89,19 @@ void RouteButton(HWND hwnd, UINT message, LPARAM lparam) {
     }
 }
 
+// The control under the pointer that takes the wheel, or its nearest parent that does; else the
+// focused control. The wheel message's point is in screen coordinates.
+ObjectHandle WheelTarget(HWND hwnd, LPARAM lparam) {
+    POINT pt{GET_X_LPARAM(lparam), GET_Y_LPARAM(lparam)};
+    if (ScreenToClient(hwnd, &pt)) {
+        for (ObjectHandle c = ControlAtPoint(hwnd, MakePoint(pt.x, pt.y)); c > 0; c = ParentHandle(c)) {
+            const ControlEntry* control = ControlFromHandle(c);
+            if (control && control->TakesWheel()) return c;
+        }
+    }
+    return PropHandle(hwnd, PropFocusedControl);
+}
+
 void RouteMouseMove(HWND hwnd, LPARAM lparam) {
     const PointRecord point = MessagePoint(lparam);
     const ObjectHandle captured = PropHandle(hwnd, PropCapturedControl);
@@ -151,11 +164,9 @@ void RouteToControls(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_MOUSEMOVE:
             RouteMouseMove(hwnd, lparam);
             break;
-        case WM_MOUSEWHEEL: {
-            const ObjectHandle focused = PropHandle(hwnd, PropFocusedControl);
-            if (focused != 0) SendControlCode(focused, kCodeWheel, GET_WHEEL_DELTA_WPARAM(wparam) / kWheelNotch, 0);
+        case WM_MOUSEWHEEL:
+            SendControlCode(WheelTarget(hwnd, lparam), kCodeWheel, GET_WHEEL_DELTA_WPARAM(wparam) / kWheelNotch, 0);
             break;
-        }
         case WM_MOUSELEAVE:
             SendControlCode(PropHandle(hwnd, PropHotControl), kCodeMouseLeave, 0, 0);
             SetWindowProp(hwnd, PropHotControl, 0);

@@ -49,6 +49,7 @@ class AlbumGridView : public Control {
     void OnMouseMove(PointRecord point) override;
     void Draw(GpGraphics* graphics) override;
     void OnDestroy() override;
+    bool TakesWheel() const override { return true; }
     void OnWheel(std::int32_t notches) override;
     void OnMouseLeave() override;
     void OnChildEvent(ObjectHandle sender, const ControlEventRecord& record) override;

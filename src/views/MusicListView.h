@@ -60,6 +60,7 @@ class MusicListView : public Control {
     void Draw(GpGraphics* graphics) override;
     void OnResized() override;
     void OnDestroy() override;
+    bool TakesWheel() const override { return true; }
     void OnWheel(std::int32_t notches) override;
     void OnMouseLeave() override;
     void OnChildEvent(ObjectHandle sender, const ControlEventRecord& record) override;

@@ -57,9 +57,11 @@ class CompanionWindowsOnXvfb : public ::testing::Test {
                     "#url:https://dl.example/orvo-4.1@url";
         ASSERT_TRUE(m_server.Route("/space/detail.php", feed));
         ASSERT_TRUE(m_folder.Write("Bin/config/Setting.ini",
-                                   "[Player]\r\nVersion=4.0\r\nPlayMode=4\r\n[Setting]\r\nStartWithWindows=2\r\nspeSet=6\r\n"
+                                   "[Player]\r\nVersion=4.0\r\nPlayMode=4\r\npath=/music/Band - Song.mp3\r\n"
+                                   "[Setting]\r\nStartWithWindows=2\r\nspeSet=6\r\n"
                                    "[Services]\r\nUpdateFeed=" + m_server.Base() +
-                                   "\r\nUpdateFeedTextId=7\r\nUpdateFeedR=r\r\nUpdateFeedSu=u\r\n"));
+                                   "\r\nUpdateFeedTextId=7\r\nUpdateFeedR=r\r\nUpdateFeedSu=u\r\nLyricsIndex=" +
+                                   m_server.Base() + "\r\n"));
         ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());  // this process only looks windows up and posts
         ASSERT_TRUE(m_main.Start({kMainWindowClass, kMainWindowTitlePart, "", 0}));
         ASSERT_NE(m_main.WaitForWindow(), nullptr);
@@ -231,6 +233,38 @@ TEST_F(CompanionWindowsOnXvfb, AboutWindowFindsANewerVersionAndItsNotesTakeASele
     EXPECT_TRUE(ScreenShows([&] { return Count(11 + 100, second_line - 4, 40, step + 4, red_caret) >= 8; }))
         << "no caret at the drag's end";
     Save("companion-about-notes-selection");
+}
+
+TEST_F(CompanionWindowsOnXvfb, TheWheelScrollsTheSearchResultsWithoutAClickOnThem) {
+    for (int i = 1; i <= 300; ++i) {
+        ASSERT_TRUE(m_server.AddIndexEntry(std::to_string(i), "Band", "Song " + std::to_string(i), "[00:01.00]x"));
+    }
+    ASSERT_TRUE(Open(CompanionCommand::OpenLyricsSearch, "歌词搜索").has_value()) << m_player.ErrorOutput();
+    Click(295, 175);  // "搜索歌词"
+    ASSERT_TRUE(m_server.WaitForRequests(1));
+    // The list (10, 230, 480 x 220) with its scroll bar in its last 12 columns.
+    const auto rows_drawn = [&] { return Count(30, 238, 70, 15, Light) > 20; };
+    ASSERT_TRUE(ScreenShows(rows_drawn)) << "no results";
+    // The pointer rests over the list (its hover drawn) before the scroll bar is photographed.
+    m_screen.MoveTo(m_window.left + 200, m_window.top + 300);
+    std::vector<std::uint32_t> bar;
+    const auto bar_now = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 230; y < 450; ++y) {
+            for (int x = 479; x < 490; ++x) pixels.push_back(At(x, y));
+        }
+        return pixels;
+    };
+    ASSERT_TRUE(ScreenShows([&] {
+        std::vector<std::uint32_t> now = bar_now();
+        const bool steady = !bar.empty() && now == bar;
+        bar = std::move(now);
+        return steady;
+    }));
+    Save("companion-search-300-before-wheel");
+    m_screen.Wheel(m_window.left + 200, m_window.top + 300, -3);
+    EXPECT_TRUE(ScreenShows([&] { return bar_now() != bar && rows_drawn(); })) << "the wheel did not scroll the list";
+    Save("companion-search-300-after-wheel");
 }
 
 }  // namespace

@@ -310,6 +310,62 @@ TEST_F(InputRoutingTest, APressOnAFocusableControlMovesTheFocus) {
     }
 }
 
+TEST_F(InputRoutingTest, TheWheelGoesToTheTakerUnderThePointerElseToTheFocusedControl) {
+    // A list that takes the wheel with a row and a scroll bar inside it, an inner box that takes the
+    // wheel itself, a focused edit, a plain label, and a list that is disabled.
+    RecordingControl list;
+    RecordingControl row;
+    RecordingControl bar;
+    RecordingControl inner;
+    RecordingControl edit;
+    RecordingControl label;
+    RecordingControl disabled_list;
+    list.Place(m_window, RectRecord{10, 10, 80, 100});
+    list.takes_wheel = true;
+    row.Place(m_window, RectRecord{10, 10, 60, 20}, &list);
+    bar.Place(m_window, RectRecord{75, 10, 15, 100}, &list);
+    inner.Place(m_window, RectRecord{10, 60, 60, 40}, &list);
+    inner.takes_wheel = true;
+    edit.Place(m_window, RectRecord{100, 10, 90, 20}, nullptr, true);
+    label.Place(m_window, RectRecord{100, 40, 90, 20});
+    disabled_list.Place(m_window, RectRecord{100, 70, 90, 40});
+    disabled_list.takes_wheel = true;
+    disabled_list.m_disabled = true;
+    SetWindowProp(m_hwnd, PropFocusedControl, edit.OwnHandle());
+
+    struct Case {
+        const char* over;
+        POINT at;  // window coordinates
+        const RecordingControl* expected;
+    };
+    for (const Case& c :
+         {Case{"the list itself", {40, 45}, &list}, Case{"a row of the list", {20, 20}, &list},
+          Case{"the list's scroll bar", {80, 40}, &list}, Case{"a box inside that takes it", {20, 70}, &inner},
+          Case{"a plain label", {120, 50}, &edit}, Case{"no control", {150, 115}, &edit},
+          Case{"a disabled list", {120, 90}, &edit}, Case{"the focused edit", {120, 20}, &edit}}) {
+        Received().clear();
+        orvo::testing::Wheel(m_hwnd, c.at.x, c.at.y, -240);
+        PumpMessages();
+        std::vector<ReceivedCode> wheels;
+        for (const ReceivedCode& r : Received()) {
+            if (r.code == kCodeWheel) wheels.push_back(r);
+        }
+        EXPECT_EQ(wheels, (std::vector<ReceivedCode>{{c.expected->OwnHandle(), kCodeWheel, -2, 0}})) << c.over;
+    }
+
+    // Without a focused control the wheel over no taker goes nowhere; over a taker it still scrolls it.
+    SetWindowProp(m_hwnd, PropFocusedControl, 0);
+    Received().clear();
+    orvo::testing::Wheel(m_hwnd, 120, 50, 120);
+    orvo::testing::Wheel(m_hwnd, 40, 45, 120);
+    PumpMessages();
+    std::vector<ReceivedCode> wheels;
+    for (const ReceivedCode& r : Received()) {
+        if (r.code == kCodeWheel) wheels.push_back(r);
+    }
+    EXPECT_EQ(wheels, (std::vector<ReceivedCode>{{list.OwnHandle(), kCodeWheel, 1, 0}}));
+}
+
 TEST_F(InputRoutingTest, TheHotControlFollowsThePointerUntilItLeaves) {
     RecordingControl a;
     RecordingControl b;

@@ -64,8 +64,11 @@ class RecordingControl : public ControlEntry {
         return 0;
     }
 
+    bool TakesWheel() const override { return takes_wheel; }
+
     // Runs after the code is recorded (a handler that acts on the window).
     std::function<void(std::int32_t code, LPARAM a)> on_code;
+    bool takes_wheel = false;
 };
 
 }  // namespace orvo::test

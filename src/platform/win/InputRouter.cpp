@@ -1,8 +1,9 @@
 // Turns the display backend's events (and the testing hooks' injected ones) into Windows input
 // messages: mouse messages to the capture window or the window under the pointer (double clicks
 // for CS_DBLCLKS classes: the same button again within 500 ms and 4x4 pixels), the wheel in units of
-// 120 and keys to the focus window, text as WM_CHAR per UTF-16 unit, composition as
-// WM_IME_COMPOSITION, and the window manager's activation, close, minimise and expose requests.
+// 120 to the window under the pointer (else the focus window), keys to the focus window, text as
+// WM_CHAR per UTF-16 unit, composition as WM_IME_COMPOSITION, and the window manager's activation,
+// close, minimise and expose requests.
 // Threads: runs on the display thread (or the test's thread); messages go to the window's queue.
 
 #include <algorithm>
@@ -87,7 +88,10 @@ void DeliverMouse(const Event& e) {
     UpdateMouseWindow(over);
 
     if (e.type == Event::Type::MouseWheel) {
-        WindowPtr target = KeyboardTarget();
+        // The window under the pointer scrolls, focused or not (as Windows does by default since 10);
+        // with none of ours there, or a disabled one, the focus window as before.
+        WindowPtr target = Find(over);
+        if (!target || (target->style & WS_DISABLED)) target = KeyboardTarget();
         if (!target || e.wheel_delta == 0) return;
         PostTo(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(flags), e.wheel_delta), MAKELPARAM(e.x, e.y), pt);
         return;

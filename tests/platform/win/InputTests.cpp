@@ -66,22 +66,34 @@ TEST_F(InputTest, MouseMessagesCarryClientCoordinatesAndGoToTheCaptureWindowAnyw
     EXPECT_EQ(Count(hwnd, WM_MOUSEMOVE), 0);
 }
 
-TEST_F(InputTest, WheelGoesToTheFocusWindowInUnitsOf120) {
+TEST_F(InputTest, WheelGoesToTheWindowUnderThePointerElseTheFocusWindowInUnitsOf120) {
     HWND focused = MakeShown(0, 0, 100, 100);
     HWND under = MakeShown(300, 0, 100, 100);
-    SetFocus(focused);
-    Log().clear();
-    Wheel(under, 10, 10, -240);
-    Wheel(under, 10, 10, 40);
-    PumpMessages();
-    std::vector<short> deltas;
-    for (const auto& e : Log()) {
-        if (e.msg == WM_MOUSEWHEEL) {
-            EXPECT_EQ(e.hwnd, focused);
-            deltas.push_back(GET_WHEEL_DELTA_WPARAM(e.wp));
+    struct Case {
+        const char* what;
+        POINT at;  // in `under`'s client coordinates
+        bool under_enabled;
+        HWND expected;
+    };
+    for (const Case& c : {Case{"over an unfocused window", {10, 10}, true, under},
+                          Case{"over no window of the program", {200, 10}, true, focused},
+                          Case{"over a disabled window", {10, 10}, false, focused}}) {
+        EnableWindow(under, c.under_enabled ? TRUE : FALSE);
+        SetFocus(focused);
+        Log().clear();
+        Wheel(under, c.at.x, c.at.y, -240);
+        Wheel(under, c.at.x, c.at.y, 40);
+        PumpMessages();
+        std::vector<short> deltas;
+        for (const auto& e : Log()) {
+            if (e.msg == WM_MOUSEWHEEL) {
+                EXPECT_EQ(e.hwnd, c.expected) << c.what;
+                EXPECT_EQ(GET_X_LPARAM(e.lp), 300 + c.at.x) << c.what << ": the point in screen coordinates";
+                deltas.push_back(GET_WHEEL_DELTA_WPARAM(e.wp));
+            }
         }
+        EXPECT_EQ(deltas, (std::vector<short>{-240, 40})) << c.what;
     }
-    EXPECT_EQ(deltas, (std::vector<short>{-240, 40}));
 }
 
 TEST_F(InputTest, KeyStateIsThatOfTheMessageBeingHandled) {
