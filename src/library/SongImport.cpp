@@ -1,7 +1,10 @@
 #include "library/SongImport.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cmath>
+#include <optional>
 #include <unordered_set>
 
 #include "framework/FilePathNames.h"
@@ -12,6 +15,8 @@
 #include "library/SqliteTransaction.h"
 #include "library/tags/ReadTags.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Paths.h"
 #include "platform/kernel/Log.h"
 #include "platform/win/User.h"
 
@@ -45,6 +50,21 @@ const std::string& TagOr(const std::string& tag, const std::string& fallback) {
 void ShowBalloon(const std::string& title, const std::string& text, std::int32_t kind) {
     const auto& balloon = GetLibraryServices().headers.ShowBalloon;
     if (balloon) balloon(title, text, kind);
+}
+
+// True when a chosen path names a regular file under exactly that name, as the folder scan requires of
+// the names it adds. A "\" (stepped by whole characters: a trail byte may be 0x5C) is a character of
+// the name that our paths would read as a separator; a name that was not valid UTF-8 on disk arrives
+// with U+FFFD in its place and names no file; a name the layer would find only in another case is
+// another file's.
+bool NamesSongFileExactly(const std::string& path) {
+    for (size_t pos = 0; pos < path.size(); pos += orvo::cp::CharLength(path, pos)) {
+        if (path[pos] == '\\') return false;
+    }
+    const std::optional<std::string> native = orvo::file::NativePath(path.c_str());
+    if (!native || orvo::path::FromNativePath(*native) != path) return false;
+    struct stat file{};
+    return ::stat(native->c_str(), &file) == 0 && S_ISREG(file.st_mode);
 }
 
 // Lets the UI thread's pending window messages be handled. A WM_QUIT is put back for the main loop.
@@ -127,6 +147,7 @@ ImportRow MakeImportRow(const std::string& path, ImportKind kind) {
 
 ImportWriteResult WriteImportRows(std::string_view table, std::span<const ImportRow> rows) {
     ImportWriteResult result;
+    std::int32_t skipped = 0;
     if (table.empty()) {
         result.error = NoGroupText();
         return result;
@@ -265,6 +286,7 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
     const GroupListServices& groups = GetLibraryServices().group_list;
     const std::string table = groups.GetTable ? groups.GetTable(group_row) : std::string();
     ImportWriteResult result;
+    std::int32_t skipped = 0;
     if (table.empty()) {
         result.error = NoGroupText();
     } else {
@@ -273,6 +295,12 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
         std::int32_t duplicates = 0;
         for (const std::string& path : paths) {
             HandlePendingMessages();
+            if (!NamesSongFileExactly(path)) {
+                OrvoLog("library", "import: leaving out %s, a name our paths cannot carry or no regular file",
+                        orvo::cp::AnsiToUtf8(path).c_str());
+                ++skipped;
+                continue;
+            }
             if ((groups.HasSongPath && groups.HasSongPath(path)) || !taken.insert(path).second) {
                 ++duplicates;
                 continue;
@@ -287,10 +315,10 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
         ShowBalloon(title, Ansi("添加失败，没有添加歌曲。错误信息：") + result.error, 3);
         return;
     }
-    ShowBalloon(title,
-                Ansi("添加完成，共添加") + std::to_string(result.added.size()) + Ansi("首，过滤") +
-                    std::to_string(result.duplicates) + Ansi("首重复。"),
-                1);
+    std::string text = Ansi("添加完成，共添加") + std::to_string(result.added.size()) + Ansi("首，过滤") +
+                       std::to_string(result.duplicates) + Ansi("首重复。");
+    if (skipped > 0) text += Ansi("跳过") + std::to_string(skipped) + Ansi("个无法读取的文件。");
+    ShowBalloon(title, text, 1);
 }
 
 void ImportChosenSongFiles(std::int32_t group_row) {

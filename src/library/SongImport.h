@@ -103,7 +103,10 @@ ChosenSongFiles ChooseSongFiles(HWND owner, std::string_view title, std::string_
 std::vector<std::string> SplitChosenFiles(std::string_view file_buffer);
 
 // Imports the paths into the table of the group row, on the UI thread, letting window messages be
-// handled between files; ends with the balloon "添加歌曲！". Does nothing when !run. Adds no
+// handled between files; ends with the balloon "添加歌曲！". A path is imported only when it names a
+// regular file under exactly that name (as the folder scan's names): one holding "\", one whose name
+// the dialog could not carry, or one naming no file is left out, logged and counted in the balloon.
+// Does nothing when !run. Adds no
 // GroupSongRef (the caller reloads the group). Refused, with the balloon, while another library job
 // runs.
 void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view ignored, std::int32_t group_row);

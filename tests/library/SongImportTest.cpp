@@ -14,6 +14,7 @@
 #include "library/SongFolderWalk.h"
 #include "library/SqliteTransaction.h"
 #include "library/tags/TagInfo.h"
+#include "platform/kernel/Paths.h"
 
 namespace {
 
@@ -302,6 +303,34 @@ TEST_F(SongImportTest, DialogImportAddsTheListWithItsBalloon) {
     EXPECT_EQ(m_views.balloons.back(),
               (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("正在导入或加载歌曲，请稍后再试。"), 3}));
     EXPECT_EQ(Rows(table).size(), 2u);
+}
+
+TEST_F(SongImportTest, DialogImportLeavesOutAndCountsNamesItCannotKeep) {
+    const std::int32_t row = MakeGroup("名称");
+    const std::string table = m_views.groups[row - 1].table;
+    const std::string kept = Song("ok.mp3");
+    Song("back\\slash.mp3");
+    Song("bad\xFF\xFE.mp3");
+    Song("sub/inner.mp3");
+    ASSERT_EQ(::mkfifo((m_music + "/pipe.mp3").c_str(), 0644), 0);
+    const std::string top = Gbk(m_music.c_str());
+    // What the open dialog hands over for each: the native name in the program's code page.
+    const std::vector<std::string> paths = {
+        kept,
+        top + "/back\\slash.mp3",                                           // reads as back/slash.mp3
+        orvo::path::FromNativePath(m_music + "/bad\xFF\xFE.mp3"),          // U+FFFD in place of the bytes
+        top + "/OK.MP3",                                                   // only another case exists
+        top + "/sub",                                                      // a folder
+        top + "/pipe.mp3",                                                 // no regular file
+        top + "/gone.mp3",                                                 // removed since
+    };
+    AddSongFiles(paths, true, "", row);
+    const auto stored = Rows(table);
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0][kGroupSongPath], kept);
+    ASSERT_EQ(m_views.balloons.size(), 1u);
+    EXPECT_EQ(m_views.balloons[0],
+              (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("添加完成，共添加1首，过滤0首重复。跳过6个无法读取的文件。"), 1}));
 }
 
 TEST_F(SongImportTest, TheOpenDialogsAnswerBecomesTheSamePathsAsAScan) {
