@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "library/SongRecords.h"
 #include "library/SqliteDatabase.h"
 
 // Column positions of a GroupSongTable (0-based, as SqliteDatabase::ColumnText takes them).
@@ -61,6 +62,11 @@ enum class GroupOperation : std::int32_t {
     kTabCounts = 5,
     kTabCountsAndHeader = 6,
 };
+
+// After an import wrote rows into table: their references appended to the group-list row that holds
+// the table now (a row gone meanwhile gets none, with a log line), the current group reloaded into the
+// album grid, then the tab counts and the album header. UI thread.
+void ShowImportedSongs(std::string_view table, std::span<const GroupSongRef> added);
 
 // Runs operation 1-6 on the UI thread (posted when called elsewhere); other numbers do nothing.
 void ManageGroups(std::int32_t operation, std::int32_t group_row = 0, std::string_view name = {});

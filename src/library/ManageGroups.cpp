@@ -1,4 +1,5 @@
-// ManageGroups: adding and renaming groups, and the header texts that follow loads and imports.
+// ManageGroups: adding and renaming groups, and the header texts that follow loads and imports;
+// ShowImportedSongs.
 #include <string>
 
 #include "library/GroupSongTable.h"
@@ -6,6 +7,7 @@
 #include "library/LibraryJob.h"
 #include "library/LibraryServices.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 
 namespace {
 
@@ -102,7 +104,31 @@ void RunGroupOperation(std::int32_t operation, std::int32_t group_row, const std
     }
 }
 
+// The group-list row that holds the table now, 0 when none does.
+std::int32_t RowOfTable(std::string_view table) {
+    const GroupListServices& groups = GetLibraryServices().group_list;
+    if (!groups.Count || !groups.GetTable) return 0;
+    const std::int32_t count = groups.Count();
+    for (std::int32_t row = 1; row <= count; ++row) {
+        if (groups.GetTable(row) == table) return row;
+    }
+    return 0;
+}
+
 }  // namespace
+
+void ShowImportedSongs(std::string_view table, std::span<const GroupSongRef> added) {
+    const GroupListServices& groups = GetLibraryServices().group_list;
+    const std::int32_t row = RowOfTable(table);
+    if (row != 0 && groups.AddSongRef) {
+        for (const GroupSongRef& ref : added) groups.AddSongRef(row, ref);
+    } else if (row == 0 && !added.empty()) {
+        OrvoLog("library", "import: the group's row is gone; its songs show when the groups load again");
+    }
+    ReloadCurrentGroup();
+    TabCounts();
+    AlbumHeader();
+}
 
 void ManageGroups(std::int32_t operation, std::int32_t group_row, std::string_view name) {
     if (operation < 1 || operation > 6) return;

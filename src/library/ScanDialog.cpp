@@ -64,31 +64,12 @@ void ResetScanButton() {
     dialog.button.Disabled(false);
 }
 
-// The group-list row that holds the table now, 0 when none does.
-std::int32_t RowOfTable(std::string_view table) {
-    const GroupListServices& groups = GetLibraryServices().group_list;
-    if (!groups.Count || !groups.GetTable) return 0;
-    const std::int32_t count = groups.Count();
-    for (std::int32_t row = 1; row <= count; ++row) {
-        if (groups.GetTable(row) == table) return row;
-    }
-    return 0;
-}
-
 // On the UI thread, after the scan thread: writes the rows, updates the views and reports.
 void FinishScan(const ScanJob& job, const ScanFolderResult& found) {
     ScanDialog& dialog = TheScanDialog();
     const ImportWriteResult written = WriteImportRows(job.table, found.rows);
     if (written.ok) {
-        const GroupListServices& groups = GetLibraryServices().group_list;
-        const std::int32_t row = RowOfTable(job.table);
-        if (row != 0 && groups.AddSongRef) {
-            for (const GroupSongRef& ref : written.added) groups.AddSongRef(row, ref);
-        } else if (row == 0 && !written.added.empty()) {
-            OrvoLog("library", "scan: the group's row is gone; its songs show when the groups load again");
-        }
-        ManageGroups(static_cast<std::int32_t>(GroupOperation::kReloadCurrent));
-        ManageGroups(static_cast<std::int32_t>(GroupOperation::kTabCountsAndHeader));
+        ShowImportedSongs(job.table, written.added);
         SetScanStatus(ScanSummaryText(static_cast<std::int32_t>(written.added.size()),
                                       found.duplicates + written.duplicates, found.skipped));
     } else {

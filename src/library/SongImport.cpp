@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "framework/FilePathNames.h"
+#include "library/GroupSongTable.h"
 #include "library/GroupTableName.h"
 #include "library/LibraryJob.h"
 #include "library/LibraryServices.h"
@@ -147,7 +148,6 @@ ImportRow MakeImportRow(const std::string& path, ImportKind kind) {
 
 ImportWriteResult WriteImportRows(std::string_view table, std::span<const ImportRow> rows) {
     ImportWriteResult result;
-    std::int32_t skipped = 0;
     if (table.empty()) {
         result.error = NoGroupText();
         return result;
@@ -318,6 +318,7 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
     std::string text = Ansi("添加完成，共添加") + std::to_string(result.added.size()) + Ansi("首，过滤") +
                        std::to_string(result.duplicates) + Ansi("首重复。");
     if (skipped > 0) text += Ansi("跳过") + std::to_string(skipped) + Ansi("个无法读取的文件。");
+    ShowImportedSongs(table, result.added);
     ShowBalloon(title, text, 1);
 }
 

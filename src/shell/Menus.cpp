@@ -151,19 +151,7 @@ void GroupMenuCommand(std::int32_t item) {
             if (row != 0) (void)ShowScanDialog(1, GroupListView.GetTitle(row), row);
             break;
         case 9:  // "添加音乐"
-            if (row != 0) {
-                const ChosenSongFiles chosen =
-                    ChooseSongFiles(MainWindowHandle, Utf8ToAnsi("添加歌曲"), SongFilesDialogFilter(), "");
-                if (chosen.too_many) {
-                    ShowViewBalloon(Utf8ToAnsi("添加歌曲！"), Utf8ToAnsi("选择的文件太多，请分批添加。"), 3);
-                } else if (!chosen.paths.empty()) {
-                    AddSongFiles(chosen.paths, true, "", row);
-                    MainAlbumGrid.Clear();
-                    // The row is reloaded with its references: emptied first, it ends with one per song.
-                    GroupListView.ClearSongRefs(row);
-                    LoadGroupTable(row, GroupListView.GetTable(row), false);
-                }
-            }
+            if (row != 0) ImportChosenSongFiles(row);
             break;
         default:
             break;

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DiskAudioOutput.h"
@@ -147,6 +148,8 @@ constexpr int kGroupNameX = 77, kGroupNameY = 25 + 370 + 15;
 constexpr int kConfirmX = 175, kConfirmY = 25 + 370 + 15;
 constexpr int kGroupRowX = 90, kGroupRowY = 25 + 370 + 15;     // the group list's first row, 30 high
 constexpr int kAllSongsTabX = 100, kAllSongsTabY = 25 + 130 + 15;
+constexpr int kCountTabLeft = 50, kCountTabWidth = 140;                   // the tabs' texts with their counts
+constexpr int kAlbumHeaderLeft = 205, kAlbumHeaderY = 57, kAlbumHeaderWidth = 300;  // "专辑(N张\M首) group"
 constexpr int kSongListLeft = 199 + 20, kSongListTop = 25 + 193;  // panel 6 at (199, 25); rows 40 high
 constexpr int kSongRowHeight = 40;
 constexpr int kPlayLeft = 101, kPlayTop = 540 + 13, kPlayWidth = 46, kPlayHeight = 36;  // in the transport bar
@@ -313,7 +316,7 @@ class PlayerJourney : public ::testing::Test {
             WaitUntil([&] { return (menu = find_menu()).has_value(); }, seconds(5), Millis(50));
         }
         ASSERT_TRUE(menu.has_value()) << "the group menu did not open";
-        m_screen.SaveScreenshot("journey-group-menu");
+        const Pixels before = m_screen.SaveScreenshot("journey-group-menu");
         // "添加音乐" is the menu's last row, above its 7-pixel margin.
         m_screen.Click(menu->left + menu->width / 2, menu->top + menu->height - 7 - 12);
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(m_asked); }, seconds(10))) << "the file dialog was not asked";
@@ -321,6 +324,22 @@ class PlayerJourney : public ::testing::Test {
         const std::string request(std::istreambuf_iterator<char>(asked), {});
         EXPECT_NE(request.find("--title=添加歌曲"), std::string::npos) << request;
         EXPECT_NE(request.find("--multiple"), std::string::npos) << request;
+        // With nothing else chosen, "所有歌曲(N)" and the album page's header show the songs just written.
+        const auto counts = [&](const Pixels& shot) {
+            return std::make_pair(Part(shot, kCountTabLeft, kAllSongsTabY - 10, kCountTabWidth, 20).data,
+                                  Part(shot, kAlbumHeaderLeft, kAlbumHeaderY - 12, kAlbumHeaderWidth, 24).data);
+        };
+        const auto old_counts = counts(before);
+        std::pair<std::vector<uint32_t>, std::vector<uint32_t>> now;
+        const bool followed = WaitUntil(
+            [&] {
+                now = counts(m_screen.Screenshot());
+                return now.first != old_counts.first && now.second != old_counts.second;
+            },
+            seconds(15), Millis(100));
+        m_screen.SaveScreenshot("journey-added");
+        EXPECT_TRUE(followed) << "the counts keep their old numbers after the import: tab "
+                              << (now.first != old_counts.first) << ", header " << (now.second != old_counts.second);
     }
 
     // Repeats `show` until the song list holds the three songs (an import may still run at first).

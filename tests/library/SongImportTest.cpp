@@ -276,6 +276,7 @@ TEST_F(SongImportTest, TheWalkSkipsAndCountsWhatItCannotImport) {
 TEST_F(SongImportTest, DialogImportAddsTheListWithItsBalloon) {
     const std::int32_t row = MakeGroup("对话框");
     const std::string table = m_views.groups[row - 1].table;
+    m_views.current = row;
     m_views.groups[0].refs = {{0, Song("known.mp3"), 1}};
     const std::vector<std::string> paths = {Song("a;b.mp3"), Song("known.mp3"), Song("Artist-Title.mp3"),
                                             Song("a;b.mp3")};
@@ -290,7 +291,11 @@ TEST_F(SongImportTest, DialogImportAddsTheListWithItsBalloon) {
     ASSERT_EQ(m_views.balloons.size(), 1u);
     EXPECT_EQ(m_views.balloons[0],
               (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("添加完成，共添加2首，过滤2首重复。"), 1}));
-    EXPECT_EQ(m_views.groups[0].refs.size(), 1u);  // the caller reloads the group
+    // Shown at once: the group's references, the counts of the tabs and the album header.
+    EXPECT_EQ(m_views.groups[0].refs.size(), 3u);
+    EXPECT_EQ(m_views.tabs[3], Gbk("所有歌曲(3)"));
+    EXPECT_EQ(m_views.tabs[2], Gbk("喜欢的(0)"));
+    EXPECT_EQ(m_views.album_header, Gbk("专辑(1张\\2首) 对话框"));
 
     // No current group.
     AddSongFiles(paths, true, "", 0);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Threads.h"
 #include "platform/testing/PixelReadback.h"
+#include "platform/testing/ShellHooks.h"
 #include "platform/testing/WindowHooks.h"
 #include "shell/GroupLoading.h"
 #include "shell/MainWindow.h"
@@ -305,6 +307,36 @@ TEST_F(ControllerTest, StartupLoadShowsAndDropsOnlyTheProgramsOwnTables) {
     EXPECT_FALSE(SongDatabase.TableExists(own));
     EXPECT_TRUE(SongDatabase.TableExists("notes"));
     EXPECT_TRUE(SongDatabase.TableExists(narrow));
+}
+
+TEST_F(ControllerTest, CountsFollowTheSongsAddedThroughTheGroupMenu) {
+    const std::string song = SineFile("wav", 1.0);
+    AddGroupTable("甲", {{"一", song, 5}});
+    RunStartupLoad();
+    ASSERT_EQ(GroupListView.Count(), 1);
+    EXPECT_EQ(U(TabButtons[3].GetTextAnsi()), "所有歌曲(1)");
+    // Two new files through the stand-in open dialog: different paths, so neither is a duplicate.
+    std::vector<std::string> chosen;  // native paths
+    for (const char* name : {"新一.wav", "新二.wav"}) {
+        chosen.push_back((std::filesystem::path(song).parent_path() / name).string());
+        std::filesystem::copy_file(song, chosen.back(), std::filesystem::copy_options::overwrite_existing);
+    }
+    orvo::testing::SetDialogAnswerer([&](const orvo::testing::DialogRequest&) {
+        orvo::testing::DialogAnswer answer;
+        answer.cancelled = false;
+        answer.paths = chosen;
+        return answer;
+    });
+    GroupListView.SetCurrent(1);
+    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(9), kEventClick, 0, 0, 0, 0, 0);  // 添加音乐
+    orvo::testing::SetDialogAnswerer(nullptr);
+    orvo::testing::PumpMessages();
+    // No other tab or group chosen: the new state already shows.
+    EXPECT_EQ(U(TabButtons[3].GetTextAnsi()), "所有歌曲(3)");
+    EXPECT_EQ(U(TabButtons[2].GetTextAnsi()), "喜欢的(1)");
+    EXPECT_EQ(MainAlbumGrid.SongCount(), 3);
+    EXPECT_EQ(U(MainLabels[1].GetTextAnsi()),
+              "专辑(" + std::to_string(MainAlbumGrid.AlbumCount()) + "张\\3首) 甲");
 }
 
 }  // namespace
