@@ -7,6 +7,8 @@
 #include "engine/PlaybackState.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Process.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TrayIcon.h"
@@ -20,6 +22,8 @@ namespace {
 
 constexpr int kFadeSteps = 20;
 constexpr DWORD kFadeStepMs = 10;
+// How long (real time, ms) the companion has to end after its exit command was posted.
+constexpr DWORD kCompanionEndWaitMs = 1000;
 
 bool s_fading = false;
 
@@ -38,6 +42,31 @@ void WaitPumping(DWORD ms) {
         PumpPendingMessages();
         if (GetTickCount64() >= end) return;
         Sleep(1);
+    }
+}
+
+// Posts the exit command to the companion's command window; false when there is none or the post
+// failed (its queue full: stopped or hung).
+bool PostExitToCompanion() {
+    HWND companion = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
+    if (!companion) return false;
+    if (PostMessageA(companion, WM_DESTROY, 0, 0)) return true;
+    OrvoLog("exit", "the exit command did not reach the companion (error %u)", static_cast<unsigned>(GetLastError()));
+    return false;
+}
+
+// The companion this process started must not outlive it (it would keep its lock and be taken for
+// the next start's): one that is still there kCompanionEndWaitMs after its exit command, or that
+// could not be given the command, is ended here.
+void EndStartedCompanion(bool command_posted) {
+    if (!CompanionProcess) return;
+    if (WaitForSingleObject(CompanionProcess, command_posted ? kCompanionEndWaitMs : 0) == WAIT_OBJECT_0) return;
+    const bool ended = TerminateProcess(CompanionProcess, 1) != FALSE;
+    if (command_posted) {
+        OrvoLog("exit", "the companion did not end within %u ms of its exit command: %s",
+                static_cast<unsigned>(kCompanionEndWaitMs), ended ? "ended it" : "cannot end it");
+    } else {
+        OrvoLog("exit", "the companion could not be given its exit command: %s", ended ? "ended it" : "cannot end it");
     }
 }
 
@@ -63,15 +92,15 @@ void ExitApplication() {
     if (s_exiting) TerminateSelf(0);
     s_exiting = true;
     MainTrayIcon.Delete();
-    if (HWND companion = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass)) {
-        PostMessageA(companion, WM_DESTROY, 0, 0);
-    }
+    const bool command_posted = PostExitToCompanion();
     using namespace orvo::settings;
     WriteSetting(kPlayer, kPlayMode, SettingFromInt(PlayerState[2]));
     WriteSetting(kPlayer, kVoice, SettingFromInt(CurrentVolume));
     WriteSetting(kPlayer, kVersion, TitleTexts[3]);
     WriteSetting(kSetting, kMui, SettingFromInt(PlayerState[3]));
     WriteSetting(kPlayer, kBkgColor, BkgColorText);
+    // After the settings: the companion ends meanwhile.
+    EndStartedCompanion(command_posted);
     FinalStop();
 }
 

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 // Removes the tray icon, ends the companion (WM_DESTROY posted to its command window), saves
-// "PlayMode", "Voice", "Version", "Mui" and "BkgColor" in that order, then StopPlayback(1).
+// "PlayMode", "Voice", "Version", "Mui" and "BkgColor" in that order, then StopPlayback(1). A
+// companion this process started that has not ended 1 s after the command (stopped or hung), or
+// that could not be given it, is ended (with a log line) before the final stop.
 [[noreturn]] void ExitApplication();
 
 // Mode 1, the final stop: a playing channel is silenced, stopped and freed and the audio library

@@ -4,4 +4,5 @@ SkinWindow MainWindow;
 HWND MainWindowHandle = nullptr;
 std::string BkgColorText;
 HANDLE GroupLoadThread = nullptr;
+HANDLE CompanionProcess = nullptr;
 std::int32_t PlainBackground = 0;

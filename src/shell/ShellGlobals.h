@@ -18,3 +18,6 @@ extern std::string BkgColorText;
 extern std::int32_t PlainBackground;
 // The group-loading thread started at start-up (0 when none).
 extern HANDLE GroupLoadThread;
+// The companion program this process started (0 when none), kept so that the exit can end one
+// that does not take its exit command.
+extern HANDLE CompanionProcess;

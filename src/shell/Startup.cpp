@@ -180,7 +180,7 @@ bool StartCompanion() {
     }
     WaitForInputIdle(process.hProcess, kCompanionIdleWaitMs);
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    CompanionProcess = process.hProcess;
     return true;
 }
 

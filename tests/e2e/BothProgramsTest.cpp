@@ -180,7 +180,7 @@ TEST_F(BothPrograms, AKilledCompanionLeavesTheMainProgramAnswering) {
     EXPECT_NE(Settings().find("PlayMode=4\r\n"), std::string::npos) << Settings();
 }
 
-TEST_F(BothPrograms, AStoppedCompanionWithAFullQueueDoesNotHoldTheMainProgramsExit) {
+TEST_F(BothPrograms, AStoppedCompanionWithAFullQueueDoesNotHoldTheMainProgramsExitAndEndsWithIt) {
     orvo::e2e::RunningProgram main;
     ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
     HWND command_window = CommandWindow();
@@ -196,8 +196,7 @@ TEST_F(BothPrograms, AStoppedCompanionWithAFullQueueDoesNotHoldTheMainProgramsEx
 
     ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
     EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
-    EXPECT_EQ(orvo::e2e::ProcessState(m_companion), 'T');
-    ::kill(m_companion, SIGKILL);
+    // The main program ended the companion it started, which could not take its exit command.
     EXPECT_TRUE(WaitUntil([&] { return orvo::e2e::ProcessEnded(m_companion); }, kDeadline));
 }
 

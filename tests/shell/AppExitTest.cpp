@@ -4,7 +4,11 @@
 #include "shell/AppExit.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <atomic>
 #include <chrono>
@@ -24,10 +28,13 @@
 #include "library/SongDatabase.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
+#include "shell/Startup.h"
+#include "shell/common/WindowSearch.h"
 
 namespace {
 
@@ -86,6 +93,94 @@ TEST(AppExit, WhilePausedNothingIsStoppedOrFreedAndNoCompanionIsNeeded) {
     ASSERT_EQ(ExitInChild(installation, "3"), 0);
     EXPECT_EQ(Lines(installation.AudioLog()), std::vector<std::string>{"IsActive 7"});
     EXPECT_NE(installation.Read("Bin/config/Setting.ini").find("Voice=33"), std::string::npos);
+}
+
+// The process's state letter from /proc ('T' stopped, 'Z' ended and not yet reaped), 0 when it is gone.
+char ProcessState(DWORD pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t name_end = text.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= text.size() ? 0 : text[name_end + 2];
+}
+
+// The exit of a process that started the companion itself (a stand-in window of this executable as
+// the installation's "Player"), with the companion in the case's state: one that takes its exit
+// command ends by itself; one that is stopped, with room in its queue or with its queue full, is
+// ended by the exit with one log line; the exit ends with 0 either way.
+TEST(AppExit, TheCompanionThatWasStartedNeverOutlivesTheExit) {
+    struct Case {
+        const char* name;
+        bool stop;
+        bool fill_queue;
+        std::vector<std::string> log_lines;  // none: the companion ends by itself
+    };
+    for (const Case& c :
+         {Case{"takes its command", false, false, {}},
+          {"stopped", true, false, {"exit: the companion did not end within 1000 ms of its exit command: ended it"}},
+          {"stopped, queue full",
+           true,
+           true,
+           {"exit: the exit command did not reach the companion (error 1816)",
+            "exit: the companion could not be given its exit command: ended it"}}}) {
+        SCOPED_TRACE(c.name);
+        // The companion outlives the program's process: it comes to this one, which reaps it.
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        TestInstallation installation;
+        {
+            std::ofstream player(installation.Path("Player"));
+            player << "#!/bin/sh\nexec \"" << std::filesystem::read_symlink("/proc/self/exe").string()
+                   << "\" --gtest_filter=StandIn.Peer\n";
+        }
+        const std::string standin_log = installation.temp() / "standin.log";
+        const std::string go = installation.temp() / "go";
+        const std::string log = installation.temp() / "orvo.log";
+        const pid_t program = orvo::test::StartInChild([&] {
+            ::setenv("ORVO_STANDIN_LOG", standin_log.c_str(), 1);
+            ::setenv("ORVO_STANDIN_CLASS", "windowsorvo.dll", 1);
+            ::setenv("ORVO_STANDIN_TITLE", "peripheral", 1);
+            orvo::testing::UseHeadlessDisplay();
+            orvo::clock::UseReal();
+            orvo::path::SetProgramFolder(installation.folder());
+            ToolkitStartup();
+            orvo::SetLogTarget(log);
+            std::filesystem::create_directories(installation.Path("Bin/config"));
+            if (!StartCompanion()) ::_exit(3);
+            if (!orvo::test::WaitUntil([&] { return std::filesystem::exists(go); })) ::_exit(4);
+            ExitApplication();
+        });
+        HWND window = nullptr;
+        ASSERT_TRUE(orvo::test::WaitUntil([&] {
+            window = FindWindowByTitlePart("peripheral", "windowsorvo.dll");
+            return window != nullptr;
+        }));
+        DWORD companion = 0;
+        GetWindowThreadProcessId(window, &companion);
+        ASSERT_NE(companion, 0u);
+        if (c.stop) {
+            ::kill(static_cast<pid_t>(companion), SIGSTOP);
+            ASSERT_TRUE(orvo::test::WaitUntil([&] { return ProcessState(companion) == 'T'; }));
+        }
+        if (c.fill_queue) {
+            for (int i = 0; i < 100000 && PostMessageA(window, 521, 0, 0);) ++i;
+        }
+        std::ofstream(go).put('1');
+        EXPECT_EQ(orvo::test::WaitForChild(program), 0);
+        const bool ended = orvo::test::WaitUntil([&] {
+            return ::waitpid(static_cast<pid_t>(companion), nullptr, WNOHANG) == static_cast<pid_t>(companion) ||
+                   ProcessState(companion) == 0;
+        });
+        EXPECT_TRUE(ended) << "the companion outlived the program";
+        if (!ended) {
+            ::kill(static_cast<pid_t>(companion), SIGKILL);
+            ::waitpid(static_cast<pid_t>(companion), nullptr, 0);
+        }
+        const std::string logged = TestInstallation::ReadNative(log);
+        for (const std::string& line : c.log_lines) EXPECT_NE(logged.find(line), std::string::npos) << logged;
+        if (c.log_lines.empty()) {
+            EXPECT_EQ(logged.find("exit:"), std::string::npos) << logged;
+            EXPECT_NE(TestInstallation::ReadNative(standin_log).find("msg 2 0 0"), std::string::npos);
+        }
+    }
 }
 
 std::int32_t ExitOnDestroy(HWND, UINT message, WPARAM, LPARAM, LRESULT*) {

@@ -54,12 +54,21 @@ void TestInstallation::Remove(const std::string& relative) const {
 }
 
 int RunInChild(const std::function<void()>& body, int seconds) {
+    return WaitForChild(StartInChild(body), seconds);
+}
+
+pid_t StartInChild(const std::function<void()>& body) {
     std::fflush(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
         body();
         ::_exit(99);  // the body was to end the process itself
     }
+    return pid;
+}
+
+int WaitForChild(pid_t pid, int seconds) {
+    if (pid < 0) return -1;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     int status = 0;
     while (::waitpid(pid, &status, WNOHANG) != pid) {

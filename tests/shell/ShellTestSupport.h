@@ -3,6 +3,8 @@
 // temporary folder with a stand-in companion program, the SQLite library, the recording audio
 // stand-in and the default skin; and a way to run code that ends its process in a child process.
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -39,5 +41,9 @@ private:
 // Runs body in a forked child (which is expected to end its own process) with the headless display
 // and the real clock; the exit code, 128 + signal, or -1 when it did not end within `seconds`.
 int RunInChild(const std::function<void()>& body, int seconds = 20);
+// The same in two steps, for a test that acts while the child runs: the child's process id, then
+// its exit code as RunInChild gives it (a child still there after `seconds` is killed).
+pid_t StartInChild(const std::function<void()>& body);
+int WaitForChild(pid_t pid, int seconds = 20);
 
 }  // namespace orvo::test
