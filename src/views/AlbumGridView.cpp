@@ -128,9 +128,10 @@ bool AlbumGridView::AddSong(std::int32_t tile, const SongEntry& song) {
 
 std::int32_t AlbumGridView::AddAlbum(std::optional<std::int32_t> position, std::string_view table,
                                      std::string_view album, std::string_view singer,
-                                     std::span<const std::uint8_t> cover) {
+                                     std::span<const std::uint8_t> cover, std::int32_t number) {
     CheckThread();
     AlbumTile tile;
+    tile.number = number;
     tile.cover = cover.empty() ? nullptr : BytesToBitmap(cover, kCoverWidth, kCoverHeight);
     tile.album = std::string(album);
     tile.singer = std::string(singer);

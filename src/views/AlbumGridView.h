@@ -28,6 +28,7 @@ struct AlbumTile {
     std::string singer;
     std::string table;
     std::vector<SongEntry> songs;
+    std::int32_t number = 0;  // the ID of the tile's first song, as the group loader gives it
     std::int32_t name_height = -1;  // the album name's height in font A (pixels); -1 until measured
 };
 
@@ -70,8 +71,10 @@ class AlbumGridView : public Control {
     // The same with the song's record as the group loader reads it.
     virtual bool AddSong(std::int32_t tile, const SongEntry& song);
     // Inserted at a position 1..count + 1 (the result), else appended (the result is the new count).
+    // `number` is kept with the tile (the group loader passes the ID of the album's first song).
     virtual std::int32_t AddAlbum(std::optional<std::int32_t> position, std::string_view table, std::string_view album,
-                                  std::string_view singer, std::span<const std::uint8_t> cover);
+                                  std::string_view singer, std::span<const std::uint8_t> cover,
+                                  std::int32_t number = 0);
     virtual void Paint(GpGraphics* graphics);
     virtual void SetPlayingAlbum(std::string_view album);
     virtual std::string SelectedName() const;

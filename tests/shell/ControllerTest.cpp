@@ -339,4 +339,16 @@ TEST_F(ControllerTest, CountsFollowTheSongsAddedThroughTheGroupMenu) {
               "专辑(" + std::to_string(MainAlbumGrid.AlbumCount()) + "张\\3首) 甲");
 }
 
+// The album tile keeps the ID of its album's first song: here 2, the first row having been deleted.
+TEST_F(ControllerTest, StartupLoadGivesEachAlbumTileItsFirstSongsId) {
+    const std::string song = SineFile("wav", 1.0);
+    MainAlbumGrid.Clear();
+    const std::string table = AddGroupTable("甲", {{"一", song, 0}, {"二", song, 0}, {"三", song, 0}});
+    ASSERT_TRUE(SongDatabase.Exec("delete from " + orvo::library::QuoteIdentifier(table) + " where ID = 1"));
+    RunStartupLoad();
+    ASSERT_EQ(MainAlbumGrid.AlbumCount(), 1);
+    EXPECT_EQ(MainAlbumGrid.m_tiles[0].number, 2);
+    EXPECT_EQ(MainAlbumGrid.SongCount(), 2);
+}
+
 }  // namespace
