@@ -130,8 +130,9 @@ void AppStartup() {
     if (!PathFileExistsA(SettingsFilePath().c_str())) {
         // The folder first, or a fresh installation would lose its defaults.
         MakeFolderPath(orvo::path::ProgramFolder() + "\\Bin\\config\\");
-        WriteDefaultSettings();
     }
+    // A file that lacks keys (cut short, or written by hand) would read them as empty: volume 0.
+    CompleteDefaultSettings();
     if (!CheckInstallation()) TerminateSelf(0);
     LaunchPlayer();
     // A loop with no window to serve would hold the instance lock for ever.

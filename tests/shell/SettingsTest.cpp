@@ -9,12 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../platform/kernel/TempFolder.h"
 #include "StandInWindow.h"
@@ -75,6 +78,54 @@ TEST_F(SettingsTest, DefaultsAreFortyKeysInOneChangeEqualToSingleWrites) {
     EXPECT_NE(made.find("EQ15=15\r\n"), std::string::npos);
     EXPECT_EQ(SettingToInt(ReadSetting("Setting", "sound")), -1);
     EXPECT_EQ(SettingToInt(ReadSetting("player", "VOICE")), 50);
+}
+
+// A file with any subset of the keys is completed: every default it lacks is added, every key it has
+// keeps its value (an empty one, a foreign one and a foreign section too); a whole file is left as is.
+TEST_F(SettingsTest, CompletionAddsTheMissingDefaultsAndKeepsEveryPresentValue) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> file;  // before; nullopt: no file
+        std::vector<std::array<const char*, 3>> want;  // section, key, value after
+    };
+    const std::string on = orvo::cp::Utf8ToAnsi("真");
+    const Case cases[] = {
+        {"only the play mode", "[Player]\r\nPlayMode=3\r\n",
+         {{"Player", "PlayMode", "3"}, {"Player", "Voice", "50"}, {"Setting", "sound", "-1"}, {"EQconfig", "EQ15", "15"}}},
+        {"an empty value and a foreign key", "[player]\r\nVoice=\r\nmine=x\r\n[Other]\r\na=b\r\n",
+         {{"Player", "Voice", ""}, {"Player", "mine", "x"}, {"Other", "a", "b"}, {"Player", "PlayMode", "3"}}},
+        {"the equaliser only", "[EQconfig]\r\nOFF=" + on + "\r\nEQ3=7\r\n",
+         {{"EQconfig", "OFF", on.c_str()}, {"EQconfig", "EQ3", "7"}, {"EQconfig", "EQ4", "15"},
+          {"Setting", "speSet", "1"}}},
+        {"an empty file", "", {{"Player", "Voice", "50"}, {"LrcWindow", "TextAlpha", "254"}}},
+        {"no file", std::nullopt, {{"Player", "Voice", "50"}, {"EQconfig", "RQ10", "15"}}},
+    };
+    const std::string path = m_folder / "Bin/config/Setting.ini";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path);
+        if (c.file) m_folder.Write("Bin/config/Setting.ini", *c.file);
+        CompleteDefaultSettings();
+        for (const auto& [section, key, value] : c.want) EXPECT_EQ(ReadSetting(section, key), value) << key;
+        for (const auto& table : {orvo::settings::MainDefaultSettings(), orvo::settings::EqDefaultSettings()}) {
+            for (const auto& row : table) {
+                char probe[64];
+                GetPrivateProfileStringA(row.section.c_str(), row.key.c_str(), "\x01", probe, sizeof probe, path.c_str());
+                EXPECT_STRNE(probe, "\x01") << row.key << " is present";
+            }
+        }
+        // Complete now: a second completion changes no byte.
+        const std::string completed = FileBytes();
+        CompleteDefaultSettings();
+        EXPECT_EQ(FileBytes(), completed);
+    }
+    // With no file the completion writes exactly the defaults.
+    std::filesystem::remove(path);
+    CompleteDefaultSettings();
+    const std::string completed = FileBytes();
+    std::filesystem::remove(path);
+    WriteDefaultSettings();
+    EXPECT_EQ(completed, FileBytes());
 }
 
 TEST_F(SettingsTest, ReadSettingSkipsLowBytesAndReadsNothingForEmptyNames) {

@@ -143,10 +143,12 @@ TEST(Startup, ValuesReadAtStartAreWrittenBackAtExit) {
     }
     ASSERT_EQ(StartProgram(installation), 0);
     const std::string settings = installation.Read("Bin/config/Setting.ini");
-    EXPECT_EQ(settings,
-              "[Player]\r\nVoice=77\r\nPlayMode=2\r\nBkgColor=ab c\r\nVersion=4.0\r\n"
-              "[Setting]\r\nMui=7\r\nspeSet=3\r\n")
-        << "no defaults over an existing file; the exit's five keys";
+    // The start completed the file (no default over a value present), the exit wrote its five keys.
+    for (const char* line : {"[Player]\r\nVoice=77\r\nPlayMode=2\r\nBkgColor=ab c\r\nVersion=4.0\r\npath=\r\n",
+                             "[Setting]\r\nMui=7\r\nspeSet=3\r\nStartWithWindows=1\r\nAlbumMin=1\r\nsound=-1\r\n",
+                             "EQ15=15\r\n"}) {
+        EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
+    }
 }
 
 TEST(Startup, CompanionIsStartedAsTheProgramNotAsACommandLine) {

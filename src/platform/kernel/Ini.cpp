@@ -230,22 +230,41 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 
 namespace orvo::ini {
 
-bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries) {
-    if (!path) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return false;
-    }
+namespace {
+
+bool ValidEntries(LPCSTR path, std::span<const ProfileEntry> entries) {
+    bool valid = path != nullptr;
     for (const ProfileEntry& entry : entries) {
-        if (HasLineBreak(TrimBlanks(entry.section)) || HasLineBreak(TrimBlanks(entry.key))) {
-            SetLastError(ERROR_INVALID_PARAMETER);
-            return false;
-        }
+        if (HasLineBreak(TrimBlanks(entry.section)) || HasLineBreak(TrimBlanks(entry.key))) valid = false;
     }
+    if (!valid) SetLastError(ERROR_INVALID_PARAMETER);
+    return valid;
+}
+
+}  // namespace
+
+bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries) {
+    if (!ValidEntries(path, entries)) return false;
     return ChangeLocked(path, true, [&](IniDocument& document) {
         for (const ProfileEntry& entry : entries) {
             document.SetValue(TrimBlanks(entry.section), TrimBlanks(entry.key), FirstLine(entry.value));
         }
     }) != FALSE;
+}
+
+std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries) {
+    if (!ValidEntries(path, entries)) return std::nullopt;
+    size_t added = 0;
+    const BOOL written = ChangeLocked(path, true, [&](IniDocument& document) {
+        for (const ProfileEntry& entry : entries) {
+            const std::string_view section = TrimBlanks(entry.section), key = TrimBlanks(entry.key);
+            if (document.Find(section, key)) continue;
+            document.SetValue(section, key, FirstLine(entry.value));
+            ++added;
+        }
+    });
+    if (!written) return std::nullopt;
+    return added;
 }
 
 }  // namespace orvo::ini

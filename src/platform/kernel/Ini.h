@@ -6,6 +6,7 @@
 // Paths are ANSI, resolved as by the file functions (platform/kernel/Files.h).
 // Threads: any; no state is kept between calls.
 
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -41,5 +42,9 @@ struct ProfileEntry {
 // entry by entry, so the bytes equal those of the single writes): another program sees the file
 // before or after all of them, never some. False with GetLastError set as WritePrivateProfileStringA.
 [[nodiscard]] bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries);
+// Sets only the entries whose key the file lacks, in order, as ONE locked change (a missing file is
+// made with all of them); keys present keep their values, empty ones included. The number of keys
+// added, or nullopt with GetLastError set as WritePrivateProfileStringA.
+[[nodiscard]] std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries);
 
 }  // namespace orvo::ini

@@ -34,13 +34,18 @@ void NoteWriteFailure(const std::string& path) {
             static_cast<unsigned>(GetLastError()));
 }
 
-void WriteAll(std::initializer_list<std::span<const orvo::settings::DefaultSetting>> tables) {
+std::vector<orvo::ini::ProfileEntry> Entries(
+    std::initializer_list<std::span<const orvo::settings::DefaultSetting>> tables) {
     std::vector<orvo::ini::ProfileEntry> entries;
     for (const auto& table : tables) {
         for (const auto& row : table) entries.push_back({row.section, row.key, row.value});
     }
+    return entries;
+}
+
+void WriteAll(std::initializer_list<std::span<const orvo::settings::DefaultSetting>> tables) {
     const std::string path = SettingsFilePath();
-    if (!orvo::ini::WriteProfileStrings(path.c_str(), entries)) NoteWriteFailure(path);
+    if (!orvo::ini::WriteProfileStrings(path.c_str(), Entries(tables))) NoteWriteFailure(path);
 }
 
 }  // namespace
@@ -82,6 +87,20 @@ void WriteDefaultSettings() {
 
 void WriteDefaultEqSettings() {
     WriteAll({orvo::settings::EqDefaultSettings()});
+}
+
+void CompleteDefaultSettings() {
+    const std::string path = SettingsFilePath();
+    const bool existed = PathFileExistsA(path.c_str());
+    const std::vector<orvo::ini::ProfileEntry> entries =
+        Entries({orvo::settings::MainDefaultSettings(), orvo::settings::EqDefaultSettings()});
+    const std::optional<size_t> added = orvo::ini::AddMissingProfileStrings(path.c_str(), entries);
+    if (!added) {
+        NoteWriteFailure(path);
+    } else if (existed && *added > 0) {
+        OrvoLog("settings", "%s lacked %zu of the %zu default keys; they were added with their defaults", path.c_str(),
+                *added, entries.size());
+    }
 }
 
 int32_t SettingToInt(std::string_view text) {

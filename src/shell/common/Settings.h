@@ -28,6 +28,10 @@ void WriteSetting(std::string_view section, std::string_view key, std::string_vi
 void WriteDefaultSettings();
 // The 26 defaults of "EQconfig" ("OFF" = "假", "RQ1".."RQ10" and "EQ1".."EQ15" = "15") as one change.
 void WriteDefaultEqSettings();
+// Adds each of the 40 defaults that the file lacks, in the table's order, as one change; every key
+// present keeps its value (an empty one too). A missing file gets all 40, as WriteDefaultSettings
+// makes them. One log line names the keys added to an existing file, or the failure.
+void CompleteDefaultSettings();
 
 // The integer rule every reader of a number uses: an optional "-" (ASCII or the full-width "－"),
 // then the leading decimal digits (full-width "０".."９" count as digits); anything else gives 0.
