@@ -53,19 +53,20 @@ constexpr std::array<OptionPlace, 8> kPlayModes = {{
     {"B-3.全部循环播放", 10, 270},
 }};
 
-// Numbered down the columns (the value written), captioned across the rows.
+// Numbered down the columns: option n writes n, and its caption carries n, so the mark, the caption
+// and what the main window starts for the value agree (1 bars, 2 the wave, 3 the bars in depth).
 constexpr std::array<OptionPlace, 12> kSpectrum = {{
     {"1.普通条形", 10, 40},
-    {"3.普通波浪", 10, 70},
-    {"2.高级条形", 150, 40},
+    {"2.普通波浪", 10, 70},
+    {"3.高级条形", 150, 40},
     {"4.高级波浪", 150, 70},
     {"5.魔幻", 10, 130},
-    {"7.太极", 10, 160},
-    {"6.地球", 150, 130},
+    {"6.太极", 10, 160},
+    {"7.地球", 150, 130},
     {"8.旋涡", 150, 160},
     {"9.蹦迪", 10, 190},
-    {"11.跑马灯", 10, 220},
-    {"10.海啸", 150, 190},
+    {"10.跑马灯", 10, 220},
+    {"11.海啸", 150, 190},
     {"12.雾霾", 150, 220},
 }};
 

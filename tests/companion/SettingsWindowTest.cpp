@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -20,6 +21,7 @@
 #include "framework/HandleOps.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/testing/PixelReadback.h"
+#include "platform/testing/WindowHooks.h"
 #include "shell/common/Settings.h"
 
 namespace {
@@ -70,7 +72,7 @@ TEST_F(SettingsWindowTest, OpeningMarksTheStoredChoicesAndWritesNothing) {
     EXPECT_EQ(Checked(TopDisplayOptions), std::vector<int>{2});
     EXPECT_EQ(Checked(PlayModeOptions), std::vector<int>{4});
     EXPECT_EQ(Checked(SpectrumOptions), std::vector<int>{2});
-    EXPECT_EQ(SpectrumOptions[1].GetTextAnsi(), orvo::cp::Utf8ToAnsi("3.普通波浪"));
+    EXPECT_EQ(SpectrumOptions[1].GetTextAnsi(), orvo::cp::Utf8ToAnsi("2.普通波浪"));
     EXPECT_TRUE(SettingsPages[0].Visible());
     for (int k = 1; k < 7; ++k) EXPECT_FALSE(SettingsPages[k].Visible()) << k;
     EXPECT_EQ(SettingsTabs[0].Value(), 1);
@@ -95,6 +97,41 @@ TEST_F(SettingsWindowTest, OpeningMarksTheStoredChoicesAndWritesNothing) {
     }
 }
 
+// Each stored value checks the one option whose caption carries that value, and that option writes
+// it back: the mark, the caption and the value name one visualisation.
+TEST_F(SettingsWindowTest, EachSpectrumValueChecksTheOptionCaptionedWithIt) {
+    struct Case {
+        int value;
+        const char* caption;
+        int left, top;
+    };
+    const Case cases[] = {
+        {1, "1.普通条形", 10, 40}, {2, "2.普通波浪", 10, 70},  {3, "3.高级条形", 150, 40},  {4, "4.高级波浪", 150, 70},
+        {5, "5.魔幻", 10, 130},    {6, "6.太极", 10, 160},     {7, "7.地球", 150, 130},     {8, "8.旋涡", 150, 160},
+        {9, "9.蹦迪", 10, 190},    {10, "10.跑马灯", 10, 220}, {11, "11.海啸", 150, 190}, {12, "12.雾霾", 150, 220},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        SettingsWindow.Destroy();
+        WriteIni("[Setting]\r\nspeSet=" + std::to_string(c.value) + "\r\n");
+        OpenSettingsWindow();
+        ASSERT_EQ(Checked(SpectrumOptions), std::vector<int>{c.value});
+        RadioButton& option = SpectrumOptions[c.value - 1];
+        EXPECT_EQ(option.GetTextAnsi(), orvo::cp::Utf8ToAnsi(c.caption));
+        EXPECT_EQ(option.GetLeft(), c.left);
+        EXPECT_EQ(option.GetTop(), c.top);
+        if (const char* dir = std::getenv("ORVO_LOOK_DIR"); dir && c.value == 6) {
+            ShowSettingsPage(4);
+            orvo::testing::PumpMessages();
+            (void)orvo::testing::WritePng(orvo::testing::PresentedPixels(SettingsWindow.Hwnd()),
+                                    std::string(dir) + "/settings-spectrum.png");
+        }
+        WriteIni("[Setting]\r\nspeSet=0\r\n");
+        Click(option);
+        EXPECT_EQ(ReadSetting("Setting", "speSet"), std::to_string(c.value));
+    }
+}
+
 TEST_F(SettingsWindowTest, ClicksWriteTheirKeyAndTellTheMainWindow) {
     struct Case {
         const char* what;
@@ -105,8 +142,8 @@ TEST_F(SettingsWindowTest, ClicksWriteTheirKeyAndTellTheMainWindow) {
         WPARAM code;
     };
     const Case cases[] = {
-        {"3.普通波浪", &SpectrumOptions[1], "Setting", "speSet", "2", 200206},
-        {"11.跑马灯", &SpectrumOptions[9], "Setting", "speSet", "10", 200206},
+        {"2.普通波浪", &SpectrumOptions[1], "Setting", "speSet", "2", 200206},
+        {"10.跑马灯", &SpectrumOptions[9], "Setting", "speSet", "10", 200206},
         {"12.雾霾 (struck through, works)", &SpectrumOptions[11], "Setting", "speSet", "12", 200206},
         {"play mode 5", &PlayModeOptions[4], "Player", "PlayMode", "5", 200205},
         {"play mode 1", &PlayModeOptions[0], "Player", "PlayMode", "1", 200205},
@@ -148,7 +185,7 @@ TEST_F(SettingsWindowTest, AWriteWaitsForTheLockAndTheCodeFollowsItsGroupsOrder)
     };
     const Case cases[] = {
         {"play mode 5", &PlayModeOptions[4], "PlayMode=5", 200205, false},
-        {"3.普通波浪", &SpectrumOptions[1], "speSet=2", 200206, false},
+        {"2.普通波浪", &SpectrumOptions[1], "speSet=2", 200206, false},
         {"top option 3", &TopDisplayOptions[2], "StartWithWindows=3", 200204, true},
     };
     OpenSettingsWindow();
