@@ -2,7 +2,9 @@
 
 #include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
+#include "platform/kernel/RuntimeFolder.h"
 #include "platform/win/User.h"
 #include "shell/common/CompanionLink.h"
 #include "shell/common/TerminateSelf.h"
@@ -30,7 +32,14 @@ bool AcquireCompanionInstance() {
     security.bInheritHandle = TRUE;
     // Never closed or released: the kernel gives the count back when the process ends.
     HANDLE instance = CreateSemaphoreA(&security, 1, 1, kCompanionSemaphore);
-    return instance && WaitForSingleObject(instance, 0) == WAIT_OBJECT_0;
+    if (!instance) {
+        const orvo::kernel::RuntimeProblem& problem = orvo::kernel::LastRuntimeProblem();
+        OrvoLog("startup", "the companion's single-instance lock cannot be made in %s (fault %d%s%s)",
+                problem.path.c_str(), static_cast<int>(problem.fault), problem.error ? ", " : "",
+                problem.ErrorText().c_str());
+        return false;
+    }
+    return WaitForSingleObject(instance, 0) == WAIT_OBJECT_0;
 }
 
 void RequireMainWindow() {

@@ -12,7 +12,9 @@
 #include "framework/SwapMarker.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Handles.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
 
 namespace {
 
@@ -157,25 +159,26 @@ std::optional<size_t> Inflate(ByteSpan first, ByteSpan second, size_t expected, 
     return produced;
 }
 
-// Unpack of the block made of `first` followed by `second`, read where they lie.
-Bytes UnpackJoined(ByteSpan first, ByteSpan second) {
-    if (first.size() + second.size() < 8) return {};
+// Unpack of the block made of `first` followed by `second`, read where they lie; nullopt when the
+// block is not valid (see Unpack).
+std::optional<Bytes> UnpackJoined(ByteSpan first, ByteSpan second) {
+    if (first.size() + second.size() < 8) return std::nullopt;
     std::uint8_t header[8];
     const size_t from_first = std::min<size_t>(first.size(), 8);
     std::copy_n(first.begin(), from_first, header);
     std::copy_n(second.begin(), 8 - from_first, header + from_first);
-    if (ReadU32(header, 0) != kPackMagic) return {};
+    if (ReadU32(header, 0) != kPackMagic) return std::nullopt;
     const std::uint32_t content_length = ReadU32(header, 4);
-    if (content_length == 0 || content_length > 0x3FFFFFFFu) return {};  // 2C must stay a positive int32
+    if (content_length == 0 || content_length > 0x3FFFFFFFu) return std::nullopt;  // 2C must stay a positive int32
     const size_t limit = std::min<size_t>(size_t{2} * content_length, kMaxUnpackedBytes);
     thread_local InflateBuffer buffer;
     const std::optional<size_t> size =
         Inflate(first.subspan(from_first), second.subspan(8 - from_first), content_length, limit, buffer);
-    Bytes file;
+    std::optional<Bytes> file;
     if (size) {
         const std::uint8_t* content = buffer.data.get();
         const void* hit = memmem(content, *size, RecordDataDelimiter.data(), RecordDataDelimiter.size());
-        if (hit) file.assign(static_cast<const std::uint8_t*>(hit) + RecordDataDelimiter.size(), content + *size);
+        if (hit) file.emplace(static_cast<const std::uint8_t*>(hit) + RecordDataDelimiter.size(), content + *size);
     }
     if (buffer.capacity > kKeptInflateBuffer) buffer = InflateBuffer{};
     return file;
@@ -184,13 +187,24 @@ Bytes UnpackJoined(ByteSpan first, ByteSpan second) {
 }  // namespace
 
 Bytes SkinArchive::Unpack(std::span<const std::uint8_t> block) const {
-    return UnpackJoined(block, {});
+    return UnpackJoined(block, {}).value_or(Bytes());
 }
 
 bool SkinArchive::LoadBytes(std::span<const std::uint8_t> bytes) {
-    auto damaged = [](const char* why, size_t record) {
-        OrvoLog("skin", "archive damaged: %s (record %zu)", why, record);
-        return false;
+    const std::optional<std::string> damage = Parse(bytes);
+    if (damage) OrvoLog("skin", "archive damaged: %s", damage->c_str());
+    return !damage;
+}
+
+std::optional<std::string> SkinArchive::Parse(std::span<const std::uint8_t> bytes) {
+    // Where the damage lies: the record and the entry before it, whose name was still read.
+    std::string previous_entry;
+    auto damaged = [&](const char* why, size_t record) -> std::optional<std::string> {
+        std::string text = why;
+        if (record != 0) text += " (record " + std::to_string(record);
+        if (record > 1) text += ", after the entry " + orvo::cp::AnsiToUtf8(previous_entry);
+        if (record != 0) text += ")";
+        return text;
     };
     if (bytes.size() <= 16) return damaged("shorter than its header", 0);
     Reader in(bytes);
@@ -226,23 +240,24 @@ bool SkinArchive::LoadBytes(std::span<const std::uint8_t> bytes) {
         const ByteSpan data = fields.Take(static_cast<size_t>(data_length));
         if (!fields.ok()) return damaged("data longer than its record", number);
         record.data.assign(data.begin(), data.end());
+        previous_entry = record.name;
     }
     m_name = name;
     m_records = std::move(records);
-    return true;
+    return std::nullopt;
 }
 
 bool SkinArchive::LoadFile(std::string_view path) {
-    const std::string path_text(path);
+    const std::string native = orvo::path::ToNativePath(path);
     const FileHandle file = OpenFile(path, GENERIC_READ, OPEN_EXISTING);
     if (!file) {
-        OrvoLog("skin", "cannot open %s (error %u)", path_text.c_str(), static_cast<unsigned>(GetLastError()));
+        OrvoLog("skin", "cannot open %s (error %u)", native.c_str(), static_cast<unsigned>(GetLastError()));
         return false;
     }
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
         static_cast<ULONGLONG>(size.QuadPart) > kMaxArchiveFileBytes) {
-        OrvoLog("skin", "%s: no size or larger than an archive may be", path_text.c_str());
+        OrvoLog("skin", "%s: no size or larger than an archive may be", native.c_str());
         return false;
     }
     Bytes bytes(static_cast<size_t>(size.QuadPart));
@@ -251,18 +266,26 @@ bool SkinArchive::LoadFile(std::string_view path) {
         DWORD got = 0;
         const auto want = static_cast<DWORD>(std::min<size_t>(bytes.size() - filled, 1u << 30));
         if (!ReadFile(file.get(), bytes.data() + filled, want, &got, nullptr)) {
-            OrvoLog("skin", "cannot read %s (error %u)", path_text.c_str(), static_cast<unsigned>(GetLastError()));
+            OrvoLog("skin", "cannot read %s (error %u)", native.c_str(), static_cast<unsigned>(GetLastError()));
             return false;
         }
         if (got == 0) break;  // the file shrank while being read
         filled += got;
     }
     bytes.resize(filled);
-    if (!LoadBytes(bytes)) {
-        OrvoLog("skin", "%s is not a skin archive that can be read", path_text.c_str());
+    if (const std::optional<std::string> damage = Parse(bytes)) {
+        OrvoLog("skin", "%s is damaged: %s", native.c_str(), damage->c_str());
         return false;
     }
     return true;
+}
+
+int SkinArchive::FirstDamagedRecord() const {
+    for (size_t i = 0; i < m_records.size(); ++i) {
+        const std::optional<orvo::skin::MarkedHalves> halves = orvo::skin::SplitMarkedBytes(m_records[i].data);
+        if (!halves || !UnpackJoined(halves->first, halves->second)) return static_cast<int>(i) + 1;
+    }
+    return 0;
 }
 
 bool SkinArchive::SaveFile(std::string_view path) const {
@@ -368,7 +391,7 @@ Bytes SkinArchive::RecordData(const SkinArchiveQuery& query) const {
     if (!record) return {};
     // Unswap and unpack without joining the halves first: inflate reads them where they lie.
     const std::optional<orvo::skin::MarkedHalves> halves = orvo::skin::SplitMarkedBytes(record->data);
-    return halves ? UnpackJoined(halves->first, halves->second) : Bytes();
+    return halves ? UnpackJoined(halves->first, halves->second).value_or(Bytes()) : Bytes();
 }
 
 bool SkinArchive::SetRecordKeyA(const SkinArchiveQuery& query, std::int32_t key_a) {

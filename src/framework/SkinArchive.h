@@ -53,8 +53,8 @@ class SkinArchive {
     // bytes of content, no delimiter).
     virtual orvo::Bytes Unpack(std::span<const std::uint8_t> block) const;
     // Path in the ANSI code page. The file is opened for reading only, so a read-only installation keeps
-    // its skin. False for a missing, unreadable, foreign, damaged or larger than 1 GiB file; the archive
-    // is then unchanged.
+    // its skin. False for a missing, unreadable, foreign, damaged or larger than 1 GiB file, with one
+    // log line saying what failed; the archive is then unchanged.
     virtual bool LoadFile(std::string_view path);
     // False when the bytes are damaged (see above); the archive is then unchanged.
     virtual bool LoadBytes(std::span<const std::uint8_t> bytes);
@@ -84,8 +84,14 @@ class SkinArchive {
     // Stores the swapped form of the data (a packed block, as for AddRecord).
     virtual bool SetRecordData(const SkinArchiveQuery& query, std::span<const std::uint8_t> data);
     virtual int Count() const;
+    // The first record (1-based) whose data is no valid packed block, so that its file cannot be
+    // had; 0 when every record's can.
+    virtual int FirstDamagedRecord() const;
 
   private:
+    // Reads the archive's bytes into this one; nullopt, or what is damaged and where (UTF-8) with
+    // the archive unchanged.
+    std::optional<std::string> Parse(std::span<const std::uint8_t> bytes);
     const SkinArchiveRecord* Find(const SkinArchiveQuery& query) const;
     SkinArchiveRecord* Find(const SkinArchiveQuery& query);
 

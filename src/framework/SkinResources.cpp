@@ -4,6 +4,7 @@
 
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
 
 SkinResourcesRecord SkinResources;
 
@@ -57,7 +58,18 @@ void DisposeBuiltinSkinImages() {
 
 void LoadBuiltinSkinImages(std::string_view archive_path) {
     DisposeBuiltinSkinImages();
-    SkinResources.archive.LoadFile(archive_path);
+    if (!SkinResources.archive.LoadFile(archive_path)) {
+        SkinResources.archiveState = SkinArchiveState::kDamaged;
+        return;  // nothing in it to decode
+    }
+    if (const int record = SkinResources.archive.FirstDamagedRecord()) {
+        OrvoLog("skin", "%s is damaged: the entry %s (record %d) does not unpack",
+                orvo::path::ToNativePath(archive_path).c_str(),
+                orvo::cp::AnsiToUtf8(SkinResources.archive.RecordName({.index = record})).c_str(), record);
+        SkinResources.archiveState = SkinArchiveState::kDamaged;
+    } else {
+        SkinResources.archiveState = SkinArchiveState::kIntact;
+    }
 
     // Row 5 is never loaded; row 6 (maximise) decodes the restore pictures into bitmaps of its own.
     static constexpr std::string_view kCaptionRows[7] = {"close", "Setting",   "reduction", "min",

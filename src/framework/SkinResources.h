@@ -16,8 +16,16 @@
 // Every image is a GDI+ bitmap owned by the record, or null when nothing was loaded. The accessors
 // are one-based, as the tables are ([row, state], [orientation, part, state], [state, mark]), and
 // give null outside them.
+// What the start-up load found of the skin archive.
+enum class SkinArchiveState {
+    kNotLoaded,
+    kIntact,
+    kDamaged,  // missing, unreadable, cut or with an entry that does not unpack (logged once)
+};
+
 struct SkinResourcesRecord {
     SkinArchive archive;
+    SkinArchiveState archiveState = SkinArchiveState::kNotLoaded;
     // Row = caption-button kind 1..7 (row 5 is never loaded), state 1 normal, 2 hover, 3 pressed.
     std::array<std::array<GpBitmap*, 3>, 7> captionImages{};
     // Orientation 1 horizontal, 2 vertical; part 1 decrease button, 2 bar body, 3 increase button;
@@ -35,8 +43,10 @@ struct SkinResourcesRecord {
 
 extern SkinResourcesRecord SkinResources;
 
-// Disposes the caption and scroll-bar images, loads the archive (path in the ANSI code page; a
-// failed load is ignored and leaves the images 0) and decodes every standard image at its own size.
+// Disposes the caption and scroll-bar images, loads and checks the archive (path in the ANSI code
+// page) and decodes every standard image at its own size. An archive that fails to load or holds an
+// entry that does not unpack is left for the installation check to report (archiveState); one that
+// fails to load leaves the images 0 without trying them.
 void LoadBuiltinSkinImages(std::string_view archive_path);
 // Disposes and clears captionImages and scrollBarImages (the check-box and radio images stay).
 void DisposeBuiltinSkinImages();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string>
 
 #include "engine/PlaybackState.h"
@@ -50,6 +51,8 @@ constexpr std::array<RequiredFile, 3> kRequiredFiles = {{
     {"\\lib\\SQLibrary.dll", "无法加载SQLibrary.dll，本程序依赖它才能运行，请尝试重新安装！"},
     {"\\BIN\\res\\index.skn", "无法加载index.skn皮肤文件，本程序依赖它才能运行，请尝试重新安装！"},
 }};
+constexpr char kSkinArchive[] = "\\BIN\\res\\index.skn";
+constexpr char kDamagedSkinMessage[] = "index.skn皮肤文件已损坏，本程序依赖它才能运行，请尝试重新安装！";
 constexpr std::array<const char*, 7> kInstallationFolders = {
     "\\BIN", "\\Lrc", "\\Album", "\\My Music", "\\BIN\\config", "\\BIN\\List", "\\BIN\\res"};
 
@@ -75,13 +78,39 @@ void BringRunningInstanceForward() {
     }
 }
 
-void ReportLockFailure(DWORD error) {
-    const auto folder = orvo::kernel::RuntimeFolder();
-    const std::string where = folder ? *folder : std::string("(none)");
-    const std::string text = orvo::cp::Utf8ToAnsi("无法完成单实例检查：运行时文件夹不可用。\n" + where +
-                                                  "\n(error " + std::to_string(error) + ")");
-    OrvoLog("startup", "the single-instance lock cannot be made in %s (error %u)", where.c_str(),
-            static_cast<unsigned>(error));
+// Why the runtime folder or its lock file cannot be used, in the user's words (UTF-8).
+std::string DescribeRuntimeProblem(const orvo::kernel::RuntimeProblem& problem) {
+    using orvo::kernel::RuntimeFault;
+    const std::string error = problem.ErrorText();
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%03o", problem.mode);
+    switch (problem.fault) {
+        case RuntimeFault::kOwnedByAnotherUser:
+            return "它属于另一个用户（用户号 " + std::to_string(problem.owner) + "）。";
+        case RuntimeFault::kNotAFolder:
+            return "它不是文件夹。";
+        case RuntimeFault::kCannotMake:
+            return "无法创建它：" + error;
+        case RuntimeFault::kModeNotSet:
+            return std::string("它的权限是 ") + mode + "，无法改为 700：" + error;
+        case RuntimeFault::kLockUnusable:
+            return "无法使用它：" + error;
+        case RuntimeFault::kLockHeld:
+            return "它被另一个进程占用超过 " + std::to_string(orvo::kernel::kRuntimeLockBound.count() / 1000) + " 秒。";
+        case RuntimeFault::kNone:
+            break;
+    }
+    return "错误 " + std::to_string(GetLastError());
+}
+
+// The box of a single-instance lock that cannot be made: the path tried and why it cannot be used.
+void ReportLockFailure() {
+    const orvo::kernel::RuntimeProblem& problem = orvo::kernel::LastRuntimeProblem();
+    const std::string where = problem.path.empty() ? std::string("(none)") : problem.path;
+    const std::string why = DescribeRuntimeProblem(problem);
+    OrvoLog("startup", "the single-instance lock cannot be made: %s: %s", where.c_str(), why.c_str());
+    const std::string text =
+        orvo::cp::Utf8ToAnsi("无法完成单实例检查：运行时文件夹不可用。\n" + where + "\n" + why);
     MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
 }
 
@@ -95,7 +124,7 @@ bool CheckInstallation() {
     // Held for the life of the process; the kernel gives the count back when it ends.
     HANDLE instance = CreateSemaphoreA(&security, 1, 1, kInstanceSemaphore);
     if (!instance) {
-        ReportLockFailure(GetLastError());
+        ReportLockFailure();
         return false;
     }
     if (WaitForSingleObject(instance, 0) != WAIT_OBJECT_0) {
@@ -116,6 +145,13 @@ bool CheckRequiredFilesAndFolders() {
         native = native.substr(0, name_at) + orvo::path::MapInstallName(native.substr(name_at));
         OrvoLog("startup", "the installation lacks %s", native.c_str());
         const std::string text = orvo::cp::Utf8ToAnsi(file.message) + "\n" + orvo::cp::Utf8ToAnsi(native);
+        MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
+        return false;
+    }
+    // The toolkit's start-up has read the archive and logged what is wrong with it.
+    if (SkinResources.archiveState == SkinArchiveState::kDamaged) {
+        const std::string native = orvo::path::ToNativePath(folder + kSkinArchive);
+        const std::string text = orvo::cp::Utf8ToAnsi(kDamagedSkinMessage) + "\n" + orvo::cp::Utf8ToAnsi(native);
         MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
         return false;
     }

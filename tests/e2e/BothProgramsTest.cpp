@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,9 +45,9 @@ pid_t ProcessOf(HWND window) {
     return static_cast<pid_t>(pid);
 }
 
-// Whether the runtime folder holds a window record of `pid` (records are named after the window
-// handle, whose high 32 bits are the process number; a program ended by TerminateSelf leaves its
-// records behind, so a window it ever made would still be listed here).
+// Whether the runtime folder holds a window record or the socket of `pid` (records are named after
+// the window handle, whose high 32 bits are the process number; a killed program leaves both behind,
+// so a window it ever made would still be listed here).
 bool HasWindowRecord(pid_t pid) {
     const std::string folder = orvo::test::PrivateRuntimeFolder() + "/orvo";
     char prefix[16];
@@ -57,6 +58,7 @@ bool HasWindowRecord(pid_t pid) {
     while (dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.size() > 4 && name.rfind(prefix, 0) == 0 && name.ends_with(".win")) found = true;
+        if (name == std::to_string(pid) + ".sock") found = true;
     }
     ::closedir(dir);
     return found;
@@ -87,7 +89,7 @@ class BothPrograms : public ::testing::Test {
         return orvo::e2e::Environment::Headless(m_folder).Set("XDG_RUNTIME_DIR", orvo::test::PrivateRuntimeFolder());
     }
     [[nodiscard]] bool Start(orvo::e2e::RunningProgram& program, const char* name, const std::string& stem) {
-        return program.Start(m_folder.Path(name), {}, Headless(), m_folder.folder(), m_folder.root() / stem);
+        return program.Start(m_folder.Path(name), {}, m_environment, m_folder.folder(), m_folder.root() / stem);
     }
     // The main program started with its companion, both windows registered; false on time-out.
     [[nodiscard]] bool StartBoth(orvo::e2e::RunningProgram& main) {
@@ -107,6 +109,7 @@ class BothPrograms : public ::testing::Test {
     std::string Settings() const { return m_folder.Read("Bin/config/Setting.ini"); }
 
     orvo::e2e::ProgramFolder m_folder;
+    orvo::e2e::Environment m_environment = Headless();  // of the programs started
     pid_t m_companion = -1;  // the companion the main program started, once known
 };
 
@@ -198,6 +201,42 @@ TEST_F(BothPrograms, AStoppedCompanionWithAFullQueueDoesNotHoldTheMainProgramsEx
     EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
     // The main program ended the companion it started, which could not take its exit command.
     EXPECT_TRUE(WaitUntil([&] { return orvo::e2e::ProcessEnded(m_companion); }, kDeadline));
+}
+
+TEST_F(BothPrograms, ANormalExitLeavesNoRecordOrSocketOfEitherProgram) {
+    orvo::e2e::RunningProgram main;
+    ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
+    orvo::e2e::ExitWatch companion;
+    ASSERT_TRUE(companion.Attach(m_companion));
+    ASSERT_TRUE(HasWindowRecord(main.pid()));
+    ASSERT_TRUE(HasWindowRecord(m_companion));
+
+    ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
+    EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
+    EXPECT_EQ(companion.WaitExit(kDeadline), 0);
+    EXPECT_FALSE(HasWindowRecord(main.pid()));
+    EXPECT_FALSE(HasWindowRecord(m_companion));
+}
+
+// A runtime folder others may write to is made private by the first program that uses it, which
+// says so once in its log; both programs then share their windows through it.
+TEST_F(BothPrograms, AWideOpenRuntimeFolderIsMadePrivateAndTheLinkWorks) {
+    const std::string folder = orvo::test::PrivateRuntimeFolder() + "/orvo";
+    (void)MainWindow();  // this process has taken the folder before it is opened up
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    const fs::path log = m_folder.root() / "main.log";
+    m_environment.Set("ORVO_LOG", log.string());
+    orvo::e2e::RunningProgram main;
+    ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    const std::string text = orvo::e2e::ReadWholeFile(log);
+    const std::string line = "the runtime folder " + folder + " had mode 777; set to 700";
+    EXPECT_NE(text.find(line), std::string::npos) << text;
+    EXPECT_EQ(text.find(line), text.rfind(line)) << "said once: " << text;
+    ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
+    EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
 }
 
 }  // namespace

@@ -1,12 +1,14 @@
-// The installation check's box on a real X screen (Xvfb, sdl backend): with the companion program
-// missing, the box shows the Chinese text and the path readably (screenshot saved for looking),
-// its button clicked through XTest closes it and the program ends with exit code 0.
+// The start-up's failure boxes on a real X screen (Xvfb, sdl backend): with the companion program
+// missing, the skin archive cut in half, or no usable runtime folder, the box shows the Chinese text
+// and the path readably (screenshot saved for looking), its button clicked through XTest closes it
+// and the program ends with exit code 0.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -45,36 +47,61 @@ std::optional<Box> FindBox(const orvo::testing::Pixels& shot) {
 
 TEST(InstallationBoxXvfb, TheBoxReadsCorrectlyAndItsButtonEndsTheProgram) {
     if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    orvo::e2e::XScreen screen;
-    ASSERT_TRUE(screen.Start(1024, 768));
-    orvo::e2e::ProgramFolder folder("Orvo");
-    ASSERT_TRUE(folder.Ok()) << folder.Error();
-    fs::remove(folder.Path("Player"));
-
-    orvo::e2e::RunningProgram program;
-    ASSERT_TRUE(program.Start(folder.Path("OrvoPlayer"), {}, orvo::e2e::Environment::OnScreen(folder, screen.Display()),
-                              folder.folder(), folder.root() / "player"));
-    std::optional<Box> box;
-    orvo::testing::Pixels shot;
-    orvo::e2e::WaitUntil([&] { return (box = FindBox(shot = screen.Screenshot())).has_value(); },
-                         std::chrono::seconds(15), std::chrono::milliseconds(100));
-    ASSERT_TRUE(box.has_value()) << "no box on the screen";
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the text is drawn with the bar
-    shot = screen.SaveScreenshot("installation-box");
-    // Text in the body: dark pixels between the bar and the button row, over most of the width.
-    int dark_columns = 0;
-    for (int px = box->left; px <= box->right; ++px) {
-        for (int py = box->top + 34; py < box->top + 90 && py < shot.height; ++py) {
-            if ((shot.At(px, py) & 0xFFu) < 0x80) {
-                ++dark_columns;
+    enum class Fault { kCompanionMissing, kSkinArchiveCut, kRuntimeFolderAFile };
+    struct Case {
+        const char* shot;
+        Fault fault;
+    };
+    for (const Case c : {Case{"installation-box", Fault::kCompanionMissing},
+                         Case{"damaged-skin-box", Fault::kSkinArchiveCut},
+                         Case{"runtime-folder-box", Fault::kRuntimeFolderAFile}}) {
+        SCOPED_TRACE(c.shot);
+        orvo::e2e::XScreen screen;
+        ASSERT_TRUE(screen.Start(1024, 768));
+        orvo::e2e::ProgramFolder folder("Orvo");
+        ASSERT_TRUE(folder.Ok()) << folder.Error();
+        switch (c.fault) {
+            case Fault::kCompanionMissing:
+                fs::remove(folder.Path("Player"));
+                break;
+            case Fault::kSkinArchiveCut: {
+                const std::string archive = folder.Read("Bin/res/index.skn");
+                ASSERT_TRUE(folder.Write("Bin/res/index.skn", archive.substr(0, archive.size() / 2)));
                 break;
             }
+            case Fault::kRuntimeFolderAFile:
+                fs::create_directories(folder.runtime());
+                fs::permissions(folder.runtime(), fs::perms::owner_all);
+                std::ofstream(folder.runtime() / "orvo") << "x";
+                break;
         }
+
+        orvo::e2e::RunningProgram program;
+        ASSERT_TRUE(program.Start(folder.Path("OrvoPlayer"), {},
+                                  orvo::e2e::Environment::OnScreen(folder, screen.Display()), folder.folder(),
+                                  folder.root() / "player"));
+        std::optional<Box> box;
+        orvo::testing::Pixels shot;
+        orvo::e2e::WaitUntil([&] { return (box = FindBox(shot = screen.Screenshot())).has_value(); },
+                             std::chrono::seconds(15), std::chrono::milliseconds(100));
+        ASSERT_TRUE(box.has_value()) << "no box on the screen";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the text is drawn with the bar
+        shot = screen.SaveScreenshot(c.shot);
+        // Text in the body: dark pixels between the bar and the button row, over most of the width.
+        int dark_columns = 0;
+        for (int px = box->left; px <= box->right; ++px) {
+            for (int py = box->top + 34; py < box->top + 90 && py < shot.height; ++py) {
+                if ((shot.At(px, py) & 0xFFu) < 0x80) {
+                    ++dark_columns;
+                    break;
+                }
+            }
+        }
+        EXPECT_GT(dark_columns, (box->right - box->left) / 3) << "the text line spans the box";
+        // The one button sits at the bottom right, 16 pixels in.
+        screen.Click(box->right - 16 - 40, box->bottom - 16 - 14);
+        EXPECT_EQ(program.WaitExit(std::chrono::seconds(15)), 0) << "the button did not end the program";
     }
-    EXPECT_GT(dark_columns, (box->right - box->left) / 3) << "the text line spans the box";
-    // The one button sits at the bottom right, 16 pixels in.
-    screen.Click(box->right - 16 - 40, box->bottom - 16 - 14);
-    EXPECT_EQ(program.WaitExit(std::chrono::seconds(15)), 0) << "the button did not end the program";
 }
 
 }  // namespace

@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <span>
 
 #include "ShellTestSupport.h"
 #include "framework/SkinArchive.h"
+#include "framework/SkinResources.h"
 #include "library/SongDatabase.h"
 #include "library/SqliteDatabase.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 
@@ -29,17 +33,44 @@ protected:
     TestInstallation m_installation;
 };
 
-TEST_F(DiagnosticsLogTest, DamagedSkinArchiveLeavesItsLine) {
-    // The real archive cut in the middle of its records.
-    std::string bytes = m_installation.Read("Bin/res/index.skn");
-    ASSERT_GT(bytes.size(), 1000u);
-    bytes.resize(bytes.size() / 2);
-    m_installation.temp().Write("cut.skn", bytes);
-    SkinArchive archive;
-    EXPECT_FALSE(archive.LoadFile(m_installation.temp() / "cut.skn"));
-    const std::string log = LogText();
-    EXPECT_NE(log.find("skin: archive damaged"), std::string::npos) << log;
-    EXPECT_NE(log.find("cut.skn is not a skin archive"), std::string::npos) << log;
+// One line, naming the file and where it is damaged: the record where a cut archive ends, or the
+// entry whose data does not unpack; no line for each picture that could not be had from it.
+TEST_F(DiagnosticsLogTest, ADamagedSkinArchiveLeavesOneLineSayingWhere) {
+    const std::string real = m_installation.Read("Bin/res/index.skn");
+    ASSERT_GT(real.size(), 1000u);
+    SkinArchive whole;
+    ASSERT_TRUE(whole.LoadBytes(std::span(reinterpret_cast<const std::uint8_t*>(real.data()), real.size())));
+    constexpr int kBadRecord = 3;
+    const std::string bad_entry = orvo::cp::AnsiToUtf8(whole.RecordName({.index = kBadRecord}));
+    const std::uint8_t garbage[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ASSERT_TRUE(whole.SetRecordData({.index = kBadRecord}, garbage));
+    const std::string one_bad_entry = m_installation.temp() / "bad entry.skn";
+    ASSERT_TRUE(whole.SaveFile(one_bad_entry));
+    const std::string cut = m_installation.temp() / "cut.skn";
+    m_installation.temp().Write("cut.skn", real.substr(0, real.size() / 2));
+    m_installation.temp().Write("orvo.log", "");
+
+    LoadBuiltinSkinImages(cut);
+    EXPECT_EQ(SkinResources.archiveState, SkinArchiveState::kDamaged);
+    std::string log = LogText();
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    EXPECT_NE(log.find("skin: " + cut + " is damaged: record longer than the file (record "), std::string::npos) << log;
+    EXPECT_NE(log.find(", after the entry \\"), std::string::npos) << log;
+
+    m_installation.temp().Write("orvo.log", "");
+    LoadBuiltinSkinImages(one_bad_entry);
+    EXPECT_EQ(SkinResources.archiveState, SkinArchiveState::kDamaged);
+    log = LogText();
+    EXPECT_NE(log.find("skin: " + one_bad_entry + " is damaged: the entry " + bad_entry + " (record 3) does not unpack"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("skin:"), log.rfind("skin:")) << log;
+
+    m_installation.temp().Write("orvo.log", "");
+    LoadBuiltinSkinImages(m_installation.Path("Bin/res/index.skn"));
+    EXPECT_EQ(SkinResources.archiveState, SkinArchiveState::kIntact);
+    EXPECT_EQ(LogText(), "");
+    DisposeBuiltinSkinImages();
 }
 
 TEST_F(DiagnosticsLogTest, WrongDatabaseKeyLeavesItsLineWithoutTheKey) {

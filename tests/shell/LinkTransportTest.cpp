@@ -149,7 +149,8 @@ TEST(LinkTransport, ARuntimeFolderTooDeepForSocketPathsSharesNothing) {
         ::_exit(window ? 0 : 3);
     });
     EXPECT_EQ(code, 0);
-    EXPECT_FALSE(std::filesystem::exists(deep + "/orvo")) << "nothing was registered there";
+    std::error_code no_folder;
+    EXPECT_TRUE(std::filesystem::is_empty(deep + "/orvo", no_folder) || no_folder) << "nothing was registered there";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/UniqueFd.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
@@ -178,6 +180,37 @@ TEST(Startup, CompanionThatCannotStartLeavesALogLineAndTheStartGoesOn) {
     EXPECT_TRUE(installation.Exists("Bin/List/data_music.db"));
 }
 
+// A skin archive cut in half is reported as the missing files are: a box naming it as damaged and
+// the end with 0 before anything else starts; the log says once what failed, with no line for each
+// picture that could not be had from it.
+TEST(Startup, ACutSkinArchiveIsReportedAsDamagedAndEndsTheStart) {
+    TestInstallation installation;
+    const std::string archive = installation.Read("Bin/res/index.skn");
+    ASSERT_GT(archive.size(), 1000u);
+    {
+        std::ofstream out(installation.Path("Bin/res/index.skn"), std::ios::binary | std::ios::trunc);
+        out << archive.substr(0, archive.size() / 2);
+    }
+    const std::string errors = installation.temp() / "stderr.txt";
+    const std::string log = installation.temp() / "orvo.log";
+    orvo::SetLogTarget(log);
+    const int code = StartProgram(installation, errors);
+    orvo::SetLogTarget("");
+    EXPECT_EQ(code, 0);
+    const std::string text = TestInstallation::ReadNative(errors);
+    EXPECT_NE(text.find("错误!: index.skn皮肤文件已损坏，本程序依赖它才能运行，请尝试重新安装！ " +
+                        installation.Path("Bin/res/index.skn") + "\n"),
+              std::string::npos)
+        << text;
+    const std::string lines = TestInstallation::ReadNative(log);
+    EXPECT_NE(lines.find("skin: " + installation.Path("Bin/res/index.skn") + " is damaged: "), std::string::npos)
+        << lines;
+    EXPECT_EQ(lines.find("skin:"), lines.rfind("skin:")) << lines;
+    EXPECT_EQ(lines.find("image:"), std::string::npos) << lines;
+    EXPECT_FALSE(installation.Exists("Bin/List/data_music.db"));
+    EXPECT_EQ(installation.CompanionLog(), "");
+}
+
 TEST(Startup, MissingFileIsReportedOnStandardErrorWhenNoBoxCanBeShown) {
     TestInstallation installation;
     installation.Remove("lib/SQLibrary.so");
@@ -226,42 +259,78 @@ TEST(Startup, SecondInstanceBringsTheFirstForwardAndEnds) {
 }
 
 // A single-instance lock that cannot be made is not taken for a running instance: the box (on
-// standard error, headless) says so and names the runtime folder, and the program ends with 0
-// before it opens the database. As root no permission keeps a folder from being written, so the
-// runtime folder is made unusable by what is in it: folders where the lock's files belong; and,
-// for a user id of its own (root only), no runtime folder at all: XDG_RUNTIME_DIR beneath a plain
-// file and the fallback /tmp/orvo-<uid> a plain file.
-TEST(Startup, ARuntimeFolderThatCannotBeUsedGivesTheLockMessage) {
+// standard error, headless) names the path that was tried and why it cannot be used, and the
+// program ends with 0 before it opens the database. As root no permission keeps a folder from being
+// written, so the cases that need a refusal run their child under a user id of its own (root only),
+// as do those that give the folder to another user.
+TEST(Startup, ARuntimeFolderThatCannotBeUsedGivesTheLockMessageNamingIt) {
+    enum class Setup { kLockFileIsAFolder, kFolderIsAFile, kFolderOfAnotherUser, kFolderCannotBeMade, kNoUsableBase,
+                       kGateHeld };
     struct Case {
         const char* name;
-        bool no_folder_at_all;
+        Setup setup;
+        bool as_other_user;  // the child runs under `user` (root only)
+        const char* at;      // the path named, under the runtime base ("" for the fallback folder)
+        const char* why;     // UTF-8; "%u" stands for `user`
     };
-    for (const Case c : {Case{"lock files blocked", false}, Case{"no runtime folder", true}}) {
-        if (c.no_folder_at_all && ::geteuid() != 0) continue;  // needs another user id
+    const Case cases[] = {
+        {"lock file is a folder", Setup::kLockFileIsAFolder, false, "/orvo/sem-tempwinorvo.gate",
+         "无法使用它：Is a directory"},
+        {"a file in the folder's place", Setup::kFolderIsAFile, false, "/orvo", "它不是文件夹。"},
+        {"folder of another user", Setup::kFolderOfAnotherUser, false, "/orvo", "它属于另一个用户（用户号 %u）。"},
+        {"folder cannot be made", Setup::kFolderCannotBeMade, true, "/orvo", "无法创建它：Permission denied"},
+        {"no usable base, fallback a file", Setup::kNoUsableBase, true, "", "它不是文件夹。"},
+        {"gate held by another process", Setup::kGateHeld, false, "/orvo/sem-tempwinorvo.gate",
+         "它被另一个进程占用超过 3 秒。"},
+    };
+    const bool root = ::geteuid() == 0;
+    for (const Case& c : cases) {
+        if ((c.as_other_user || c.setup == Setup::kFolderOfAnotherUser) && !root) continue;
         TestInstallation installation;
         const std::string errors = installation.temp() / "stderr.txt";
         const std::string runtime = installation.temp() / "run";
-        std::string folder_named = runtime + "/orvo";
         const uid_t user = static_cast<uid_t>(60000 + ::getpid() % 5000);
         const std::string fallback = "/tmp/orvo-" + std::to_string(user);
-        ASSERT_TRUE(std::filesystem::create_directories(runtime + "/orvo"));
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        std::filesystem::permissions(runtime + "/orvo", std::filesystem::perms::owner_all);
-        if (c.no_folder_at_all) {
-            std::ofstream(installation.temp() / "plain") << "x";
-            std::ofstream(fallback) << "x";
-            folder_named = "(none)";
-        } else {
-            for (const char* part : {".gate", ".live", ".0"}) {
-                std::filesystem::create_directories(runtime + "/orvo/sem-tempwinorvo" + part);
-            }
+        std::filesystem::create_directories(runtime);
+        // The other user reaches the runtime base through the test's folder.
+        if (c.as_other_user) ::chmod(installation.temp().path().c_str(), 0711);
+        ASSERT_EQ(::chown(runtime.c_str(), c.as_other_user ? user : ::geteuid(), static_cast<gid_t>(-1)), 0);
+        ::chmod(runtime.c_str(), c.setup == Setup::kFolderCannotBeMade ? 0500 : 0700);
+        std::string xdg = runtime;
+        orvo::kernel::UniqueFd held;  // the other process's lock, given back when the case ends
+        switch (c.setup) {
+            case Setup::kLockFileIsAFolder:
+                std::filesystem::create_directories(runtime + "/orvo/sem-tempwinorvo.gate");
+                ::chmod((runtime + "/orvo").c_str(), 0700);
+                break;
+            case Setup::kFolderIsAFile:
+                std::ofstream(runtime + "/orvo") << "x";
+                break;
+            case Setup::kFolderOfAnotherUser:
+                std::filesystem::create_directories(runtime + "/orvo");
+                ASSERT_EQ(::chown((runtime + "/orvo").c_str(), user, static_cast<gid_t>(-1)), 0);
+                break;
+            case Setup::kFolderCannotBeMade:
+                break;
+            case Setup::kNoUsableBase:
+                std::ofstream(installation.temp() / "plain") << "x";
+                xdg = installation.temp() / "plain/run";
+                std::ofstream(fallback) << "x";
+                break;
+            case Setup::kGateHeld:
+                std::filesystem::create_directories(runtime + "/orvo");
+                ::chmod((runtime + "/orvo").c_str(), 0700);
+                held = orvo::kernel::UniqueFd(
+                    ::open((runtime + "/orvo/sem-tempwinorvo.gate").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+                ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+                break;
         }
+        const auto start = std::chrono::steady_clock::now();
         const int code = RunInChild([&] {
             const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(fd, 2);
-            const std::string xdg = c.no_folder_at_all ? installation.temp() / "plain/run" : runtime;
             ::setenv("XDG_RUNTIME_DIR", xdg.c_str(), 1);
-            if (c.no_folder_at_all && ::setresuid(user, user, user) != 0) ::_exit(5);
+            if (c.as_other_user && ::setresuid(user, user, user) != 0) ::_exit(5);
             orvo::testing::UseHeadlessDisplay();
             orvo::clock::UseReal();
             orvo::path::SetProgramFolder(installation.folder());
@@ -269,14 +338,21 @@ TEST(Startup, ARuntimeFolderThatCannotBeUsedGivesTheLockMessage) {
             AppStartup();
             ::_exit(4);  // AppStartup ends the process
         });
+        const auto took = std::chrono::steady_clock::now() - start;
         std::error_code ignored;
-        if (c.no_folder_at_all) std::filesystem::remove(fallback, ignored);
+        if (c.as_other_user) std::filesystem::remove_all(fallback, ignored);
         EXPECT_EQ(code, 0) << c.name;
+        std::string why = c.why;
+        if (const size_t at = why.find("%u"); at != std::string::npos) why.replace(at, 2, std::to_string(user));
+        const std::string at = *c.at ? runtime + c.at : fallback;
         const std::string text = TestInstallation::ReadNative(errors);
-        EXPECT_NE(text.find("错误!: 无法完成单实例检查：运行时文件夹不可用。 " + folder_named + " (error 5)\n"),
+        EXPECT_NE(text.find("错误!: 无法完成单实例检查：运行时文件夹不可用。 " + at + " " + why + "\n"),
                   std::string::npos)
             << c.name << ": " << text;
         EXPECT_FALSE(installation.Exists("Bin/List/data_music.db")) << c.name;
+        if (c.setup == Setup::kGateHeld) {
+            EXPECT_LT(took, std::chrono::seconds(20)) << "the wait is bounded";
+        }
     }
 }
 

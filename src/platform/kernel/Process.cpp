@@ -7,6 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -21,6 +24,7 @@
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/RuntimeFolder.h"
 
@@ -412,8 +416,38 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
     return TRUE;
 }
 
+namespace {
+
+constexpr int kMostEndActions = 8;
+std::array<std::atomic<void (*)()>, kMostEndActions> s_end_actions{};
+std::atomic<int> s_end_action_count{0};
+std::atomic<bool> s_end_actions_ran{false};
+
+// The AtOwnEnd actions, once per process (a child forked from here runs its own copy once).
+void RunEndActions() {
+    if (s_end_actions_ran.exchange(true)) return;
+    for (int i = std::min(s_end_action_count.load(), kMostEndActions) - 1; i >= 0; --i) {
+        if (auto action = s_end_actions[static_cast<size_t>(i)].load()) action();
+    }
+}
+
+}  // namespace
+
+void orvo::process::AtOwnEnd(void (*action)()) {
+    const int at = s_end_action_count.fetch_add(1);
+    if (at >= kMostEndActions) {
+        OrvoLog("process", "more than %d actions at the process end: one is left out", kMostEndActions);
+        return;
+    }
+    s_end_actions[static_cast<size_t>(at)].store(action);
+    if (at == 0) std::atexit(RunEndActions);
+}
+
 BOOL TerminateProcess(HANDLE process, UINT exit_code) {
-    if (process == GetCurrentProcess()) ::_exit(static_cast<int>(exit_code));
+    if (process == GetCurrentProcess()) {
+        RunEndActions();
+        ::_exit(static_cast<int>(exit_code));
+    }
     auto object = orvo::kernel::LookupHandleAs<ProcessObject>(process);
     if (!object) return FALSE;
     if (!object->Kill(exit_code)) {
@@ -424,6 +458,7 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code) {
 }
 
 void ExitProcess(UINT exit_code) {
+    RunEndActions();
     std::fflush(nullptr);
     ::_exit(static_cast<int>(exit_code));
 }

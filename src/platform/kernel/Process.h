@@ -69,10 +69,12 @@ DWORD WaitForInputIdle(HANDLE process, DWORD timeout_ms);
 // STILL_ACTIVE while it runs; then its exit code (the code given to TerminateProcess when it was
 // killed, 128 + the signal for other signals).
 BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code);
-// For the current process (GetCurrentProcess()) this is _exit(exit_code): no destructors, no
-// flushing, other threads stopped, as Windows ends a process. Another process is killed (SIGKILL).
+// For the current process (GetCurrentProcess()) this is _exit(exit_code) after the actions of
+// orvo::process::AtOwnEnd: no destructors, no flushing, other threads stopped, as Windows ends a
+// process. Another process is killed (SIGKILL).
 BOOL TerminateProcess(HANDLE process, UINT exit_code);
-// Flushes the C streams and ends the process at once with the code. Static destructors do not
+// Runs the actions of orvo::process::AtOwnEnd, flushes the C streams and ends the process at once
+// with the code. Static destructors do not
 // run: other threads still run, as Windows kills them before the process detaches its libraries.
 [[noreturn]] void ExitProcess(UINT exit_code);
 // The pseudo-handle (-1) that stands for the current process.
@@ -80,6 +82,12 @@ HANDLE GetCurrentProcess();
 DWORD GetCurrentProcessId();
 
 namespace orvo::process {
+
+// Runs `action` once when this process ends itself: TerminateProcess of itself, ExitProcess, exit()
+// or a return from main; never when a signal kills it. Actions run in the reverse order of their
+// adding, on the ending thread, with other threads still running; they must not wait for a lock
+// another thread may hold. At most 8 actions per process (later ones are ignored and logged).
+void AtOwnEnd(void (*action)());
 
 // Windows command-line splitting (what a Windows program's argv would be), bytes kept as given.
 std::vector<std::string> SplitCommandLine(std::string_view command_line);

@@ -76,22 +76,21 @@ private:
 
 class NamedSemaphore : public orvo::kernel::KernelObject {
 public:
-    // Opens or creates the semaphore; false with GetLastError set on failure. `created` tells
-    // whether no process had it open before.
+    // Opens or creates the semaphore; false with GetLastError set and the file at fault recorded
+    // (orvo::kernel::LastRuntimeProblem) on failure. `created` tells whether no process had it
+    // open before. Waits for the gate and the live lock at most orvo::kernel::kRuntimeLockBound.
     bool Open(const std::string& folder, const std::string& file_name, LONG initial, LONG maximum, bool& created) {
         const std::string base = folder + "/sem-" + file_name;
         UniqueFd gate = OpenLockFile(base + ".gate");
+        if (!gate) return Fail(base + ".gate", errno);
         m_live = OpenLockFile(base + ".live");
-        if (!gate || !m_live || !Flock(gate.get(), LOCK_EX)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
+        if (!m_live) return Fail(base + ".live", errno);
+        if (const int error = orvo::kernel::LockRuntimeFile(gate.get(), LOCK_EX)) return Fail(base + ".gate", error);
         // Under the gate no other process tests or converts the live lock, so the exclusive try and
         // the step down to a shared lock are one step for everyone else.
         created = Flock(m_live.get(), LOCK_EX | LOCK_NB);
-        if (!Flock(m_live.get(), LOCK_SH)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return false;
+        if (const int error = orvo::kernel::LockRuntimeFile(m_live.get(), LOCK_SH)) {
+            return Fail(base + ".live", error);
         }
         // The creator records the maximum in the live file; later openers read it from there.
         if (created) {
@@ -99,8 +98,7 @@ public:
             const std::string text = std::to_string(m_maximum);
             if (::ftruncate(m_live.get(), 0) != 0 ||
                 ::pwrite(m_live.get(), text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return false;
+                return Fail(base + ".live", errno);
             }
         } else {
             char text[16] = {};
@@ -109,12 +107,10 @@ public:
                               : std::min(maximum, kMaxNamedUnits);
         }
         for (LONG i = 0; i < m_maximum; ++i) {
-            m_units.push_back(OpenLockFile(base + "." + std::to_string(i)));
+            const std::string unit = base + "." + std::to_string(i);
+            m_units.push_back(OpenLockFile(unit));
             m_held.push_back(false);
-            if (!m_units.back()) {
-                SetLastError(ERROR_ACCESS_DENIED);
-                return false;
-            }
+            if (!m_units.back()) return Fail(unit, errno);
         }
         if (created) {
             // Units missing from the initial count are held by the creator until it releases them.
@@ -153,6 +149,17 @@ public:
     }
 
 private:
+    // A lock file that could not be opened or locked (EWOULDBLOCK: held past the bound).
+    static bool Fail(const std::string& path, int error) {
+        orvo::kernel::RuntimeProblem problem;
+        problem.fault = error == EWOULDBLOCK ? orvo::kernel::RuntimeFault::kLockHeld
+                                             : orvo::kernel::RuntimeFault::kLockUnusable;
+        problem.path = path;
+        problem.error = error == EWOULDBLOCK ? 0 : error;
+        orvo::kernel::SetRuntimeProblem(std::move(problem));
+        SetLastError(error == EWOULDBLOCK ? ERROR_TIMEOUT : ERROR_ACCESS_DENIED);
+        return false;
+    }
     static UniqueFd OpenLockFile(const std::string& path) {
         return UniqueFd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     }

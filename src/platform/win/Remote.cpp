@@ -1,22 +1,21 @@
-// Windows of the user's other processes. Every top-level window is registered in a per-user runtime
-// folder ($XDG_RUNTIME_DIR/orvo, else /tmp/orvo-<uid>; mode 0700 and owned by the user, or nothing is
-// shared) as "<hwnd>.win" holding its process, class and title, rewritten when the title changes
-// and removed when the window goes. Each process listens on "<pid>.sock", a datagram socket: a
-// message posted to a window of another process is one 40-byte datagram there, checked (sender of
-// the same user, exact size, a live window of the receiver, no pointer message) and posted to the
-// window's queue; a ShowWindow asked by another process travels the same way and is carried out on
-// the window's thread. A post never waits: when the receiver's queue is full it fails at once
-// (ERROR_NOT_ENOUGH_QUOTA). A record also holds its process's start time, so a record left by an
-// ended program is skipped and removed even when its process number was given to another process.
-// A runtime folder too deep for whole socket paths shares nothing. Registered message numbers are
-// shared through the "messages" file, under flock.
+// Windows of the user's other processes. Every top-level window is registered in the per-user
+// runtime folder (platform/kernel/RuntimeFolder.h; when it cannot be used nothing is shared) as
+// "<hwnd>.win" holding its process, class and title, rewritten when the title changes and removed
+// when the window goes or its process ends itself. Each process listens on "<pid>.sock", a
+// datagram socket: a message posted to a window of another process is one 40-byte datagram there,
+// checked (sender of the same user, exact size, a live window of the receiver, no pointer message)
+// and posted to the window's queue; a ShowWindow asked by another process travels the same way and
+// is carried out on the window's thread. A post never waits: when the receiver's queue is full it
+// fails at once (ERROR_NOT_ENOUGH_QUOTA). A record also holds its process's start time, so a record
+// left by an ended program is skipped and removed even when its process number was given to another
+// process. A runtime folder too deep for whole socket paths shares nothing. Registered message
+// numbers are shared through the "messages" file, under a bounded flock.
 // Threads: any; s_mutex guards the folder and socket set-up; the receiver is a thread of its own.
 
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -35,6 +34,8 @@
 
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
+#include "platform/kernel/Process.h"
+#include "platform/kernel/RuntimeFolder.h"
 #include "platform/win/Window.h"
 #include "platform/win/detail/State.h"
 
@@ -63,31 +64,28 @@ std::string s_folder;  // empty: nothing is shared
 int s_socket = -1;
 uint32_t s_socket_pid = 0;
 
-bool MakePrivateFolder(const std::string& path) {
-    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-    // Someone else's folder, or one others may write to, is not trusted.
-    return st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
-}
+void RemoveOwnFiles();
 
-// The runtime folder, made on first use; empty when it cannot be made safely. s_mutex held.
+// The runtime folder (one rule for the whole process: platform/kernel/RuntimeFolder.h), looked up
+// on first use; empty when it cannot be used, which is logged once. s_mutex held.
 const std::string& FolderLocked() {
     if (s_folder_checked) return s_folder;
     s_folder_checked = true;
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg) {
-        base = std::string(xdg) + "/orvo";
-    } else {
-        base = "/tmp/orvo-" + std::to_string(::getuid());
+    const auto folder = orvo::kernel::RuntimeFolder();
+    if (!folder) {
+        const orvo::kernel::RuntimeProblem& problem = orvo::kernel::LastRuntimeProblem();
+        OrvoLog("windows", "runtime folder %s cannot be used (fault %d%s%s): nothing is shared", problem.path.c_str(),
+                static_cast<int>(problem.fault), problem.error ? ", " : "", problem.ErrorText().c_str());
+        return s_folder;
     }
     // "<folder>/<pid>.sock" must fit a socket address whole, or another process could share a cut name.
     constexpr size_t kLongestSocketName = sizeof("/4294967295.sock") - 1;
-    if (base.size() + kLongestSocketName >= sizeof(sockaddr_un{}.sun_path)) {
-        OrvoLog("windows", "runtime folder %s is too deep for socket paths: nothing is shared", base.c_str());
+    if (folder->size() + kLongestSocketName >= sizeof(sockaddr_un{}.sun_path)) {
+        OrvoLog("windows", "runtime folder %s is too deep for socket paths: nothing is shared", folder->c_str());
         return s_folder;
     }
-    if (MakePrivateFolder(base)) s_folder = base;
+    s_folder = *folder;
+    orvo::process::AtOwnEnd(RemoveOwnFiles);
     return s_folder;
 }
 
@@ -174,10 +172,24 @@ void Receive(int fd) {
     }
 }
 
-void RemoveOwnSocket() {
-    std::lock_guard lock(s_mutex);
-    if (s_socket < 0 || s_socket_pid != CurrentPid() || s_folder.empty()) return;
-    ::unlink(SocketAddress(s_folder, s_socket_pid).sun_path);
+// At this process's own end: its window records and its socket, so that the folder keeps only
+// what killed programs left (cleared by the next listing). Skipped when another thread holds the
+// set-up lock, rather than wait at the end.
+void RemoveOwnFiles() {
+    std::unique_lock lock(s_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || s_folder.empty()) return;
+    const uint32_t pid = CurrentPid();
+    if (s_socket >= 0 && s_socket_pid == pid) ::unlink(SocketAddress(s_folder, pid).sun_path);
+    const std::string prefix = Hex(static_cast<uint64_t>(pid) << 32).substr(0, 8);
+    DIR* dir = ::opendir(s_folder.c_str());
+    if (!dir) return;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string_view name = e->d_name;
+        if (name.size() == 20 && name.substr(0, 8) == prefix && name.substr(16) == ".win") {
+            ::unlink((s_folder + "/" + std::string(name)).c_str());
+        }
+    }
+    ::closedir(dir);
 }
 
 // Starts this process's socket and its receiver (once per process; again after a fork).
@@ -194,10 +206,8 @@ void EnsureListening(const std::string& folder) {
         ::close(fd);
         return;
     }
-    const bool first = s_socket < 0;
     s_socket = fd;
     s_socket_pid = CurrentPid();
-    if (first) std::atexit(RemoveOwnSocket);
     std::thread(Receive, fd).detach();
 }
 
@@ -414,7 +424,10 @@ UINT RegisterSharedMessage(const std::u16string& folded_name) {
     const int fd = ::open((folder + "/messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return 0;
     UINT id = 0;
-    if (::flock(fd, LOCK_EX) == 0) {
+    if (const int error = orvo::kernel::LockRuntimeFile(fd, LOCK_EX); error != 0) {
+        OrvoLog("windows", "the shared message numbers in %s/messages cannot be locked: %s", folder.c_str(),
+                error == EWOULDBLOCK ? "held by another process" : ::strerrordesc_np(error));
+    } else {
         std::string text;
         char buffer[4096];
         ssize_t n;
