@@ -145,6 +145,7 @@ BOOL BASS_Free() {
         output = std::move(engine.output);
         channels.swap(engine.channels);
         engine.effect_owner.clear();
+        engine.freed_tails.clear();
     }
     output->Stop();
     output.reset();

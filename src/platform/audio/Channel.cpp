@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 
 #include "platform/audio/ParamEq.h"
 #include "platform/audio/Reverb.h"
@@ -17,11 +18,23 @@ constexpr uint64_t kHistoryFrames = 65536;  // more than the ring can hold ahead
 constexpr uint32_t kLevelMs = 20;
 constexpr float kMinSpeed = 0.25f;
 constexpr float kMaxSpeed = 4.0f;
+// The fade of a pause, stop, seek or resume. A raised cosine this long keeps the steps of any tone
+// above about 100 Hz within the tone's own largest step.
+constexpr uint32_t kRampMs = 5;
+
+// The rising half of a raised cosine at `frame` of `frames`: above 0 at the first frame, below 1 at
+// the last, so neither end repeats the level beside it.
+float RisingGain(uint32_t frame, uint32_t frames) {
+    const double x = std::numbers::pi / 2 * (frame + 1.0) / (frames + 1.0);
+    return static_cast<float>(std::sin(x) * std::sin(x));
+}
 
 }  // namespace
 
 Channel::Channel(DWORD handle, std::unique_ptr<Source> source, uint32_t device_rate)
     : m_handle(handle), m_source(std::move(source)), m_device_rate(device_rate) {
+    m_ramp_frames = std::max<uint32_t>(1, device_rate * kRampMs / 1000);
+    m_fade_in_frame = m_ramp_frames;
     m_oc = Info().out_channels;
     m_freq = static_cast<float>(Info().rate);
     m_chunk.resize(static_cast<size_t>(kChunkFrames) * m_oc);
@@ -35,7 +48,11 @@ void Channel::Play(bool restart) {
     if (restart) SetPosition(0);
     // Starting (new, stopped or paused) begins at the volume the channel has now; only a change
     // while it plays ramps. Otherwise the first mix would ramp down from where it last was.
-    if (m_state != State::Playing) m_mix_volume = m_volume;
+    if (m_state != State::Playing) {
+        m_mix_volume = m_volume;
+        // The stream's first frame is heard as the file has it; anywhere else the wave was cut.
+        m_fade_in_frame = Position() == 0 ? m_ramp_frames : 0;
+    }
     m_state = State::Playing;
     m_ended = false;
     m_end_pending = false;
@@ -44,12 +61,51 @@ void Channel::Play(bool restart) {
 
 bool Channel::Pause() {
     if (m_state != State::Playing) return false;
+    FadeOutRing();
     m_state = State::Paused;
     return true;
 }
 
 void Channel::Stop() {
+    if (m_state == State::Playing) FadeOutRing();
     m_state = State::Stopped;
+}
+
+std::vector<float> Channel::TakeTail() {
+    std::vector<float> rest(m_tail.begin() + static_cast<std::ptrdiff_t>(m_tail_played * 2), m_tail.end());
+    m_tail.clear();
+    m_tail_played = 0;
+    return rest;
+}
+
+float Channel::FadeInGain(uint32_t frame) const {
+    return frame >= m_ramp_frames ? 1.0f : RisingGain(frame, m_ramp_frames);
+}
+
+void Channel::FadeOutRing() {
+    Fill(m_ramp_frames);
+    // A tail still playing is kept and this one follows it.
+    if (m_tail_played > 0) {
+        m_tail.erase(m_tail.begin(), m_tail.begin() + static_cast<std::ptrdiff_t>(m_tail_played * 2));
+        m_tail_played = 0;
+    }
+    for (uint32_t k = 0; k < m_ramp_frames && m_ring_count > 0;) {
+        Block& b = m_ring[m_ring_head];
+        const uint32_t n = std::min(m_ramp_frames - k, b.frames - b.consumed);
+        const float* in = b.samples.data() + static_cast<size_t>(b.consumed) * 2;
+        for (uint32_t i = 0; i < n; ++i, ++k) {
+            // Falling from where a fade-in (if one is under way) has got to.
+            const float g = m_mix_volume * FadeInGain(m_fade_in_frame + k) * (1.0f - RisingGain(k, m_ramp_frames));
+            m_tail.push_back(in[i * 2] * g);
+            m_tail.push_back(in[i * 2 + 1] * g);
+        }
+        b.consumed += n;
+        if (b.consumed == b.frames) {
+            m_ring_head = (m_ring_head + 1) % kRingBlocks;
+            --m_ring_count;
+        }
+    }
+    m_fade_in_frame = m_ramp_frames;
 }
 
 DWORD Channel::ActiveState() const {
@@ -84,9 +140,14 @@ uint64_t Channel::Position() const {
 
 bool Channel::SetPosition(uint64_t frame) {
     if (frame > Length()) return false;
+    const bool playing = m_state == State::Playing;
+    // The fade-out is of the old place: decoded before the source moves, so a refused seek loses nothing.
+    if (playing) Fill(m_ramp_frames);
     if (!m_source->Seek(frame)) return false;
+    if (playing) FadeOutRing();
     ResetPipeline(frame);
     m_ended = false;
+    m_fade_in_frame = 0;
     return true;
 }
 
@@ -397,25 +458,37 @@ uint32_t Channel::Buffered() const {
 }
 
 void Channel::Mix(float* out, uint32_t frames) {
+    // The fade-out of the last cut comes first, whatever the state now.
+    uint32_t done = 0;
+    if (m_tail_played * 2 < m_tail.size()) {
+        done = static_cast<uint32_t>(std::min<size_t>(frames, m_tail.size() / 2 - m_tail_played));
+        const float* in = m_tail.data() + m_tail_played * 2;
+        for (uint32_t i = 0; i < done * 2; ++i) out[i] += in[i];
+        m_tail_played += done;
+        if (m_tail_played * 2 == m_tail.size()) {
+            m_tail.clear();
+            m_tail_played = 0;
+        }
+    }
     if (m_state != State::Playing) return;
     const float from = m_mix_volume;
     const float to = m_volume;
     // A volume change ramps over this mix so that it makes no click.
     const float step = (to - from) / static_cast<float>(frames);
-    uint32_t done = 0;
     while (done < frames && m_ring_count > 0) {
         Block& b = m_ring[m_ring_head];
         const uint32_t n = std::min(frames - done, b.frames - b.consumed);
         const float* in = b.samples.data() + static_cast<size_t>(b.consumed) * 2;
         float* o = out + static_cast<size_t>(done) * 2;
-        if (from == to) {
+        if (from == to && m_fade_in_frame >= m_ramp_frames) {
             for (uint32_t i = 0; i < n * 2; ++i) o[i] += in[i] * to;
         } else {
             for (uint32_t i = 0; i < n; ++i) {
-                const float g = from + step * static_cast<float>(done + i + 1);
+                const float g = (from + step * static_cast<float>(done + i + 1)) * FadeInGain(m_fade_in_frame + i);
                 o[i * 2] += in[i * 2] * g;
                 o[i * 2 + 1] += in[i * 2 + 1] * g;
             }
+            m_fade_in_frame = std::min(m_fade_in_frame + n, m_ramp_frames);
         }
         b.consumed += n;
         done += n;

@@ -9,6 +9,11 @@
 // history -> resampling to the device rate by the frequency attribute (windowed sinc, stereo) -> ring ->
 // volume and mix on output. Each block remembers the source position of its first frame, so the
 // audible position is exact to the frame: the first frame of the ring not yet handed to the output.
+//
+// No cut clicks: a pause, a stop or a seek of a playing channel takes the next few milliseconds of the
+// ring as a fade-out (the tail), which the output plays before anything else of the channel, and a
+// resume or a seek fades in over as long. The tail's frames count as heard: a resume goes on at the
+// frame after them, and a seek lands on its frame (the tail is of the old place).
 
 #include <array>
 #include <cstdint>
@@ -49,9 +54,14 @@ class Channel {
     uint32_t BytesPerFrame() const { return Info().channels * 2; }
 
     // Transport. Play(restart) starts from 0 when restart is set, else goes on from where it is.
+    // Pause and Stop fade out a playing channel in its next mixes; a start anywhere but the stream's
+    // first frame fades in.
     void Play(bool restart);
     bool Pause();  // false unless playing
     void Stop();
+    // What is left of the fade-out, volume applied (stereo device frames), for the library to finish
+    // playing once the channel is freed; the channel keeps none of it.
+    std::vector<float> TakeTail();
     DWORD ActiveState() const;
     bool IsPlaying() const { return m_state == State::Playing; }
 
@@ -127,6 +137,10 @@ class Channel {
     void History(uint64_t end, uint64_t frames, std::vector<float>* out) const;
     void QueueSyncs(DWORD type, DWORD data, std::vector<DueSync>* due);
     bool ApplyAttribute(DWORD attrib, float value);
+    // Moves up to m_ramp_frames frames from the ring into the tail, faded out.
+    void FadeOutRing();
+    // The gain of the fade-in at its frame `frame` (1 from m_ramp_frames on).
+    float FadeInGain(uint32_t frame) const;
 
     DWORD m_handle;
     std::unique_ptr<Source> m_source;
@@ -157,6 +171,13 @@ class Channel {
     std::vector<Block> m_ring;
     uint32_t m_ring_head = 0;
     uint32_t m_ring_count = 0;
+
+    // The fade of cuts: its length in device frames, the tail still to be played (stereo, volume and
+    // fade applied) and how far it has been played, and the frames of the fade-in mixed so far.
+    uint32_t m_ramp_frames;
+    std::vector<float> m_tail;
+    size_t m_tail_played = 0;
+    uint32_t m_fade_in_frame = 0;
 
     // History: the last kHistoryFrames frames after effects, by source index, from m_hist_begin.
     std::vector<float> m_hist;

@@ -1,5 +1,7 @@
 #include "platform/audio/Engine.h"
 
+#include <algorithm>
+
 namespace orvo::audio {
 
 namespace {
@@ -34,6 +36,7 @@ std::unique_ptr<Channel> Engine::TakeChannel(DWORD handle) {
     std::unique_ptr<Channel> channel = std::move(it->second);
     channels.erase(it);
     for (HFX fx : channel->EffectHandles()) effect_owner.erase(fx);
+    if (std::vector<float> tail = channel->TakeTail(); !tail.empty()) freed_tails.push_back({std::move(tail), 0});
     return channel;
 }
 
@@ -44,6 +47,12 @@ void Engine::FillPlaying(uint32_t frames) {
 }
 
 void Engine::MixPlaying(float* out, uint32_t frames) {
+    for (FreedTail& tail : freed_tails) {
+        const size_t n = std::min<size_t>(static_cast<size_t>(frames) * 2, tail.samples.size() - tail.played);
+        for (size_t i = 0; i < n; ++i) out[i] += tail.samples[tail.played + i];
+        tail.played += n;
+    }
+    std::erase_if(freed_tails, [](const FreedTail& tail) { return tail.played == tail.samples.size(); });
     for (auto& [handle, channel] : channels) channel->Mix(out, frames);
     if (mix_tap) mix_tap(out, frames);
 }

@@ -53,13 +53,21 @@ class Engine {
     uint32_t rate = 44100;  // device frames per second
     std::unique_ptr<Output> output;
     std::map<DWORD, std::unique_ptr<Channel>> channels;
+    // Fade-outs of channels freed before they were heard to their end (stereo device frames, volume
+    // applied), played out by the mixes that follow, each from `played` on.
+    struct FreedTail {
+        std::vector<float> samples;
+        size_t played = 0;
+    };
+    std::vector<FreedTail> freed_tails;
     std::map<HFX, DWORD> effect_owner;
     std::vector<LoadedPlugin> plugins;
     // Tests: sees every mixed step (stereo device frames), called by the output under the lock.
     std::function<void(const float* stereo, uint32_t frames)> mix_tap;
 
     Channel* FindChannel(DWORD handle);
-    // Removes a channel with its effect handles; the caller destroys it outside the lock.
+    // Removes a channel with its effect handles, keeping its fade-out to be played; the caller destroys
+    // it outside the lock.
     std::unique_ptr<Channel> TakeChannel(DWORD handle);
 
     // The output's side: decode ahead, mix and consume, advance slides and collect due syncs.

@@ -1,6 +1,7 @@
 // What the silent output mixes, step by step (10 ms each on the manual clock): a channel starts at
-// the volume it was given, fades from silence, resumes at a volume changed while paused, and the
-// rate conversion keeps the top of the band while what the output rate cannot carry stays out.
+// the volume it was given, fades from silence, resumes at a volume changed while paused, fades its
+// cuts (pause, resume, stop, seek) to no click, and the rate conversion keeps the top of the band
+// while what the output rate cannot carry stays out.
 // One case plays through SDL's disk driver in real time, as a listener's sound card would.
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 #include "platform/audio/Bass.h"
 #include "platform/audio/Engine.h"
 #include "platform/kernel/Clock.h"
+#include "platform/testing/SineWav.h"
 
 namespace {
 
@@ -135,6 +137,92 @@ TEST_F(BassMix, ResumeAfterAVolumeChangeStartsAtTheNewVolume) {
     ASSERT_GE(m_steps.size(), 5u);
     EXPECT_LE(Peak(m_steps[0]), 0.1f * 1.01f);
     EXPECT_NEAR(Peak(m_steps[4]), 0.1f, 0.004f);
+}
+
+// The largest step between neighbouring left samples of `stereo` from frame `first` to `last`.
+float LargestStep(const std::vector<float>& stereo, size_t first, size_t last) {
+    float largest = 0;
+    for (size_t n = first; n + 1 < std::min(last, stereo.size() / 2); ++n) {
+        largest = std::max(largest, std::abs(stereo[(n + 1) * 2] - stereo[n * 2]));
+    }
+    return largest;
+}
+
+// Around each cut of a 441 Hz sine (a pause, a resume, a stop, a stop with the channel freed at once,
+// a seek to another phase, a pause in the middle of a resume's fade-in) no step between neighbouring
+// samples is larger than the sine's own largest step, and the positions stay exact: a resume goes on
+// where the pause's fade ended, a seek reads back its frame.
+TEST_F(BassMix, CutsAreFadedToStepsNoLargerThanTheSignalsOwn) {
+    // 100 frames a period: the cuts at 300 ms (frame 13230) and the seek's frame lie near a peak, where
+    // a cut without a fade steps by about half the full scale.
+    const std::string path = orvo::testing::AudioTempDir() + "/sine-441.wav";
+    ASSERT_TRUE(orvo::testing::WriteSineWav(path, 3, 441, 16384));
+    static constexpr QWORD kSeekTo = 100075 * 4;  // a trough
+    struct Case {
+        const char* cut;
+        void (*before)(HSTREAM);  // or nullptr
+        uint64_t gap_ms;          // from `before` to the cut
+        void (*at)(HSTREAM);
+    };
+    const Case cases[] = {
+        {"pause", nullptr, 0, [](HSTREAM h) { EXPECT_TRUE(BASS_ChannelPause(h)); }},
+        {"resume", [](HSTREAM h) { EXPECT_TRUE(BASS_ChannelPause(h)); }, 100,
+         [](HSTREAM h) { EXPECT_TRUE(BASS_ChannelPlay(h, FALSE)); }},
+        {"stop", nullptr, 0, [](HSTREAM h) { EXPECT_TRUE(BASS_ChannelStop(h)); }},
+        {"stop and free", nullptr, 0,
+         [](HSTREAM h) {
+             EXPECT_TRUE(BASS_ChannelStop(h));
+             EXPECT_TRUE(BASS_StreamFree(h));
+         }},
+        {"seek", nullptr, 0,
+         [](HSTREAM h) {
+             EXPECT_TRUE(BASS_ChannelSetPosition(h, kSeekTo, BASS_POS_BYTE));
+             EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), kSeekTo) << "the seek lands on its frame";
+         }},
+        {"pause 1 ms into a resume",
+         [](HSTREAM h) {
+             EXPECT_TRUE(BASS_ChannelPause(h));
+             orvo::clock::Advance(50);
+             EXPECT_TRUE(BASS_ChannelPlay(h, FALSE));
+         },
+         1, [](HSTREAM h) { EXPECT_TRUE(BASS_ChannelPause(h)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cut);
+        m_steps.clear();
+        const HSTREAM h = Open(path);
+        ASSERT_NE(h, 0u);
+        ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+        orvo::clock::Advance(300);
+        if (c.before) {
+            c.before(h);
+            orvo::clock::Advance(c.gap_ms);
+        }
+        const size_t cut = Heard().size() / 2;
+        const QWORD position = BASS_ChannelGetPosition(h, BASS_POS_BYTE);
+        c.at(h);
+        orvo::clock::Advance(200);
+        const std::vector<float> heard = Heard();
+        const float own = LargestStep(heard, 441, 11025);  // the first 250 ms, before any cut
+        EXPECT_NEAR(own, 0.5f * 2 * std::numbers::pi_v<float> * 441 / 44100, 0.001f);
+        // 16-bit samples: a quantum of rounding either way.
+        EXPECT_LE(LargestStep(heard, cut - 441, cut + 4410 * 2), own + 2.0f / 32768) << "at frame " << cut;
+
+        if (std::string(c.cut) == "seek") {
+            // The old place's 5 ms fade came first, then 195 ms from the new one.
+            EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), kSeekTo + (8820 - 220) * 4);
+        }
+        if (std::string(c.cut) == "pause") {
+            // The fade took 5 ms of the song; the resume goes on there, fading in.
+            EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), position + 220 * 4);
+            m_steps.clear();
+            ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+            orvo::clock::Advance(10);
+            EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), position + (220 + 441) * 4);
+            EXPECT_LT(Peak(Heard(), 0, 2 * 10), 0.5f * 0.05f) << "it starts from silence";
+        }
+        BASS_StreamFree(h);
+    }
 }
 
 TEST_F(BassMix, RateConversionKeepsTheTopOfTheBandAndNothingAbove) {

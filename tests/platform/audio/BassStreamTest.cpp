@@ -70,16 +70,18 @@ TEST_F(BassStream, TransportPositionsAndSeeks) {
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOPLAY);
     EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
 
+    // A pause or a stop fades out over the next 5 ms (220 frames) of the song, which count as heard.
+    constexpr QWORD kFadeFrames = 220;
     BASS_ChannelPlay(h, TRUE);
     orvo::clock::Advance(500);
     EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 22050u * 4);  // exactly 0.5 s
     EXPECT_TRUE(BASS_ChannelPause(h));
     EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_PAUSED);
     orvo::clock::Advance(700);
-    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 22050u * 4);  // frozen
-    BASS_ChannelPlay(h, FALSE);                                        // resume
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), (22050u + kFadeFrames) * 4);  // frozen after the fade
+    BASS_ChannelPlay(h, FALSE);                                                         // resume
     orvo::clock::Advance(100);
-    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), (22050u + 4410) * 4);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), (22050u + kFadeFrames + 4410) * 4);
 
     // Seeks round down to a frame and read back at once, playing or not.
     EXPECT_TRUE(BASS_ChannelSetPosition(h, kTwoSeconds / 2 + 3, BASS_POS_BYTE));
@@ -99,7 +101,7 @@ TEST_F(BassStream, TransportPositionsAndSeeks) {
     EXPECT_TRUE(BASS_ChannelStop(h));
     EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
     orvo::clock::Advance(100);
-    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 441u * 4);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), (441u + kFadeFrames) * 4);
 }
 
 TEST_F(BassStream, SecondsAndBytes) {
