@@ -198,13 +198,15 @@ void Slider::ReleaseIfHeld() {
 
 void Slider::OnLeftDown(PointRecord point) {
     m_press_point = point;
+    m_left_press_point = false;
     const auto x = static_cast<float>(point.x);
     const auto y = static_cast<float>(point.y);
 
     if (m_style == 2) {
         m_grab_offset = Truncate(y - m_thumb_rect.y);
-        if (PtInRectF(m_thumb_rect, point)) {
-            m_grabbed = 1;
+        // Anywhere across the thumb's height holds it, its edge rows included.
+        if (y >= m_thumb_rect.y && y <= m_thumb_rect.y + m_thumb_rect.height) {
+            Grab();
             Refresh();
         }
         OnMouseMove(point);
@@ -231,41 +233,64 @@ void Slider::OnLeftDown(PointRecord point) {
             m_value = std::clamp(value, std::min(m_min_value, m_max_value), std::max(m_min_value, m_max_value));
             m_thumb_rect.x = OffsetOfValue(m_value);
             Refresh();
+            // The thumb landed under the pointer: it is held from here on.
+            if (PtInRectF(m_thumb_rect, point)) Grab();
         } else {
             m_grab_offset = Truncate(x - m_thumb_rect.x);
             CaptureMouse();
-        }
-        if (PtInRectF(m_thumb_rect, point)) {
-            m_grabbed = 1;
-            m_thumb_state = 3;
+            // Anywhere across the thumb's width in the band holds it, its edge columns included.
+            if (x >= m_thumb_rect.x && x <= m_thumb_rect.x + m_thumb_rect.width) Grab();
         }
     }
     OnMouseMove(point);
     Refresh();
 }
 
+void Slider::Grab() {
+    // Held until the release, however fast or far the pointer moves.
+    m_grabbed = 1;
+    m_thumb_state = 3;
+    if (GetWindowProp(GetHostWindow(), PropCapturedControl) != GetHandle()) CaptureMouse();
+}
+
+bool Slider::Dragging() {
+    if (m_grabbed == 0) return false;
+    // The capture taken for the drag went elsewhere (another window took it): the drag is over.
+    HWND host = GetHostWindow();
+    if (!host || GetCapture() != host || GetWindowProp(host, PropCapturedControl) != GetHandle()) {
+        ReleaseIfHeld();
+        m_grabbed = 0;
+        m_thumb_idle = 1;
+        return false;
+    }
+    return true;
+}
+
 void Slider::OnMouseMove(PointRecord point) {
+    // A held thumb follows the pointer along its axis wherever the pointer is.
+    const bool dragging = Dragging();
     if (m_style == 2) {
-        MoveVertical(point);
+        if (dragging || PtInRectF(m_thumb_rect, point)) MoveVertical(point);
     } else if (m_style == 4 || m_style == 5) {
         if (IsLeftButtonDown()) {
             SetWindowCursor(GetHostWindow(), kHandCursor);
             TurnRing(point);
         }
-    } else if (InBand(point)) {
+    } else if (dragging || InBand(point)) {
         MoveLinear(point);
     }
 }
 
 void Slider::MoveVertical(const PointRecord& point) {
-    // The thumb follows the pointer only while the pointer stays inside it.
-    if (!PtInRectF(m_thumb_rect, point)) return;
     m_hover = 1;
     SetWindowCursor(GetHostWindow(), kHandCursor);
     m_thumb_idle = (!IsLeftButtonDown() && m_grabbed == 0) ? 1 : 0;
     Refresh();
     if (!IsLeftButtonDown()) return;
 
+    // Nothing moves while the pointer is still on the press row; back on it after the drag left it,
+    // the thumb follows there too.
+    if (point.y != m_press_point.y) m_left_press_point = true;
     const float d = static_cast<float>(point.y) - static_cast<float>(m_grab_offset);
     if (d - static_cast<float>(m_end_limit) > kEpsilon) {
         if (m_value == m_max_value) return;
@@ -279,7 +304,7 @@ void Slider::MoveVertical(const PointRecord& point) {
         Report();
         m_thumb_rect.y = static_cast<float>(m_start_limit);
         Refresh();
-    } else if (point.y != m_press_point.y) {
+    } else if (m_left_press_point) {
         const std::int32_t value = ValueAtOffset(d);
         const bool changed = value != m_value;
         m_value = value;
@@ -306,6 +331,7 @@ void Slider::MoveLinear(const PointRecord& point) {
     Refresh();
     if (!left_down || m_grabbed != 1) return;
 
+    if (point.x != m_press_point.x) m_left_press_point = true;
     if (point.x > kWrappedX) {
         // The pointer is left of the window: that is before the start, whatever the wrapped
         // coordinate says.
@@ -329,7 +355,7 @@ void Slider::MoveLinear(const PointRecord& point) {
         Report();
         m_thumb_rect.x = static_cast<float>(m_start_limit);
         Refresh();
-    } else if (point.x != m_press_point.x) {
+    } else if (m_left_press_point) {
         // Only a changed value is reported: the seek bar's owner seeks on every report.
         const std::int32_t value = ValueAtOffset(d);
         const bool changed = value != m_value;
@@ -365,6 +391,9 @@ void Slider::OnLeftUp(PointRecord) {
 }
 
 void Slider::OnMouseLeave() {
+    // A leave while the thumb is held (the pointer left the window during the drag) ends nothing:
+    // the release does.
+    if (Dragging() && IsLeftButtonDown()) return;
     ReleaseIfHeld();
     m_thumb_state = 1;
     m_hover = 0;

@@ -1,9 +1,10 @@
 #pragma once
 // Slider: an integer value between a minimum and a maximum, shown as a filled track with a knob
 // (styles 1 horizontal bar, 2 vertical bar, 3 thin seek bar) or as arcs (ring styles 4, 5 and 6).
-// Dragging raises ControlEvent 16 with the new value (on each change while `live`, else once at
-// release); a click on the track moves the thumb without an event; setting the value from code raises
-// nothing. Offsets are pixels along the track, measured from value 0 (every caller's minimum).
+// A press on the thumb holds it and the pointer until the release: the thumb follows the pointer
+// along its axis wherever the pointer goes. Dragging raises ControlEvent 16 with the new value (on
+// each change while `live`, else once at release); a click on the track moves the thumb without an
+// event; setting the value from code raises nothing. Offsets are pixels along the track, measured from value 0 (every caller's minimum).
 // Threads: UI thread only.
 
 #include <cstdint>
@@ -83,6 +84,7 @@ class Slider : public Control {
     std::int32_t m_value = 0;
     std::int32_t m_thumb_state = 0;  // 1 normal, 2 hover, 3 pressed
     PointRecord m_press_point;
+    bool m_left_press_point = false;  // the pointer has left the press point along the axis since the press
     RectF m_thumb_rect;
     std::int32_t m_track_length = 0;  // pixels of thumb travel
     std::int32_t m_end_limit = 0;     // thumb offset of the maximum
@@ -108,6 +110,10 @@ class Slider : public Control {
     std::int32_t ValueAtOffset(float offset) const;
     void Report();
     void ReleaseIfHeld();
+    // Holds the thumb (pressed look) and the pointer until the release.
+    void Grab();
+    // True while the thumb is held with the capture; ends the drag when the capture was lost.
+    bool Dragging();
     void MoveVertical(const PointRecord& point);
     void MoveLinear(const PointRecord& point);
     // Ring styles 4 and 5: the value from the pointer's angle around the centre.

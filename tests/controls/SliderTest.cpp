@@ -162,7 +162,7 @@ TEST_F(SliderTest, DraggingTheThumbCapturesReportsEachValueAndStopsExactlyAtTheE
     Move(108, 25);  // same x: nothing new
     Move(380, 20);  // past the end, outside the window too
     Move(390, 20);  // already at the maximum
-    Move(58, 20);
+    Move(58, 90);   // below the slider, out of its band: the thumb still follows along x
     EXPECT_EQ(Reported(), (Values{500, 1000, 250}));
     EXPECT_EQ(seek.Value(), 250);
     EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 50);
@@ -181,6 +181,20 @@ TEST_F(SliderTest, DraggingTheThumbCapturesReportsEachValueAndStopsExactlyAtTheE
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(seek.m_grabbed, 0);
     EXPECT_EQ(Reported().size(), 6U) << "a live slider reports nothing more at release";
+
+    // A press on the thumb's edge column holds it; a leave in the middle of the drag ends nothing.
+    Down(16, 30);
+    EXPECT_EQ(seek.m_grabbed, 1);
+    SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+    Move(116, -20);
+    EXPECT_EQ(seek.Value(), 500);
+    // The capture taken by something else ends the drag at the next move.
+    ReleaseCapture();
+    Move(66, 20);
+    EXPECT_EQ(seek.m_grabbed, 0);
+    EXPECT_EQ(Captured(), 0);
+    EXPECT_EQ(seek.Value(), 500);
+    Up(66, 20);
 }
 
 TEST_F(SliderTest, ATrackClickMovesTheThumbWithoutAnEvent) {
@@ -231,28 +245,45 @@ TEST_F(SliderTest, WhenNotLiveEveryReleaseReportsOnceChangedOrNot) {
     EXPECT_EQ(seek.Live(1), 1);
 }
 
-TEST_F(SliderTest, TheVerticalStyleFollowsOnlyWhileThePointerStaysInTheThumbAndLeavingEndsTheDrag) {
+TEST_F(SliderTest, TheVerticalStyleHoldsItsThumbUntilTheReleaseWhereverThePointerGoes) {
     Slider band;
-    Make(band, RectRecord{left, top, 20, 172}, Options(30, 0, 2));  // track 150
-    Move(10, 10);
-    Down(10, 10);
+    Make(band, RectRecord{left, top, 20, 172}, Options(30, 15, 2));  // track 150, thumb at 75-95
+    Move(10, 85);
+    Down(10, 95);  // the thumb's bottom edge row holds it too
     EXPECT_EQ(band.m_grabbed, 1);
-    EXPECT_EQ(Captured(), 0) << "the vertical style never captures";
-    for (int y = 14; y <= 110; y += 4) Move(10, y);
-    EXPECT_EQ(band.VerticalValue(), 20);  // trunc(100 / 150 x 30)
-    EXPECT_FALSE(Reported().empty());
-    EXPECT_EQ(Reported().back(), 20);
+    EXPECT_EQ(Captured(), band.GetHandle());
+    EXPECT_EQ(GetCapture(), hwnd);
+    EXPECT_EQ(band.m_grab_offset, 20);
 
-    const auto reports = Reported().size();
-    Move(10, 160);  // jumps out of the thumb: it stays
-    EXPECT_EQ(band.VerticalValue(), 20);
-    EXPECT_EQ(Reported().size(), reports);
+    // A quick drag: each step lands far from the thumb, beside the slider or off the window.
+    struct Step {
+        int x, y;
+        std::int32_t value;
+    };
+    for (const Step& step : {Step{10, 140, 24}, Step{150, 60, 8}, Step{-30, 120, 20}, Step{10, 400, 30},
+                             Step{10, -60, 0}, Step{300, 95, 15}}) {
+        Move(step.x, step.y);
+        EXPECT_EQ(band.VerticalValue(), step.value) << step.x << "," << step.y;
+        EXPECT_EQ(band.m_grabbed, 1);
+    }
+    EXPECT_EQ(Reported(), (Values{24, 8, 20, 30, 0, 15}));
 
-    Move(100, 100);  // off the slider: the drag ends
+    // A leave reported in the middle of the drag ends nothing; the release does.
+    SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
+    Move(10, 140);
+    EXPECT_EQ(band.VerticalValue(), 24);
+    Up(300, 140);
     EXPECT_EQ(band.m_grabbed, 0);
-    EXPECT_EQ(band.m_hover, 0);
-    EXPECT_EQ(band.m_thumb_state, 1);
-    Up(100, 100);
+    EXPECT_EQ(Captured(), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    Move(10, 60);
+    EXPECT_EQ(band.VerticalValue(), 24) << "a free pointer moves nothing";
+
+    // A press on the track beside the thumb takes nothing.
+    Down(10, 20);
+    EXPECT_EQ(band.m_grabbed, 0);
+    EXPECT_EQ(Captured(), 0);
+    Up(10, 20);
 }
 
 TEST_F(SliderTest, LeavingReleasesOnlyACaptureTheSliderHolds) {

@@ -114,6 +114,29 @@ TEST(NowPlayingOnScreen, ViewsAndEqualiserShowAndFollowThePointer) {
         << "the volume control does not unfold";
     screen.SaveScreenshot("e2e-nowplaying-volume-hover");
 
+    // A quick drag of the first band's thumb (the slider at 502, 170, 30 x 200; value 15 puts the
+    // thumb at 259-279): the pointer jumps out of the thumb and beside the slider in one step, then
+    // up to the slider's top row, and the thumb follows it there.
+    const int ex = equaliser->left;
+    const int ey = equaliser->top;
+    screen.MoveTo(kScreenWidth - 5, kScreenHeight - 5);
+    const orvo::testing::Pixels before_drag = screen.Screenshot();
+    screen.Press(ex + 512, ey + 269);
+    screen.MoveTo(ex + 600, ey + 215);
+    screen.MoveTo(ex + 620, ey + 180);
+    screen.Release(ex + 620, ey + 180);
+    screen.MoveTo(kScreenWidth - 5, kScreenHeight - 5);
+    orvo::testing::Pixels dragged;
+    EXPECT_TRUE(orvo::e2e::WaitUntil(
+        [&] {
+            dragged = screen.Screenshot();
+            return dragged.width != 0 && Differing(before_drag, dragged, ex + 502, ey + 170, 20, 20) > 100 &&
+                   Differing(before_drag, dragged, ex + 502, ey + 262, 20, 14) > 50;
+        },
+        Millis(10000)))
+        << "the band's thumb did not follow the pointer out of it";
+    screen.SaveScreenshot("e2e-equaliser-band-dragged");
+
     demo.Signal(SIGKILL);
 }
 
