@@ -66,7 +66,7 @@ bool SkinWindow::Create(const SkinWindowOptions& options) {
         const DWORD ex_style = (style & kWindowToolWindow) ? WS_EX_TOOLWINDOW : 0;
         const std::u16string name = orvo::text::WideChars(class_name);
         hwnd = CreateWindowExW(ex_style, name.c_str(), u"", kSkinWindowStyle, rect.left, rect.top, rect.width,
-                               rect.height, nullptr, nullptr, nullptr, nullptr);
+                               rect.height, options.owner.value_or(nullptr), nullptr, nullptr, nullptr);
     }
     // Without a window there is nothing to present to (and no DC of window 0 is ever taken).
     if (!hwnd) return false;

@@ -71,6 +71,7 @@ struct SkinWindowOptions {
     std::optional<std::span<const std::uint8_t>> icon;              // .ico bytes of the window icon
     std::optional<bool> caption_drag;                               // true
     std::optional<WideText> class_name;                             // "Orvo.WindowClass.Window" (also for empty)
+    std::optional<HWND> owner;                                      // the window it stays above; none
 };
 
 class SkinWindow : public ToolkitObject {

@@ -115,6 +115,7 @@ bool ShowScanDialog(std::int32_t mode, std::string_view group_name, std::int32_t
     options.background_colour = ArgbColor(0x38322F);
     options.veil_off = true;
     options.drag_margin_right = 100;
+    if (const auto& main_window = GetLibraryServices().dialogs.MainWindow) options.owner = main_window();
     if (!dialog.window.Create(options)) {
         OrvoLog("library", "cannot create the scan window");
         return false;

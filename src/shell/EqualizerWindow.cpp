@@ -8,6 +8,7 @@
 #include "engine/PlaybackState.h"
 #include "framework/Toolkit.h"
 #include "platform/kernel/CodePage.h"
+#include "shell/ShellGlobals.h"
 #include "shell/common/Settings.h"
 
 SkinWindow EqWindow;
@@ -269,8 +270,15 @@ std::int32_t OnEqualizerEvent(HWND, ObjectHandle sender, std::int32_t event, std
 }
 
 void ShowEqualizerWindow(std::int32_t x, std::int32_t y) {
-    if (EqWindow.Hwnd()) return;
+    if (const HWND open = EqWindow.Hwnd()) {
+        // Asked for again while it exists (perhaps minimised or covered): brought to the front.
+        ShowWindow(open, IsIconic(open) ? SW_RESTORE : SW_SHOW);
+        BringWindowToTop(open);
+        SetForegroundWindow(open);
+        return;
+    }
     SkinWindowOptions options;
+    options.owner = MainWindowHandle;
     options.title_text = Ansi(orvo::cp::Utf8ToAnsi("音效、调音台 Orvo player"));
     options.rect = RectRecord{x, y, 1000, 400};
     options.style = 42;

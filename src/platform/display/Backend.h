@@ -113,6 +113,9 @@ class Backend {
     virtual void SetWindowRect(HWND hwnd, const RECT& rect) = 0;
     virtual void SetTitle(HWND hwnd, const std::string& utf8) = 0;
     virtual void SetTopmost(HWND hwnd, bool topmost) = 0;
+    // The window that `hwnd` stays above (nullptr: none); a window manager is told through
+    // WM_TRANSIENT_FOR. Without one, the window layer raises owned windows after their owner itself.
+    virtual void SetOwner(HWND hwnd, HWND owner) = 0;
     // Raises (and, with activate, gives the desktop focus to) or lowers the window.
     virtual void Raise(HWND hwnd, bool activate) = 0;
     virtual void Lower(HWND hwnd) = 0;
@@ -137,8 +140,10 @@ class Backend {
     virtual void SetCustomCursor(const Image& image, POINT hotspot) = 0;
     // The window's icon for the taskbar and the window switcher; an empty image removes it.
     virtual void SetIcon(HWND hwnd, const Image& image) = 0;
-    // Keeps mouse events coming while the pointer is outside the program's windows.
-    virtual void SetMouseCapture(bool on) = 0;
+    // Keeps mouse events coming to `hwnd` while the pointer is outside it (the program's other windows
+    // included), until called with on = false. A press alone captures nothing: the desktop already
+    // sends a press's release to the pressed window.
+    virtual void SetMouseCapture(HWND hwnd, bool on) = 0;
     virtual void SetTextInput(HWND hwnd, bool on) = 0;
     // The input method's composition position, window coordinates of `hwnd`.
     virtual void SetTextInputRect(HWND hwnd, const RECT& rect) = 0;

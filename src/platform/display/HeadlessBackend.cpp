@@ -32,7 +32,8 @@ class HeadlessBackend final : public Backend {
     void SetCursor(SystemCursor) override {}
     void SetCustomCursor(const Image&, POINT) override {}
     void SetIcon(HWND, const Image&) override {}
-    void SetMouseCapture(bool) override {}
+    void SetMouseCapture(HWND, bool) override {}
+    void SetOwner(HWND, HWND) override {}
     void SetTextInput(HWND, bool) override {}
     void SetTextInputRect(HWND, const RECT&) override {}
     bool GetPointer(POINT*) override { return false; }

@@ -19,10 +19,13 @@
 
 #include "platform/display/Backend.h"
 #include "platform/display/SdlKeys.h"
+#include "platform/kernel/Log.h"
 #include "platform/win/MessageBox.h"
 
 #if ORVO_WITH_X11
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/shape.h>
 #endif
 
@@ -133,6 +136,25 @@ class SdlBackend final : public Backend {
 
     void SetTopmost(HWND hwnd, bool topmost) override {
         if (Desktop* d = Get(hwnd)) SDL_SetWindowAlwaysOnTop(d->window.get(), topmost ? SDL_TRUE : SDL_FALSE);
+    }
+
+    void SetOwner(HWND hwnd, HWND owner) override {
+#if ORVO_WITH_X11
+        Desktop* d = Get(hwnd);
+        SDL_SysWMinfo info;
+        if (!d || !X11Info(*d, &info)) return;
+        Desktop* o = owner ? Get(owner) : nullptr;
+        SDL_SysWMinfo owner_info;
+        if (o && X11Info(*o, &owner_info)) {
+            XSetTransientForHint(info.info.x11.display, info.info.x11.window, owner_info.info.x11.window);
+        } else {
+            XDeleteProperty(info.info.x11.display, info.info.x11.window, XA_WM_TRANSIENT_FOR);
+        }
+        XFlush(info.info.x11.display);
+#else
+        (void)hwnd;
+        (void)owner;
+#endif
     }
 
     void Raise(HWND hwnd, bool activate) override {
@@ -301,7 +323,37 @@ class SdlBackend final : public Backend {
         SDL_FreeSurface(surface);
     }
 
-    void SetMouseCapture(bool on) override {
+    void SetMouseCapture(HWND hwnd, bool on) override {
+#if ORVO_WITH_X11
+        // SDL's own capture grabs the window with the keyboard focus, which need not be the
+        // capturing one (no window manager moves the focus on a click): the pointer is grabbed for
+        // the capturing window itself.
+        SDL_SysWMinfo info;
+        if (!on) {
+            if (m_grab_display) {
+                XUngrabPointer(m_grab_display, CurrentTime);
+                XFlush(m_grab_display);
+                m_grab_display = nullptr;
+            }
+            return;
+        }
+        Desktop* d = Get(hwnd);
+        if (d && d->visible && X11Info(*d, &info)) {
+            constexpr unsigned kMask = ButtonPressMask | ButtonReleaseMask | PointerMotionMask | FocusChangeMask;
+            const int grabbed = XGrabPointer(info.info.x11.display, info.info.x11.window, False, kMask, GrabModeAsync,
+                                             GrabModeAsync, None, None, CurrentTime);
+            XFlush(info.info.x11.display);
+            if (grabbed == GrabSuccess) {
+                m_grab_display = info.info.x11.display;
+            } else {
+                // The desktop's own grab of a pressed button still brings that press's release.
+                OrvoLog("display", "the pointer cannot be captured (grab status %d)", grabbed);
+            }
+            return;
+        }
+#else
+        (void)hwnd;
+#endif
         SDL_CaptureMouse(on ? SDL_TRUE : SDL_FALSE);
     }
 
@@ -625,6 +677,9 @@ class SdlBackend final : public Backend {
     std::unordered_map<int, std::unique_ptr<SDL_Cursor, SdlCursorDeleter>> m_cursors;
     std::unique_ptr<SDL_Cursor, SdlCursorDeleter> m_custom_cursor;
     Uint32 m_wake_event = 0;
+#if ORVO_WITH_X11
+    Display* m_grab_display = nullptr;  // SDL's connection while this backend holds a pointer grab
+#endif
     std::unique_ptr<std::FILE, TraceFileCloser> m_trace;  // ORVO_PRESENT_TRACE, null when unset
 };
 
@@ -632,6 +687,8 @@ class SdlBackend final : public Backend {
 
 std::unique_ptr<Backend> MakeSdl() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");  // a click on an inactive window is a click
+    // No capture of SDL's own at a press: it would grab the keyboard-focus window, not the pressed one.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     // The plain X11 framebuffer: a GL-backed one would recreate each window (losing its shape) and
     // costs more than it gives for copying finished pixels.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

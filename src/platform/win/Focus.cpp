@@ -64,12 +64,14 @@ void ActivateWindow(const WindowPtr& w, UINT how) {
     const HWND hwnd = w->hwnd;
     BringToTop(w);
     if (q.active == hwnd) {
+        KeepOwnedAbove(hwnd);
         if (q.focus != hwnd) SetFocusInternal(q, hwnd);
         return;
     }
     const HWND old = q.active;
     q.active = hwnd;
     if (!FromDesktop()) Backend().Raise(hwnd, true);
+    KeepOwnedAbove(hwnd);
     if (WindowPtr o = Find(old)) CallProc(o, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hwnd));
     if (!w->alive.load() || q.active != hwnd) return;
     CallProc(w, WM_ACTIVATE, MAKEWPARAM(static_cast<int>(how), w->minimized ? 1 : 0), reinterpret_cast<LPARAM>(old));
@@ -115,7 +117,7 @@ void ReleaseCaptureInternal(ThreadQueue& q) {
         over = WindowFromPointLocked(s.pointer, nullptr);
         s.mouse_window = over;
     }
-    Backend().SetMouseCapture(false);
+    Backend().SetMouseCapture(old, false);
     WindowPtr w = Find(old);
     if (w) CallProc(w, WM_CAPTURECHANGED, 0, 0);
     // A leave held back while the capture was on is posted now if the pointer is outside.
@@ -261,7 +263,7 @@ HWND SetCapture(HWND hwnd) {
         std::lock_guard lock(s.mutex);
         s.capture = hwnd;
     }
-    Backend().SetMouseCapture(true);
+    Backend().SetMouseCapture(hwnd, true);
     if (old && old != hwnd) {
         if (WindowPtr o = Find(old)) CallProc(o, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(hwnd));
     }

@@ -220,13 +220,23 @@ void DeliverEvent(const Event& e) {
             DeliverMouse(e);
             break;
         case Event::Type::MouseLeftAll: {
+            // The desktop also reports a leave when a grab or a raise moves its idea of the pointer's
+            // window: the window under the live pointer decides, and a leave goes out only when the
+            // pointer is really outside the window it was over.
+            POINT live{};
+            const bool known = orvo::display::IsDisplayThread() && Backend().GetPointer(&live);
             HWND capture;
+            HWND over = nullptr;
             {
                 State& s = GetState();
                 std::lock_guard lock(s.mutex);
                 capture = s.capture;
+                if (known) {
+                    s.pointer = live;
+                    over = WindowFromPointLocked(live, nullptr);
+                }
             }
-            if (!capture) UpdateMouseWindow(nullptr);
+            if (!capture) UpdateMouseWindow(over);
             break;
         }
         case Event::Type::Key:

@@ -354,6 +354,7 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
         ++cls->window_count;
     }
     Backend().CreateWindow(hwnd, InfoOf(*w));
+    if (w->owner) Backend().SetOwner(hwnd, w->owner);
     RegisterRemoteWindow(*w);
 
     const std::u16string class_text = cls->name;

@@ -65,7 +65,11 @@ LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
             return old;
         case GWLP_HWNDPARENT:
             old = reinterpret_cast<LONG_PTR>(w->owner);
-            w->owner = reinterpret_cast<HWND>(value);
+            // An owner that is not a window of this process (or is the window itself) is none.
+            w->owner = reinterpret_cast<HWND>(value) != hwnd && Find(reinterpret_cast<HWND>(value))
+                           ? reinterpret_cast<HWND>(value)
+                           : nullptr;
+            Backend().SetOwner(hwnd, w->owner);
             return old;
         case GWL_STYLE: {
             old = static_cast<LONG>(w->style);

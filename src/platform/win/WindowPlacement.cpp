@@ -14,7 +14,50 @@
 using namespace orvo::win;
 namespace display = orvo::display;
 
+namespace {
+
+// True when `w` is owned by `owner`, directly or through owners of owners (State::mutex held). A chain
+// longer than any the programs make (or a loop) ends the walk.
+bool IsOwnedByLocked(const Window& w, HWND owner) {
+    constexpr int kLongestChain = 8;
+    HWND up = w.owner;
+    for (int depth = 0; up && depth < kLongestChain; ++depth) {
+        if (up == owner) return true;
+        WindowPtr next = FindLocked(up);
+        up = next ? next->owner : nullptr;
+    }
+    return false;
+}
+
+}  // namespace
+
 namespace orvo::win {
+
+void KeepOwnedAbove(HWND owner) {
+    std::vector<HWND> raise;  // bottom-most first
+    {
+        State& s = GetState();
+        std::lock_guard lock(s.mutex);
+        WindowPtr o = FindLocked(owner);
+        if (!o) return;
+        const bool owner_topmost = (o->ex_style & WS_EX_TOPMOST) != 0;
+        std::vector<HWND> owned;  // top-most first
+        std::vector<HWND> moved;
+        for (HWND h : s.z_order) {
+            WindowPtr w = FindLocked(h);
+            if (!w || w->destroying || !(w->style & WS_VISIBLE) || !IsOwnedByLocked(*w, owner)) continue;
+            owned.push_back(h);
+            // A topmost owned window is above a normal owner already.
+            if (((w->ex_style & WS_EX_TOPMOST) != 0) == owner_topmost) moved.push_back(h);
+        }
+        if (owned.empty()) return;
+        for (HWND h : moved) RemoveFromZ(s, h);
+        auto at = std::find(s.z_order.begin(), s.z_order.end(), owner);
+        s.z_order.insert(at, moved.begin(), moved.end());
+        raise.assign(owned.rbegin(), owned.rend());
+    }
+    for (HWND h : raise) Backend().Raise(h, false);
+}
 
 BOOL SetWindowPosInternal(const WindowPtr& w, HWND after, int x, int y, int cx, int cy, UINT flags) {
     const RECT old = w->rect;
@@ -78,6 +121,7 @@ BOOL SetWindowPosInternal(const WindowPtr& w, HWND after, int x, int y, int cx, 
         if (topmost_changed) Backend().SetTopmost(w->hwnd, (w->ex_style & WS_EX_TOPMOST) != 0);
         if (lower) Backend().Lower(w->hwnd);
         if (raise) Backend().Raise(w->hwnd, false);
+        if (!lower) KeepOwnedAbove(w->hwnd);
     }
 
     if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {

@@ -1,5 +1,8 @@
 #include "WinTestSupport.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace orvo::wintest {
 namespace {
 
@@ -138,6 +141,52 @@ TEST_F(WindowTest, TopmostAndBottomChangeFlagsAndZOrderWithoutMovingOrActivating
     SetWindowPos(b, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     EXPECT_EQ(ZOrder().back(), b);
     EXPECT_EQ(GetActiveWindow(), a);  // SetWindowPos with flags 0 on `a` activated it
+}
+
+TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwnerWhateverRaisesIt) {
+    HWND owner = MakeShown();
+    HWND other = MakeShown();
+    HWND owned = CreateWindowExW(0, kDblClass, u"", WS_POPUP, 120, 120, 100, 80, owner, nullptr, nullptr, nullptr);
+    m_windows.push_back(owned);
+    HWND grand = CreateWindowExW(0, kDblClass, u"", WS_POPUP, 130, 130, 50, 40, nullptr, nullptr, nullptr, nullptr);
+    m_windows.push_back(grand);
+    SetWindowLongPtrW(grand, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owned));
+    ShowWindow(owned, SW_SHOW);
+    ShowWindow(grand, SW_SHOW);
+    SetFocus(other);  // the unrelated window on top
+    const auto above = [](HWND a, HWND b) {
+        const std::vector<HWND> z = ZOrder();
+        return std::find(z.begin(), z.end(), a) < std::find(z.begin(), z.end(), b);
+    };
+    struct Raise {
+        const char* name;
+        std::function<void(HWND)> raise;
+    };
+    const Raise raises[] = {
+        {"activation", [](HWND h) { SetActiveWindow(h); }},
+        {"click", [](HWND h) { Click(h, 5, 5); PumpMessages(); }},
+        {"bring to top", [](HWND h) { BringWindowToTop(h); }},
+        {"activation while active", [](HWND h) { SetActiveWindow(h); }},
+    };
+    for (const Raise& r : raises) {
+        SCOPED_TRACE(r.name);
+        BringWindowToTop(other);
+        r.raise(owner);
+        EXPECT_TRUE(above(grand, owned));
+        EXPECT_TRUE(above(owned, owner));
+        EXPECT_TRUE(above(owner, other));
+    }
+    // A window that names itself or a destroyed window as its owner has none.
+    HWND gone = Make();
+    DestroyWindow(gone);
+    SetWindowLongPtrW(other, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(gone));
+    EXPECT_EQ(GetWindow(other, GW_OWNER), nullptr);
+    SetWindowLongPtrW(other, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(other));
+    EXPECT_EQ(GetWindow(other, GW_OWNER), nullptr);
+    // The owner's destruction takes its owned windows with it.
+    DestroyWindow(owner);
+    EXPECT_FALSE(IsWindow(owned));
+    EXPECT_FALSE(IsWindow(grand));
 }
 
 TEST_F(WindowTest, MaximiseFillsTheWorkAreaInsideTheCallAndRestoreComesBack) {

@@ -307,6 +307,10 @@ void KillWindowTimers(ThreadQueue& queue, HWND hwnd);
 // quiet: no messages (the owner thread is ending).
 void DestroyWindowInternal(const WindowPtr& window, bool quiet);
 BOOL SetWindowPosInternal(const WindowPtr& window, HWND after, int x, int y, int cx, int cy, UINT flags);
+// Owned windows stay above their owner: the visible windows that `owner` owns (and the ones they own)
+// move to just above it in the z-order, keeping their order among themselves, and are raised on the
+// screen after it (no window manager keeps that order otherwise). Call after the owner was raised.
+void KeepOwnedAbove(HWND owner);
 // The topmost window under a screen point (State::mutex held), honouring shapes and transparency.
 HWND WindowFromPointLocked(POINT pt, HWND prefer);
 display::ScreenGeometry ScreenGeometryNow();
