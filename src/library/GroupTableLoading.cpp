@@ -28,7 +28,7 @@ std::vector<std::uint8_t> ReadArtistCover(const std::string& artist) {
     if (!PathFileExistsA(path.c_str())) return {};
     const auto stored = orvo::file::ReadWholeFile(path);
     if (!stored) {
-        OrvoLog("library", "cannot read the artist picture %s", path.c_str());
+        OrvoLog("library", "cannot read the artist picture %s", orvo::path::ToNativePath(path).c_str());
         return {};
     }
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(stored->data());

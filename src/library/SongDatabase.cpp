@@ -42,7 +42,7 @@ std::string SongDatabaseKey() {
 bool OpenSongDatabase() {
     const std::string path = SongDatabasePath();
     if (!SongDatabase.Open(path, true, SongDatabaseKey(), true, true, SqliteLibraryPath())) {
-        OrvoLog("db", "cannot open %s with %s: %s", path.c_str(), SqliteLibraryPath().c_str(),
+        OrvoLog("db", "cannot open %s with %s: %s", orvo::path::ToNativePath(path).c_str(), orvo::path::ToNativePath(SqliteLibraryPath()).c_str(),
                 SongDatabase.Handle() ? SongDatabase.ErrorMessage().c_str() : "no connection");
         return false;
     }
@@ -50,7 +50,7 @@ bool OpenSongDatabase() {
     if (LogEnabled()) {
         const SqliteDatabase::Statement probe = SongDatabase.Prepare("select count(*) from sqlite_master");
         if (!probe) {
-            OrvoLog("db", "%s cannot be read (wrong key, or not a database): %s", path.c_str(),
+            OrvoLog("db", "%s cannot be read (wrong key, or not a database): %s", orvo::path::ToNativePath(path).c_str(),
                     SongDatabase.ErrorMessage().c_str());
         } else {
             (void)SongDatabase.Finalize(probe);

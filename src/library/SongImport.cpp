@@ -121,7 +121,7 @@ SongDuration MeasureSongDuration(const std::string& path) {
     const double seconds = audio.BytesToSeconds ? audio.BytesToSeconds(channel, bytes) : -1.0;
     if (audio.FreeChannel) audio.FreeChannel(channel);
     const bool measured = channel != 0 && bytes != static_cast<QWORD>(-1) && seconds >= 0 && std::isfinite(seconds);
-    if (!measured) OrvoLog("library", "cannot measure the length of %s", path.c_str());
+    if (!measured) OrvoLog("library", "cannot measure the length of %s", orvo::path::ToNativePath(path).c_str());
     // Truncated toward zero, as the engine's error value -1 is.
     const std::int64_t whole = measured ? static_cast<std::int64_t>(seconds) : -1;
     return SongDuration{FormatSongDuration(whole), measured};
@@ -297,7 +297,7 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
             HandlePendingMessages();
             if (!NamesSongFileExactly(path)) {
                 OrvoLog("library", "import: leaving out %s, a name our paths cannot carry or no regular file",
-                        orvo::cp::AnsiToUtf8(path).c_str());
+                        orvo::path::ToNativePath(path).c_str());
                 ++skipped;
                 continue;
             }

@@ -34,7 +34,9 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
 // The file's bytes, or nullopt when it cannot be read or is larger than the cap (logged).
 std::optional<std::string> ReadBounded(const std::string& path, std::size_t cap, const char* what) {
     auto bytes = orvo::file::ReadWholeFile(path, cap);
-    if (!bytes) OrvoLog("cover", "%s %s not read (unreadable, or over %zu bytes)", what, path.c_str(), cap);
+    if (!bytes) {
+        OrvoLog("cover", "%s %s not read (unreadable, or over %zu bytes)", what, orvo::path::ToNativePath(path).c_str(), cap);
+    }
     return bytes;
 }
 
@@ -82,12 +84,12 @@ orvo::Bytes CachedPicture(const std::string& path) {
     if (!stored) return {};
     orvo::Bytes picture = orvo::skin::UnswapMarkedBytes(AsBytes(*stored));
     if (picture.empty()) {
-        OrvoLog("cover", "cover file %s does not unswap", path.c_str());
+        OrvoLog("cover", "cover file %s does not unswap", orvo::path::ToNativePath(path).c_str());
         return {};
     }
     GdipBitmap probe;
     if (!probe.FromStream(picture) || !probe.Bitmap()) {
-        OrvoLog("cover", "cover file %s holds no picture", path.c_str());
+        OrvoLog("cover", "cover file %s holds no picture", orvo::path::ToNativePath(path).c_str());
         return {};
     }
     return picture;

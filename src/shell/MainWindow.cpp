@@ -283,7 +283,9 @@ bool CreateMainWindowControls() {
     const std::string background_path = orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";
     const std::optional<std::string> read = orvo::file::ReadWholeFile(background_path);
     const orvo::Bytes background = read ? orvo::Bytes(read->begin(), read->end()) : orvo::Bytes();
-    if (background.empty()) OrvoLog("shell", "the window background %s is missing or empty", background_path.c_str());
+    if (background.empty()) {
+        OrvoLog("shell", "the window background %s is missing or empty", orvo::path::ToNativePath(background_path).c_str());
+    }
     const orvo::Bytes icon = GetSkinFile("\\icons\\icon_32.ico");
     SkinWindowOptions options;
     options.title_text = NewWideText(TitleTexts[2]);

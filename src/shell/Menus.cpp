@@ -111,7 +111,7 @@ void DeleteLyricsFile(const std::string& path, const char* done_text) {
             deleted = true;
             continue;
         }
-        OrvoLog("menus", "cannot delete the lyrics file %s (error %u)", orvo::cp::AnsiToUtf8(match).c_str(),
+        OrvoLog("menus", "cannot delete the lyrics file %s (error %u)", orvo::path::ToNativePath(match).c_str(),
                 static_cast<unsigned>(GetLastError()));
         ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除歌词文件失败：") + match, 3);
     }

@@ -132,7 +132,7 @@ void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source
     const std::string table = RowText(source, index, "bm");
     const std::int32_t id = RowValue(source, index, "id");
     if (ChannelHandle == 0) {
-        OrvoLog("shell", "the song %s does not open", orvo::cp::AnsiToUtf8(song).c_str());
+        OrvoLog("shell", "the song %s does not open", orvo::path::ToNativePath(song).c_str());
         ++s_failed_opens;
         if (source == kSourceSongList) SongListView.MarkError(index, table, id);
         else MainPlayQueue.MarkError(index, table, id);
@@ -326,7 +326,7 @@ void InitAudio() {
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if (!MainAudioEngine.LoadPlugin(folder + "\\Plugins\\" + found.cFileName))
-                OrvoLog("shell", "codec plug-in %s does not load", found.cFileName);
+                OrvoLog("shell", "codec plug-in %s does not load", orvo::cp::AnsiToUtf8(found.cFileName).c_str());
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }

@@ -193,7 +193,8 @@ void BuildMainWindow() {
         const orvo::Bytes bytes = GetSkinFile("\\skn\\by.jpg");
         if (!orvo::file::WriteWholeFile(background, std::string_view(reinterpret_cast<const char*>(bytes.data()),
                                                                      bytes.size()))) {
-            OrvoLog("startup", "cannot write %s (error %u)", background.c_str(), static_cast<unsigned>(GetLastError()));
+            OrvoLog("startup", "cannot write %s (error %u)", orvo::path::ToNativePath(background).c_str(),
+                    static_cast<unsigned>(GetLastError()));
         }
     }
     (void)CreateMainWindowControls();
@@ -211,7 +212,7 @@ bool StartCompanion() {
     // another program when the folder holds a blank.
     if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                         folder.c_str(), &startup, &process)) {
-        OrvoLog("startup", "cannot start the companion %s (error %u); running without it", program.c_str(),
+        OrvoLog("startup", "cannot start the companion %s (error %u); running without it", orvo::path::ToNativePath(program).c_str(),
                 static_cast<unsigned>(GetLastError()));
         return false;
     }

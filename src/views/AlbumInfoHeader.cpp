@@ -43,19 +43,19 @@ GpBitmap* CachedCover(std::string_view singer) {
     if (!PathFileExistsA(path.c_str())) return nullptr;
     const std::optional<std::string> stored = orvo::file::ReadWholeFile(path, kHeaderCoverLimit);
     if (!stored) {
-        OrvoLog("views", "header cover %s unreadable or larger than %zu bytes", orvo::cp::AnsiToUtf8(path).c_str(),
+        OrvoLog("views", "header cover %s unreadable or larger than %zu bytes", orvo::path::ToNativePath(path).c_str(),
                 kHeaderCoverLimit);
         return nullptr;
     }
     const orvo::Bytes picture = orvo::skin::UnswapMarkedBytes(
         std::span(reinterpret_cast<const std::uint8_t*>(stored->data()), stored->size()));
     if (picture.empty()) {
-        OrvoLog("views", "header cover %s is not a swapped picture", orvo::cp::AnsiToUtf8(path).c_str());
+        OrvoLog("views", "header cover %s is not a swapped picture", orvo::path::ToNativePath(path).c_str());
         return nullptr;
     }
     GpBitmap* cover = BytesToBitmap(picture);
     if (!cover) {
-        OrvoLog("views", "header cover %s does not decode", orvo::cp::AnsiToUtf8(path).c_str());
+        OrvoLog("views", "header cover %s does not decode", orvo::path::ToNativePath(path).c_str());
         return nullptr;
     }
     GdipDisposeImage(cover);

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <span>
 
 #include "ShellTestSupport.h"
 #include "framework/SkinArchive.h"
 #include "framework/SkinResources.h"
 #include "library/SongDatabase.h"
+#include "library/SongImport.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
@@ -71,6 +73,38 @@ TEST_F(DiagnosticsLogTest, ADamagedSkinArchiveLeavesOneLineSayingWhere) {
     EXPECT_EQ(SkinResources.archiveState, SkinArchiveState::kIntact);
     EXPECT_EQ(LogText(), "");
     DisposeBuiltinSkinImages();
+}
+
+// Lines about files name them as the system does: UTF-8 with "/", whatever the installation's
+// folder is called, so that a terminal shows them and grep reads the log as text.
+TEST_F(DiagnosticsLogTest, PathsAreWrittenInTheirNativeFormInUtf8) {
+    TestInstallation installation("音乐 播放器");
+    const std::string folder = orvo::cp::Utf8ToAnsi(installation.folder());
+    orvo::path::SetProgramFolder(folder);
+    std::filesystem::create_directories(installation.Path("Bin/List/data_music.db"));  // no database can be made
+    installation.temp().Write("歌曲.mp3", "not a song");
+    struct Case {
+        const char* area;
+        std::function<void()> fail;
+        std::string named;  // native
+    };
+    const Case cases[] = {
+        {"skin", [&] { (void)SkinArchive().LoadFile(folder + orvo::cp::Utf8ToAnsi("\\Bin\\res\\皮肤.skn")); },
+         installation.Path("Bin/res/皮肤.skn")},
+        {"db", [] { (void)orvo::library::OpenSongDatabase(); }, installation.Path("Bin/List/data_music.db")},
+        {"library", [&] { (void)MeasureSongDuration(orvo::cp::Utf8ToAnsi(installation.temp() / "歌曲.mp3")); },
+         installation.temp() / "歌曲.mp3"},
+    };
+    for (const Case& c : cases) {
+        m_installation.temp().Write("orvo.log", "");
+        c.fail();
+        (void)SongDatabase.Close();
+        const std::string log = LogText();
+        EXPECT_EQ(orvo::cp::WideToUtf8(orvo::cp::Utf8ToWide(log)), log) << c.area << ": valid UTF-8";
+        EXPECT_NE(log.find(std::string(c.area) + ": "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.named), std::string::npos) << c.area << ": " << log;
+        EXPECT_EQ(log.find('\\'), std::string::npos) << c.area << ": " << log;
+    }
 }
 
 TEST_F(DiagnosticsLogTest, WrongDatabaseKeyLeavesItsLineWithoutTheKey) {

@@ -13,6 +13,7 @@
 #include "library/tags/WmaTags.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
 
 namespace orvo::tags {
 
@@ -196,8 +197,8 @@ bool ReadTags(std::string_view path, TagInfo& info, TagBytes& picture, bool want
         if (auto file = FileSource::Open(path)) {
             ReadWithReader(reader, *file, fresh, want_picture ? &picture : nullptr);
         } else {
-            const std::string text(path);
-            OrvoLog("tags", "cannot open %s (error %u)", text.c_str(), static_cast<unsigned>(GetLastError()));
+            OrvoLog("tags", "cannot open %s (error %u)", orvo::path::ToNativePath(path).c_str(),
+                    static_cast<unsigned>(GetLastError()));
         }
     }
     info = std::move(fresh);

@@ -14,7 +14,8 @@ namespace orvo {
 bool LogEnabled();
 
 // printf-style; the area is a short lower-case word ("skin", "settings", "db", "tags", "audio").
-// Texts in the ANSI code page are written as they are; pass UTF-8 where you have it.
+// The log is UTF-8 throughout: pass paths as orvo::path::ToNativePath gives them and other texts
+// in the ANSI code page through orvo::cp::AnsiToUtf8; nothing converts them here.
 void OrvoLog(const char* area, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Tests: send the lines to a file from now on ("" turns the log off again), whatever ORVO_LOG says.

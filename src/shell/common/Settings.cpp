@@ -30,7 +30,7 @@ std::string_view SkipLowBytes(std::string_view text) {
 
 void NoteWriteFailure(const std::string& path) {
     if (s_write_failure_logged.exchange(true)) return;
-    OrvoLog("settings", "cannot write %s (error %u); changed settings are lost", path.c_str(),
+    OrvoLog("settings", "cannot write %s (error %u); changed settings are lost", orvo::path::ToNativePath(path).c_str(),
             static_cast<unsigned>(GetLastError()));
 }
 
@@ -66,7 +66,7 @@ std::string ReadSetting(std::string_view section, std::string_view key) {
     std::string value(buffer.data(), length);
     if (length == 0 && GetLastError() == ERROR_FILE_NOT_FOUND && !s_missing_file_logged.load() &&
         !PathFileExistsA(path.c_str()) && !s_missing_file_logged.exchange(true)) {
-        OrvoLog("settings", "%s is missing: every setting reads empty", path.c_str());
+        OrvoLog("settings", "%s is missing: every setting reads empty", orvo::path::ToNativePath(path).c_str());
     }
     return value;
 }
@@ -98,7 +98,8 @@ void CompleteDefaultSettings() {
     if (!added) {
         NoteWriteFailure(path);
     } else if (existed && *added > 0) {
-        OrvoLog("settings", "%s lacked %zu of the %zu default keys; they were added with their defaults", path.c_str(),
+        OrvoLog("settings", "%s lacked %zu of the %zu default keys; they were added with their defaults",
+                orvo::path::ToNativePath(path).c_str(),
                 *added, entries.size());
     }
 }
