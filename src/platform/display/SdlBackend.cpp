@@ -20,6 +20,7 @@
 #include "platform/display/Backend.h"
 #include "platform/display/SdlKeys.h"
 #include "platform/kernel/Log.h"
+#include "platform/kernel/SessionBusAddress.h"
 #include "platform/win/MessageBox.h"
 
 #if ORVO_WITH_X11
@@ -700,6 +701,8 @@ std::unique_ptr<Backend> MakeSdl() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SIGINT and SIGTERM keep ending the process: SDL would turn them into a quit event no window reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // SDL's start uses the session bus without a bound: a bus that cannot serve is turned off first.
+    orvo::kernel::SettleSessionBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
     SDL_StopTextInput();  // started while a window of the program has the keyboard focus
     return std::make_unique<SdlBackend>();

@@ -1,6 +1,10 @@
 // The tray item as a desktop host sees it, its balloons as a notification server sees them, and
 // the in-memory state without a bus.
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +17,8 @@
 #include "platform/shell/ShellApi.h"
 #include "platform/win/User.h"
 #include "tests/platform/shell/ShellTestEnv.h"
+
+extern char** environ;
 
 namespace {
 
@@ -248,22 +254,53 @@ TEST_F(Tray, WrongSizesAndOtherMessagesAreRefused) {
     EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, nullptr));
 }
 
-// Runs last in this file's order of declaration is not guaranteed: it restores the bus itself.
+// A bus daemon of the test's own on `socket`, stopped once it listens: it accepts connections and
+// never answers. The process id, or -1.
+pid_t StartStoppedBusDaemon(const std::string& socket) {
+    const std::string address = "--address=unix:path=" + socket;
+    const char* argv[] = {"dbus-daemon", "--session", "--nofork", address.c_str(), nullptr};
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "dbus-daemon", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
+    struct stat st {};
+    if (!Desktop().WaitFor([&] { return ::stat(socket.c_str(), &st) == 0; })) return pid;
+    ::kill(pid, SIGSTOP);
+    return pid;
+}
+
+// Without a bus, and with a bus whose daemon never answers: the add fails within the connection's
+// bound (2 s), the state is kept, balloons go to stderr. Restores the bus itself.
 TEST_F(Tray, WithoutABusTheStateIsKeptAndNothingHangs) {
     const std::string address = Desktop().Address();
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/tmp/orvo-no-such-bus-socket", 1);
-    orvo::testing::ReconnectSessionBus();
-    NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
-    EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &nid));
-    const auto icons = orvo::testing::TrayIcons();
-    ASSERT_EQ(icons.size(), 1u);
-    EXPECT_EQ(icons[0].tip, "Orvo player");
-    EXPECT_EQ(icons[0].callback_message, kCallback);
-    EXPECT_FALSE(icons[0].exported);
-    ::testing::internal::CaptureStderr();
-    EXPECT_FALSE(Balloon("OK！", "已经删除歌曲目录的歌词文件...", NIIF_INFO));
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("OK！"), std::string::npos);
-    EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &nid)) << "the add failed";
+    for (const bool stopped_daemon : {false, true}) {
+        SCOPED_TRACE(stopped_daemon ? "stopped daemon" : "no bus");
+        orvo::testing::ResetShellServices();
+        const std::string socket = TempFolder() + "/bus";
+        struct Daemon {
+            pid_t pid;
+            ~Daemon() {
+                if (pid <= 0) return;
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        } daemon{stopped_daemon ? StartStoppedBusDaemon(socket) : -1};
+        if (stopped_daemon) {
+            ASSERT_GT(daemon.pid, 0);
+        }
+        const std::string bus = stopped_daemon ? "unix:path=" + socket : "unix:path=/tmp/orvo-no-such-bus-socket";
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        orvo::testing::ReconnectSessionBus();
+        NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
+        EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, &nid));
+        const auto icons = orvo::testing::TrayIcons();
+        ASSERT_EQ(icons.size(), 1u);
+        EXPECT_EQ(icons[0].tip, "Orvo player");
+        EXPECT_EQ(icons[0].callback_message, kCallback);
+        EXPECT_FALSE(icons[0].exported);
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(Balloon("OK！", "已经删除歌曲目录的歌词文件...", NIIF_INFO));
+        EXPECT_NE(::testing::internal::GetCapturedStderr().find("OK！"), std::string::npos);
+        EXPECT_FALSE(Shell_NotifyIconA(NIM_DELETE, &nid)) << "the add failed";
+    }
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     orvo::testing::ReconnectSessionBus();
 }

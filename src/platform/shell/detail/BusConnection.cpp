@@ -35,6 +35,37 @@ void GuardForks() {
     std::call_once(registered, [] { ::pthread_atfork(BeforeFork, AfterFork, AfterFork); });
 }
 
+constexpr int kRegisterWaitMs = 2000;
+
+// Hello, waited for at most kRegisterWaitMs: dbus_bus_register waits without a bound while the daemon
+// has not answered the authentication (a stopped daemon would hold the caller for ever). Messages
+// that come before the answer are dropped (no handler is there yet). False when none came.
+bool Register(DBusConnection* connection) {
+    DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
+    DBusPendingCall* pending = nullptr;
+    const bool sent = hello && dbus_connection_send_with_reply(connection, hello, &pending, kRegisterWaitMs) && pending;
+    if (hello) dbus_message_unref(hello);
+    if (!sent) return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRegisterWaitMs);
+    while (!dbus_pending_call_get_completed(pending)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || !dbus_connection_read_write_dispatch(connection, static_cast<int>(left.count())))
+            break;
+    }
+    bool registered = false;
+    if (!dbus_pending_call_get_completed(pending)) {
+        dbus_pending_call_cancel(pending);
+    } else if (DBusMessage* reply = dbus_pending_call_steal_reply(pending)) {
+        const char* name = nullptr;
+        registered = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+                     dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) && name &&
+                     dbus_bus_set_unique_name(connection, name);
+        dbus_message_unref(reply);
+    }
+    dbus_pending_call_unref(pending);
+    return registered;
+}
+
 }  // namespace
 
 BusConnection::~BusConnection() {
@@ -56,9 +87,8 @@ bool BusConnection::Open(const std::string& address) {
         return false;
     }
     dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    if (!dbus_bus_register(connection, &error)) {
-        OrvoLog("shell", "session bus %s: %s", address.c_str(), error.message ? error.message : "no hello");
-        dbus_error_free(&error);
+    if (!Register(connection)) {
+        OrvoLog("shell", "session bus %s: no answer to Hello within %d ms", address.c_str(), kRegisterWaitMs);
         dbus_connection_close(connection);
         dbus_connection_unref(connection);
         return false;

@@ -1,14 +1,14 @@
 #include "platform/shell/detail/SessionBus.h"
-#include "platform/shell/detail/ShellHooks.h"
-
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#include "platform/kernel/SessionBusAddress.h"
+#include "platform/shell/detail/ShellHooks.h"
 
 namespace orvo::shell {
 namespace {
@@ -18,17 +18,10 @@ std::unique_ptr<BusConnection> s_bus;
 std::vector<std::function<void(BusConnection&)>> s_setups;
 std::chrono::steady_clock::time_point s_last_try{};
 std::string s_last_address;
+// Failed tries in a row at s_last_address: each doubles the time before the next (1 s up to 64 s),
+// so that a bus whose daemon does not answer costs the caller its bound only now and then.
+int s_failures = 0;
 pid_t s_owner_pid = 0;  // the process that opened s_bus (a forked child must not use its copy)
-
-std::string SessionAddress() {
-    if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
-        const std::string socket = std::string(runtime) + "/bus";
-        struct stat st{};
-        if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return "unix:path=" + socket;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -43,15 +36,22 @@ BusConnection* SessionBus() {
             s_last_address.clear();
         }
         if (s_bus && s_bus->IsConnected()) return s_bus.get();
-        const std::string address = SessionAddress();
+        const std::string address = orvo::kernel::SessionBusAddress();
         const auto now = std::chrono::steady_clock::now();
-        if (address == s_last_address && now - s_last_try < std::chrono::seconds(1)) return nullptr;
+        if (address != s_last_address) s_failures = 0;
+        if (address == s_last_address && now - s_last_try < std::chrono::seconds(1 << std::min(s_failures, 6))) {
+            return nullptr;
+        }
         s_last_try = now;
         s_last_address = address;
         if (s_bus) s_bus->Close();
         if (!s_bus) s_bus = std::make_unique<BusConnection>();
         s_owner_pid = ::getpid();
-        if (!s_bus->Open(address)) return nullptr;
+        if (!s_bus->Open(address)) {
+            ++s_failures;
+            return nullptr;
+        }
+        s_failures = 0;
         opened = s_bus.get();
         setups = s_setups;
     }
@@ -75,6 +75,7 @@ void CloseSessionBus() {
     if (s_bus) s_bus->Close();
     s_last_address.clear();
     s_last_try = {};
+    s_failures = 0;
 }
 
 void ReconnectSessionBus() {

@@ -1,8 +1,9 @@
 #pragma once
 // The layer's one private connection to the session bus, opened on the first use of a service that
-// needs it: DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus when that socket exists; never an
-// autolaunched bus. A bus that went away is tried again at the next use (at most once a second), and
-// every service's set-up runs again on the new connection.
+// needs it: DBUS_SESSION_BUS_ADDRESS, else $XDG_RUNTIME_DIR/bus when that socket exists (see
+// platform/kernel/SessionBusAddress.h); never an autolaunched bus. A bus that went away is tried
+// again at a later use (a second after the last try, twice as long after each failed one, up to 64 s),
+// and every service's set-up runs again on the new connection.
 // Threads: any. s_mutex (SessionBus.cpp) guards the connection object; calls on the connection
 // itself are libdbus's to lock.
 
