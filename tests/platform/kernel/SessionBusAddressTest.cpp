@@ -1,0 +1,144 @@
+// The one check of the session bus before SDL starts, each case in a child process of its own (the
+// check runs once per process): a bus that answers is left as it is, whichever way it is found; a
+// missing address, an autolaunch address and a stopped daemon turn the bus off with one log line;
+// a bus that the starting program turned off stays off without another line.
+
+#include "platform/kernel/SessionBusAddress.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/kernel/Log.h"
+#include "TempFolder.h"
+
+extern char** environ;
+
+namespace {
+
+using orvo::testing::TempFolder;
+
+// The process's state letter from /proc ('T' stopped), 0 when it is gone.
+char ProcessState(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t name_end = stat.rfind(')');
+    return name_end == std::string::npos || name_end + 2 >= stat.size() ? 0 : stat[name_end + 2];
+}
+
+// A bus daemon of the test's own listening on `socket` (none for an empty one), stopped when asked;
+// killed at the end.
+class BusDaemon {
+  public:
+    BusDaemon(const std::string& socket, bool stopped) {
+        if (socket.empty()) return;
+        const std::string address = "--address=unix:path=" + socket;
+        const char* argv[] = {"dbus-daemon", "--session", "--nofork", address.c_str(), nullptr};
+        if (::posix_spawnp(&m_pid, "dbus-daemon", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+            m_pid = -1;
+            return;
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        struct stat st {};
+        while (::stat(socket.c_str(), &st) != 0 && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (!stopped) return;
+        ::kill(m_pid, SIGSTOP);
+        while (ProcessState(m_pid) != 'T' && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~BusDaemon() {
+        if (m_pid <= 0) return;
+        ::kill(m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+    }
+    bool Started() const { return m_pid > 0; }
+
+  private:
+    pid_t m_pid = -1;
+};
+
+enum class Bus { Answers, Stopped, None };
+enum class Found { ByVariable, ByRuntimeFolder };
+
+struct Case {
+    const char* name;
+    Bus bus;
+    Found found;
+    const char* variable;  // DBUS_SESSION_BUS_ADDRESS as set, nullptr for the daemon's own address
+    bool turned_off;       // DBUS_SESSION_BUS_ADDRESS becomes "disabled:" and SessionBusAddress() empty
+    const char* log_part;  // the one line's words, nullptr for no line
+};
+
+TEST(SessionBusAddress, ABusThatCannotServeIsTurnedOffOnceBeforeAnyLibraryUsesIt) {
+    const Case cases[] = {
+        {"answers, by variable", Bus::Answers, Found::ByVariable, nullptr, false, nullptr},
+        {"answers, in the runtime folder", Bus::Answers, Found::ByRuntimeFolder, nullptr, false, nullptr},
+        {"stopped, by variable", Bus::Stopped, Found::ByVariable, nullptr, true, "does not answer within 1 s"},
+        {"stopped, in the runtime folder", Bus::Stopped, Found::ByRuntimeFolder, nullptr, true,
+         "does not answer within 1 s"},
+        {"no address", Bus::None, Found::ByRuntimeFolder, nullptr, true, "no session bus address"},
+        {"autolaunch", Bus::None, Found::ByVariable, "autolaunch:", true, "would start a bus of its own"},
+        {"turned off by the starting program", Bus::None, Found::ByVariable, "disabled:", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string socket = folder / "bus";
+        BusDaemon daemon(c.bus == Bus::None ? "" : socket, c.bus == Bus::Stopped);
+        if (c.bus != Bus::None) {
+            ASSERT_TRUE(daemon.Started()) << "dbus-daemon did not start";
+        }
+        const std::string log = folder / "orvo.log";
+        const std::string result = folder / "result";
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+            if (c.found == Found::ByRuntimeFolder) {
+                ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            } else {
+                ::setenv("DBUS_SESSION_BUS_ADDRESS", c.variable ? c.variable : ("unix:path=" + socket).c_str(), 1);
+            }
+            orvo::SetLogTarget(log);
+            orvo::kernel::SettleSessionBus();
+            orvo::kernel::SettleSessionBus();  // once only
+            const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+            folder.Write("result", std::string(now ? now : "(unset)") + "\n" + orvo::kernel::SessionBusAddress());
+            ::_exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string got = folder.Read("result");
+        const std::string variable = got.substr(0, got.find('\n'));
+        const std::string address = got.substr(got.find('\n') + 1);
+        if (c.turned_off) {
+            EXPECT_EQ(variable, "disabled:");
+            EXPECT_EQ(address, "");
+        } else {
+            EXPECT_EQ(variable, c.found == Found::ByVariable ? "unix:path=" + socket : "(unset)");
+            EXPECT_EQ(address, "unix:path=" + socket);
+        }
+        const std::string logged = folder.Read("orvo.log");
+        if (c.log_part) {
+            EXPECT_NE(logged.find(c.log_part), std::string::npos) << logged;
+            EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one line: " << logged;
+        } else {
+            EXPECT_EQ(logged, "");
+        }
+    }
+}
+
+}  // namespace
