@@ -1,5 +1,6 @@
 // Every image reader of the layer on the same bytes: by content, and each reader directly (so that a
-// format's reader also sees data that starts with another magic), plus the icon-entry reader.
+// format's reader also sees data that starts with another magic), plus the icon-entry reader and the
+// header's claimed size.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace orvo::codec;
     Image image;
+    (void)ClaimedImageSize(data, size);
     DecodeImage(data, size, &image);
     DecodeBmp(data, size, &image);
     DecodeGif(data, size, &image);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "FrameworkTestEnv.h"
 #include "TestImages.h"
@@ -12,6 +15,7 @@
 #include "framework/ToolkitDefaults.h"
 #include "framework/WideChars.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
 
@@ -198,6 +202,66 @@ TEST_F(ToolkitTest, BytesToBitmapMakesAFreshArgbBitmap) {
     EXPECT_EQ(Width(blank), 100u);
     EXPECT_EQ(PixelOf(blank, 50, 50), 0u);
     GdipDisposeImage(blank);
+}
+
+// Pictures whose header claims more than 8192 pixels a side or 16 M pixels are refused from the
+// header, each with one log line; the bound's own edge still decodes.
+TEST_F(ToolkitTest, BytesToBitmapRefusesPicturesBeyondTheBoundFromTheirHeader) {
+    // A 64-byte GIF whose screen is 2599 x 11777 (122 MB of pixels) around a 1 x 1 frame.
+    const orvo::Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x27, 0x0A, 0x01, 0x2E, 0x80, 0, 0,  // screen, palette
+                             0, 0, 0, 0xFF, 0xFF, 0xFF,                                            // two colours
+                             0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0, 0x3B};
+    // JPEG: a start-of-frame segment claiming 4097 x 4097 (a pixel over 16 M) after an APP0.
+    const orvo::Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0x10, 0x01, 0x10, 0x01, 1, 1, 0x11, 0};
+    // BMP: 5000 x 4000 rows top-down (20 M pixels).
+    orvo::Bytes bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    bmp[14] = 40;
+    bmp[18] = 5000 & 0xFF, bmp[19] = 5000 >> 8;
+    const std::int32_t top_down = -4000;
+    for (int i = 0; i < 4; ++i) bmp[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(top_down) >> (8 * i));
+    bmp[26] = 1, bmp[28] = 24;
+    struct Case {
+        const char* what;
+        orvo::Bytes bytes;
+        const char* claim;  // in the log line; nullptr: decodes
+    };
+    const auto white = [](int, int) { return 0xFFFFFFFFu; };
+    const Case cases[] = {
+        {"GIF screen", gif, "2599 x 11777"},
+        {"JPEG frame", jpeg, "4097 x 4097"},
+        {"BMP", bmp, "5000 x 4000"},
+        {"PNG a pixel wider", orvo::test::MakePng(kMaxPictureSide + 1, 1, white), "8193 x 1"},
+        {"PNG at the side's bound", orvo::test::MakePng(kMaxPictureSide, 2, white), nullptr},
+    };
+    const std::string log = orvo::test::MakeTempFolder("picture-bound") + "/log.txt";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(log);
+        orvo::SetLogTarget(log);
+        GpBitmap* natural = BytesToBitmap(c.bytes);
+        GpBitmap* cover = BytesToBitmap(c.bytes, 105, 97);
+        orvo::SetLogTarget("");
+        ASSERT_NE(cover, nullptr);
+        EXPECT_EQ(Width(cover), 105u);
+        std::ifstream in(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        if (c.claim) {
+            EXPECT_EQ(natural, nullptr);
+            EXPECT_EQ(PixelOf(cover, 50, 50), 0u) << "a blank cover";
+            ASSERT_EQ(lines.size(), 2u) << "one line for each refusal";
+            EXPECT_NE(lines[0].find(c.claim), std::string::npos) << lines[0];
+        } else {
+            ASSERT_NE(natural, nullptr);
+            EXPECT_EQ(Width(natural), static_cast<UINT>(kMaxPictureSide));
+            EXPECT_EQ(PixelOf(cover, 50, 50), 0xFFFFFFFFu);
+            EXPECT_TRUE(lines.empty());
+        }
+        if (natural) GdipDisposeImage(natural);
+        GdipDisposeImage(cover);
+    }
 }
 
 TEST_F(ToolkitTest, ComboDropDownHidesOnFocusLossAndNeverCloses) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace orvo::codec {
@@ -37,6 +38,14 @@ bool SizeAllowed(int64_t width, int64_t height);
 
 // The format the bytes start with (PNG, JPEG, BMP, GIF, ICO/CUR magic), Unknown otherwise.
 ImageFormat DetectFormat(const uint8_t* data, size_t size);
+
+// The width and height (pixels) an image's header claims, read without decoding; nullopt for ICO,
+// unknown formats and headers too short to say. The pixels may still fail to decode.
+struct ClaimedSize {
+    int64_t width = 0;
+    int64_t height = 0;
+};
+std::optional<ClaimedSize> ClaimedImageSize(const uint8_t* data, size_t size);
 
 // Each returns false (leaving the image empty) for data it cannot decode.
 bool DecodeImage(const uint8_t* data, size_t size, Image* out);
