@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "controls/MenuPointer.h"
 #include "framework/Toolkit.h"
 #include "framework/ToolkitDefaults.h"
 #include "framework/WideChars.h"
@@ -89,6 +90,7 @@ void PopupMenu::CreateWindow() {
     options.native_title_only = true;
     options.veil_off = true;
     m_window.Create(options);
+    m_window.SetHandlers(std::nullopt, std::nullopt, MenuPointerHook);
     m_window.RepaintAll();
     m_items.clear();
     m_window_list.push_back(
@@ -191,6 +193,7 @@ void PopupMenu::PopupAt(std::int32_t number) {
     SetWindowPos(Hwnd(), HWND_TOPMOST, x, y, width, height, 0);
     ShowWindow(Hwnd(), SW_SHOW);
     ::SetFocus(Hwnd());
+    HoldPointerForMenu(Hwnd());
 }
 
 void PopupMenu::SetItemEventCallback(ControlEventCallback callback) {

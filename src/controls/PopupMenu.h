@@ -2,8 +2,9 @@
 // PopupMenu: a context menu in a small top-level SkinWindow of its own, whose rows are Buttons in the
 // menu styles (item, separator, greyed item). It measures its rows, stacks them with a 7-pixel
 // margin, sizes its window to fit and pops up at the pointer, inside the work area, topmost and with
-// the keyboard focus. It does not act on clicks and does not close itself: the owner installs an event
-// procedure on the rows and a message hook on the window (hiding the menus on WM_KILLFOCUS).
+// the keyboard focus, holding the pointer so that a press outside it takes that focus away
+// (controls/MenuPointer.h). It does not act on clicks and does not close itself: the owner installs an
+// event procedure on the rows and a message hook on the window (hiding the menus on WM_KILLFOCUS).
 //
 // The class derives from Control only to share its operations; the menu itself is never created as a
 // control. Rows are numbered from 1; row 1 is always greyed, as the menu's header. Operations on a

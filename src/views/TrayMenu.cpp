@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/MenuPointer.h"
 #include "engine/PlaybackState.h"
 #include "framework/Colour.h"
 #include "framework/SkinResources.h"
@@ -60,6 +61,7 @@ void TrayMenu::Build() {
     options.veil_off = true;
     options.caption_drag = false;
     m_window.Create(options);
+    m_window.SetHandlers(std::nullopt, std::nullopt, MenuPointerHook);
     m_window.RepaintAll();
 
     m_records.clear();
@@ -183,19 +185,29 @@ std::int32_t TrayMenu::ItemCount() const {
 
 void TrayMenu::ShowAtCursor() {
     SetVolume(CurrentVolume);
-    const std::int32_t h = m_content_height + kHeaderHeight;
+    const std::int32_t width = m_content_width;
+    const std::int32_t height = m_content_height + kHeaderHeight + kBelowCursor;
     POINT cursor{};
     GetCursorPos(&cursor);
-    m_left = cursor.x - m_content_width;
-    m_top = cursor.y;
-    m_window.Move(m_left, m_top, m_content_width, h + kBelowCursor);
-    std::int32_t top = m_window.Top() - h;
-    // A panel at the top of the screen: the menu opens downward from the cursor instead.
-    if (top < GetSystemMetrics(SM_YVIRTUALSCREEN)) top = cursor.y;
-    SetWindowPos(m_window.Hwnd(), HWND_TOPMOST, m_left, top, m_content_width, h + kBelowCursor, 0);
+    std::int32_t left = cursor.x - width;
+    std::int32_t top = cursor.y + kBelowCursor - height;
+    RECT work{0, 0, 0, 0};
+    if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0) && work.right > work.left && work.bottom > work.top) {
+        // Wholly on the work area: moved sideways, and opening downward from the cursor when its top
+        // would lie above the work area. A menu larger than the area keeps its top-left corner on it.
+        if (top < work.top) top = cursor.y;
+        left = std::max(std::min(left, static_cast<std::int32_t>(work.right) - width),
+                        static_cast<std::int32_t>(work.left));
+        top = std::max(std::min(top, static_cast<std::int32_t>(work.bottom) - height),
+                       static_cast<std::int32_t>(work.top));
+    }
+    m_left = left;
     m_top = top;
+    m_window.Move(left, top, width, height);
+    SetWindowPos(m_window.Hwnd(), HWND_TOPMOST, left, top, width, height, 0);
     ShowWindow(m_window.Hwnd(), SW_SHOW);
     ::SetFocus(m_window.Hwnd());
+    HoldPointerForMenu(m_window.Hwnd());
 }
 
 void TrayMenu::Hide() {

@@ -52,9 +52,9 @@ class TrayMenu : public Control {
     void Layout();
     HWND GetWindowHandle() const;
     std::int32_t ItemCount() const;
-    // Left of the cursor with its bottom edge 14 pixels below it (opening downward from the cursor
-    // when that top would lie above the screen), topmost, shown and focused; the slider shows
-    // CurrentVolume.
+    // Left of the cursor with its bottom edge 14 pixels below it, wholly on the work area (moved
+    // sideways, opening downward from the cursor when that top would lie above the work area),
+    // topmost, shown and focused; the slider shows CurrentVolume.
     void ShowAtCursor();
     void Hide();
     // The event procedure of every item button, the transport buttons and the slider.

@@ -1,7 +1,8 @@
 // The installed OrvoPlayer on an Xvfb screen with no window manager, its windows used together as a
 // user does, through XTest input only: the main window's close button with the folder-scan window
 // open, and the settings menu "≡" with the equaliser window open, whose "调音台" brings that window
-// back over a window of another program. Every screenshot is saved (ORVO_LOOK_DIR).
+// back over a window of another program, and which closes at a click elsewhere. Every screenshot is
+// saved (ORVO_LOOK_DIR).
 
 #include <gtest/gtest.h>
 
@@ -185,4 +186,11 @@ TEST_F(OwnedWindows, TheSettingsMenuOpensBesideTheEqualiserWindowAndItsCommandBr
     m_screen.SaveScreenshot("owned-equaliser-brought-back");
     XDestroyWindow(x, other);
     XSync(x, False);
+
+    // The menu closes at a click elsewhere on the main window.
+    menu = OpenMenu(kSettingsButtonX, kCaptionY, 1);
+    ASSERT_TRUE(menu.has_value()) << "the settings menu did not open again";
+    m_screen.Click(X(500), Y(60));
+    EXPECT_TRUE(WaitUntil([&] { return !MenuAt(X(kSettingsButtonX), Y(kCaptionY)).has_value(); }, seconds(5)))
+        << "the settings menu stays open after a click elsewhere";
 }

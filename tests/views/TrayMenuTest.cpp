@@ -88,12 +88,14 @@ struct Placement {
     RECT expected;  // left, top, right, bottom
 };
 
-TEST_F(TrayMenuTest, ShowAtCursorPlacesTheMenuLeftOfTheCursorTopmostAndFocused) {
+TEST_F(TrayMenuTest, ShowAtCursorPlacesTheMenuLeftOfTheCursorOnTheWorkAreaTopmostAndFocused) {
     hooks::SetDesktop(RECT{0, 0, 1280, 800}, RECT{0, 760, 1280, 800});
     const Placement cases[] = {
         {{700, 500}, {500, 244, 700, 514}},
-        {{50, 500}, {-150, 244, 50, 514}},   // not clamped at the left edge
-        {{700, 10}, {500, 10, 700, 280}},    // a top panel: it opens downward
+        {{50, 500}, {0, 244, 200, 514}},      // moved right, wholly on the screen
+        {{700, 10}, {500, 10, 700, 280}},     // a top panel: it opens downward
+        {{5, 10}, {0, 10, 200, 280}},         // both at once in the top-left corner
+        {{1278, 790}, {1078, 490, 1278, 760}},  // a click below the work area: above the taskbar
     };
     for (const auto& c : cases) {
         hooks::SetPointer(c.cursor.x, c.cursor.y);

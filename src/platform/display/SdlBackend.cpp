@@ -55,6 +55,11 @@ struct Desktop {
     int shape_width = 0;
     int shape_height = 0;
     bool shaped = false;
+    // The next present copies the whole image: the window was shown, moved or resized (the desktop
+    // may have dropped what it showed, and a resize gives SDL a new, black surface), or SDL's surface
+    // is another than the one last presented into.
+    bool present_whole = true;
+    SDL_Surface* presented_surface = nullptr;
 };
 
 int Width(const RECT& r) {
@@ -111,6 +116,7 @@ class SdlBackend final : public Backend {
         Desktop* d = Get(hwnd);
         if (!d) return;
         d->visible = visible;
+        d->present_whole = true;
         if (visible) {
             SDL_ShowWindow(d->window.get());
             // Some window managers place a window where they like when it is mapped.
@@ -127,6 +133,7 @@ class SdlBackend final : public Backend {
         if (!d) return;
         const bool sized = Width(rect) != Width(d->rect) || Height(rect) != Height(d->rect);
         d->rect = rect;
+        d->present_whole = true;
         SDL_SetWindowPosition(d->window.get(), rect.left, rect.top);
         if (sized) SDL_SetWindowSize(d->window.get(), Width(rect), Height(rect));
     }
@@ -212,11 +219,17 @@ class SdlBackend final : public Backend {
         if (Desktop* d = Get(hwnd)) SDL_SetWindowOpacity(d->window.get(), opacity);
     }
 
-    void Present(HWND hwnd, const Image& image, const RECT& changed) override {
+    void Present(HWND hwnd, const Image& image, const RECT& asked) override {
         Desktop* d = Get(hwnd);
         if (!d || !image.pixels) return;
         SDL_Surface* surface = SDL_GetWindowSurface(d->window.get());
         if (!surface) return;
+        RECT changed = asked;
+        if (d->present_whole || surface != d->presented_surface) {
+            changed = RECT{0, 0, image.width, image.height};
+            d->present_whole = false;
+            d->presented_surface = surface;
+        }
         const int right = std::min({static_cast<int>(changed.right), image.width, surface->w});
         const int bottom = std::min({static_cast<int>(changed.bottom), image.height, surface->h});
         const int left = std::max(0, static_cast<int>(changed.left));
