@@ -254,7 +254,8 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
     Save("main-list-header-album");
     // The song list holds the album's two songs: text drawn in the first two rows, none in the fourth.
     const auto row_drawn = [&](int row) { return TextPixels(kSongListLeft + 20, kSongListTop + (row - 1) * 40 + 8, 230, 24) > 30; };
-    EXPECT_TRUE(row_drawn(1));
+    // The rows may reach the screen a moment after the header.
+    EXPECT_TRUE(ScreenShows([&] { return row_drawn(1) && row_drawn(2); })) << "the album's songs are not listed";
     EXPECT_FALSE(row_drawn(4));
 
     // The first song played (a double click on its row), then "返回" to the album page.
