@@ -1,5 +1,6 @@
 // PopupMenu: row sizes and the window's layout, the greyed header, the rows' event procedure, popping
-// up at the pointer inside the work area, and the owner's hook hiding it when it loses the focus.
+// up at the pointer inside the work area, and the owner's hook hiding it when it loses the focus (also
+// at a press outside it).
 #include "controls/PopupMenu.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +198,58 @@ TEST_F(PopupMenuTest, TheOwnersHookHidesTheMenuWhenItLosesTheFocus) {
     ::SetFocus(owner.Hwnd());
     orvo::testing::PumpMessages();
     EXPECT_FALSE(IsWindowVisible(menu.Hwnd()));
+}
+
+TEST_F(PopupMenuTest, APressAnywhereOutsideClosesItAndActivatesTheWindowUnderIt) {
+    AddRows();
+    g_menu = &menu;
+    menu.SetWindowHandler(&HideOnFocusLoss);
+    menu.SetItemHandler(&RecordClick);
+    SkinWindow owner;
+    orvo::test::CreateHostWindow(owner, 300, 200);  // at (0, 0)
+    struct Case {
+        const char* name;
+        bool row_pressed_first;  // a row pressed and released off it first: the row took the pointer and gave it up
+        POINT press;             // screen point of the press outside
+        bool owner_active;
+    };
+    const Case cases[] = {
+        {"on another window of the program", false, {100, 100}, true},
+        {"on the desktop", false, {900, 700}, false},
+        {"after a row took the pointer", true, {100, 100}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orvo::testing::SetPointer(400, 300);
+        menu.PopupAt(7);
+        orvo::testing::PumpMessages();
+        ASSERT_TRUE(IsWindowVisible(menu.Hwnd()));
+        EXPECT_EQ(GetCapture(), menu.Hwnd());
+        if (c.row_pressed_first) {
+            const RectRecord row = menu.m_item_buttons[1].GetRect();
+            orvo::testing::MouseDown(menu.Hwnd(), row.left + 5, row.top + 5);
+            orvo::testing::MouseUp(menu.Hwnd(), row.left + 5, row.top + row.height + 1);
+            orvo::testing::MouseMove(menu.Hwnd(), row.left + 5, row.top + 5);
+            orvo::testing::PumpMessages();
+            EXPECT_TRUE(IsWindowVisible(menu.Hwnd()));
+            EXPECT_EQ(GetCapture(), menu.Hwnd()) << "the menu did not take the pointer back";
+        }
+        orvo::testing::AdvanceAndPump(1000);
+        orvo::testing::Click(menu.Hwnd(), c.press.x - 400, c.press.y - 300);
+        orvo::testing::PumpMessages();
+        EXPECT_FALSE(IsWindowVisible(menu.Hwnd()));
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(GetActiveWindow() == owner.Hwnd(), c.owner_active);
+    }
+    // A press inside it on a row's gap keeps it open.
+    orvo::testing::SetPointer(400, 300);
+    menu.PopupAt(7);
+    orvo::testing::PumpMessages();
+    orvo::testing::Click(menu.Hwnd(), 2, 2);
+    orvo::testing::PumpMessages();
+    EXPECT_TRUE(IsWindowVisible(menu.Hwnd()));
+    EXPECT_TRUE(Clicked().empty());
+    menu.HideAll();
 }
 
 TEST_F(PopupMenuTest, RefusesRowsBeyondItsHundred) {

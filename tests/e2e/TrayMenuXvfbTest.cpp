@@ -59,6 +59,7 @@ TEST(TrayMenuOnXvfb, IsDrawnWholeAtEveryOpeningAndPlacedOnTheScreen) {
     fs::create_directories(folder);
     std::vector<std::string> args{"60000", folder.string()};
     for (const Opening& o : kOpenings) args.push_back(std::to_string(o.x) + "," + std::to_string(o.y));
+    args.push_back(std::to_string(kOpenings[0].x) + "," + std::to_string(kOpenings[0].y));  // after a close
     orvo::e2e::Environment env;
     env.Set("DISPLAY", screen.Display()).Set("ORVO_DISPLAY", "sdl").Unset("WAYLAND_DISPLAY");
     orvo::e2e::RunningProgram demo;
@@ -104,10 +105,21 @@ TEST(TrayMenuOnXvfb, IsDrawnWholeAtEveryOpeningAndPlacedOnTheScreen) {
         EXPECT_TRUE(same) << "the menu is not drawn as at its first opening";
     }
 
-    // A click outside the menu closes it.
+    // A click outside the menu closes it; opened again, it is drawn whole once more.
     screen.Click(kScreenWidth / 2, kScreenHeight / 2);
     EXPECT_TRUE(WaitUntil([&] { return !TrayMenuWindow(screen).has_value(); }, seconds(10)))
         << "the menu stays open after a click outside it";
+    demo.Signal(SIGUSR1);
+    const std::size_t reopened = std::size(kOpenings) + 1;
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder / ("opened-" + std::to_string(reopened))); }, seconds(15)));
+    const Opening& first_opening = kOpenings[0];
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::optional<ScreenWindow> shown = TrayMenuWindow(screen);
+        return shown && shown->left == first_opening.left && shown->top == first_opening.top &&
+               orvo::e2e::Crop(screen.Screenshot(), shown->left, shown->top, kMenuWidth, kMenuHeight).data ==
+                   first.data;
+    }, seconds(10), Millis(100))) << "the menu shown again after a close is not drawn as at its first opening";
+    screen.SaveScreenshot("traymenu-reopened");
     demo.Signal(SIGKILL);
     fs::remove_all(folder);
 }
