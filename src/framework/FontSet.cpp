@@ -170,6 +170,14 @@ FontSet CreateFontSet(TextStyle& style, std::optional<bool> no_wrap, std::option
     return set;
 }
 
+void DrawOnOneLineWithEllipsis(FontSet& set) {
+    if (!set.stringFormat) return;
+    INT flags = 0;
+    GdipGetStringFormatFlags(set.stringFormat, &flags);
+    GdipSetStringFormatFlags(set.stringFormat, flags | kNoWrap);
+    GdipSetStringFormatTrimming(set.stringFormat, StringTrimmingEllipsisCharacter);
+}
+
 void FreeFontSet(FontSet& set) {
     if (set.textBrush) GdipDeleteBrush(set.textBrush);
     if (set.secondBrush) GdipDeleteBrush(set.secondBrush);

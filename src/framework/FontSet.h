@@ -67,6 +67,9 @@ TextStyle DefaultTextStyle();
 // trailing spaces. The font is in world units (size 12 is a 12-pixel em).
 FontSet CreateFontSet(TextStyle& style, std::optional<bool> no_wrap = std::nullopt,
                       std::optional<bool> typographic = std::nullopt);
+// Makes the set draw every text on one line, cut with an ellipsis where it meets the rectangle's end
+// (for texts in columns). Font fallback is kept, so no script loses its glyphs.
+void DrawOnOneLineWithEllipsis(FontSet& set);
 // Releases and zeroes the handles and empties the style copy; freeing twice releases nothing.
 void FreeFontSet(FontSet& set);
 

@@ -74,6 +74,8 @@ bool MusicListView::Create(ObjectHandle parent, std::int32_t left, std::int32_t 
     for (int n = 1; n <= font_count; ++n) {
         TextStyle style = ListFontStyle(n);
         m_fonts.push_back(CreateFontSet(style));
+        // Titles, singers and times wider than their column end in an ellipsis instead of wrapping.
+        DrawOnOneLineWithEllipsis(m_fonts.back());
     }
     if (mode != kListGroups) {
         for (int i = 0; i < 5; ++i) {

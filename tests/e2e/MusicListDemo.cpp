@@ -50,7 +50,10 @@ void OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
 void AddSongs(MusicListView& list, int count, const std::string& same_path = {}) {
     for (int i = 1; i <= count; ++i) {
         const std::string n = std::to_string(i);
-        list.AddItem(Utf8ToAnsi("示例歌曲 ") + n, "T", Utf8ToAnsi("歌手 ") + n,
+        // The second title is wider than any column: it shows on one line, cut with an ellipsis.
+        const std::string title = i == 2 ? Utf8ToAnsi("一首名字很长很长的示例歌曲 A Very Long Song Title That Goes On And On 完")
+                                         : Utf8ToAnsi("示例歌曲 ") + n;
+        list.AddItem(title, "T", Utf8ToAnsi("歌手 ") + n,
                      same_path.empty() || i > 2 ? "/music/" + n + ".mp3" : same_path, "0" + std::to_string(i % 6) + ":3" + n,
                      i, 0, i % 3 == 0 ? 5 : 0);
     }

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -70,6 +71,42 @@ Image ReadPixels(const fs::path& file) {
     return image;
 }
 
+// The box of the pixels in a rectangle that stand out from its background (taken at its left edge,
+// left of any text): the ink of a text drawn there.
+struct Ink {
+    int right = -1, top = 1 << 20, bottom = -1;
+    int Height() const { return bottom - top + 1; }
+    // Rows with ink among the ink's rightmost tail_columns columns.
+    int tail_rows = 0;
+};
+Ink InkIn(const Image& image, int x0, int y0, int width, int height, int tail_columns) {
+    Ink ink;
+    const auto stands_out = [&](int x, int y) {
+        const std::uint32_t p = image.At(x, y), bg = image.At(x0 - 4, y);
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((bg >> shift) & 0xFF)) > 60) return true;
+        }
+        return false;
+    };
+    for (int y = y0; y < y0 + height; ++y) {
+        for (int x = x0; x < x0 + width; ++x) {
+            if (!stands_out(x, y)) continue;
+            ink.right = std::max(ink.right, x);
+            ink.top = std::min(ink.top, y);
+            ink.bottom = std::max(ink.bottom, y);
+        }
+    }
+    for (int y = y0; y < y0 + height; ++y) {
+        for (int x = std::max(x0, ink.right - tail_columns + 1); x <= ink.right; ++x) {
+            if (stands_out(x, y)) {
+                ++ink.tail_rows;
+                break;
+            }
+        }
+    }
+    return ink;
+}
+
 }  // namespace
 
 TEST(MusicListScreenshot, TheScreenShowsTheListsTheWindowPresented) {
@@ -120,5 +157,23 @@ TEST(MusicListScreenshot, TheScreenShowsTheListsTheWindowPresented) {
     int drawn = 0;
     for (const std::uint32_t pixel : presented.rgb) drawn += pixel != presented.At(5, 595) ? 1 : 0;
     EXPECT_GT(drawn, 30000);
+
+    // A title wider than its column: one line like a short title's, its ink reaching the column's end
+    // and ending in an ellipsis (dots: ink in a few rows only), in the song list and in the queue.
+    struct TitleCase {
+        const char* list;
+        int column_left, column_width;
+        int long_top, short_top;  // the tops of the two titles' boxes, 17 high
+    };
+    for (const TitleCase& c : {TitleCase{"songs", 220 + 20, 200, 10 + 40 - 20 + 10, 10 + 3 * 40 - 20 + 10},
+                               TitleCase{"queue", 750 + 20, 300, 10 + 40 + 10, 10 + 2 * 40 + 10}}) {
+        const Ink long_title = InkIn(presented, c.column_left, c.long_top, c.column_width, 17, 8);
+        const Ink short_title = InkIn(presented, c.column_left, c.short_top, c.column_width, 17, 8);
+        ASSERT_GE(short_title.bottom, 0) << c.list;
+        ASSERT_GE(long_title.bottom, 0) << c.list;
+        EXPECT_LE(long_title.Height(), short_title.Height() + 3) << c.list << ": more than one line";
+        EXPECT_GE(long_title.right, c.column_left + c.column_width - 24) << c.list << ": the text stops short";
+        EXPECT_LE(long_title.tail_rows, 3) << c.list << ": no ellipsis at the end";
+    }
     if (!HasFailure()) fs::remove(folder / "screen.rgb");
 }
