@@ -140,8 +140,12 @@ TEST_F(OwnedWindows, TheCloseButtonEndsTheProgramWithTheScanWindowOpen) {
     const std::optional<ScreenWindow> scan = m_screen.WaitForWindow("扫描歌曲", seconds(10));
     ASSERT_TRUE(scan.has_value()) << "the scan window did not open";
     m_screen.SaveScreenshot("owned-scan-window-open");
-    // The scan window stays above the main window, whose close is pressed and released.
-    EXPECT_GT(StackPosition("扫描歌曲"), MainPosition());
+    // The scan window stays above the main window, clicked elsewhere, whose close is then pressed and
+    // released.
+    m_screen.Click(X(500), Y(560));
+    EXPECT_TRUE(WaitUntil([&] { return StackPosition("扫描歌曲") > MainPosition(); }, seconds(5)))
+        << "the main window covered the scan window";
+    m_screen.SaveScreenshot("owned-scan-window-after-a-click-on-the-main-window");
     m_screen.Click(X(kCloseX), Y(kCaptionY));
     if (m_program.WaitExit(seconds(10)) == -1) {
         m_screen.SaveScreenshot("owned-scan-window-close-ignored");
