@@ -463,8 +463,7 @@ void Setup(BusConnection& bus) {
         }
     }
     for (const auto& [name, _] : names) {
-        if (dbus_bus_request_name(bus.Get(), name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, nullptr) ==
-            DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
+        if (bus::RequestName(bus.Get(), name, "tray: RequestName") == DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
             RegisterWithWatcher(bus.Get(), name);
         }
     }
@@ -565,7 +564,7 @@ BOOL ShowBalloon(HWND hwnd, UINT id, const BalloonState& balloon, UINT timeout_m
 void ReleaseItem(const std::string& bus_name) {
     BusConnection* bus = SessionBus();
     if (!bus || !bus->Get() || bus_name.empty()) return;
-    dbus_bus_release_name(bus->Get(), bus_name.c_str(), nullptr);
+    bus::ReleaseName(bus->Get(), bus_name);
 }
 
 }  // namespace
@@ -659,13 +658,9 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
             }
             return FALSE;
         }
-        DBusError error;
-        dbus_error_init(&error);
-        const int result =
-            dbus_bus_request_name(bus->Get(), bus_name.c_str(), DBUS_NAME_FLAG_DO_NOT_QUEUE, &error);
+        const int result = bus::RequestName(bus->Get(), bus_name, "tray: RequestName");
         if (result != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) {
-            OrvoLog("shell", "tray: bus name %s: %s", bus_name.c_str(), error.message ? error.message : "taken");
-            dbus_error_free(&error);
+            if (result >= 0) OrvoLog("shell", "tray: bus name %s: taken (%d)", bus_name.c_str(), result);
             std::lock_guard lock(s_mutex);
             if (Icon* icon = FindLocked(hwnd, id)) icon->state.added = false;
             return FALSE;

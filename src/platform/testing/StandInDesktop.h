@@ -35,6 +35,8 @@ class StandInDesktop {
     // Ends the bus (the layer's connection breaks, as when a desktop session goes away).
     void Stop();
     const std::string& Address() const { return m_address; }
+    // The bus daemon's process (to stop it as a hung desktop session would).
+    int DaemonPid() const { return m_pid; }
     // Forgets what was recorded and ends every stand-in's name.
     void Reset();
 

@@ -7,8 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,28 @@ TEST_F(Tray, WrongSizesAndOtherMessagesAreRefused) {
     nid.cbSize = sizeof nid;
     EXPECT_FALSE(Shell_NotifyIconA(NIM_SETVERSION, &nid));
     EXPECT_FALSE(Shell_NotifyIconA(NIM_ADD, nullptr));
+}
+
+// The bus daemon stops while the item is exported: removing the item waits for no answer (the exit
+// removes it first), where the bus library's release waited 25 s.
+TEST_F(Tray, ABusDaemonThatStopsAfterTheAddDoesNotHoldTheDelete) {
+    NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    const pid_t daemon = Desktop().DaemonPid();
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{daemon};
+    ASSERT_TRUE(Desktop().WaitFor([&] {
+        std::ifstream stat("/proc/" + std::to_string(daemon) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t name_end = text.rfind(')');
+        return name_end != std::string::npos && text.compare(name_end + 2, 1, "T") == 0;
+    }));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &nid));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 // A bus daemon of the test's own on `socket`, stopped once it listens: it accepts connections and

@@ -215,6 +215,34 @@ bool Send(DBusConnection* connection, DBusMessage* message) {
     return dbus_connection_send(connection, message, nullptr) != 0;
 }
 
+int RequestName(DBusConnection* connection, const std::string& name, const char* what) {
+    DBusMessage* call =
+        dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "RequestName");
+    if (!call) return -1;
+    const char* text = name.c_str();
+    const dbus_uint32_t flags = DBUS_NAME_FLAG_DO_NOT_QUEUE;
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &text, DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID);
+    DBusMessage* reply = Call(connection, call, 2000, what);
+    dbus_message_unref(call);
+    if (!reply) return -1;
+    dbus_uint32_t code = 0;
+    const bool read = dbus_message_get_args(reply, nullptr, DBUS_TYPE_UINT32, &code, DBUS_TYPE_INVALID);
+    dbus_message_unref(reply);
+    return read ? static_cast<int>(code) : -1;
+}
+
+bool ReleaseName(DBusConnection* connection, const std::string& name) {
+    DBusMessage* call =
+        dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "ReleaseName");
+    if (!call) return false;
+    const char* text = name.c_str();
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID);
+    dbus_message_set_no_reply(call, TRUE);
+    const bool sent = Send(connection, call);
+    dbus_message_unref(call);
+    return sent;
+}
+
 std::string NameOwner(DBusConnection* connection, const char* name) {
     DBusMessage* call = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                      "org.freedesktop.DBus", "GetNameOwner");

@@ -65,6 +65,11 @@ namespace bus {
 DBusMessage* Call(DBusConnection* connection, DBusMessage* call, int timeout_ms, const char* what);
 // Sends without waiting for anything; false when the connection is down.
 bool Send(DBusConnection* connection, DBusMessage* message);
+// RequestName with DBUS_NAME_FLAG_DO_NOT_QUEUE, waited for at most 2 s (dbus_bus_request_name
+// waits 25 s for a daemon that stopped): the reply's code, or -1 with no answer (logged under `what`).
+int RequestName(DBusConnection* connection, const std::string& name, const char* what);
+// ReleaseName without waiting for the answer; false when the connection is down.
+bool ReleaseName(DBusConnection* connection, const std::string& name);
 // True when the name has an owner (asked of the bus daemon, 2 s bound).
 bool NameHasOwner(DBusConnection* connection, const char* name);
 // The owner's unique name, empty when there is none.
