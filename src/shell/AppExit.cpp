@@ -23,7 +23,7 @@ namespace {
 constexpr int kFadeSteps = 20;
 constexpr DWORD kFadeStepMs = 10;
 // How long (real time, ms) the companion has to end after its exit command was posted.
-constexpr DWORD kCompanionEndWaitMs = 1000;
+constexpr DWORD kCompanionEndWaitMs = 3000;
 
 bool s_fading = false;
 

@@ -6,7 +6,7 @@
 
 // Removes the tray icon, ends the companion (WM_DESTROY posted to its command window), saves
 // "PlayMode", "Voice", "Version", "Mui" and "BkgColor" in that order, then StopPlayback(1). A
-// companion this process started that has not ended 1 s after the command (stopped or hung), or
+// companion this process started that has not ended 3 s after the command (stopped or hung), or
 // that could not be given it, is ended (with a log line) before the final stop.
 [[noreturn]] void ExitApplication();
 

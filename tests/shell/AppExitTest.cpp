@@ -116,7 +116,7 @@ TEST(AppExit, TheCompanionThatWasStartedNeverOutlivesTheExit) {
     };
     for (const Case& c :
          {Case{"takes its command", false, false, {}},
-          {"stopped", true, false, {"exit: the companion did not end within 1000 ms of its exit command: ended it"}},
+          {"stopped", true, false, {"exit: the companion did not end within 3000 ms of its exit command: ended it"}},
           {"stopped, queue full",
            true,
            true,
