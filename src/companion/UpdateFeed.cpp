@@ -104,9 +104,11 @@ std::string TextBetween(std::string_view text, std::string_view open, std::strin
     return std::string(text.substr(from, end - from));
 }
 
-int CompareVersions(std::string_view a, std::string_view b) {
-    a = Trim(a);
-    b = Trim(b);
+int CompareVersions(std::string_view a_text, std::string_view b_text) {
+    const std::string a_read = orvo::cp::HalfWidthForms(a_text);
+    const std::string b_read = orvo::cp::HalfWidthForms(b_text);
+    std::string_view a = Trim(a_read);
+    std::string_view b = Trim(b_read);
     while (!a.empty() || !b.empty()) {
         const size_t dot_a = a.find('.');
         const size_t dot_b = b.find('.');
@@ -117,6 +119,19 @@ int CompareVersions(std::string_view a, std::string_view b) {
         b = dot_b == std::string_view::npos ? std::string_view{} : b.substr(dot_b + 1);
     }
     return 0;
+}
+
+bool VersionReadsAsNumbers(std::string_view version) {
+    const std::string read = orvo::cp::HalfWidthForms(version);
+    std::string_view rest = Trim(read);
+    if (rest.empty()) return false;
+    while (true) {
+        if (!IsDigit(rest.front())) return false;
+        const size_t dot = rest.find('.');
+        if (dot == std::string_view::npos) return true;
+        rest.remove_prefix(dot + 1);
+        if (rest.empty()) return false;
+    }
 }
 
 bool IsOpenableAddress(std::string_view address) {
@@ -154,7 +169,7 @@ UpdateFeedFields ReadUpdateFeedPage(std::string_view page_bytes) {
 
 UpdateOutcome DecideUpdate(const UpdateFeedFields& fields, std::string_view installed_version) {
     if (!fields.busy.empty()) return UpdateOutcome::Busy;
-    if (Trim(fields.version).empty()) return UpdateOutcome::Failed;
+    if (!VersionReadsAsNumbers(fields.version)) return UpdateOutcome::Failed;
     if (CompareVersions(fields.version, installed_version) <= 0) return UpdateOutcome::UpToDate;
     if (fields.address.empty()) return UpdateOutcome::NoAddress;
     return UpdateOutcome::NewVersion;
@@ -166,7 +181,7 @@ std::string UpdateOutcomeText(UpdateOutcome outcome, const UpdateFeedFields& fie
         case UpdateOutcome::Busy:
             return Utf8ToAnsi("当前服务器高峰时期，请稍后再试。");
         case UpdateOutcome::Failed:
-            return Utf8ToAnsi("检查更新失败！无法获取版本信息，请稍后再试。");
+            return Utf8ToAnsi("检查更新失败！请稍后再试。");
         case UpdateOutcome::UpToDate:
             return Utf8ToAnsi("当前为最新版本 无需更新！V") + fields.version;
         case UpdateOutcome::NoAddress:

@@ -11,10 +11,14 @@
 // is missing or they are adjacent. A marker never matches from inside a multi-byte character.
 std::string TextBetween(std::string_view text, std::string_view open, std::string_view close);
 
-// Versions compared part by part at the dots (blanks and line breaks around them ignored; a
-// missing part counts as "0"): first by the number of the part's leading digits, then by the rest
-// of the part as text, ASCII letter case ignored. Negative, 0 or positive as a < b, a = b, a > b.
+// Versions compared part by part at the dots, full-width digits, dots and letters read as their
+// ASCII forms (blanks and line breaks around them ignored; a missing part counts as "0"): first by
+// the number of the part's leading digits, then by the rest of the part as text, ASCII letter case
+// ignored. Negative, 0 or positive as a < b, a = b, a > b.
 int CompareVersions(std::string_view a, std::string_view b);
+// True when the version (read as CompareVersions reads it) is one or more dotted parts that each
+// start with a digit ("4.1", "４．１", "4.0 beta"); "", "v4.1", "4..1" or "abc" do not read as numbers.
+bool VersionReadsAsNumbers(std::string_view version);
 
 // An absolute http:// or https:// address (scheme in any case) with a host and no blank or control
 // character: only such an address is handed to the shell's "open" action.
@@ -32,7 +36,7 @@ UpdateFeedFields ReadUpdateFeedPage(std::string_view page_bytes);
 
 enum class UpdateOutcome {
     Busy,        // "当前服务器高峰时期，请稍后再试。"
-    Failed,      // no version could be read: "检查更新失败！无法获取版本信息，请稍后再试。"
+    Failed,      // no version that reads as numbers: "检查更新失败！请稍后再试。"
     UpToDate,    // "当前为最新版本 无需更新！V" + remote
     NoAddress,   // "嗷~坏了，服务器挂了，详情请加QQ群"
     NewVersion,  // "检测到有新版本.....V" + remote, the notes shown, the download button shown

@@ -49,34 +49,6 @@ std::string_view CutOnCharacter(std::string_view s, std::size_t limit) {
     return s.substr(0, pos);
 }
 
-// Full-width forms (GBK A3 A1-A3 FE: U+FF01-U+FF5E) as their ASCII forms, the ideographic space
-// (A1 A1) as a blank; everything else as it is.
-std::string HalfWidth(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t pos = 0;
-    while (pos < s.size()) {
-        const std::size_t length = orvo::cp::CharLength(s, pos);
-        if (length == 2) {
-            const auto lead = static_cast<unsigned char>(s[pos]);
-            const auto trail = static_cast<unsigned char>(s[pos + 1]);
-            if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) {
-                out += static_cast<char>(trail - 0x80);
-                pos += 2;
-                continue;
-            }
-            if (lead == 0xA1 && trail == 0xA1) {
-                out += ' ';
-                pos += 2;
-                continue;
-            }
-        }
-        out.append(s.substr(pos, length));
-        pos += length;
-    }
-    return out;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -257,7 +229,7 @@ std::string LyricsUtf16ToText(std::u16string_view text) {
 }
 
 std::int32_t LyricsTagInteger(std::string_view raw) {
-    const std::string text = HalfWidth(raw);
+    const std::string text = orvo::cp::HalfWidthForms(raw);
     std::size_t pos = SkipBlanks(text);
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
@@ -273,7 +245,7 @@ std::int32_t LyricsTagInteger(std::string_view raw) {
 }
 
 double LyricsTagDecimal(std::string_view raw) {
-    const std::string text = HalfWidth(raw);
+    const std::string text = orvo::cp::HalfWidthForms(raw);
     std::size_t pos = SkipBlanks(text);
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';

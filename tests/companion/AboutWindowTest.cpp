@@ -109,6 +109,27 @@ TEST_F(AboutWindowTest, FirstLayoutAndOneWindowPerOpening) {
     EXPECT_EQ(AboutWindow.Title(), Utf8ToAnsi("关于 player"));
 }
 
+TEST_F(AboutWindowTest, EveryTextFitsItsLabel) {
+    WriteSetting("Player", "Version", "4.10");
+    OpenAboutWindow();
+    // The text laid out in the label's width takes no more than the label's height.
+    const auto check = [](TextLabel& label, const std::string& ansi) {
+        const RectF box = MeasureTextBox(NewWideText(ansi), label.m_font.font,
+                                         RectF{0, 0, static_cast<float>(label.GetWidth()), 0});
+        EXPECT_LE(box.width, static_cast<float>(label.GetWidth())) << orvo::cp::AnsiToUtf8(ansi);
+        EXPECT_LE(box.height, static_cast<float>(label.GetHeight())) << orvo::cp::AnsiToUtf8(ansi) << " " << box.height;
+    };
+    for (TextLabel& label : AboutLabels) check(label, label.GetTextAnsi());
+    // Label 2 shows the check's progress and each of its outcomes (with a version as long as "4.10").
+    check(AboutLabels[1], Utf8ToAnsi("正在从远程检查更新...."));
+    UpdateFeedFields fields;
+    fields.version = "4.10";
+    for (UpdateOutcome outcome : {UpdateOutcome::Busy, UpdateOutcome::Failed, UpdateOutcome::UpToDate,
+                                  UpdateOutcome::NoAddress, UpdateOutcome::NewVersion}) {
+        check(AboutLabels[1], UpdateOutcomeText(outcome, fields));
+    }
+}
+
 TEST_F(AboutWindowTest, UpdateOutcomesFromTheFeed) {
     struct Case {
         const char* what;
@@ -123,11 +144,16 @@ TEST_F(AboutWindowTest, UpdateOutcomesFromTheFeed) {
         {"4.10 over 4.9", "#v:4.10@v#url:http://dl.example/x@url#s:n@s", "4.9", "检测到有新版本.....V4.10", true},
         {"4.0a = 4.0A", "#v:4.0a@v", "4.0A", "当前为最新版本 无需更新！V4.0a", false},
         {"no address", "#v:4.1@v#s:a<br/>b@s", "4.0", "嗷~坏了，服务器挂了，详情请加QQ群", false},
-        {"no markers", "<html></html>", "4.0", "检查更新失败！无法获取版本信息，请稍后再试。", false},
-        {"stray @v", "x9@v", "4.0", "检查更新失败！无法获取版本信息，请稍后再试。", false},
+        {"no markers", "<html></html>", "4.0", "检查更新失败！请稍后再试。", false},
+        {"stray @v", "x9@v", "4.0", "检查更新失败！请稍后再试。", false},
+        {"full-width 4.1 over 4.0", "#v:４．１@v#url:http://dl.example/x@url", "4.0", "检测到有新版本.....V４．１", true},
+        {"unreadable", "#v:latest@v#url:http://dl.example/x@url", "4.0", "检查更新失败！请稍后再试。", false},
     };
     for (const Case& c : cases) {
         CheckAgainst(c.page, c.installed);
+        orvo::testing::Pixels pixels;
+        orvo::testing::ReadDcPixels(AboutWindow.m_compose_buffer.dc, &pixels);
+        orvo::testing::SaveForLooking(pixels, std::string("about-outcome-") + c.what);
         EXPECT_EQ(Status(), Utf8ToAnsi(c.status)) << c.what;
         EXPECT_EQ(AboutButtons[5].Visible(), c.newer) << c.what;
         EXPECT_EQ(AboutNotesBox.Visible(), c.newer) << c.what;

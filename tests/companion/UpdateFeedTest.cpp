@@ -41,11 +41,14 @@ TEST(UpdateFeed, VersionsCompareAsNumbersPartByPart) {
         {"4.0a", "4.0", 1},  {"4.1", "4.0b", 1},    {" 4.1\r\n", "4.1", 0}, {"", "0", 0},
         {"abc", "", 1},      {"4..1", "4.0.1", 0},  {"4.0 beta", "4.0", 1}, {"007", "7", 0},
         {"123456789012345678901234567890", "123456789012345678901234567891", -1},
+        {"４.１", "4.0", 1},  {"４．１", "4.1", 0},    {"４．１０", "4.9", 1},  {"４.０Ａ", "4.0a", 0},
+        {"4.１", "4.1", 0},   {"　４.１　", "4.1", 0},
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const Case& c : cases) {
-        EXPECT_EQ(sign(CompareVersions(c.a, c.b)), c.sign) << c.a << " vs " << c.b;
-        EXPECT_EQ(sign(CompareVersions(c.b, c.a)), -c.sign) << c.b << " vs " << c.a;
+        const std::string a = Utf8ToAnsi(c.a), b = Utf8ToAnsi(c.b);
+        EXPECT_EQ(sign(CompareVersions(a, b)), c.sign) << c.a << " vs " << c.b;
+        EXPECT_EQ(sign(CompareVersions(b, a)), -c.sign) << c.b << " vs " << c.a;
     }
 }
 
@@ -74,10 +77,19 @@ TEST(UpdateFeed, PagesGiveTheirOutcome) {
         {"4.10 over 4.9", "#v:4.10@v#url:http://d/@url", "4.9", UpdateOutcome::NewVersion, "检测到有新版本.....V4.10"},
         {"case", "#v:4.0A@v", "4.0a", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V4.0A"},
         {"no address", "#v:4.1@v#s:a<br/>b@s", "4.0", UpdateOutcome::NoAddress, "嗷~坏了，服务器挂了，详情请加QQ群"},
-        {"no answer", "", "4.0", UpdateOutcome::Failed, "检查更新失败！无法获取版本信息，请稍后再试。"},
-        {"no markers", "<html>hello</html>", "4.0", UpdateOutcome::Failed, "检查更新失败！无法获取版本信息，请稍后再试。"},
-        {"stray @v", "x4.5@v", "4.0", UpdateOutcome::Failed, "检查更新失败！无法获取版本信息，请稍后再试。"},
+        {"no answer", "", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
+        {"no markers", "<html>hello</html>", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
+        {"stray @v", "x4.5@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
         {"bad UTF-8", "\xFF\xFE#v:5\xC3@v#url:http://d@url", "4.0", UpdateOutcome::NewVersion, nullptr},
+        {"full-width newer", "#v:４.１@v#url:http://d/@url", "4.0", UpdateOutcome::NewVersion, "检测到有新版本.....V４.１"},
+        {"full-width equal", "#v:４．０@v", "4.0", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V４．０"},
+        {"full-width older", "#v:３．９@v", "4.0", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V３．９"},
+        {"letters", "#v:abc@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
+        {"a v before", "#v:v4.1@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
+        {"an empty part", "#v:4..1@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
+        {"a dot at the end", "#v:4.@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
+        {"blanks only", "#v:   @v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
+        {"chinese digits", "#v:四.一@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
     };
     for (const Case& c : cases) {
         const UpdateFeedFields fields = ReadUpdateFeedPage(c.page);

@@ -391,4 +391,30 @@ std::string AnsiToUtf8(std::string_view ansi) { return WideToUtf8(AnsiToWide(ans
 
 std::string Utf8ToAnsi(std::string_view utf8) { return WideToAnsi(Utf8ToWide(utf8)); }
 
+std::string HalfWidthForms(std::string_view ansi) {
+    std::string out;
+    out.reserve(ansi.size());
+    size_t pos = 0;
+    while (pos < ansi.size()) {
+        const size_t length = CharLength(ansi, pos);
+        if (length == 2) {
+            const auto lead = static_cast<unsigned char>(ansi[pos]);
+            const auto trail = static_cast<unsigned char>(ansi[pos + 1]);
+            if (lead == 0xA3 && trail >= 0xA1 && trail <= 0xFE) {
+                out += static_cast<char>(trail - 0x80);
+                pos += 2;
+                continue;
+            }
+            if (lead == 0xA1 && trail == 0xA1) {
+                out += ' ';
+                pos += 2;
+                continue;
+            }
+        }
+        out.append(ansi.substr(pos, length));
+        pos += length;
+    }
+    return out;
+}
+
 }  // namespace orvo::cp

@@ -52,4 +52,9 @@ std::string Utf8ToAnsi(std::string_view utf8);
 std::u16string Utf8ToWide(std::string_view utf8);
 std::string WideToUtf8(std::u16string_view wide);
 
+// GB18030 text with the full-width forms A3 A1-A3 FE ("０".."９", "．", "Ａ" and the rest) read as
+// their ASCII forms and the ideographic space (A1 A1) as a blank, as users type numbers; every other
+// character as it is.
+std::string HalfWidthForms(std::string_view ansi);
+
 }  // namespace orvo::cp

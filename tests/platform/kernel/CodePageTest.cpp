@@ -93,3 +93,18 @@ TEST(CodePage, CharacterSteppingKnowsTwoAndFourByteCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CodePage, FullWidthFormsReadAsAscii) {
+    using orvo::cp::HalfWidthForms;
+    using orvo::cp::Utf8ToAnsi;
+    EXPECT_EQ(HalfWidthForms(Utf8ToAnsi("４．１０")), "4.10");
+    EXPECT_EQ(HalfWidthForms(Utf8ToAnsi("Ｖ１　ａ－Ｚ！")), "V1 a-Z!");
+    // Other characters stay, a trail byte 0xA3 of another character included.
+    EXPECT_EQ(HalfWidthForms(Utf8ToAnsi("版本。4")), Utf8ToAnsi("版本。4"));
+    EXPECT_EQ(HalfWidthForms("\x81\xA3\xB1"), "\x81\xA3\xB1");
+    EXPECT_EQ(HalfWidthForms("\xA3"), "\xA3");
+}
+
+}  // namespace
