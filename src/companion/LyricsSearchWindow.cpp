@@ -124,10 +124,9 @@ void OnDownloadDone(std::uint64_t opening, std::uint64_t download, std::uint64_t
             SearchResults.Refresh();
             SetStatus(Utf8ToAnsi("已下载歌词：") + title);
             break;
-        case FetchOutcome::NotLyrics:
-            SetStatusUtf8("下载失败！下载的内容不是歌词。");
-            break;
         default:
+            // Every refusal (no answer, an error status, no lyrics, a failed write) shows the one
+            // failure text of a download; the log line names the address and the reason.
             SetStatusUtf8("下载失败！文件或目录不可读写。");
             break;
     }

@@ -182,9 +182,9 @@ TEST_F(LyricsSearchWindowTest, DownloadFailuresAreReportedAndSaveNothing) {
         const char* reason;
     };
     const Case cases[] = {
-        {1, "下载失败！下载的内容不是歌词。", "no line with a time tag"},
+        {1, "下载失败！文件或目录不可读写。", "no line with a time tag"},
         {3, "下载失败！文件或目录不可读写。", "status 500"},
-        {4, "下载失败！下载的内容不是歌词。", "no line with a time tag"},
+        {4, "下载失败！文件或目录不可读写。", "no line with a time tag"},
         {2, "下载失败！文件或目录不可读写。", "an empty answer"},
     };
     for (const Case& c : cases) {
