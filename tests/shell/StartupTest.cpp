@@ -224,6 +224,26 @@ TEST(Startup, MissingFileIsReportedOnStandardErrorWhenNoBoxCanBeShown) {
     EXPECT_FALSE(installation.Exists("Bin/List/data_music.db"));
 }
 
+// The shared table of message numbers held by a stuck process costs the start one bounded wait and
+// one log line; the program runs with numbers of its own (it posts them only to itself).
+TEST(Startup, AHeldMessageTableLockDelaysTheStartOnceAndItRuns) {
+    TestInstallation installation;
+    const std::string folder = orvo::test::PrivateRuntimeFolder() + "/orvo";
+    std::filesystem::create_directories(folder);
+    const orvo::kernel::UniqueFd held(::open((folder + "/messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    const std::string log = installation.temp() / "orvo.log";
+    orvo::SetLogTarget(log);
+    const int code = StartProgram(installation);
+    orvo::SetLogTarget("");
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(installation.Exists("Bin/List/data_music.db")) << "the program ran";
+    const std::string lines = TestInstallation::ReadNative(log);
+    const std::string line = "the shared message numbers in " + folder + "/messages cannot be locked";
+    EXPECT_NE(lines.find(line), std::string::npos) << lines;
+    EXPECT_EQ(lines.find(line), lines.rfind(line)) << lines;
+}
+
 // ---- one instance ------------------------------------------------------------------------------
 
 TEST(Startup, SecondInstanceBringsTheFirstForwardAndEnds) {

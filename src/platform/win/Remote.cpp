@@ -19,6 +19,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <charconv>
 #include <cerrno>
 #include <cstdio>
@@ -67,17 +68,13 @@ uint32_t s_socket_pid = 0;
 void RemoveOwnFiles();
 
 // The runtime folder (one rule for the whole process: platform/kernel/RuntimeFolder.h), looked up
-// on first use; empty when it cannot be used, which is logged once. s_mutex held.
+// on first use; empty when it cannot be used (each program's instance lock, taken next, ends the
+// start with a box and a log line saying why). s_mutex held.
 const std::string& FolderLocked() {
     if (s_folder_checked) return s_folder;
     s_folder_checked = true;
     const auto folder = orvo::kernel::RuntimeFolder();
-    if (!folder) {
-        const orvo::kernel::RuntimeProblem& problem = orvo::kernel::LastRuntimeProblem();
-        OrvoLog("windows", "runtime folder %s cannot be used (fault %d%s%s): nothing is shared", problem.path.c_str(),
-                static_cast<int>(problem.fault), problem.error ? ", " : "", problem.ErrorText().c_str());
-        return s_folder;
-    }
+    if (!folder) return s_folder;
     // "<folder>/<pid>.sock" must fit a socket address whole, or another process could share a cut name.
     constexpr size_t kLongestSocketName = sizeof("/4294967295.sock") - 1;
     if (folder->size() + kLongestSocketName >= sizeof(sockaddr_un{}.sun_path)) {
@@ -419,12 +416,16 @@ BOOL ShowRemoteWindow(HWND hwnd, int command) {
 }
 
 UINT RegisterSharedMessage(const std::u16string& folded_name) {
+    // Once the table could not be locked, later names take numbers of this process at once rather
+    // than wait out the bound again.
+    static std::atomic<bool> s_table_unusable{false};
     const std::string folder = Folder();
-    if (folder.empty()) return 0;
+    if (folder.empty() || s_table_unusable.load()) return 0;
     const int fd = ::open((folder + "/messages").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return 0;
     UINT id = 0;
     if (const int error = orvo::kernel::LockRuntimeFile(fd, LOCK_EX); error != 0) {
+        s_table_unusable.store(true);
         OrvoLog("windows", "the shared message numbers in %s/messages cannot be locked: %s", folder.c_str(),
                 error == EWOULDBLOCK ? "held by another process" : ::strerrordesc_np(error));
     } else {
