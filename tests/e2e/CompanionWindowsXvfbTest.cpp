@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -265,6 +267,29 @@ TEST_F(CompanionWindowsOnXvfb, TheWheelScrollsTheSearchResultsWithoutAClickOnThe
     m_screen.Wheel(m_window.left + 200, m_window.top + 300, -3);
     EXPECT_TRUE(ScreenShows([&] { return bar_now() != bar && rows_drawn(); })) << "the wheel did not scroll the list";
     Save("companion-search-300-after-wheel");
+}
+
+TEST_F(CompanionWindowsOnXvfb, MessageBoxesOfTheAboutWindowCloseWithEnterAgainAndAgain) {
+    ASSERT_TRUE(Open(CompanionCommand::OpenAbout, "关于 player").has_value()) << m_player.ErrorOutput();
+    const ScreenWindow about = m_window;
+    // "官方网站" and "官方QQ群" in turn, each box closed with Enter: the companion lives on.
+    for (int round = 0; round < 6; ++round) {
+        m_window = about;
+        Click(round % 2 == 0 ? 250 : 160, 435);
+        const std::optional<ScreenWindow> box = m_screen.WaitForWindow("提示", seconds(10));
+        ASSERT_TRUE(box.has_value()) << "round " << round << ": no box; " << m_player.ErrorOutput();
+        m_window = *box;
+        ASSERT_TRUE(ScreenShows([&] { return Count(0, 0, m_window.width, m_window.height, Light) > 100; }))
+            << "round " << round << ": the box is not drawn";
+        if (round == 0) Save("companion-about-box");
+        m_screen.Key(XK_Return);
+        EXPECT_TRUE(orvo::e2e::WaitUntil([&] { return !m_screen.FindWindow("提示").has_value(); }, seconds(10)))
+            << "round " << round << ": Enter did not close the box";
+        ASSERT_TRUE(m_player.Running()) << "round " << round << ": " << m_player.ErrorOutput();
+    }
+    m_window = about;
+    EXPECT_TRUE(ScreenShows([&] { return Count(20, 420, 90, 30, Light) > 20; })) << "the about window is gone";
+    EXPECT_TRUE(m_player.Running());
 }
 
 }  // namespace

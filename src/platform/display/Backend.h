@@ -155,10 +155,6 @@ class Backend {
     virtual bool SetClipboardText(const std::string& utf8) = 0;
     virtual std::optional<std::string> GetClipboardText() = 0;
 
-    // A modal message box; the MB_* type bits decide buttons and icon. The pressed ID*, or -1 when
-    // the backend cannot show one (the window layer then answers as headless does).
-    virtual int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
-
     virtual ScreenGeometry Screen() = 0;
 };
 

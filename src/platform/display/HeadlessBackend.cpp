@@ -48,7 +48,6 @@ class HeadlessBackend final : public Backend {
         std::lock_guard lock(m_mutex);
         return m_clipboard;
     }
-    int ShowMessageBox(HWND, const std::string&, const std::string&, UINT) override { return -1; }
     ScreenGeometry Screen() override { return ScreenGeometry{}; }
 
   private:

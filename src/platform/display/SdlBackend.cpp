@@ -2,8 +2,9 @@
 // are copied to the SDL window surface when the window layer presents them. Shapes (window regions,
 // and the transparent pixels of layered windows) use the X Shape extension when the video driver
 // is X11; constant opacity uses SDL_SetWindowOpacity (it shows under a compositing manager).
-// Threads: everything runs on the display thread except Wake (SDL_PushEvent is thread-safe) and
-// ShowMessageBox (SDL opens a connection of its own for it). m_mutex guards the window map for them.
+// No X protocol error ends the process: the error handler installed at start logs it and goes on.
+// Threads: everything runs on the display thread except Wake (SDL_PushEvent is thread-safe).
+// m_mutex guards the window map.
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -21,7 +22,6 @@
 #include "platform/display/SdlKeys.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/SessionBusAddress.h"
-#include "platform/win/MessageBox.h"
 
 #if ORVO_WITH_X11
 #include <X11/Xatom.h>
@@ -408,57 +408,6 @@ class SdlBackend final : public Backend {
         return out;
     }
 
-    int ShowMessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) override {
-        struct Button {
-            int id;
-            const char* label;
-        };
-        std::vector<Button> buttons;
-        switch (type & 0xF) {
-            case MB_OKCANCEL:
-                buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
-                break;
-            case MB_ABORTRETRYIGNORE:
-                buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
-                break;
-            case MB_YESNOCANCEL:
-                buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
-                break;
-            case MB_YESNO:
-                buttons = {{IDYES, "Yes"}, {IDNO, "No"}};
-                break;
-            case MB_RETRYCANCEL:
-                buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
-                break;
-            default:
-                buttons = {{IDOK, "OK"}};
-                break;
-        }
-        const size_t def = std::min<size_t>((type >> 8) & 0xF, buttons.size() - 1);
-        std::vector<SDL_MessageBoxButtonData> data;
-        for (size_t i = 0; i < buttons.size(); ++i) {
-            Uint32 flags = 0;
-            if (i == def) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
-            if (buttons[i].id == IDCANCEL || buttons.size() == 1) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
-            data.push_back(SDL_MessageBoxButtonData{flags, buttons[i].id, buttons[i].label});
-        }
-        Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
-        const UINT icon = type & 0xF0;
-        if (icon == MB_ICONERROR) flags = SDL_MESSAGEBOX_ERROR;
-        if (icon == MB_ICONWARNING) flags = SDL_MESSAGEBOX_WARNING;
-        SDL_Window* parent = nullptr;
-        {
-            std::lock_guard lock(m_mutex);
-            auto it = m_windows.find(owner);
-            if (it != m_windows.end() && it->second.visible) parent = it->second.window.get();
-        }
-        const SDL_MessageBoxData box{flags,       parent, caption.c_str(), text.c_str(), static_cast<int>(data.size()),
-                                     data.data(), nullptr};
-        int pressed = -1;
-        if (SDL_ShowMessageBox(&box, &pressed) != 0) return -1;
-        return pressed < 0 ? (buttons.size() == 1 ? IDOK : IDCANCEL) : pressed;
-    }
-
     ScreenGeometry Screen() override {
         ScreenGeometry g;
         SDL_Rect bounds, usable;
@@ -697,6 +646,21 @@ class SdlBackend final : public Backend {
     std::unique_ptr<std::FILE, TraceFileCloser> m_trace;  // ORVO_PRESENT_TRACE, null when unset
 };
 
+#if ORVO_WITH_X11
+// Xlib's default handler ends the process on any protocol error, such as a request naming a window
+// that another client (or the server) has destroyed in the meantime. Such an error leaves nothing
+// of ours broken, so it is logged and the request counts as done. Called by Xlib on the thread
+// whose request failed, for every connection of the process.
+int LogXError(Display* display, XErrorEvent* error) {
+    char text[160] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    OrvoLog("x11", "protocol error ignored: %s (request %u.%u, resource 0x%lx, serial %lu)", text,
+            static_cast<unsigned>(error->request_code), static_cast<unsigned>(error->minor_code), error->resourceid,
+            error->serial);
+    return 0;
+}
+#endif
+
 }  // namespace
 
 std::unique_ptr<Backend> MakeSdl() {
@@ -717,6 +681,10 @@ std::unique_ptr<Backend> MakeSdl() {
     // SDL's start uses the session bus without a bound: a bus that cannot serve is turned off first.
     orvo::kernel::SettleSessionBus();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+#if ORVO_WITH_X11
+    // After SDL's start, which puts a handler of its own in place that ends in Xlib's default one.
+    XSetErrorHandler(&LogXError);
+#endif
     SDL_StopTextInput();  // started while a window of the program has the keyboard focus
     return std::make_unique<SdlBackend>();
 }

@@ -5,6 +5,8 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/GdiDraw.h"
+#include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/User.h"
 
@@ -50,6 +52,15 @@ std::vector<BoxButton> ButtonsOf(UINT type) {
         case MB_RETRYCANCEL: return {{IDRETRY, u"重试"}, {IDCANCEL, u"取消"}};
         default: return {{IDOK, u"确定"}};
     }
+}
+
+// What Escape (or closing the box) answers: Cancel where the box has it, else its last button (OK
+// of a lone OK, No of Yes/No).
+int EscapeAnswer(const BoxState& box) {
+    for (const BoxButton& b : box.buttons) {
+        if (b.id == IDCANCEL) return IDCANCEL;
+    }
+    return box.buttons.back().id;
 }
 
 HFONT MakeFont(int weight) {
@@ -119,10 +130,10 @@ LRESULT BoxProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_KEYDOWN:
             if (wparam == VK_RETURN) box->answer = box->buttons[box->default_button].id;
-            if (wparam == VK_ESCAPE) box->answer = box->buttons.size() == 1 ? IDOK : IDCANCEL;
+            if (wparam == VK_ESCAPE) box->answer = EscapeAnswer(*box);
             return 0;
         case WM_CLOSE:
-            box->answer = box->buttons.size() == 1 ? IDOK : IDCANCEL;
+            box->answer = EscapeAnswer(*box);
             return 0;
         default:
             return DefWindowProcW(hwnd, message, wparam, lparam);
@@ -189,18 +200,36 @@ int ShowLayerMessageBox(HWND owner, const std::u16string& text, const std::u16st
     const int top = std::max(0, (GetSystemMetrics(SM_CYSCREEN) - box.height) / 2);
     MoveWindow(hwnd, left, top, box.width, box.height, FALSE);
     SetPropW(hwnd, kBoxProperty, &box);
+    // Modal: the owner takes no input until the box is answered.
+    const bool disabled_owner = owner && IsWindow(owner) && IsWindowEnabled(owner);
+    if (disabled_owner) EnableWindow(owner, FALSE);
     ShowWindow(hwnd, SW_SHOW);
     SetForegroundWindow(hwnd);
     SetFocus(hwnd);
     InvalidateRect(hwnd, nullptr, FALSE);
-    MSG message;
-    while (!box.answer && GetMessageW(&message, nullptr, 0, 0) > 0) {
+    MSG message{};
+    // The box goes with its owner when that is destroyed: the loop ends then too, with the answer
+    // of Escape.
+    while (!box.answer && IsWindow(hwnd)) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got <= 0) {
+            // The thread's loop was asked to end: the box ends, and the request is left for it.
+            if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
+            break;
+        }
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    RemovePropW(hwnd, kBoxProperty);
-    DestroyWindow(hwnd);
-    return box.answer;
+    const bool box_gone = !IsWindow(hwnd);
+    if (box_gone) {
+        OrvoLog("win", "message box \"%s\": its window went before an answer", orvo::cp::WideToUtf8(caption).c_str());
+    }
+    if (disabled_owner && IsWindow(owner)) EnableWindow(owner, TRUE);
+    if (!box_gone) {
+        RemovePropW(hwnd, kBoxProperty);
+        DestroyWindow(hwnd);
+    }
+    return box.answer ? box.answer : EscapeAnswer(box);
 }
 
 }  // namespace orvo::win

@@ -87,16 +87,11 @@ int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
         answerer = s_answerer;
     }
     if (answerer) return answerer(record);
-    const std::string utf8_text = orvo::cp::WideToUtf8(record.text);
-    const std::string caption_text = orvo::cp::WideToUtf8(record.caption);
-    const int shown = Backend().ShowMessageBox(owner, utf8_text, caption_text, type);
-    if (shown > 0) return shown;
-    // A screen whose backend cannot show a box (or not its text): the layer draws one itself.
     if (std::string_view(Backend().Name()) != "headless") {
         if (const int answer = ShowLayerMessageBox(owner, record.text, record.caption, type)) return answer;
     }
     // No box could be shown (headless, or no way to open one): the words still reach the user.
-    std::string line = caption_text + ": " + utf8_text;
+    std::string line = orvo::cp::WideToUtf8(record.caption) + ": " + orvo::cp::WideToUtf8(record.text);
     for (char& c : line) {
         if (c == '\n' || c == '\r') c = ' ';
     }

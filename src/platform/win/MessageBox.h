@@ -1,10 +1,9 @@
 #pragma once
-// MessageBoxA/W: the backend's modal box (SDL_ShowMessageBox with the sdl backend); headless boxes
-// are recorded and answered by a testing hook (orvo::testing), or by their default button. A box
-// the backend cannot show on a screen is drawn by the layer as a window of its own
-// (platform/win/LayerMessageBox.h). One that cannot be shown at all (headless) with no testing
-// answerer writes "caption: text" as one UTF-8 line on standard error, then answers with its
-// default button.
+// MessageBoxA/W: on a screen, a modal box that the layer draws as a window of its own
+// (platform/win/LayerMessageBox.h), so that the backend owns its window like every other; boxes are
+// recorded and answered by a testing hook (orvo::testing) when one is set. One that cannot be shown
+// at all (headless) with no testing answerer writes "caption: text" as one UTF-8 line on standard
+// error, then answers with its default button.
 // Threads: any; the call returns when the box is answered.
 
 #include "platform/kernel/WinTypes.h"

@@ -25,10 +25,12 @@
 #include <SDL.h>
 
 #include "platform/display/Backend.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Memory.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
+#include "platform/win/MessageBox.h"
 #include "platform/win/User.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
@@ -222,6 +224,77 @@ TEST_F(SdlXvfbTest, TheClipboardGoesThroughTheDesktop) {
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(got))), u"from elsewhere");
     GlobalUnlock(got);
     CloseClipboard();
+}
+
+TEST_F(SdlXvfbTest, AnXProtocolErrorIsLoggedAndTheProcessGoesOn) {
+    const std::string log = "/tmp/orvo-x-error-log-" + std::to_string(::getpid()) + ".txt";
+    std::remove(log.c_str());
+    orvo::SetLogTarget(log);
+    // A request naming a window that does not exist, on a connection of the process's own.
+    XMapWindow(m_x, static_cast<Window>(0x7FFFFF1));
+    XSync(m_x, False);
+    orvo::SetLogTarget("");
+    std::ifstream in(log);
+    std::stringstream lines;
+    lines << in.rdbuf();
+    std::remove(log.c_str());
+    EXPECT_NE(lines.str().find("x11: protocol error ignored: BadWindow"), std::string::npos) << lines.str();
+    EXPECT_NE(lines.str().find("resource 0x7fffff1"), std::string::npos) << lines.str();
+}
+
+// What the timer of the box test does while the box's own loop runs.
+std::function<void()> s_during_box;
+void DuringBox(HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    if (s_during_box) s_during_box();
+}
+
+TEST_F(SdlXvfbTest, AMessageBoxIsAModalWindowOfTheLayerThatEndsWithItsOwner) {
+    HWND owner = Show(50, 50, 300, 200);
+    const KeyCode enter = XKeysymToKeycode(m_x, XK_Return);
+    struct Case {
+        const char* what;
+        UINT type;
+        std::function<void()> act;  // run once the box is up
+        int answer;
+        bool owner_lives;
+        bool quit_left;
+    };
+    const Case cases[] = {
+        {"Enter presses the default button", MB_OKCANCEL | MB_DEFBUTTON2,
+         [&] {
+             XTestFakeKeyEvent(m_x, enter, True, CurrentTime);
+             XTestFakeKeyEvent(m_x, enter, False, CurrentTime);
+             XFlush(m_x);
+         },
+         IDCANCEL, true, false},
+        {"the loop asked to end", MB_YESNO, [] { PostQuitMessage(3); }, IDNO, true, true},
+        {"the owner destroyed", MB_OK, [&] { DestroyWindow(owner); }, IDOK, false, false},
+    };
+    for (const Case& c : cases) {
+        bool box_seen = false;
+        bool owner_disabled = false;
+        s_during_box = [&] {
+            box_seen = FindWindowW(nullptr, u"盒子") != nullptr;
+            owner_disabled = !IsWindowEnabled(owner);
+            c.act();
+        };
+        SetTimer(nullptr, 0, 100, &DuringBox);
+        EXPECT_EQ(MessageBoxW(owner, u"第一行\n第二行", u"盒子", c.type), c.answer) << c.what;
+        EXPECT_TRUE(box_seen) << c.what;
+        EXPECT_TRUE(owner_disabled) << c.what << ": the owner took input while the box was up";
+        EXPECT_EQ(FindWindowW(nullptr, u"盒子"), nullptr) << c.what;
+        EXPECT_EQ(IsWindow(owner) != FALSE, c.owner_lives) << c.what;
+        if (c.owner_lives) {
+            EXPECT_TRUE(IsWindowEnabled(owner)) << c.what;
+        }
+        MSG quit{};
+        EXPECT_EQ(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE, c.quit_left) << c.what;
+        if (c.quit_left) {
+            EXPECT_EQ(quit.wParam, 3u) << c.what;
+        }
+    }
+    s_during_box = nullptr;
 }
 
 TEST_F(SdlXvfbTest, ScreenInputBecomesWindowMessages) {
