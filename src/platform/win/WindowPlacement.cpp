@@ -45,7 +45,8 @@ void KeepOwnedAbove(HWND owner) {
         std::vector<HWND> moved;
         for (HWND h : s.z_order) {
             WindowPtr w = FindLocked(h);
-            if (!w || w->destroying || !(w->style & WS_VISIBLE) || !IsOwnedByLocked(*w, owner)) continue;
+            if (h == owner || !w || w->destroying || !(w->style & WS_VISIBLE)) continue;
+            if (!IsOwnedByLocked(*w, owner)) continue;
             owned.push_back(h);
             // A topmost owned window is above a normal owner already.
             if (((w->ex_style & WS_EX_TOPMOST) != 0) == owner_topmost) moved.push_back(h);

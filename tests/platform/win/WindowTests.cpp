@@ -183,6 +183,13 @@ TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwnerWhateverRaisesIt) {
     EXPECT_EQ(GetWindow(other, GW_OWNER), nullptr);
     SetWindowLongPtrW(other, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(other));
     EXPECT_EQ(GetWindow(other, GW_OWNER), nullptr);
+    // Windows that own each other: a raised one stays raised.
+    SetWindowLongPtrW(owner, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(grand));
+    BringWindowToTop(other);
+    BringWindowToTop(owner);
+    EXPECT_TRUE(above(owner, other));
+    EXPECT_TRUE(above(owned, owner));
+    SetWindowLongPtrW(owner, GWLP_HWNDPARENT, 0);
     // The owner's destruction takes its owned windows with it.
     DestroyWindow(owner);
     EXPECT_FALSE(IsWindow(owned));
