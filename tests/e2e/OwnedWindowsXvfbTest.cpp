@@ -104,20 +104,23 @@ class OwnedWindows : public ::testing::Test {
         return (menu.height - 2 * kMenuMargin - 3 * separators) / text_rows;
     }
 
-    // Adds the group "scan" through the group panel's add box (again when the program was not yet
-    // taking input); true once its row is drawn.
-    bool AddGroup() {
-        const auto row = [&] { return orvo::e2e::Crop(m_screen.Screenshot(), X(20), Y(kGroupRowY - 14), 170, 28); };
-        const orvo::testing::Pixels empty = row();
-        for (int attempt = 0; attempt < 3; ++attempt) {
+    // Adds the group "scan" through the group panel's add box and opens its menu by a right click on
+    // its row; the whole is done again when the program was too busy to take the steps (a busy
+    // machine), up to three times. Nullopt when no menu opened.
+    std::optional<ScreenWindow> AddGroupAndOpenItsMenu() {
+        std::optional<ScreenWindow> menu;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            m_screen.Key(XK_Escape);
             m_screen.Click(X(kAddGroupX), Y(kAddGroupY));
             m_screen.Click(X(kGroupNameX), Y(kGroupNameY));
             for (unsigned long key : {XK_s, XK_c, XK_a, XK_n}) m_screen.Key(key);
             m_screen.Click(X(kConfirmX), Y(kConfirmY));
-            m_screen.MoveTo(X(500), Y(300));
-            if (WaitUntil([&] { return row().data != empty.data; }, seconds(3), Millis(100))) return true;
+            m_screen.Click(X(kGroupRowX), Y(kGroupRowY));
+            m_screen.Click(X(kGroupRowX), Y(kGroupRowY), 3);
+            WaitUntil([&] { return (menu = MenuAt(X(kGroupRowX), Y(kGroupRowY))).has_value(); }, seconds(5), Millis(50));
         }
-        return false;
+        if (!menu) m_screen.SaveScreenshot("owned-no-group-menu");
+        return menu;
     }
 
     std::string Log() const { return orvo::e2e::ReadWholeFile(m_folder.root() / "orvo.log"); }
@@ -129,9 +132,7 @@ class OwnedWindows : public ::testing::Test {
 };
 
 TEST_F(OwnedWindows, TheCloseButtonEndsTheProgramWithTheScanWindowOpen) {
-    ASSERT_TRUE(AddGroup()) << "no group was added";
-    m_screen.Click(X(kGroupRowX), Y(kGroupRowY));
-    const std::optional<ScreenWindow> menu = OpenMenu(kGroupRowX, kGroupRowY, 3);
+    const std::optional<ScreenWindow> menu = AddGroupAndOpenItsMenu();
     ASSERT_TRUE(menu.has_value()) << "the group menu did not open";
     // Rows: header, 刷新列表, separator, 重命名, 删除分组, 删除全部分组, separator, 扫描歌曲, 添加音乐.
     const int row = TextRowHeight(*menu, 7, 2);
