@@ -108,9 +108,18 @@ void TextLabel::Layout() {
 }
 
 void TextLabel::SetText(const WideText& text) {
-    Control::SetText(text);
+    Control::SetText(ShownText(text));
     Layout();
     Refresh();
+}
+
+void TextLabel::SetTextAnsi(std::string_view text) {
+    Control::SetText(NewShownText(text));
+    Refresh();
+}
+
+void TextLabel::SetTextBytes(std::span<const std::uint8_t> bytes) {
+    Control::SetText(ShownText(NewWideTextFromBytes(bytes)));
 }
 
 std::int32_t TextLabel::Background(std::optional<std::int32_t> kind, std::optional<bool> repaint) {

@@ -29,7 +29,11 @@ class TextLabel : public Control {
 
     // Control::SetText, Layout, Refresh. (The base text operations SetTextAnsi and SetTextBytes do not
     // measure again: a running marquee keeps showing the old caption until this or Layout runs.)
+    // Every caption is cut to kShownTextLimit units, so a title of megabytes neither lays out for
+    // minutes nor leaves its memory taken once a shorter one replaces it.
     void SetText(const WideText& text) override;
+    void SetTextAnsi(std::string_view text) override;
+    void SetTextBytes(std::span<const std::uint8_t> bytes) override;
     void Draw(GpGraphics* graphics) override;
     void OnTimer(std::int32_t key, std::int32_t value) override;
     void OnDestroy() override;

@@ -243,12 +243,13 @@ BOOL SkinWindow::Move(std::optional<std::int32_t> left, std::optional<std::int32
 }
 
 void SkinWindow::SetTitle(const WideText& text, std::optional<bool> native_only) {
-    const std::u16string units = orvo::text::WideChars(text);
+    const WideText shown = ShownText(text);
+    const std::u16string units = orvo::text::WideChars(shown);
     if (native_only.value_or(false)) {
         SetWindowTextW(m_hwnd, units.c_str());
         return;
     }
-    m_title_text = text;
+    m_title_text = shown;
     SetWindowTextW(m_hwnd, units.c_str());
     LayoutCaption();
 }

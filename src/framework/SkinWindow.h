@@ -117,7 +117,7 @@ class SkinWindow : public ToolkitObject {
     virtual BOOL Move(std::optional<std::int32_t> left = std::nullopt, std::optional<std::int32_t> top = std::nullopt,
                       std::optional<std::int32_t> width = std::nullopt,
                       std::optional<std::int32_t> height = std::nullopt);
-    // Native only: the system title changes and the drawn caption does not.
+    // Native only: the system title changes and the drawn caption does not. Cut to kShownTextLimit units.
     virtual void SetTitle(const WideText& text, std::optional<bool> native_only = std::nullopt);
     // The drawn title in the ANSI code page.
     virtual std::string Title() const;

@@ -102,6 +102,18 @@ WideText NewWideTextFromBytes(std::span<const std::uint8_t> bytes) {
     return result;
 }
 
+WideText ShownText(const WideText& text) {
+    if (text.Length() <= kShownTextLimit) return text;
+    const int high = text.CharAt(kShownTextLimit);
+    return text.LeftWide(high >= 0xD800 && high <= 0xDBFF ? kShownTextLimit - 1 : kShownTextLimit);
+}
+
+WideText NewShownText(std::string_view text) {
+    // A character of code page 936 (GB18030) takes at most 4 bytes.
+    constexpr size_t kMaxBytes = 4 * static_cast<size_t>(kShownTextLimit);
+    return ShownText(NewWideText(text.substr(0, std::min(text.size(), kMaxBytes))));
+}
+
 void WideText::SetAnsi(std::string_view text) {
     m_bytes = TextToUtf16Bytes(text, true);
 }

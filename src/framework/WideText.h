@@ -104,3 +104,12 @@ orvo::Bytes TextToUtf16Bytes(std::string_view text, bool no_terminator = false);
 std::string Utf16ToAnsi(std::span<const std::uint8_t> utf16);
 WideText NewWideText(std::string_view text);
 WideText NewWideTextFromBytes(std::span<const std::uint8_t> bytes);
+
+// The longest text shown in one piece (a label, a window title, a menu caption, a list's cell), in
+// UTF-16 units: tags and file names may carry megabytes, which would take hundreds of megabytes to
+// lay out and draw.
+inline constexpr int kShownTextLimit = 512;
+// The text cut to kShownTextLimit units (never between the two halves of a surrogate pair).
+WideText ShownText(const WideText& text);
+// The same from code-page 936 text, converting no more bytes than the limit can need.
+WideText NewShownText(std::string_view text);

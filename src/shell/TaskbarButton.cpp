@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "framework/WideChars.h"
+#include "framework/WideText.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/win/User.h"
 
@@ -94,7 +96,8 @@ bool TaskbarButton::SetProgressValue(std::int32_t done, std::int32_t total) {
 
 bool TaskbarButton::SetThumbnailTooltip(const char* text) {
     if (!IsReady()) return false;
-    const std::u16string wide = Wide(text);
+    // The window's title, cut like it.
+    const std::u16string wide = orvo::text::WideChars(NewShownText(text ? text : ""));
     m_list->SetThumbnailTooltip(m_window, wide.c_str());
     return true;
 }

@@ -43,7 +43,7 @@ enum MusicListEvent : std::int32_t {
 };
 
 // Longest title, singer or duration laid out, in UTF-16 units: tags may carry megabytes.
-inline constexpr int kListTextLimit = 512;
+inline constexpr int kListTextLimit = kShownTextLimit;
 
 class MusicListView : public Control {
   public:

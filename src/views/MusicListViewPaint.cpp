@@ -15,13 +15,9 @@ constexpr ARGB kRowShade = MakeArgb(45, 0, 0, 0);
 constexpr ARGB kHoverFill = MakeArgb(30, 255, 255, 255);
 constexpr ARGB kSeparator = ArgbColor(0x808080, 70);
 
-// A row's text as drawn: the first kListTextLimit units (a GB18030 character is at most 4 bytes, so
-// the conversion never needs more than four times that).
+// A row's text as drawn: the first kListTextLimit units.
 WideText ListText(std::string_view ansi) {
-    constexpr std::size_t kMaxBytes = 4 * static_cast<std::size_t>(kListTextLimit);
-    WideText text = NewWideText(ansi.substr(0, std::min(ansi.size(), kMaxBytes)));
-    if (text.Length() > kListTextLimit) text = text.LeftWide(kListTextLimit);
-    return text;
+    return NewShownText(ansi);
 }
 
 void Fill(GpGraphics* graphics, ARGB colour, float x, float y, float width, float height) {

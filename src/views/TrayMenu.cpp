@@ -84,7 +84,7 @@ void TrayMenu::SetItemHandler(MessageHook hook) {
 }
 
 void TrayMenu::SetTitle(std::string_view text) {
-    m_title.SetText(NewWideText(text));
+    m_title.SetText(NewShownText(text));
     m_title.Refresh();
 }
 

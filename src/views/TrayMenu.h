@@ -34,7 +34,7 @@ class TrayMenu : public Control {
     void Build();
     // The menu window's message pre-hook.
     void SetItemHandler(MessageHook hook);
-    // ANSI text.
+    // ANSI text, cut to kShownTextLimit units.
     void SetTitle(std::string_view text);
     // Appends an item (ANSI caption, icon image bytes, style); a separator for the separator style.
     // Refused (false, nothing made) past the 50 item buttons.

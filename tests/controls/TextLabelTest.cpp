@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ControlsTestEnv.h"
 #include "controls/ControlTimers.h"
 #include "framework/WideChars.h"
@@ -169,6 +171,38 @@ TEST_F(TextLabelTest, CaptionChanges) {
     EXPECT_FALSE(TimerRuns(label));
     EXPECT_EQ(label.m_marquee_active, 0);
     EXPECT_EQ(label.m_marquee_image, nullptr);
+}
+
+// A caption of megabytes, however it is handed over, is kept to the first 512 units (a surrogate pair
+// at the edge stays whole or goes whole), and the marquee's picture of it is made and drawn.
+TEST_F(TextLabelTest, CaptionsOfAnyLengthAreCutToTheShownLimit) {
+    const std::string long_ansi(2'100'000, 'x');
+    const WideText emoji_edge = Text((std::string(511, 'y') + "\xF0\x9F\x8E\xB5" + std::string(100, 'z')).c_str());
+    struct Case {
+        const char* how;
+        void (*hand)(TextLabel&, const std::string&, const WideText&);
+        int units;
+    };
+    const Case cases[] = {
+        {"SetTextAnsi", [](TextLabel& l, const std::string& a, const WideText&) { l.SetTextAnsi(a); }, 512},
+        {"SetText", [](TextLabel& l, const std::string& a, const WideText&) { l.SetText(NewWideText(a)); }, 512},
+        {"SetTextBytes",
+         [](TextLabel& l, const std::string& a, const WideText&) { l.SetTextBytes(NewWideText(a).GetBytes()); }, 512},
+        {"a surrogate pair across the edge", [](TextLabel& l, const std::string&, const WideText& w) { l.SetText(w); },
+         511},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        TextLabel label;
+        ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text("short"), 0, Style(), kPeriod));
+        c.hand(label, long_ansi, emoji_edge);
+        label.Layout();
+        EXPECT_EQ(label.GetTextLength(), c.units);
+        EXPECT_NE(label.m_marquee_image, nullptr) << "the caption is drawn";
+        label.SetTextAnsi("ok");
+        EXPECT_EQ(label.GetTextAnsi(), "ok");
+        label.Destroy();
+    }
 }
 
 TEST_F(TextLabelTest, ALabelWithoutAMarqueeNeverStartsATimer) {

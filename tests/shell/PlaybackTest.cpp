@@ -4,13 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "../platform/audio/AudioFiles.h"
 #include "PlayerTestEnv.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
+#include "framework/WideText.h"
 #include "platform/audio/Bass.h"
+#include "platform/testing/PixelReadback.h"
+#include "platform/testing/ShellHooks.h"
+#include "platform/testing/WindowHooks.h"
 #include "platform/win/Window.h"
 #include "shell/MainWindow.h"
 #include "shell/GroupLoading.h"
@@ -123,6 +128,32 @@ TEST_F(PlaybackTest, ATitleWiderThanTheTitleLabelScrolls) {
     PlayListItem(2, song, kSourceSongList);
     EXPECT_EQ(U(SideLabels[3].GetTextAnsi()), "短歌");
     EXPECT_EQ(SideLabels[3].m_marquee_active, 0);
+}
+
+// A title of megabytes is shown cut to 512 units in the title label (which draws it), the window's
+// title, the taskbar tooltip and the tray menu; the tray tip holds what its field can.
+TEST_F(PlaybackTest, ATitleOfMegabytesIsShownCut) {
+    const std::string song = SineFile("wav", 2.0);
+    std::string huge;
+    for (int i = 0; huge.size() < 2'100'000; ++i) huge += "长标题" + std::to_string(i % 10);
+    AddSong(SongListView, huge, song);
+    PlayListItem(1, song, kSourceSongList);
+    AdvanceMs(100);
+    EXPECT_EQ(SideLabels[3].GetTextLength(), kShownTextLimit);
+    EXPECT_NE(SideLabels[3].m_marquee_image, nullptr) << "the title label draws its caption";
+    EXPECT_EQ(GetWindowTextLengthW(MainWindowHandle), kShownTextLimit);
+    const auto taskbar = orvo::testing::TaskbarWindows();
+    if (const auto it = taskbar.find(MainWindowHandle); it != taskbar.end()) {
+        EXPECT_EQ(it->second.tooltip.size(), static_cast<size_t>(kShownTextLimit));
+    }
+    if (const char* dir = std::getenv("ORVO_LOOK_DIR")) {
+        (void)orvo::testing::WritePng(orvo::testing::PresentedPixels(MainWindowHandle),
+                                      std::string(dir) + "/huge-title.png");
+    }
+    AddSong(SongListView, "短歌", song, 2);
+    PlayListItem(2, song, kSourceSongList);
+    EXPECT_EQ(U(SideLabels[3].GetTextAnsi()), "短歌");
+    EXPECT_EQ(NativeTitle(), "短歌 - Orvo player");
 }
 
 TEST_F(PlaybackTest, SongListSongStopsAtItsEndInEveryMode) {
