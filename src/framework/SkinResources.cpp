@@ -160,7 +160,7 @@ GpBitmap* BytesToBitmap(std::span<const std::uint8_t> bytes, std::optional<std::
     if (decoded) {
         GdipGetImageWidth(decoded, &natural_width);
         GdipGetImageHeight(decoded, &natural_height);
-        // A size the header did not tell (a GIF's first frame) is held to the same bound.
+        // A size the header did not tell is held to the same bound.
         if (!PictureSizeAllowed(natural_width, natural_height)) {
             NoteRefusedPicture(bytes.size(), natural_width, natural_height);
             GdipDisposeImage(decoded);

@@ -211,6 +211,10 @@ TEST_F(ToolkitTest, BytesToBitmapRefusesPicturesBeyondTheBoundFromTheirHeader) {
     const orvo::Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x27, 0x0A, 0x01, 0x2E, 0x80, 0, 0,  // screen, palette
                              0, 0, 0, 0xFF, 0xFF, 0xFF,                                            // two colours
                              0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0, 0x3B};
+    // A GIF with a zero screen whose first frame, after an extension, reaches 9000 x 1.
+    const orvo::Bytes gif_frame = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
+                                   0x21, 0xF9, 4, 0, 0, 0, 0, 0,  // graphic control
+                                   0x2C, 0x28, 0x23, 0, 0, 0, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0, 0x3B};
     // JPEG: a start-of-frame segment claiming 4097 x 4097 (a pixel over 16 M) after an APP0.
     const orvo::Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0x10, 0x01, 0x10, 0x01, 1, 1, 0x11, 0};
     // BMP: 5000 x 4000 rows top-down (20 M pixels).
@@ -230,6 +234,7 @@ TEST_F(ToolkitTest, BytesToBitmapRefusesPicturesBeyondTheBoundFromTheirHeader) {
     const auto white = [](int, int) { return 0xFFFFFFFFu; };
     const Case cases[] = {
         {"GIF screen", gif, "2599 x 11777"},
+        {"GIF first frame", gif_frame, "9000 x 1"},
         {"JPEG frame", jpeg, "4097 x 4097"},
         {"BMP", bmp, "5000 x 4000"},
         {"PNG a pixel wider", orvo::test::MakePng(kMaxPictureSide + 1, 1, white), "8193 x 1"},

@@ -44,6 +44,27 @@ std::optional<ClaimedSize> JpegSize(const ByteReader& in) {
     return std::nullopt;
 }
 
+// The logical screen, or with a zero screen the first frame's reach (left + width, top + height),
+// as the decoder sizes its canvas; extensions before the frame are stepped over.
+std::optional<ClaimedSize> GifSize(const ByteReader& in) {
+    if (!in.Has(6, 5)) return std::nullopt;
+    if (in.U16(6) != 0 && in.U16(8) != 0) return ClaimedSize{in.U16(6), in.U16(8)};
+    size_t pos = 13;
+    if (in.U8(10) & 0x80) pos += (size_t{2} << (in.U8(10) & 7)) * 3;
+    for (int blocks = 0; blocks < 10000 && in.Has(pos, 2); ++blocks) {
+        const uint8_t kind = in.U8(pos);
+        if (kind == 0x2C) {
+            if (!in.Has(pos, 9)) return std::nullopt;
+            return ClaimedSize{int64_t{in.U16(pos + 1)} + in.U16(pos + 5), int64_t{in.U16(pos + 3)} + in.U16(pos + 7)};
+        }
+        if (kind != 0x21) return std::nullopt;
+        pos += 2;
+        while (in.Has(pos, 1) && in.U8(pos) != 0) pos += 1 + size_t{in.U8(pos)};
+        pos += 1;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<ClaimedSize> ClaimedImageSize(const uint8_t* data, size_t size) {
@@ -53,9 +74,7 @@ std::optional<ClaimedSize> ClaimedImageSize(const uint8_t* data, size_t size) {
             if (!in.Has(16, 8)) return std::nullopt;
             return ClaimedSize{BigEndian32(in, 16), BigEndian32(in, 20)};
         case ImageFormat::Gif:
-            // A zero screen takes the first frame's size; the decoder's own caps bound that.
-            if (!in.Has(6, 4) || in.U16(6) == 0 || in.U16(8) == 0) return std::nullopt;
-            return ClaimedSize{in.U16(6), in.U16(8)};
+            return GifSize(in);
         case ImageFormat::Bmp: {
             if (!in.Has(14, 4)) return std::nullopt;
             if (in.U32(14) == 12) {
