@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "../shell/StandInWindow.h"
 #include "E2eSupport.h"
 #include "StandinServer.h"
+#include "XClipboardOwner.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
@@ -289,6 +291,59 @@ TEST_F(CompanionWindowsOnXvfb, MessageBoxesOfTheAboutWindowCloseWithEnterAgainAn
     }
     m_window = about;
     EXPECT_TRUE(ScreenShows([&] { return Count(20, 420, 90, 30, Light) > 20; })) << "the about window is gone";
+    EXPECT_TRUE(m_player.Running());
+}
+
+TEST_F(CompanionWindowsOnXvfb, AMegabyteOfTextPastesWholeIntoTheSearchTitle) {
+    ASSERT_TRUE(Open(CompanionCommand::OpenLyricsSearch, "歌词搜索").has_value()) << m_player.ErrorOutput();
+    // Another program's megabyte of text, with a Chinese character every 1000 bytes; it goes out
+    // incrementally.
+    std::string text;
+    while (text.size() < 1024 * 1024) text += text.size() % 1000 < 997 ? "y" : "词";
+    orvo::test::XClipboardOwner owner;
+    ASSERT_TRUE(owner.Start(m_screen.Display(), text));
+    const auto with_control = [&](unsigned long keysym) {
+        ::Display* x = m_screen.x();
+        const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+        const KeyCode key = XKeysymToKeycode(x, keysym);
+        XTestFakeKeyEvent(x, control, True, CurrentTime);
+        XTestFakeKeyEvent(x, key, True, CurrentTime);
+        XTestFakeKeyEvent(x, key, False, CurrentTime);
+        XTestFakeKeyEvent(x, control, False, CurrentTime);
+        XSync(x, False);
+    };
+    const auto title_pixels = [&] {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 62; y < 88; ++y) {
+            for (int x = 72; x < 478; ++x) pixels.push_back(At(x, y));
+        }
+        return pixels;
+    };
+    ASSERT_TRUE(ScreenShows([] { return true; }));
+    const std::vector<std::uint32_t> before = title_pixels();
+    Click(400, 75);  // the title edit ("Song")
+    with_control(XK_a);
+    with_control(XK_v);
+    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return owner.ServedIncrementally() == 1; }, seconds(20)))
+        << "the paste did not read the text";
+    // The pasted text in place of "Song", its selection gone.
+    const auto selection_red = [](std::uint32_t p) { return Red(p) > 0xC0 && Green(p) < 0x90 && Blue(p) < 0xB0; };
+    EXPECT_TRUE(ScreenShows([&] { return title_pixels() != before && Count(72, 62, 406, 26, selection_red) == 0; },
+                            seconds(30)))
+        << "the title shows no paste";
+    Save("companion-search-megabyte-pasted");
+    // Copied out again, the edit's text is the whole megabyte.
+    with_control(XK_a);
+    with_control(XK_c);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(orvo::e2e::WaitUntil(
+        [&] {
+            copied = orvo::test::ReadXClipboard(m_screen.Display(), 2000);
+            return copied && copied->size() == text.size();
+        },
+        seconds(30)))
+        << "copied back: " << (copied ? copied->size() : 0) << " bytes";
+    EXPECT_TRUE(copied && *copied == text);
     EXPECT_TRUE(m_player.Running());
 }
 

@@ -20,6 +20,9 @@
 
 #include "platform/display/Backend.h"
 #include "platform/display/SdlKeys.h"
+#if ORVO_WITH_X11
+#include "platform/display/X11ClipboardReader.h"
+#endif
 #include "platform/kernel/Log.h"
 #include "platform/kernel/SessionBusAddress.h"
 
@@ -397,10 +400,23 @@ class SdlBackend final : public Backend {
     }
 
     bool SetClipboardText(const std::string& utf8) override {
-        return SDL_SetClipboardText(utf8.c_str()) == 0;
+        if (SDL_SetClipboardText(utf8.c_str()) != 0) return false;
+#if ORVO_WITH_X11
+        if (OnX11()) {
+            SDL_PumpEvents();  // sends SDL's claim of the selection on to the server
+            m_clipboard.NoteOwnClipboard();
+        }
+#endif
+        return true;
     }
 
     std::optional<std::string> GetClipboardText() override {
+#if ORVO_WITH_X11
+        // Another client's text, large ones incrementally; the program's own through SDL.
+        if (OnX11()) {
+            if (std::optional<std::string> text = m_clipboard.Read()) return text;
+        }
+#endif
         char* text = SDL_GetClipboardText();
         if (!text) return std::nullopt;
         std::string out(text);
@@ -443,6 +459,11 @@ class SdlBackend final : public Backend {
     }
 
 #if ORVO_WITH_X11
+    static bool OnX11() {
+        const char* driver = SDL_GetCurrentVideoDriver();
+        return driver && std::strcmp(driver, "x11") == 0;
+    }
+
     static bool X11Info(const Desktop& d, SDL_SysWMinfo* info) {
         SDL_VERSION(&info->version);
         return SDL_GetWindowWMInfo(d.window.get(), info) && info->subsystem == SDL_SYSWM_X11;
@@ -644,6 +665,9 @@ class SdlBackend final : public Backend {
     Display* m_grab_display = nullptr;  // SDL's connection while this backend holds a pointer grab
 #endif
     std::unique_ptr<std::FILE, TraceFileCloser> m_trace;  // ORVO_PRESENT_TRACE, null when unset
+#if ORVO_WITH_X11
+    X11ClipboardReader m_clipboard;
+#endif
 };
 
 #if ORVO_WITH_X11

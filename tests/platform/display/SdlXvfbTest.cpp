@@ -25,6 +25,7 @@
 #include <SDL.h>
 
 #include "platform/display/Backend.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Memory.h"
 #include "platform/gdi/Gdi.h"
@@ -32,6 +33,7 @@
 #include "platform/testing/XvfbServer.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/User.h"
+#include "tests/e2e/XClipboardOwner.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
 // SDL's input-method support keeps a D-Bus buffer for the life of the process.
@@ -224,6 +226,30 @@ TEST_F(SdlXvfbTest, TheClipboardGoesThroughTheDesktop) {
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(got))), u"from elsewhere");
     GlobalUnlock(got);
     CloseClipboard();
+}
+
+TEST_F(SdlXvfbTest, AnotherClientsClipboardTextArrivesWholeHoweverLarge) {
+    struct Case {
+        const char* what;
+        size_t size;  // bytes of UTF-8
+        int incremental;
+    };
+    for (const Case& c : {Case{"in one piece", 10 * 1024, 0}, Case{"incrementally", 1024 * 1024, 1}}) {
+        // ASCII with a Chinese character every 1000 bytes, so that parts end inside characters.
+        std::string text;
+        while (text.size() < c.size) text += text.size() % 1000 < 997 ? "x" : "歌";
+        orvo::test::XClipboardOwner owner;
+        ASSERT_TRUE(owner.Start(XvfbServer().Display(), text)) << c.what;
+        ASSERT_TRUE(OpenClipboard(nullptr));
+        HANDLE got = GetClipboardData(CF_UNICODETEXT);
+        ASSERT_NE(got, nullptr) << c.what;
+        const std::u16string pasted(static_cast<const char16_t*>(GlobalLock(got)));
+        GlobalUnlock(got);
+        CloseClipboard();
+        EXPECT_EQ(pasted.size(), orvo::cp::Utf8ToWide(text).size()) << c.what;
+        EXPECT_TRUE(pasted == orvo::cp::Utf8ToWide(text)) << c.what;
+        EXPECT_EQ(owner.ServedIncrementally(), c.incremental) << c.what;
+    }
 }
 
 TEST_F(SdlXvfbTest, AnXProtocolErrorIsLoggedAndTheProcessGoesOn) {
