@@ -167,14 +167,14 @@ TEST_F(CompanionWindowsOnXvfb, SettingsPagesAndTheThemeWindow) {
     Save("companion-settings-page3");
     EXPECT_EQ(marked(10, 40), 0);
 
-    // Page 4: the spectrum styles, 9 to 12 struck through, style 6 checked: the options are numbered
-    // down the columns and captioned across the rows, so the sixth option reads "7.太极".
+    // Page 4: the spectrum styles, 9 to 12 struck through, style 6 ("6.太极") checked; the options are
+    // numbered down the columns.
     Click(60, 33 + 31 * 3 + 15);
     ASSERT_TRUE(ScreenShows([&] { return marked(10, 160) > 10; })) << "page 4 with style 6 checked";
     Save("companion-settings-page4");
-    const int struck = LongestLitRun(120 + 10 + 18, 33 + 220 + 10, 120, 30);  // "11.跑马灯"
+    const int struck = LongestLitRun(120 + 10 + 18, 33 + 220 + 10, 120, 30);  // "10.跑马灯"
     const int plain = LongestLitRun(120 + 10 + 18, 33 + 130 + 10, 120, 30);   // "5.魔幻"
-    EXPECT_GT(struck, 40) << "option 11 shows no line through its caption";
+    EXPECT_GT(struck, 40) << "option 10 shows no line through its caption";
     EXPECT_LT(plain, 25) << "option 5 is struck through";
 
     // "取消" closes it.
