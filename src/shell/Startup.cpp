@@ -78,6 +78,11 @@ void BringRunningInstanceForward() {
     }
 }
 
+// Why a lock was not had: another process kept it past the bound (UTF-8).
+std::string HeldTooLong() {
+    return "它被另一个进程占用超过 " + std::to_string(orvo::kernel::kRuntimeLockBound.count() / 1000) + " 秒。";
+}
+
 // Why the runtime folder or its lock file cannot be used, in the user's words (UTF-8).
 std::string DescribeRuntimeProblem(const orvo::kernel::RuntimeProblem& problem) {
     using orvo::kernel::RuntimeFault;
@@ -96,22 +101,33 @@ std::string DescribeRuntimeProblem(const orvo::kernel::RuntimeProblem& problem) 
         case RuntimeFault::kLockUnusable:
             return "无法使用它：" + error;
         case RuntimeFault::kLockHeld:
-            return "它被另一个进程占用超过 " + std::to_string(orvo::kernel::kRuntimeLockBound.count() / 1000) + " 秒。";
+            return HeldTooLong();
         case RuntimeFault::kNone:
             break;
     }
     return "错误 " + std::to_string(GetLastError());
 }
 
-// The box of a single-instance lock that cannot be made: the path tried and why it cannot be used.
+// The box of a start-up lock that cannot be had: what failed, the path tried and why (UTF-8).
+void ShowLockFailure(const std::string& what, const std::string& where, const std::string& why) {
+    const std::string text = orvo::cp::Utf8ToAnsi(what + "\n" + where + "\n" + why);
+    MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
+}
+
 void ReportLockFailure() {
     const orvo::kernel::RuntimeProblem& problem = orvo::kernel::LastRuntimeProblem();
     const std::string where = problem.path.empty() ? std::string("(none)") : problem.path;
     const std::string why = DescribeRuntimeProblem(problem);
     OrvoLog("startup", "the single-instance lock cannot be made: %s: %s", where.c_str(), why.c_str());
-    const std::string text =
-        orvo::cp::Utf8ToAnsi("无法完成单实例检查：运行时文件夹不可用。\n" + where + "\n" + why);
-    MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
+    ShowLockFailure("无法完成单实例检查：运行时文件夹不可用。", where, why);
+}
+
+// The settings file stayed locked by another process (a stuck writer) past the bound.
+void ReportSettingsLockHeld() {
+    const std::string where = orvo::path::ToNativePath(SettingsFilePath());
+    OrvoLog("startup", "the settings file %s stayed locked by another process for more than %lld ms",
+            where.c_str(), static_cast<long long>(orvo::kernel::kRuntimeLockBound.count()));
+    ShowLockFailure("无法完成启动：设置文件不可用。", where, HeldTooLong());
 }
 
 }  // namespace
@@ -168,7 +184,10 @@ void AppStartup() {
         MakeFolderPath(orvo::path::ProgramFolder() + "\\Bin\\config\\");
     }
     // A file that lacks keys (cut short, or written by hand) would read them as empty: volume 0.
-    CompleteDefaultSettings();
+    if (!CompleteDefaultSettings()) {
+        ReportSettingsLockHeld();
+        TerminateSelf(0);
+    }
     if (!CheckInstallation()) TerminateSelf(0);
     LaunchPlayer();
     // A loop with no window to serve would hold the instance lock for ever.

@@ -105,7 +105,7 @@ TEST_F(SettingsTest, CompletionAddsTheMissingDefaultsAndKeepsEveryPresentValue) 
         SCOPED_TRACE(c.name);
         std::filesystem::remove(path);
         if (c.file) m_folder.Write("Bin/config/Setting.ini", *c.file);
-        CompleteDefaultSettings();
+        EXPECT_TRUE(CompleteDefaultSettings());
         for (const auto& [section, key, value] : c.want) EXPECT_EQ(ReadSetting(section, key), value) << key;
         for (const auto& table : {orvo::settings::MainDefaultSettings(), orvo::settings::EqDefaultSettings()}) {
             for (const auto& row : table) {
@@ -116,12 +116,12 @@ TEST_F(SettingsTest, CompletionAddsTheMissingDefaultsAndKeepsEveryPresentValue) 
         }
         // Complete now: a second completion changes no byte.
         const std::string completed = FileBytes();
-        CompleteDefaultSettings();
+        EXPECT_TRUE(CompleteDefaultSettings());
         EXPECT_EQ(FileBytes(), completed);
     }
     // With no file the completion writes exactly the defaults.
     std::filesystem::remove(path);
-    CompleteDefaultSettings();
+    EXPECT_TRUE(CompleteDefaultSettings());
     const std::string completed = FileBytes();
     std::filesystem::remove(path);
     WriteDefaultSettings();

@@ -377,3 +377,26 @@ TEST(Startup, ARuntimeFolderThatCannotBeUsedGivesTheLockMessageNamingIt) {
 }
 
 }  // namespace
+
+// A settings file that another process keeps locked (a stuck writer) does not hang the start: the
+// completion of the defaults gives up after the bound, the box names the file and why, and the
+// program ends with 0 before it takes the instance lock or opens the database.
+TEST(Startup, ASettingsFileHeldByAnotherProcessEndsTheStartWithTheLockMessage) {
+    TestInstallation installation;
+    const std::string errors = installation.temp() / "stderr.txt";
+    const std::string settings = installation.folder() + "/Bin/config/Setting.ini";
+    std::filesystem::create_directories(installation.folder() + "/Bin/config");
+    const orvo::kernel::UniqueFd held(::open(settings.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(StartProgram(installation, errors), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(20)) << "the wait is bounded";
+    const std::string text = TestInstallation::ReadNative(errors);
+    EXPECT_NE(text.find("错误!: 无法完成启动：设置文件不可用。 " + settings +
+                        " 它被另一个进程占用超过 3 秒。\n"),
+              std::string::npos)
+        << text;
+    EXPECT_FALSE(installation.Exists("Bin/List/data_music.db"));
+    EXPECT_EQ(installation.Read("Bin/config/Setting.ini"), "") << "nothing was written";
+}

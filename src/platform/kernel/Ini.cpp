@@ -16,6 +16,7 @@
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/IniDocument.h"
+#include "platform/kernel/RuntimeFolder.h"
 #include "platform/kernel/UniqueFd.h"
 
 // Threads: any. Writers in this and other processes are serialised by an flock on the INI file
@@ -70,8 +71,10 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
 bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
 
 // Opens and locks the current file at native (creating it when `create`); fd -1 with GetLastError
-// set on failure, or with ERROR_FILE_NOT_FOUND when it is missing and not to be created.
-UniqueFd LockCurrentFile(const std::string& native, bool create) {
+// set on failure, or with ERROR_FILE_NOT_FOUND when it is missing and not to be created. A bounded
+// wait gives up after orvo::kernel::kRuntimeLockBound with ERROR_TIMEOUT; an unbounded one blocks
+// in flock until the holder lets go.
+UniqueFd LockCurrentFile(const std::string& native, bool create, orvo::ini::LockWait wait) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         UniqueFd file(::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0666));
         if (!file) {
@@ -83,13 +86,21 @@ UniqueFd LockCurrentFile(const std::string& native, bool create) {
             SetLastError(ERROR_ACCESS_DENIED);
             return UniqueFd();
         }
-        int rc;
-        do {
-            rc = ::flock(file.get(), LOCK_EX);
-        } while (rc != 0 && errno == EINTR);
-        if (rc != 0) {
-            SetLastError(ERROR_LOCK_VIOLATION);
-            return UniqueFd();
+        if (wait == orvo::ini::LockWait::kBounded) {
+            const int error = orvo::kernel::LockRuntimeFile(file.get(), LOCK_EX);
+            if (error != 0) {
+                SetLastError(error == EWOULDBLOCK ? ERROR_TIMEOUT : ERROR_LOCK_VIOLATION);
+                return UniqueFd();
+            }
+        } else {
+            int rc;
+            do {
+                rc = ::flock(file.get(), LOCK_EX);
+            } while (rc != 0 && errno == EINTR);
+            if (rc != 0) {
+                SetLastError(ERROR_LOCK_VIOLATION);
+                return UniqueFd();
+            }
         }
         // The writer we waited for may have renamed a new file into place: lock that one instead.
         struct stat current{};
@@ -182,10 +193,11 @@ namespace {
 // One change of the file at path under its lock: read it, let `change` edit the document, write a
 // temporary file beside it and rename it into place. `create` makes a missing file (its folder must
 // exist); without it a missing file is left alone and TRUE returned. No write when nothing changed.
-BOOL ChangeLocked(LPCSTR path, bool create, const std::function<void(orvo::ini::IniDocument&)>& change) {
+BOOL ChangeLocked(LPCSTR path, bool create, const std::function<void(orvo::ini::IniDocument&)>& change,
+                  orvo::ini::LockWait wait = orvo::ini::LockWait::kUntilFree) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return FALSE;
-    UniqueFd file = LockCurrentFile(*native, create);
+    UniqueFd file = LockCurrentFile(*native, create, wait);
     if (!file) {
         // Nothing to delete from a file that does not exist.
         return !create && GetLastError() == ERROR_FILE_NOT_FOUND ? TRUE : FALSE;
@@ -252,7 +264,7 @@ bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries) {
     }) != FALSE;
 }
 
-std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries) {
+std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries, LockWait wait) {
     if (!ValidEntries(path, entries)) return std::nullopt;
     size_t added = 0;
     const BOOL written = ChangeLocked(path, true, [&](IniDocument& document) {
@@ -262,7 +274,7 @@ std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const Prof
             document.SetValue(section, key, FirstLine(entry.value));
             ++added;
         }
-    });
+    }, wait);
     if (!written) return std::nullopt;
     return added;
 }

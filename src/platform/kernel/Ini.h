@@ -32,6 +32,11 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 
 namespace orvo::ini {
 
+// How long a write waits for the file's lock: until the holder lets go (every write after the
+// start, so that no key is lost), or at most orvo::kernel::kRuntimeLockBound (the start's writes,
+// which must not hang on a stuck writer); a bound that passes fails with ERROR_TIMEOUT.
+enum class LockWait { kUntilFree, kBounded };
+
 struct ProfileEntry {
     std::string_view section;
     std::string_view key;
@@ -45,6 +50,7 @@ struct ProfileEntry {
 // Sets only the entries whose key the file lacks, in order, as ONE locked change (a missing file is
 // made with all of them); keys present keep their values, empty ones included. The number of keys
 // added, or nullopt with GetLastError set as WritePrivateProfileStringA.
-[[nodiscard]] std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries);
+[[nodiscard]] std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries,
+                                                             LockWait wait = LockWait::kUntilFree);
 
 }  // namespace orvo::ini

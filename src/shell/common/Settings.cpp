@@ -89,12 +89,14 @@ void WriteDefaultEqSettings() {
     WriteAll({orvo::settings::EqDefaultSettings()});
 }
 
-void CompleteDefaultSettings() {
+bool CompleteDefaultSettings() {
     const std::string path = SettingsFilePath();
     const bool existed = PathFileExistsA(path.c_str());
     const std::vector<orvo::ini::ProfileEntry> entries =
         Entries({orvo::settings::MainDefaultSettings(), orvo::settings::EqDefaultSettings()});
-    const std::optional<size_t> added = orvo::ini::AddMissingProfileStrings(path.c_str(), entries);
+    const std::optional<size_t> added =
+        orvo::ini::AddMissingProfileStrings(path.c_str(), entries, orvo::ini::LockWait::kBounded);
+    if (!added && GetLastError() == ERROR_TIMEOUT) return false;
     if (!added) {
         NoteWriteFailure(path);
     } else if (existed && *added > 0) {
@@ -102,6 +104,7 @@ void CompleteDefaultSettings() {
                 orvo::path::ToNativePath(path).c_str(),
                 *added, entries.size());
     }
+    return true;
 }
 
 int32_t SettingToInt(std::string_view text) {

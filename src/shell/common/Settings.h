@@ -30,8 +30,10 @@ void WriteDefaultSettings();
 void WriteDefaultEqSettings();
 // Adds each of the 40 defaults that the file lacks, in the table's order, as one change; every key
 // present keeps its value (an empty one too). A missing file gets all 40, as WriteDefaultSettings
-// makes them. One log line names the keys added to an existing file, or the failure.
-void CompleteDefaultSettings();
+// makes them. One log line names the keys added to an existing file, or the failure. The file's
+// lock is waited for at most orvo::kernel::kRuntimeLockBound: false, with nothing written or
+// logged, when another process held it longer; true otherwise (a failed write included).
+[[nodiscard]] bool CompleteDefaultSettings();
 
 // The integer rule every reader of a number uses: an optional "-" (ASCII or the full-width "－"),
 // then the leading decimal digits (full-width "０".."９" count as digits); anything else gives 0.
