@@ -128,6 +128,9 @@ void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source
     }
     NowPlayingTexts[1] = RowText(source, index, "title");
     NowPlayingTexts[2] = RowText(source, index, "gs");
+    // A short text moved in is copied into the buffer of the one before: give a long title's back.
+    NowPlayingTexts[1].shrink_to_fit();
+    NowPlayingTexts[2].shrink_to_fit();
     SideLabels[1].SetTextAnsi(RowText(source, index, "time") + "/");
     const std::string table = RowText(source, index, "bm");
     const std::int32_t id = RowValue(source, index, "id");

@@ -11,6 +11,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/RuntimeLibrary.h"
 #include "framework/Cursors.h"
+#include "framework/WideText.h"
 #include "platform/kernel/ChineseMapping.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
@@ -136,7 +137,8 @@ void LyricsView::LoadLyrics(std::span<const std::uint8_t> bytes, std::string_vie
     m_offset = 0;
     if (m_timer == 0) SetRunning(1);
     m_current_record.time = 0;
-    m_next_record = LyricLine{10, std::string(title)};
+    // Only shown, and the record keeps its buffer for the lines after it: the title cut to the shown bound.
+    m_next_record = LyricLine{10, NewShownText(title).ToAnsi()};
     if (bytes.empty()) return;
     LyricsReading reading = ReadLyricsBytes(bytes);
     if (reading.offset) m_offset = *reading.offset;

@@ -154,6 +154,8 @@ TEST_F(PlaybackTest, ATitleOfMegabytesIsShownCut) {
     PlayListItem(2, song, kSourceSongList);
     EXPECT_EQ(U(SideLabels[3].GetTextAnsi()), "短歌");
     EXPECT_EQ(NativeTitle(), "短歌 - Orvo player");
+    // The long title's memory is given back: every holder of the texts now fits the short one.
+    for (const std::string& text : NowPlayingTexts) EXPECT_LT(text.capacity(), size_t{64}) << text;
 }
 
 TEST_F(PlaybackTest, SongListSongStopsAtItsEndInEveryMode) {
