@@ -1,8 +1,10 @@
 // The floor the main window's start is measured against: a bare SDL program that shows a borderless
 // 1000 x 600 window at (x, y) and presents one filled picture through the window surface, as the
 // display backend presents (no GL framebuffer), then writes the backend's present-trace line
-// ("<ns> 0 0 1000 600 bare.window", CLOCK_MONOTONIC) to the trace file and ends.
-// Usage: bare_window_anchor <x> <y> <trace file>. Exit code 0, or 1 when SDL or the file fails.
+// ("<ns> 0 0 1000 600 bare.window", CLOCK_MONOTONIC) to the trace file and ends; with a hold, it
+// keeps the window shown for that many milliseconds first (its memory is measured meanwhile).
+// Usage: bare_window_anchor <x> <y> <trace file> [<hold ms>]. Exit code 0, or 1 when SDL or the file
+// fails.
 
 #include <SDL.h>
 #include <time.h>
@@ -11,12 +13,13 @@
 #include <cstdlib>
 
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: bare_window_anchor <x> <y> <trace file>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: bare_window_anchor <x> <y> <trace file> [<hold ms>]\n");
         return 1;
     }
     const int x = std::atoi(argv[1]);
     const int y = std::atoi(argv[2]);
+    const Uint32 hold_ms = argc == 5 ? static_cast<Uint32>(std::strtoul(argv[4], nullptr, 10)) : 0;
     constexpr int kWidth = 1000;
     constexpr int kHeight = 600;
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -41,6 +44,10 @@ int main(int argc, char** argv) {
     if (!trace) return 1;
     std::fprintf(trace, "%lld 0 0 %d %d bare.window\n", ns, kWidth, kHeight);
     std::fclose(trace);
+    const Uint32 held_since = SDL_GetTicks();
+    for (SDL_Event event; !SDL_TICKS_PASSED(SDL_GetTicks(), held_since + hold_ms);) {
+        if (SDL_WaitEventTimeout(&event, 100) && event.type == SDL_QUIT) break;
+    }
     SDL_DestroyWindow(window);
     SDL_Quit();
     return 0;

@@ -8,6 +8,10 @@
 //   (started by real X input), its title wider than the title label so that the marquee runs; user
 //   and system time over 20 s after a 2 s settle, at most 3x the audio library alone playing the same
 //   file (bare_playback_anchor). Both on SDL's disk audio driver writing to /dev/null.
+// - memory after start: the resident set of OrvoPlayer and of its companion 3 s after the player
+//   started, in a program folder of its own with an empty library, at most 60 MB and 20 MB, next to
+//   the bare SDL window's 3 s after it started. Three alternating runs of each after one warm-up;
+//   medians.
 // The figures are reported (counters and a summary after the table); nothing here fails a build.
 // Needs Xvfb and ffmpeg (skipped without). ORVO_KEEP_E2E=1 keeps the folder, traces and outputs;
 // ORVO_LOOK_DIR=<folder> keeps screenshots of the played list.
@@ -288,14 +292,16 @@ fs::path OutputStem(Scene& scene, const std::string& what) {
     return scene.folder.root() / (what + "-" + std::to_string(++scene.runs));
 }
 
-Environment RunEnvironment(const Scene& scene, const fs::path& trace) {
-    Environment env = Environment::OnScreen(scene.folder, scene.screen.Display());
+Environment RunEnvironment(const ProgramFolder& folder, const Scene& scene, const fs::path& trace) {
+    Environment env = Environment::OnScreen(folder, scene.screen.Display());
     env.Set("ORVO_DB_KEY", kDatabaseKey)
         .Set(orvo::display::kPresentTraceVariable, trace.string())
         .Set("SDL_AUDIODRIVER", "disk")
         .Set("SDL_DISKAUDIOFILE", "/dev/null");
     return env;
 }
+
+Environment RunEnvironment(const Scene& scene, const fs::path& trace) { return RunEnvironment(scene.folder, scene, trace); }
 
 std::optional<ScreenWindow> MainWindowOnScreen(const Scene& scene) {
     for (const ScreenWindow& window : scene.screen.Windows()) {
@@ -559,6 +565,145 @@ void BM_CpuWhilePlayingWithTheWindowVisible(benchmark::State& state) {
 }
 BENCHMARK(BM_CpuWhilePlayingWithTheWindowVisible)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// --- Memory after start with an empty library -----------------------------------------------------------
+
+constexpr int kMemoryRuns = 3;
+constexpr double kPlayerMemoryGoalMb = 60;
+constexpr double kCompanionMemoryGoalMb = 20;
+// When the resident sets are read, counted from each program's start.
+constexpr auto kMemorySettle = std::chrono::seconds(3);
+
+// A field of /proc/<pid>/smaps_rollup ("Rss", "Anonymous") in MB; nullopt when the process is gone.
+std::optional<double> RollupMb(pid_t pid, const std::string& field) {
+    std::istringstream lines(ReadWhole("/proc/" + std::to_string(pid) + "/smaps_rollup"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(field + ":", 0) == 0) return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
+    }
+    return std::nullopt;
+}
+
+struct ResidentSet {
+    double rss_mb = 0;
+    double anonymous_mb = 0;  // the heap and private maps; the rest is mostly shared libraries and fonts
+};
+
+std::optional<ResidentSet> ResidentSetOf(pid_t pid) {
+    const std::optional<double> rss = RollupMb(pid, "Rss");
+    const std::optional<double> anonymous = RollupMb(pid, "Anonymous");
+    if (!rss || !anonymous) return std::nullopt;
+    return ResidentSet{*rss, *anonymous};
+}
+
+void SleepUntil(long long ns) {
+    const long long left = ns - MonotonicNs();
+    if (left > 0) std::this_thread::sleep_for(std::chrono::nanoseconds(left));
+}
+
+// The folder with no library, made on first use; nullptr when it cannot be made.
+ProgramFolder* EmptyLibraryFolder() {
+    static ProgramFolder folder;
+    return folder.Ok() ? &folder : nullptr;
+}
+
+struct PlayerMemory {
+    ResidentSet player;
+    ResidentSet companion;
+};
+
+std::optional<PlayerMemory> PlayerMemoryOnce(Scene& scene, const ProgramFolder& folder) {
+    const fs::path stem = OutputStem(scene, "memory");
+    const fs::path trace = stem.string() + ".trace";
+    RunningProgram player;
+    const long long started = MonotonicNs();
+    if (!player.Start(folder.Path("OrvoPlayer"), {}, RunEnvironment(folder, scene, trace), folder.folder(), stem))
+        return std::nullopt;
+    WaitUntil([&] { return FirstPresent(trace, kMainWindowClass, started) >= 0; }, Millis(20000), Millis(20));
+    std::vector<pid_t> companions;
+    WaitUntil([&] { return !(companions = ChildrenOf(player.pid())).empty(); }, Millis(5000), Millis(50));
+    SleepUntil(started + std::chrono::duration_cast<std::chrono::nanoseconds>(kMemorySettle).count());
+    const std::optional<ResidentSet> shown = ResidentSetOf(player.pid());
+    const std::optional<ResidentSet> companion =
+        companions.empty() ? std::nullopt : ResidentSetOf(companions.front());
+    EndPlayer(scene, player);
+    if (!shown || !companion) return std::nullopt;
+    return PlayerMemory{*shown, *companion};
+}
+
+std::optional<ResidentSet> BareWindowMemoryOnce(Scene& scene) {
+    const fs::path stem = OutputStem(scene, "bare-memory");
+    const fs::path trace = stem.string() + ".trace";
+    const auto hold = std::chrono::duration_cast<Millis>(kMemorySettle) + Millis(5000);
+    RunningProgram bare;
+    const long long started = MonotonicNs();
+    if (!bare.Start(OwnFolder() / "bare_window_anchor",
+                    {std::to_string(std::max(scene.window_left, 0)), std::to_string(std::max(scene.window_top, 0)),
+                     trace.string(), std::to_string(hold.count())},
+                    RunEnvironment(scene, trace), scene.folder.root(), stem)) {
+        return std::nullopt;
+    }
+    WaitUntil([&] { return FirstPresent(trace, kBareWindowClass, started) >= 0; }, Millis(10000), Millis(20));
+    SleepUntil(started + std::chrono::duration_cast<std::chrono::nanoseconds>(kMemorySettle).count());
+    const std::optional<ResidentSet> shown = ResidentSetOf(bare.pid());
+    bare.Signal(SIGKILL);
+    (void)bare.WaitExit(Millis(5000));
+    return shown;
+}
+
+struct MemoryFigures {
+    bool measured = false;
+    std::vector<PlayerMemory> player_runs;
+    std::vector<ResidentSet> bare_runs;
+};
+MemoryFigures s_memory;
+
+template <typename Run>
+double MedianOf(const std::vector<Run>& runs, double (*pick)(const Run&)) {
+    std::vector<double> values;
+    for (const Run& run : runs) values.push_back(pick(run));
+    return Median(values);
+}
+
+double PlayerRss(const PlayerMemory& run) { return run.player.rss_mb; }
+double PlayerAnonymous(const PlayerMemory& run) { return run.player.anonymous_mb; }
+double CompanionRss(const PlayerMemory& run) { return run.companion.rss_mb; }
+double CompanionAnonymous(const PlayerMemory& run) { return run.companion.anonymous_mb; }
+double BareRss(const ResidentSet& run) { return run.rss_mb; }
+double BareAnonymous(const ResidentSet& run) { return run.anonymous_mb; }
+
+void BM_MemoryAfterStartWithAnEmptyLibrary(benchmark::State& state) {
+    Scene* scene = TheScene();
+    ProgramFolder* folder = scene ? EmptyLibraryFolder() : nullptr;
+    if (!folder) {
+        state.SkipWithError(scene ? "cannot make the empty program folder" : SceneError().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        // The warm-up: the first start writes the settings and the background.
+        if (!PlayerMemoryOnce(*scene, *folder)) {
+            state.SkipWithError("the warm-up start failed (see the .err files with ORVO_KEEP_E2E=1)");
+            break;
+        }
+        for (int run = 0; run < kMemoryRuns; ++run) {
+            if (const std::optional<PlayerMemory> player = PlayerMemoryOnce(*scene, *folder))
+                s_memory.player_runs.push_back(*player);
+            if (const std::optional<ResidentSet> bare = BareWindowMemoryOnce(*scene)) s_memory.bare_runs.push_back(*bare);
+        }
+        if (s_memory.player_runs.empty() || s_memory.bare_runs.empty()) {
+            state.SkipWithError("no resident set was measured");
+            break;
+        }
+        s_memory.measured = true;
+        state.SetIterationTime(static_cast<double>(kMemorySettle.count()));
+    }
+    if (!s_memory.measured) return;
+    state.counters["player_rss_mb"] = MedianOf(s_memory.player_runs, &PlayerRss);
+    state.counters["companion_rss_mb"] = MedianOf(s_memory.player_runs, &CompanionRss);
+    state.counters["bare_window_rss_mb"] = MedianOf(s_memory.bare_runs, &BareRss);
+    state.counters["player_goal_mb"] = kPlayerMemoryGoalMb;
+    state.counters["companion_goal_mb"] = kCompanionMemoryGoalMb;
+}
+BENCHMARK(BM_MemoryAfterStartWithAnEmptyLibrary)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 void PrintSummary() {
     if (s_start.measured) {
         const double ratio = s_start.player_ms / s_start.bare_ms;
@@ -586,6 +731,19 @@ void PrintSummary() {
             if (percent > 0) std::printf(" %s %.1f%%", name.c_str(), percent);
         }
         std::printf("\n");
+    }
+    if (s_memory.measured) {
+        const double player = MedianOf(s_memory.player_runs, &PlayerRss);
+        const double companion = MedianOf(s_memory.player_runs, &CompanionRss);
+        std::printf("\nResident set %lld s after start, empty library (median of %zu / %zu runs; anonymous part in "
+                    "brackets): player %.1f MB (%.1f), goal at most %.0f MB%s; companion %.1f MB (%.1f), goal at most "
+                    "%.0f MB%s; bare SDL window %.1f MB (%.1f)\n",
+                    static_cast<long long>(kMemorySettle.count()), s_memory.player_runs.size(), s_memory.bare_runs.size(),
+                    player, MedianOf(s_memory.player_runs, &PlayerAnonymous), kPlayerMemoryGoalMb,
+                    player <= kPlayerMemoryGoalMb ? "" : " OVER", companion,
+                    MedianOf(s_memory.player_runs, &CompanionAnonymous), kCompanionMemoryGoalMb,
+                    companion <= kCompanionMemoryGoalMb ? "" : " OVER", MedianOf(s_memory.bare_runs, &BareRss),
+                    MedianOf(s_memory.bare_runs, &BareAnonymous));
     }
     if (!SceneError().empty()) std::printf("\nNot measured: %s\n", SceneError().c_str());
 }
