@@ -50,27 +50,29 @@ bool CreateGroupTable(std::string_view table, std::string& error) {
     return SongDatabase.CreateTable(table, GroupSongTableColumns(), &error);
 }
 
+ScopedStatement SelectGroupTableRows(std::string_view table) {
+    if (!orvo::library::IsGroupTableName(table)) {
+        if (!table.empty()) OrvoLog("library", "a table the group-name cipher did not make is not a group");
+        return ScopedStatement(SongDatabase, nullptr);
+    }
+    ScopedStatement rows(SongDatabase, SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table)));
+    if (!rows) {
+        OrvoLog("library", "cannot read a group table: %s", SongDatabase.ErrorMessage().c_str());
+        return rows;
+    }
+    if (SongDatabase.ColumnCount(rows.get()) < kGroupSongColumnCount) {
+        OrvoLog("library", "a table with %d columns is not a group", SongDatabase.ColumnCount(rows.get()));
+        return ScopedStatement(SongDatabase, nullptr);
+    }
+    return rows;
+}
+
 std::vector<std::string> ListGroupTables() {
     std::vector<std::string> names;
     {
         ScopedStatement list(SongDatabase, SongDatabase.ListTables());
         while (SongDatabase.Step(list.get())) names.push_back(SongDatabase.ColumnText(list.get(), 0));
     }
-    std::erase_if(names, [](const std::string& table) {
-        if (!orvo::library::IsGroupTableName(table)) {
-            OrvoLog("library", "a table the group-name cipher did not make is not a group");
-            return true;
-        }
-        ScopedStatement rows(SongDatabase, SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table)));
-        if (!rows) {
-            OrvoLog("library", "cannot read a group table: %s", SongDatabase.ErrorMessage().c_str());
-            return true;
-        }
-        if (SongDatabase.ColumnCount(rows.get()) < kGroupSongColumnCount) {
-            OrvoLog("library", "a table with %d columns is not a group", SongDatabase.ColumnCount(rows.get()));
-            return true;
-        }
-        return false;
-    });
+    std::erase_if(names, [](const std::string& table) { return !SelectGroupTableRows(table); });
     return names;
 }

@@ -46,6 +46,9 @@ bool CreateGroupTable(std::string_view table, std::string& error);
 // cipher made and at least the group's 15 columns. Any other table is the user's or another program's:
 // it is left out (one log line each) so that nothing shows it as a group, reads it or drops it.
 std::vector<std::string> ListGroupTables();
+// A statement over every row of `table` when it is a group table (the cipher's name and at least the
+// group's 15 columns); otherwise an empty statement, with one log line saying why.
+ScopedStatement SelectGroupTableRows(std::string_view table);
 
 // Loads every row of the table into the album grid (joining the tile of the row's album, over all
 // groups, or adding one with the artist's cached picture), and, unless no_song_refs, one

@@ -58,19 +58,8 @@ SongEntry ReadSongRow(SqliteDatabase& db, SqliteDatabase::Statement row, std::st
 
 LoadedTable ReadGroupTable(std::string_view table) {
     LoadedTable loaded;
-    if (!orvo::library::IsGroupTableName(table)) {
-        if (!table.empty()) OrvoLog("library", "not loading a table the cipher did not make");
-        return loaded;
-    }
-    ScopedStatement rows(SongDatabase, SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table)));
-    if (!rows) {
-        OrvoLog("library", "cannot read a group table: %s", SongDatabase.ErrorMessage().c_str());
-        return loaded;
-    }
-    if (SongDatabase.ColumnCount(rows.get()) < kGroupSongColumnCount) {
-        OrvoLog("library", "a group table with %d columns is not loaded", SongDatabase.ColumnCount(rows.get()));
-        return loaded;
-    }
+    ScopedStatement rows = SelectGroupTableRows(table);
+    if (!rows) return loaded;
     while (SongDatabase.Step(rows.get())) {
         SongEntry song = ReadSongRow(SongDatabase, rows.get(), table);
         if (!loaded.covers.contains(song.zj)) loaded.covers.emplace(song.zj, ReadArtistCover(song.gs));
