@@ -8,13 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-}
+#include "platform/audio/FfmpegLibrary.h"
 
 namespace orvo::audio {
 
@@ -30,8 +24,8 @@ AVRational FrameBase(uint32_t rate) {
     return AVRational{1, static_cast<int>(rate)};
 }
 
-bool IsLossless(AVCodecID id) {
-    const AVCodecDescriptor* d = avcodec_descriptor_get(id);
+bool IsLossless(const FfmpegApi& ff, AVCodecID id) {
+    const AVCodecDescriptor* d = ff.codec_descriptor_get(id);
     return d && (d->props & AV_CODEC_PROP_LOSSLESS) && !(d->props & AV_CODEC_PROP_LOSSY);
 }
 
@@ -112,15 +106,17 @@ float* FfmpegSource::SampleBuffer::Grow(size_t count) {
     return at;
 }
 
-FfmpegSource::FfmpegSource() = default;
+FfmpegSource::FfmpegSource(const FfmpegApi& ff) : m_ff(&ff) {}
 
 FfmpegSource::~FfmpegSource() {
     CloseDemuxer();
-    av_frame_free(&m_frame);
-    av_packet_free(&m_packet);
+    m_ff->frame_free(&m_frame);
+    m_ff->packet_free(&m_packet);
 }
 
 std::unique_ptr<FfmpegSource> FfmpegSource::OpenFile(const std::string& native_path, uint64_t offset) {
+    const FfmpegApi* ff = Ffmpeg();
+    if (!ff) return nullptr;
     const int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
     auto bytes = std::make_unique<Bytes>();
@@ -131,7 +127,7 @@ std::unique_ptr<FfmpegSource> FfmpegSource::OpenFile(const std::string& native_p
     bytes->base = static_cast<int64_t>(offset);
     bytes->size = st.st_size - bytes->base;
 
-    std::unique_ptr<FfmpegSource> source(new FfmpegSource());
+    std::unique_ptr<FfmpegSource> source(new FfmpegSource(*ff));
     // An ID3v1 block sits in the last 128 bytes of the file.
     if (bytes->size >= 128) {
         char tag[128];
@@ -146,10 +142,11 @@ std::unique_ptr<FfmpegSource> FfmpegSource::OpenFile(const std::string& native_p
 
 std::unique_ptr<FfmpegSource> FfmpegSource::OpenMemory(std::shared_ptr<const std::vector<uint8_t>> data,
                                                        const std::string& name_hint) {
-    if (!data || data->empty()) return nullptr;
+    const FfmpegApi* ff = Ffmpeg();
+    if (!ff || !data || data->empty()) return nullptr;
     auto bytes = std::make_unique<Bytes>();
     bytes->size = static_cast<int64_t>(data->size());
-    std::unique_ptr<FfmpegSource> source(new FfmpegSource());
+    std::unique_ptr<FfmpegSource> source(new FfmpegSource(*ff));
     if (data->size() >= 128 && std::memcmp(data->data() + data->size() - 128, "TAG", 3) == 0) {
         source->m_id3v1.assign(reinterpret_cast<const char*>(data->data() + data->size() - 128), 128);
     }
@@ -160,50 +157,50 @@ std::unique_ptr<FfmpegSource> FfmpegSource::OpenMemory(std::shared_ptr<const std
 }
 
 void FfmpegSource::CloseDemuxer() {
-    swr_free(&m_swr);
+    m_ff->swr_free(&m_swr);
     m_swr_format = -1;
-    avcodec_free_context(&m_codec);
-    avformat_close_input(&m_format);
+    m_ff->codec_free_context(&m_codec);
+    m_ff->format_close_input(&m_format);
     if (m_io) {
-        av_freep(&m_io->buffer);
-        avio_context_free(&m_io);
+        m_ff->freep(&m_io->buffer);
+        m_ff->io_context_free(&m_io);
     }
 }
 
 bool FfmpegSource::OpenDemuxer() {
     m_bytes->pos = 0;
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+    auto* buffer = static_cast<unsigned char*>(m_ff->malloc(kIoBufferSize));
     if (!buffer) return false;
-    m_io = avio_alloc_context(buffer, kIoBufferSize, 0, m_bytes.get(), ReadPacket, nullptr, SeekBytes);
+    m_io = m_ff->io_alloc_context(buffer, kIoBufferSize, 0, m_bytes.get(), ReadPacket, nullptr, SeekBytes);
     if (!m_io) {
-        av_free(buffer);
+        m_ff->free(buffer);
         return false;
     }
-    m_format = avformat_alloc_context();
+    m_format = m_ff->format_alloc_context();
     if (!m_format) return false;
     m_format->pb = m_io;
     m_format->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The url only serves as a hint (file extension) for probing; the bytes come from m_io.
-    if (avformat_open_input(&m_format, m_url_hint.c_str(), nullptr, nullptr) < 0) {
+    if (m_ff->format_open_input(&m_format, m_url_hint.c_str(), nullptr, nullptr) < 0) {
         m_format = nullptr;  // freed by avformat_open_input on failure
         return false;
     }
-    if (avformat_find_stream_info(m_format, nullptr) < 0) return false;
-    m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (m_ff->format_find_stream_info(m_format, nullptr) < 0) return false;
+    m_stream = m_ff->find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m_stream < 0) return false;
     for (unsigned i = 0; i < m_format->nb_streams; ++i) {
         if (static_cast<int>(i) != m_stream) m_format->streams[i]->discard = AVDISCARD_ALL;
     }
     AVStream* st = m_format->streams[m_stream];
-    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    const AVCodec* codec = m_ff->codec_find_decoder(st->codecpar->codec_id);
     if (!codec) return false;
-    m_codec = avcodec_alloc_context3(codec);
-    if (!m_codec || avcodec_parameters_to_context(m_codec, st->codecpar) < 0) return false;
+    m_codec = m_ff->codec_alloc_context3(codec);
+    if (!m_codec || m_ff->codec_parameters_to_context(m_codec, st->codecpar) < 0) return false;
     m_codec->pkt_timebase = st->time_base;
-    if (avcodec_open2(m_codec, codec, nullptr) < 0) return false;
+    if (m_ff->codec_open2(m_codec, codec, nullptr) < 0) return false;
     if (m_codec->sample_rate <= 0 || m_codec->ch_layout.nb_channels <= 0) return false;
-    if (!m_packet) m_packet = av_packet_alloc();
-    if (!m_frame) m_frame = av_frame_alloc();
+    if (!m_packet) m_packet = m_ff->packet_alloc();
+    if (!m_frame) m_frame = m_ff->frame_alloc();
     if (!m_packet || !m_frame) return false;
     // The Ogg demuxer can label the packets after a seek with the times of other packets once it has
     // read further (pages holding many packets); a fresh demuxer seeks right.
@@ -214,17 +211,10 @@ bool FfmpegSource::OpenDemuxer() {
 }
 
 bool FfmpegSource::Open(const std::string& url_hint) {
-    // FFmpeg's own messages (probing guesses, damaged frames) would flood the terminal; failures are
-    // reported through the results.
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)quiet;
     m_url_hint = url_hint;
     if (!OpenDemuxer()) return false;
     const AVStream* st = m_format->streams[m_stream];
-    m_lossless = IsLossless(st->codecpar->codec_id);
+    m_lossless = IsLossless(*m_ff, st->codecpar->codec_id);
     m_info.rate = static_cast<uint32_t>(m_codec->sample_rate);
     m_info.channels = static_cast<uint32_t>(m_codec->ch_layout.nb_channels);
     m_info.out_channels = m_info.channels == 1 ? 1 : 2;
@@ -234,14 +224,15 @@ bool FfmpegSource::Open(const std::string& url_hint) {
         int64_t d = st->duration;
         if (st->start_time != AV_NOPTS_VALUE && st->start_time > 0) d -= st->start_time;
         m_info.length =
-            static_cast<uint64_t>(std::max<int64_t>(0, av_rescale_q(d, st->time_base, FrameBase(m_info.rate))));
+            static_cast<uint64_t>(std::max<int64_t>(0, m_ff->rescale_q(d, st->time_base, FrameBase(m_info.rate))));
         // A time base that counts whole samples means the container states the exact sample count;
         // decoding stops there, which drops the padding of the last packet (MP4 edit lists).
         const bool sample_accurate =
             st->time_base.num == 1 && st->time_base.den > 0 && st->time_base.den % static_cast<int>(m_info.rate) == 0;
         m_cap = sample_accurate && m_format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
     } else if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0) {
-        m_info.length = static_cast<uint64_t>(av_rescale_q(m_format->duration, AV_TIME_BASE_Q, FrameBase(m_info.rate)));
+        m_info.length =
+            static_cast<uint64_t>(m_ff->rescale_q(m_format->duration, AV_TIME_BASE_Q, FrameBase(m_info.rate)));
     }
     m_info.length_exact = m_cap;
 
@@ -255,35 +246,37 @@ bool FfmpegSource::ConvertFrame() {
     if (f->nb_samples <= 0) return true;
     AVChannelLayout in_layout{};
     if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels <= 0) {
-        av_channel_layout_default(
+        m_ff->channel_layout_default(
             &in_layout, f->ch_layout.nb_channels > 0 ? f->ch_layout.nb_channels : static_cast<int>(m_info.channels));
-    } else if (av_channel_layout_copy(&in_layout, &f->ch_layout) < 0) {
+    } else if (m_ff->channel_layout_copy(&in_layout, &f->ch_layout) < 0) {
         return false;
     }
     const int in_rate = f->sample_rate > 0 ? f->sample_rate : static_cast<int>(m_info.rate);
     if (!m_swr || f->format != m_swr_format || in_rate != m_swr_rate || in_layout.nb_channels != m_swr_channels) {
-        swr_free(&m_swr);
+        m_ff->swr_free(&m_swr);
         AVChannelLayout out_layout{};
-        av_channel_layout_default(&out_layout, static_cast<int>(m_info.out_channels));
-        const int r = swr_alloc_set_opts2(&m_swr, &out_layout, AV_SAMPLE_FMT_FLT, static_cast<int>(m_info.rate),
-                                          &in_layout, static_cast<AVSampleFormat>(f->format), in_rate, 0, nullptr);
-        av_channel_layout_uninit(&out_layout);
-        if (r < 0 || swr_init(m_swr) < 0) {
-            av_channel_layout_uninit(&in_layout);
-            swr_free(&m_swr);
+        m_ff->channel_layout_default(&out_layout, static_cast<int>(m_info.out_channels));
+        const int r =
+            m_ff->swr_alloc_set_opts2(&m_swr, &out_layout, AV_SAMPLE_FMT_FLT, static_cast<int>(m_info.rate), &in_layout,
+                                      static_cast<AVSampleFormat>(f->format), in_rate, 0, nullptr);
+        m_ff->channel_layout_uninit(&out_layout);
+        if (r < 0 || m_ff->swr_init(m_swr) < 0) {
+            m_ff->channel_layout_uninit(&in_layout);
+            m_ff->swr_free(&m_swr);
             return false;
         }
         m_swr_format = f->format;
         m_swr_rate = in_rate;
         m_swr_channels = in_layout.nb_channels;
     }
-    av_channel_layout_uninit(&in_layout);
-    const int capacity = swr_get_out_samples(m_swr, f->nb_samples);
+    m_ff->channel_layout_uninit(&in_layout);
+    const int capacity = m_ff->swr_get_out_samples(m_swr, f->nb_samples);
     if (capacity <= 0) return true;
     const size_t oc = m_info.out_channels;
     const size_t old = m_pending.size();
     auto* out = reinterpret_cast<uint8_t*>(m_pending.Grow(static_cast<size_t>(capacity) * oc));
-    const int got = swr_convert(m_swr, &out, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
+    const int got =
+        m_ff->swr_convert(m_swr, &out, capacity, const_cast<const uint8_t**>(f->extended_data), f->nb_samples);
     m_pending.Shrink(old + static_cast<size_t>(std::max(got, 0)) * oc);
     return got >= 0;
 }
@@ -291,20 +284,20 @@ bool FfmpegSource::ConvertFrame() {
 bool FfmpegSource::DecodeFrame() {
     int bad = 0;
     for (;;) {
-        const int r = avcodec_receive_frame(m_codec, m_frame);
+        const int r = m_ff->codec_receive_frame(m_codec, m_frame);
         if (r == 0) break;
         if (r != AVERROR(EAGAIN) || m_input_done) return false;  // drained, or a broken decoder
-        if (av_read_frame(m_format, m_packet) < 0) {
+        if (m_ff->read_frame(m_format, m_packet) < 0) {
             m_input_done = true;
-            avcodec_send_packet(m_codec, nullptr);  // drain the frames the decoder still holds
+            m_ff->codec_send_packet(m_codec, nullptr);  // drain the frames the decoder still holds
             continue;
         }
         if (m_packet->stream_index != m_stream) {
-            av_packet_unref(m_packet);
+            m_ff->packet_unref(m_packet);
             continue;
         }
-        const int s = avcodec_send_packet(m_codec, m_packet);
-        av_packet_unref(m_packet);
+        const int s = m_ff->codec_send_packet(m_codec, m_packet);
+        m_ff->packet_unref(m_packet);
         if (s < 0 && s != AVERROR(EAGAIN) && ++bad > kMaxBadPackets) return false;  // corrupt packets are skipped
     }
 
@@ -319,7 +312,7 @@ bool FfmpegSource::DecodeFrame() {
     // before the first one (encoder priming that a seek to the start reaches) have negative indexes.
     int64_t index = m_next_index;
     if (m_after_seek && pts != AV_NOPTS_VALUE) {
-        index = av_rescale_q(pts - m_first_pts, st->time_base, FrameBase(m_info.rate));
+        index = m_ff->rescale_q(pts - m_first_pts, st->time_base, FrameBase(m_info.rate));
         // Codecs of a fixed frame size lay frames on a grid of that size: a rough time is snapped to it.
         if (m_coarse_times && m_frame_grid > 1) {
             const int64_t size = m_frame_grid;
@@ -331,7 +324,7 @@ bool FfmpegSource::DecodeFrame() {
     m_pending.clear();
     m_pending_pos = 0;
     const bool ok = ConvertFrame();
-    av_frame_unref(m_frame);
+    m_ff->frame_unref(m_frame);
     if (!ok) return false;
     const auto frames = static_cast<int64_t>(m_pending.size() / m_info.out_channels);
     m_next_index = index + frames;
@@ -397,13 +390,13 @@ bool FfmpegSource::SeekOnce(uint64_t frame, uint64_t preroll, bool* overshot) {
     const AVStream* st = m_format->streams[m_stream];
     // The start may lie before the first frame: a lossy decoder needs the priming packets too.
     const int64_t start = static_cast<int64_t>(frame) - static_cast<int64_t>(preroll);
-    const int64_t ts = av_rescale_q(start, FrameBase(m_info.rate), st->time_base) + m_first_pts;
-    if (av_seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD) < 0) {
+    const int64_t ts = m_ff->rescale_q(start, FrameBase(m_info.rate), st->time_base) + m_first_pts;
+    if (m_ff->seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD) < 0) {
         if (start > 0) return false;
         // Some demuxers cannot seek by time; the start of the data is always reachable.
-        if (av_seek_frame(m_format, m_stream, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) < 0) return false;
+        if (m_ff->seek_frame(m_format, m_stream, 0, AVSEEK_FLAG_BYTE | AVSEEK_FLAG_BACKWARD) < 0) return false;
     }
-    avcodec_flush_buffers(m_codec);
+    m_ff->codec_flush_buffers(m_codec);
     m_input_done = false;
     m_ended = false;
     m_after_seek = true;

@@ -22,9 +22,12 @@ struct SwrContext;
 
 namespace orvo::audio {
 
+struct FfmpegApi;
+
 class FfmpegSource final : public Source {
   public:
-    // nullptr when the file is missing, holds no audio stream, or its first frame does not decode.
+    // nullptr when the file is missing, holds no audio stream, or its first frame does not decode, and
+    // when FFmpeg cannot be loaded (FfmpegLibrary.h: the first open loads it).
     // `offset` bytes at the start of the file are skipped (the stream begins there).
     static std::unique_ptr<FfmpegSource> OpenFile(const std::string& native_path, uint64_t offset);
     static std::unique_ptr<FfmpegSource> OpenMemory(std::shared_ptr<const std::vector<uint8_t>> data,
@@ -42,7 +45,7 @@ class FfmpegSource final : public Source {
     struct Bytes;
 
   private:
-    FfmpegSource();
+    explicit FfmpegSource(const FfmpegApi& ff);
     bool Open(const std::string& url_hint);
     bool OpenDemuxer();
     void CloseDemuxer();
@@ -52,6 +55,7 @@ class FfmpegSource final : public Source {
     bool SeekOnce(uint64_t frame, uint64_t preroll, bool* overshot);
     void ReachedEnd();
 
+    const FfmpegApi* m_ff;
     std::unique_ptr<Bytes> m_bytes;
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;
