@@ -4,6 +4,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/inet/CurlLibrary.h"
 #include "platform/kernel/Log.h"
 
 namespace orvo::inet::detail {
@@ -50,26 +51,18 @@ bool HasControlBytes(std::string_view text) {
 
 }  // namespace
 
-bool EnsureCurlReady() {
-    static const bool ready = [] {
-        const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
-        if (code != CURLE_OK) OrvoLog("inet", "libcurl could not start: %s", curl_easy_strerror(code));
-        return code == CURLE_OK;
-    }();
-    return ready;
-}
-
 CURLSH* CookieShare() {
     static CURLSH* const share = []() -> CURLSH* {
-        if (!EnsureCurlReady()) return nullptr;
-        CURLSH* made = curl_share_init();
+        const CurlApi* curl = Curl();
+        if (curl == nullptr) return nullptr;
+        CURLSH* made = curl->share_init();
         if (made == nullptr) {
             OrvoLog("inet", "no cookie store: curl_share_init failed");
             return nullptr;
         }
-        curl_share_setopt(made, CURLSHOPT_LOCKFUNC, LockShare);
-        curl_share_setopt(made, CURLSHOPT_UNLOCKFUNC, UnlockShare);
-        curl_share_setopt(made, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+        curl->share_setopt(made, CURLSHOPT_LOCKFUNC, LockShare);
+        curl->share_setopt(made, CURLSHOPT_UNLOCKFUNC, UnlockShare);
+        curl->share_setopt(made, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
         return made;
     }();
     return share;
@@ -99,12 +92,13 @@ bool StoreCookie(const HttpTarget& origin, std::string_view name, std::string_vi
         line += "; domain=" + origin.host;
     }
     CURLSH* share = CookieShare();
-    if (share == nullptr) return false;
-    CURL* easy = curl_easy_init();
+    const CurlApi* curl = Curl();
+    if (share == nullptr || curl == nullptr) return false;
+    CURL* easy = curl->easy_init();
     if (easy == nullptr) return false;
-    curl_easy_setopt(easy, CURLOPT_SHARE, share);
-    const CURLcode code = curl_easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
-    curl_easy_cleanup(easy);
+    curl->easy_setopt(easy, CURLOPT_SHARE, share);
+    const CURLcode code = curl->easy_setopt(easy, CURLOPT_COOKIELIST, line.c_str());
+    curl->easy_cleanup(easy);
     return code == CURLE_OK;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
-// Internal to the inet folder. libcurl's process-wide state: curl_global_init, run once before the
-// first transfer, and the one cookie store every request shares unless it asks for no cookies
-// (a share handle with CURL_LOCK_DATA_COOKIE; libcurl's cookie engine keeps a cookie for the host
+// Internal to the inet folder. The one cookie store every request shares unless it asks for no
+// cookies (a share handle with CURL_LOCK_DATA_COOKIE; libcurl's cookie engine keeps a cookie for the host
 // or domain that set it). Threads: any; the share's lock callbacks serialise access to it.
 
 #include <curl/curl.h>
@@ -12,9 +11,7 @@
 
 namespace orvo::inet::detail {
 
-// Runs curl_global_init once; false (and a log line) when libcurl could not start.
-[[nodiscard]] bool EnsureCurlReady();
-// The shared cookie store, made on first use; nullptr when libcurl could not start.
+// The shared cookie store, made on first use; nullptr when libcurl could not be loaded or started.
 CURLSH* CookieShare();
 
 // Adds one cookie as if `origin` had set it with "Set-Cookie: name=data" (data holds the value and

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/inet/CookieStore.h"
+#include "platform/inet/CurlLibrary.h"
 #include "platform/inet/InetLimits.h"
 #include "platform/inet/WinInet.h"
 #include "platform/kernel/Log.h"
@@ -14,11 +15,15 @@
 namespace orvo::inet {
 namespace {
 
+using detail::CurlApi;
+
 struct EasyDeleter {
-    void operator()(CURL* easy) const { curl_easy_cleanup(easy); }
+    decltype(CurlApi::easy_cleanup) cleanup;
+    void operator()(CURL* easy) const { cleanup(easy); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    decltype(CurlApi::slist_free_all) free_all;
+    void operator()(curl_slist* list) const { free_all(list); }
 };
 using EasyHandle = std::unique_ptr<CURL, EasyDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, ListDeleter>;
@@ -99,9 +104,9 @@ void TurnIntoGetAfter(int status, HttpExchange& next) {
 }
 
 // One request without following redirects. `budget_ms` is what is left of the total time-out.
-HttpAnswer PerformOnce(const HttpExchange& exchange, long budget_ms, std::string* redirect_url) {
+HttpAnswer PerformOnce(const CurlApi& curl, const HttpExchange& exchange, long budget_ms, std::string* redirect_url) {
     HttpAnswer answer;
-    EasyHandle easy(curl_easy_init());
+    EasyHandle easy(curl.easy_init(), EasyDeleter{curl.easy_cleanup});
     if (!easy) {
         answer.error = ERROR_INTERNET_INTERNAL_ERROR;
         return answer;
@@ -109,81 +114,81 @@ HttpAnswer PerformOnce(const HttpExchange& exchange, long budget_ms, std::string
     CURL* h = easy.get();
     Collected collected;
     const std::string url = TargetUrl(exchange.target);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs());
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, budget_ms);
-    curl_easy_setopt(h, CURLOPT_HTTP_VERSION,
+    curl.easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl.easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ConnectTimeoutMs());
+    curl.easy_setopt(h, CURLOPT_TIMEOUT_MS, budget_ms);
+    curl.easy_setopt(h, CURLOPT_HTTP_VERSION,
                      exchange.version == HttpVersion::Http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &collected);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &collected);
+    curl.easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    curl.easy_setopt(h, CURLOPT_WRITEFUNCTION, OnBody);
+    curl.easy_setopt(h, CURLOPT_WRITEDATA, &collected);
+    curl.easy_setopt(h, CURLOPT_HEADERFUNCTION, OnHeader);
+    curl.easy_setopt(h, CURLOPT_HEADERDATA, &collected);
     // Certificates and host names are checked as libcurl does by default; a test may add a file.
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     const std::string extra_ca = ExtraTrustedCertificateFile();
-    if (!extra_ca.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, extra_ca.c_str());
+    if (!extra_ca.empty()) curl.easy_setopt(h, CURLOPT_CAINFO, extra_ca.c_str());
     if (exchange.proxy.empty()) {
-        curl_easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
+        curl.easy_setopt(h, CURLOPT_PROXY, "");  // direct, whatever the environment says
     } else {
         const std::string proxy = CurlProxy(exchange.proxy);
-        curl_easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
+        curl.easy_setopt(h, CURLOPT_PROXY, proxy.c_str());
     }
-    if (!exchange.agent.empty()) curl_easy_setopt(h, CURLOPT_USERAGENT, exchange.agent.c_str());
+    if (!exchange.agent.empty()) curl.easy_setopt(h, CURLOPT_USERAGENT, exchange.agent.c_str());
     if (!exchange.user.empty()) {
-        curl_easy_setopt(h, CURLOPT_USERNAME, exchange.user.c_str());
-        curl_easy_setopt(h, CURLOPT_PASSWORD, exchange.password.c_str());
+        curl.easy_setopt(h, CURLOPT_USERNAME, exchange.user.c_str());
+        curl.easy_setopt(h, CURLOPT_PASSWORD, exchange.password.c_str());
     }
     if (exchange.use_cookie_store) {
         if (CURLSH* share = detail::CookieShare()) {
-            curl_easy_setopt(h, CURLOPT_SHARE, share);
-            curl_easy_setopt(h, CURLOPT_COOKIEFILE, "");
+            curl.easy_setopt(h, CURLOPT_SHARE, share);
+            curl.easy_setopt(h, CURLOPT_COOKIEFILE, "");
         }
     }
 
     curl_slist* lines = nullptr;
     bool has_content_type = false;
     for (const std::string& line : exchange.header_lines) {
-        lines = curl_slist_append(lines, line.c_str());
+        lines = curl.slist_append(lines, line.c_str());
         if (line.size() >= 13 && strncasecmp(line.c_str(), "Content-Type:", 13) == 0) has_content_type = true;
     }
     // libcurl would add lines of its own to a body: none that the caller did not write.
-    if (!has_content_type) lines = curl_slist_append(lines, "Content-Type:");
-    lines = curl_slist_append(lines, "Expect:");
-    HeaderList header_list(lines);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
+    if (!has_content_type) lines = curl.slist_append(lines, "Content-Type:");
+    lines = curl.slist_append(lines, "Expect:");
+    HeaderList header_list(lines, ListDeleter{curl.slist_free_all});
+    curl.easy_setopt(h, CURLOPT_HTTPHEADER, header_list.get());
 
     if (exchange.body) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body->size()));
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, exchange.body->data());
-        if (exchange.method != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+        curl.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange.body->size()));
+        curl.easy_setopt(h, CURLOPT_POSTFIELDS, exchange.body->data());
+        if (exchange.method != "POST") curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
     } else if (exchange.method == "GET") {
-        curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(h, CURLOPT_HTTPGET, 1L);
     } else if (exchange.method == "HEAD") {
-        curl_easy_setopt(h, CURLOPT_NOBODY, 1L);
+        curl.easy_setopt(h, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
+        curl.easy_setopt(h, CURLOPT_CUSTOMREQUEST, exchange.method.c_str());
     }
 
-    const CURLcode code = curl_easy_perform(h);
+    const CURLcode code = curl.easy_perform(h);
     if (code != CURLE_OK) {
         answer.error = ErrorOf(code, collected.over_cap);
         OrvoLog("inet", "%s %s failed: %s", exchange.method.c_str(), url.c_str(),
-                collected.over_cap ? "answer over the size cap" : curl_easy_strerror(code));
+                collected.over_cap ? "answer over the size cap" : curl.easy_strerror(code));
         return answer;
     }
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     answer.status = static_cast<int>(status);
     answer.raw_headers = std::move(collected.headers);
     answer.body = std::move(collected.body);
     if (IsRedirectStatus(status)) {
         char* location = nullptr;
-        if (curl_easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
+        if (curl.easy_getinfo(h, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location != nullptr) {
             *redirect_url = location;
         }
     }
@@ -194,7 +199,8 @@ HttpAnswer PerformOnce(const HttpExchange& exchange, long budget_ms, std::string
 
 HttpAnswer PerformHttp(const HttpExchange& exchange) {
     HttpAnswer failed;
-    if (!detail::EnsureCurlReady()) {
+    const detail::CurlApi* curl = detail::Curl();
+    if (curl == nullptr) {
         failed.error = ERROR_INTERNET_INTERNAL_ERROR;
         return failed;
     }
@@ -216,7 +222,7 @@ HttpAnswer PerformHttp(const HttpExchange& exchange) {
             return failed;
         }
         std::string location;
-        HttpAnswer answer = PerformOnce(current, left, &location);
+        HttpAnswer answer = PerformOnce(*curl, current, left, &location);
         if (!answer.ok() || location.empty() || !current.follow_redirects) return answer;
 
         const std::optional<HttpTarget> next = ParseHttpUrl(location.substr(0, location.find('#')));

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "StandinServer.h"
 #include "platform/inet/InetLimits.h"
+#include "platform/kernel/Log.h"
 #include "platform/testing/InetHooks.h"
 
 namespace {
@@ -42,6 +48,7 @@ class WinInetTest : public ::testing::Test {
     void TearDown() override {
         orvo::testing::SetInetTimeoutsForTesting(0, 0);
         orvo::testing::TrustCertificateFileForTesting("");
+        orvo::testing::UseCurlLibraryForTesting("");
     }
 
     // One whole request through the WinINet calls, read in chunks of `chunk` bytes.
@@ -103,6 +110,59 @@ TEST_F(WinInetTest, BodyOfAnyStatusInChunksAndTheFinalHeaders) {
     EXPECT_EQ(orvo::test::HeaderValue(requests[0], "User-Agent"), "Agent/1");
     EXPECT_EQ(orvo::test::HeaderValue(requests[0], "X-Test"), "a");
     EXPECT_EQ(orvo::test::HeaderValue(requests[0], "Accept-Encoding"), "");
+}
+
+bool CurlMapped() {
+    void* handle = ::dlopen("libcurl.so.4", RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) ::dlclose(handle);
+    return handle != nullptr;
+}
+
+TEST_F(WinInetTest, LibcurlIsLoadedByTheFirstRequestWhichIsAnswered) {
+    // Run alone (as ctest runs each test), nothing before the first request has mapped libcurl.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+        EXPECT_FALSE(CurlMapped());
+    }
+    orvo::testing::UseCurlLibraryForTesting("");
+    StandinAnswer answer;
+    answer.body = "first";
+    ASSERT_TRUE(server_->Route("/first", answer));
+    const Result r = Request("GET", "/first");
+    ASSERT_TRUE(r.sent) << r.error;
+    EXPECT_EQ(r.body, "first");
+    EXPECT_TRUE(CurlMapped());
+}
+
+TEST_F(WinInetTest, ALibcurlThatCannotBeLoadedFailsEveryRequestAndSaysWhy) {
+    const std::string log = "/tmp/orvo-inet-log-" + std::to_string(::getpid()) + ".txt";
+    std::remove(log.c_str());
+    orvo::SetLogTarget(log);
+    orvo::testing::UseCurlLibraryForTesting("libcurl.so.0-not-installed");
+    StandinAnswer answer;
+    answer.body = "unreached";
+    ASSERT_TRUE(server_->Route("/unreached", answer));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const Result r = Request("GET", "/unreached");
+        EXPECT_FALSE(r.sent);
+        EXPECT_EQ(r.error, ERROR_INTERNET_INTERNAL_ERROR);
+        EXPECT_TRUE(r.body.empty());
+    }
+    orvo::SetLogTarget("");
+    std::stringstream lines;
+    lines << std::ifstream(log).rdbuf();
+    std::remove(log.c_str());
+    EXPECT_NE(lines.str().find("inet: no network: libcurl could not be loaded (libcurl.so.0-not-installed"),
+              std::string::npos)
+        << lines.str();
+    // One line, however many requests fail.
+    EXPECT_EQ(lines.str().find("no network", lines.str().find("no network") + 1), std::string::npos) << lines.str();
+    EXPECT_TRUE(server_->Requests().empty());
+
+    // The built libcurl answers again.
+    orvo::testing::UseCurlLibraryForTesting("");
+    const Result r = Request("GET", "/unreached");
+    ASSERT_TRUE(r.sent) << r.error;
+    EXPECT_EQ(r.body, "unreached");
 }
 
 TEST_F(WinInetTest, RawHeadersThatDoNotFitLeaveTheBufferUntouched) {
