@@ -8,6 +8,10 @@
 //   (started by real X input), its title wider than the title label so that the marquee runs; user
 //   and system time over 20 s after a 2 s settle, at most 3x the audio library alone playing the same
 //   file (bare_playback_anchor). Both on SDL's disk audio driver writing to /dev/null.
+// - CPU while playing with the window out of sight: the same, the window minimised by its caption
+//   button (real X input) or hidden as another program hides it (ShowWindow with SW_HIDE through the
+//   window link, the way a second start shows it), at most 1.2x the audio library alone; afterwards
+//   the window is brought back as the tray icon's click does (SW_SHOW, then SC_RESTORE).
 // - memory after start: the resident set of OrvoPlayer and of its companion 3 s after the player
 //   started, in a program folder of its own with an empty library, at most 60 MB and 20 MB, next to
 //   the bare SDL window's 3 s after it started. Three alternating runs of each after one warm-up;
@@ -42,7 +46,9 @@
 #include "library/SqliteDatabase.h"
 #include "platform/display/Backend.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/win/User.h"
 #include "shell/common/CompanionLink.h"
+#include "shell/common/WindowSearch.h"
 
 namespace {
 
@@ -60,6 +66,7 @@ constexpr int kSongsPerGroup = 50;
 constexpr int kStartRuns = 10;
 constexpr double kStartGoal = 6.0;
 constexpr double kCpuGoal = 3.0;
+constexpr double kOutOfSightCpuGoal = 1.2;
 constexpr auto kSettle = std::chrono::seconds(2);
 constexpr auto kMeasured = std::chrono::seconds(20);
 constexpr char kDatabaseKey[] = "bench-key";
@@ -71,6 +78,8 @@ constexpr int kWindowHeight = 600;
 // Where the input goes, in window coordinates: the "所有歌曲" tab and the song list's first row.
 constexpr int kAllSongsTabX = 100, kAllSongsTabY = 170;
 constexpr int kFirstRowX = 320, kFirstRowY = 238;
+// The caption's minimise button: the third 30 x 25 button from the right edge (close, settings, minimise).
+constexpr int kMinimiseButtonX = kWindowWidth - 75, kMinimiseButtonY = 12;
 // Far wider than the 250-pixel title label at 13 points, so that the marquee scrolls.
 constexpr char kSongTitle[] = "一首标题远比标题栏宽得多的测试歌曲，好让跑马灯一直滚动下去";
 
@@ -411,7 +420,19 @@ void BM_StartToFirstPaintedMainWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_StartToFirstPaintedMainWindow)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// --- CPU while playing with the window visible --------------------------------------------------------
+// --- CPU while playing, the window visible or out of sight ---------------------------------------------
+
+// How the main window is kept while the CPU time is measured.
+enum class Sight { kVisible, kMinimised, kHidden };
+
+const char* SightName(Sight sight) {
+    switch (sight) {
+        case Sight::kVisible: return "visible";
+        case Sight::kMinimised: return "minimised";
+        case Sight::kHidden: return "hidden";
+    }
+    return "";
+}
 
 struct CpuSample {
     long long process_ticks = 0;
@@ -439,11 +460,63 @@ struct CpuFigures {
     double pixels_per_present = 0;
     int whole_window_presents = 0;
 };
-CpuFigures s_cpu;
+CpuFigures s_visible_cpu;
+CpuFigures s_minimised_cpu;
+CpuFigures s_hidden_cpu;
 
-// The player's share of one core while it plays; false when the song did not start.
-bool MeasurePlayer(Scene& scene, std::string* error) {
-    const fs::path stem = OutputStem(scene, "playing");
+CpuFigures& FiguresOf(Sight sight) {
+    switch (sight) {
+        case Sight::kMinimised: return s_minimised_cpu;
+        case Sight::kHidden: return s_hidden_cpu;
+        case Sight::kVisible: break;
+    }
+    return s_visible_cpu;
+}
+
+// The player's main window through the window link (the bench's runtime folder is the scene's); null
+// when it is not found.
+HWND MainWindowByLink(const Scene& scene) {
+    static const bool pointed = ::setenv("XDG_RUNTIME_DIR", scene.folder.runtime().c_str(), 1) == 0;
+    return pointed ? FindWindowByTitlePart(kIdleTitle, kMainWindowClass) : nullptr;
+}
+
+// Puts the playing main window out of sight as `sight` says; false when it cannot be.
+bool PutOutOfSight(const Scene& scene, const ScreenWindow& window, Sight sight) {
+    switch (sight) {
+        case Sight::kVisible:
+            return true;
+        case Sight::kMinimised:
+            scene.screen.MoveTo(window.left + kMinimiseButtonX, window.top + kMinimiseButtonY);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            scene.screen.Click(window.left + kMinimiseButtonX, window.top + kMinimiseButtonY);
+            return true;
+        case Sight::kHidden: {
+            const HWND main = MainWindowByLink(scene);
+            if (!main) return false;
+            ShowWindow(main, SW_HIDE);
+            return WaitUntil([&] { return !MainWindowOnScreen(scene).has_value(); }, Millis(5000));
+        }
+    }
+    return false;
+}
+
+// Brings the window back as a click on the tray icon does, and keeps a screenshot of it.
+void BringBack(const Scene& scene, Sight sight) {
+    if (sight == Sight::kVisible) return;
+    if (const HWND main = MainWindowByLink(scene)) {
+        ShowWindow(main, SW_SHOW);
+        SendMessageW(main, WM_SYSCOMMAND, SC_RESTORE, 0);
+    }
+    WaitUntil([&] { return MainWindowOnScreen(scene).has_value(); }, Millis(5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    scene.screen.SaveScreenshot(std::string("player-window-bench-shown-again-after-") + SightName(sight));
+}
+
+// The player's share of one core while it plays with its window kept as `sight` says; false when the
+// song did not start.
+bool MeasurePlayer(Scene& scene, Sight sight, std::string* error) {
+    CpuFigures& figures = FiguresOf(sight);
+    const fs::path stem = OutputStem(scene, std::string("playing-") + SightName(sight));
     const fs::path trace = stem.string() + ".trace";
     RunningProgram player;
     const long long started = MonotonicNs();
@@ -482,39 +555,45 @@ bool MeasurePlayer(Scene& scene, std::string* error) {
         EndPlayer(scene, player);
         return false;
     }
+    if (!PutOutOfSight(scene, *window, sight)) {
+        *error = std::string("the main window could not be ") + SightName(sight);
+        EndPlayer(scene, player);
+        return false;
+    }
     std::this_thread::sleep_for(kSettle);
     const CpuSample before = Sample(player.pid(), companions);
     std::this_thread::sleep_for(kMeasured);
     const CpuSample after = Sample(player.pid(), companions);
-    scene.screen.SaveScreenshot("player-window-bench-playing");
+    if (sight == Sight::kVisible) scene.screen.SaveScreenshot("player-window-bench-playing");
+    BringBack(scene, sight);
     EndPlayer(scene, player);
 
     const double seconds = static_cast<double>(after.ns - before.ns) / 1e9;
-    s_cpu.player_percent = TicksToPercent(after.process_ticks - before.process_ticks, seconds);
-    s_cpu.companion_percent = TicksToPercent(after.companion_ticks - before.companion_ticks, seconds);
+    figures.player_percent = TicksToPercent(after.process_ticks - before.process_ticks, seconds);
+    figures.companion_percent = TicksToPercent(after.companion_ticks - before.companion_ticks, seconds);
     std::map<std::string, long long> by_name;
     for (const auto& [tid, thread] : after.threads) {
         const auto earlier = before.threads.find(tid);
         by_name[thread.name] += thread.ticks - (earlier == before.threads.end() ? 0 : earlier->second.ticks);
     }
-    s_cpu.threads.clear();
-    for (const auto& [name, ticks] : by_name) s_cpu.threads.emplace_back(name, TicksToPercent(ticks, seconds));
-    std::sort(s_cpu.threads.begin(), s_cpu.threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    figures.threads.clear();
+    for (const auto& [name, ticks] : by_name) figures.threads.emplace_back(name, TicksToPercent(ticks, seconds));
+    std::sort(figures.threads.begin(), figures.threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     long long presents = 0, pixels = 0;
     for (const Present& present : ReadTrace(trace)) {
         if (present.class_name != kMainWindowClass || present.ns < before.ns || present.ns > after.ns)
             continue;
         ++presents;
         pixels += present.Pixels();
-        if (present.Pixels() >= static_cast<long long>(kWindowWidth) * kWindowHeight * 9 / 10) ++s_cpu.whole_window_presents;
+        if (present.Pixels() >= static_cast<long long>(kWindowWidth) * kWindowHeight * 9 / 10) ++figures.whole_window_presents;
     }
-    s_cpu.presents_per_second = static_cast<double>(presents) / seconds;
-    s_cpu.pixels_per_present = presents ? static_cast<double>(pixels) / static_cast<double>(presents) : 0;
+    figures.presents_per_second = static_cast<double>(presents) / seconds;
+    figures.pixels_per_present = presents ? static_cast<double>(pixels) / static_cast<double>(presents) : 0;
     return true;
 }
 
 // The audio library alone playing the same file, measured the same way.
-bool MeasureBarePlayback(Scene& scene, std::string* error) {
+bool MeasureBarePlayback(Scene& scene, CpuFigures& figures, std::string* error) {
     const fs::path stem = OutputStem(scene, "bare-playback");
     RunningProgram bare;
     const int seconds = static_cast<int>((kSettle + kMeasured).count()) + 10;
@@ -535,35 +614,50 @@ bool MeasureBarePlayback(Scene& scene, std::string* error) {
     const CpuSample after = Sample(bare.pid(), {});
     bare.Signal(SIGKILL);
     (void)bare.WaitExit(Millis(5000));
-    s_cpu.bare_percent =
+    figures.bare_percent =
         TicksToPercent(after.process_ticks - before.process_ticks, static_cast<double>(after.ns - before.ns) / 1e9);
     return true;
 }
 
-void BM_CpuWhilePlayingWithTheWindowVisible(benchmark::State& state) {
+void MeasureCpuWhilePlaying(benchmark::State& state, Sight sight, double goal) {
     Scene* scene = TheScene();
     if (!scene) {
         state.SkipWithError(SceneError().c_str());
         return;
     }
+    CpuFigures& figures = FiguresOf(sight);
     for (auto _ : state) {
         std::string error;
-        if (!MeasurePlayer(*scene, &error) || !MeasureBarePlayback(*scene, &error)) {
+        if (!MeasurePlayer(*scene, sight, &error) || !MeasureBarePlayback(*scene, figures, &error)) {
             SceneError() = error;
             state.SkipWithError(SceneError().c_str());
             break;
         }
-        s_cpu.measured = true;
+        figures.measured = true;
         state.SetIterationTime(static_cast<double>(kMeasured.count()));
     }
-    if (!s_cpu.measured) return;
-    state.counters["player_cpu_%"] = s_cpu.player_percent;
-    state.counters["bare_playback_cpu_%"] = s_cpu.bare_percent;
-    state.counters["ratio"] = s_cpu.bare_percent > 0 ? s_cpu.player_percent / s_cpu.bare_percent : 0;
-    state.counters["goal_ratio"] = kCpuGoal;
-    state.counters["presents_per_s"] = s_cpu.presents_per_second;
+    if (!figures.measured) return;
+    state.counters["player_cpu_%"] = figures.player_percent;
+    state.counters["bare_playback_cpu_%"] = figures.bare_percent;
+    state.counters["ratio"] = figures.bare_percent > 0 ? figures.player_percent / figures.bare_percent : 0;
+    state.counters["goal_ratio"] = goal;
+    state.counters["presents_per_s"] = figures.presents_per_second;
+}
+
+void BM_CpuWhilePlayingWithTheWindowVisible(benchmark::State& state) {
+    MeasureCpuWhilePlaying(state, Sight::kVisible, kCpuGoal);
 }
 BENCHMARK(BM_CpuWhilePlayingWithTheWindowVisible)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_CpuWhilePlayingWithTheWindowMinimised(benchmark::State& state) {
+    MeasureCpuWhilePlaying(state, Sight::kMinimised, kOutOfSightCpuGoal);
+}
+BENCHMARK(BM_CpuWhilePlayingWithTheWindowMinimised)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void BM_CpuWhilePlayingWithTheWindowHidden(benchmark::State& state) {
+    MeasureCpuWhilePlaying(state, Sight::kHidden, kOutOfSightCpuGoal);
+}
+BENCHMARK(BM_CpuWhilePlayingWithTheWindowHidden)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // --- Memory after start with an empty library -----------------------------------------------------------
 
@@ -717,17 +811,20 @@ void PrintSummary() {
         for (const double ms : s_start.bare_runs) std::printf(" %.1f", ms);
         std::printf("\n");
     }
-    if (s_cpu.measured) {
-        const double ratio = s_cpu.bare_percent > 0 ? s_cpu.player_percent / s_cpu.bare_percent : 0;
-        std::printf("\nCPU while playing, %lld s after a %lld s settle (share of one core): player %.1f%%, bare "
-                    "playback %.1f%%: %.2fx (goal at most %.0fx)%s; the companion %.1f%%\n",
-                    static_cast<long long>(kMeasured.count()), static_cast<long long>(kSettle.count()),
-                    s_cpu.player_percent, s_cpu.bare_percent, ratio, kCpuGoal, ratio <= kCpuGoal ? "" : " OVER",
-                    s_cpu.companion_percent);
+    for (const Sight sight : {Sight::kVisible, Sight::kMinimised, Sight::kHidden}) {
+        const CpuFigures& figures = FiguresOf(sight);
+        if (!figures.measured) continue;
+        const double goal = sight == Sight::kVisible ? kCpuGoal : kOutOfSightCpuGoal;
+        const double ratio = figures.bare_percent > 0 ? figures.player_percent / figures.bare_percent : 0;
+        std::printf("\nCPU while playing with the window %s, %lld s after a %lld s settle (share of one core): player "
+                    "%.1f%%, bare playback %.1f%%: %.2fx (goal at most %.1fx)%s; the companion %.1f%%\n",
+                    SightName(sight), static_cast<long long>(kMeasured.count()),
+                    static_cast<long long>(kSettle.count()), figures.player_percent, figures.bare_percent, ratio, goal,
+                    ratio <= goal ? "" : " OVER", figures.companion_percent);
         std::printf("  main window presents: %.1f per s, %.0f pixels each on average, %d of the whole window\n",
-                    s_cpu.presents_per_second, s_cpu.pixels_per_present, s_cpu.whole_window_presents);
+                    figures.presents_per_second, figures.pixels_per_present, figures.whole_window_presents);
         std::printf("  the player's threads:");
-        for (const auto& [name, percent] : s_cpu.threads) {
+        for (const auto& [name, percent] : figures.threads) {
             if (percent > 0) std::printf(" %s %.1f%%", name.c_str(), percent);
         }
         std::printf("\n");
