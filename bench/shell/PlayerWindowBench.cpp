@@ -14,8 +14,9 @@
 //   the window is brought back as the tray icon's click does (SW_SHOW, then SC_RESTORE).
 // - memory after start: the resident set of OrvoPlayer and of its companion 3 s after the player
 //   started, in a program folder of its own with an empty library, at most 60 MB and 20 MB, next to
-//   the bare SDL window's 3 s after it started. Three alternating runs of each after one warm-up;
-//   medians.
+//   the bare SDL window's 3 s after it started; and the player's in a folder whose library holds
+//   50,000 songs (20 groups of 2,500, made as the 20 x 50 one), at most 30 MB above the empty
+//   library's. Three alternating runs of each after one warm-up; medians.
 // The figures are reported (counters and a summary after the table); nothing here fails a build.
 // Needs Xvfb and ffmpeg (skipped without). ORVO_KEEP_E2E=1 keeps the folder, traces and outputs;
 // ORVO_LOOK_DIR=<folder> keeps screenshots of the played list.
@@ -227,10 +228,11 @@ bool MakeSong(const fs::path& path) {
     return std::system(command.c_str()) == 0 && fs::file_size(path) > 0;
 }
 
-// The library: 20 groups of 50 songs (five albums each), every row pointing at the one song file, made
-// with the music library's own table functions in a database keyed as the program opens it.
-bool MakeLibrary(const Scene& scene, std::string* error) {
-    const fs::path made = scene.folder.root() / "data_music.db";
+// A library of 20 groups of `songs_per_group` songs (five albums each), every row pointing at the one
+// song file, made with the music library's own table functions in a database keyed as the program
+// opens it, in `folder`.
+bool MakeLibrary(const Scene& scene, const ProgramFolder& folder, int songs_per_group, std::string* error) {
+    const fs::path made = folder.root() / "data_music.db";
     const std::string sqlite = (orvo::e2e::BuiltProgramFolder() / "lib/SQLibrary.dll").string();
     if (!SongDatabase.Open(made.string(), true, kDatabaseKey, true, true, sqlite)) {
         *error = "cannot make the song database";
@@ -244,7 +246,7 @@ bool MakeLibrary(const Scene& scene, std::string* error) {
         ok = CreateGroupTable(table, *error);
         const std::string insert = "insert into " + orvo::library::QuoteIdentifier(table) +
                                    " values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
-        for (int song = 1; song <= kSongsPerGroup && ok; ++song) {
+        for (int song = 1; song <= songs_per_group && ok; ++song) {
             const std::string title = A(std::string(kSongTitle) + " " + std::to_string(++id));
             ok = SongDatabase.ExecWithParams(
                 insert, {std::to_string(song), title, "01:00", scene.song.string(), title, song % 3 ? "0" : "5", "0",
@@ -260,7 +262,7 @@ bool MakeLibrary(const Scene& scene, std::string* error) {
         if (error->empty()) *error = "cannot write the song database";
         return false;
     }
-    const fs::path target = scene.folder.Path("Bin/List/data_music.db");
+    const fs::path target = folder.Path("Bin/List/data_music.db");
     std::error_code failed;
     fs::create_directories(target.parent_path(), failed);
     fs::copy_file(made, target, fs::copy_options::overwrite_existing, failed);
@@ -292,7 +294,7 @@ Scene* TheScene() {
             SceneError() = "ffmpeg cannot make the MP3";
             return false;
         }
-        return MakeLibrary(*scene, &SceneError());
+        return MakeLibrary(*scene, scene->folder, kSongsPerGroup, &SceneError());
     }();
     return ready ? scene.get() : nullptr;
 }
@@ -664,6 +666,8 @@ BENCHMARK(BM_CpuWhilePlayingWithTheWindowHidden)->Iterations(1)->UseManualTime()
 constexpr int kMemoryRuns = 3;
 constexpr double kPlayerMemoryGoalMb = 60;
 constexpr double kCompanionMemoryGoalMb = 20;
+constexpr int kLargeLibrarySongs = 50000;
+constexpr double kLargeLibraryGoalMb = 30;  // added to the player's resident set by the large library
 // When the resident sets are read, counted from each program's start.
 constexpr auto kMemorySettle = std::chrono::seconds(3);
 
@@ -697,6 +701,27 @@ void SleepUntil(long long ns) {
 ProgramFolder* EmptyLibraryFolder() {
     static ProgramFolder folder;
     return folder.Ok() ? &folder : nullptr;
+}
+
+// The folder with the library of 50,000 songs, made on first use (its time is reported); nullptr
+// (with the reason in `error`) when it cannot be made.
+ProgramFolder* LargeLibraryFolder(const Scene& scene, double* made_s, std::string* error) {
+    static ProgramFolder folder;
+    static std::string failed;
+    static double seconds = 0;
+    static const bool ready = [&] {
+        if (!folder.Ok()) {
+            failed = folder.Error();
+            return false;
+        }
+        const long long started = MonotonicNs();
+        const bool ok = MakeLibrary(scene, folder, kLargeLibrarySongs / kGroups, &failed);
+        seconds = static_cast<double>(MonotonicNs() - started) / 1e9;
+        return ok;
+    }();
+    *made_s = seconds;
+    *error = failed;
+    return ready ? &folder : nullptr;
 }
 
 struct PlayerMemory {
@@ -746,7 +771,9 @@ std::optional<ResidentSet> BareWindowMemoryOnce(Scene& scene) {
 struct MemoryFigures {
     bool measured = false;
     std::vector<PlayerMemory> player_runs;
+    std::vector<PlayerMemory> large_library_runs;
     std::vector<ResidentSet> bare_runs;
+    double large_library_made_s = 0;
 };
 MemoryFigures s_memory;
 
@@ -771,18 +798,26 @@ void BM_MemoryAfterStartWithAnEmptyLibrary(benchmark::State& state) {
         state.SkipWithError(scene ? "cannot make the empty program folder" : SceneError().c_str());
         return;
     }
+    std::string large_error;
+    ProgramFolder* large_folder = LargeLibraryFolder(*scene, &s_memory.large_library_made_s, &large_error);
+    if (!large_folder) {
+        state.SkipWithError(("cannot make the library of 50,000 songs: " + large_error).c_str());
+        return;
+    }
     for (auto _ : state) {
-        // The warm-up: the first start writes the settings and the background.
-        if (!PlayerMemoryOnce(*scene, *folder)) {
+        // The warm-ups: the first start writes the settings and the background.
+        if (!PlayerMemoryOnce(*scene, *folder) || !PlayerMemoryOnce(*scene, *large_folder)) {
             state.SkipWithError("the warm-up start failed (see the .err files with ORVO_KEEP_E2E=1)");
             break;
         }
         for (int run = 0; run < kMemoryRuns; ++run) {
             if (const std::optional<PlayerMemory> player = PlayerMemoryOnce(*scene, *folder))
                 s_memory.player_runs.push_back(*player);
+            if (const std::optional<PlayerMemory> player = PlayerMemoryOnce(*scene, *large_folder))
+                s_memory.large_library_runs.push_back(*player);
             if (const std::optional<ResidentSet> bare = BareWindowMemoryOnce(*scene)) s_memory.bare_runs.push_back(*bare);
         }
-        if (s_memory.player_runs.empty() || s_memory.bare_runs.empty()) {
+        if (s_memory.player_runs.empty() || s_memory.large_library_runs.empty() || s_memory.bare_runs.empty()) {
             state.SkipWithError("no resident set was measured");
             break;
         }
@@ -795,6 +830,10 @@ void BM_MemoryAfterStartWithAnEmptyLibrary(benchmark::State& state) {
     state.counters["bare_window_rss_mb"] = MedianOf(s_memory.bare_runs, &BareRss);
     state.counters["player_goal_mb"] = kPlayerMemoryGoalMb;
     state.counters["companion_goal_mb"] = kCompanionMemoryGoalMb;
+    const double large = MedianOf(s_memory.large_library_runs, &PlayerRss);
+    state.counters["player_50k_rss_mb"] = large;
+    state.counters["added_by_50k_mb"] = large - MedianOf(s_memory.player_runs, &PlayerRss);
+    state.counters["added_by_50k_goal_mb"] = kLargeLibraryGoalMb;
 }
 BENCHMARK(BM_MemoryAfterStartWithAnEmptyLibrary)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -841,6 +880,13 @@ void PrintSummary() {
                     MedianOf(s_memory.player_runs, &CompanionAnonymous), kCompanionMemoryGoalMb,
                     companion <= kCompanionMemoryGoalMb ? "" : " OVER", MedianOf(s_memory.bare_runs, &BareRss),
                     MedianOf(s_memory.bare_runs, &BareAnonymous));
+        const double large = MedianOf(s_memory.large_library_runs, &PlayerRss);
+        std::printf("  with a library of %d songs (median of %zu runs; made in %.1f s): player %.1f MB (%.1f), %.1f MB "
+                    "above the empty library's, goal at most %.0f MB%s; companion %.1f MB\n",
+                    kLargeLibrarySongs, s_memory.large_library_runs.size(), s_memory.large_library_made_s, large,
+                    MedianOf(s_memory.large_library_runs, &PlayerAnonymous), large - player, kLargeLibraryGoalMb,
+                    large - player <= kLargeLibraryGoalMb ? "" : " OVER",
+                    MedianOf(s_memory.large_library_runs, &CompanionRss));
     }
     if (!SceneError().empty()) std::printf("\nNot measured: %s\n", SceneError().c_str());
 }
