@@ -17,6 +17,10 @@
 //   the bare SDL window's 3 s after it started; and the player's in a folder whose library holds
 //   50,000 songs (20 groups of 2,500, made as the 20 x 50 one), at most 30 MB above the empty
 //   library's. Three alternating runs of each after one warm-up; medians.
+// - CPU with the window visible and nothing playing: user and system time of OrvoPlayer and of its
+//   companion over 30 s after a 5 s settle, at most 0.1 point of one core above the bare SDL window
+//   shown beside them and measured over the same span; with each program's wake-ups per second by
+//   thread. Run under dbus-run-session so that the tray and the bus are those of a desktop session.
 // The figures are reported (counters and a summary after the table); nothing here fails a build.
 // Needs Xvfb and ffmpeg (skipped without). ORVO_KEEP_E2E=1 keeps the folder, traces and outputs;
 // ORVO_LOOK_DIR=<folder> keeps screenshots of the played list.
@@ -837,6 +841,181 @@ void BM_MemoryAfterStartWithAnEmptyLibrary(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryAfterStartWithAnEmptyLibrary)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// --- CPU with the window visible and nothing playing ---------------------------------------------------
+
+constexpr double kIdleGoalPoints = 0.1;
+// From the main window's first present (the companion's start, the library's load) to the span.
+constexpr auto kIdleSettle = std::chrono::seconds(5);
+// Long, since one clock tick (10 ms) is 0.033 points of one core over 30 s.
+constexpr auto kIdleMeasured = std::chrono::seconds(30);
+
+struct ThreadWakes {
+    std::string name;
+    long long switches = 0;  // voluntary and involuntary context switches: each follows a wake-up
+};
+
+// Each thread's context switches by thread id.
+std::map<pid_t, ThreadWakes> WakesOf(pid_t pid) {
+    std::map<pid_t, ThreadWakes> threads;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code failed;
+    for (const fs::directory_entry& task : fs::directory_iterator(tasks, failed)) {
+        ThreadWakes& thread = threads[static_cast<pid_t>(std::atol(task.path().filename().c_str()))];
+        std::istringstream lines(ReadWhole(task.path() / "status"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("Name:", 0) == 0) {
+                std::istringstream(line.substr(5)) >> thread.name;
+            } else if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                       line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                thread.switches += std::strtoll(line.c_str() + line.find(':') + 1, nullptr, 10);
+            }
+        }
+    }
+    return threads;
+}
+
+struct IdleSample {
+    long long ticks = 0;
+    std::map<pid_t, ThreadWakes> threads;
+};
+
+IdleSample IdleSampleOf(const std::vector<pid_t>& pids) {
+    IdleSample sample;
+    for (const pid_t pid : pids) {
+        sample.ticks += ProcessTicks(pid);
+        sample.threads.merge(WakesOf(pid));
+    }
+    return sample;
+}
+
+struct IdleShare {
+    double percent = 0;                                  // of one core
+    double wakes = 0;                                    // per second, threads alive at both ends
+    std::vector<std::pair<std::string, double>> threads; // wakes per second by thread name, most first
+};
+
+IdleShare IdleShareOf(const IdleSample& before, const IdleSample& after, double seconds) {
+    IdleShare share;
+    share.percent = TicksToPercent(after.ticks - before.ticks, seconds);
+    std::map<std::string, long long> by_name;
+    for (const auto& [tid, thread] : after.threads) {
+        const auto earlier = before.threads.find(tid);
+        if (earlier != before.threads.end()) by_name[thread.name] += thread.switches - earlier->second.switches;
+    }
+    for (const auto& [name, switches] : by_name) {
+        share.wakes += static_cast<double>(switches) / seconds;
+        if (switches > 0) share.threads.emplace_back(name, static_cast<double>(switches) / seconds);
+    }
+    std::sort(share.threads.begin(), share.threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    return share;
+}
+
+struct IdleFigures {
+    bool measured = false;
+    IdleShare player;
+    IdleShare companion;
+    IdleShare bare;
+};
+IdleFigures s_idle;
+
+// The player shown with nothing playing and, started beside it and measured over the same span, the
+// bare SDL window; false when either did not show.
+bool MeasureIdle(Scene& scene, std::string* error) {
+    const fs::path stem = OutputStem(scene, "idle");
+    const fs::path trace = stem.string() + ".trace";
+    RunningProgram player;
+    const long long started = MonotonicNs();
+    if (!player.Start(scene.folder.Path("OrvoPlayer"), {}, RunEnvironment(scene, trace), scene.folder.folder(), stem)) {
+        *error = "the player did not start";
+        return false;
+    }
+    if (!WaitUntil([&] { return FirstPresent(trace, kMainWindowClass, started) >= 0; }, Millis(20000), Millis(50))) {
+        *error = "the main window did not show";
+        EndPlayer(scene, player);
+        return false;
+    }
+    std::vector<pid_t> companions;
+    WaitUntil([&] { return !(companions = ChildrenOf(player.pid())).empty(); }, Millis(5000), Millis(50));
+
+    const fs::path bare_stem = OutputStem(scene, "idle-bare");
+    const fs::path bare_trace = bare_stem.string() + ".trace";
+    const auto hold = std::chrono::duration_cast<Millis>(kIdleSettle + kIdleMeasured) + Millis(10000);
+    RunningProgram bare;
+    const long long bare_started = MonotonicNs();
+    if (!bare.Start(OwnFolder() / "bare_window_anchor", {"0", "0", bare_trace.string(), std::to_string(hold.count())},
+                    RunEnvironment(scene, bare_trace), scene.folder.root(), bare_stem) ||
+        !WaitUntil([&] { return FirstPresent(bare_trace, kBareWindowClass, bare_started) >= 0; }, Millis(10000))) {
+        *error = "the bare window did not show";
+        EndPlayer(scene, player);
+        return false;
+    }
+    std::this_thread::sleep_for(kIdleSettle);
+    const long long before_ns = MonotonicNs();
+    const IdleSample player_before = IdleSampleOf({player.pid()});
+    const IdleSample companion_before = IdleSampleOf(companions);
+    const IdleSample bare_before = IdleSampleOf({bare.pid()});
+    std::this_thread::sleep_for(kIdleMeasured);
+    const IdleSample player_after = IdleSampleOf({player.pid()});
+    const IdleSample companion_after = IdleSampleOf(companions);
+    const IdleSample bare_after = IdleSampleOf({bare.pid()});
+    const double seconds = static_cast<double>(MonotonicNs() - before_ns) / 1e9;
+    scene.screen.SaveScreenshot("player-window-bench-idle");
+    bare.Signal(SIGKILL);
+    (void)bare.WaitExit(Millis(5000));
+    EndPlayer(scene, player);
+
+    s_idle.player = IdleShareOf(player_before, player_after, seconds);
+    s_idle.companion = IdleShareOf(companion_before, companion_after, seconds);
+    s_idle.bare = IdleShareOf(bare_before, bare_after, seconds);
+    return true;
+}
+
+void BM_CpuIdleWithTheWindowVisible(benchmark::State& state) {
+    Scene* scene = TheScene();
+    if (!scene) {
+        state.SkipWithError(SceneError().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        std::string error;
+        if (!MeasureIdle(*scene, &error)) {
+            SceneError() = error;
+            state.SkipWithError(SceneError().c_str());
+            break;
+        }
+        s_idle.measured = true;
+        state.SetIterationTime(static_cast<double>(kIdleMeasured.count()));
+    }
+    if (!s_idle.measured) return;
+    state.counters["player_cpu_%"] = s_idle.player.percent;
+    state.counters["companion_cpu_%"] = s_idle.companion.percent;
+    state.counters["bare_window_cpu_%"] = s_idle.bare.percent;
+    state.counters["over_bare_points"] = s_idle.player.percent - s_idle.bare.percent;
+    state.counters["goal_points"] = kIdleGoalPoints;
+    state.counters["player_wakes_per_s"] = s_idle.player.wakes;
+}
+BENCHMARK(BM_CpuIdleWithTheWindowVisible)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void PrintIdleSummary() {
+    if (!s_idle.measured) return;
+    const auto over = [](const IdleShare& share) { return share.percent - s_idle.bare.percent; };
+    std::printf("\nCPU idle with the window visible, %lld s after a %lld s settle (share of one core; the bare SDL "
+                "window shown beside it over the same span): player %.2f%% (%+.2f points, goal at most +%.1f)%s, "
+                "companion %.2f%% (%+.2f points)%s, bare window %.2f%%\n",
+                static_cast<long long>(kIdleMeasured.count()), static_cast<long long>(kIdleSettle.count()),
+                s_idle.player.percent, over(s_idle.player), kIdleGoalPoints,
+                over(s_idle.player) <= kIdleGoalPoints ? "" : " OVER", s_idle.companion.percent, over(s_idle.companion),
+                over(s_idle.companion) <= kIdleGoalPoints ? "" : " OVER", s_idle.bare.percent);
+    const auto print_wakes = [](const char* who, const IdleShare& share) {
+        std::printf("  %s wake-ups: %.1f per s;", who, share.wakes);
+        for (const auto& [name, wakes] : share.threads) std::printf(" %s %.1f", name.c_str(), wakes);
+        std::printf("\n");
+    };
+    print_wakes("player", s_idle.player);
+    print_wakes("companion", s_idle.companion);
+    print_wakes("bare window", s_idle.bare);
+}
+
 void PrintSummary() {
     if (s_start.measured) {
         const double ratio = s_start.player_ms / s_start.bare_ms;
@@ -888,6 +1067,7 @@ void PrintSummary() {
                     large - player <= kLargeLibraryGoalMb ? "" : " OVER",
                     MedianOf(s_memory.large_library_runs, &CompanionRss));
     }
+    PrintIdleSummary();
     if (!SceneError().empty()) std::printf("\nNot measured: %s\n", SceneError().c_str());
 }
 

@@ -11,7 +11,7 @@
 // owner sees a click before the widget reacts to it.
 //
 // Two repaint calls: Refresh repaints, composes and shows the control at once; Invalidate(false)
-// only marks the window, whose 30 ms timer shows what is already composed.
+// only marks the window, whose RepaintTimer shows what is already composed at its next 30 ms beat.
 //
 // A control object is built empty long before Create, lives as long as its owner, and may be
 // created, destroyed and created again. Widgets keep these operations first and in this order and

@@ -15,6 +15,7 @@
 #include "framework/Drawing.h"
 #include "framework/EntryList.h"
 #include "framework/HandleOps.h"
+#include "framework/SkinWindow.h"
 #include "framework/Toolkit.h"
 #include "framework/WindowProperties.h"
 #include "platform/gdi/DcPixels.h"
@@ -302,7 +303,11 @@ void Control::Invalidate(bool now) {
         return;
     }
     m_repaint_pending = true;
-    SetWindowProp(m_host_window, PropRepaintPending, 1);
+    if (SkinWindow* host = GetWindowPropAs<SkinWindow*>(m_host_window, PropWindowObject)) {
+        host->ScheduleRepaint();
+    } else {
+        SetWindowProp(m_host_window, PropRepaintPending, 1);
+    }
 }
 
 bool Control::SetBounds(std::optional<std::int32_t> left, std::optional<std::int32_t> top,

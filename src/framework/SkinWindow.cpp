@@ -10,6 +10,7 @@
 #include "framework/ToolkitDefaults.h"
 #include "framework/WideChars.h"
 #include "framework/WindowProperties.h"
+#include "platform/kernel/Clock.h"
 
 namespace {
 
@@ -120,7 +121,8 @@ bool SkinWindow::Create(const SkinWindowOptions& options) {
 
     RebuildBackBuffers();
     TrackMouseLeave();
-    SetTimer(hwnd, kRepaintTimerId, kRepaintTimerMs, nullptr);
+    m_repaint_beat_origin_ms = orvo::clock::NowMs();
+    m_repaint_timer_running = false;
     if (options.icon && !options.icon->empty()) SetIcon(*options.icon);
     return true;
 }
@@ -171,6 +173,7 @@ BOOL SkinWindow::Destroy() {
     m_animation_kind = 0;
     m_animation_step_ms = 0;
     m_animating = false;
+    m_repaint_timer_running = false;
     m_handle = 0;
 
     const BOOL result = DestroyWindow(hwnd);

@@ -5,9 +5,11 @@
 // buffer holds the background alone, from which controls restore what lies beneath them.
 //
 // Pixels reach the screen three ways: at once, when a control sends Msg_WM_UPDATERECT with the address
-// of a RectRecord (presented before SendMessageW returns); on the window's 30 ms RepaintTimer, when a
-// control set PropRepaintPending to 1 (every control's area is presented in one clipped copy); and on
-// WM_PAINT (the whole compose buffer). A layered window is always presented whole.
+// of a RectRecord (presented before SendMessageW returns); on the window's RepaintTimer tick after a
+// control asked for a deferred repaint (ScheduleRepaint: every control's area is presented in one
+// clipped copy); and on WM_PAINT (the whole compose buffer). A layered window is always presented whole.
+// The RepaintTimer runs only while a deferred repaint waits, so an idle window never wakes its thread;
+// its ticks keep the 30 ms beat counted from Create, the moments a timer running all along would have.
 //
 // Optional arguments are std::optional (absent: the default the operation names); Create takes its
 // fourteen in SkinWindowOptions. The object is built empty at start-up, lives for the process, and
@@ -92,8 +94,8 @@ class SkinWindow : public ToolkitObject {
     // FALSE at once for a window never created.
     virtual BOOL Destroy();
     // Makes (or adopts) the window, subclasses it, appends it to EntryList and WindowList, builds the
-    // back buffers and starts the RepaintTimer. The window is not shown. False, with nothing made,
-    // when the window cannot be created.
+    // back buffers and starts the RepaintTimer's beat. The window is not shown. False, with nothing
+    // made, when the window cannot be created.
     virtual bool Create(const SkinWindowOptions& options = {});
     // A non-zero colour is stored (the picture is then not drawn) and the window refreshed; 0 changes
     // nothing.
@@ -216,6 +218,9 @@ class SkinWindow : public ToolkitObject {
     // UpdateLayeredWindow; otherwise the rectangle (same place) with BitBlt, nothing for an empty one.
     virtual void PresentRect(const RectRecord& rect, std::optional<std::int32_t> unused = std::nullopt);
     virtual SkinWindow& Self();
+    // A deferred repaint: PropRepaintPending := 1 and the RepaintTimer set for its next beat (when it
+    // is not already running); the compose buffer must already hold the new pixels.
+    virtual void ScheduleRepaint();
 
     // --- Fields: the other parts of the toolkit read them directly ----------------------------------
     HWND m_hwnd = nullptr;
@@ -256,8 +261,11 @@ class SkinWindow : public ToolkitObject {
     std::int32_t m_drag_margin_right = 0;
     bool m_show_icon = false;
     WindowAnimator m_animator;
+    std::uint64_t m_repaint_beat_origin_ms = 0;  // kernel clock at Create: the RepaintTimer's beat
+    bool m_repaint_timer_running = false;
 
   private:
+    // Presents the deferred repaint that waits, if any, and stops the timer.
     void RepaintTimerTick();
     // One tick of a caption button's cross-fade (its one-based index).
     void CaptionFadeStep(std::int32_t index);

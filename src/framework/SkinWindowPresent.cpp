@@ -66,7 +66,16 @@ void SkinWindow::OnTimer(UINT_PTR id) {
     }
 }
 
+void SkinWindow::ScheduleRepaint() {
+    SetWindowProp(m_hwnd, PropRepaintPending, 1);
+    if (m_repaint_timer_running || !m_hwnd) return;
+    m_repaint_timer_running =
+        orvo::win::SetTimerOnBeat(m_hwnd, kRepaintTimerId, kRepaintTimerMs, m_repaint_beat_origin_ms) != 0;
+}
+
 void SkinWindow::RepaintTimerTick() {
+    KillTimer(m_hwnd, kRepaintTimerId);
+    m_repaint_timer_running = false;
     if (GetWindowProp(m_hwnd, PropRepaintPending) != 1) return;
     SetWindowProp(m_hwnd, PropRepaintPending, 0);
     if (m_layered) {

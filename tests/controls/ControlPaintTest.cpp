@@ -58,6 +58,16 @@ TEST_F(ControlPaintTest, RefreshShowsAtOnceAndInvalidateWaitsForTheTick) {
     AdvanceAndPump(30);
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kBlue));
     EXPECT_FALSE(a.m_repaint_pending);
+
+    // Long after the last tick, with nothing to repaint meanwhile, the next one is still shown.
+    AdvanceAndPump(1000);
+    a.m_colour = kRed;
+    a.Paint();
+    a.Invalidate(false);
+    EXPECT_TRUE(Near(Presented(window).At(30, 30), kBlue));
+    AdvanceAndPump(30);
+    EXPECT_TRUE(Near(Presented(window).At(30, 30), kRed));
+    EXPECT_FALSE(a.m_repaint_pending);
 }
 
 TEST_F(ControlPaintTest, OverlappingTranslucentControlsComposeInPaintOrder) {

@@ -236,12 +236,14 @@ TEST_F(SkinWindowTest, RepaintTimerPresentsControlAreasOnlyWhenAsked) {
 
     Compose(window, RectRecord{0, 30, 200, 50}, 0xFFFF00FF);
     control.m_repaint_pending = true;
+    window.ScheduleRepaint();
+    SetWindowProp(window.Hwnd(), PropRepaintPending, 0);
     orvo::testing::AdvanceAndPump(31);
     EXPECT_TRUE(SameColour(orvo::testing::PresentedPixels(window.Hwnd()).At(30, 50), kBackground))
         << "the property is not 1: nothing presented, whatever the control says";
     EXPECT_TRUE(control.m_repaint_pending);
 
-    SetWindowProp(window.Hwnd(), PropRepaintPending, 1);
+    window.ScheduleRepaint();
     orvo::testing::AdvanceAndPump(31);
     const orvo::testing::Pixels shown = orvo::testing::PresentedPixels(window.Hwnd());
     EXPECT_TRUE(SameColour(shown.At(30, 50), 0xFFFF00FF));
@@ -251,6 +253,36 @@ TEST_F(SkinWindowTest, RepaintTimerPresentsControlAreasOnlyWhenAsked) {
     EXPECT_TRUE(SameColour(shown.At(150, 50), kBackground)) << "outside the controls nothing is presented";
     EXPECT_EQ(GetWindowProp(window.Hwnd(), PropRepaintPending), 0);
     EXPECT_FALSE(control.m_repaint_pending);
+}
+
+// The timer runs only while a repaint waits, yet a deferred repaint shows at the moment a 30 ms timer
+// running since Create would have shown it: at the next beat, never sooner, however long it rested.
+TEST_F(SkinWindowTest, DeferredRepaintsFallOnTheBeatOfTheirWindowsCreate) {
+    SkinWindow window;
+    const std::uint64_t created = orvo::clock::NowMs();
+    ASSERT_TRUE(window.Create(Plain()));
+    ProbeControl control;
+    control.Place(window, RectRecord{20, 40, 30, 20});
+    window.Visible(true);
+    orvo::testing::PumpMessages();
+    const auto shown = [&] { return orvo::testing::PresentedPixels(window.Hwnd()).At(30, 50); };
+
+    struct Step {
+        std::uint64_t asked_at;  // ms after Create
+        std::uint64_t beat;      // the next beat after it
+        ARGB colour;
+    };
+    for (const Step step : {Step{100, 120, 0xFFFF00FF}, Step{120, 150, 0xFF00FFFF}, Step{151, 180, 0xFFFFFF00},
+                            Step{1000, 1020, 0xFF808000}}) {
+        SCOPED_TRACE(step.asked_at);
+        orvo::testing::AdvanceAndPump(created + step.asked_at - orvo::clock::NowMs());
+        Compose(window, RectRecord{20, 40, 30, 20}, step.colour);
+        window.ScheduleRepaint();
+        orvo::testing::AdvanceAndPump(step.beat - step.asked_at - 1);
+        EXPECT_FALSE(SameColour(shown(), step.colour)) << "shown before the beat";
+        orvo::testing::AdvanceAndPump(1);
+        EXPECT_TRUE(SameColour(shown(), step.colour)) << "not shown at the beat";
+    }
 }
 
 TEST_F(SkinWindowTest, LayeredWindowIsPresentedWholeWithItsAlpha) {

@@ -78,6 +78,7 @@ void KillWindowTimers(ThreadQueue& q, HWND hwnd) {
             ++it;
         }
     }
+    if (q.timers.empty()) q.next_timer_check = UINT64_MAX;
 }
 
 bool RunDueMediaTimers(ThreadQueue& q, uint64_t now) {
@@ -154,6 +155,20 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
     return id;
 }
 
+UINT_PTR orvo::win::SetTimerOnBeat(HWND hwnd, UINT_PTR id, UINT elapse_ms, uint64_t origin_ms) {
+    WindowPtr w = hwnd ? FindOwn(hwnd) : nullptr;
+    if (!w) return 0;
+    const UINT_PTR set = SetTimer(hwnd, id, elapse_ms, nullptr);
+    if (set == 0) return 0;
+    ThreadQueue& q = *w->queue;
+    Timer& t = *q.timers[{hwnd, id}];
+    const uint64_t now = orvo::clock::NowMs();
+    const uint64_t beats = now > origin_ms ? (now - origin_ms) / t.period + 1 : 1;
+    t.due = origin_ms + beats * t.period;
+    q.next_timer_check = std::min(q.next_timer_check, t.due);
+    return set;
+}
+
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     QueuePtr q;
     if (hwnd) {
@@ -167,6 +182,8 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
     if (it == q->timers.end()) return FALSE;
     Unpend(*q, it->second.get());
     q->timers.erase(it);
+    // With no timer left nothing recomputes the next due, and a stale one would end every wait at once.
+    if (q->timers.empty()) q->next_timer_check = UINT64_MAX;
     return TRUE;
 }
 

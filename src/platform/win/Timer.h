@@ -18,6 +18,14 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc);
 // Safe from inside the timer's own procedure. FALSE when there was no such timer.
 BOOL KillTimer(HWND hwnd, UINT_PTR id);
 
+namespace orvo::win {
+// Not a Windows call: SetTimer on a window of the calling thread, without a procedure, whose WM_TIMERs
+// fall on the beat of elapse_ms counted from origin_ms (kernel clock), the first on the next beat after
+// now, as if the timer had been running since origin_ms. A timer that is killed while it has nothing
+// to do and set again this way keeps its old moments. Returns as SetTimer.
+UINT_PTR SetTimerOnBeat(HWND hwnd, UINT_PTR id, UINT elapse_ms, uint64_t origin_ms);
+}  // namespace orvo::win
+
 // winmm multimedia timers. The callback runs on the thread that called timeSetEvent, from its
 // message retrieval (with the priority of a posted message), not on a system thread.
 using LPTIMECALLBACK = void (*)(UINT id, UINT msg, DWORD_PTR user, DWORD_PTR dw1, DWORD_PTR dw2);
