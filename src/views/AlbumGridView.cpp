@@ -231,16 +231,17 @@ std::string AlbumGridView::SelectedTable() const {
 }
 
 std::string AlbumGridView::SelectedYear() const {
-    const SongEntry* first = SelectedSong(1);
+    const std::optional<SongEntry> first = SelectedSong(1);
     return first ? first->year : Utf8ToAnsi("未知");
 }
 
-const SongEntry* AlbumGridView::SelectedSong(std::int32_t song) const {
-    return IsValidSong(m_selected, song) ? &m_tiles[m_selected - 1].songs[song - 1] : nullptr;
+std::optional<SongEntry> AlbumGridView::SelectedSong(std::int32_t song) const {
+    if (!IsValidSong(m_selected, song)) return std::nullopt;
+    return m_tiles[m_selected - 1].songs[static_cast<std::size_t>(song - 1)];
 }
 
 std::string AlbumGridView::GetSongText(std::int32_t song, std::string_view key) const {
-    const SongEntry* entry = SelectedSong(song);
+    const std::optional<SongEntry> entry = SelectedSong(song);
     if (!entry) return {};
     const std::string k = Lowered(key);
     // "tx" and "dx" are keys of fields that nothing fills: always empty.
@@ -256,7 +257,7 @@ std::string AlbumGridView::GetSongText(std::int32_t song, std::string_view key) 
 }
 
 std::int32_t AlbumGridView::GetSongValue(std::int32_t song, std::string_view key) const {
-    const SongEntry* entry = SelectedSong(song);
+    const std::optional<SongEntry> entry = SelectedSong(song);
     if (!entry) return 0;
     const std::string k = Lowered(key);
     if (k == "pj") return entry->pj;
@@ -285,8 +286,8 @@ bool AlbumGridView::DeleteSong(std::string_view table, std::int32_t id, std::int
         return false;
     }
     if (tile == 0) return true;
-    std::vector<SongEntry>& songs = m_tiles[tile - 1].songs;
-    if (song >= 1 && song <= static_cast<std::int32_t>(songs.size())) songs.erase(songs.begin() + (song - 1));
+    TileSongs& songs = m_tiles[tile - 1].songs;
+    if (song >= 1 && song <= static_cast<std::int32_t>(songs.size())) songs.erase(static_cast<std::size_t>(song - 1));
     return true;
 }
 

@@ -20,6 +20,7 @@
 #include "controls/ScrollBar.h"
 #include "framework/FontSet.h"
 #include "library/SongRecords.h"  // SongEntry: one song of a tile
+#include "views/TileSongs.h"
 
 // One album.
 struct AlbumTile {
@@ -27,7 +28,7 @@ struct AlbumTile {
     std::string album;
     std::string singer;
     std::string table;
-    std::vector<SongEntry> songs;
+    TileSongs songs;
     std::int32_t number = 0;  // the ID of the tile's first song, as the group loader gives it
     std::int32_t name_height = -1;  // the album name's height in font A (pixels); -1 until measured
 };
@@ -134,7 +135,7 @@ class AlbumGridView : public Control {
   private:
     // A filler on another thread is a programmer error: the grid belongs to the thread that created it.
     void CheckThread() const;
-    const SongEntry* SelectedSong(std::int32_t song) const;
+    std::optional<SongEntry> SelectedSong(std::int32_t song) const;
     void FreeTiles();
 };
 

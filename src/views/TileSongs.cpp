@@ -1,0 +1,61 @@
+#include "views/TileSongs.h"
+
+#include <algorithm>
+
+void TileSongs::push_back(const SongEntry& song) {
+    Song kept;
+    kept.texts = m_texts.size();
+    kept.id = song.id;
+    kept.number = song.number;
+    kept.pj = song.pj;
+    kept.cs = song.cs;
+    kept.eq = song.eq;
+    kept.wz = song.wz;
+    kept.cw = song.cw;
+    kept.id3v2_is_title = song.vid == song.title;
+    const auto table = std::find(m_tables.begin(), m_tables.end(), song.table);
+    kept.table = static_cast<std::uint32_t>(table - m_tables.begin());
+    if (table == m_tables.end()) m_tables.push_back(song.table);
+    const std::string_view texts[kTextCount] = {
+        song.title, song.gs, song.time, song.path, kept.id3v2_is_title ? std::string_view() : song.vid,
+        song.zj,    song.jl, song.year, song.genre};
+    std::size_t end = 0;
+    for (int text = 0; text < kTextCount; ++text) {
+        m_texts.append(texts[text]);
+        end += texts[text].size();
+        kept.ends[text] = static_cast<std::uint32_t>(end);
+    }
+    m_songs.push_back(kept);
+}
+
+std::string_view TileSongs::TextOf(const Song& song, Text text) const {
+    const std::size_t begin = text == 0 ? 0 : song.ends[text - 1];
+    return std::string_view(m_texts).substr(song.texts + begin, song.ends[text] - begin);
+}
+
+SongEntry TileSongs::operator[](std::size_t index) const {
+    const Song& kept = m_songs[index];
+    SongEntry song;
+    song.id = kept.id;
+    song.table = m_tables[kept.table];
+    song.number = kept.number;
+    song.title = TextOf(kept, kTitle);
+    song.gs = TextOf(kept, kSinger);
+    song.time = TextOf(kept, kTime);
+    song.path = TextOf(kept, kPath);
+    song.vid = kept.id3v2_is_title ? song.title : std::string(TextOf(kept, kId3v2));
+    song.pj = kept.pj;
+    song.cs = kept.cs;
+    song.eq = kept.eq;
+    song.zj = TextOf(kept, kAlbum);
+    song.wz = kept.wz;
+    song.cw = kept.cw;
+    song.jl = TextOf(kept, kLastPlayed);
+    song.year = TextOf(kept, kYear);
+    song.genre = TextOf(kept, kGenre);
+    return song;
+}
+
+void TileSongs::erase(std::size_t index) {
+    m_songs.erase(m_songs.begin() + static_cast<std::ptrdiff_t>(index));
+}
