@@ -192,6 +192,7 @@ Pixels PresentedPixels(HWND hwnd) {
         p.height = w->layered_height;
         p.data = w->layered;
     } else {
+        win::EnsureSurface(*w);
         p.width = w->surface_width;
         p.height = w->surface_height;
         p.data = w->surface;

@@ -55,6 +55,24 @@ void Validate(const WindowPtr& w) {
     RemovePaintWindow(*w->queue, w->hwnd);
 }
 
+// The surface at the window's size, keeping the overlapping pixels; new pixels are 0.
+void FitSurface(Window& w) {
+    int width = w.rect.right - w.rect.left;
+    int height = w.rect.bottom - w.rect.top;
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) width = height = 0;
+    if (width == w.surface_width && height == w.surface_height) return;
+    std::vector<uint32_t> next(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    const int rows = std::min(height, w.surface_height);
+    const int cols = std::min(width, w.surface_width);
+    for (int y = 0; y < rows; ++y) {
+        std::copy_n(w.surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w.surface_width), cols,
+                    next.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
+    }
+    w.surface.swap(next);
+    w.surface_width = width;
+    w.surface_height = height;
+}
+
 bool ShowsSurface(const Window& w) {
     return (w.style & WS_VISIBLE) && !w.ulw && (!(w.ex_style & WS_EX_LAYERED) || w.lwa_flags != 0);
 }
@@ -78,20 +96,18 @@ void InvalidateWhole(const WindowPtr& window) {
 }
 
 void ResizeSurface(Window& w) {
-    int width = w.rect.right - w.rect.left;
-    int height = w.rect.bottom - w.rect.top;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) width = height = 0;
-    if (width == w.surface_width && height == w.surface_height) return;
-    std::vector<uint32_t> next(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    const int rows = std::min(height, w.surface_height);
-    const int cols = std::min(width, w.surface_width);
-    for (int y = 0; y < rows; ++y) {
-        std::copy_n(w.surface.data() + static_cast<size_t>(y) * static_cast<size_t>(w.surface_width), cols,
-                    next.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
-    }
-    w.surface.swap(next);
-    w.surface_width = width;
-    w.surface_height = height;
+    if (!w.surface.empty()) FitSurface(w);
+}
+
+void ReleaseSurface(Window& w) {
+    std::vector<uint32_t>().swap(w.surface);
+    w.surface_width = 0;
+    w.surface_height = 0;
+}
+
+bool EnsureSurface(Window& w) {
+    if (w.surface.empty()) FitSurface(w);
+    return !w.surface.empty();
 }
 
 void PresentRect(const WindowPtr& w, const RECT& rect) {
@@ -104,7 +120,9 @@ void PresentRect(const WindowPtr& w, const RECT& rect) {
         Backend().Present(w->hwnd, display::Image{shown.data(), w->layered_width, w->layered_height, true}, r);
         return;
     }
-    if (!ShowsSurface(*w) || !Clip(&r, RECT{0, 0, w->surface_width, w->surface_height})) return;
+    if (!ShowsSurface(*w) || !EnsureSurface(*w) || !Clip(&r, RECT{0, 0, w->surface_width, w->surface_height})) {
+        return;
+    }
     ++w->present_count;
     Backend().Present(w->hwnd, display::Image{w->surface.data(), w->surface_width, w->surface_height}, r);
 }
@@ -136,7 +154,7 @@ void UpdateShape(const WindowPtr& w) {
 
 bool GetWindowPixels(HWND hwnd, WindowPixels* out) {
     WindowPtr w = Find(hwnd);
-    if (!w || !out || w->surface.empty()) return false;
+    if (!w || !out || !EnsureSurface(*w)) return false;
     *out = WindowPixels{w->surface.data(), w->surface_width, w->surface_height};
     return true;
 }

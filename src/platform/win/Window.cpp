@@ -107,7 +107,10 @@ display::WindowInfo InfoOf(const Window& w) {
 
 void SetLayeredStyle(const WindowPtr& w, bool layered) {
     if (layered) {
-        // Shows nothing until UpdateLayeredWindow gives it an image.
+        // Shows nothing until UpdateLayeredWindow gives it an image. The pixels drawn so far are not
+        // shown again: SetLayeredWindowAttributes and taking the style off repaint the whole window,
+        // and a window that draws again gets a new surface.
+        ReleaseSurface(*w);
         w->ulw = false;
         w->layered.clear();
         w->layered_source.clear();

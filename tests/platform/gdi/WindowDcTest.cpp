@@ -67,4 +67,32 @@ TEST(WindowDc, BlitsLandInTheWindowClippedToItsRegion) {
     EXPECT_EQ(orvo::gdi::CreateWindowDc(nullptr), nullptr);
 }
 
+// The window's pixels are made when first drawn into: a window resized before and after drawing
+// shows what one drawn at each size from the start shows (kept pixels, zeros where it grew).
+TEST(WindowDc, PixelsMadeOnFirstDrawingMatchAWindowThatHadThemFromTheStart) {
+    ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
+    HWND late = MakeWindow(20, 10);
+    HWND early = MakeWindow(30, 16);
+    MoveWindow(late, 10, 10, 30, 16, FALSE);
+    Canvas compose(30, 16);
+    compose.Fill(0xFF445566u);
+    for (HWND hwnd : {late, early}) EXPECT_TRUE(BitBlt(GetDC(hwnd), 3, 2, 10, 6, compose.dc, 0, 0, SRCCOPY));
+    for (HWND hwnd : {late, early}) MoveWindow(hwnd, 10, 10, 40, 20, FALSE);
+
+    const orvo::testing::Pixels shown = orvo::testing::PresentedPixels(late);
+    const orvo::testing::Pixels expected = orvo::testing::PresentedPixels(early);
+    ASSERT_EQ(shown.width, 40);
+    ASSERT_EQ(shown.height, 20);
+    EXPECT_EQ(shown.data, expected.data);
+    EXPECT_EQ(shown.At(3, 2), 0xFF445566u);
+    EXPECT_EQ(shown.At(35, 18), 0u);
+
+    HWND untouched = MakeWindow(8, 4);
+    const orvo::testing::Pixels blank = orvo::testing::PresentedPixels(untouched);
+    EXPECT_EQ(blank.width, 8);
+    EXPECT_EQ(blank.data, std::vector<uint32_t>(32, 0u));
+    for (HWND hwnd : {late, early, untouched}) DestroyWindow(hwnd);
+    orvo::testing::PumpMessages();
+}
+
 }  // namespace

@@ -67,7 +67,8 @@ struct Window {
     bool erase = false;
     RECT update{};
 
-    // The pixels GDI draws into through the window DC (premultiplied BGRA, width x height).
+    // The pixels GDI draws into through the window DC (premultiplied BGRA, width x height). Made
+    // when first drawn into or presented (EnsureSurface): a layered window never needs them.
     std::vector<uint32_t> surface;
     int surface_width = 0;
     int surface_height = 0;
@@ -276,8 +277,13 @@ void PumpDisplay(bool force);
 void AddPaintWindow(ThreadQueue& queue, HWND hwnd);
 void RemovePaintWindow(ThreadQueue& queue, HWND hwnd);
 void InvalidateWhole(const WindowPtr& window);
-// Resizes the surface to the window's size, keeping the overlapping pixels.
+// Resizes a made surface to the window's size, keeping the overlapping pixels (new ones are 0).
 void ResizeSurface(Window& window);
+// Makes the surface at the window's size (all 0) unless it is made; false when it is empty (a
+// window of no size or larger than the layer keeps pixels for).
+bool EnsureSurface(Window& window);
+// Frees the surface; the next drawing or present makes a new one (all 0).
+void ReleaseSurface(Window& window);
 // Presents the window's current image through the backend (whole window).
 void PresentWindow(const WindowPtr& window);
 void PresentRect(const WindowPtr& window, const RECT& rect);
