@@ -1,5 +1,6 @@
 // Codec plug-ins: cod_midi.so plays standard MIDI files through FluidSynth; the MIDI timing reader.
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,6 +23,12 @@ class BassPlugin : public orvo::testing::NullOutputTest {
     }
 };
 
+bool FluidSynthMapped() {
+    void* handle = ::dlopen("libfluidsynth.so.3", RTLD_LAZY | RTLD_NOLOAD);
+    if (handle) ::dlclose(handle);
+    return handle != nullptr;
+}
+
 TEST_F(BassPlugin, MidiNeedsItsPluginAndThenPlays) {
     const std::string midi = orvo::testing::MidiFile(1.0);
     EXPECT_EQ(BASS_StreamCreateFile(FALSE, midi.c_str(), 0, 0, 0), 0u);  // FFmpeg alone cannot
@@ -32,9 +39,15 @@ TEST_F(BassPlugin, MidiNeedsItsPluginAndThenPlays) {
     ASSERT_NE(plugin, 0u);
     EXPECT_EQ(BASS_PluginLoad(windows_path.c_str(), 0), 0u);
     EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+    // The plug-in loads FluidSynth for its first MIDI file (run alone, as ctest runs each test,
+    // nothing has loaded it before).
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 1) {
+        EXPECT_FALSE(FluidSynthMapped());
+    }
 
     const HSTREAM h = BASS_StreamCreateFile(FALSE, midi.c_str(), 0, 0, 0);
     ASSERT_NE(h, 0u);
+    EXPECT_TRUE(FluidSynthMapped());
     // One second of notes and a second for them to die away.
     EXPECT_NEAR(BASS_ChannelBytes2Seconds(h, BASS_ChannelGetLength(h, BASS_POS_BYTE)), 2.0, 0.01);
     BASS_ChannelPlay(h, TRUE);

@@ -1,7 +1,10 @@
 // cod_midi.so: the codec plug-in for standard MIDI files, synthesised by FluidSynth with a General
-// MIDI sound font (Debian's TimGM6mb, or the one ORVO_SOUNDFONT names).
+// MIDI sound font (Debian's TimGM6mb, or the one ORVO_SOUNDFONT names). FluidSynth and its libraries
+// (about 1.3 MB resident) are loaded by the first MIDI file rather than with the plug-in, which the
+// player loads at start; when they cannot be loaded, one line goes to the diagnostics log and MIDI
+// files are refused as files of no known format.
 // Threads: each stream is used by one caller at a time (the audio library's lock); streams share
-// nothing but FluidSynth's log settings, set once.
+// nothing but the FluidSynth functions and its log settings, set once.
 
 #include <fluidsynth.h>
 #include <sys/stat.h>
@@ -10,12 +13,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/audio/CodecPlugin.h"
 #include "platform/audio/cod_midi/SmfTiming.h"
+#include "platform/kernel/LibraryBinder.h"
+#include "platform/kernel/Log.h"
 
 namespace {
 
@@ -39,16 +43,66 @@ std::string SoundFontPath() {
     return {};
 }
 
-void QuietLogs() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
-            fluid_set_log_function(level, nullptr, nullptr);
+// FluidSynth's name with the major version of its ABI (FluidSynth 2.2 and later).
+constexpr char kFluidSynthLibrary[] = "libfluidsynth.so.3";
+
+struct FluidApi {
+    decltype(&::fluid_set_log_function) set_log_function;
+    decltype(&::new_fluid_settings) new_settings;
+    decltype(&::delete_fluid_settings) delete_settings;
+    decltype(&::fluid_settings_setint) settings_setint;
+    decltype(&::fluid_settings_setnum) settings_setnum;
+    decltype(&::fluid_settings_setstr) settings_setstr;
+    decltype(&::new_fluid_synth) new_synth;
+    decltype(&::delete_fluid_synth) delete_synth;
+    decltype(&::fluid_synth_sfload) synth_sfload;
+    decltype(&::fluid_synth_write_float) synth_write_float;
+    decltype(&::new_fluid_player) new_player;
+    decltype(&::delete_fluid_player) delete_player;
+    decltype(&::fluid_player_add_mem) player_add_mem;
+    decltype(&::fluid_player_play) player_play;
+    decltype(&::fluid_player_seek) player_seek;
+    decltype(&::fluid_player_get_status) player_get_status;
+};
+
+// The functions, bound by the first call (FluidSynth's own log quietened); nullptr when FluidSynth
+// cannot be loaded. The library stays loaded, as LibraryBinder's do.
+const FluidApi* Fluid() {
+    static const FluidApi* const api = []() -> const FluidApi* {
+        orvo::kernel::LibraryBinder fluid(kFluidSynthLibrary);
+        static FluidApi bound;
+        fluid.Bind(bound.set_log_function, "fluid_set_log_function");
+        fluid.Bind(bound.new_settings, "new_fluid_settings");
+        fluid.Bind(bound.delete_settings, "delete_fluid_settings");
+        fluid.Bind(bound.settings_setint, "fluid_settings_setint");
+        fluid.Bind(bound.settings_setnum, "fluid_settings_setnum");
+        fluid.Bind(bound.settings_setstr, "fluid_settings_setstr");
+        fluid.Bind(bound.new_synth, "new_fluid_synth");
+        fluid.Bind(bound.delete_synth, "delete_fluid_synth");
+        fluid.Bind(bound.synth_sfload, "fluid_synth_sfload");
+        fluid.Bind(bound.synth_write_float, "fluid_synth_write_float");
+        fluid.Bind(bound.new_player, "new_fluid_player");
+        fluid.Bind(bound.delete_player, "delete_fluid_player");
+        fluid.Bind(bound.player_add_mem, "fluid_player_add_mem");
+        fluid.Bind(bound.player_play, "fluid_player_play");
+        fluid.Bind(bound.player_seek, "fluid_player_seek");
+        fluid.Bind(bound.player_get_status, "fluid_player_get_status");
+        if (!fluid.Ok()) {
+            OrvoLog("audio", "no MIDI: FluidSynth could not be loaded (%s); MIDI files are refused",
+                    fluid.Error().c_str());
+            return nullptr;
         }
-    });
+        // FluidSynth's messages would go to the terminal; failures are reported through the results.
+        for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+            bound.set_log_function(level, nullptr, nullptr);
+        }
+        return &bound;
+    }();
+    return api;
 }
 
 struct MidiStream {
+    const FluidApi& fluid;
     std::vector<uint8_t> bytes;
     orvo::midi::SmfTiming timing;
     fluid_settings_t* settings = nullptr;
@@ -60,9 +114,9 @@ struct MidiStream {
     ~MidiStream() { Close(); }
 
     void Close() {
-        if (player) delete_fluid_player(player);
-        if (synth) delete_fluid_synth(synth);
-        if (settings) delete_fluid_settings(settings);
+        if (player) fluid.delete_player(player);
+        if (synth) fluid.delete_synth(synth);
+        if (settings) fluid.delete_settings(settings);
         player = nullptr;
         synth = nullptr;
         settings = nullptr;
@@ -71,22 +125,22 @@ struct MidiStream {
     // A fresh synthesiser playing from the start.
     bool Start() {
         Close();
-        settings = new_fluid_settings();
+        settings = fluid.new_settings();
         if (!settings) return false;
-        fluid_settings_setnum(settings, "synth.sample-rate", kRate);
-        fluid_settings_setint(settings, "synth.cpu-cores", 1);
-        fluid_settings_setint(settings, "synth.lock-memory", 0);
-        fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+        fluid.settings_setnum(settings, "synth.sample-rate", kRate);
+        fluid.settings_setint(settings, "synth.cpu-cores", 1);
+        fluid.settings_setint(settings, "synth.lock-memory", 0);
+        fluid.settings_setint(settings, "synth.threadsafe-api", 0);
         // The player follows the samples we render, not a clock of its own.
-        fluid_settings_setstr(settings, "player.timing-source", "sample");
-        synth = new_fluid_synth(settings);
+        fluid.settings_setstr(settings, "player.timing-source", "sample");
+        synth = fluid.new_synth(settings);
         if (!synth) return false;
         const std::string font = SoundFontPath();
-        if (font.empty() || fluid_synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) return false;
-        player = new_fluid_player(synth);
+        if (font.empty() || fluid.synth_sfload(synth, font.c_str(), 1) == FLUID_FAILED) return false;
+        player = fluid.new_player(synth);
         if (!player) return false;
-        if (fluid_player_add_mem(player, bytes.data(), bytes.size()) != FLUID_OK) return false;
-        if (fluid_player_play(player) != FLUID_OK) return false;
+        if (fluid.player_add_mem(player, bytes.data(), bytes.size()) != FLUID_OK) return false;
+        if (fluid.player_play(player) != FLUID_OK) return false;
         position = 0;
         return true;
     }
@@ -97,7 +151,7 @@ struct MidiStream {
         while (done < frames) {
             const int n = static_cast<int>(std::min<size_t>(frames - done, 4096));
             float* at = out + done * 2;
-            if (fluid_synth_write_float(synth, n, at, 0, 2, at, 1, 2) != FLUID_OK) break;
+            if (fluid.synth_write_float(synth, n, at, 0, 2, at, 1, 2) != FLUID_OK) break;
             done += static_cast<size_t>(n);
         }
         position += done;
@@ -106,10 +160,11 @@ struct MidiStream {
 };
 
 void* Open(std::vector<uint8_t> bytes, OrvoCodecStreamInfo* info) {
-    QuietLogs();
     auto timing = orvo::midi::SmfTiming::Parse(bytes.data(), bytes.size());
     if (!timing) return nullptr;
-    auto stream = std::make_unique<MidiStream>();
+    const FluidApi* fluid = Fluid();
+    if (!fluid) return nullptr;
+    auto stream = std::make_unique<MidiStream>(*fluid);
     stream->bytes = std::move(bytes);
     stream->timing = *timing;
     stream->length = static_cast<uint64_t>(std::llround((timing->Duration() + kTailSeconds) * kRate));
@@ -149,11 +204,11 @@ bool JumpTo(MidiStream* stream, uint64_t frame) {
     const uint64_t tick = stream->timing.SecondsToTick(static_cast<double>(frame) / kRate);
     if (tick == 0 || tick > stream->timing.LastTick()) return true;  // rendered forward below
     const int ticks = static_cast<int>(std::min<uint64_t>(tick, INT32_MAX));
-    if (fluid_player_seek(stream->player, ticks) != FLUID_OK) {
+    if (stream->fluid.player_seek(stream->player, ticks) != FLUID_OK) {
         // A player that has not run yet has not read its file: one step of rendering reads it.
         std::vector<float> scratch(64 * 2);
         if (stream->position != 0 || stream->Render(scratch.data(), 64) != 64) return false;
-        if (fluid_player_seek(stream->player, ticks) != FLUID_OK) return false;
+        if (stream->fluid.player_seek(stream->player, ticks) != FLUID_OK) return false;
     }
     stream->position = static_cast<uint64_t>(std::llround(stream->timing.TickToSeconds(tick) * kRate));
     return true;
@@ -166,7 +221,7 @@ int Seek(void* handle, uint64_t frame) {
         // Backwards: a fresh synthesiser, so no note of the later part still sounds.
         if (!stream->Start() || !JumpTo(stream, frame)) return 0;
     } else if (frame - stream->position > kRate * 2 &&
-               fluid_player_get_status(stream->player) == FLUID_PLAYER_PLAYING) {
+               stream->fluid.player_get_status(stream->player) == FLUID_PLAYER_PLAYING) {
         // Far forwards: the player jumps (silencing what sounds) rather than rendering everything between.
         if (!JumpTo(stream, frame)) return 0;
     }
