@@ -275,6 +275,7 @@ BOOL BASS_StreamFree(HSTREAM handle) {
         if (!Lookup(engine, handle)) return FALSE;
         channel = engine.TakeChannel(handle);
         due = channel->FreeSyncs();
+        engine.output->Wake();  // its fade-out
     }
     orvo::audio::RunSyncs(due);
     channel.reset();  // closes the decoder outside the lock
@@ -311,6 +312,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     channel->Play(restart != FALSE);
     // Decode ahead now, so the output has something at its next callback.
     if (const uint32_t ahead = engine.output->Prefill()) channel->Fill(ahead);
+    engine.output->Wake();
     return TRUE;
 }
 
@@ -321,6 +323,7 @@ BOOL BASS_ChannelPause(DWORD handle) {
     if (!channel) return FALSE;
     if (channel->ActiveState() == BASS_ACTIVE_PAUSED) return Fail(BASS_ERROR_ALREADY);
     if (!channel->Pause()) return Fail(BASS_ERROR_NOPLAY);
+    engine.output->Wake();  // the fade-out
     return TRUE;
 }
 
@@ -330,6 +333,7 @@ BOOL BASS_ChannelStop(DWORD handle) {
     Channel* channel = Lookup(engine, handle);
     if (!channel) return FALSE;
     channel->Stop();
+    engine.output->Wake();  // the fade-out
     return TRUE;
 }
 
@@ -356,6 +360,7 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
     if (channel->IsPlaying()) {
         if (const uint32_t ahead = engine.output->Prefill()) channel->Fill(ahead);
     }
+    engine.output->Wake();  // the fade-out of the old place
     return TRUE;
 }
 
@@ -453,7 +458,9 @@ BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
     Channel* channel = Lookup(engine, handle);
     if (!channel) return FALSE;
     if (attrib != BASS_ATTRIB_FREQ && attrib != BASS_ATTRIB_VOL) return Fail(BASS_ERROR_ILLTYPE);
-    return channel->Slide(attrib, value, time, orvo::clock::NowMs()) ? TRUE : Fail(BASS_ERROR_ILLPARAM);
+    if (!channel->Slide(attrib, value, time, orvo::clock::NowMs())) return Fail(BASS_ERROR_ILLPARAM);
+    engine.output->Wake();
+    return TRUE;
 }
 
 BOOL BASS_ChannelIsSliding(DWORD handle, DWORD attrib) {

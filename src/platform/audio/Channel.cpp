@@ -120,6 +120,11 @@ DWORD Channel::ActiveState() const {
     return BASS_ACTIVE_STOPPED;
 }
 
+bool Channel::NeedsOutput() const {
+    return m_state == State::Playing || !m_tail.empty() || m_end_pending || m_slides[BASS_ATTRIB_FREQ].active ||
+           m_slides[BASS_ATTRIB_VOL].active;
+}
+
 uint64_t Channel::Length() const {
     const SourceInfo& info = Info();
     if (info.length_exact) return info.length;

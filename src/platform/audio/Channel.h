@@ -64,6 +64,9 @@ class Channel {
     std::vector<float> TakeTail();
     DWORD ActiveState() const;
     bool IsPlaying() const { return m_state == State::Playing; }
+    // Work for the output: sound to mix (playing, or the fade-out of a cut), a slide to advance or an
+    // end to report. Without it the output may rest.
+    bool NeedsOutput() const;
 
     // Frames. Position is the audible one; Length the exact or estimated total.
     uint64_t Position() const;

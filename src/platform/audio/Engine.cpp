@@ -61,6 +61,11 @@ void Engine::Tick(uint64_t now_ms, std::vector<DueSync>* due) {
     for (auto& [handle, channel] : channels) channel->Tick(now_ms, due);
 }
 
+bool Engine::NeedsOutput() const {
+    if (!freed_tails.empty()) return true;
+    return std::any_of(channels.begin(), channels.end(), [](const auto& entry) { return entry.second->NeedsOutput(); });
+}
+
 void RunSyncs(const std::vector<DueSync>& due) {
     for (const DueSync& s : due) {
         if (s.proc) s.proc(s.handle, s.channel, s.data, s.user);

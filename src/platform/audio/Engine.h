@@ -30,6 +30,11 @@ class Output {
     virtual uint32_t Prefill() const = 0;
     // Percentage of the real time spent mixing.
     virtual float Cpu() const { return 0.0f; }
+    // Called under the library lock after a change that may give the output work (Engine::NeedsOutput)
+    // while it rests; must not wait.
+    virtual void Wake() {}
+    // True while the output rests (nothing needed it at its last step); for tests.
+    virtual bool Resting() const { return false; }
 };
 
 struct LoadedPlugin {
@@ -64,6 +69,9 @@ class Engine {
     std::vector<LoadedPlugin> plugins;
     // Tests: sees every mixed step (stereo device frames), called by the output under the lock.
     std::function<void(const float* stereo, uint32_t frames)> mix_tap;
+    // How long a sound output goes on playing silence after the last sound before it rests (ms); long
+    // enough for a pause or the step to the next song, which keep one steady output. Tests shorten it.
+    uint32_t rest_after_ms = 5000;
 
     Channel* FindChannel(DWORD handle);
     // Removes a channel with its effect handles, keeping its fade-out to be played; the caller destroys
@@ -74,6 +82,8 @@ class Engine {
     void FillPlaying(uint32_t frames);
     void MixPlaying(float* out, uint32_t frames);
     void Tick(uint64_t now_ms, std::vector<DueSync>* due);
+    // A channel needs the output, or a freed channel's fade-out is still to be played.
+    bool NeedsOutput() const;
 
   private:
     Engine() = default;

@@ -1,9 +1,16 @@
 // Sound through SDL2 audio. Our mixer thread decodes ahead into each playing channel's ring; SDL's
 // audio callback only mixes what is in the rings (volume applied there, so it acts at once) and wakes
 // the mixer. A channel whose ring runs dry plays silence meanwhile and keeps its state.
-// Threads: the mixer thread (fills, slides, syncs) and SDL's audio thread (the callback) take the
-// library lock for each step; Start and Stop run under InitMutex, without the library lock (closing
-// the device waits for a running callback, which may be waiting for that lock).
+// Once nothing has needed the output (Engine::NeedsOutput) for Engine::rest_after_ms, both rest: the
+// mixer waits for Wake, and SDL's audio thread is held at the device lock (a paused SDL device still
+// wakes for every buffer of silence), so an idle player costs no wake-ups; Wake lets both go on at
+// once, the device with no reopening, so playback starts no later than before and with the same
+// samples. Until then the device goes on playing silence, as through a pause or between songs.
+// Threads: the mixer thread (fills, slides, syncs, resting the device) and SDL's audio thread (the
+// callback) take the library lock for each step; Wake comes under the library lock from any thread.
+// Start and Stop run under InitMutex, without the library lock (closing the device waits for a
+// running callback, which may be waiting for that lock). Order: library lock, then m_wait_mutex; the
+// mixer takes the device lock holding neither.
 
 #include <SDL.h>
 
@@ -11,6 +18,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,8 +70,13 @@ class SdlOutput final : public Output {
             *error = SDL_GetError();
             return false;
         }
-        m_thread = std::thread([this] { Run(); });
+        // Backends that call back from a thread of their own (and JACK's whole graph) would stall behind
+        // a held device lock: those are paused instead.
+        const std::string_view driver = SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "";
+        m_rest_by_lock = driver != "pipewire" && driver != "jack";
+        // Before the mixer may hold the device lock, which SDL_PauseAudioDevice takes.
         SDL_PauseAudioDevice(m_device, 0);
+        m_thread = std::thread([this] { Run(); });
         return true;
     }
 
@@ -88,6 +101,16 @@ class SdlOutput final : public Output {
 
     float Cpu() const override { return m_cpu.load(); }
 
+    void Wake() override {
+        {
+            std::lock_guard lock(m_wait_mutex);
+            m_woken = true;
+        }
+        m_wake.notify_one();
+    }
+
+    bool Resting() const override { return m_resting.load(); }
+
   private:
     static void Callback(void* user, Uint8* stream, int bytes) {
         auto* self = static_cast<SdlOutput*>(user);
@@ -106,9 +129,16 @@ class SdlOutput final : public Output {
         using Clock = std::chrono::steady_clock;
         auto window_start = Clock::now();
         Clock::duration busy{};
+        bool resting = false;
+        auto last_needed = Clock::now();
         std::unique_lock wait_lock(m_wait_mutex);
         while (!m_quit) {
-            m_wake.wait_for(wait_lock, kPace);
+            if (resting) {
+                m_wake.wait(wait_lock, [this] { return m_quit || m_woken; });
+            } else {
+                m_wake.wait_for(wait_lock, kPace);
+            }
+            m_woken = false;
             if (m_quit) break;
             wait_lock.unlock();
             const auto t0 = Clock::now();
@@ -118,11 +148,19 @@ class SdlOutput final : public Output {
                 std::lock_guard lock(engine.Mutex());
                 engine.Tick(orvo::clock::NowMs(), &due);
                 engine.FillPlaying(kAheadFrames);
+                if (engine.NeedsOutput()) last_needed = t0;
+                resting = t0 - last_needed >= std::chrono::milliseconds(engine.rest_after_ms);
             }
             RunSyncs(due);
+            RestDevice(resting);
+            m_resting = resting;
             const auto t1 = Clock::now();
             busy += t1 - t0;
-            if (t1 - window_start >= std::chrono::seconds(1)) {
+            if (resting) {
+                m_cpu = 0.0f;
+                busy = {};
+                window_start = t1;
+            } else if (t1 - window_start >= std::chrono::seconds(1)) {
                 m_cpu = 100.0f * std::chrono::duration<float>(busy).count() /
                         std::chrono::duration<float>(t1 - window_start).count();
                 busy = {};
@@ -130,15 +168,35 @@ class SdlOutput final : public Output {
             }
             wait_lock.lock();
         }
+        wait_lock.unlock();
+        RestDevice(false);
+    }
+
+    // Mixer thread only. Held at the device lock, SDL's thread stops after the buffer it has just
+    // written, so everything mixed is heard; let go, it mixes its next buffer at once.
+    void RestDevice(bool rest) {
+        if (rest == m_device_resting) return;
+        m_device_resting = rest;
+        if (!m_rest_by_lock) {
+            SDL_PauseAudioDevice(m_device, rest ? 1 : 0);
+        } else if (rest) {
+            SDL_LockAudioDevice(m_device);
+        } else {
+            SDL_UnlockAudioDevice(m_device);
+        }
     }
 
     SDL_AudioDeviceID m_device = 0;
     bool m_sdl_started = false;
     std::thread m_thread;
-    std::mutex m_wait_mutex;  // only for the pacing wait
+    bool m_rest_by_lock = true;     // set by Open
+    bool m_device_resting = false;  // mixer thread only
+    std::mutex m_wait_mutex;        // guards m_quit and m_woken, for the pacing wait
     std::condition_variable m_wake;
     bool m_quit = false;
+    bool m_woken = false;
     std::atomic<float> m_cpu{0.0f};
+    std::atomic<bool> m_resting{false};
 };
 
 }  // namespace

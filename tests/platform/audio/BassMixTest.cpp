@@ -2,7 +2,9 @@
 // the volume it was given, fades from silence, resumes at a volume changed while paused, fades its
 // cuts (pause, resume, stop, seek) to no click, and the rate conversion keeps the top of the band
 // while what the output rate cannot carry stays out.
-// One case plays through SDL's disk driver in real time, as a listener's sound card would.
+// Two cases play through SDL's disk driver in real time, as a listener's sound card would: a track
+// starts quietly, and one played after the output rested for want of sound is heard whole and the
+// same as before.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <iterator>
 #include <numbers>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "AudioFiles.h"
@@ -292,6 +295,78 @@ TEST(BassMixDisk, TrackStartsQuietlyOnTheSoundDevice) {
     const float steady = Peak(heard, start + 44100 / 10 * 2, start + 44100 / 5 * 2);
     EXPECT_NEAR(steady, 0.05f, 0.002f);
     EXPECT_LE(Peak(heard, start, start + 1024 * 2), steady * 1.01f);
+}
+
+// The runs of sound in `stereo` (first and last non-zero frame), split at gaps of `gap` or more silent
+// frames.
+std::vector<std::pair<size_t, size_t>> SoundRuns(const std::vector<float>& stereo, size_t gap) {
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t frame = 0; frame < stereo.size() / 2; ++frame) {
+        if (stereo[frame * 2] == 0.0f && stereo[frame * 2 + 1] == 0.0f) continue;
+        if (runs.empty() || frame - runs.back().second >= gap) {
+            runs.emplace_back(frame, frame);
+        } else {
+            runs.back().second = frame;
+        }
+    }
+    return runs;
+}
+
+// Some time after the last sound the output rests (the mixer waits, SDL's thread is held); the track
+// played again after that is heard whole, sample for sample as the first time.
+TEST(BassMixDisk, ATrackPlayedAfterTheOutputRestedIsHeardWholeAndTheSame) {
+    const std::string capture = orvo::testing::AudioTempDir() + "/disk-audio-rested.raw";
+    ::setenv("ORVO_AUDIO", "sdl", 1);
+    ::setenv("SDL_AUDIODRIVER", "disk", 1);
+    ::setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+    ASSERT_TRUE(BASS_Init(-1, 44100, 0, nullptr, nullptr));
+    uint32_t kept_rest_after_ms = 0;
+    {
+        std::lock_guard lock(orvo::audio::Engine::Get().Mutex());
+        kept_rest_after_ms = std::exchange(orvo::audio::Engine::Get().rest_after_ms, 100);
+    }
+    const HSTREAM h = BASS_StreamCreateFile(FALSE, SineFile("wav", 0.5, 1000, 0.5).c_str(), 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+    const auto rests = [] {
+        std::lock_guard lock(orvo::audio::Engine::Get().Mutex());
+        return orvo::audio::Engine::Get().output->Resting();
+    };
+    const auto played_and_rested = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!(BASS_ChannelIsActive(h) == BASS_ACTIVE_STOPPED && rests()) &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return BASS_ChannelIsActive(h) == BASS_ACTIVE_STOPPED && rests();
+    };
+    EXPECT_TRUE(played_and_rested()) << "the output rests before anything plays";
+    for (int time = 0; time < 2; ++time) {
+        ASSERT_TRUE(BASS_ChannelPlay(h, TRUE));
+        EXPECT_TRUE(played_and_rested());
+        EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), length);
+    }
+    EXPECT_TRUE(BASS_Free());
+    {
+        std::lock_guard lock(orvo::audio::Engine::Get().Mutex());
+        orvo::audio::Engine::Get().rest_after_ms = kept_rest_after_ms;
+    }
+    for (const char* name : {"ORVO_AUDIO", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE"}) ::unsetenv(name);
+
+    std::ifstream in(capture, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<float> heard(bytes.size() / sizeof(float));
+    std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(float));
+    // Between the plays the output went on writing silence for the rest delay (4,410 frames), then
+    // rested. The 16-bit sine's own zero samples are single frames; the rest between the plays is longer.
+    const std::vector<std::pair<size_t, size_t>> runs = SoundRuns(heard, 64);
+    ASSERT_EQ(runs.size(), 2u);
+    const size_t frames = runs[0].second - runs[0].first + 1;
+    EXPECT_NEAR(static_cast<double>(frames), 44100 * 0.5, 2.0);
+    ASSERT_EQ(runs[1].second - runs[1].first + 1, frames);
+    EXPECT_TRUE(std::equal(heard.begin() + static_cast<std::ptrdiff_t>(runs[0].first * 2),
+                           heard.begin() + static_cast<std::ptrdiff_t>((runs[0].second + 1) * 2),
+                           heard.begin() + static_cast<std::ptrdiff_t>(runs[1].first * 2)));
 }
 
 }  // namespace
