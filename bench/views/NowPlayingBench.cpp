@@ -5,7 +5,9 @@
 //   rings drawn with bare Cairo calls;
 // - one spinning-disc tick (the two bitmaps, the rotation, the texture-filled circle, the gloss, the
 //   repaint of the disc's 156 x 156 area), next to a bare Cairo fill of that area and next to the same
-//   rotation and circle fill done with bare Cairo calls; and the tick while the disc is hidden.
+//   rotation and circle fill done with bare Cairo calls; and the tick while the disc is hidden;
+// - one drawing of the lyrics view without lyrics (the song's texts over the moving waveform, the
+//   repaint of its 240 x 290 area) and one step of a scrolling title marquee (250 x 14), reported.
 // Goals: meter frame < 400 x its fill (about 0.2 ms) and < 2 x the bare lamps; disc tick < 400 x its
 // fill (about 0.5 ms) and < 2 x the bare rotation; the hidden tick is reported.
 
@@ -29,7 +31,11 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
+#include "controls/TextLabel.h"
+#include "framework/Colour.h"
+#include "framework/TextStyle.h"
 #include "views/DiscPanel.h"
+#include "views/LyricsView.h"
 #include "views/LevelMeter.h"
 #include "platform/testing/SineWav.h"
 
@@ -67,6 +73,9 @@ struct Scene {
     LevelMeter meter;
     DiscPanel record;  // record mode: the disc shows
     DiscPanel cover;   // cover mode: the disc is hidden
+    SkinWindow playing;
+    LyricsView lyrics;  // without lyrics: the waveform
+    TextLabel title;    // a title wider than the label: the marquee runs
 };
 
 Scene& TheScene() {
@@ -101,6 +110,15 @@ Scene& TheScene() {
         s->record.SetCover(picture, "Artist", 5, 320);
         s->cover.Create(s->window.Handle(), RectRecord{280, 30, 240, 220}, "Orvo player", 0);
         s->cover.SetCover(picture, "Artist", 5, 320);
+        options.rect = RectRecord{0, 300, 560, 320};
+        s->playing.Create(options);
+        s->playing.Visible(true);
+        s->lyrics.Create(s->playing.Handle(), RectRecord{0, 0, 240, 290}, "hint");
+        s->lyrics.SetSongInfo("Album", "3", "2024-01-01");
+        s->lyrics.LoadLyrics({}, "Title", ChannelHandle);
+        s->title.Create(s->playing.Handle(), RectRecord{260, 10, 250, 14},
+                        NewWideText("A title that is a good deal wider than the label that shows it"), 0,
+                        MakeTextStyle(1, std::nullopt, 13, MakeArgb(200, 255, 255, 255)), 30);
         orvo::testing::PumpMessages();
         std::atexit([] {
             std::error_code gone;
@@ -242,6 +260,27 @@ void BM_AnchorCairoDisc(benchmark::State& state) {
     cairo_surface_destroy(picture);
 }
 BENCHMARK(BM_AnchorCairoDisc)->Unit(benchmark::kMicrosecond);
+
+// --- Lyrics view without lyrics, title marquee -----------------------------------------------------
+
+void BM_NoLyricsDrawing(benchmark::State& state) {
+    Scene& scene = TheScene();
+    for (auto _ : state) scene.lyrics.Refresh();
+}
+BENCHMARK(BM_NoLyricsDrawing)->Unit(benchmark::kMicrosecond);
+
+void BM_MarqueeStep(benchmark::State& state) {
+    Scene& scene = TheScene();
+    TextLabel& title = scene.title;
+    for (auto _ : state) {
+        if (!title.m_scrolling) {
+            title.m_scrolling = true;
+            title.m_pause_ticks = 0;
+        }
+        title.OnTimer(kMarqueeTimerKey, 0);
+    }
+}
+BENCHMARK(BM_MarqueeStep)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -104,6 +104,9 @@ class Control : public ControlEntry {
     virtual void Present(HDC dc = nullptr);
     // Paint, then Invalidate(true): the new picture is on the screen when this returns.
     virtual void Refresh();
+    // Refresh for a widget whose Draw changes only `part` (control coordinates) of the picture already
+    // in its back buffer: Draw without the clear, then compose (when shown) and show that part alone.
+    void RefreshPart(const RectRecord& part);
     // now: the host shows the clipped rectangle of its compose buffer before this returns
     // (Msg_WM_UPDATERECT). Otherwise only marks the window; its next 30 ms tick shows it.
     virtual void Invalidate(bool now);

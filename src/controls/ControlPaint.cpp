@@ -294,6 +294,19 @@ void Control::Refresh() {
     Invalidate(true);
 }
 
+void Control::RefreshPart(const RectRecord& part) {
+    Draw(m_back_buffer.graphics);
+    RectRecord area{m_host_rect.left + part.left, m_host_rect.top + part.top, part.width, part.height};
+    if (!m_host_window || !IntersectRects(area, m_clipped_rect, &area)) return;
+    if (IsShown()) {
+        m_present_dc = m_back_buffer.dc;
+        if (!ComposeBatch::Recompose(m_host_window, area)) RecomposeArea(m_host_window, area, 0, 0);
+    }
+    // A repaint still pending for the whole control stays pending.
+    if (ComposeBatch::Show(m_host_window, area)) return;
+    SendMessageW(m_host_window, UpdateRectMessageId, 0, reinterpret_cast<LPARAM>(&area));
+}
+
 void Control::Invalidate(bool now) {
     if (!m_host_window) return;
     if (now) {

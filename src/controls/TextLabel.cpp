@@ -93,6 +93,7 @@ void TextLabel::Layout() {
         // at the system's shortest interval for ever.
         if (m_marquee_period != 0) SetTimer(kMarqueeTimerKey, static_cast<std::uint32_t>(m_marquee_period), 0);
         GdipCreateBitmapFromScan0(m_text_width, height, 0, PixelFormat32bppARGB, nullptr, &m_marquee_image);
+        ++m_marquee_serial;
         GpGraphics* graphics = nullptr;
         if (m_marquee_image) GdipGetImageGraphicsContext(m_marquee_image, &graphics);
         if (graphics) {
@@ -150,7 +151,16 @@ void TextLabel::OnTimer(std::int32_t key, std::int32_t /*value*/) {
         m_scroll_offset = 0;
         m_scrolling = false;
     }
+    if (MarqueePictureShown()) return;
     Refresh();
+    m_shown_marquee = MarqueePicture{m_marquee_serial, m_scroll_offset, m_text_width, m_rect};
+    m_shown_mark.Take(m_back_buffer);
+}
+
+bool TextLabel::MarqueePictureShown() const {
+    return m_marquee_active != 0 && m_shown_mark.Holds(m_back_buffer) &&
+           m_shown_marquee.image_serial == m_marquee_serial && m_shown_marquee.offset == m_scroll_offset &&
+           m_shown_marquee.text_width == m_text_width && m_shown_marquee.rect == m_rect;
 }
 
 void TextLabel::Draw(GpGraphics* graphics) {

@@ -3,12 +3,14 @@
 // or pill, and scrolls a caption wider than itself sideways in a loop (a marquee) on control timer
 // 22878: the caption rests for 100 ticks, moves one pixel per tick until it has gone past its whole
 // width, jumps back and rests again. The caption is rendered once into an image when the text or the
-// size changes; a tick only copies parts of that image.
+// size changes; a tick only copies parts of that image, and a resting tick, whose picture is the one
+// already drawn, draws and shows nothing.
 // Threads: the UI thread only.
 
 #include <cstdint>
 #include <optional>
 
+#include "controls/BufferMark.h"
 #include "controls/Control.h"
 #include "framework/FontSet.h"
 #include "framework/TextStyle.h"
@@ -69,6 +71,20 @@ class TextLabel : public Control {
 
   private:
     void DisposeMarqueeImage();
+    // True when the last tick drew and showed the picture the label would draw now, and nothing has
+    // drawn into the back buffer since.
+    bool MarqueePictureShown() const;
+
+    // What the last tick's picture was drawn from (valid while the mark holds).
+    struct MarqueePicture {
+        std::uint64_t image_serial = 0;
+        std::int32_t offset = 0;
+        std::int32_t text_width = 0;
+        RectRecord rect;
+    };
+    std::uint64_t m_marquee_serial = 0;  // counts the caption images made
+    MarqueePicture m_shown_marquee;
+    BufferMark m_shown_mark;
 };
 
 // GdipDrawImageRectRect in pixels; absent sizes are the image's own.

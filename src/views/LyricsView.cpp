@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 
 #include "controls/ControlDrawing.h"
 #include "engine/AudioEngine.h"
@@ -282,13 +283,13 @@ void LyricsView::DrawInfoTexts(GpGraphics* graphics) {
 // The texts change only with the song while the waveform moves on every tick: they are drawn once
 // into a buffer of their own, as onto the view's cleared back buffer, and copied from there. Only
 // into the back buffer itself (Paint, its one caller, has just cleared it), where the copy holds the
-// very pixels that drawing them gives. False when nothing was copied.
-bool LyricsView::DrawKeptInfoTexts(GpGraphics* graphics) {
+// very pixels that drawing them gives. `rows` > 0 copies only the top rows (the rest of the back
+// buffer holds the same texts already). False when nothing was copied.
+bool LyricsView::DrawKeptInfoTexts(GpGraphics* graphics, std::int32_t rows) {
     if (graphics != m_back_buffer.graphics || m_draw_covers_buffer || !m_back_buffer.dc) return false;
     const std::int32_t width = m_back_buffer.width;
     const std::int32_t height = m_back_buffer.height;
-    if (!m_kept_texts_valid || m_kept_texts.width != width || m_kept_texts.height != height ||
-        m_kept_texts_view_width != m_view_rect.width || m_kept_texts_lines != m_info_lines) {
+    if (!KeptInfoTextsCurrent()) {
         m_kept_texts_valid = false;
         if (m_kept_texts.width != width || m_kept_texts.height != height || !m_kept_texts.dc) {
             m_kept_texts = CreateBackBuffer(width, height);
@@ -300,32 +301,94 @@ bool LyricsView::DrawKeptInfoTexts(GpGraphics* graphics) {
         m_kept_texts_view_width = m_view_rect.width;
         m_kept_texts_valid = true;
     }
-    if (!BitBlt(m_back_buffer.dc, 0, 0, width, height, m_kept_texts.dc, 0, 0, SRCCOPY)) return false;
+    const std::int32_t copied = rows > 0 ? std::min(rows, height) : height;
+    if (!BitBlt(m_back_buffer.dc, 0, 0, width, copied, m_kept_texts.dc, 0, 0, SRCCOPY)) return false;
     // Drawing the texts leaves their rendering hint on the graphics; so does the copy.
     GpTextRenderingHint hint{};
     if (GdipGetTextRenderingHint(m_kept_texts.graphics, &hint) == Ok) GdipSetTextRenderingHint(graphics, hint);
     return true;
 }
 
+bool LyricsView::KeptInfoTextsCurrent() const {
+    return m_kept_texts_valid && m_kept_texts.width == m_back_buffer.width &&
+           m_kept_texts.height == m_back_buffer.height && m_kept_texts_view_width == m_view_rect.width &&
+           m_kept_texts_lines == m_info_lines;
+}
+
+std::int32_t LyricsView::WaveRows() {
+    float highest = 0;
+    for (std::size_t i = 0; i < kWaveSamplesUsed; ++i) {
+        const float y = std::fabs(s_samples[i] * 50.0f);
+        if (!std::isfinite(y)) return m_back_buffer.height;
+        highest = std::max(highest, y);
+    }
+    // A 2-pixel pen reaches one pixel past its ends, the half-pixel offset and the smoothing one more.
+    const double rows = std::ceil(static_cast<double>(highest)) + 4;
+    return rows >= m_back_buffer.height ? m_back_buffer.height : static_cast<std::int32_t>(rows);
+}
+
 void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
-    if (!DrawKeptInfoTexts(graphics)) DrawInfoTexts(graphics);
+    const bool own = graphics == m_back_buffer.graphics;
+    const std::int32_t part_rows = std::exchange(m_part_rows, 0);
+    m_wave_mark.Drop();
+    bool kept = DrawKeptInfoTexts(graphics, own ? part_rows : 0);
+    if (!kept) DrawInfoTexts(graphics);
     m_drawn.valid = m_pointer_state != kPointerDragging;
     m_drawn.info_lines = m_info_lines;
     m_drawn.rect = m_view_rect;
     m_drawn.channel = ChannelHandle;
     m_drawn.colour = m_cycle_colour;
-    if (ChannelHandle == 0) return;
-    s_samples.fill(0.0f);
-    MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), kSampleCount);
-    std::copy_n(s_samples.begin(), m_drawn.samples.size(), m_drawn.samples.begin());
-    // The samples are -1..1; the waveform straddles the view's top edge.
+    m_wave_rows = 0;
+    if (ChannelHandle != 0) {
+        // A part drawing uses the samples its rows were worked out from.
+        if (part_rows == 0) {
+            s_samples.fill(0.0f);
+            MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), kSampleCount);
+        }
+        std::copy_n(s_samples.begin(), m_drawn.samples.size(), m_drawn.samples.begin());
+        m_wave_rows = WaveRows();
+        DrawWaveform(graphics);
+    }
+    if (own && kept && m_pointer_state != kPointerDragging) m_wave_mark.Take(m_back_buffer);
+}
+
+// The samples are -1..1; the waveform straddles the view's top edge.
+void LyricsView::DrawWaveform(GpGraphics* graphics) {
+    GpPen* white = nullptr;
+    GpPen* coloured = nullptr;
+    GdipCreatePen1(kWhite180, 2.0f, UnitWorld, &white);
+    GdipCreatePen1(m_cycle_colour, 2.0f, UnitWorld, &coloured);
     for (int i = 1; i <= kWaveSegments; ++i) {
         const auto x1 = static_cast<float>((i - 1) * 6);
         const auto x2 = static_cast<float>(i * 6);
         const auto s = [](int k) { return s_samples[static_cast<std::size_t>(k - 1)] * 50.0f; };
-        DrawStyledLine(graphics, kWhite180, x1, s(i), x2, s(i + 1), 2.0f);
-        DrawStyledLine(graphics, m_cycle_colour, x1, s(2 * i), x2, s(2 * i + 2), 2.0f);
+        GdipDrawLine(graphics, white, x1, s(i), x2, s(i + 1));
+        GdipDrawLine(graphics, coloured, x1, s(2 * i), x2, s(2 * i + 2));
     }
+    if (white) GdipDeletePen(white);
+    if (coloured) GdipDeletePen(coloured);
+}
+
+// A tick whose picture differs from the one in the back buffer only in the waveform (new samples or a
+// new colour) redraws and shows only the rows the old and the new waveform reach, the texts there
+// copied again. False when the whole view is
+// to be drawn: another picture in the buffer, other texts, size or channel, a guide, or a waveform
+// as high as the view.
+bool LyricsView::RefreshWaveRows() {
+    if (!m_wave_mark.Holds(m_back_buffer) || !m_drawn.valid || !m_lines.empty() ||
+        m_pointer_state == kPointerDragging || ChannelHandle == 0 || m_drawn.channel != ChannelHandle) {
+        return false;
+    }
+    RefreshViewRect();
+    if (m_drawn.rect != m_view_rect || m_drawn.info_lines != m_info_lines || !KeptInfoTextsCurrent()) return false;
+    s_samples.fill(0.0f);
+    MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), kSampleCount);
+    const std::int32_t rows = std::max(m_wave_rows, WaveRows());
+    if (rows >= m_back_buffer.height) return false;
+    m_part_rows = rows;
+    RefreshPart(RectRecord{0, 0, m_back_buffer.width, rows});
+    m_part_rows = 0;
+    return true;
 }
 
 void LyricsView::DrawGuide(GpGraphics* graphics) {
@@ -345,7 +408,7 @@ void LyricsView::OnTimer(std::int32_t key, std::int32_t) {
         CycleColourTick();
         // The samples move on only as the output takes audio (in blocks longer than a tick): a tick
         // that would draw the same picture again leaves the view and the window alone.
-        if (NoLyricsPictureUnchanged()) return;
+        if (NoLyricsPictureUnchanged() || RefreshWaveRows()) return;
     }
     Refresh();
 }

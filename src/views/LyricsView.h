@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "controls/BufferMark.h"
 #include "controls/Control.h"
 #include "framework/FontSet.h"
 #include "views/LyricLine.h"
@@ -107,7 +108,12 @@ class LyricsView : public Control {
     void RefreshViewRect();
     void DrawNoLyrics(GpGraphics* graphics);
     void DrawInfoTexts(GpGraphics* graphics);
-    bool DrawKeptInfoTexts(GpGraphics* graphics);
+    bool DrawKeptInfoTexts(GpGraphics* graphics, std::int32_t rows);
+    bool KeptInfoTextsCurrent() const;
+    void DrawWaveform(GpGraphics* graphics);
+    // The top rows (of the back buffer) that the waveform of the samples read last reaches.
+    std::int32_t WaveRows();
+    bool RefreshWaveRows();
     void DrawGuide(GpGraphics* graphics);
     void FollowSong();
     void CycleColourTick();
@@ -133,6 +139,12 @@ class LyricsView : public Control {
     bool m_kept_texts_valid = false;
     std::array<std::string, 5> m_kept_texts_lines;
     std::int32_t m_kept_texts_view_width = 0;
+
+    // The back buffer's no-lyrics picture: the kept texts with the waveform over its top m_wave_rows
+    // rows, valid while the mark holds. m_part_rows: the rows a part drawing restores (0: all).
+    BufferMark m_wave_mark;
+    std::int32_t m_wave_rows = 0;
+    std::int32_t m_part_rows = 0;
 
     std::vector<LyricLine> m_lines;
     std::int32_t m_offset = 0;

@@ -101,7 +101,7 @@ TEST_F(TextLabelTest, TheMarqueeRestsAHundredTicksThenScrollsAPixelPerTickAndWra
     EXPECT_EQ(label.m_scroll_offset, 0);
     EXPECT_FALSE(label.m_scrolling);
     EXPECT_EQ(label.m_pause_ticks, 100);
-    EXPECT_EQ(label.draws, draws + 100) << "it repaints on every pause tick";
+    EXPECT_EQ(label.draws, draws + 1) << "a resting tick leaves the shown picture alone";
     Tick();
     EXPECT_EQ(label.m_scroll_offset, 1) << "the first step comes on tick 101";
     EXPECT_TRUE(label.m_scrolling);
@@ -117,12 +117,74 @@ TEST_F(TextLabelTest, TheMarqueeRestsAHundredTicksThenScrollsAPixelPerTickAndWra
     // While the marquee runs, the box is not drawn.
     draws = label.draws;
     Tick();
-    EXPECT_EQ(label.draws, draws + 1);
+    EXPECT_EQ(label.draws, draws) << "resting where the last tick left it";
     EXPECT_TRUE(Near(Composed(window).At(88, 32), kBackground));
 
     EXPECT_TRUE(label.StopMarquee());
     EXPECT_FALSE(TimerRuns(label));
     EXPECT_NE(label.m_marquee_active, 0) << "the caption stays drawn from the image";
+}
+
+// A tick draws only when the caption moved (or its image or size changed): after every tick the window
+// shows what repainting the label shows, resting, scrolling, wrapping, jumping back, after a new
+// layout and after the window was hidden and shown again.
+TEST_F(TextLabelTest, AMarqueeTickShowsWhatARepaintShows) {
+    CountingLabel label;
+    ASSERT_TRUE(
+        label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelNoBackground, Style(), kPeriod));
+    const int width = label.m_text_width;
+    const auto same_as_repaint = [&](const std::string& what) {
+        const orvo::testing::Pixels shown = Presented(window);
+        label.Refresh();
+        EXPECT_EQ(Presented(window).data, shown.data) << what;
+    };
+    struct Stop {
+        int tick;  // ticks since the label was made
+        bool draws;
+        const char* what;
+    };
+    // The check repaints the label, so the tick after it draws again: stops lie at least two apart
+    // where nothing moves.
+    const Stop stops[] = {{1, true, "the first tick shows the picture"},
+                          {50, false, "resting"},
+                          {100, false, "the last resting tick"},
+                          {101, true, "the first step"},
+                          {103, true, "scrolling"},
+                          {100 + width - 30, true, "wrapping"},
+                          {100 + width, true, "the last step"},
+                          {101 + width, true, "jumped back"},
+                          {106 + width, false, "resting again"}};
+    int ticks = 0;
+    for (const Stop& stop : stops) {
+        while (ticks < stop.tick - 1) {
+            Tick();
+            ++ticks;
+        }
+        const int draws = label.draws;
+        Tick();
+        ++ticks;
+        EXPECT_EQ(label.draws > draws, stop.draws) << stop.what;
+        same_as_repaint(stop.what);
+    }
+
+    label.SetTextBytes({});  // the caption changes without a layout: the image still shows the old one
+    Tick();
+    same_as_repaint("a caption set without a layout");
+    label.SetTextAnsi("Another caption, also far too long for the little label");
+    Tick();
+    label.Layout();  // a new image: the resting tick draws it
+    int draws = label.draws;
+    Tick();
+    EXPECT_EQ(label.draws, draws + 1);
+    same_as_repaint("a new layout");
+
+    window.Visible(false);
+    for (int tick = 0; tick < 5; ++tick) Tick();
+    window.Visible(true);
+    orvo::testing::PumpMessages();
+    draws = label.draws;
+    Tick();
+    same_as_repaint("shown again");
 }
 
 TEST_F(TextLabelTest, TheScrolledCaptionWrapsAroundInTheLabel) {

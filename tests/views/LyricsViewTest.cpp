@@ -22,14 +22,19 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// The view, counting its drawings.
+// The view, counting its drawings and, of them, those of the whole view.
 class CountingLyricsView : public LyricsView {
   public:
     void Draw(GpGraphics* graphics) override {
         ++draws;
         LyricsView::Draw(graphics);
     }
+    void Paint(bool always, bool skip) override {
+        ++whole_drawings;
+        LyricsView::Paint(always, skip);
+    }
     int draws = 0;
+    int whole_drawings = 0;
 };
 
 class LyricsViewTest : public ::testing::Test {
@@ -346,6 +351,71 @@ TEST_F(LyricsViewTest, WithoutLyricsTheKeptTextsGiveThePixelsOfDrawingThemAfresh
     same_as_afresh("drawn again");
     m_view.SetSongInfo(Gbk("另一张专辑"), "12", "2024-05-06");
     same_as_afresh("new texts");
+}
+
+// Without lyrics, a tick whose waveform moves redraws and shows only the rows the waveform reaches:
+// the back buffer then holds the pixels of drawing the whole view afresh and the window shows what a
+// whole repaint shows, in a view taller than the waveform (drawn in part) and in one it fills (drawn
+// whole), through new colours and new texts, and after the window was hidden and shown again.
+TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing) {
+    ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20, 97));
+    ASSERT_NE(ChannelHandle, 0u);
+    Load("", ChannelHandle);
+    m_view.SetSongInfo(Gbk("专辑"), "3", "");
+    ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+    const auto same_as_whole = [this](const std::string& what) {
+        // Read through a copy: pixels read in place are no longer known to the buffer's drawing count.
+        const BackBuffer& own = m_view.m_back_buffer;
+        BackBuffer copy = CreateBackBuffer(own.width, own.height);
+        ASSERT_TRUE(BitBlt(copy.dc, 0, 0, own.width, own.height, own.dc, 0, 0, SRCCOPY));
+        orvo::testing::Pixels kept;
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(copy.dc, &kept));
+        const orvo::testing::Pixels shown = orvo::test::Presented(m_window);
+        BackBuffer afresh = CreateBackBuffer(m_view.m_back_buffer.width, m_view.m_back_buffer.height);
+        GdipGraphicsClear(afresh.graphics, 0);
+        m_view.Draw(afresh.graphics);  // the same samples: the clock has not moved
+        orvo::testing::Pixels drawn;
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(afresh.dc, &drawn));
+        EXPECT_EQ(kept.data, drawn.data) << what;
+        m_view.Refresh();
+        EXPECT_EQ(orvo::test::Presented(m_window).data, shown.data) << what;
+    };
+    struct Case {
+        int height;
+        bool in_part;
+    };
+    for (const Case& c : {Case{290, true}, Case{20, false}}) {
+        const std::string size = "height " + std::to_string(c.height);
+        m_view.SetBounds(0, 0, 240, c.height == 290 ? 289 : c.height);
+        m_view.SetBounds(0, 0, 240, c.height);
+        orvo::testing::AdvanceAndPump(10);
+        for (int round = 1; round <= 3; ++round) {
+            const int whole = m_view.whole_drawings;
+            const int draws = m_view.draws;
+            for (int tick = 0; tick < 12; ++tick) orvo::testing::AdvanceAndPump(10);
+            ASSERT_GT(m_view.draws, draws) << size << ": the waveform moved";
+            if (c.in_part) {
+                EXPECT_EQ(m_view.whole_drawings, whole) << size;
+            } else {
+                EXPECT_GT(m_view.whole_drawings, whole) << size << ": the waveform reaches the bottom";
+            }
+            same_as_whole(size + ", round " + std::to_string(round));
+        }
+        // A new colour (every 300 ticks) moves the waveform too.
+        const ARGB colour = m_view.CycleColour();
+        for (int ticks = 0; ticks < 310 && m_view.CycleColour() == colour; ++ticks) orvo::testing::AdvanceAndPump(10);
+        same_as_whole(size + ", a new colour");
+        m_view.SetSongInfo(Gbk("另一张专辑"), "12", "2024-05-06");
+        orvo::testing::AdvanceAndPump(30);
+        same_as_whole(size + ", new texts");
+        m_window.Visible(false);
+        orvo::testing::AdvanceAndPump(50);
+        m_window.Visible(true);
+        orvo::testing::PumpMessages();
+        orvo::testing::AdvanceAndPump(30);
+        same_as_whole(size + ", shown again");
+    }
+    orvo::test::Look(orvo::test::Presented(m_window), "lyrics-none-waveform-rows");
 }
 
 TEST_F(LyricsViewTest, ConvertScriptMapsLinesBothWaysAndKeepsWhatCannotBeMapped) {
