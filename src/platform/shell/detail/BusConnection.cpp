@@ -102,6 +102,7 @@ bool BusConnection::Open(const std::string& address) {
     m_connection = connection;
     dbus_connection_add_filter(connection, &BusConnection::Filter, this, nullptr);
     dbus_connection_set_dispatch_status_function(connection, &BusConnection::DispatchStatusChanged, this, nullptr);
+    dbus_connection_set_wakeup_main_function(connection, &BusConnection::WakeUp, this, nullptr);
     m_stop = false;
     m_connected = true;
     m_thread = std::thread([this] { Run(); });
@@ -115,6 +116,7 @@ void BusConnection::Close() {
     [[maybe_unused]] const ssize_t written = ::write(m_wake_fd, &one, sizeof one);
     if (m_thread.joinable()) m_thread.join();
     dbus_connection_set_dispatch_status_function(m_connection, nullptr, nullptr, nullptr);
+    dbus_connection_set_wakeup_main_function(m_connection, nullptr, nullptr, nullptr);
     dbus_connection_remove_filter(m_connection, &BusConnection::Filter, this);
     dbus_connection_close(m_connection);
     dbus_connection_unref(m_connection);
@@ -165,6 +167,10 @@ DBusHandlerResult BusConnection::Filter(DBusConnection* connection, DBusMessage*
 void BusConnection::DispatchStatusChanged(DBusConnection*, DBusDispatchStatus status, void* self) {
     // Called with the connection locked: only wake the bus thread.
     if (status != DBUS_DISPATCH_DATA_REMAINS) return;
+    WakeUp(self);
+}
+
+void BusConnection::WakeUp(void* self) {
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t written = ::write(static_cast<BusConnection*>(self)->m_wake_fd, &one, sizeof one);
 }
@@ -173,15 +179,24 @@ void BusConnection::Run() {
     int fd = -1;
     dbus_connection_get_unix_fd(m_connection, &fd);
     while (!m_stop) {
+        bool writing = false;
         {
             std::shared_lock calls(s_bus_calls);
             while (dbus_connection_get_dispatch_status(m_connection) == DBUS_DISPATCH_DATA_REMAINS) {
                 dbus_connection_dispatch(m_connection);
             }
             if (!dbus_connection_get_is_connected(m_connection)) break;
+            writing = dbus_connection_has_messages_to_send(m_connection);
         }
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake_fd, POLLIN, 0}};
-        ::poll(fds, fd >= 0 ? 2 : 1, 100);
+        // No time-out: a message from the bus wakes the socket, a message queued by another thread (the
+        // wake-up function), a dispatch that is due or Close wake the eventfd; the socket's room for
+        // what is queued wakes it for writing.
+        pollfd fds[2] = {{fd, static_cast<short>(POLLIN | (writing ? POLLOUT : 0)), 0}, {m_wake_fd, POLLIN, 0}};
+        if (fd >= 0) {
+            ::poll(fds, 2, -1);
+        } else {
+            ::poll(fds + 1, 1, -1);
+        }
         if (fds[1].revents & POLLIN) {
             uint64_t count;
             [[maybe_unused]] const ssize_t got = ::read(m_wake_fd, &count, sizeof count);

@@ -46,9 +46,11 @@ class BusConnection {
     void Run();
     static DBusHandlerResult Filter(DBusConnection* connection, DBusMessage* message, void* self);
     static void DispatchStatusChanged(DBusConnection* connection, DBusDispatchStatus status, void* self);
+    // libdbus's call when something needs the bus thread (a message queued from another thread).
+    static void WakeUp(void* self);
 
     DBusConnection* m_connection = nullptr;
-    int m_wake_fd = -1;  // an eventfd: new data queued or Close asked
+    int m_wake_fd = -1;  // an eventfd: data to dispatch, a message to send or Close asked
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_connected{false};
     std::thread m_thread;
