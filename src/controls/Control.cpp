@@ -40,7 +40,9 @@ bool Control::Create(ObjectHandle parent, const RectRecord& rect, const WideText
     m_depth = EntryDepth(parent) + 1;
     m_focusable = focusable;
     m_event_callback = nullptr;
-    m_back_buffer = CreateBackBuffer(rect.width, rect.height);
+    m_paint_owed = false;
+    // A hidden control (a page not shown yet) gets its buffer when it is first shown.
+    if (IsShown()) m_back_buffer = CreateBackBuffer(rect.width, rect.height);
 
     m_created = true;
     m_host_rect = {};
@@ -96,6 +98,7 @@ ObjectHandle Control::SetParent(ObjectHandle new_parent) {
         SendControlCode(entry, kCodeHostChanged, reinterpret_cast<LPARAM>(m_host_window), change);
     }
     m_depth -= change;
+    EnsureShownBuffers();
     // Their rectangles follow the control too, or hit testing and painting would use the old place.
     for (ObjectHandle entry : descendants) SendControlCode(entry, kCodeGeometry, 0, 0);
     return old_parent;
@@ -166,6 +169,7 @@ RectRecord Control::GetVisibleRect() const {
     return m_clipped_rect;
 }
 GpGraphics* Control::GetGraphics() const {
+    const_cast<Control*>(this)->EnsureBackBuffer();
     return m_back_buffer.graphics;
 }
 RectRecord Control::GetRect() const {
@@ -222,6 +226,7 @@ bool Control::IsRightButtonDown() const {
     return m_right_down;
 }
 HDC Control::GetBufferDc() const {
+    const_cast<Control*>(this)->EnsureBackBuffer();
     return m_back_buffer.dc;
 }
 void Control::SetListener(ObjectHandle handle) {

@@ -46,8 +46,9 @@ class Control : public ControlEntry {
     // for every other code; codes it does not know do nothing.
     std::int32_t Dispatch(std::int32_t code, LPARAM a, LPARAM b) override;
     // Attaches the control under `parent` (a window's or a created control's handle) with `rect`
-    // relative to it, makes its back buffer and links it as the parent's last child (so it paints over
-    // its earlier siblings). Paints nothing. The caption goes through SetText first, so OnTextChanged
+    // relative to it, makes its back buffer (only when the control is shown: a hidden control's is
+    // made when it is first shown or asked for) and links it as the parent's last child (so it paints
+    // over its earlier siblings). Paints nothing. The caption goes through SetText first, so OnTextChanged
     // runs before the buffer and the link exist; a callback set before Create is dropped. False, with
     // nothing changed, when the control is created already or the parent names no live window or
     // created control.
@@ -95,8 +96,9 @@ class Control : public ControlEntry {
     virtual RectRecord GetHostRect() const;
     virtual RectRecord GetVisibleRect() const;
     // Clears the back buffer to transparent (unless m_draw_covers_buffer) and has the widget Draw into
-    // it; then Present when
-    // `always`, or when not `skip` and the control is shown.
+    // it; then Present when `always`, or when not `skip` and the control is shown. A control that is
+    // not shown and has no buffer yet (nor `always`) only owes the paint: its buffer is made and
+    // painted when the control is first shown or its buffer is asked for (GetGraphics, GetBufferDc).
     virtual void Paint(bool always = false, bool skip = false);
     // Re-composes the control's clipped rectangle of the host's compose buffer: the background, then
     // every shown control that overlaps it, in paint order (this one blended from `dc` when given,
@@ -215,7 +217,7 @@ class Control : public ControlEntry {
     HDC m_present_dc = nullptr;       // the DC the control is blended from
     WideText m_caption;
     ControlEventCallback m_event_callback = nullptr;
-    BackBuffer m_back_buffer;  // as large as m_rect
+    BackBuffer m_back_buffer;  // as large as m_rect; none until the control is first shown or asked for
     bool m_created = false;
     RectRecord m_clipped_parent_rect;  // m_clipped_rect relative to the parent's host origin
     WideText m_tag_text;               // the owner's
@@ -224,8 +226,14 @@ class Control : public ControlEntry {
     // Set by a widget whose Draw itself sets every pixel of the back buffer first (a clear to its own
     // background): Paint then leaves out its clear to transparent, which Draw would overwrite anyway.
     bool m_draw_covers_buffer = false;
+    // A Paint came while the control had no buffer and was not shown; done when the buffer is made.
+    bool m_paint_owed = false;
 
   private:
+    // Makes the back buffer unless there is one, then does the owed paint.
+    void EnsureBackBuffer();
+    // Makes the buffer of this control and of each descendant that is shown without one.
+    void EnsureShownBuffers();
     void ReleaseOnDestroy();
     void RecomputeGeometry();
     void BlendWhole();

@@ -162,6 +162,7 @@ void Control::ReleaseOnDestroy() {
     // No timer outlives the control: a record left behind would keep sending it kCodeTimer.
     KillControlTimers(m_handle);
     FreeBackBuffer(m_back_buffer);
+    m_paint_owed = false;
 
     const HWND host = m_host_window;
     if (host) {

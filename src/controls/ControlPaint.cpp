@@ -278,9 +278,31 @@ void Control::BlendWhole() {
 }
 
 void Control::Paint(bool always, bool skip) {
+    if (!m_back_buffer.dc && !always && !IsShown()) {
+        m_paint_owed = true;
+        return;
+    }
+    EnsureBackBuffer();
+    m_paint_owed = false;
     if (!m_draw_covers_buffer) GdipGraphicsClear(m_back_buffer.graphics, 0);
     Draw(m_back_buffer.graphics);
     if (always || (!skip && IsShown())) Present();
+}
+
+void Control::EnsureBackBuffer() {
+    if (m_back_buffer.dc || !m_created) return;
+    m_back_buffer = CreateBackBuffer(m_rect.width, m_rect.height);
+    if (!m_present_dc) m_present_dc = m_back_buffer.dc;
+    // The picture the eager buffer would hold: the paint that was owed, before anything else draws.
+    if (m_paint_owed && m_back_buffer.dc) Paint(false, true);
+}
+
+void Control::EnsureShownBuffers() {
+    ObjectHandle entry = m_handle;
+    do {
+        Control* control = ControlObject(entry);
+        if (control && !control->m_back_buffer.dc && control->IsShown()) control->EnsureBackBuffer();
+    } while (NextEntry(entry) && EntryDepth(entry) > m_depth);
 }
 
 void Control::Present(HDC dc) {
@@ -334,7 +356,8 @@ bool Control::SetBounds(std::optional<std::int32_t> left, std::optional<std::int
     // The old place shows what lies beneath again. The control's descendants move with it, so they
     // are left out too (re-blending them there would leave their ghosts behind).
     RecomposeArea(m_host_window, m_clipped_rect, m_handle, BlockEnd(m_handle));
-    if (sized) {
+    // A control without a buffer yet gets one at the new size when it needs it.
+    if (sized && m_back_buffer.dc) {
         m_back_buffer = CreateBackBuffer(next.width, next.height);
         m_present_dc = m_back_buffer.dc;
     }
@@ -351,6 +374,7 @@ bool Control::Visible(std::optional<bool> value) {
     if (value) {
         m_visible = *value;
         Dispatch(kCodeVisibleChanged, *value ? 1 : 0, 0);
+        if (*value) EnsureShownBuffers();
         Present();
         Invalidate(false);
     }

@@ -267,3 +267,63 @@ TEST_F(ControlPaintTest, ARefreshOverKeptLayersGivesThePixelsOfAFullRecompose) {
     refresh_and_check("the window's background changed");
     EXPECT_TRUE(Near(Composed(window).At(20, 15), Over(0xFF203040, kBackground)));
 }
+
+// A control that is hidden from its creation gets its buffer, and the paint it owes, when it is
+// first shown (or its buffer is asked for). Whatever happened while it was hidden (paints, a new
+// size, an outside renderer drawing into its buffer, a child painted under a hidden parent), the
+// window then holds exactly the pixels of the same steps on controls that had buffers all along.
+TEST_F(ControlPaintTest, AControlFirstPaintedWhenShownGivesThePixelsOfOneThatHadItsBufferAllAlong) {
+    struct Scene {
+        RecorderControl panel{"panel", 0x80204060};
+        RecorderControl child{"child", 0xC0FF8000};
+        RecorderControl drawn{"drawn", 0x6000FF00};
+        RecorderControl beside{"beside", 0x900000FF};
+    };
+    const auto build = [](SkinWindow& host, Scene& scene, bool hidden_from_creation) {
+        scene.panel.Create(host.Handle(), RectRecord{20, 20, 160, 120}, WideText{}, true, !hidden_from_creation);
+        scene.child.Create(scene.panel.GetHandle(), RectRecord{10, 10, 50, 40}, WideText{}, true);
+        scene.drawn.Create(host.Handle(), RectRecord{150, 60, 80, 80}, WideText{}, true, !hidden_from_creation);
+        scene.beside.Create(host.Handle(), RectRecord{100, 100, 120, 60}, WideText{}, true);
+        if (!hidden_from_creation) {
+            scene.panel.Visible(false);
+            scene.drawn.Visible(false);
+        }
+        for (RecorderControl* control : {&scene.panel, &scene.child, &scene.drawn, &scene.beside}) control->Refresh();
+        // While hidden: new colours painted, a new size, and an outside renderer's drawing.
+        scene.panel.m_colour = 0xA0406080;
+        scene.panel.Paint();
+        scene.child.m_colour = 0xFF00A0A0;
+        scene.child.Refresh();
+        scene.drawn.SetBounds(140, 50, 90, 70);
+        FillSolidRect(scene.drawn.GetGraphics(), 0xFFFF0000, 5, 5, 20, 20);
+    };
+    SkinWindow eager_window;
+    orvo::test::CreateHostWindow(eager_window);
+    Scene lazy;
+    Scene eager;
+    build(window, lazy, true);
+    build(eager_window, eager, false);
+    EXPECT_EQ(lazy.panel.m_back_buffer.dc, nullptr) << "no buffer before the panel is first shown";
+    EXPECT_EQ(lazy.child.m_back_buffer.dc, nullptr);
+    EXPECT_EQ(Composed(window).data, Composed(eager_window).data) << "while hidden";
+
+    for (Scene* scene : {&lazy, &eager}) {
+        scene->panel.Visible(true);
+        scene->drawn.Visible(true);
+        scene->beside.Refresh();
+    }
+    EXPECT_EQ(Composed(window).data, Composed(eager_window).data) << "first shown";
+    AdvanceAndPump(30);
+    EXPECT_EQ(Presented(window).data, Presented(eager_window).data);
+    EXPECT_TRUE(Near(Composed(window).At(35, 35), Over(0xFF00A0A0, Over(0xA0406080, kBackground))));
+
+    for (Scene* scene : {&lazy, &eager}) {
+        scene->panel.Visible(false);
+        scene->panel.Visible(true);
+        scene->child.m_colour = 0x80FFFFFF;
+        scene->child.Refresh();
+    }
+    EXPECT_EQ(Composed(window).data, Composed(eager_window).data) << "shown again";
+    AdvanceAndPump(30);
+    EXPECT_EQ(Presented(window).data, Presented(eager_window).data);
+}
