@@ -6,7 +6,7 @@
 //   after one warm-up; medians.
 // - CPU while playing with the window visible: OrvoPlayer playing a 60-second MP3 from "所有歌曲"
 //   (started by real X input), its title wider than the title label so that the marquee runs; user
-//   and system time over 20 s after a 2 s settle, at most 3x the audio library alone playing the same
+//   and system time over 20 s after a 2 s settle, at most 2x the audio library alone playing the same
 //   file (bare_playback_anchor). Both on SDL's disk audio driver writing to /dev/null.
 // - CPU while playing with the window out of sight: the same, the window minimised by its caption
 //   button (real X input) or hidden as another program hides it (ShowWindow with SW_HIDE through the
@@ -70,7 +70,7 @@ constexpr int kGroups = 20;
 constexpr int kSongsPerGroup = 50;
 constexpr int kStartRuns = 10;
 constexpr double kStartGoal = 6.0;
-constexpr double kCpuGoal = 3.0;
+constexpr double kCpuGoal = 2.0;
 constexpr double kOutOfSightCpuGoal = 1.2;
 constexpr auto kSettle = std::chrono::seconds(2);
 constexpr auto kMeasured = std::chrono::seconds(20);

@@ -74,11 +74,12 @@ struct LayerState {
     RectRecord host_rect;
     std::int32_t transparency = 0;
 
-    bool SameAs(const LayerState& other) const {
+    // The same layer in the same place, its pixels perhaps drawn anew.
+    bool SameLayerAs(const LayerState& other) const {
         return tracked && other.tracked && entry == other.entry && dc == other.dc && serial == other.serial &&
-               version == other.version && clipped == other.clipped && host_rect == other.host_rect &&
-               transparency == other.transparency;
+               clipped == other.clipped && host_rect == other.host_rect && transparency == other.transparency;
     }
+    bool SameAs(const LayerState& other) const { return SameLayerAs(other) && version == other.version; }
 };
 
 // The picture under an area's changing layer, kept from an earlier recompose of the same area: the
@@ -96,8 +97,28 @@ struct KeptUnderlay {
     bool has_picture = false;
     std::size_t kept_count = 0;      // layers in the picture
     BackBuffer picture;
+    // The pixels of the layer just above the picture (kept_count) inside the area as last blended,
+    // rows of `refreshed_overlap` (host coordinates), and whether the compose buffer still holds the
+    // last recompose of the area. When that layer alone is drawn anew, only the part where its
+    // pixels differ from these is recomposed: elsewhere the full recompose would give the same.
+    std::vector<std::uint32_t> refreshed_pixels;
+    RectRecord refreshed_overlap;
+    bool compose_current = false;
+    // Who reads the refreshed layer's pixels, for the DC layer's "drawn since" (TakeDcPixels): a
+    // number of this area's own, never reused, so that no later area reads as this one.
+    const void* reader = nullptr;
     std::uint64_t last_use = 0;
 };
+
+// The compose buffer's drawing version after the last recompose through kept pictures. Any other
+// drawing into the buffer (its frame, caption buttons, whole-control blends, recomposes that leave
+// a run out) changes the version, and no kept area of that buffer is then known to be current.
+struct ComposeMark {
+    HDC compose = nullptr;
+    std::uint64_t serial = 0;
+    std::uint64_t version = 0;
+};
+constexpr std::size_t kMostComposeMarks = 16;
 
 constexpr std::size_t kMostKeptUnderlays = 12;
 constexpr std::int64_t kMostKeptPixels = 300000;  // larger areas (whole pages) are recomposed in full
@@ -108,12 +129,156 @@ std::vector<KeptUnderlay>& KeptUnderlays() {
     return *kept;
 }
 
+std::vector<ComposeMark>& ComposeMarks() {
+    static auto* marks = new std::vector<ComposeMark>();
+    return *marks;
+}
+
+// False when the compose buffer's pixels are not tracked (nothing kept can be trusted to be current).
+// When it was drawn into other than by a recompose since `ComposeDrawnBy` last noted it, no kept
+// area of it is current any more.
+bool CheckComposeUnchanged(HDC compose) {
+    std::uint64_t serial = 0;
+    std::uint64_t version = 0;
+    const bool tracked = orvo::gdi::DcDrawingVersion(compose, &serial, &version);
+    std::vector<ComposeMark>& marks = ComposeMarks();
+    const auto mark = std::find_if(marks.begin(), marks.end(), [&](const ComposeMark& m) { return m.compose == compose; });
+    if (tracked && mark != marks.end() && mark->serial == serial && mark->version == version) return true;
+    for (KeptUnderlay& kept : KeptUnderlays()) {
+        if (kept.compose == compose) kept.compose_current = false;
+    }
+    return tracked;
+}
+
+// After a recompose drew `drawn` (host coordinates) of the compose buffer for `by`: the other kept
+// areas it overlaps no longer hold their own last recompose there.
+void ComposeDrawnBy(HDC compose, const KeptUnderlay& by, const RectRecord& drawn) {
+    for (KeptUnderlay& kept : KeptUnderlays()) {
+        RectRecord overlap{};
+        if (&kept != &by && kept.compose == compose && IntersectRects(kept.area, drawn, &overlap)) {
+            kept.compose_current = false;
+        }
+    }
+    std::uint64_t serial = 0;
+    std::uint64_t version = 0;
+    if (!orvo::gdi::DcDrawingVersion(compose, &serial, &version)) return;
+    std::vector<ComposeMark>& marks = ComposeMarks();
+    std::erase_if(marks, [&](const ComposeMark& m) { return m.compose == compose; });
+    if (marks.size() >= kMostComposeMarks) marks.erase(marks.begin());
+    marks.push_back(ComposeMark{compose, serial, version});
+}
+
+// The layer's pixels inside `overlap` (host coordinates) into `rows`, and the part of the area
+// drawn into since the last call for this kept area (all of `overlap` when unknown). False when
+// the layer's pixels cannot be read.
+bool ReadLayer(const LayerState& layer, const RectRecord& overlap, const void* reader, orvo::gdi::DcPixels* pixels,
+               RectRecord* drawn) {
+    orvo::gdi::TakenArea taken;
+    if (!layer.dc || !orvo::gdi::TakeDcPixels(layer.dc, reader, pixels, &taken) || !pixels->data) return false;
+    const int left = overlap.left - layer.host_rect.left;
+    const int top = overlap.top - layer.host_rect.top;
+    if (left < 0 || top < 0 || left + overlap.width > pixels->width || top + overlap.height > pixels->height) {
+        return false;
+    }
+    *drawn = overlap;
+    if (taken.known) {
+        const RectRecord changed{static_cast<std::int32_t>(taken.changed.left) + layer.host_rect.left,
+                                 static_cast<std::int32_t>(taken.changed.top) + layer.host_rect.top,
+                                 static_cast<std::int32_t>(taken.changed.right - taken.changed.left),
+                                 static_cast<std::int32_t>(taken.changed.bottom - taken.changed.top)};
+        if (!IntersectRects(overlap, changed, drawn)) *drawn = RectRecord{};
+    }
+    return true;
+}
+
+const std::uint32_t* LayerRow(const orvo::gdi::DcPixels& pixels, const LayerState& layer, int host_y) {
+    return reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels.data) +
+                                                  static_cast<std::ptrdiff_t>(host_y - layer.host_rect.top) *
+                                                      pixels.stride) -
+           layer.host_rect.left;
+}
+
+// Keeps the refreshed layer's pixels inside the area for the next recompose to compare with.
+void KeepRefreshedPixels(KeptUnderlay& kept, const LayerState& layer, const RectRecord& overlap) {
+    orvo::gdi::DcPixels pixels;
+    RectRecord drawn{};
+    if (!layer.tracked || !ReadLayer(layer, overlap, kept.reader, &pixels, &drawn)) {
+        kept.refreshed_pixels.clear();
+        kept.refreshed_overlap = RectRecord{};
+        return;
+    }
+    kept.refreshed_overlap = overlap;
+    kept.refreshed_pixels.resize(static_cast<std::size_t>(overlap.width) * static_cast<std::size_t>(overlap.height));
+    for (int y = overlap.top; y < overlap.top + overlap.height; ++y) {
+        std::copy_n(LayerRow(pixels, layer, y) + overlap.left, overlap.width,
+                    kept.refreshed_pixels.data() + static_cast<std::size_t>(y - overlap.top) * overlap.width);
+    }
+}
+
+// Where the refreshed layer's pixels differ from the kept ones (bringing those up to date), host
+// coordinates; empty when none do. False when they cannot be compared.
+bool ChangedPixels(KeptUnderlay& kept, const LayerState& layer, RectRecord* changed) {
+    const RectRecord& overlap = kept.refreshed_overlap;
+    orvo::gdi::DcPixels pixels;
+    RectRecord drawn{};
+    if (!ReadLayer(layer, overlap, kept.reader, &pixels, &drawn)) return false;
+    int left = overlap.left + overlap.width, right = overlap.left, top = -1, bottom = -1;
+    for (int y = drawn.top; y < drawn.top + drawn.height; ++y) {
+        const std::uint32_t* row = LayerRow(pixels, layer, y);
+        std::uint32_t* old = kept.refreshed_pixels.data() + static_cast<std::size_t>(y - overlap.top) * overlap.width -
+                             overlap.left;
+        const int from = drawn.left, to = drawn.left + drawn.width;
+        if (std::equal(row + from, row + to, old + from)) continue;
+        int first = from;
+        while (row[first] == old[first]) ++first;
+        int last = to - 1;
+        while (row[last] == old[last]) --last;
+        std::copy(row + first, row + last + 1, old + first);
+        left = std::min(left, first);
+        right = std::max(right, last + 1);
+        if (top < 0) top = y;
+        bottom = y + 1;
+    }
+    *changed = top < 0 ? RectRecord{} : RectRecord{left, top, right - left, bottom - top};
+    return true;
+}
+
 std::size_t FirstDifference(const std::vector<LayerState>& before, const std::vector<LayerState>& now) {
     const std::size_t common = std::min(before.size(), now.size());
     for (std::size_t i = 0; i < common; ++i) {
         if (!before[i].SameAs(now[i])) return i;
     }
     return common;
+}
+
+// The recompose of a kept area whose compose buffer still holds its last recompose, when nothing
+// but the pixels of the layer just above the kept picture changed since: only where those differ
+// is recomposed (nothing when none do). False (nothing done) otherwise.
+bool RecomposeChangedPart(KeptUnderlay& kept, const std::vector<LayerState>& layers, std::size_t unchanged) {
+    if (unchanged == layers.size() && kept.layers.size() == layers.size()) return true;  // nothing changed
+    const std::size_t refreshed = kept.kept_count;
+    if (!kept.has_picture || unchanged != refreshed || refreshed >= layers.size() ||
+        kept.layers.size() != layers.size() || kept.refreshed_pixels.empty() ||
+        !layers[refreshed].SameLayerAs(kept.layers[refreshed])) {
+        return false;
+    }
+    for (std::size_t i = refreshed + 1; i < layers.size(); ++i) {
+        if (!layers[i].SameAs(kept.layers[i])) return false;
+    }
+    RectRecord changed{};
+    if (!ChangedPixels(kept, layers[refreshed], &changed)) return false;
+    if (changed.width > 0 && changed.height > 0) {
+        BitBlt(kept.compose, changed.left, changed.top, changed.width, changed.height, kept.picture.dc,
+               changed.left - kept.area.left, changed.top - kept.area.top, SRCCOPY);
+        for (std::size_t i = refreshed; i < layers.size(); ++i) {
+            RectRecord overlap{};
+            if (IntersectRects(layers[i].control->m_clipped_rect, changed, &overlap)) {
+                BlendPart(kept.compose, *layers[i].control, overlap);
+            }
+        }
+    }
+    kept.layers = layers;
+    return true;
 }
 
 // Recomposes `area` as RecomposeArea does (no run left out), starting from the kept picture of the
@@ -160,6 +325,8 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
         fresh.area = area;
         fresh.compose = compose;
         fresh.background = background;
+        static std::uintptr_t s_readers = 0;
+        fresh.reader = reinterpret_cast<const void*>(++s_readers);
         all.push_back(std::move(fresh));
         found = all.end() - 1;
     }
@@ -170,6 +337,11 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
         kept.background_serial == background_serial && kept.background_version == background_version;
     const std::size_t unchanged = same_background ? FirstDifference(kept.layers, layers) : 0;
     const bool had_layers = !kept.layers.empty() || kept.background_serial != 0;
+    const bool compose_tracked = CheckComposeUnchanged(compose);
+    if (compose_tracked && kept.compose_current && same_background && RecomposeChangedPart(kept, layers, unchanged)) {
+        ComposeDrawnBy(compose, kept, kept.refreshed_overlap);
+        return true;
+    }
     std::size_t start = 0;
     if (kept.has_picture && kept.kept_count <= unchanged) {
         BitBlt(compose, area.left, area.top, area.width, area.height, kept.picture.dc, 0, 0, SRCCOPY);
@@ -196,9 +368,18 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
         BlendPart(compose, *layers[i].control, overlap);
     }
     if (take && unchanged == layers.size()) keep_picture();
+    if (kept.has_picture && kept.kept_count < layers.size()) {
+        RectRecord overlap{};
+        IntersectRects(layers[kept.kept_count].control->m_clipped_rect, area, &overlap);
+        KeepRefreshedPixels(kept, layers[kept.kept_count], overlap);
+    } else {
+        kept.refreshed_pixels.clear();
+    }
     kept.layers = std::move(layers);
     kept.background_serial = background_serial;
     kept.background_version = background_version;
+    kept.compose_current = compose_tracked;
+    ComposeDrawnBy(compose, kept, area);
     return true;
 }
 

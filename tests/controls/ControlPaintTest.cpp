@@ -9,6 +9,7 @@
 #include "RecorderControl.h"
 #include "controls/ControlCompose.h"
 #include "platform/testing/WindowHooks.h"
+#include "framework/Drawing.h"
 
 using orvo::test::Composed;
 using orvo::test::kBackground;
@@ -326,4 +327,105 @@ TEST_F(ControlPaintTest, AControlFirstPaintedWhenShownGivesThePixelsOfOneThatHad
     EXPECT_EQ(Composed(window).data, Composed(eager_window).data) << "shown again";
     AdvanceAndPump(30);
     EXPECT_EQ(Presented(window).data, Presented(eager_window).data);
+}
+
+namespace {
+
+// A control of one colour with a band of another, three rows high, where it is asked to be.
+class BandControl : public RecorderControl {
+  public:
+    BandControl(ARGB colour, ARGB band) : RecorderControl("band", colour), m_band(band) {}
+    void Draw(GpGraphics* graphics) override {
+        RecorderControl::Draw(graphics);
+        FillSolidRect(graphics, m_band, 0, m_band_top, m_rect.width, 3);
+    }
+    ARGB m_band;
+    int m_band_top = 0;
+};
+
+std::vector<LONG> Corners(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+}  // namespace
+
+// A control drawn anew with only a band of its pixels changed is recomposed there alone (which is
+// all the window then compares); whatever changes below, beside or above it, and after the window
+// was hidden and shown again, the window holds and shows exactly the pixels of a full recompose.
+TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFullPixels) {
+    window.Layered(true, true);
+    RecorderControl bottom("bottom", 0xC0804020), beside("beside", 0x8000FF00), top("top", 0x600000FF);
+    BandControl band(0x80FF0000, 0xE0FFFF00);
+    bottom.Create(window.Handle(), RectRecord{10, 10, 150, 90}, WideText{}, true);
+    band.Create(window.Handle(), RectRecord{30, 30, 80, 50}, WideText{}, true);
+    beside.Create(window.Handle(), RectRecord{100, 20, 40, 40}, WideText{}, true);
+    top.Create(window.Handle(), RectRecord{60, 60, 40, 40}, WideText{}, true);
+    for (RecorderControl* control : {&bottom, static_cast<RecorderControl*>(&band), &beside, &top}) control->Refresh();
+
+    constexpr ObjectHandle kNoControl = std::numeric_limits<ObjectHandle>::max();
+    const auto refresh_band = [&](int top_row) {
+        band.m_band_top = top_row;
+        band.Refresh();
+    };
+    // What the window holds and shows against a full recompose (which leaves the next refresh a
+    // full one: the compose buffer was drawn into from outside).
+    const auto check = [&](const char* what) {
+        const auto composed = Composed(window).data;
+        EXPECT_EQ(Presented(window).data, composed) << what;
+        RecomposeArea(window.Hwnd(), band.m_clipped_rect, kNoControl, kNoControl);
+        EXPECT_EQ(Composed(window).data, composed) << what;
+    };
+    const auto band_rows = [&](int first_row, int rows) {
+        return std::vector<LONG>{30, 30 + first_row, 110, 30 + first_row + rows};
+    };
+
+    refresh_band(5);
+    refresh_band(10);
+    EXPECT_EQ(Corners(orvo::testing::LayeredComparedArea(window.Hwnd())), band_rows(5, 8))
+        << "the old band's rows and the new one's";
+    check("the band moved down");
+    refresh_band(10);
+    refresh_band(12);
+    EXPECT_EQ(Corners(orvo::testing::LayeredComparedArea(window.Hwnd())), band_rows(10, 5));
+    refresh_band(12);
+    EXPECT_EQ(Corners(orvo::testing::LayeredComparedArea(window.Hwnd())), (std::vector<LONG>{0, 0, 0, 0}))
+        << "the same pixels again: nothing recomposed";
+    check("the band moved again");
+
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"the bottom layer was painted anew",
+         [&] {
+             bottom.m_colour = 0xFF203040;
+             bottom.Refresh();
+         }},
+        {"the layer beside was refreshed over the band's area", [&] {
+             beside.m_colour = 0x80FFFFFF;
+             beside.Refresh();
+         }},
+        {"the layer above was painted without being shown", [&] {
+             top.m_colour = 0x60FF00FF;
+             top.Paint(false, true);
+         }},
+        {"the layer above became more transparent", [&] {
+             top.Transparency(100, true);
+             top.Refresh();
+         }},
+        {"the band itself became more transparent", [&] { band.Transparency(60, false); }},
+        {"the window's background changed", [&] { window.BackgroundColour(0xFF405060); }},
+        {"something else drew into the compose buffer",
+         [&] { FillSolidRect(window.m_compose_buffer.graphics, 0xFF00FFFF, 20, 20, 100, 70); }},
+    };
+    int row = 0;
+    for (const auto& [what, change] : changes) {
+        refresh_band(row++ % 40);
+        change();
+        refresh_band(row++ % 40);
+        refresh_band(row++ % 40);
+        check(what);
+    }
+
+    window.Visible(false);
+    refresh_band(20);
+    refresh_band(30);
+    window.Visible(true);
+    orvo::testing::PumpMessages();
+    check("shown again");
 }

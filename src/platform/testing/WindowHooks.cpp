@@ -190,13 +190,23 @@ Pixels PresentedPixels(HWND hwnd) {
     if (w->ulw) {
         p.width = w->layered_width;
         p.height = w->layered_height;
-        p.data = w->layered;
+        p.data = win::LayeredImage(*w);
     } else {
         win::EnsureSurface(*w);
         p.width = w->surface_width;
         p.height = w->surface_height;
         p.data = w->surface;
     }
+    return p;
+}
+
+Pixels LayeredScreenPixels(HWND hwnd) {
+    Pixels p;
+    WindowPtr w = win::Find(hwnd);
+    if (!w || !w->ulw) return p;
+    p.width = w->layered_width;
+    p.height = w->layered_height;
+    p.data = win::LayeredScreenImage(*w);
     return p;
 }
 

@@ -55,6 +55,9 @@ void ResetDesktop();
 // What the window shows: the UpdateLayeredWindow image of a layered window, else its window-DC
 // pixels. Empty for a bad window.
 Pixels PresentedPixels(HWND hwnd);
+// What the backend gets of an UpdateLayeredWindow image: the pixels before the constant alpha,
+// which the screen applies as the window's opacity. Empty for a window without such an image.
+Pixels LayeredScreenPixels(HWND hwnd);
 // How many times the window's pixels were handed to the backend.
 uint64_t PresentCount(HWND hwnd);
 // The area of the source that the layered window's last UpdateLayeredWindow compared with (or

@@ -122,15 +122,17 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
     const BYTE sca = b ? b[2] : 255;
     const bool per_pixel = b ? (b[3] & kAcSrcAlpha) != 0 : false;
     const bool constant = (flags & ULW_ALPHA) && sca != 255;
+    // Composing then leaves the source pixels as they are (before the constant alpha).
+    const bool as_source = (flags & (ULW_ALPHA | ULW_COLORKEY | ULW_OPAQUE)) == ULW_ALPHA && per_pixel;
     // A window that already shows an image of this size, blended the same way, takes only the pixels
     // that changed: they alone are composed and presented (a skinned window hands its whole back
     // buffer over for each control it redraws).
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     const bool same_image = w->ulw && width == w->layered_width && height == w->layered_height &&
-                            w->layered_source.size() == count && w->layered.size() == count &&
-                            sca == w->layered_sca && per_pixel == w->layered_per_pixel &&
-                            flags == w->layered_flags && key == w->layered_key &&
-                            (!constant || w->unscaled.size() == count);
+                            w->layered_source.size() == count && sca == w->layered_sca &&
+                            per_pixel == w->layered_per_pixel && flags == w->layered_flags &&
+                            key == w->layered_key && ((as_source && !constant) || w->layered.size() == count) &&
+                            (!constant || as_source || w->unscaled.size() == count);
     RECT changed{0, 0, width, height};
     if (src) {
 #if !ORVO_WITH_GDI
@@ -184,14 +186,19 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
     w->layered_per_pixel = per_pixel;
     w->layered_flags = flags;
     w->layered_key = key;
+    w->layered_as_source = as_source;
     if (!same_image) {
         w->layered.clear();
         w->unscaled.clear();
     }
-    Compose(*w, flags, key, w->layered_sca, &w->layered, changed);
+    if (as_source && !constant) {
+        w->layered.clear();
+    } else {
+        Compose(*w, flags, key, w->layered_sca, &w->layered, changed);
+    }
     // The screen gets the pixels before the constant alpha and applies it as the window's opacity,
     // which a compositing desktop blends; the constant alpha stays out of the shape.
-    if (constant) {
+    if (constant && !as_source) {
         Compose(*w, flags, key, 255, &w->unscaled, changed);
     } else {
         w->unscaled.clear();

@@ -116,7 +116,7 @@ void PresentRect(const WindowPtr& w, const RECT& rect) {
     if (w->ulw) {
         if (!Clip(&r, RECT{0, 0, w->layered_width, w->layered_height})) return;
         ++w->present_count;
-        const auto& shown = w->unscaled.empty() ? w->layered : w->unscaled;
+        const auto& shown = LayeredScreenImage(*w);
         Backend().Present(w->hwnd, display::Image{shown.data(), w->layered_width, w->layered_height, true}, r);
         return;
     }
@@ -125,6 +125,15 @@ void PresentRect(const WindowPtr& w, const RECT& rect) {
     }
     ++w->present_count;
     Backend().Present(w->hwnd, display::Image{w->surface.data(), w->surface_width, w->surface_height}, r);
+}
+
+const std::vector<uint32_t>& LayeredImage(const Window& w) {
+    return w.layered_as_source && w.layered_sca == 255 ? w.layered_source : w.layered;
+}
+
+const std::vector<uint32_t>& LayeredScreenImage(const Window& w) {
+    if (w.layered_as_source) return w.layered_source;
+    return w.unscaled.empty() ? w.layered : w.unscaled;
 }
 
 void PresentWindow(const WindowPtr& w) {

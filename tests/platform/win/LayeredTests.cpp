@@ -237,6 +237,87 @@ TEST_F(LayeredTest, UpdateLayeredWindowComparesOnlyWhatWasDrawnSinceItsLastTake)
     DeleteObject(second);
 }
 
+// However the blend changes between updates (a fade in and out, an owned popup's constant alpha,
+// a colour key, forced opacity) and however little of the source changes each time, a window shows
+// and hit-tests exactly what a window given its last source and blend whole does, the first
+// picture after it is shown again included.
+TEST_F(LayeredTest, ChangedPartsShowWhatTheWholeImageShowsForEveryBlend) {
+    struct Case {
+        const char* name;
+        DWORD flags;
+        BYTE format;  // AC_SRC_ALPHA: per-pixel alpha
+        std::vector<BYTE> alphas;
+    };
+    const std::vector<Case> cases{
+        {"per-pixel alpha", ULW_ALPHA, AC_SRC_ALPHA, {255, 255, 255, 255}},
+        {"a fade in and back out", ULW_ALPHA, AC_SRC_ALPHA, {40, 128, 128, 255, 255, 200}},
+        {"constant alpha alone", ULW_ALPHA, 0, {255, 128, 128, 255}},
+        {"a colour key", ULW_ALPHA | ULW_COLORKEY, AC_SRC_ALPHA, {255, 255, 160}},
+        {"forced opacity", ULW_OPAQUE, AC_SRC_ALPHA, {255, 255}},
+        {"no blend", 0, AC_SRC_ALPHA, {255, 255}},
+    };
+    const COLORREF key = RGB(0x30, 0x20, 0x10);
+    const uint32_t patches[] = {0x80402010u, 0x00000000u, 0xFF302010u, 0x20202020u, 0xFFFFFFFFu};
+    SIZE size{40, 30};
+    POINT origin{0, 0};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto make_layered = [&](int left) {
+            HWND hwnd = MakeShown(left, 10, 40, 30);
+            SetWindowLongA(hwnd, GWL_EXSTYLE, GetWindowLongA(hwnd, GWL_EXSTYLE) | static_cast<LONG>(WS_EX_LAYERED));
+            return hwnd;
+        };
+        Source src(40, 30, 0xC0603010);
+        const auto update = [&](HWND hwnd, BYTE alpha) {
+            BLENDFUNCTION blend{AC_SRC_OVER, 0, alpha, c.format};
+            return UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, src.dc, &origin, key, &blend, c.flags);
+        };
+        HWND hwnd = make_layered(10);
+        int step = 0;
+        for (const BYTE alpha : c.alphas) {
+            const uint32_t value = patches[step % std::size(patches)];
+            for (int y = 3 + step; y < 6 + step; ++y) {
+                for (int x = 2 * step; x < 2 * step + 5; ++x) src.bits[y * src.width + x] = value;
+            }
+            ++step;
+            ASSERT_TRUE(update(hwnd, alpha));
+            if (step == 2) ShowWindow(hwnd, SW_HIDE);
+            if (step == 3) ShowWindow(hwnd, SW_SHOW);
+        }
+        HWND whole = make_layered(100);
+        ASSERT_TRUE(update(whole, c.alphas.back()));
+        // Each source pixel by the blend's rules, at a constant alpha.
+        const auto blended = [&](BYTE alpha) {
+            std::vector<uint32_t> out;
+            for (int i = 0; i < src.width * src.height; ++i) {
+                const uint32_t px = src.bits[i];
+                const auto scale = [](uint32_t p, uint32_t a) {
+                    uint32_t r = 0;
+                    for (int shift = 0; shift < 32; shift += 8) r |= ((((p >> shift) & 0xFF) * a + 127) / 255) << shift;
+                    return r;
+                };
+                if ((c.flags & ULW_COLORKEY) && (px & 0x00FFFFFF) == 0x302010u) {
+                    out.push_back(0);
+                } else if (c.flags & ULW_OPAQUE || !(c.flags & ULW_ALPHA)) {
+                    out.push_back(px | 0xFF000000u);
+                } else {
+                    out.push_back(scale(c.format == AC_SRC_ALPHA ? px : px | 0xFF000000u, alpha));
+                }
+            }
+            return out;
+        };
+        EXPECT_EQ(PresentedPixels(whole).data, blended(c.alphas.back()));
+        EXPECT_EQ(LayeredScreenPixels(whole).data, blended(255));
+        EXPECT_EQ(PresentedPixels(hwnd).data, PresentedPixels(whole).data);
+        EXPECT_EQ(LayeredScreenPixels(hwnd).data, LayeredScreenPixels(whole).data);
+        ShowWindow(hwnd, SW_HIDE);
+        ShowWindow(hwnd, SW_SHOW);
+        EXPECT_EQ(LayeredScreenPixels(hwnd).data, LayeredScreenPixels(whole).data) << "shown again";
+        DestroyWindow(hwnd);
+        DestroyWindow(whole);
+    }
+}
+
 TEST_F(LayeredTest, FullyTransparentPixelsLetClicksThrough) {
     HWND below = MakeShown(0, 0, 50, 50);
     HWND layered = MakeShown(0, 0, 50, 50);

@@ -84,6 +84,10 @@ struct Window {
     std::vector<uint32_t> layered_source;
     std::vector<uint32_t> layered;   // what the window shows: per-pixel alpha x constant alpha
     std::vector<uint32_t> unscaled;  // the same before the constant alpha (empty when it is 255)
+    // Per-pixel alpha with no colour key and no forced opacity: the image before the constant alpha
+    // is the source itself, which is then shown in place of `unscaled` (kept empty), and in place of
+    // `layered` too (kept empty) at constant alpha 255.
+    bool layered_as_source = false;
     int layered_width = 0;
     int layered_height = 0;
     BYTE layered_sca = 255;
@@ -285,6 +289,10 @@ bool EnsureSurface(Window& window);
 // Frees the surface; the next drawing or present makes a new one (all 0).
 void ReleaseSurface(Window& window);
 // Presents the window's current image through the backend (whole window).
+// A layered window's image after its constant alpha (what hit-testing reads), and before it (what
+// the screen gets; the screen applies the constant alpha as the window's opacity).
+const std::vector<uint32_t>& LayeredImage(const Window& window);
+const std::vector<uint32_t>& LayeredScreenImage(const Window& window);
 void PresentWindow(const WindowPtr& window);
 void PresentRect(const WindowPtr& window, const RECT& rect);
 // Recomputes the region mask at the window's size and hands the shape to the backend.
