@@ -42,28 +42,36 @@ GpBitmap* RotateImage(float angle, std::optional<RotatedSize> size, std::optiona
         GdipCreateBitmapFromScan0(out_width, out_height, 0, PixelFormat32bppPARGB, nullptr, &bitmap) != Ok) {
         return nullptr;
     }
+    DrawRotatedImage(bitmap, angle, out, interpolation, image);
+    return bitmap;
+}
+
+void DrawRotatedImage(GpBitmap* bitmap, float angle, RotatedSize size, std::optional<std::int32_t> interpolation,
+                      GpImage* image) {
+    UINT image_width = 0, image_height = 0;
+    GdipGetImageWidth(image, &image_width);
+    GdipGetImageHeight(image, &image_height);
     REAL dpi_x = 96, dpi_y = 96;
     GdipGetImageHorizontalResolution(image, &dpi_x);
     GdipGetImageVerticalResolution(image, &dpi_y);
     GdipBitmapSetResolution(bitmap, dpi_x, dpi_y);
     GpGraphics* graphics = nullptr;
-    if (GdipGetImageGraphicsContext(bitmap, &graphics) == Ok) {
-        if (interpolation) {
-            const auto mode = *interpolation == 0 ? InterpolationModeHighQualityBicubic
-                                                  : static_cast<GpInterpolationMode>(*interpolation);
-            GdipSetInterpolationMode(graphics, mode);
-        }
-        const float half_w = out.width / 2, half_h = out.height / 2;
-        GdipTranslateWorldTransform(graphics, half_w, half_h, MatrixOrderPrepend);
-        GdipRotateWorldTransform(graphics, angle, MatrixOrderPrepend);
-        GdipTranslateWorldTransform(graphics, -half_w, -half_h, MatrixOrderPrepend);
-        GdipTranslateWorldTransform(graphics, (out.width - static_cast<float>(image_width)) / 2,
-                                    (out.height - static_cast<float>(image_height)) / 2, MatrixOrderPrepend);
-        GdipDrawImageRect(graphics, image, 0, 0, static_cast<REAL>(image_width), static_cast<REAL>(image_height));
-        GdipResetWorldTransform(graphics);
-        GdipDeleteGraphics(graphics);
+    if (GdipGetImageGraphicsContext(bitmap, &graphics) != Ok) return;
+    GdipGraphicsClear(graphics, 0);
+    if (interpolation) {
+        const auto mode = *interpolation == 0 ? InterpolationModeHighQualityBicubic
+                                              : static_cast<GpInterpolationMode>(*interpolation);
+        GdipSetInterpolationMode(graphics, mode);
     }
-    return bitmap;
+    const float half_w = size.width / 2, half_h = size.height / 2;
+    GdipTranslateWorldTransform(graphics, half_w, half_h, MatrixOrderPrepend);
+    GdipRotateWorldTransform(graphics, angle, MatrixOrderPrepend);
+    GdipTranslateWorldTransform(graphics, -half_w, -half_h, MatrixOrderPrepend);
+    GdipTranslateWorldTransform(graphics, (size.width - static_cast<float>(image_width)) / 2,
+                                (size.height - static_cast<float>(image_height)) / 2, MatrixOrderPrepend);
+    GdipDrawImageRect(graphics, image, 0, 0, static_cast<REAL>(image_width), static_cast<REAL>(image_height));
+    GdipResetWorldTransform(graphics);
+    GdipDeleteGraphics(graphics);
 }
 
 SpinningDisc::~SpinningDisc() {
@@ -84,6 +92,7 @@ bool SpinningDisc::Create(ObjectHandle parent, const RectRecord& rect, std::span
 }
 
 GpBitmap* SpinningDisc::SetCover(std::span<const std::uint8_t> picture) {
+    ReleaseKept();
     if (m_picture) GdipDisposeImage(m_picture);
     m_picture = PictureOrLogo(picture, m_real_picture);
     return m_picture;
@@ -102,19 +111,21 @@ void SpinningDisc::SetStopped(std::int32_t stopped) {
 void SpinningDisc::Paint(GpGraphics* graphics, std::int32_t angle, GpImage* picture) {
     const INT w = GetWidth(), h = GetHeight();
     if (w <= 0 || h <= 0 || !picture) return;
-    GpBitmap* square = nullptr;
-    if (GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppPARGB, nullptr, &square) != Ok) return;
-    GpGraphics* square_graphics = nullptr;
-    if (GdipGetImageGraphicsContext(square, &square_graphics) == Ok) {
-        GdipSetSmoothingMode(square_graphics, SmoothingModeAntiAlias);
-        GdipDrawImageRectRectI(square_graphics, picture, 0, 0, w, h, 0, 0, w, h, UnitPixel, nullptr, nullptr,
-                               nullptr);
-        GdipDeleteGraphics(square_graphics);
+    // The disc's own picture and its turned copy are kept from frame to frame; another picture is
+    // drawn with bitmaps of its own.
+    const bool own = picture == m_picture;
+    GpBitmap* square = own ? KeptSquare(w, h) : NewSquare(picture, w, h);
+    if (!square) return;
+    GpBitmap* turned = nullptr;
+    if (angle >= 1) {
+        const RotatedSize size{static_cast<float>(w), static_cast<float>(h)};
+        if (own) {
+            turned = KeptTurned(w, h);
+            if (turned) DrawRotatedImage(turned, static_cast<float>(angle), size, std::nullopt, square);
+        } else {
+            turned = RotateImage(static_cast<float>(angle), size, std::nullopt, square);
+        }
     }
-    GpBitmap* turned = angle >= 1 ? RotateImage(static_cast<float>(angle),
-                                                RotatedSize{static_cast<float>(w), static_cast<float>(h)},
-                                                std::nullopt, square)
-                                  : nullptr;
     GpTexture* brush = nullptr;
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     if (GdipCreateTexture(turned ? turned : square, WrapModeTile, &brush) == Ok) {
@@ -122,8 +133,45 @@ void SpinningDisc::Paint(GpGraphics* graphics, std::int32_t angle, GpImage* pict
         GdipDeleteBrush(brush);
     }
     if (m_real_picture == 1 && m_gloss) GdipDrawImageRect(graphics, m_gloss, 3, 2, 150, 150);
-    if (turned) GdipDisposeImage(turned);
-    GdipDisposeImage(square);
+    if (!own) {
+        if (turned) GdipDisposeImage(turned);
+        GdipDisposeImage(square);
+    }
+}
+
+GpBitmap* SpinningDisc::NewSquare(GpImage* picture, INT width, INT height) {
+    GpBitmap* square = nullptr;
+    if (GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &square) != Ok) return nullptr;
+    GpGraphics* square_graphics = nullptr;
+    if (GdipGetImageGraphicsContext(square, &square_graphics) == Ok) {
+        GdipSetSmoothingMode(square_graphics, SmoothingModeAntiAlias);
+        GdipDrawImageRectRectI(square_graphics, picture, 0, 0, width, height, 0, 0, width, height, UnitPixel, nullptr,
+                               nullptr, nullptr);
+        GdipDeleteGraphics(square_graphics);
+    }
+    return square;
+}
+
+GpBitmap* SpinningDisc::KeptSquare(INT width, INT height) {
+    if (!m_square || m_square_width != width || m_square_height != height) {
+        ReleaseKept();
+        m_square = NewSquare(m_picture, width, height);
+        m_square_width = width;
+        m_square_height = height;
+    }
+    return m_square;
+}
+
+GpBitmap* SpinningDisc::KeptTurned(INT width, INT height) {
+    if (!m_turned) GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &m_turned);
+    return m_turned;
+}
+
+void SpinningDisc::ReleaseKept() {
+    if (m_square) GdipDisposeImage(m_square);
+    if (m_turned) GdipDisposeImage(m_turned);
+    m_square = nullptr;
+    m_turned = nullptr;
 }
 
 void SpinningDisc::Draw(GpGraphics* graphics) { Paint(graphics, m_angle, m_picture); }
@@ -142,6 +190,7 @@ void SpinningDisc::OnDestroy() {
 }
 
 void SpinningDisc::ReleaseImages() {
+    ReleaseKept();
     if (m_picture) GdipDisposeImage(m_picture);
     if (m_gloss) GdipDisposeImage(m_gloss);
     m_picture = nullptr;

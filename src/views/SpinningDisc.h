@@ -21,6 +21,10 @@ RotatedSize RotatedBounds(float width, float height, float angle);
 // means high-quality bicubic. Null when the bitmap cannot be made.
 GpBitmap* RotateImage(float angle, std::optional<RotatedSize> size, std::optional<std::int32_t> interpolation,
                       GpImage* image);
+// The same drawing into a bitmap of `size` (cleared to transparent first): its pixels are those of
+// RotateImage's new bitmap.
+void DrawRotatedImage(GpBitmap* bitmap, float angle, RotatedSize size, std::optional<std::int32_t> interpolation,
+                      GpImage* image);
 
 class SpinningDisc : public Control {
   public:
@@ -51,10 +55,21 @@ class SpinningDisc : public Control {
 
   private:
     void ReleaseImages();
+    // The picture drawn into a new width x height bitmap (the caller's), as the disc's texture.
+    static GpBitmap* NewSquare(GpImage* picture, INT width, INT height);
+    // The own picture's square and the bitmap its turned copy is drawn into, kept while the picture
+    // and the size stay (owned; null when they cannot be made).
+    GpBitmap* KeptSquare(INT width, INT height);
+    GpBitmap* KeptTurned(INT width, INT height);
+    void ReleaseKept();
 
     std::int32_t m_angle = 0;
     GpBitmap* m_picture = nullptr;  // owned, 156 x 156
     GpBitmap* m_gloss = nullptr;    // owned, 150 x 150
+    GpBitmap* m_square = nullptr;   // owned, m_square_width x m_square_height (see KeptSquare)
+    GpBitmap* m_turned = nullptr;   // owned, the same size
+    INT m_square_width = 0;
+    INT m_square_height = 0;
     std::int32_t m_real_picture = 0;
     bool m_turning = false;
 };

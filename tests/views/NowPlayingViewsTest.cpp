@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 
 #include "AudioTestSupport.h"
 #include "ViewsTestEnv.h"
 #include "engine/AudioEngine.h"
+#include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "views/DiscPanel.h"
 #include "views/LevelMeter.h"
@@ -225,6 +227,57 @@ TEST_F(NowPlayingViewsTest, TheDiscTurnsItsPictureClockwise) {
     panel.SetCover(orvo::Bytes{1, 2, 3}, "x", 4, 1);
     orvo::testing::AdvanceAndPump(50);
     EXPECT_EQ(panel.Disc().Angle(), 91);
+}
+
+// The disc keeps its picture's square and the bitmap it turns it into from frame to frame: every frame
+// has the pixels of drawing it with new bitmaps (as for a picture that is not the disc's own), over
+// angles, sizes, a cover and the logo, a cover changed between frames, and the first frame after the
+// window was hidden and shown again.
+TEST_F(NowPlayingViewsTest, TheDiscsKeptBitmapsGiveThePixelsOfNewOnes) {
+    SpinningDisc disc;
+    ASSERT_TRUE(disc.Create(m_window.Handle(), RectRecord{10, 10, 156, 156}, {}, true));
+    const auto pixels_of = [](const BackBuffer& buffer) {
+        orvo::testing::Pixels pixels;
+        EXPECT_TRUE(orvo::testing::ReadDcPixels(buffer.dc, &pixels));
+        return pixels;
+    };
+    struct Case {
+        int width;
+        int height;
+        bool cover;
+    };
+    const int angles[] = {0, 1, 45, 90, 90, 179, 270, 359, 360};
+    for (const Case& c : {Case{156, 156, true}, Case{156, 156, false}, Case{120, 100, true}, Case{156, 156, true}}) {
+        disc.SetBounds(10, 10, c.width, c.height);
+        GpBitmap* picture = disc.SetCover(c.cover ? QuarterBmp(156) : orvo::Bytes{});
+        ASSERT_NE(picture, nullptr);
+        GpImage* copy = nullptr;
+        ASSERT_EQ(GdipCloneImage(picture, &copy), Ok);
+        for (const int angle : angles) {
+            const std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) +
+                                     (c.cover ? " cover" : " logo") + ", angle " + std::to_string(angle);
+            BackBuffer kept = CreateBackBuffer(c.width, c.height);
+            BackBuffer fresh = CreateBackBuffer(c.width, c.height);
+            disc.Paint(kept.graphics, angle, picture);
+            disc.Paint(fresh.graphics, angle, copy);
+            const orvo::testing::Pixels drawn = pixels_of(kept);
+            EXPECT_EQ(drawn.data, pixels_of(fresh).data) << what;
+            EXPECT_GT(drawn.CountVisible(0, 0, c.width, c.height), c.width * c.height / 2) << what;
+        }
+        GdipDisposeImage(copy);
+    }
+
+    disc.SetStopped(0);
+    for (int i = 0; i < 3; ++i) orvo::testing::AdvanceAndPump(SpinningDisc::kTimerMs);
+    m_window.Visible(false);
+    for (int i = 0; i < 3; ++i) orvo::testing::AdvanceAndPump(SpinningDisc::kTimerMs);
+    m_window.Visible(true);
+    orvo::testing::PumpMessages();
+    orvo::testing::AdvanceAndPump(SpinningDisc::kTimerMs);
+    const orvo::testing::Pixels shown = orvo::test::Presented(m_window);
+    disc.Refresh();
+    EXPECT_EQ(orvo::test::Presented(m_window).data, shown.data) << "shown again";
+    orvo::test::Look(shown, "disc-kept-bitmaps");
 }
 
 TEST_F(NowPlayingViewsTest, DiscCoverKeepsItsCaptionRatingAndQuality) {

@@ -87,6 +87,89 @@ GpStatus StrokePath(GpGraphics* graphics, GpPen* pen_handle, const PathData& pat
     return Ok;
 }
 
+bool MovesOnly(const cairo_matrix_t& m) { return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0; }
+
+// Whether a fill may go through FillThroughCoverage: a texture brush that is only moved (not scaled
+// or turned) into an ARGB surface, blended over it with smoothing, with no clip that cuts the path.
+bool FillsThroughCoverage(const Graphics& g, const Brush& brush, const DrawContext& dc,
+                          const cairo_matrix_t& shape) {
+    if (brush.type != Brush::Type::Texture || !MovesOnly(shape) || !MovesOnly(brush.transform)) return false;
+    if (g.state.compositing == CompositingModeSourceCopy || dc.has_mask() || !dc.clip().rects) return false;
+    if (cairo_get_antialias(dc.cr()) != CAIRO_ANTIALIAS_GOOD) return false;
+    cairo_surface_t* target = cairo_get_target(dc.cr());
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+        return false;
+    }
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_fill_extents(dc.cr(), &x1, &y1, &x2, &y2);
+    cairo_user_to_device(dc.cr(), &x1, &y1);
+    cairo_user_to_device(dc.cr(), &x2, &y2);
+    // The pixels the path may touch, within the target (whose bounds cut every drawing anyway).
+    const double left = std::max(0.0, std::floor(x1) - 1), top = std::max(0.0, std::floor(y1) - 1);
+    const double right = std::min<double>(dc.width(), std::ceil(x2) + 1);
+    const double bottom = std::min<double>(dc.height(), std::ceil(y2) + 1);
+    if (!(right > left && bottom > top)) return false;
+    const cairo_rectangle_int_t area{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                                     static_cast<int>(bottom - top)};
+    return cairo_region_contains_rectangle(dc.clip().rects.get(), &area) == CAIRO_REGION_OVERLAP_IN;
+}
+
+// The last coverage mask FillThroughCoverage drew, with what it was drawn from: a shape filled again
+// and again (a turning picture's circle) is rasterised once. One per thread.
+struct KeptCoverage {
+    int width = 0;
+    int height = 0;
+    std::vector<GpPointF> points;
+    std::vector<BYTE> types;
+    cairo_matrix_t shape{};
+    cairo_fill_rule_t fill_rule = CAIRO_FILL_RULE_WINDING;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+    orvo::gdi::SurfacePtr mask;
+
+    bool Holds(int w, int h, const PathData& path, const cairo_matrix_t& m, cairo_fill_rule_t rule,
+               cairo_antialias_t aa) const {
+        return mask && width == w && height == h && fill_rule == rule && antialias == aa && shape.xx == m.xx &&
+               shape.yx == m.yx && shape.xy == m.xy && shape.yy == m.yy && shape.x0 == m.x0 && shape.y0 == m.y0 &&
+               types == path.types &&
+               std::equal(points.begin(), points.end(), path.points.begin(), path.points.end(),
+                          [](const GpPointF& a, const GpPointF& b) { return a.X == b.X && a.Y == b.Y; });
+    }
+};
+
+// Fills the path on cr (its source set, its matrix `shape`) as cairo_fill does, with the same pixels:
+// the path's coverage is drawn into an A8 mask of the target's size and the source painted through it
+// in one composite, where cairo_fill composites the runs of every row one by one (about three times
+// the cost for a textured circle).
+void FillThroughCoverage(cairo_t* cr, const PathData& path, const cairo_matrix_t& shape) {
+    thread_local KeptCoverage kept;
+    cairo_surface_t* target = cairo_get_target(cr);
+    const int width = cairo_image_surface_get_width(target);
+    const int height = cairo_image_surface_get_height(target);
+    const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
+    const cairo_antialias_t antialias = cairo_get_antialias(cr);
+    if (!kept.Holds(width, height, path, shape, rule, antialias)) {
+        kept.mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+        orvo::gdi::CairoPtr mask(cairo_create(kept.mask.get()));
+        cairo_set_antialias(mask.get(), antialias);
+        cairo_set_fill_rule(mask.get(), rule);
+        cairo_set_matrix(mask.get(), &shape);
+        path.AppendTo(mask.get());
+        cairo_set_source_rgba(mask.get(), 0, 0, 0, 1);
+        cairo_fill(mask.get());
+        kept.width = width;
+        kept.height = height;
+        kept.points = path.points;
+        kept.types = path.types;
+        kept.shape = shape;
+        kept.fill_rule = rule;
+        kept.antialias = antialias;
+    }
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, kept.mask.get(), 0, 0);
+}
+
 GpStatus FillPathData(GpGraphics* graphics, GpBrush* brush_handle, const PathData& path) {
     Graphics* g = Lookup<Graphics>(graphics);
     Brush* brush = Lookup<Brush>(brush_handle);
@@ -100,7 +183,11 @@ GpStatus FillPathData(GpGraphics* graphics, GpBrush* brush_handle, const PathDat
     brush->SetSource(cr);
     path.AppendTo(cr);
     cairo_set_fill_rule(cr, path.fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    dc.Paint([](cairo_t* c) { cairo_fill(c); });
+    if (FillsThroughCoverage(*g, *brush, dc, shape)) {
+        dc.Paint([&](cairo_t* c) { FillThroughCoverage(c, path, shape); });
+    } else {
+        dc.Paint([](cairo_t* c) { cairo_fill(c); });
+    }
     return Ok;
 }
 
