@@ -20,7 +20,9 @@
 // - CPU with the window visible and nothing playing: user and system time of OrvoPlayer and of its
 //   companion over 30 s after a 5 s settle, at most 0.1 point of one core above the bare SDL window
 //   shown beside them and measured over the same span; with each program's wake-ups per second by
-//   thread. Run under dbus-run-session so that the tray and the bus are those of a desktop session.
+//   thread. Once with nothing played since the start, once with a song paused (by real input) 8 s
+//   before the span. Run under dbus-run-session so that the tray and the bus are those of a desktop
+//   session.
 // The figures are reported (counters and a summary after the table); nothing here fails a build.
 // Needs Xvfb and ffmpeg (skipped without). ORVO_KEEP_E2E=1 keeps the folder, traces and outputs;
 // ORVO_LOOK_DIR=<folder> keeps screenshots of the played list.
@@ -83,6 +85,7 @@ constexpr int kWindowHeight = 600;
 // Where the input goes, in window coordinates: the "所有歌曲" tab and the song list's first row.
 constexpr int kAllSongsTabX = 100, kAllSongsTabY = 170;
 constexpr int kFirstRowX = 320, kFirstRowY = 238;
+constexpr int kPlayButtonX = 123, kPlayButtonY = 570;
 // The caption's minimise button: the third 30 x 25 button from the right edge (close, settings, minimise).
 constexpr int kMinimiseButtonX = kWindowWidth - 75, kMinimiseButtonY = 12;
 // Far wider than the 250-pixel title label at 13 points, so that the marquee scrolls.
@@ -848,6 +851,10 @@ constexpr double kIdleGoalPoints = 0.1;
 constexpr auto kIdleSettle = std::chrono::seconds(5);
 // Long, since one clock tick (10 ms) is 0.033 points of one core over 30 s.
 constexpr auto kIdleMeasured = std::chrono::seconds(30);
+// After a pause: also past the sound output's rest after its last sound (5 s).
+constexpr auto kPausedSettle = std::chrono::seconds(8);
+
+enum class Idle { NeverPlayed, Paused };
 
 struct ThreadWakes {
     std::string name;
@@ -917,10 +924,47 @@ struct IdleFigures {
     IdleShare bare;
 };
 IdleFigures s_idle;
+IdleFigures s_paused;
 
-// The player shown with nothing playing and, started beside it and measured over the same span, the
-// bare SDL window; false when either did not show.
-bool MeasureIdle(Scene& scene, std::string* error) {
+// Plays the list's first song by real input, then pauses it with the play button after 2 s of play;
+// false when it did not play.
+bool PlayAndPause(Scene& scene) {
+    const std::optional<ScreenWindow> window = MainWindowOnScreen(scene);
+    if (!window) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    scene.screen.Click(window->left + kAllSongsTabX, window->top + kAllSongsTabY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    scene.screen.DoubleClick(window->left + kFirstRowX, window->top + kFirstRowY);
+    const bool playing = WaitUntil(
+        [&] {
+            for (const ScreenWindow& shown : scene.screen.Windows()) {
+                if (shown.id == window->id) return shown.title.find(kSongTitle) != std::string::npos;
+            }
+            return false;
+        },
+        Millis(10000), Millis(50));
+    if (!playing) return false;
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    scene.screen.Click(window->left + kPlayButtonX, window->top + kPlayButtonY);
+    return true;
+}
+
+// The player shown with nothing playing (never, or paused) and, started beside it and measured over
+// the same span, the bare SDL window; false when either did not show.
+bool MeasureIdle(Scene& scene, Idle idle, std::string* error) {
+    IdleFigures& figures = idle == Idle::Paused ? s_paused : s_idle;
+    // The bare window first, so that the player's, shown after it, lies above it whole.
+    const fs::path bare_stem = OutputStem(scene, "idle-bare");
+    const fs::path bare_trace = bare_stem.string() + ".trace";
+    const auto hold = std::chrono::duration_cast<Millis>(kPausedSettle + kIdleMeasured) + Millis(60000);
+    RunningProgram bare;
+    const long long bare_started = MonotonicNs();
+    if (!bare.Start(OwnFolder() / "bare_window_anchor", {"0", "0", bare_trace.string(), std::to_string(hold.count())},
+                    RunEnvironment(scene, bare_trace), scene.folder.root(), bare_stem) ||
+        !WaitUntil([&] { return FirstPresent(bare_trace, kBareWindowClass, bare_started) >= 0; }, Millis(10000))) {
+        *error = "the bare window did not show";
+        return false;
+    }
     const fs::path stem = OutputStem(scene, "idle");
     const fs::path trace = stem.string() + ".trace";
     RunningProgram player;
@@ -936,20 +980,12 @@ bool MeasureIdle(Scene& scene, std::string* error) {
     }
     std::vector<pid_t> companions;
     WaitUntil([&] { return !(companions = ChildrenOf(player.pid())).empty(); }, Millis(5000), Millis(50));
-
-    const fs::path bare_stem = OutputStem(scene, "idle-bare");
-    const fs::path bare_trace = bare_stem.string() + ".trace";
-    const auto hold = std::chrono::duration_cast<Millis>(kIdleSettle + kIdleMeasured) + Millis(10000);
-    RunningProgram bare;
-    const long long bare_started = MonotonicNs();
-    if (!bare.Start(OwnFolder() / "bare_window_anchor", {"0", "0", bare_trace.string(), std::to_string(hold.count())},
-                    RunEnvironment(scene, bare_trace), scene.folder.root(), bare_stem) ||
-        !WaitUntil([&] { return FirstPresent(bare_trace, kBareWindowClass, bare_started) >= 0; }, Millis(10000))) {
-        *error = "the bare window did not show";
+    if (idle == Idle::Paused && !PlayAndPause(scene)) {
+        *error = "the song did not start from the list";
         EndPlayer(scene, player);
         return false;
     }
-    std::this_thread::sleep_for(kIdleSettle);
+    std::this_thread::sleep_for(idle == Idle::Paused ? kPausedSettle : kIdleSettle);
     const long long before_ns = MonotonicNs();
     const IdleSample player_before = IdleSampleOf({player.pid()});
     const IdleSample companion_before = IdleSampleOf(companions);
@@ -959,18 +995,19 @@ bool MeasureIdle(Scene& scene, std::string* error) {
     const IdleSample companion_after = IdleSampleOf(companions);
     const IdleSample bare_after = IdleSampleOf({bare.pid()});
     const double seconds = static_cast<double>(MonotonicNs() - before_ns) / 1e9;
-    scene.screen.SaveScreenshot("player-window-bench-idle");
+    scene.screen.SaveScreenshot(idle == Idle::Paused ? "player-window-bench-paused" : "player-window-bench-idle");
     bare.Signal(SIGKILL);
     (void)bare.WaitExit(Millis(5000));
     EndPlayer(scene, player);
 
-    s_idle.player = IdleShareOf(player_before, player_after, seconds);
-    s_idle.companion = IdleShareOf(companion_before, companion_after, seconds);
-    s_idle.bare = IdleShareOf(bare_before, bare_after, seconds);
+    figures.player = IdleShareOf(player_before, player_after, seconds);
+    figures.companion = IdleShareOf(companion_before, companion_after, seconds);
+    figures.bare = IdleShareOf(bare_before, bare_after, seconds);
     return true;
 }
 
-void BM_CpuIdleWithTheWindowVisible(benchmark::State& state) {
+void RunIdle(benchmark::State& state, Idle idle) {
+    IdleFigures& figures = idle == Idle::Paused ? s_paused : s_idle;
     Scene* scene = TheScene();
     if (!scene) {
         state.SkipWithError(SceneError().c_str());
@@ -978,42 +1015,53 @@ void BM_CpuIdleWithTheWindowVisible(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::string error;
-        if (!MeasureIdle(*scene, &error)) {
+        if (!MeasureIdle(*scene, idle, &error)) {
             SceneError() = error;
             state.SkipWithError(SceneError().c_str());
             break;
         }
-        s_idle.measured = true;
+        figures.measured = true;
         state.SetIterationTime(static_cast<double>(kIdleMeasured.count()));
     }
-    if (!s_idle.measured) return;
-    state.counters["player_cpu_%"] = s_idle.player.percent;
-    state.counters["companion_cpu_%"] = s_idle.companion.percent;
-    state.counters["bare_window_cpu_%"] = s_idle.bare.percent;
-    state.counters["over_bare_points"] = s_idle.player.percent - s_idle.bare.percent;
+    if (!figures.measured) return;
+    state.counters["player_cpu_%"] = figures.player.percent;
+    state.counters["companion_cpu_%"] = figures.companion.percent;
+    state.counters["bare_window_cpu_%"] = figures.bare.percent;
+    state.counters["over_bare_points"] = figures.player.percent - figures.bare.percent;
     state.counters["goal_points"] = kIdleGoalPoints;
-    state.counters["player_wakes_per_s"] = s_idle.player.wakes;
+    state.counters["player_wakes_per_s"] = figures.player.wakes;
 }
+
+void BM_CpuIdleWithTheWindowVisible(benchmark::State& state) { RunIdle(state, Idle::NeverPlayed); }
 BENCHMARK(BM_CpuIdleWithTheWindowVisible)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-void PrintIdleSummary() {
-    if (!s_idle.measured) return;
-    const auto over = [](const IdleShare& share) { return share.percent - s_idle.bare.percent; };
-    std::printf("\nCPU idle with the window visible, %lld s after a %lld s settle (share of one core; the bare SDL "
-                "window shown beside it over the same span): player %.2f%% (%+.2f points, goal at most +%.1f)%s, "
+void BM_CpuIdleWithTheWindowVisibleAfterAPause(benchmark::State& state) { RunIdle(state, Idle::Paused); }
+BENCHMARK(BM_CpuIdleWithTheWindowVisibleAfterAPause)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+void PrintIdleFigures(const char* what, const IdleFigures& figures, std::chrono::seconds settle) {
+    if (!figures.measured) return;
+    const auto over = [&](const IdleShare& share) { return share.percent - figures.bare.percent; };
+    std::printf("\nCPU idle with the window visible, %s, %lld s after a %lld s settle (share of one core; the bare "
+                "SDL window shown beside it over the same span): player %.2f%% (%+.2f points, goal at most +%.1f)%s, "
                 "companion %.2f%% (%+.2f points)%s, bare window %.2f%%\n",
-                static_cast<long long>(kIdleMeasured.count()), static_cast<long long>(kIdleSettle.count()),
-                s_idle.player.percent, over(s_idle.player), kIdleGoalPoints,
-                over(s_idle.player) <= kIdleGoalPoints ? "" : " OVER", s_idle.companion.percent, over(s_idle.companion),
-                over(s_idle.companion) <= kIdleGoalPoints ? "" : " OVER", s_idle.bare.percent);
+                what, static_cast<long long>(kIdleMeasured.count()), static_cast<long long>(settle.count()),
+                figures.player.percent, over(figures.player), kIdleGoalPoints,
+                over(figures.player) <= kIdleGoalPoints ? "" : " OVER", figures.companion.percent,
+                over(figures.companion), over(figures.companion) <= kIdleGoalPoints ? "" : " OVER",
+                figures.bare.percent);
     const auto print_wakes = [](const char* who, const IdleShare& share) {
         std::printf("  %s wake-ups: %.1f per s;", who, share.wakes);
         for (const auto& [name, wakes] : share.threads) std::printf(" %s %.1f", name.c_str(), wakes);
         std::printf("\n");
     };
-    print_wakes("player", s_idle.player);
-    print_wakes("companion", s_idle.companion);
-    print_wakes("bare window", s_idle.bare);
+    print_wakes("player", figures.player);
+    print_wakes("companion", figures.companion);
+    print_wakes("bare window", figures.bare);
+}
+
+void PrintIdleSummary() {
+    PrintIdleFigures("nothing played yet", s_idle, kIdleSettle);
+    PrintIdleFigures("a song paused", s_paused, kPausedSettle);
 }
 
 void PrintSummary() {
