@@ -15,8 +15,8 @@
 // - memory after start: the resident set of OrvoPlayer and of its companion 3 s after the player
 //   started, in a program folder of its own with an empty library, at most 60 MB and 20 MB, next to
 //   the bare SDL window's 3 s after it started; and the player's in a folder whose library holds
-//   50,000 songs (20 groups of 2,500, made as the 20 x 50 one), at most 30 MB above the empty
-//   library's. Three alternating runs of each after one warm-up; medians.
+//   50,000 songs (20 groups of 2,500, made as the 20 x 50 one but each row naming a file of its
+//   own), at most 30 MB above the empty library's. Three alternating runs of each after one warm-up; medians.
 // - CPU with the window visible and nothing playing: user and system time of OrvoPlayer and of its
 //   companion over 30 s after a 5 s settle, at most 0.1 point of one core above the bare SDL window
 //   shown beside them and measured over the same span; with each program's wake-ups per second by
@@ -235,10 +235,12 @@ bool MakeSong(const fs::path& path) {
     return std::system(command.c_str()) == 0 && fs::file_size(path) > 0;
 }
 
-// A library of 20 groups of `songs_per_group` songs (five albums each), every row pointing at the one
-// song file, made with the music library's own table functions in a database keyed as the program
-// opens it, in `folder`.
-bool MakeLibrary(const Scene& scene, const ProgramFolder& folder, int songs_per_group, std::string* error) {
+// A library of 20 groups of `songs_per_group` songs (five albums each), made with the music library's
+// own table functions in a database keyed as the program opens it, in `folder`. Every row points at
+// the one song file, or, with `own_paths`, at a file of its own in a folder per singer as a real
+// library's rows do (files that are never played, so never made).
+bool MakeLibrary(const Scene& scene, const ProgramFolder& folder, int songs_per_group, bool own_paths,
+                 std::string* error) {
     const fs::path made = folder.root() / "data_music.db";
     const std::string sqlite = (orvo::e2e::BuiltProgramFolder() / "lib/SQLibrary.dll").string();
     if (!SongDatabase.Open(made.string(), true, kDatabaseKey, true, true, sqlite)) {
@@ -255,8 +257,13 @@ bool MakeLibrary(const Scene& scene, const ProgramFolder& folder, int songs_per_
                                    " values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
         for (int song = 1; song <= songs_per_group && ok; ++song) {
             const std::string title = A(std::string(kSongTitle) + " " + std::to_string(++id));
+            const std::string path =
+                own_paths ? (scene.song.parent_path() / ("歌手 " + std::to_string(group)) /
+                             (std::string(kSongTitle) + " " + std::to_string(id) + ".mp3"))
+                                .string()
+                          : scene.song.string();
             ok = SongDatabase.ExecWithParams(
-                insert, {std::to_string(song), title, "01:00", scene.song.string(), title, song % 3 ? "0" : "5", "0",
+                insert, {std::to_string(song), title, "01:00", A(path), title, song % 3 ? "0" : "5", "0",
                          A("歌手 " + std::to_string(group)), "0", "0",
                          A("专辑 " + std::to_string(group) + "-" + std::to_string(song % 5)), "0", "", "2024",
                          A("流行")},
@@ -301,7 +308,7 @@ Scene* TheScene() {
             SceneError() = "ffmpeg cannot make the MP3";
             return false;
         }
-        return MakeLibrary(*scene, scene->folder, kSongsPerGroup, &SceneError());
+        return MakeLibrary(*scene, scene->folder, kSongsPerGroup, false, &SceneError());
     }();
     return ready ? scene.get() : nullptr;
 }
@@ -722,7 +729,7 @@ ProgramFolder* LargeLibraryFolder(const Scene& scene, double* made_s, std::strin
             return false;
         }
         const long long started = MonotonicNs();
-        const bool ok = MakeLibrary(scene, folder, kLargeLibrarySongs / kGroups, &failed);
+        const bool ok = MakeLibrary(scene, folder, kLargeLibrarySongs / kGroups, true, &failed);
         seconds = static_cast<double>(MonotonicNs() - started) / 1e9;
         return ok;
     }();
