@@ -10,13 +10,21 @@
 #include "framework/FontSet.h"
 #include "library/SongRecords.h"  // GroupSongRef
 
+// A song of a group-list row: its ID and rating, and its path as the list keeps it, once for every row
+// that holds it (MusicListView's count of paths: valid while the row is in that list).
+struct GroupRowSong {
+    const std::string* path = nullptr;
+    std::int32_t id = 0;
+    std::int32_t rating = 0;  // 5 liked, 0 not
+};
+
 // One row of a list. In the group list only title, bm and song_refs are filled.
 struct MusicListItem {
     std::string title;        // the song's title; in the group list the group's display name
     std::string bm;           // the group table holding the song; in the group list the row's own table
     std::int32_t zjid = 0;    // index of the album tile or group the row was copied from
     std::int32_t id = 0;      // the song's ID in its table
-    std::vector<GroupSongRef> song_refs;  // group list: the group's songs
+    std::vector<GroupRowSong> song_refs;  // group list: the group's songs
     std::string gs;           // singer (歌手)
     std::string path;         // full path of the audio file (歌曲路径)
     std::string time;         // duration text (歌曲时间)

@@ -126,23 +126,17 @@ void MusicListView::AddItem(std::string_view title, std::string_view bm, std::st
 void MusicListView::AddSongRef(std::int32_t row, std::string_view path, std::int32_t id, std::int32_t rating) {
     MusicListItem* item = Row(row);
     if (!item) return;
-    item->song_refs.push_back(GroupSongRef{rating, std::string(path), id});
-    ++m_song_path_counts[item->song_refs.back().path];
+    // The count's key is the one copy of the path; a node of the map keeps its address until erased.
+    const auto counted = m_song_path_counts.try_emplace(std::string(path), 0).first;
+    ++counted->second;
+    item->song_refs.push_back(GroupRowSong{&counted->first, id, rating});
     ++m_total_refs;
     if (rating == 5) ++m_liked_refs;
 }
 
-void MusicListView::RememberSongRefs(const MusicListItem& item) {
-    for (const GroupSongRef& ref : item.song_refs) {
-        ++m_song_path_counts[ref.path];
-        ++m_total_refs;
-        if (ref.rating == 5) ++m_liked_refs;
-    }
-}
-
 void MusicListView::ForgetSongRefs(const MusicListItem& item) {
-    for (const GroupSongRef& ref : item.song_refs) {
-        const auto found = m_song_path_counts.find(ref.path);
+    for (const GroupRowSong& ref : item.song_refs) {
+        const auto found = m_song_path_counts.find(*ref.path);
         if (found != m_song_path_counts.end() && --found->second <= 0) m_song_path_counts.erase(found);
         --m_total_refs;
         if (ref.rating == 5) --m_liked_refs;

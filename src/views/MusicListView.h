@@ -165,7 +165,6 @@ class MusicListView : public Control {
     MusicListItem* Row(std::int32_t row);
     const MusicListItem* Row(std::int32_t row) const;
     void EraseRow(std::int32_t row);
-    void RememberSongRefs(const MusicListItem& item);
     void ForgetSongRefs(const MusicListItem& item);
     void RemoveAllRows();
     // Lays every row out for the scroll value.
@@ -177,7 +176,8 @@ class MusicListView : public Control {
     bool UpdateField(std::string_view table, std::string_view column, const std::string& value, std::int32_t id);
     void PaintSongRow(GpGraphics* graphics, std::size_t index, bool queue);
 
-    std::unordered_map<std::string, std::int32_t> m_song_path_counts;  // path -> references holding it
+    // path -> references holding it; the song references of the rows point at these keys
+    std::unordered_map<std::string, std::int32_t> m_song_path_counts;
     std::int32_t m_total_refs = 0;
     std::int32_t m_liked_refs = 0;
     std::size_t m_laid_out = 0;        // rows laid out by the last Layout (the first ones)

@@ -115,7 +115,10 @@ void MusicListView::DeleteAllGroups() {
     std::vector<MusicListItem> kept;
     for (MusicListItem& item : m_rows) {
         std::string error;
-        if (SongDatabase.DropTable(item.bm, &error)) continue;
+        if (SongDatabase.DropTable(item.bm, &error)) {
+            ForgetSongRefs(item);
+            continue;
+        }
         OrvoLog("views", "dropping a group table failed: %s", orvo::cp::AnsiToUtf8(error).c_str());
         if (!failed) first_error = error;
         failed = true;
@@ -123,12 +126,9 @@ void MusicListView::DeleteAllGroups() {
     }
     m_hover = 0;
     m_current = 0;
-    RemoveAllRows();
-    // The groups the database kept stay listed, with their songs.
-    for (MusicListItem& item : kept) {
-        m_rows.push_back(std::move(item));
-        RememberSongRefs(m_rows.back());
-    }
+    // The groups the database kept stay listed, with their songs (still counted).
+    m_rows = std::move(kept);
+    m_laid_out = 0;
     m_scroll_bar.SetMax(0);
     Update();
     if (failed) {
