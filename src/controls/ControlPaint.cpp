@@ -294,10 +294,12 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
     std::vector<LayerState> layers;
     ObjectHandle entry = static_cast<ObjectHandle>(GetWindowProp(host, PropWindowHandle));
     while (NextEntry(entry) && entry > 0) {
+        // The place first: most of a window's controls lie elsewhere, and it is the cheapest test.
+        const ControlEntry* placed = ControlFromHandle(entry);
+        RectRecord overlap{};
+        if (!placed || !IntersectRects(placed->m_clipped_rect, area, &overlap)) continue;
         const Control* control = ControlObject(entry);
         if (!control || !control->IsShown()) continue;
-        RectRecord overlap{};
-        if (!IntersectRects(control->m_clipped_rect, area, &overlap)) continue;
         LayerState layer;
         layer.control = control;
         layer.entry = entry;
@@ -445,10 +447,11 @@ void RecomposeArea(HWND host, const RectRecord& area, ObjectHandle skip_first, O
         const bool skip = skipping;
         if (entry == skip_last) skipping = false;
         if (skip) continue;
-        const Control* control = ControlObject(entry);
-        if (!control || !control->IsShown()) continue;
+        const ControlEntry* placed = ControlFromHandle(entry);
         RectRecord overlap{};
-        if (IntersectRects(control->m_clipped_rect, area, &overlap)) BlendPart(compose, *control, overlap);
+        if (!placed || !IntersectRects(placed->m_clipped_rect, area, &overlap)) continue;
+        const Control* control = ControlObject(entry);
+        if (control && control->IsShown()) BlendPart(compose, *control, overlap);
     }
 }
 
