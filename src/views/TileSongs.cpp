@@ -2,9 +2,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// The capacity of a tile's first block of texts, and of the largest (a block doubles the one before).
+constexpr std::size_t kFirstBlockBytes = 512;
+constexpr std::size_t kLargestBlockBytes = 16 * 1024;
+
+}  // namespace
+
 void TileSongs::push_back(const SongEntry& song) {
     Song kept;
-    kept.texts = m_texts.size();
     kept.id = song.id;
     kept.number = song.number;
     kept.pj = song.pj;
@@ -19,9 +26,20 @@ void TileSongs::push_back(const SongEntry& song) {
     const std::string_view texts[kTextCount] = {
         song.title, song.gs, song.time, song.path, kept.id3v2_is_title ? std::string_view() : song.vid,
         song.zj,    song.jl, song.year, song.genre};
+    std::size_t total = 0;
+    for (const std::string_view text : texts) total += text.size();
+    // A song's texts stay in one block; a full block is left as it is and a larger one begun.
+    if (m_blocks.empty() || m_blocks.back().capacity() - m_blocks.back().size() < total) {
+        const std::size_t doubled =
+            m_blocks.empty() ? kFirstBlockBytes : std::min(2 * m_blocks.back().capacity(), kLargestBlockBytes);
+        m_blocks.emplace_back().reserve(std::max(doubled, total));
+    }
+    std::string& block = m_blocks.back();
+    kept.block = static_cast<std::uint32_t>(m_blocks.size() - 1);
+    kept.texts = static_cast<std::uint32_t>(block.size());
     std::size_t end = 0;
     for (int text = 0; text < kTextCount; ++text) {
-        m_texts.append(texts[text]);
+        block.append(texts[text]);
         end += texts[text].size();
         kept.ends[text] = static_cast<std::uint32_t>(end);
     }
@@ -30,7 +48,7 @@ void TileSongs::push_back(const SongEntry& song) {
 
 std::string_view TileSongs::TextOf(const Song& song, Text text) const {
     const std::size_t begin = text == 0 ? 0 : song.ends[text - 1];
-    return std::string_view(m_texts).substr(song.texts + begin, song.ends[text] - begin);
+    return std::string_view(m_blocks[song.block]).substr(song.texts + begin, song.ends[text] - begin);
 }
 
 SongEntry TileSongs::operator[](std::size_t index) const {

@@ -1,8 +1,9 @@
 #pragma once
 // The songs of one album tile as the grid keeps them. A library is loaded into the grid whole at
-// start, so a song costs what it costs here times the library's size: the texts of every song of
-// the tile share one buffer, a song whose ID3v2 title is its title keeps that text once, and the
-// tile keeps each group table's name once. A SongEntry goes in and a copy of it comes out, field
+// start, so a song costs what it costs here times the library's size: the texts of the tile's songs
+// share a few blocks (each filled before the next, at most 16 KB of a tile's memory left unused), a
+// song whose ID3v2 title is its title keeps that text once, and the tile keeps each group table's
+// name once. A SongEntry goes in and a copy of it comes out, field
 // for field. Plain values; the grid's thread only.
 
 #include <cstddef>
@@ -28,7 +29,8 @@ class TileSongs {
     enum Text { kTitle, kSinger, kTime, kPath, kId3v2, kAlbum, kLastPlayed, kYear, kGenre, kTextCount };
 
     struct Song {
-        std::size_t texts = 0;                // where the song's first text begins in m_texts
+        std::uint32_t block = 0;              // the block of m_blocks holding the song's texts
+        std::uint32_t texts = 0;              // where the song's first text begins in that block
         std::uint32_t ends[kTextCount] = {};  // each text's end, counted from `texts`
         std::int32_t id = 0;
         std::int32_t number = 0;
@@ -43,7 +45,7 @@ class TileSongs {
 
     std::string_view TextOf(const Song& song, Text text) const;
 
-    std::string m_texts;  // an erased song's texts stay until the tile goes
+    std::vector<std::string> m_blocks;  // an erased song's texts stay until the tile goes
     std::vector<Song> m_songs;
     std::vector<std::string> m_tables;
 };
