@@ -116,7 +116,10 @@ bool SkinWindow::Create(const SkinWindowOptions& options) {
 
     m_background_colour = options.background_colour.value_or(0);
     if (m_background_image) GdipDisposeImage(m_background_image);
-    m_background_image = options.background_image ? BytesToBitmap(*options.background_image) : nullptr;
+    m_background_image = nullptr;
+    m_background_bytes = options.background_image ? orvo::Bytes(options.background_image->begin(),
+                                                                  options.background_image->end())
+                                                  : orvo::Bytes();
     m_background_flags = options.background_flags.value_or(0);
 
     RebuildBackBuffers();
@@ -137,6 +140,7 @@ BOOL SkinWindow::Destroy() {
     FreeBackBuffer(m_background_buffer);
     if (m_background_image) GdipDisposeImage(m_background_image);
     m_background_image = nullptr;
+    m_background_bytes.clear();
     FreeFontSet(m_title_font);
 
     // The subclass goes first, so that the window's own destruction does not come back here.
@@ -203,7 +207,8 @@ bool SkinWindow::Topmost(std::optional<bool> on) {
 void SkinWindow::SetBackgroundImage(std::span<const std::uint8_t> image_bytes) {
     if (m_background_image) GdipDisposeImage(m_background_image);
     m_background_colour = 0;
-    m_background_image = BytesToBitmap(image_bytes);
+    m_background_image = nullptr;
+    m_background_bytes.assign(image_bytes.begin(), image_bytes.end());
     Refresh();
 }
 

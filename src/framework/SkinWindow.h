@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "framework/BackBuffer.h"
+#include "framework/Bytes.h"
 #include "framework/CaptionButton.h"
 #include "framework/Colour.h"
 #include "framework/FontSet.h"
@@ -228,7 +229,11 @@ class SkinWindow : public ToolkitObject {
     HDC m_window_dc = nullptr;
     BackBuffer m_compose_buffer;
     BackBuffer m_background_buffer;
-    GpBitmap* m_background_image = nullptr;  // owned
+    // The picture's file bytes, and the picture decoded from them (owned): decoded when a rebuild
+    // draws it and given back after the rebuild of a shown window, which seldom rebuilds (a new
+    // size or picture) and then decodes it again.
+    orvo::Bytes m_background_bytes;
+    GpBitmap* m_background_image = nullptr;
     ARGB m_background_colour = 0;
     std::int32_t m_background_flags = 0;
     RectRecord m_nine_grid_margins;  // left, top, right, bottom

@@ -2,6 +2,7 @@
 #include "framework/SkinWindow.h"
 
 #include "framework/Drawing.h"
+#include "framework/SkinResources.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ void SkinWindow::DrawBackgroundImage(GpGraphics* /*graphics*/, HDC dc) {
     if (m_background_colour != 0) {
         FillSolidRect(picture.graphics, m_background_colour, 0, 0, width, height);
     } else {
+        if (!m_background_image && !m_background_bytes.empty()) {
+            m_background_image = BytesToBitmap(m_background_bytes);
+            // Bytes that give no picture (logged once by the decoder) are not tried again.
+            if (!m_background_image) m_background_bytes.clear();
+        }
         DrawNineGrid(picture.graphics, m_background_image, 0, 0, width, height, m_nine_grid_margins);
         if (m_background_flags & 1) {
             DrawImageAlpha(m_background_image, picture.graphics);

@@ -15,8 +15,15 @@ void SkinWindow::RebuildBackBuffers() {
     SetWindowProp(m_hwnd, PropBackgroundDc, reinterpret_cast<LONG_PTR>(m_background_buffer.dc));
     SetWindowProp(m_hwnd, PropComposeGraphics, reinterpret_cast<LONG_PTR>(m_compose_buffer.graphics));
     SetWindowProp(m_hwnd, PropBackgroundGraphics, reinterpret_cast<LONG_PTR>(m_background_buffer.graphics));
-    DrawFrame(m_compose_buffer.graphics, m_compose_buffer.dc);
+    // The frame (DrawFrame) is the background under the caption buttons: drawn once, then copied.
     DrawWindowBackground(m_background_buffer.graphics, m_background_buffer.dc);
+    BitBlt(m_compose_buffer.dc, 0, 0, m_window_rect.width, m_window_rect.height, m_background_buffer.dc, 0, 0,
+           SRCCOPY);
+    DrawCaptionButtons(m_compose_buffer.graphics);
+    if (m_background_image && IsWindowVisible(m_hwnd)) {
+        GdipDisposeImage(m_background_image);
+        m_background_image = nullptr;
+    }
     PresentAllControls();
 }
 

@@ -584,3 +584,49 @@ TEST_F(SkinWindowTest, DefaultSkinWindowToLookAt) {
     }
     LoadBuiltinSkinImages(orvo::test::TestProgramFolder() + "\\Bin\\res\\index.skn");
 }
+
+// A rebuild draws the background once and copies it under the caption buttons; the picture is
+// decoded for each rebuild of a shown window and given back after it. Either way the buffers hold
+// exactly what drawing the frame and the background anew gives.
+TEST_F(SkinWindowTest, RebuiltBuffersHoldWhatTheFrameAndBackgroundDrawnAnewHold) {
+    const std::string built = std::string(ORVO_BINARY_DIR) + "/bin/Bin/res/index.skn";
+    LoadBuiltinSkinImages(orvo::path::FromNativePath(built));
+    {
+        SkinWindow window;
+        const orvo::Bytes picture = GetSkinFile("\\skn\\by.jpg");
+        ASSERT_FALSE(picture.empty());
+        SkinWindowOptions options;
+        options.rect = RectRecord{0, 0, 300, 180};
+        options.style = 15;
+        options.background_image = picture;
+        options.background_flags = 2;
+        options.title_text = WideTextFromUtf8("Orvo 音乐");
+        ASSERT_TRUE(window.Create(options));
+        const auto pixels_of = [](HDC dc) {
+            orvo::testing::Pixels pixels;
+            EXPECT_TRUE(orvo::testing::ReadDcPixels(dc, &pixels));
+            return pixels.data;
+        };
+        const auto expect_drawn_anew = [&](const char* when) {
+            BackBuffer frame = CreateBackBuffer(300, 180);
+            window.DrawFrame(frame.graphics, frame.dc);
+            EXPECT_EQ(pixels_of(window.m_compose_buffer.dc), pixels_of(frame.dc)) << when;
+            BackBuffer background = CreateBackBuffer(300, 180);
+            window.DrawWindowBackground(background.graphics, background.dc);
+            EXPECT_EQ(pixels_of(window.m_background_buffer.dc), pixels_of(background.dc)) << when;
+        };
+        expect_drawn_anew("made hidden");
+        const std::vector<std::uint32_t> first = pixels_of(window.m_background_buffer.dc);
+
+        window.Visible(true);
+        window.Refresh();
+        EXPECT_EQ(window.m_background_image, nullptr) << "a shown window gives the decoded picture back";
+        EXPECT_EQ(pixels_of(window.m_background_buffer.dc), first) << "decoded again for the rebuild";
+        expect_drawn_anew("rebuilt shown");
+        window.BackgroundColour(0xFF102030);
+        window.SetBackgroundImage(picture);
+        EXPECT_EQ(pixels_of(window.m_background_buffer.dc), first) << "the colour and back to the picture";
+        expect_drawn_anew("after a new picture");
+    }
+    LoadBuiltinSkinImages(orvo::test::TestProgramFolder() + "\\Bin\\res\\index.skn");
+}
