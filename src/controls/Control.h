@@ -104,10 +104,13 @@ class Control : public ControlEntry {
     // every shown control that overlaps it, in paint order (this one blended from `dc` when given,
     // which stays its present DC, else from its back buffer). Nothing reaches the screen.
     virtual void Present(HDC dc = nullptr);
-    // Paint, then Invalidate(true): the new picture is on the screen when this returns.
+    // Paint, then Invalidate(true): the new picture is on the screen when this returns. While the host
+    // window is out of sight (hidden or minimised) nothing is drawn: the control only notes that its
+    // picture is behind and paints it when the window is shown again (kCodeInSightAgain).
     virtual void Refresh();
     // Refresh for a widget whose Draw changes only `part` (control coordinates) of the picture already
     // in its back buffer: Draw without the clear, then compose (when shown) and show that part alone.
+    // Left out as Refresh is while the host window is out of sight.
     void RefreshPart(const RectRecord& part);
     // now: the host shows the clipped rectangle of its compose buffer before this returns
     // (Msg_WM_UPDATERECT). Otherwise only marks the window; its next 30 ms tick shows it.
@@ -197,6 +200,11 @@ class Control : public ControlEntry {
     virtual void OnMoved();
     virtual void OnResized();
     virtual void OnTimer(std::int32_t key, std::int32_t value);
+    // The ticks a system timer missed while it was paused with its host window out of sight, delivered
+    // when the window is shown again (its refreshes still left out). The base calls OnTimer once per
+    // tick while the timer lasts; a widget whose state follows the clock, not the count of ticks,
+    // catches up in one step.
+    virtual void OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t ticks);
     // The control is being destroyed: widgets free their own resources here.
     virtual void OnDestroy();
     virtual void OnFocus(ObjectHandle other);
@@ -228,8 +236,13 @@ class Control : public ControlEntry {
     bool m_draw_covers_buffer = false;
     // A Paint came while the control had no buffer and was not shown; done when the buffer is made.
     bool m_paint_owed = false;
+    // A Refresh came while the host window was out of sight: the back buffer and the host's compose
+    // buffer are older than the control's state until the window is shown again.
+    bool m_refresh_left_out = false;
 
   private:
+    // True, noting m_refresh_left_out, while the host window is out of sight.
+    bool LeaveRefreshOut();
     // Makes the back buffer unless there is one, then does the owed paint.
     void EnsureBackBuffer();
     // Makes the buffer of this control and of each descendant that is shown without one.

@@ -22,6 +22,11 @@ std::int32_t EventValue(LPARAM a) {
     return static_cast<std::int32_t>(a);
 }
 
+// A control moved into a window in sight: nothing else would resume the timers it paused in the old one.
+void ResumeTimersInSight(ObjectHandle control, HWND host) {
+    if (!host || GetWindowProp(host, PropOutOfSight) != 1) ResumeControlTimers(control);
+}
+
 }  // namespace
 
 std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
@@ -103,6 +108,7 @@ std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
         case kCodeGetParent:
             return m_parent;
         case kCodeParentChanged:
+            ResumeTimersInSight(m_handle, m_host_window);
             OnParentChanged(static_cast<ObjectHandle>(a), reinterpret_cast<HWND>(b));
             break;
         case kCodeMouseMove:
@@ -120,6 +126,7 @@ std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
         case kCodeHostChanged:
             m_host_window = reinterpret_cast<HWND>(a);
             m_depth -= static_cast<std::int32_t>(b);
+            ResumeTimersInSight(m_handle, m_host_window);
             break;
         case kCodeMessage: {
             // The second argument carries no parameter of the message: 0 (which a text input reads
@@ -130,6 +137,15 @@ std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
         }
         case kCodeRepaint:
             Paint(false, true);
+            break;
+        case kCodeTimersResume:
+            ResumeControlTimers(m_handle);
+            break;
+        case kCodeInSightAgain:
+            if (m_refresh_left_out) {
+                m_refresh_left_out = false;
+                Paint(false, false);
+            }
             break;
         case kCodeTextChanged:
             OnTextChanged();

@@ -495,12 +495,20 @@ void Control::Present(HDC dc) {
     RecomposeArea(m_host_window, m_clipped_rect, 0, 0);
 }
 
+bool Control::LeaveRefreshOut() {
+    if (!m_host_window || GetWindowProp(m_host_window, PropOutOfSight) != 1) return false;
+    m_refresh_left_out = true;
+    return true;
+}
+
 void Control::Refresh() {
+    if (LeaveRefreshOut()) return;
     Paint(false, false);
     Invalidate(true);
 }
 
 void Control::RefreshPart(const RectRecord& part) {
+    if (LeaveRefreshOut()) return;
     Draw(m_back_buffer.graphics);
     RectRecord area{m_host_rect.left + part.left, m_host_rect.top + part.top, part.width, part.height};
     if (!m_host_window || !IntersectRects(area, m_clipped_rect, &area)) return;

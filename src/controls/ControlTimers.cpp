@@ -6,6 +6,8 @@
 #include "controls/Control.h"
 #include "framework/ControlCode.h"
 #include "framework/HandleOps.h"
+#include "framework/WindowProperties.h"
+#include "platform/kernel/Clock.h"
 #include "platform/win/Timer.h"
 
 std::vector<ControlTimerRecord> ControlTimerTable;
@@ -24,6 +26,7 @@ std::vector<ControlTimerRecord>::iterator FindId(UINT_PTR id, std::int32_t kind)
 }
 
 void StopSystemTimer(const ControlTimerRecord& record) {
+    if (record.paused) return;
     if (record.kind == kControlTimerMedia) {
         timeKillEvent(static_cast<UINT>(record.timerId));
     } else {
@@ -50,6 +53,19 @@ bool RemoveRecord(ObjectHandle owner, std::int32_t key, std::int32_t kind) {
     return true;
 }
 
+// After a tick: the timer pauses when its control's host window is out of sight (the record is found
+// again, the control may have replaced or killed it meanwhile).
+void PauseIfOutOfSight(UINT_PTR id) {
+    const auto found = FindId(id, kControlTimerSystem);
+    if (found == ControlTimerTable.end()) return;
+    const ControlEntry* control = ControlFromHandle(found->control);
+    if (!control || !control->m_host_window || GetWindowProp(control->m_host_window, PropOutOfSight) != 1) return;
+    StopSystemTimer(*found);
+    found->timerId = 0;
+    found->paused = true;
+    found->paused_at_ms = orvo::clock::NowMs();
+}
+
 // Copies what the code needs first: the control may set, kill or destroy timers while it handles it.
 void Deliver(UINT_PTR id, std::int32_t kind) {
     const auto found = FindId(id, kind);
@@ -64,6 +80,7 @@ void Deliver(UINT_PTR id, std::int32_t kind) {
     const std::int32_t key = found->key;
     const std::int32_t value = found->value;
     SendControlCode(control, kCodeTimer, key, value);
+    if (kind == kControlTimerSystem) PauseIfOutOfSight(id);
 }
 
 }  // namespace
@@ -85,10 +102,46 @@ void KillControlTimers(ObjectHandle control) {
     });
 }
 
+void ResumeControlTimers(ObjectHandle control) {
+    struct Missed {
+        std::int32_t key;
+        std::int32_t value;
+        std::uint64_t ticks;
+    };
+    std::vector<Missed> missed;
+    const std::uint64_t now = orvo::clock::NowMs();
+    for (ControlTimerRecord& record : ControlTimerTable) {
+        if (record.owner != control || !record.paused) continue;
+        const UINT_PTR id = ::SetTimer(nullptr, 0, record.period_ms, &ControlTimerProc);
+        if (id == 0) continue;  // stays paused; the next showing tries again
+        record.timerId = id;
+        record.paused = false;
+        const std::uint64_t period = std::max<std::uint64_t>(record.period_ms, USER_TIMER_MINIMUM);
+        missed.push_back({record.key, record.value, now > record.paused_at_ms ? (now - record.paused_at_ms) / period : 0});
+    }
+    // After the table walk: the control may set or kill timers while it catches up.
+    Control* object = ControlObject(control);
+    for (const Missed& m : missed) {
+        if (object && m.ticks > 0) object->OnTimerCatchUp(m.key, m.value, m.ticks);
+    }
+}
+
+bool ControlHasTimer(ObjectHandle control, std::int32_t key) {
+    return FindRecord(control, key, kControlTimerSystem) != ControlTimerTable.end();
+}
+
+void Control::OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t ticks) {
+    for (std::uint64_t tick = 0; tick < ticks && m_created && ControlHasTimer(m_handle, key); ++tick) {
+        OnTimer(key, value);
+    }
+}
+
 bool Control::SetTimer(std::int32_t key, std::uint32_t ms, std::optional<std::int32_t> value) {
     const UINT_PTR id = ::SetTimer(nullptr, 0, ms, &ControlTimerProc);
     if (id == 0) return false;
-    StoreRecord(ControlTimerRecord{m_handle, m_handle, id, key, value.value_or(0), kControlTimerSystem});
+    ControlTimerRecord record{m_handle, m_handle, id, key, value.value_or(0), kControlTimerSystem};
+    record.period_ms = ms;
+    StoreRecord(record);
     return true;
 }
 

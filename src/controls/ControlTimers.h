@@ -3,6 +3,10 @@
 // timer without a window (kind 0) or a multimedia timer (kind 1). Within one kind a control has at
 // most one record per key; an expiry reaches the control as kCodeTimer (key, value) through
 // SendControlCode, so a timer of a destroyed control reaches nothing.
+// A system timer of a control whose host window is out of sight (hidden or minimised, see
+// PropOutOfSight) pauses after the tick that finds it so, and wakes the thread no more; when the window
+// is shown again (kCodeTimersResume) it restarts at its period and the control gets the ticks it missed
+// meanwhile at once (Control::OnTimerCatchUp). Multimedia timers never pause.
 // Threads: the UI thread only. Both kinds of timer are delivered by that thread's message loop (the
 // window layer calls a multimedia timer's procedure on the thread that set it), so the table needs no
 // lock.
@@ -25,6 +29,9 @@ struct ControlTimerRecord {
     std::int32_t key = 0;
     std::int32_t value = 0;
     std::int32_t kind = kControlTimerSystem;
+    std::uint32_t period_ms = 0;
+    bool paused = false;              // no system timer runs (timerId is 0)
+    std::uint64_t paused_at_ms = 0;   // kernel clock of the tick after which it paused
 };
 
 // Searched first to last; empty at start.
@@ -39,3 +46,7 @@ void ControlMediaTimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR unus
 // Stops and removes every timer of the control (both kinds): a destroyed control gets no more
 // expiries.
 void KillControlTimers(ObjectHandle control);
+// Restarts the control's paused timers and hands each the ticks it missed (OnTimerCatchUp).
+void ResumeControlTimers(ObjectHandle control);
+// The control has a system timer of the key, running or paused.
+bool ControlHasTimer(ObjectHandle control, std::int32_t key);

@@ -37,6 +37,8 @@ enum ControlCode : std::int32_t {
     kCodeMessage = 32,      // a: message number, b: where its parameters lie
     kCodeRepaint = 34,      // repaint the own buffer without presenting
     kCodeTextChanged = 35,
+    kCodeTimersResume = 36,  // the host is being shown again: timers paused meanwhile resume (see ControlTimers.h)
+    kCodeInSightAgain = 37,  // the host is shown again: a control that left a refresh out paints and composes
     kCodeUser = 301,
     kCodeChildEvent = 999,  // a: sender, b: the event record
 };

@@ -280,6 +280,14 @@ class SkinWindow : public ToolkitObject {
     void AnimationStep(bool show, UINT_PTR timer_id);
     void ReadWindowRect();
     HRGN MakeCornerRegion() const;
+    // Hidden or minimised: the controls leave their refreshes out (Control::Refresh) and nothing is
+    // presented until the window is shown again.
+    void PutOutOfSight();
+    // Shown and not minimised again: the controls' paused timers resume after delivering the ticks they
+    // missed, every control that left a refresh out paints and composes itself, then the whole compose
+    // buffer goes to the window's pixels, before the window's first present.
+    void BringIntoSight();
+    bool OutOfSight() const;
 };
 
 // The window a negative handle names, else null.

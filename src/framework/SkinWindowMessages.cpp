@@ -73,6 +73,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             ReadWindowRect();
             break;
         case WM_SIZE:
+            if (wparam == SIZE_MINIMIZED) PutOutOfSight();
             ReadWindowRect();
             if (!m_suppress_relayout) {
                 LayoutCaptionButtons();
@@ -84,6 +85,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
                 HRGN region = MakeCornerRegion();
                 if (!SetWindowRgn(hwnd, region, TRUE) && region) DeleteObject(region);
             }
+            if (wparam != SIZE_MINIMIZED && IsWindowVisible(hwnd)) BringIntoSight();
             break;
         case WM_PAINT: {
             PAINTSTRUCT paint{};
@@ -131,6 +133,13 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             Destroy();
             break;
         case WM_SHOWWINDOW:
+            // Sent before the window is shown or hidden: a window shown again is caught up first, so
+            // that the show animation and the first present start from the current picture.
+            if (wparam == 0) {
+                PutOutOfSight();
+            } else if (!IsIconic(hwnd)) {
+                BringIntoSight();
+            }
             if (m_animation_kind != 0) StartAnimation(wparam != 0);
             break;
         case WM_CLOSE:

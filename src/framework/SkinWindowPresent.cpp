@@ -41,8 +41,25 @@ void SkinWindow::PresentAllControls() {
     } while (NextEntry(entry));
 }
 
+void SkinWindow::PutOutOfSight() {
+    SetWindowProp(m_hwnd, PropOutOfSight, 1);
+}
+
+bool SkinWindow::OutOfSight() const {
+    return m_hwnd && GetWindowProp(m_hwnd, PropOutOfSight) == 1;
+}
+
+void SkinWindow::BringIntoSight() {
+    if (!OutOfSight()) return;
+    // The ticks missed first, with refreshes still left out; then each control paints once.
+    BroadcastToDescendants(m_handle, kCodeTimersResume, 0, 0);
+    SetWindowProp(m_hwnd, PropOutOfSight, 0);
+    BroadcastToDescendants(m_handle, kCodeInSightAgain, 0, 0);
+    PresentRect(RectRecord{0, 0, m_window_rect.width, m_window_rect.height});
+}
+
 void SkinWindow::PresentRect(const RectRecord& rect, std::optional<std::int32_t> /*unused*/) {
-    if (m_animating || !m_hwnd) return;
+    if (m_animating || !m_hwnd || OutOfSight()) return;
     if (m_layered) {
         // A layered window's image is replaced whole; the rectangle does not matter.
         POINT position{m_window_rect.left, m_window_rect.top};

@@ -19,6 +19,7 @@ enum WindowProperty : WORD {
     PropBackgroundDc = 506,        // memory DC of the background buffer
     PropComposeGraphics = 603,     // GDI+ graphics of the compose buffer
     PropWindowHandle = 604,        // the window's own (negative) ObjectHandle
+    PropOutOfSight = 607,          // 1 while the window is hidden or minimised: controls leave refreshes out
 };
 
 inline bool SetWindowProp(HWND hwnd, WindowProperty property, LONG_PTR value) {

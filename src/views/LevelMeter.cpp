@@ -66,6 +66,10 @@ void LevelMeter::OnTimer(std::int32_t key, std::int32_t) {
     Refresh();
 }
 
+void LevelMeter::OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t /*ticks*/) {
+    OnTimer(key, value);
+}
+
 void LevelMeter::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     if (m_mode == 1) {

@@ -28,6 +28,8 @@ class LevelMeter : public Control {
 
     void Draw(GpGraphics* graphics) override;
     void OnTimer(std::int32_t key, std::int32_t value) override;
+    // The lamps show the level playing now: one tick stands for all that were missed.
+    void OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t ticks) override;
     void OnDestroy() override;
 
     // Lamps or bars lit for a level (0-32768, -1 for an error) in a style; the raw level for others.

@@ -405,7 +405,7 @@ void LyricsView::OnTimer(std::int32_t key, std::int32_t) {
     if (!m_lines.empty()) {
         FollowSong();
     } else {
-        CycleColourTick();
+        CycleColourTicks(1);
         // The samples move on only as the output takes audio (in blocks longer than a tick): a tick
         // that would draw the same picture again leaves the view and the window alone.
         if (NoLyricsPictureUnchanged() || RefreshWaveRows()) return;
@@ -441,8 +441,20 @@ void LyricsView::FollowSong() {
     }
 }
 
-void LyricsView::CycleColourTick() {
-    if (++s_cycle_ticks < kCycleTicks) return;
+void LyricsView::OnTimerCatchUp(std::int32_t key, std::int32_t /*value*/, std::uint64_t ticks) {
+    if (key != kTimerKey) return;
+    if (!m_lines.empty()) {
+        FollowSong();
+    } else {
+        CycleColourTicks(ticks);
+    }
+    Refresh();
+}
+
+void LyricsView::CycleColourTicks(std::uint64_t ticks) {
+    const std::uint64_t reached = static_cast<std::uint64_t>(s_cycle_ticks) + ticks;
+    s_cycle_ticks = static_cast<std::int32_t>(reached % kCycleTicks);
+    if (reached < kCycleTicks) return;
     std::mt19937 generator(static_cast<std::uint32_t>(orvo::clock::NowMs()));
     std::uniform_int_distribution<int> component(10, 200);
     const int red = component(generator);
@@ -450,7 +462,6 @@ void LyricsView::CycleColourTick() {
     const int blue = component(generator);
     s_last_random_colour = static_cast<std::uint32_t>(red | (green << 8) | (blue << 16));
     m_cycle_colour = ArgbColor(s_last_random_colour);
-    s_cycle_ticks = 0;
 }
 
 void LyricsView::OnDestroy() {

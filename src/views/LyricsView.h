@@ -87,6 +87,9 @@ class LyricsView : public Control {
     void OnMouseMove(PointRecord point) override;
     void Draw(GpGraphics* graphics) override;
     void OnTimer(std::int32_t key, std::int32_t value) override;
+    // The lines follow the song's position and the waveform the samples playing now; only the colour
+    // counts the ticks missed.
+    void OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t ticks) override;
     void OnDestroy() override;
     void OnMouseLeave() override;
 
@@ -116,7 +119,8 @@ class LyricsView : public Control {
     bool RefreshWaveRows();
     void DrawGuide(GpGraphics* graphics);
     void FollowSong();
-    void CycleColourTick();
+    // The colour's tick counter moves on; a new colour when it passes kCycleTicks.
+    void CycleColourTicks(std::uint64_t ticks);
     void DropLines();
     // True when the no-lyrics picture last drawn would be drawn again with the same pixels: no lines,
     // no guide, and the same texts, size, channel, colour and waveform samples (read again here).

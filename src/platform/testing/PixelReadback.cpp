@@ -22,6 +22,22 @@ int Pixels::CountVisible(int x0, int y0, int x1, int y1) const {
     return n;
 }
 
+std::string Pixels::DifferenceFrom(const Pixels& other) const {
+    if (width != other.width || height != other.height) {
+        return "the sizes differ: " + std::to_string(width) + " x " + std::to_string(height) + " and " +
+               std::to_string(other.width) + " x " + std::to_string(other.height);
+    }
+    int count = 0;
+    std::string first;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (At(x, y) == other.At(x, y)) continue;
+            if (count++ == 0) first = ", the first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+        }
+    }
+    return count == 0 ? "" : std::to_string(count) + " pixels differ" + first;
+}
+
 namespace {
 
 void CopyRows(const unsigned char* data, int width, int height, int stride, Pixels* out) {

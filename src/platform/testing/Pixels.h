@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace orvo::testing {
@@ -20,6 +21,9 @@ struct Pixels {
     uint32_t Straight(int x, int y) const;
     // Pixels inside [x0, x1) x [y0, y1) that are not fully transparent.
     int CountVisible(int x0, int y0, int x1, int y1) const;
+    // Empty when the other picture holds the same pixels; else how many differ and where the first
+    // does (for a test's failure message).
+    std::string DifferenceFrom(const Pixels& other) const;
 };
 
 }  // namespace orvo::testing

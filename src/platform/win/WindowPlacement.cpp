@@ -197,6 +197,9 @@ BOOL ShowWindow(HWND hwnd, int command) {
             if (w->ulw) {
                 PresentWindow(w);
             } else {
+                // A window shown again shows the pixels it holds now rather than the backend's copy
+                // of its last present until its repaint; a window never presented waits for that.
+                if (w->present_count > 0) PresentWindow(w);
                 InvalidateWhole(w);
             }
         }

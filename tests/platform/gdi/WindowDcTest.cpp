@@ -96,3 +96,28 @@ TEST(WindowDc, PixelsMadeOnFirstDrawingMatchAWindowThatHadThemFromTheStart) {
 }
 
 }  // namespace
+
+// Shown again, a window presents at once what it drew while hidden (not the backend's copy of its last
+// present until its repaint); a window never presented waits for its repaint.
+TEST(WindowDc, AWindowShownAgainPresentsWhatItDrewWhileHidden) {
+    ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
+    HWND hwnd = MakeWindow(20, 10);
+    HDC wdc = GetDC(hwnd);
+    Canvas compose(20, 10);
+    compose.Fill(0xFF112233u);
+    ASSERT_TRUE(BitBlt(wdc, 0, 0, 20, 10, compose.dc, 0, 0, SRCCOPY));
+    ShowWindow(hwnd, SW_HIDE);
+    compose.Fill(0xFF445566u);
+    ASSERT_TRUE(BitBlt(wdc, 0, 0, 20, 10, compose.dc, 0, 0, SRCCOPY));
+    const uint64_t hidden = orvo::testing::PresentCount(hwnd);
+    ShowWindow(hwnd, SW_SHOW);
+    EXPECT_EQ(orvo::testing::PresentCount(hwnd), hidden + 1) << "presented within ShowWindow";
+    EXPECT_EQ(orvo::testing::PresentedPixels(hwnd).At(5, 5), 0xFF445566u);
+    DestroyWindow(hwnd);
+
+    HWND fresh = CreateWindowExW(0, u"Test.GdiWindowDc", u"", WS_POPUP, 10, 10, 20, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
+    ShowWindow(fresh, SW_SHOW);
+    EXPECT_EQ(orvo::testing::PresentCount(fresh), 0u);
+    DestroyWindow(fresh);
+}
