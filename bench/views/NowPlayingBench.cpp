@@ -5,7 +5,8 @@
 //   rings drawn with bare Cairo calls;
 // - one spinning-disc tick (the two bitmaps, the rotation, the texture-filled circle, the gloss, the
 //   repaint of the disc's 156 x 156 area), next to a bare Cairo fill of that area and next to the same
-//   rotation and circle fill done with bare Cairo calls; and the tick while the disc is hidden;
+//   rotation and circle fill done with bare Cairo calls; the tick with every fill painted Cairo's own
+//   way (row by row, as before the coverage masks); and the tick while the disc is hidden;
 // - one drawing of the lyrics view without lyrics (the song's texts over the moving waveform, the
 //   repaint of its 240 x 290 area) and one step of a scrolling title marquee (250 x 14), reported.
 // Goals: meter frame < 400 x its fill (about 0.2 ms) and < 2 x the bare lamps; disc tick < 400 x its
@@ -28,6 +29,7 @@
 #include "engine/PlaybackState.h"
 #include "framework/SkinWindow.h"
 #include "framework/Toolkit.h"
+#include "platform/gdiplus/CoverageFill.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
@@ -203,6 +205,16 @@ void BM_DiscTick(benchmark::State& state) {
     state.SetLabel("angle " + std::to_string(scene.record.Disc().Angle()));
 }
 BENCHMARK(BM_DiscTick)->Unit(benchmark::kMicrosecond);
+
+// The same tick with every fill and turned image painted Cairo's own way (row by row), as before the
+// coverage masks.
+void BM_DiscTickCairoFills(benchmark::State& state) {
+    Scene& scene = TheScene();
+    orvo::gdiplus::UseCoverageFills(false);
+    for (auto _ : state) scene.record.Disc().OnTimer(SpinningDisc::kTimerKey, 0);
+    orvo::gdiplus::UseCoverageFills(true);
+}
+BENCHMARK(BM_DiscTickCairoFills)->Unit(benchmark::kMicrosecond);
 
 void BM_DiscTickHidden(benchmark::State& state) {
     Scene& scene = TheScene();

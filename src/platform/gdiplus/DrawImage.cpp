@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdiplus/CoverageFill.h"
 #include "platform/gdiplus/GdiplusGraphics.h"
 #include "platform/gdiplus/GraphicsObject.h"
 #include "platform/gdiplus/codec/ImageCodec.h"
@@ -135,6 +136,13 @@ GpStatus DrawMapped(GpGraphics* graphics, GpImage* image, const cairo_matrix_t& 
     dc.Paint([&](cairo_t* c) {
         cairo_new_path(c);
         cairo_rectangle(c, sx, sy, sw, sh);
+        // Turned or scaled at full alpha: the rectangle's coverage as a mask (see CoverageFill.h).
+        if (!exact && alpha >= 1.0 && CoverageFits(dc, g->state.compositing)) {
+            const gdi::SurfacePtr mask =
+                CoverageMask(c, full, [&](cairo_t* m) { cairo_rectangle(m, sx, sy, sw, sh); });
+            PaintThroughCoverage(c, mask.get());
+            return;
+        }
         cairo_clip(c);
         if (alpha < 1.0) {
             cairo_paint_with_alpha(c, alpha);

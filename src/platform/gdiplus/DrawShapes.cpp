@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/CairoUtil.h"
+#include "platform/gdiplus/CoverageFill.h"
 #include "platform/gdiplus/GdiplusGraphics.h"
 #include "platform/gdiplus/GraphicsObject.h"
 
@@ -89,32 +90,6 @@ GpStatus StrokePath(GpGraphics* graphics, GpPen* pen_handle, const PathData& pat
 
 bool MovesOnly(const cairo_matrix_t& m) { return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0; }
 
-// Whether a fill may go through FillThroughCoverage: a texture brush that is only moved (not scaled
-// or turned) into an ARGB surface, blended over it with smoothing, with no clip that cuts the path.
-bool FillsThroughCoverage(const Graphics& g, const Brush& brush, const DrawContext& dc,
-                          const cairo_matrix_t& shape) {
-    if (brush.type != Brush::Type::Texture || !MovesOnly(shape) || !MovesOnly(brush.transform)) return false;
-    if (g.state.compositing == CompositingModeSourceCopy || dc.has_mask() || !dc.clip().rects) return false;
-    if (cairo_get_antialias(dc.cr()) != CAIRO_ANTIALIAS_GOOD) return false;
-    cairo_surface_t* target = cairo_get_target(dc.cr());
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
-        return false;
-    }
-    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_fill_extents(dc.cr(), &x1, &y1, &x2, &y2);
-    cairo_user_to_device(dc.cr(), &x1, &y1);
-    cairo_user_to_device(dc.cr(), &x2, &y2);
-    // The pixels the path may touch, within the target (whose bounds cut every drawing anyway).
-    const double left = std::max(0.0, std::floor(x1) - 1), top = std::max(0.0, std::floor(y1) - 1);
-    const double right = std::min<double>(dc.width(), std::ceil(x2) + 1);
-    const double bottom = std::min<double>(dc.height(), std::ceil(y2) + 1);
-    if (!(right > left && bottom > top)) return false;
-    const cairo_rectangle_int_t area{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                                     static_cast<int>(bottom - top)};
-    return cairo_region_contains_rectangle(dc.clip().rects.get(), &area) == CAIRO_REGION_OVERLAP_IN;
-}
-
 // The last coverage mask FillThroughCoverage drew, with what it was drawn from: a shape filled again
 // and again (a turning picture's circle) is rasterised once. One per thread.
 struct KeptCoverage {
@@ -137,10 +112,8 @@ struct KeptCoverage {
     }
 };
 
-// Fills the path on cr (its source set, its matrix `shape`) as cairo_fill does, with the same pixels:
-// the path's coverage is drawn into an A8 mask of the target's size and the source painted through it
-// in one composite, where cairo_fill composites the runs of every row one by one (about three times
-// the cost for a textured circle).
+// Fills the path on cr (its source a texture brush that is only moved, its matrix `shape`) as
+// cairo_fill does, through the path's coverage (see CoverageFill.h).
 void FillThroughCoverage(cairo_t* cr, const PathData& path, const cairo_matrix_t& shape) {
     thread_local KeptCoverage kept;
     cairo_surface_t* target = cairo_get_target(cr);
@@ -149,14 +122,7 @@ void FillThroughCoverage(cairo_t* cr, const PathData& path, const cairo_matrix_t
     const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     if (!kept.Holds(width, height, path, shape, rule, antialias)) {
-        kept.mask.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
-        orvo::gdi::CairoPtr mask(cairo_create(kept.mask.get()));
-        cairo_set_antialias(mask.get(), antialias);
-        cairo_set_fill_rule(mask.get(), rule);
-        cairo_set_matrix(mask.get(), &shape);
-        path.AppendTo(mask.get());
-        cairo_set_source_rgba(mask.get(), 0, 0, 0, 1);
-        cairo_fill(mask.get());
+        kept.mask = CoverageMask(cr, shape, [&path](cairo_t* c) { path.AppendTo(c); });
         kept.width = width;
         kept.height = height;
         kept.points = path.points;
@@ -165,9 +131,7 @@ void FillThroughCoverage(cairo_t* cr, const PathData& path, const cairo_matrix_t
         kept.fill_rule = rule;
         kept.antialias = antialias;
     }
-    cairo_new_path(cr);
-    cairo_identity_matrix(cr);
-    cairo_mask_surface(cr, kept.mask.get(), 0, 0);
+    PaintThroughCoverage(cr, kept.mask.get());
 }
 
 GpStatus FillPathData(GpGraphics* graphics, GpBrush* brush_handle, const PathData& path) {
@@ -183,7 +147,8 @@ GpStatus FillPathData(GpGraphics* graphics, GpBrush* brush_handle, const PathDat
     brush->SetSource(cr);
     path.AppendTo(cr);
     cairo_set_fill_rule(cr, path.fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    if (FillsThroughCoverage(*g, *brush, dc, shape)) {
+    if (brush->type == Brush::Type::Texture && MovesOnly(shape) && MovesOnly(brush->transform) &&
+        CoverageFits(dc, g->state.compositing)) {
         dc.Paint([&](cairo_t* c) { FillThroughCoverage(c, path, shape); });
     } else {
         dc.Paint([](cairo_t* c) { cairo_fill(c); });

@@ -1,0 +1,61 @@
+#include "platform/gdiplus/CoverageFill.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvo::gdiplus {
+namespace {
+
+thread_local bool t_use_coverage_fills = true;
+
+}  // namespace
+
+void UseCoverageFills(bool use) {
+    t_use_coverage_fills = use;
+}
+
+bool CoverageFits(const DrawContext& dc, GpCompositingMode mode) {
+    cairo_t* cr = dc.cr();
+    if (!t_use_coverage_fills || mode == CompositingModeSourceCopy || dc.has_mask() || !dc.clip().rects) return false;
+    if (cairo_get_antialias(cr) != CAIRO_ANTIALIAS_GOOD || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
+        return false;
+    }
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+    double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
+    for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+    // The pixels the path may touch, within the target (whose bounds cut every drawing anyway).
+    const double left = std::max(0.0, std::floor(*std::min_element(xs, xs + 4)) - 1);
+    const double top = std::max(0.0, std::floor(*std::min_element(ys, ys + 4)) - 1);
+    const double right = std::min<double>(dc.width(), std::ceil(*std::max_element(xs, xs + 4)) + 1);
+    const double bottom = std::min<double>(dc.height(), std::ceil(*std::max_element(ys, ys + 4)) + 1);
+    if (!(right > left && bottom > top)) return false;
+    const cairo_rectangle_int_t area{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                                     static_cast<int>(bottom - top)};
+    return cairo_region_contains_rectangle(dc.clip().rects.get(), &area) == CAIRO_REGION_OVERLAP_IN;
+}
+
+gdi::SurfacePtr CoverageMask(cairo_t* cr, const cairo_matrix_t& matrix, const std::function<void(cairo_t*)>& append) {
+    cairo_surface_t* target = cairo_get_target(cr);
+    gdi::SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, cairo_image_surface_get_width(target),
+                                                    cairo_image_surface_get_height(target)));
+    gdi::CairoPtr coverage(cairo_create(mask.get()));
+    cairo_set_antialias(coverage.get(), cairo_get_antialias(cr));
+    cairo_set_fill_rule(coverage.get(), cairo_get_fill_rule(cr));
+    cairo_set_matrix(coverage.get(), &matrix);
+    append(coverage.get());
+    cairo_set_source_rgba(coverage.get(), 0, 0, 0, 1);
+    cairo_fill(coverage.get());
+    return mask;
+}
+
+void PaintThroughCoverage(cairo_t* cr, cairo_surface_t* mask) {
+    cairo_new_path(cr);
+    cairo_identity_matrix(cr);
+    cairo_mask_surface(cr, mask, 0, 0);
+}
+
+}  // namespace orvo::gdiplus

@@ -1,0 +1,29 @@
+#pragma once
+// Painting a source through the coverage of a path in one composite. Cairo fills a path with a
+// surface source (a texture brush, a turned or scaled image) by compositing the runs of every row
+// one by one; painting the source once through an A8 mask holding the path's coverage gives the
+// same pixels (the same per-pixel arithmetic, the same sample positions) at a fraction of the cost.
+// Internal. Used by the thread that owns the graphics.
+
+#include <functional>
+
+#include "platform/gdiplus/GraphicsObject.h"
+
+namespace orvo::gdiplus {
+
+// Whether PaintThroughCoverage gives cairo_fill's pixels for dc's current path: an ARGB image target,
+// blended over (not `SourceCopy`), with smoothing, no mask clip and a clip that holds the path's
+// device extents. Always false after UseCoverageFills(false).
+bool CoverageFits(const DrawContext& dc, GpCompositingMode mode);
+
+// For tests that compare both ways on the same drawing: false has every fill painted Cairo's way.
+void UseCoverageFills(bool use);
+
+// The coverage of the path that `append` adds under `matrix` (with cr's fill rule and smoothing), as
+// an A8 surface of cr's target's size.
+gdi::SurfacePtr CoverageMask(cairo_t* cr, const cairo_matrix_t& matrix, const std::function<void(cairo_t*)>& append);
+
+// Clears cr's path and paints its source through `mask` (device space).
+void PaintThroughCoverage(cairo_t* cr, cairo_surface_t* mask);
+
+}  // namespace orvo::gdiplus
