@@ -152,7 +152,11 @@ void TextLabel::OnTimer(std::int32_t key, std::int32_t /*value*/) {
         m_scrolling = false;
     }
     if (MarqueePictureShown()) return;
+    BufferMark before;
+    before.Take(m_back_buffer);
     Refresh();
+    // A refresh left out (the window out of sight) drew nothing to remember.
+    if (before.Holds(m_back_buffer)) return;
     m_shown_marquee = MarqueePicture{m_marquee_serial, m_scroll_offset, m_text_width, m_rect};
     m_shown_mark.Take(m_back_buffer);
 }
