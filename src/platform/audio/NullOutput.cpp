@@ -1,9 +1,12 @@
 // The silent output ("no sound", and the headless mode): channels are decoded, mixed and consumed at
 // the pace of the kernel clock, so positions and ends come out right with no sound card. On the
 // manual clock the mixing happens inside orvo::clock::Advance, on the thread that advances it, so a
-// test plays a song to its end in no real time.
+// test plays a song to its end in no real time. On the real clock the pacing thread rests while
+// nothing needs the output (Engine::NeedsOutput) until Wake, which counts the frames from then on.
 // Threads: our pacing thread (real clock) and whoever advances the manual clock call Pump, which
 // takes the library lock; the pump's own state is guarded by that lock too. Syncs run after it.
+// Wake comes under the library lock and takes m_wait_mutex: the pacing thread never holds
+// m_wait_mutex while it takes the library lock.
 
 #include <chrono>
 #include <condition_variable>
@@ -29,15 +32,18 @@ struct PumpState {
     bool manual = false;     // the clock's mode at the last pump
     uint64_t origin_ms = 0;  // clock time of frame 0
     uint64_t rendered = 0;   // frames mixed since origin_ms
+    bool resting = false;    // real clock only: no pacing until Wake
     std::vector<float> scratch;
 };
 
-void Pump(const std::shared_ptr<PumpState>& state) {
+// True when the pacing may rest: the real clock, and nothing needs the output after this step.
+bool Pump(const std::shared_ptr<PumpState>& state) {
     Engine& engine = Engine::Get();
     std::vector<DueSync> due;
+    bool rest = false;
     {
         std::lock_guard lock(engine.Mutex());
-        if (!state->alive) return;
+        if (!state->alive) return false;
         const uint64_t now = orvo::clock::NowMs();
         const bool manual = orvo::clock::IsManual();
         if (manual != state->manual || now < state->origin_ms) {
@@ -62,8 +68,10 @@ void Pump(const std::shared_ptr<PumpState>& state) {
             state->rendered += n;
         }
         engine.Tick(now, &due);
+        rest = state->resting = !manual && !engine.NeedsOutput();
     }
     RunSyncs(due);
+    return rest;
 }
 
 class NullOutput final : public Output {
@@ -73,7 +81,7 @@ class NullOutput final : public Output {
         m_state->manual = orvo::clock::IsManual();
         m_state->origin_ms = orvo::clock::NowMs();
         std::shared_ptr<PumpState> state = m_state;
-        m_listener = orvo::clock::AddListener([state] { Pump(state); });
+        m_listener = orvo::clock::AddListener([state] { (void)Pump(state); });
         m_thread = std::thread([this] { Run(); });
     }
 
@@ -96,20 +104,46 @@ class NullOutput final : public Output {
 
     uint32_t Prefill() const override { return 0; }
 
+    // Under the library lock, which guards m_state.
+    void Wake() override {
+        if (m_state->resting) {
+            // Nothing was heard while resting: frames count from now.
+            m_state->resting = false;
+            m_state->origin_ms = orvo::clock::NowMs();
+            m_state->rendered = 0;
+        }
+        {
+            std::lock_guard lock(m_wait_mutex);
+            m_woken = true;
+        }
+        m_wake.notify_one();
+    }
+
+    // Under the library lock.
+    bool Resting() const override { return m_state->resting; }
+
   private:
     void Run() {
+        bool resting = false;
         std::unique_lock lock(m_wait_mutex);
         while (!m_quit) {
-            m_wake.wait_for(lock, kPace, [this] { return m_quit; });
+            if (resting) {
+                m_wake.wait(lock, [this] { return m_quit || m_woken; });
+            } else {
+                m_wake.wait_for(lock, kPace, [this] { return m_quit; });
+            }
+            m_woken = false;
             if (m_quit) break;
             // On the manual clock the pump runs inside Advance only, so that a test sees everything
             // (syncs included) done when Advance returns.
+            // The library lock is never taken with m_wait_mutex held (Wake takes them the other way).
+            lock.unlock();
             if (orvo::clock::IsManual()) {
                 NoticeManualClock();
-                continue;
+                resting = false;
+            } else {
+                resting = Pump(m_state);
             }
-            lock.unlock();
-            Pump(m_state);
             lock.lock();
         }
     }
@@ -126,9 +160,10 @@ class NullOutput final : public Output {
     std::shared_ptr<PumpState> m_state;
     int m_listener = 0;
     std::thread m_thread;
-    std::mutex m_wait_mutex;  // only for the pacing wait
+    std::mutex m_wait_mutex;  // guards m_quit and m_woken, for the pacing wait
     std::condition_variable m_wake;
     bool m_quit = false;
+    bool m_woken = false;
 };
 
 }  // namespace

@@ -4,7 +4,7 @@
 // while what the output rate cannot carry stays out.
 // Two cases play through SDL's disk driver in real time, as a listener's sound card would: a track
 // starts quietly, and one played after the output rested for want of sound is heard whole and the
-// same as before.
+// same as before. On the real clock the silent output, rested likewise, plays a song in its time.
 
 #include <gtest/gtest.h>
 
@@ -367,6 +367,38 @@ TEST(BassMixDisk, ATrackPlayedAfterTheOutputRestedIsHeardWholeAndTheSame) {
     EXPECT_TRUE(std::equal(heard.begin() + static_cast<std::ptrdiff_t>(runs[0].first * 2),
                            heard.begin() + static_cast<std::ptrdiff_t>((runs[0].second + 1) * 2),
                            heard.begin() + static_cast<std::ptrdiff_t>(runs[1].first * 2)));
+}
+
+// The silent output on the real clock rests while nothing plays; a song played then still takes its
+// own length in real time and is heard to its end, twice.
+TEST(BassMixSilent, ASongPlayedAfterTheOutputRestedTakesItsTimeToItsEnd) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const HSTREAM h = BASS_StreamCreateFile(FALSE, SineFile("wav", 0.3, 1000, 0.5).c_str(), 0, 0, 0);
+    ASSERT_NE(h, 0u);
+    const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+    const auto rests = [] {
+        std::lock_guard lock(orvo::audio::Engine::Get().Mutex());
+        return orvo::audio::Engine::Get().output->Resting();
+    };
+    for (int time = 0; time < 2; ++time) {
+        SCOPED_TRACE(time);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!rests() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_TRUE(rests());
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_TRUE(BASS_ChannelPlay(h, TRUE));
+        deadline = started + std::chrono::seconds(10);
+        while (BASS_ChannelIsActive(h) == BASS_ACTIVE_PLAYING && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+        EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), length);
+        EXPECT_GE(took, 0.29) << "not in real time: the rest was made up at once";
+    }
+    EXPECT_TRUE(BASS_Free());
 }
 
 }  // namespace
