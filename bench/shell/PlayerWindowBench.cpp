@@ -20,7 +20,7 @@
 // - CPU with the window visible and nothing playing: user and system time of OrvoPlayer and of its
 //   companion over 30 s after a 5 s settle, at most 0.1 point of one core above the bare SDL window
 //   shown beside them and measured over the same span; with each program's wake-ups per second by
-//   thread. Once with nothing played since the start, once with a song paused (by real input) 8 s
+//   thread. Once with nothing played since the start, once with a song paused (by real input) 13 s
 //   before the span. Run under dbus-run-session so that the tray and the bus are those of a desktop
 //   session.
 // The figures are reported (counters and a summary after the table); nothing here fails a build.
@@ -858,8 +858,8 @@ constexpr double kIdleGoalPoints = 0.1;
 constexpr auto kIdleSettle = std::chrono::seconds(5);
 // Long, since one clock tick (10 ms) is 0.033 points of one core over 30 s.
 constexpr auto kIdleMeasured = std::chrono::seconds(30);
-// After a pause: also past the sound output's rest after its last sound (5 s).
-constexpr auto kPausedSettle = std::chrono::seconds(8);
+// After a pause: also past the sound output's rest after its last sound (10 s).
+constexpr auto kPausedSettle = std::chrono::seconds(13);
 
 enum class Idle { NeverPlayed, Paused };
 

@@ -71,7 +71,7 @@ class Engine {
     std::function<void(const float* stereo, uint32_t frames)> mix_tap;
     // How long a sound output goes on playing silence after the last sound before it rests (ms); long
     // enough for a pause or the step to the next song, which keep one steady output. Tests shorten it.
-    uint32_t rest_after_ms = 5000;
+    uint32_t rest_after_ms = 10000;
 
     Channel* FindChannel(DWORD handle);
     // Removes a channel with its effect handles, keeping its fade-out to be played; the caller destroys
