@@ -41,8 +41,6 @@ bool Control::Create(ObjectHandle parent, const RectRecord& rect, const WideText
     m_focusable = focusable;
     m_event_callback = nullptr;
     m_paint_owed = false;
-    // A hidden control (a page not shown yet) gets its buffer when it is first shown.
-    if (IsShown()) m_back_buffer = CreateBackBuffer(rect.width, rect.height);
 
     m_created = true;
     m_host_rect = {};
@@ -98,7 +96,7 @@ ObjectHandle Control::SetParent(ObjectHandle new_parent) {
         SendControlCode(entry, kCodeHostChanged, reinterpret_cast<LPARAM>(m_host_window), change);
     }
     m_depth -= change;
-    EnsureShownBuffers();
+    PayOwedPaints();
     // Their rectangles follow the control too, or hit testing and painting would use the old place.
     for (ObjectHandle entry : descendants) SendControlCode(entry, kCodeGeometry, 0, 0);
     return old_parent;

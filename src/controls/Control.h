@@ -46,9 +46,9 @@ class Control : public ControlEntry {
     // for every other code; codes it does not know do nothing.
     std::int32_t Dispatch(std::int32_t code, LPARAM a, LPARAM b) override;
     // Attaches the control under `parent` (a window's or a created control's handle) with `rect`
-    // relative to it, makes its back buffer (only when the control is shown: a hidden control's is
-    // made when it is first shown or asked for) and links it as the parent's last child (so it paints
-    // over its earlier siblings). Paints nothing. The caption goes through SetText first, so OnTextChanged
+    // relative to it and links it as the parent's last child (so it paints over its earlier
+    // siblings). Paints nothing; the back buffer is made when the control first paints shown (or its
+    // buffer is asked for). The caption goes through SetText first, so OnTextChanged
     // runs before the buffer and the link exist; a callback set before Create is dropped. False, with
     // nothing changed, when the control is created already or the parent names no live window or
     // created control.
@@ -96,9 +96,10 @@ class Control : public ControlEntry {
     virtual RectRecord GetHostRect() const;
     virtual RectRecord GetVisibleRect() const;
     // Clears the back buffer to transparent (unless m_draw_covers_buffer) and has the widget Draw into
-    // it; then Present when `always`, or when not `skip` and the control is shown. A control that is
-    // not shown and has no buffer yet (nor `always`) only owes the paint: its buffer is made and
-    // painted when the control is first shown or its buffer is asked for (GetGraphics, GetBufferDc).
+    // it; then Present when `always`, or when not `skip` and the control is shown. Without a buffer
+    // yet: a control that DrawsNothing gets none (it blends nothing, as a transparent buffer would),
+    // and one that is not shown (nor `always`) only owes the paint: its buffer is made and painted
+    // when the control is first shown or its buffer is asked for (GetGraphics, GetBufferDc).
     virtual void Paint(bool always = false, bool skip = false);
     // Re-composes the control's clipped rectangle of the host's compose buffer: the background, then
     // every shown control that overlaps it, in paint order (this one blended from `dc` when given,
@@ -196,6 +197,8 @@ class Control : public ControlEntry {
     virtual void OnEnabledChanged(bool enabled);
     // Paints the control into its back buffer (cleared to transparent), in its own coordinates.
     virtual void Draw(GpGraphics* graphics);
+    // True when Draw would leave a cleared buffer transparent (a clear figure); false in the base.
+    virtual bool DrawsNothing() const;
     virtual void OnParentChanged(ObjectHandle parent, HWND host);
     virtual void OnMoved();
     virtual void OnResized();
@@ -225,7 +228,7 @@ class Control : public ControlEntry {
     HDC m_present_dc = nullptr;       // the DC the control is blended from
     WideText m_caption;
     ControlEventCallback m_event_callback = nullptr;
-    BackBuffer m_back_buffer;  // as large as m_rect; none until the control is first shown or asked for
+    BackBuffer m_back_buffer;  // as large as m_rect; none until the control first paints shown or is asked
     bool m_created = false;
     RectRecord m_clipped_parent_rect;  // m_clipped_rect relative to the parent's host origin
     WideText m_tag_text;               // the owner's
@@ -245,8 +248,8 @@ class Control : public ControlEntry {
     bool LeaveRefreshOut();
     // Makes the back buffer unless there is one, then does the owed paint.
     void EnsureBackBuffer();
-    // Makes the buffer of this control and of each descendant that is shown without one.
-    void EnsureShownBuffers();
+    // Makes and paints the buffer of this control and of each shown descendant that owes a paint.
+    void PayOwedPaints();
     void ReleaseOnDestroy();
     void RecomputeGeometry();
     void BlendWhole();

@@ -299,7 +299,8 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
         RectRecord overlap{};
         if (!placed || !IntersectRects(placed->m_clipped_rect, area, &overlap)) continue;
         const Control* control = ControlObject(entry);
-        if (!control || !control->IsShown()) continue;
+        // A control without pixels (none painted yet) blends nothing: it is no layer.
+        if (!control || !control->IsShown() || !control->m_present_dc) continue;
         LayerState layer;
         layer.control = control;
         layer.entry = entry;
@@ -462,11 +463,21 @@ void Control::BlendWhole() {
 }
 
 void Control::Paint(bool always, bool skip) {
-    if (!m_back_buffer.dc && !always && !IsShown()) {
-        m_paint_owed = true;
+    if (!m_back_buffer.dc) {
+        // Without a buffer a control blends nothing, as a transparent buffer would: one whose Draw
+        // would leave it transparent needs none, and a hidden one owes the paint until it is shown.
+        const bool owed = !DrawsNothing() && !always && !IsShown();
+        m_paint_owed = false;
+        if (owed) {
+            m_paint_owed = true;
+            return;
+        }
+        if (!DrawsNothing()) EnsureBackBuffer();
+    }
+    if (!m_back_buffer.dc) {
+        if (always || (!skip && IsShown())) Present();
         return;
     }
-    EnsureBackBuffer();
     m_paint_owed = false;
     if (!m_draw_covers_buffer) GdipGraphicsClear(m_back_buffer.graphics, 0);
     Draw(m_back_buffer.graphics);
@@ -481,12 +492,16 @@ void Control::EnsureBackBuffer() {
     if (m_paint_owed && m_back_buffer.dc) Paint(false, true);
 }
 
-void Control::EnsureShownBuffers() {
+void Control::PayOwedPaints() {
     ObjectHandle entry = m_handle;
     do {
         Control* control = ControlObject(entry);
-        if (control && !control->m_back_buffer.dc && control->IsShown()) control->EnsureBackBuffer();
+        if (control && control->m_paint_owed && control->IsShown()) control->EnsureBackBuffer();
     } while (NextEntry(entry) && EntryDepth(entry) > m_depth);
+}
+
+bool Control::DrawsNothing() const {
+    return false;
 }
 
 void Control::Present(HDC dc) {
@@ -566,7 +581,7 @@ bool Control::Visible(std::optional<bool> value) {
     if (value) {
         m_visible = *value;
         Dispatch(kCodeVisibleChanged, *value ? 1 : 0, 0);
-        if (*value) EnsureShownBuffers();
+        if (*value) PayOwedPaints();
         Present();
         Invalidate(false);
     }

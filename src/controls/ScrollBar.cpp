@@ -235,7 +235,7 @@ void ScrollBar::Paint(bool always, bool skip) {
         return;
     }
     Control::Paint(always, skip);
-    m_painted = picture;
+    m_painted = CurrentPicture();  // the buffer may have been made by this paint
 }
 
 void ScrollBar::OnDestroy() {

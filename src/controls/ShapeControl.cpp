@@ -110,6 +110,10 @@ void ShapeControl::Draw(GpGraphics* graphics) {
     if (brush) GdipDeleteBrush(brush);
 }
 
+bool ShapeControl::DrawsNothing() const {
+    return (m_fill_colour >> 24) == 0 && (m_border_colour >> 24) == 0;
+}
+
 void ShapeControl::OnDestroy() {
     m_kind = 0;
     m_radius = 0;

@@ -31,6 +31,8 @@ class ShapeControl : public Control {
     ~ShapeControl() override;
 
     void Draw(GpGraphics* graphics) override;
+    // Fill and border both fully transparent: a panel that only parents and clips others.
+    bool DrawsNothing() const override;
     void OnDestroy() override;
 
     // --- Own operations -----------------------------------------------------------------------------

@@ -62,10 +62,12 @@ TEST_F(ControlTest, CreateRunsTextChangedBeforeTheBufferAndTheLinkThenCreatedThe
     EXPECT_EQ(a.GetParent(), window.Handle());
     EXPECT_EQ(a.m_depth, 1);
     EXPECT_EQ(a.GetHostRect(), (RectRecord{10, 20, 100, 40}));
-    EXPECT_EQ(a.m_back_buffer.width, 100);
-    EXPECT_EQ(a.m_present_dc, a.GetBufferDc());
+    EXPECT_EQ(a.m_back_buffer.dc, nullptr) << "the buffer is made when the control first paints";
     EXPECT_EQ(a.SetEventCallback(), nullptr);
     EXPECT_EQ(a.m_draws, 0) << "Create paints nothing";
+    a.Paint();
+    EXPECT_EQ(a.m_back_buffer.width, 100);
+    EXPECT_EQ(a.m_present_dc, a.GetBufferDc());
 
     EXPECT_FALSE(a.Create(window.Handle(), RectRecord{0, 0, 5, 5}, Text("again"), true));
     EXPECT_EQ(a.GetRect(), (RectRecord{10, 20, 100, 40}));
@@ -394,7 +396,7 @@ TEST_F(ControlTest, TextOperations) {
     EXPECT_EQ(a.GetTextAnsi(), "\xC4\xE3\xBA\xC3");
     EXPECT_EQ(a.GetTextLength(), 2);
     EXPECT_EQ(a.GetTextBytes(), (orvo::Bytes{0x60, 0x4F, 0x7D, 0x59, 0, 0}));
-    EXPECT_EQ(Log(), (Strings{"a.text+buffer+linked"}));
+    EXPECT_EQ(Log(), (Strings{"a.text+linked"})) << "not painted before";
     const int draws = a.m_draws;
     EXPECT_EQ(draws, 1) << "SetTextAnsi refreshes";
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ControlsTestEnv.h"
+#include "RecorderControl.h"
 #include "controls/BarShape.h"
 #include "controls/ShapeControl.h"
 #include "framework/WindowProperties.h"
@@ -122,6 +123,54 @@ TEST_F(ShapeTest, APanelClipsItsChildrenAndAClickOnItKeepsTheFocus) {
     const Pixels pixels = orvo::test::Composed(window);
     EXPECT_TRUE(Near(pixels.At(95, 95), kFill));
     EXPECT_TRUE(Near(pixels.At(115, 115), kBackground)) << "cut at the panel's edge";
+}
+
+// A clear panel (fill and border fully transparent) keeps no buffer until a colour shows; the window
+// holds exactly the pixels of a panel that paints its transparent buffer, under and over the panel's
+// children and neighbours, also once the panel gets a colour and loses it again.
+TEST_F(ShapeTest, AClearPanelWithoutABufferShowsWhatOneWithATransparentBufferShows) {
+    struct BufferedShape : ShapeControl {
+        bool DrawsNothing() const override { return false; }
+    };
+    struct Scene {
+        orvo::test::RecorderControl below{"below", 0xC0208040};
+        ShapeControl clear;
+        BufferedShape buffered;
+        orvo::test::RecorderControl child{"child", 0x80FF8000};
+        orvo::test::RecorderControl above{"above", 0x600000FF};
+        ShapeControl& Panel(bool with_buffer) { return with_buffer ? buffered : clear; }
+    };
+    SkinWindow other;
+    orvo::test::CreateHostWindow(other, 400, 300);
+    Scene lean;
+    Scene full;
+    for (auto [host, scene, with_buffer] : {std::tuple{&window, &lean, false}, std::tuple{&other, &full, true}}) {
+        scene->below.Create(host->Handle(), RectRecord{30, 30, 120, 90}, WideText{}, true);
+        scene->below.Refresh();
+        ShapeControl& panel = scene->Panel(with_buffer);
+        ASSERT_TRUE(panel.Create(host->Handle(), RectRecord{20, 20, 200, 150}, kShapeRectangle, 0, 1.0f, 0, 0));
+        scene->child.Create(panel.GetHandle(), RectRecord{40, 40, 60, 50}, WideText{}, true);
+        scene->child.Refresh();
+        scene->above.Create(host->Handle(), RectRecord{100, 80, 100, 100}, WideText{}, true);
+        scene->above.Refresh();
+    }
+    EXPECT_EQ(lean.clear.m_present_dc, nullptr) << "no buffer for a clear panel";
+    const auto expect_same = [&](const char* when) {
+        EXPECT_EQ(orvo::test::Composed(window).data, orvo::test::Composed(other).data) << when;
+        EXPECT_EQ(orvo::test::Presented(window).data, orvo::test::Presented(other).data) << when;
+    };
+    expect_same("made");
+    for (Scene* scene : {&lean, &full}) {
+        scene->child.m_colour = 0xFF00FFFF;
+        scene->child.Refresh();
+        scene->Panel(scene == &full).FillColour(0x50FFFFFF);
+    }
+    expect_same("a colour shows");
+    for (Scene* scene : {&lean, &full}) {
+        scene->Panel(scene == &full).FillColour(0);
+        scene->above.Refresh();
+    }
+    expect_same("clear again");
 }
 
 TEST_F(ShapeTest, BarKinds) {
