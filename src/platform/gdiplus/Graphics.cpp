@@ -87,7 +87,11 @@ bool DrawContext::Begin() {
     } else {
         m_clip.rects.reset(cairo_region_copy(m_target.clip.get()));
     }
-    gdi::ClipToRegion(m_cr.get(), m_clip.rects ? m_clip.rects.get() : m_target.clip.get());
+    // A clip that holds the whole target cuts nothing (Cairo drops such a clip when it composites):
+    // it is left out, as setting it up costs more than many small drawings themselves.
+    const cairo_region_t* clip = m_clip.rects ? m_clip.rects.get() : m_target.clip.get();
+    const cairo_rectangle_int_t whole{0, 0, m_target.width, m_target.height};
+    if (cairo_region_contains_rectangle(clip, &whole) != CAIRO_REGION_OVERLAP_IN) gdi::ClipToRegion(m_cr.get(), clip);
     ApplyState();
     return true;
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
@@ -99,6 +101,66 @@ TEST(GdiplusGraphics, ClearSetsPixelsInsideTheClipWithoutBlending) {
     EXPECT_EQ(buffer.At(3, 3), 0xFF102030u);
     EXPECT_EQ(buffer.At(0, 0), 0xFF102030u);
     EXPECT_EQ(GdipDeleteRegion(region), Ok);
+}
+
+// Drawing with no clip (a clip holding the whole target is left out) gives the pixels of drawing with a
+// clip that cuts the target's last row but holds every drawn pixel: lines, fills, an image, text and a
+// clear, smoothed and not.
+TEST(GdiplusGraphics, AClipHoldingTheDrawingCutsNothing) {
+    constexpr int kSize = 120;
+    GpBitmap* image = nullptr;
+    ASSERT_EQ(GdipCreateBitmapFromScan0(30, 20, 0, PixelFormat32bppPARGB, nullptr, &image), Ok);
+    GpGraphics* image_graphics = nullptr;
+    ASSERT_EQ(GdipGetImageGraphicsContext(image, &image_graphics), Ok);
+    Fill(image_graphics, 0x80FF8040, 2, 3, 20, 12);
+    GdipDeleteGraphics(image_graphics);
+    GpFontFamily* family = nullptr;
+    GpFont* font = nullptr;
+    if (GdipGetGenericFontFamilySansSerif(&family) == Ok) GdipCreateFont(family, 14, 0, UnitPixel, &font);
+    const auto draw = [&](GpGraphics* g, bool clipped) {
+        if (clipped) {
+            EXPECT_EQ(GdipSetClipRect(g, 0, 0, kSize, kSize - 1, CombineModeReplace), Ok);
+        }
+        for (GpSmoothingMode smoothing : {SmoothingModeNone, SmoothingModeAntiAlias}) {
+            GdipSetSmoothingMode(g, smoothing);
+            GpPen* pen = nullptr;
+            ASSERT_EQ(GdipCreatePen1(0xB4FFFFFF, 2.0f, UnitWorld, &pen), Ok);
+            for (int i = 0; i < 20; ++i) {
+                GdipDrawLine(g, pen, static_cast<REAL>(i * 6), 10.0f + static_cast<REAL>((i * 37) % 23),
+                             static_cast<REAL>(i * 6 + 6), 12.0f + static_cast<REAL>((i * 53) % 19));
+            }
+            GdipDeletePen(pen);
+            GpSolidFill* brush = nullptr;
+            ASSERT_EQ(GdipCreateSolidFill(0x9040C080, &brush), Ok);
+            GdipFillEllipse(g, brush, 10.5f, 40.25f, 60, 30);
+            GdipDeleteBrush(brush);
+        }
+        GdipDrawImageRect(g, image, 70.5f, 50, 45, 30);
+        GdipDrawImage(g, image, 5, 90);
+        if (font) {
+            GpSolidFill* text_brush = nullptr;
+            GdipCreateSolidFill(0xFFFFFFFF, &text_brush);
+            const GpRectF layout{40, 85, 80, 30};
+            GdipDrawString(g, u"Orvo 播放", 7, font, &layout, nullptr, text_brush);
+            GdipDeleteBrush(text_brush);
+        }
+    };
+    BackBuffer plain(kSize, kSize);
+    BackBuffer clipped(kSize, kSize);
+    for (BackBuffer* buffer : {&plain, &clipped}) buffer->Fill(0x40102030);
+    draw(plain.graphics, false);
+    draw(clipped.graphics, true);
+    EXPECT_EQ(plain.Read().data, clipped.Read().data);
+    // A clear fills the whole clip: the rows both clips hold are equal.
+    GdipGraphicsClear(plain.graphics, 0x80203040);
+    GdipGraphicsClear(clipped.graphics, 0x80203040);
+    const orvo::testing::Pixels all = plain.Read();
+    const orvo::testing::Pixels cut = clipped.Read();
+    EXPECT_TRUE(std::equal(all.data.begin(), all.data.end() - kSize, cut.data.begin()));
+    EXPECT_NE(all.At(5, kSize - 1), cut.At(5, kSize - 1)) << "the last row lies outside the second clip";
+    if (font) GdipDeleteFont(font);
+    if (family) GdipDeleteFontFamily(family);
+    GdipDisposeImage(image);
 }
 
 TEST(GdiplusGraphics, TransformsMoveWhatIsDrawn) {
