@@ -1,5 +1,7 @@
 #include "controls/TextLabel.h"
 
+#include <algorithm>
+
 #include "controls/ControlDrawing.h"
 #include "framework/Drawing.h"
 #include "framework/WideChars.h"
@@ -159,6 +161,14 @@ void TextLabel::OnTimer(std::int32_t key, std::int32_t /*value*/) {
     if (before.Holds(m_back_buffer)) return;
     m_shown_marquee = MarqueePicture{m_marquee_serial, m_scroll_offset, m_text_width, m_rect};
     m_shown_mark.Take(m_back_buffer);
+}
+
+void TextLabel::OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t ticks) {
+    // From any place the first round ends on the round (a pause of kMarqueePauseTicks + 1 ticks, then
+    // a step per pixel of the caption); each round after it is the same.
+    const std::uint64_t round = kMarqueePauseTicks + 1 + static_cast<std::uint64_t>(std::max(m_text_width, 0));
+    if (key == kMarqueeTimerKey && ticks > 2 * round) ticks = round + (ticks - round) % round;
+    Control::OnTimerCatchUp(key, value, ticks);
 }
 
 bool TextLabel::MarqueePictureShown() const {

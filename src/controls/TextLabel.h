@@ -38,6 +38,9 @@ class TextLabel : public Control {
     void SetTextBytes(std::span<const std::uint8_t> bytes) override;
     void Draw(GpGraphics* graphics) override;
     void OnTimer(std::int32_t key, std::int32_t value) override;
+    // The marquee comes round to where it was after every pause and scroll of its caption: of many
+    // ticks missed, one round and the remainder are enough.
+    void OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t ticks) override;
     void OnDestroy() override;
 
     // --- Own operations -----------------------------------------------------------------------------

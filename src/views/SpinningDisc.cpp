@@ -184,6 +184,11 @@ void SpinningDisc::OnTimer(std::int32_t key, std::int32_t) {
     Refresh();
 }
 
+void SpinningDisc::OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t ticks) {
+    if (key == kTimerKey && ticks > 720) ticks = 360 + ticks % 360;
+    Control::OnTimerCatchUp(key, value, ticks);
+}
+
 void SpinningDisc::OnDestroy() {
     m_turning = false;
     ReleaseImages();

@@ -47,6 +47,9 @@ class SpinningDisc : public Control {
 
     void Draw(GpGraphics* graphics) override;
     void OnTimer(std::int32_t key, std::int32_t value) override;
+    // After its first tick the angle goes round in 360: of many ticks missed, one turn and the
+    // remainder are enough.
+    void OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t ticks) override;
     void OnDestroy() override;
 
     std::int32_t Angle() const { return m_angle; }

@@ -130,6 +130,33 @@ TEST_F(PlaybackTest, ATitleWiderThanTheTitleLabelScrolls) {
     EXPECT_EQ(SideLabels[3].m_marquee_active, 0);
 }
 
+// With the main window minimised the song goes on, the seek bar, the time and the taskbar progress
+// follow it, and the window restored by the tray icon's click shows what the full drawing path shows.
+TEST_F(PlaybackTest, MinimisedTheProgressGoesOnAndTheRestoredWindowShowsTheFullPicture) {
+    const std::string song = SineFile("wav", 4.0);
+    AddSong(SongListView, "一首标题远比标题栏宽得多的测试歌曲，好让跑马灯一直滚动下去", song);
+    PlayListItem(1, song, kSourceSongList);
+    AdvanceMs(500);
+    ShowWindow(MainWindowHandle, SW_MINIMIZE);
+    AdvanceMs(1500);
+    EXPECT_NEAR(MainSliders[1].Value(), 500, 60);
+    EXPECT_EQ(SideLabels[2].GetTextAnsi(), "00:02");
+    const auto taskbar = orvo::testing::TaskbarWindows();
+    if (const auto it = taskbar.find(MainWindowHandle); it != taskbar.end()) {
+        EXPECT_NEAR(static_cast<double>(it->second.done), 500, 60);
+    }
+
+    ShowWindow(MainWindowHandle, SW_SHOW);
+    SendMessageW(MainWindowHandle, WM_SYSCOMMAND, SC_RESTORE, 0);
+    orvo::testing::PumpMessages();
+    const orvo::testing::Pixels shown = orvo::testing::PresentedPixels(MainWindowHandle);
+    if (const char* dir = std::getenv("ORVO_LOOK_DIR")) {
+        (void)orvo::testing::WritePng(shown, std::string(dir) + "/restored-while-playing.png");
+    }
+    MainWindow.RepaintAll();
+    EXPECT_EQ(shown.DifferenceFrom(orvo::testing::PresentedPixels(MainWindowHandle)), "");
+}
+
 // A title of megabytes is shown cut to 512 units in the title label (which draws it), the window's
 // title, the taskbar tooltip and the tray menu; the tray tip holds what its field can.
 TEST_F(PlaybackTest, ATitleOfMegabytesIsShownCut) {

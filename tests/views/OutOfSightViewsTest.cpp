@@ -205,3 +205,38 @@ TEST_P(OutOfSightViewsTest, TheWaveformShownAgainIsTheOneOfTheFullPath) {
     away->window.RepaintAll();
     EXPECT_EQ(shown.DifferenceFrom(orvo::test::Presented(away->window)), "");
 }
+
+// Many ticks missed are caught up in a bounded number of steps where the state goes round, and reach
+// the state of every tick delivered one by one.
+TEST(OutOfSightCatchUp, TheDiscAndTheMarqueeReachTheStateOfEveryTick) {
+    orvo::test::StartViewsForTests();
+    SkinWindow window;
+    orvo::test::CreateHostWindow(window, kWidth, kHeight);
+    ShowWindow(window.Hwnd(), SW_MINIMIZE);  // the ticks' refreshes are left out
+    const WideText caption = orvo::text::WideTextFromUtf8("a title far wider than its little label");
+    const TextStyle style = MakeTextStyle(kTextAlignNear | kTextLineCentre, std::nullopt, 13);
+    for (const std::uint64_t ticks : {1u, 359u, 721u, 1000u, 5000u, 12345u}) {
+        SCOPED_TRACE(ticks);
+        SpinningDisc caught_disc, ticked_disc;
+        TextLabel caught_label, ticked_label;
+        for (SpinningDisc* disc : {&caught_disc, &ticked_disc}) {
+            ASSERT_TRUE(disc->Create(window.Handle(), RectRecord{0, 0, 156, 156}, {}, true));
+            disc->SetStopped(0);
+        }
+        for (TextLabel* label : {&caught_label, &ticked_label}) {
+            ASSERT_TRUE(label->Create(window.Handle(), RectRecord{170, 10, 110, 24}, caption, kLabelNoBackground, style,
+                                      kMarqueeMs));
+        }
+        caught_disc.OnTimerCatchUp(SpinningDisc::kTimerKey, 0, ticks);
+        caught_label.OnTimerCatchUp(kMarqueeTimerKey, 0, ticks);
+        for (std::uint64_t tick = 0; tick < ticks; ++tick) {
+            ticked_disc.OnTimer(SpinningDisc::kTimerKey, 0);
+            ticked_label.OnTimer(kMarqueeTimerKey, 0);
+        }
+        EXPECT_EQ(caught_disc.Angle(), ticked_disc.Angle());
+        EXPECT_EQ(caught_label.m_scroll_offset, ticked_label.m_scroll_offset);
+        EXPECT_EQ(caught_label.m_scrolling, ticked_label.m_scrolling);
+        EXPECT_EQ(caught_label.m_pause_ticks, ticked_label.m_pause_ticks);
+    }
+    window.Destroy();
+}
