@@ -1,11 +1,12 @@
 // Sound through SDL2 audio. Our mixer thread decodes ahead into each playing channel's ring; SDL's
 // audio callback only mixes what is in the rings (volume applied there, so it acts at once) and wakes
 // the mixer. A channel whose ring runs dry plays silence meanwhile and keeps its state.
-// Once nothing has needed the output (Engine::NeedsOutput) for Engine::rest_after_ms, both rest: the
-// mixer waits for Wake, and SDL's audio thread is held at the device lock (a paused SDL device still
-// wakes for every buffer of silence), so an idle player costs no wake-ups; Wake lets both go on at
-// once, the device with no reopening, so playback starts no later than before and with the same
-// samples. Until then the device goes on playing silence, as through a pause or between songs.
+// Once nothing has needed the output (Engine::NeedsOutput) for Engine::rest_after_ms (at once when
+// nothing has sounded since the device opened), both rest: the mixer waits for Wake, and SDL's audio
+// thread is held at the device lock (a paused SDL device still wakes for every buffer of silence), so
+// an idle player costs no wake-ups; Wake lets both go on at once, the device with no reopening, so
+// playback starts no later than before and with the same samples. Until then the device goes on
+// playing silence, as through a pause or between songs.
 // Threads: the mixer thread (fills, slides, syncs, resting the device) and SDL's audio thread (the
 // callback) take the library lock for each step; Wake comes under the library lock from any thread.
 // Start and Stop run under InitMutex, without the library lock (closing the device waits for a
@@ -130,7 +131,7 @@ class SdlOutput final : public Output {
         auto window_start = Clock::now();
         Clock::duration busy{};
         bool resting = false;
-        auto last_needed = Clock::now();
+        Clock::time_point last_needed{};  // nothing sounded yet: no silence to go on with
         std::unique_lock wait_lock(m_wait_mutex);
         while (!m_quit) {
             if (resting) {
