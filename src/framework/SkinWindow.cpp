@@ -87,6 +87,9 @@ bool SkinWindow::Create(const SkinWindowOptions& options) {
     SetWindowProp(hwnd, PropPrevWndProc, previous);
 
     m_window_dc = GetDC(hwnd);
+    // Nobody sees a hidden window's pixels: its buffers wait for its first show (some never come).
+    m_awaiting_first_show = !IsWindowVisible(hwnd);
+    m_present_owed = false;
 
     std::optional<RectRecord> rect = options.rect;
     if (style & kWindowCentred) {
@@ -117,9 +120,9 @@ bool SkinWindow::Create(const SkinWindowOptions& options) {
     m_background_colour = options.background_colour.value_or(0);
     if (m_background_image) GdipDisposeImage(m_background_image);
     m_background_image = nullptr;
-    m_background_bytes = options.background_image ? orvo::Bytes(options.background_image->begin(),
-                                                                  options.background_image->end())
-                                                  : orvo::Bytes();
+    m_background_bytes = options.background_image
+                             ? orvo::Bytes(options.background_image->begin(), options.background_image->end())
+                             : orvo::Bytes();
     m_background_flags = options.background_flags.value_or(0);
 
     RebuildBackBuffers();
@@ -156,6 +159,8 @@ BOOL SkinWindow::Destroy() {
     m_caption_buttons.clear();
 
     m_suppress_relayout = false;
+    m_awaiting_first_show = false;
+    m_present_owed = false;
     m_corner_radius = 0;
     m_tracking_mouse = false;
     m_background_flags = 0;
@@ -259,7 +264,8 @@ void SkinWindow::SetTitle(const WideText& text, std::optional<bool> native_only)
     }
     m_title_text = shown;
     SetWindowTextW(m_hwnd, units.c_str());
-    LayoutCaption();
+    // Measuring loads the title's font: a window never shown yet measures at its first show.
+    if (!m_awaiting_first_show) LayoutCaption();
 }
 
 std::string SkinWindow::Title() const {

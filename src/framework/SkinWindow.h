@@ -94,9 +94,12 @@ class SkinWindow : public ToolkitObject {
     // object keeps windowRect, resizable, showIcon and titleTextRect. Returns DestroyWindow's result;
     // FALSE at once for a window never created.
     virtual BOOL Destroy();
-    // Makes (or adopts) the window, subclasses it, appends it to EntryList and WindowList, builds the
-    // back buffers and starts the RepaintTimer's beat. The window is not shown. False, with nothing
-    // made, when the window cannot be created.
+    // Makes (or adopts) the window, subclasses it, appends it to EntryList and WindowList and starts
+    // the RepaintTimer's beat. The window is not shown. Its back buffers are built, and drawn, when
+    // it is first shown (at once for an adopted window already shown): until then it has none, every
+    // rebuild asked for waits for that one, a present asked for is made then, and the title is
+    // measured (titleRect) then. False, with
+    // nothing made, when the window cannot be created.
     virtual bool Create(const SkinWindowOptions& options = {});
     // A non-zero colour is stored (the picture is then not drawn) and the window refreshed; 0 changes
     // nothing.
@@ -288,6 +291,14 @@ class SkinWindow : public ToolkitObject {
     // buffer goes to the window's pixels, before the window's first present.
     void BringIntoSight();
     bool OutOfSight() const;
+    // The first show of a window made hidden: measures the title, builds the buffers it never had and makes the present
+    // asked for meanwhile, before the window's pixels are shown.
+    void BuildBuffersForFirstShow();
+
+    // Created and not yet shown: no back buffers (nor their properties) exist.
+    bool m_awaiting_first_show = false;
+    // A present came while m_awaiting_first_show; made at the first show.
+    bool m_present_owed = false;
 };
 
 // The window a negative handle names, else null.

@@ -77,7 +77,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
             ReadWindowRect();
             if (!m_suppress_relayout) {
                 LayoutCaptionButtons();
-                LayoutCaption();
+                if (!m_awaiting_first_show) LayoutCaption();
                 RebuildBackBuffers();
                 Redraw(false);
             }
@@ -135,6 +135,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         case WM_SHOWWINDOW:
             // Sent before the window is shown or hidden: a window shown again is caught up first, so
             // that the show animation and the first present start from the current picture.
+            if (wparam != 0) BuildBuffersForFirstShow();
             if (wparam == 0) {
                 PutOutOfSight();
             } else if (!IsIconic(hwnd)) {

@@ -8,6 +8,7 @@
 #include "framework/WindowProperties.h"
 
 void SkinWindow::RebuildBackBuffers() {
+    if (m_awaiting_first_show) return;
     // Assigning frees the old buffers first.
     m_compose_buffer = CreateBackBuffer(m_window_rect.width, m_window_rect.height);
     m_background_buffer = CreateBackBuffer(m_window_rect.width, m_window_rect.height);
@@ -17,8 +18,7 @@ void SkinWindow::RebuildBackBuffers() {
     SetWindowProp(m_hwnd, PropBackgroundGraphics, reinterpret_cast<LONG_PTR>(m_background_buffer.graphics));
     // The frame (DrawFrame) is the background under the caption buttons: drawn once, then copied.
     DrawWindowBackground(m_background_buffer.graphics, m_background_buffer.dc);
-    BitBlt(m_compose_buffer.dc, 0, 0, m_window_rect.width, m_window_rect.height, m_background_buffer.dc, 0, 0,
-           SRCCOPY);
+    BitBlt(m_compose_buffer.dc, 0, 0, m_window_rect.width, m_window_rect.height, m_background_buffer.dc, 0, 0, SRCCOPY);
     DrawCaptionButtons(m_compose_buffer.graphics);
     if (m_background_image && IsWindowVisible(m_hwnd)) {
         GdipDisposeImage(m_background_image);
@@ -58,7 +58,21 @@ void SkinWindow::BringIntoSight() {
     PresentRect(RectRecord{0, 0, m_window_rect.width, m_window_rect.height});
 }
 
+void SkinWindow::BuildBuffersForFirstShow() {
+    if (!m_awaiting_first_show) return;
+    m_awaiting_first_show = false;
+    LayoutCaption();
+    RebuildBackBuffers();
+    if (!m_present_owed) return;
+    m_present_owed = false;
+    PresentRect(RectRecord{0, 0, m_window_rect.width, m_window_rect.height});
+}
+
 void SkinWindow::PresentRect(const RectRecord& rect, std::optional<std::int32_t> /*unused*/) {
+    if (m_awaiting_first_show) {
+        m_present_owed = true;
+        return;
+    }
     if (m_animating || !m_hwnd || OutOfSight()) return;
     if (m_layered) {
         // A layered window's image is replaced whole; the rectangle does not matter.
@@ -102,7 +116,7 @@ void SkinWindow::RepaintTimerTick() {
     m_repaint_timer_running = false;
     if (GetWindowProp(m_hwnd, PropRepaintPending) != 1) return;
     SetWindowProp(m_hwnd, PropRepaintPending, 0);
-    if (m_layered) {
+    if (m_layered || m_awaiting_first_show) {
         PresentRect(RectRecord{});
         return;
     }

@@ -329,6 +329,59 @@ TEST_F(ControlPaintTest, AControlFirstPaintedWhenShownGivesThePixelsOfOneThatHad
     EXPECT_EQ(Presented(window).data, Presented(eager_window).data);
 }
 
+// A window made hidden has no buffers, and draws nothing, until it is first shown; then it holds and
+// shows exactly what a window that had its buffers all along holds and shows, layered or not, with
+// controls created, painted, hidden and refreshed while it was hidden.
+TEST_F(ControlPaintTest, AWindowFirstShownHoldsAndShowsThePixelsOfOneThatHadItsBuffersAllAlong) {
+    struct Scene {
+        RecorderControl panel{"panel", 0x80204060};
+        RecorderControl child{"child", 0xC0FF8000};
+        RecorderControl hidden{"hidden", 0xFFFF0000};
+        RecorderControl above{"above", 0x900000FF};
+    };
+    const auto build = [](SkinWindow& host, Scene& scene, bool layered) {
+        if (layered) host.Layered(true, true);
+        scene.panel.Create(host.Handle(), RectRecord{20, 20, 160, 120}, WideText{}, true);
+        scene.child.Create(scene.panel.GetHandle(), RectRecord{10, 10, 50, 40}, WideText{}, true);
+        scene.hidden.Create(host.Handle(), RectRecord{150, 60, 80, 80}, WideText{}, true, false);
+        scene.above.Create(host.Handle(), RectRecord{100, 100, 120, 60}, WideText{}, true);
+        for (RecorderControl* control : {&scene.panel, &scene.child, &scene.hidden, &scene.above}) control->Refresh();
+        scene.panel.m_colour = 0xA0406080;
+        scene.panel.Paint();
+        scene.child.m_colour = 0xFF00A0A0;
+        scene.child.Invalidate(false);
+        scene.above.SetBounds(90, 110, 130, 50);
+    };
+    for (const bool layered : {false, true}) {
+        SCOPED_TRACE(layered ? "layered" : "not layered");
+        SkinWindow lazy_window;
+        SkinWindow eager_window;
+        orvo::test::CreateHostWindow(lazy_window, 320, 200, false);
+        orvo::test::CreateHostWindow(eager_window);
+        Scene lazy;
+        Scene eager;
+        build(lazy_window, lazy, layered);
+        build(eager_window, eager, layered);
+        AdvanceAndPump(30);
+        EXPECT_EQ(lazy_window.m_compose_buffer.dc, nullptr) << "no buffers before the first show";
+        EXPECT_EQ(lazy_window.m_background_buffer.dc, nullptr);
+
+        lazy_window.Visible(true);
+        orvo::testing::PumpMessages();
+        EXPECT_EQ(Composed(lazy_window).data, Composed(eager_window).data) << "first shown";
+        EXPECT_EQ(Presented(lazy_window).data, Presented(eager_window).data) << "first shown";
+
+        for (Scene* scene : {&lazy, &eager}) {
+            scene->hidden.Visible(true);
+            scene->child.m_colour = 0x80FFFFFF;
+            scene->child.Refresh();
+        }
+        AdvanceAndPump(30);
+        EXPECT_EQ(Composed(lazy_window).data, Composed(eager_window).data) << "drawn after the show";
+        EXPECT_EQ(Presented(lazy_window).data, Presented(eager_window).data) << "drawn after the show";
+    }
+}
+
 namespace {
 
 // A control of one colour with a band of another, three rows high, where it is asked to be.
@@ -343,7 +396,9 @@ class BandControl : public RecorderControl {
     int m_band_top = 0;
 };
 
-std::vector<LONG> Corners(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+std::vector<LONG> Corners(const RECT& r) {
+    return {r.left, r.top, r.right, r.bottom};
+}
 
 }  // namespace
 
@@ -396,15 +451,18 @@ TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFu
              bottom.m_colour = 0xFF203040;
              bottom.Refresh();
          }},
-        {"the layer beside was refreshed over the band's area", [&] {
+        {"the layer beside was refreshed over the band's area",
+         [&] {
              beside.m_colour = 0x80FFFFFF;
              beside.Refresh();
          }},
-        {"the layer above was painted without being shown", [&] {
+        {"the layer above was painted without being shown",
+         [&] {
              top.m_colour = 0x60FF00FF;
              top.Paint(false, true);
          }},
-        {"the layer above became more transparent", [&] {
+        {"the layer above became more transparent",
+         [&] {
              top.Transparency(100, true);
              top.Refresh();
          }},

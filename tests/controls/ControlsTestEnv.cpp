@@ -28,7 +28,7 @@ void StartToolkitForTests() {
     (void)started;
 }
 
-void CreateHostWindow(SkinWindow& window, int width, int height) {
+void CreateHostWindow(SkinWindow& window, int width, int height, bool shown) {
     SkinWindowOptions options;
     options.rect = RectRecord{0, 0, width, height};
     options.style = 0;
@@ -36,6 +36,7 @@ void CreateHostWindow(SkinWindow& window, int width, int height) {
     options.veil_off = true;
     options.caption_drag = false;  // a press near the top goes to the controls, not a move loop
     window.Create(options);
+    if (!shown) return;
     window.Visible(true);
     orvo::testing::PumpMessages();
 }
@@ -77,7 +78,9 @@ orvo::testing::Pixels Composed(const SkinWindow& window) {
     return pixels;
 }
 
-orvo::testing::Pixels Presented(const SkinWindow& window) { return orvo::testing::PresentedPixels(window.Hwnd()); }
+orvo::testing::Pixels Presented(const SkinWindow& window) {
+    return orvo::testing::PresentedPixels(window.Hwnd());
+}
 
 std::uint32_t Straight(std::uint32_t premultiplied) {
     const std::uint32_t a = premultiplied >> 24;

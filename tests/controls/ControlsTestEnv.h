@@ -20,7 +20,7 @@ void StartToolkitForTests();
 
 // A shown window at (0, 0) of the size, without caption buttons, veil or caption dragging, in
 // kBackground.
-void CreateHostWindow(SkinWindow& window, int width = 320, int height = 200);
+void CreateHostWindow(SkinWindow& window, int width = 320, int height = 200, bool shown = true);
 
 // An uncompressed 24-bit BMP of one colour (0xRRGGBB), which the layer decodes.
 orvo::Bytes SolidBmp(int width, int height, std::uint32_t rgb);

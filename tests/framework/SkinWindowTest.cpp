@@ -83,6 +83,11 @@ TEST_F(SkinWindowTest, CreateWithoutRectangleOrCentring) {
     HWND hwnd = window.Hwnd();
     EXPECT_EQ(GetWindowProp(hwnd, PropWindowHandle), window.Handle());
     EXPECT_EQ(GetWindowPropAs<SkinWindow*>(hwnd, PropWindowObject), &window);
+    EXPECT_EQ(window.m_compose_buffer.dc, nullptr) << "no buffers before the first show";
+    EXPECT_EQ(window.m_background_buffer.dc, nullptr);
+    EXPECT_EQ(GetWindowProp(hwnd, PropComposeDc), 0);
+    window.Visible(true);
+    EXPECT_NE(window.m_compose_buffer.dc, nullptr);
     EXPECT_EQ(GetWindowPropAs<HDC>(hwnd, PropComposeDc), window.m_compose_buffer.dc);
     EXPECT_EQ(GetWindowPropAs<HDC>(hwnd, PropBackgroundDc), window.m_background_buffer.dc);
     EXPECT_EQ(GetWindowPropAs<GpGraphics*>(hwnd, PropComposeGraphics), window.m_compose_buffer.graphics);
@@ -162,6 +167,7 @@ TEST_F(SkinWindowTest, VeilDarkensTheBackground) {
     SkinWindowOptions options = Plain();
     options.veil_off = false;
     ASSERT_TRUE(window.Create(options));
+    window.Visible(true);
     orvo::gdi::DcPixels pixels;
     ASSERT_TRUE(orvo::gdi::GetDcPixels(window.m_compose_buffer.dc, &pixels));
     const Rgb p = Split(pixels.data[80 * (pixels.stride / 4) + 50]);
@@ -179,6 +185,7 @@ TEST_F(SkinWindowTest, BackgroundPictureColourAndTransparency) {
     const orvo::Bytes picture = orvo::test::SolidPng(20, 20, 0xFF00FF00);
     options.background_image = picture;
     ASSERT_TRUE(window.Create(options));
+    window.Visible(true);
     orvo::gdi::DcPixels pixels;
     ASSERT_TRUE(orvo::gdi::GetDcPixels(window.m_background_buffer.dc, &pixels));
     EXPECT_TRUE(SameColour(pixels.data[100 * (pixels.stride / 4) + 150], 0xFF00FF00)) << "stretched over the window";
@@ -229,10 +236,10 @@ TEST_F(SkinWindowTest, UpdateRectIsPresentedBeforeSendMessageReturns) {
 TEST_F(SkinWindowTest, RepaintTimerPresentsControlAreasOnlyWhenAsked) {
     SkinWindow window;
     ASSERT_TRUE(window.Create(Plain()));
-    ProbeControl control;
-    control.Place(window, RectRecord{20, 40, 30, 20});
     window.Visible(true);
     orvo::testing::PumpMessages();
+    ProbeControl control;
+    control.Place(window, RectRecord{20, 40, 30, 20});
 
     Compose(window, RectRecord{0, 30, 200, 50}, 0xFFFF00FF);
     control.m_repaint_pending = true;
@@ -341,6 +348,7 @@ TEST_F(SkinWindowTest, MoveAndResizeRebuildTheBuffers) {
     ASSERT_TRUE(window.Create(Plain()));
     ProbeControl control(0xFF00FFFF);
     control.Place(window, RectRecord{5, 30, 10, 10});
+    window.Visible(true);
 
     EXPECT_TRUE(window.Move(50, 60));
     EXPECT_EQ(window.m_window_rect, (RectRecord{50, 60, 200, 120}));
@@ -475,6 +483,8 @@ TEST_F(SkinWindowTest, TitleHooksAndSmallOperations) {
     options.title_text = WideTextFromUtf8("播放器");
     ASSERT_TRUE(window.Create(options));
     EXPECT_EQ(orvo::cp::AnsiToUtf8(window.Title()), "播放器");
+    EXPECT_EQ(window.m_title_rect.height, 0) << "measured when first shown";
+    window.Visible(true);
     EXPECT_GT(window.m_title_rect.height, 0);
     EXPECT_EQ(window.m_title_rect.width, 200 - 60);
 
@@ -535,6 +545,7 @@ TEST_F(SkinWindowTest, RepaintAllRepaintsEveryControlThenBlendsThem) {
     ProbeControl a, b;
     a.Place(window, RectRecord{0, 30, 10, 10});
     b.Place(window, RectRecord{20, 30, 10, 10});
+    window.Visible(true);
     CodeLog().clear();
     window.RepaintAll();
     const std::vector<std::pair<ObjectHandle, std::int32_t>> expected = {{a.OwnHandle(), kCodeRepaint},
@@ -562,6 +573,7 @@ TEST_F(SkinWindowTest, DefaultSkinWindowToLookAt) {
         options.icon = icon;
         options.title_text = WideTextFromUtf8("Orvo 音乐 — 皮肤窗口");
         ASSERT_TRUE(window.Create(options));
+        window.Visible(true);
         window.ShowIcon(true);
         orvo::testing::Pixels composed;
         ASSERT_TRUE(orvo::testing::ReadDcPixels(window.m_compose_buffer.dc, &composed));
@@ -615,10 +627,10 @@ TEST_F(SkinWindowTest, RebuiltBuffersHoldWhatTheFrameAndBackgroundDrawnAnewHold)
             window.DrawWindowBackground(background.graphics, background.dc);
             EXPECT_EQ(pixels_of(window.m_background_buffer.dc), pixels_of(background.dc)) << when;
         };
-        expect_drawn_anew("made hidden");
+        window.Visible(true);
+        expect_drawn_anew("first shown");
         const std::vector<std::uint32_t> first = pixels_of(window.m_background_buffer.dc);
 
-        window.Visible(true);
         window.Refresh();
         EXPECT_EQ(window.m_background_image, nullptr) << "a shown window gives the decoded picture back";
         EXPECT_EQ(pixels_of(window.m_background_buffer.dc), first) << "decoded again for the rebuild";
