@@ -528,6 +528,24 @@ void BringBack(const Scene& scene, Sight sight) {
     scene.screen.SaveScreenshot(std::string("player-window-bench-shown-again-after-") + SightName(sight));
 }
 
+// The companion's settle and the start-up load, then the user's clicks on "所有歌曲" and the list's
+// first row; false when the window's title does not show the song within 10 s.
+bool PlayFirstSong(Scene& scene, const ScreenWindow& window) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    scene.screen.Click(window.left + kAllSongsTabX, window.top + kAllSongsTabY);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    scene.screen.SaveScreenshot("player-window-bench-list");
+    scene.screen.DoubleClick(window.left + kFirstRowX, window.top + kFirstRowY);
+    return WaitUntil(
+        [&] {
+            for (const ScreenWindow& shown : scene.screen.Windows()) {
+                if (shown.id == window.id) return shown.title.find(kSongTitle) != std::string::npos;
+            }
+            return false;
+        },
+        Millis(10000), Millis(50));
+}
+
 // The player's share of one core while it plays with its window kept as `sight` says; false when the
 // song did not start.
 bool MeasurePlayer(Scene& scene, Sight sight, std::string* error) {
@@ -551,21 +569,7 @@ bool MeasurePlayer(Scene& scene, Sight sight, std::string* error) {
         EndPlayer(scene, player);
         return false;
     }
-    // The companion's settle and the start-up load, then the user's clicks.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    scene.screen.Click(window->left + kAllSongsTabX, window->top + kAllSongsTabY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    scene.screen.SaveScreenshot("player-window-bench-list");
-    scene.screen.DoubleClick(window->left + kFirstRowX, window->top + kFirstRowY);
-    const bool playing = WaitUntil(
-        [&] {
-            for (const ScreenWindow& shown : scene.screen.Windows()) {
-                if (shown.id == window->id) return shown.title.find(kSongTitle) != std::string::npos;
-            }
-            return false;
-        },
-        Millis(10000), Millis(50));
-    if (!playing) {
+    if (!PlayFirstSong(scene, *window)) {
         scene.screen.SaveScreenshot("player-window-bench-not-playing", scene.folder.root() / "not-playing.png");
         *error = "the song did not start from the list";
         EndPlayer(scene, player);
@@ -937,20 +941,7 @@ IdleFigures s_paused;
 // false when it did not play.
 bool PlayAndPause(Scene& scene) {
     const std::optional<ScreenWindow> window = MainWindowOnScreen(scene);
-    if (!window) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    scene.screen.Click(window->left + kAllSongsTabX, window->top + kAllSongsTabY);
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    scene.screen.DoubleClick(window->left + kFirstRowX, window->top + kFirstRowY);
-    const bool playing = WaitUntil(
-        [&] {
-            for (const ScreenWindow& shown : scene.screen.Windows()) {
-                if (shown.id == window->id) return shown.title.find(kSongTitle) != std::string::npos;
-            }
-            return false;
-        },
-        Millis(10000), Millis(50));
-    if (!playing) return false;
+    if (!window || !PlayFirstSong(scene, *window)) return false;
     std::this_thread::sleep_for(std::chrono::seconds(2));
     scene.screen.Click(window->left + kPlayButtonX, window->top + kPlayButtonY);
     return true;
