@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 
 #include "AudioTestSupport.h"
@@ -46,7 +45,9 @@ class Counted : public View {
 };
 
 // One window's views, made and started at the same moment as its twin's so that their timers beat
-// together.
+// together. The window is made first, before the audio library starts: the window link's listening
+// thread is then older than the libraries the audio library loads, which LeakSanitizer's tracer needs
+// to read that thread's TLS at exit.
 struct NowPlaying {
     SkinWindow window;
     Counted<SpinningDisc> disc;
@@ -54,8 +55,8 @@ struct NowPlaying {
     Counted<LevelMeter> meter;
     Counted<LyricsView> lyrics;
 
+    void CreateWindow() { orvo::test::CreateHostWindow(window, kWidth, kHeight); }
     void Create(bool with_lines) {
-        orvo::test::CreateHostWindow(window, kWidth, kHeight);
         ASSERT_TRUE(disc.Create(window.Handle(), RectRecord{0, 0, 156, 156}, {}, true));
         ASSERT_TRUE(marquee.Create(window.Handle(), RectRecord{170, 10, 110, 24},
                                    orvo::text::WideTextFromUtf8("a title far wider than its little label"),
@@ -101,13 +102,14 @@ class OutOfSightViewsTest : public ::testing::TestWithParam<Sight> {
   protected:
     void SetUp() override {
         orvo::test::StartViewsForTests();
+        seen.CreateWindow();
+        away.CreateWindow();
         orvo::test::ProvideAudioLibrary();
         ASSERT_TRUE(MainAudioEngine.Init(0));
     }
     void TearDown() override {
-        for (const auto& views : {seen.get(), away.get()}) {
-            if (views) views->Destroy();
-        }
+        seen.Destroy();
+        away.Destroy();
         if (ChannelHandle) MainAudioEngine.FreeChannel(ChannelHandle);
         ChannelHandle = 0;
         MainAudioEngine.Free();
@@ -120,13 +122,13 @@ class OutOfSightViewsTest : public ::testing::TestWithParam<Sight> {
         ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
     }
     void PutAway() {
-        ShowWindow(away->window.Hwnd(), GetParam().command);
+        ShowWindow(away.window.Hwnd(), GetParam().command);
         orvo::testing::PumpMessages();
     }
     // As the main window's tray-icon click does.
     void BringBack() {
-        ShowWindow(away->window.Hwnd(), SW_SHOW);
-        SendMessageW(away->window.Hwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
+        ShowWindow(away.window.Hwnd(), SW_SHOW);
+        SendMessageW(away.window.Hwnd(), WM_SYSCOMMAND, SC_RESTORE, 0);
         orvo::testing::PumpMessages();
     }
     // The clock in steps of the shortest period (the lyrics' 10 ms), so that no tick is folded into
@@ -135,8 +137,8 @@ class OutOfSightViewsTest : public ::testing::TestWithParam<Sight> {
         for (int step = 0; step < ms; step += 10) AdvanceAndPump(10);
     }
 
-    std::unique_ptr<NowPlaying> seen;
-    std::unique_ptr<NowPlaying> away = std::make_unique<NowPlaying>();
+    NowPlaying seen;
+    NowPlaying away;
 };
 
 }  // namespace
@@ -146,39 +148,38 @@ INSTANTIATE_TEST_SUITE_P(Sights, OutOfSightViewsTest, ::testing::ValuesIn(kSight
 
 TEST_P(OutOfSightViewsTest, TheFirstPictureAfterTheShowingIsTheTwinsAndTheFullPaths) {
     Play(440);
-    seen = std::make_unique<NowPlaying>();
-    seen->Create(true);
-    away->Create(true);
+    seen.Create(true);
+    away.Create(true);
     Advance(300);
     PutAway();
     Advance(30);  // every timer's tick that finds the window out of sight
-    const int draws = away->Draws();
-    const std::uint64_t presents = PresentCount(away->window.Hwnd());
+    const int draws = away.Draws();
+    const std::uint64_t presents = PresentCount(away.window.Hwnd());
     Advance(1470);
-    EXPECT_EQ(away->Draws(), draws) << "nothing drawn while out of sight";
-    EXPECT_EQ(PresentCount(away->window.Hwnd()), presents) << "nothing presented while out of sight";
+    EXPECT_EQ(away.Draws(), draws) << "nothing drawn while out of sight";
+    EXPECT_EQ(PresentCount(away.window.Hwnd()), presents) << "nothing presented while out of sight";
 
     BringBack();
-    EXPECT_EQ(away->disc.Angle(), seen->disc.Angle());
-    EXPECT_EQ(away->marquee.m_scroll_offset, seen->marquee.m_scroll_offset);
-    EXPECT_EQ(away->marquee.m_scrolling, seen->marquee.m_scrolling);
-    EXPECT_EQ(away->marquee.m_pause_ticks, seen->marquee.m_pause_ticks);
-    EXPECT_EQ(away->lyrics.CurrentIndex(), seen->lyrics.CurrentIndex());
-    EXPECT_EQ(away->lyrics.Scroll(), seen->lyrics.Scroll());
-    EXPECT_EQ(away->meter.Lit(), seen->meter.Lit());
-    EXPECT_GT(seen->disc.Angle(), 30) << "the disc turned meanwhile";
-    EXPECT_GT(seen->marquee.m_scroll_offset, 20) << "the title scrolled meanwhile";
-    EXPECT_GT(seen->lyrics.CurrentIndex(), 3) << "the song moved on some lines";
+    EXPECT_EQ(away.disc.Angle(), seen.disc.Angle());
+    EXPECT_EQ(away.marquee.m_scroll_offset, seen.marquee.m_scroll_offset);
+    EXPECT_EQ(away.marquee.m_scrolling, seen.marquee.m_scrolling);
+    EXPECT_EQ(away.marquee.m_pause_ticks, seen.marquee.m_pause_ticks);
+    EXPECT_EQ(away.lyrics.CurrentIndex(), seen.lyrics.CurrentIndex());
+    EXPECT_EQ(away.lyrics.Scroll(), seen.lyrics.Scroll());
+    EXPECT_EQ(away.meter.Lit(), seen.meter.Lit());
+    EXPECT_GT(seen.disc.Angle(), 30) << "the disc turned meanwhile";
+    EXPECT_GT(seen.marquee.m_scroll_offset, 20) << "the title scrolled meanwhile";
+    EXPECT_GT(seen.lyrics.CurrentIndex(), 3) << "the song moved on some lines";
 
-    const Pixels shown = orvo::test::Presented(away->window);
+    const Pixels shown = orvo::test::Presented(away.window);
     orvo::test::Look(shown, std::string("now-playing-shown-again-") + GetParam().name);
-    EXPECT_EQ(shown.DifferenceFrom(orvo::test::Presented(seen->window)), "") << "against the twin visible all along";
-    away->window.RepaintAll();
-    EXPECT_EQ(shown.DifferenceFrom(orvo::test::Presented(away->window)), "") << "against the full drawing path";
+    EXPECT_EQ(shown.DifferenceFrom(orvo::test::Presented(seen.window)), "") << "against the twin visible all along";
+    away.window.RepaintAll();
+    EXPECT_EQ(shown.DifferenceFrom(orvo::test::Presented(away.window)), "") << "against the full drawing path";
 
     // And both go on in step.
     Advance(150);
-    EXPECT_EQ(orvo::test::Presented(away->window).DifferenceFrom(orvo::test::Presented(seen->window)), "");
+    EXPECT_EQ(orvo::test::Presented(away.window).DifferenceFrom(orvo::test::Presented(seen.window)), "");
 }
 
 // Without lyrics the view draws the samples playing now: after the showing, what the full drawing
@@ -187,23 +188,23 @@ TEST_P(OutOfSightViewsTest, TheFirstPictureAfterTheShowingIsTheTwinsAndTheFullPa
 // at some moments).
 TEST_P(OutOfSightViewsTest, TheWaveformShownAgainIsTheOneOfTheFullPath) {
     Play(100);
-    away->Create(false);
+    away.Create(false);
     Advance(300);
-    ASSERT_GT(WaveformPixels(orvo::test::Presented(away->window)), 50);
+    ASSERT_GT(WaveformPixels(orvo::test::Presented(away.window)), 50);
     PutAway();
     Advance(30);
-    const int draws = away->lyrics.draws;
-    const std::uint64_t presents = PresentCount(away->window.Hwnd());
+    const int draws = away.lyrics.draws;
+    const std::uint64_t presents = PresentCount(away.window.Hwnd());
     Advance(900);
-    EXPECT_EQ(away->lyrics.draws, draws);
-    EXPECT_EQ(PresentCount(away->window.Hwnd()), presents);
+    EXPECT_EQ(away.lyrics.draws, draws);
+    EXPECT_EQ(PresentCount(away.window.Hwnd()), presents);
     BringBack();
-    EXPECT_EQ(away->lyrics.draws, draws + 1);
-    const Pixels shown = orvo::test::Presented(away->window);
+    EXPECT_EQ(away.lyrics.draws, draws + 1);
+    const Pixels shown = orvo::test::Presented(away.window);
     orvo::test::Look(shown, std::string("waveform-shown-again-") + GetParam().name);
     EXPECT_GT(WaveformPixels(shown), 50);
-    away->window.RepaintAll();
-    EXPECT_EQ(shown.DifferenceFrom(orvo::test::Presented(away->window)), "");
+    away.window.RepaintAll();
+    EXPECT_EQ(shown.DifferenceFrom(orvo::test::Presented(away.window)), "");
 }
 
 // Many ticks missed are caught up in a bounded number of steps where the state goes round, and reach
