@@ -9,11 +9,12 @@
 
 #include "framework/FontSet.h"
 #include "library/SongRecords.h"  // GroupSongRef
+#include "views/PathCounts.h"
 
 // A song of a group-list row: its ID and rating, and its path as the list keeps it, once for every row
 // that holds it (MusicListView's count of paths: valid while the row is in that list).
 struct GroupRowSong {
-    const std::string* path = nullptr;
+    const PathCounts::Entry* path = nullptr;
     std::int32_t id = 0;
     std::int32_t rating = 0;  // 5 liked, 0 not
 };

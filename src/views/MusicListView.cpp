@@ -126,18 +126,14 @@ void MusicListView::AddItem(std::string_view title, std::string_view bm, std::st
 void MusicListView::AddSongRef(std::int32_t row, std::string_view path, std::int32_t id, std::int32_t rating) {
     MusicListItem* item = Row(row);
     if (!item) return;
-    // The count's key is the one copy of the path; a node of the map keeps its address until erased.
-    const auto counted = m_song_path_counts.try_emplace(std::string(path), 0).first;
-    ++counted->second;
-    item->song_refs.push_back(GroupRowSong{&counted->first, id, rating});
+    item->song_refs.push_back(GroupRowSong{m_song_path_counts.Add(path), id, rating});
     ++m_total_refs;
     if (rating == 5) ++m_liked_refs;
 }
 
 void MusicListView::ForgetSongRefs(const MusicListItem& item) {
     for (const GroupRowSong& ref : item.song_refs) {
-        const auto found = m_song_path_counts.find(*ref.path);
-        if (found != m_song_path_counts.end() && --found->second <= 0) m_song_path_counts.erase(found);
+        m_song_path_counts.Release(ref.path);
         --m_total_refs;
         if (ref.rating == 5) --m_liked_refs;
     }
@@ -169,7 +165,7 @@ bool MusicListView::HasTitle(std::string_view text) const {
 }
 
 bool MusicListView::HasSongPath(std::string_view path) const {
-    return m_song_path_counts.find(std::string(path)) != m_song_path_counts.end();
+    return m_song_path_counts.Contains(path);
 }
 
 std::int32_t MusicListView::GetHoverRow() const {
@@ -225,7 +221,7 @@ void MusicListView::RemoveRow(std::int32_t row) {
 
 void MusicListView::RemoveAllRows() {
     m_rows.clear();
-    m_song_path_counts.clear();
+    m_song_path_counts.Clear();
     m_total_refs = 0;
     m_liked_refs = 0;
     m_laid_out = 0;

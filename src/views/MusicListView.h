@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "controls/Control.h"
@@ -176,8 +175,8 @@ class MusicListView : public Control {
     bool UpdateField(std::string_view table, std::string_view column, const std::string& value, std::int32_t id);
     void PaintSongRow(GpGraphics* graphics, std::size_t index, bool queue);
 
-    // path -> references holding it; the song references of the rows point at these keys
-    std::unordered_map<std::string, std::int32_t> m_song_path_counts;
+    // the paths of the rows' song references, which point at their entries here
+    PathCounts m_song_path_counts;
     std::int32_t m_total_refs = 0;
     std::int32_t m_liked_refs = 0;
     std::size_t m_laid_out = 0;        // rows laid out by the last Layout (the first ones)
