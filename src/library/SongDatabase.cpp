@@ -17,6 +17,8 @@ constexpr char kSongDatabaseKeyVariable[] = "ORVO_DB_KEY";
 constexpr char kSettingSection[] = "Setting";
 constexpr char kSettingKey[] = "DbKey";
 constexpr DWORD kSettingBufferBytes = 10240;
+// KiB (a negative size counts KiB rather than pages).
+constexpr char kPageCacheSize[] = "pragma cache_size = -256";
 
 }  // namespace
 
@@ -45,6 +47,13 @@ bool OpenSongDatabase() {
         OrvoLog("db", "cannot open %s with %s: %s", orvo::path::ToNativePath(path).c_str(), orvo::path::ToNativePath(SqliteLibraryPath()).c_str(),
                 SongDatabase.Handle() ? SongDatabase.ErrorMessage().c_str() : "no connection");
         return false;
+    }
+    // Most of what the connection reads it reads once, a group table from start to end (the load at
+    // start, a group's songs when asked), which a large page cache does not speed up; SQLite's
+    // default of 2 MB, once a large library has filled it, stays held for the whole run. A size for
+    // this connection, not stored in the file.
+    if (std::string error; !SongDatabase.Exec(kPageCacheSize, &error)) {
+        OrvoLog("db", "the page cache size is not set: %s", error.c_str());
     }
     // A wrong key does not fail the open; one read tells, so the log can say so (never the key).
     if (LogEnabled()) {
