@@ -9,6 +9,7 @@
 #include "framework/Bytes.h"
 #include "framework/Colour.h"
 #include "framework/SkinWindow.h"
+#include "platform/testing/PixelColours.h"
 #include "platform/testing/Pixels.h"
 
 namespace orvo::test {
@@ -29,11 +30,12 @@ orvo::Bytes SolidBmp(int width, int height, std::uint32_t rgb);
 orvo::testing::Pixels Composed(const SkinWindow& window);
 orvo::testing::Pixels Presented(const SkinWindow& window);
 
-// Straight colour of a premultiplied pixel as 0xAARRGGBB; channel distance for "about equal".
-std::uint32_t Straight(std::uint32_t premultiplied);
-bool Near(std::uint32_t pixel, ARGB expected, int tolerance = 2);
-// The colour of `top` (with its alpha) laid over an opaque `bottom`, as 0xFFRRGGBB.
-ARGB Over(ARGB top, ARGB bottom);
+using orvo::testing::Over;
+using orvo::testing::Straight;
+// "About equal" with the channel distance the control tests allow unless they say otherwise.
+inline bool Near(std::uint32_t pixel, ARGB expected, int tolerance = 2) {
+    return orvo::testing::Near(pixel, expected, tolerance);
+}
 
 // Writes the pixels for a developer to look at when ORVO_LOOK_DIR is set.
 void Look(const orvo::testing::Pixels& pixels, const std::string& name);

@@ -9,6 +9,7 @@
 
 #include "framework/Colour.h"
 #include "framework/SkinWindow.h"
+#include "platform/testing/PixelColours.h"
 #include "platform/testing/Pixels.h"
 
 namespace orvo::test {
@@ -37,10 +38,12 @@ std::vector<Balloon> TakeBalloons();
 // A shown window at (0, 0) of the size without caption buttons, veil or caption dragging.
 void CreateHostWindow(SkinWindow& window, int width, int height);
 orvo::testing::Pixels Presented(const SkinWindow& window);
-// Straight colour of a premultiplied pixel; channel distance for "about equal"; `top` over `bottom`.
-std::uint32_t Straight(std::uint32_t premultiplied);
-bool Near(std::uint32_t pixel, ARGB expected, int tolerance = 3);
-ARGB Over(ARGB top, ARGB bottom);
+using orvo::testing::Over;
+using orvo::testing::Straight;
+// "About equal" with the channel distance the view tests allow unless they say otherwise.
+inline bool Near(std::uint32_t pixel, ARGB expected, int tolerance = 3) {
+    return orvo::testing::Near(pixel, expected, tolerance);
+}
 // Writes the pixels for a developer to look at when ORVO_LOOK_DIR is set.
 void Look(const orvo::testing::Pixels& pixels, const std::string& name);
 
