@@ -118,7 +118,7 @@ void CopyListItems(std::int32_t kind, std::int32_t album) {
             if (MainAlbumGrid.SelectedSongCount() > 0) {
                 AddAlbumSongs(MainPlayQueue, MainAlbumGrid.Select());
                 MainPlayQueue.Update();
-                MainLabels[2].SetTextAnsi(std::to_string(MainPlayQueue.Count()));
+                QueueCountLabel().SetTextAnsi(std::to_string(MainPlayQueue.Count()));
             }
             break;
         default: break;

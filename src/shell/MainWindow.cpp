@@ -225,6 +225,26 @@ ControlEventCallback HandlerOf(MainHandler handler) {
 
 std::span<const MainControlRow> MainControlTable() { return kMainControls; }
 
+ShapeControl& ContentPanel() { return MainShapes[1]; }
+ShapeControl& AlbumPage() { return MainShapes[5]; }
+ShapeControl& SongPage() { return MainShapes[6]; }
+ShapeControl& VisualPanel() { return MainShapes[7]; }
+ImageButton& QueueButton() { return MainImageButtons[1]; }
+ImageButton& PreviousButton() { return MainImageButtons[5]; }
+ImageButton& PlayButton() { return MainImageButtons[6]; }
+ImageButton& NextButton() { return MainImageButtons[7]; }
+TextLabel& AlbumCountLabel() { return MainLabels[1]; }
+TextLabel& QueueCountLabel() { return MainLabels[2]; }
+TextLabel& LengthLabel() { return SideLabels[1]; }
+TextLabel& PositionLabel() { return SideLabels[2]; }
+TextLabel& TitleLabel() { return SideLabels[3]; }
+TextEdit& SearchEdit() { return MainEdits[1]; }
+TextEdit& GroupNameEdit() { return MainEdits[2]; }
+Button& ConfirmButton() { return MainButtons[1]; }
+ImageButton& AddGroupButton() { return SideImageButtons[1]; }
+Slider& SeekBar() { return MainSliders[1]; }
+Button& TabButton(MainTab tab) { return TabButtons[static_cast<std::size_t>(tab)]; }
+
 Control* MainControlObject(MainControl control) {
     switch (control) {
         case C::Window: return nullptr;

@@ -28,16 +28,43 @@
 #include "views/SpectrumView.h"
 #include "views/VolumeControl.h"
 
-extern std::array<ShapeControl, 11> MainShapes;      // 1-7: background panels
-extern std::array<BarShape, 6> MainBars;             // 1: the transport bar
-extern std::array<ImageButton, 11> MainImageButtons; // 1 queue, 5 previous, 6 play/pause, 7 next
-extern std::array<TextLabel, 11> MainLabels;         // 1 album count, 2 queue count
-extern std::array<TextLabel, 11> SideLabels;         // 1 length, 2 position, 3 title, 4-6 headings
-extern std::array<ImageButton, 11> SideImageButtons; // 1 add group
-extern std::array<TextEdit, 3> MainEdits;            // 1 search, 2 group name
-extern std::array<Button, 11> MainButtons;           // 1 "确认"
-extern std::array<Button, 11> TabButtons;            // 1-6 navigation tabs
-extern std::array<Slider, 6> MainSliders;            // 1 the seek bar
+// The slots the layout creates are reached by the names below; every element of the button arrays,
+// created or not, gets the main window's event procedure.
+extern std::array<ShapeControl, 11> MainShapes;
+extern std::array<BarShape, 6> MainBars;
+extern std::array<ImageButton, 11> MainImageButtons;
+extern std::array<TextLabel, 11> MainLabels;
+extern std::array<TextLabel, 11> SideLabels;
+extern std::array<ImageButton, 11> SideImageButtons;
+extern std::array<TextEdit, 3> MainEdits;
+extern std::array<Button, 11> MainButtons;
+extern std::array<Button, 11> TabButtons;
+extern std::array<Slider, 6> MainSliders;
+
+// The navigation tabs, top to bottom (None: no tab).
+enum class MainTab : std::int32_t { None, Albums, Liked, AllSongs, Exclusive, CloudShare, Daily };
+inline constexpr std::int32_t kMainTabCount = 6;
+
+// The main window's controls in use, by name.
+ShapeControl& ContentPanel();  // under the three pages; hidden while the visualisation shows
+ShapeControl& AlbumPage();     // the album grid and its count
+ShapeControl& SongPage();      // the album header and the song list
+ShapeControl& VisualPanel();   // where the visualisation plug-in draws
+ImageButton& QueueButton();
+ImageButton& PreviousButton();
+ImageButton& PlayButton();  // play and pause, its images following the state
+ImageButton& NextButton();
+TextLabel& AlbumCountLabel();
+TextLabel& QueueCountLabel();
+TextLabel& LengthLabel();    // "mm:ss/"
+TextLabel& PositionLabel();  // "mm:ss"
+TextLabel& TitleLabel();     // the playing song's title, scrolling
+TextEdit& SearchEdit();
+TextEdit& GroupNameEdit();
+Button& ConfirmButton();  // "确认" beside the group-name input
+ImageButton& AddGroupButton();
+Slider& SeekBar();        // 0-1000
+Button& TabButton(MainTab tab);
 
 // The controls of the main window, in creation order.
 enum class MainControl : std::int32_t {

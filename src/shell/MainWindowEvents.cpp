@@ -56,7 +56,7 @@ void ToggleResume() {
 }
 
 void OnConfirmGroupName() {
-    const std::string name = MainEdits[2].GetTextAnsi();
+    const std::string name = GroupNameEdit().GetTextAnsi();
     if (name.empty()) return;
     if (GroupEditMode == 1) {
         ManageGroups(1, 0, name);
@@ -66,19 +66,19 @@ void OnConfirmGroupName() {
         ManageGroups(2, GroupListView.GetCurrent(), name);
         PlaceGroupList(false);
     }
-    MainEdits[2].Visible(false);
-    MainButtons[1].Visible(false);
-    MainEdits[2].SetText(WideText());
-    MainEdits[2].Refresh();
+    GroupNameEdit().Visible(false);
+    ConfirmButton().Visible(false);
+    GroupNameEdit().SetText(WideText());
+    GroupNameEdit().Refresh();
     GroupEditMode = 0;
 }
 
 void OnAddGroupButton() {
-    const bool shown = MainEdits[2].Visible();
+    const bool shown = GroupNameEdit().Visible();
     // The click that shows the input adds a group; the click that withdraws it leaves no stale mode.
     GroupEditMode = shown ? 0 : 1;
-    MainEdits[2].Visible(!shown);
-    MainButtons[1].Visible(!shown);
+    GroupNameEdit().Visible(!shown);
+    ConfirmButton().Visible(!shown);
     PlaceGroupList(!shown);
     GroupListView.Refresh();
 }
@@ -86,12 +86,12 @@ void OnAddGroupButton() {
 }  // namespace
 
 void ToggleGroupRename(const std::string& title) {
-    const bool shown = MainEdits[2].Visible();
+    const bool shown = GroupNameEdit().Visible();
     // Mode 0 makes the confirm button rename the current group instead of adding one.
     GroupEditMode = 0;
-    if (!shown) MainEdits[2].SetText(NewWideText(title));
-    MainEdits[2].Visible(!shown);
-    MainButtons[1].Visible(!shown);
+    if (!shown) GroupNameEdit().SetText(NewWideText(title));
+    GroupNameEdit().Visible(!shown);
+    ConfirmButton().Visible(!shown);
     PlaceGroupList(!shown);
     GroupListView.Refresh();
 }
@@ -99,13 +99,13 @@ void ToggleGroupRename(const std::string& title) {
 namespace {
 
 void OnGroupChosen() {
-    SwitchTab(0);
+    SwitchTab(MainTab::None);
     const std::int32_t row = GroupListView.GetCurrent();
     if (row == 0) return;
     MainAlbumGrid.Clear();
     LoadGroupTable(row, GroupListView.GetTable(row), true);
     MainAlbumGrid.Update();
-    MainLabels[1].SetTextAnsi(Ansi("专辑(") + std::to_string(MainAlbumGrid.AlbumCount()) + Ansi("张\\") +
+    AlbumCountLabel().SetTextAnsi(Ansi("专辑(") + std::to_string(MainAlbumGrid.AlbumCount()) + Ansi("张\\") +
                               std::to_string(MainAlbumGrid.SongCount()) + Ansi("首) ") + GroupListView.GetTitle(row));
     ShowPanel(1);
 }
@@ -119,16 +119,16 @@ void OnAlbumChosen() {
 }
 
 void OnVisualBadge() {
-    if (MainShapes[1].Visible()) {
-        MainShapes[1].Visible(false);
-        MainShapes[7].Visible(true);
+    if (ContentPanel().Visible()) {
+        ContentPanel().Visible(false);
+        VisualPanel().Visible(true);
         MainBadgeStrip.SetVisualLit(1);
         SetBackground(kOpaqueBlack);
         StartVisualPlugin(SettingToInt(ReadSetting("Setting", "speSet")));
         SetTimer(MainWindowHandle, kVisualTimerId, kVisualTimerMs, OnVisualTimer);
     } else {
-        MainShapes[1].Visible(true);
-        MainShapes[7].Visible(false);
+        ContentPanel().Visible(true);
+        VisualPanel().Visible(false);
         MainBadgeStrip.SetVisualLit(0);
         SetBackground(0);
         KillTimer(MainWindowHandle, kVisualTimerId);
@@ -174,6 +174,13 @@ void OnHeaderLink(std::int32_t value) {
     }
 }
 
+// The tab of the three that only switch, or None.
+MainTab OtherTab(ObjectHandle sender) {
+    for (const MainTab tab : {MainTab::Exclusive, MainTab::CloudShare, MainTab::Daily})
+        if (Is(sender, TabButton(tab))) return tab;
+    return MainTab::None;
+}
+
 void PlaySongListRow(std::int32_t row) {
     if (row != 0) PlayListItem(row, SongListView.GetText(row, "path"), kSourceSongList);
 }
@@ -184,47 +191,47 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                                 std::int32_t, std::int32_t, std::int32_t) {
     switch (event) {
         case kEventClick:
-            if (Is(sender, TabButtons[1])) {
-                SwitchTab(1);
+            if (Is(sender, TabButton(MainTab::Albums))) {
+                SwitchTab(MainTab::Albums);
                 // While the start-up load still hands groups over, the grid it fills is shown as it is.
                 if (!IsStartupLoadRunning()) {
                     MainAlbumGrid.Clear();
                     LoadAllGroups(1);
                 }
                 ShowPanel(1);
-            } else if (Is(sender, TabButtons[2]) || Is(sender, TabButtons[3])) {
-                const bool liked = Is(sender, TabButtons[2]);
+            } else if (Is(sender, TabButton(MainTab::Liked)) || Is(sender, TabButton(MainTab::AllSongs))) {
+                const bool liked = Is(sender, TabButton(MainTab::Liked));
                 CopyListItems(liked ? 1 : 2, MainAlbumGrid.Select());
-                SwitchTab(liked ? 2 : 3);
+                SwitchTab(liked ? MainTab::Liked : MainTab::AllSongs);
                 ShowPanel(0, {}, {}, {}, std::to_string(SongListView.Count()), liked ? kHeaderLiked : kHeaderAll);
-            } else if (Is(sender, TabButtons[4]) || Is(sender, TabButtons[5]) || Is(sender, TabButtons[6])) {
-                SwitchTab(Is(sender, TabButtons[4]) ? 4 : Is(sender, TabButtons[5]) ? 5 : 6);
-            } else if (Is(sender, MainButtons[1])) {
+            } else if (const MainTab tab = OtherTab(sender); tab != MainTab::None) {
+                SwitchTab(tab);
+            } else if (Is(sender, ConfirmButton())) {
                 OnConfirmGroupName();
-            } else if (Is(sender, SideImageButtons[1])) {
+            } else if (Is(sender, AddGroupButton())) {
                 OnAddGroupButton();
             }
             break;
         case kEventLeftUp:
-            if (Is(sender, MainSliders[1]) && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) {
+            if (Is(sender, SeekBar()) && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) {
                 const double length = static_cast<double>(MainAudioEngine.GetLength(ChannelHandle));
                 MainAudioEngine.SetPosition(ChannelHandle,
-                                            static_cast<QWORD>(length / 1000.0 * MainSliders[1].Value()));
+                                            static_cast<QWORD>(length / 1000.0 * SeekBar().Value()));
             }
             break;
         case kEventRightClick:
             if (Is(sender, GroupListView) && GroupListView.GetCurrent() != 0 && GroupListView.Count() > 0 &&
-                MainMenus[2].Hwnd()) {
-                MainMenus[2].PopupAt(GroupListView.GetCurrent());
+                MainMenus[kGroupMenu].Hwnd()) {
+                MainMenus[kGroupMenu].PopupAt(GroupListView.GetCurrent());
             }
             break;
         case kEventMouseEnter:
-            if (Is(sender, MainSliders[1]) && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING)
+            if (Is(sender, SeekBar()) && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING)
                 KillTimer(MainWindowHandle, kProgressTimerId);
             break;
         case kEventMouseLeave:
             // Whenever the window shows a song playing, so that a song that ended under the pointer moves on.
-            if (Is(sender, MainSliders[1]) && IsPlayingShown())
+            if (Is(sender, SeekBar()) && IsPlayingShown())
                 SetTimer(MainWindowHandle, kProgressTimerId, kProgressTimerAfterSeekBarMs, OnProgressTimer);
             break;
         case kEventValueChanged:
@@ -272,17 +279,17 @@ std::int32_t OnPlayerButtons(HWND, ObjectHandle sender, std::int32_t event, std:
                              std::int32_t, std::int32_t) {
     if (event == kEventClick) {
         const bool from_queue = CurrentIndex != 0 && PlayerState[1] == kSourcePlayQueue;
-        if (Is(sender, MainImageButtons[1])) MainPlayQueue.ShowAt(MainWindow.Left(), MainWindow.Top());
-        else if (Is(sender, MainImageButtons[5]) && from_queue) PlayPrevious(1);
-        else if (Is(sender, MainImageButtons[6]) && CurrentIndex != 0) ToggleResume();
-        else if (Is(sender, MainImageButtons[7]) && from_queue) PlayNext(1);
+        if (Is(sender, QueueButton())) MainPlayQueue.ShowAt(MainWindow.Left(), MainWindow.Top());
+        else if (Is(sender, PreviousButton()) && from_queue) PlayPrevious(1);
+        else if (Is(sender, PlayButton()) && CurrentIndex != 0) ToggleResume();
+        else if (Is(sender, NextButton()) && from_queue) PlayNext(1);
     } else if (event == kEventRightClick && Is(sender, MainLyricsView)) {
-        if (!MainMenus[4].Hwnd()) return 0;
+        if (!MainMenus[kLyricsMenu].Hwnd()) return 0;
         const orvo::Bytes yes = GetSkinFile("\\menu\\Yes.png");
         const bool minimal = SettingToInt(ReadSetting("Setting", "AlbumMin")) == 1;
-        MainMenus[4].SetItemIcon(2, minimal ? orvo::Bytes() : yes);
-        MainMenus[4].SetItemIcon(3, minimal ? yes : orvo::Bytes());
-        MainMenus[4].PopupAt();
+        MainMenus[kLyricsMenu].SetItemIcon(2, minimal ? orvo::Bytes() : yes);
+        MainMenus[kLyricsMenu].SetItemIcon(3, minimal ? yes : orvo::Bytes());
+        MainMenus[kLyricsMenu].PopupAt();
     }
     return 0;
 }
@@ -303,7 +310,7 @@ std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, s
     } else if (event == kEventClick && is_button(2)) {
         MainPlayQueue.Clear();
         // The transport bar's count follows the emptied queue instead of keeping the old number.
-        MainLabels[2].SetTextAnsi(std::to_string(MainPlayQueue.Count()));
+        QueueCountLabel().SetTextAnsi(std::to_string(MainPlayQueue.Count()));
     } else if (event == kEventRowDoubleClick && sender == MainPlayQueue.ListHandle()) {
         const std::int32_t row = MainPlayQueue.GetCurrent();
         if (row != 0) PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);
@@ -311,10 +318,10 @@ std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, s
     return 0;
 }
 
-void SwitchTab(std::int32_t tab) {
-    for (size_t i = 1; i <= 6; ++i) TabButtons[i].Value(0);
-    if (tab >= 1 && tab <= 6) {
-        TabButtons[static_cast<size_t>(tab)].Value(1);
+void SwitchTab(MainTab tab) {
+    for (std::int32_t i = 1; i <= kMainTabCount; ++i) TabButton(static_cast<MainTab>(i)).Value(0);
+    if (tab != MainTab::None) {
+        TabButton(tab).Value(1);
         GroupListView.SetCurrent(0);
     }
 }
@@ -322,20 +329,20 @@ void SwitchTab(std::int32_t tab) {
 void ShowPanel(std::int32_t album_page, std::string_view name, std::string_view title, std::string_view year,
                std::string_view count, std::int32_t kind) {
     if (album_page == 1) {
-        MainShapes[5].Visible(true);
-        MainShapes[6].Visible(false);
+        AlbumPage().Visible(true);
+        SongPage().Visible(false);
         return;
     }
-    MainShapes[5].Visible(false);
-    MainShapes[6].Visible(true);
+    AlbumPage().Visible(false);
+    SongPage().Visible(true);
     MainAlbumHeader.SetGroup(name, title, year, count, kind);
 }
 
 void SetBackground(ARGB colour) {
     if (colour != 0) {
         MainWindow.BackgroundColour(colour);
-        MainShapes[1].FillColour(colour);
-        MainShapes[7].FillColour(colour);
+        ContentPanel().FillColour(colour);
+        VisualPanel().FillColour(colour);
         PlainBackground = 1;
         return;
     }
@@ -343,7 +350,7 @@ void SetBackground(ARGB colour) {
         orvo::file::ReadWholeFile(orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do");
     const orvo::Bytes picture = bytes ? orvo::Bytes(bytes->begin(), bytes->end()) : orvo::Bytes();
     MainWindow.SetBackgroundImage(picture);
-    MainShapes[1].FillColour(kWhite30);
-    MainShapes[7].FillColour(kWhite30);
+    ContentPanel().FillColour(kWhite30);
+    VisualPanel().FillColour(kWhite30);
     PlainBackground = 0;
 }

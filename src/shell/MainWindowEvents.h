@@ -27,11 +27,12 @@ std::int32_t OnPlayQueueEvent(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
 std::int32_t OnPlayQueueButtons(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
                                 std::int32_t c, std::int32_t d, std::int32_t e);
 
-// Tab 1-6 selected (the group list's current row cleared); 0 clears all six.
 // The group menu's "重命名": shows the group-name input with the title and the confirm button (the group
 // list moves down under them), or hides them again; the confirm button then renames the current group.
 void ToggleGroupRename(const std::string& title);
-void SwitchTab(std::int32_t tab);
+enum class MainTab : std::int32_t;  // shell/MainWindow.h
+// The tab selected (the group list's current row cleared); None clears all six.
+void SwitchTab(MainTab tab);
 // album_page 1: the album page; 0: the list page with the header's texts (ANSI).
 void ShowPanel(std::int32_t album_page, std::string_view name = {}, std::string_view title = {},
                std::string_view year = {}, std::string_view count = {}, std::int32_t kind = kHeaderAlbum);

@@ -52,7 +52,7 @@ std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
 void SetPlayButtonImages(const char* normal, const char* hover) {
     const orvo::Bytes normal_bytes = GetSkinFile(normal);
     const orvo::Bytes hover_bytes = GetSkinFile(hover);
-    MainImageButtons[6].SetImages(normal_bytes, hover_bytes);
+    PlayButton().SetImages(normal_bytes, hover_bytes);
 }
 
 // The rows of the list a source names.
@@ -131,7 +131,7 @@ void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source
     // A short text moved in is copied into the buffer of the one before: give a long title's back.
     NowPlayingTexts[1].shrink_to_fit();
     NowPlayingTexts[2].shrink_to_fit();
-    SideLabels[1].SetTextAnsi(RowText(source, index, "time") + "/");
+    LengthLabel().SetTextAnsi(RowText(source, index, "time") + "/");
     const std::string table = RowText(source, index, "bm");
     const std::int32_t id = RowValue(source, index, "id");
     if (ChannelHandle == 0) {
@@ -163,7 +163,7 @@ void SetPlayState(std::int32_t state, std::optional<std::int32_t> restart, std::
         MainPlayQueue.SetPlayIcon(1);
         // Measured and laid out again, so that a title wider than the label scrolls (the base text
         // operations would keep the old caption's layout and never start the marquee).
-        SideLabels[3].SetText(NewWideText(NowPlayingTexts[1]));
+        TitleLabel().SetText(NewWideText(NowPlayingTexts[1]));
         MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
         SetTimer(MainWindowHandle, kProgressTimerId, kProgressTimerMs, OnProgressTimer);
         MainLevelMeter.SetStopped();
@@ -185,9 +185,9 @@ void SetPlayState(std::int32_t state, std::optional<std::int32_t> restart, std::
             MainTaskbarButton.SetThumbnailTooltip(title.c_str());
             MainTrayIcon.SetTip(NowPlayingTexts[1]);
             MainTrayMenu.SetTitle(NowPlayingTexts[1]);
-            SideLabels[1].Refresh();
+            LengthLabel().Refresh();
         }
-        if (MainShapes[7].Visible()) SetTimer(MainWindowHandle, kVisualTimerId, kVisualTimerMs, OnVisualTimer);
+        if (VisualPanel().Visible()) SetTimer(MainWindowHandle, kVisualTimerId, kVisualTimerMs, OnVisualTimer);
         MainTrayMenu.SetPlayButton(1);
         if (!MainBadgeStrip.Visible()) MainBadgeStrip.Visible(true);
         MainTaskbarButton.SetProgressState(2);
@@ -202,13 +202,13 @@ void SetPlayState(std::int32_t state, std::optional<std::int32_t> restart, std::
     MainDiscPanel.SetPlaying();
     MainRecommendPanel.SetPlaying(0);
     MainLevelMeter.SetStopped(1);
-    SideLabels[3].StopMarquee();
+    TitleLabel().StopMarquee();
     MainTrayMenu.SetPlayButton(0);
     KillTimer(MainWindowHandle, kProgressTimerId);
     KillTimer(MainWindowHandle, kVisualTimerId);
     if (state == kStateStopped) {
         MainLyricsView.ClearLyrics();
-        MainSliders[1].SetValue(0);
+        SeekBar().SetValue(0);
         MainTaskbarButton.SetProgressState(0);
     } else {
         MainAudioEngine.Pause(ChannelHandle);
@@ -224,9 +224,9 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     const std::int32_t permille =
         length == 0 ? 0
                     : static_cast<std::int32_t>(static_cast<double>(position) / static_cast<double>(length) * 1000.0);
-    MainSliders[1].SetValue(permille);
+    SeekBar().SetValue(permille);
     const double seconds = ChannelHandle ? MainAudioEngine.BytesToSeconds(ChannelHandle, position) : 0.0;
-    SideLabels[2].SetTextAnsi(SecondsToMinSec(seconds > 0 ? seconds : 0.0));
+    PositionLabel().SetTextAnsi(SecondsToMinSec(seconds > 0 ? seconds : 0.0));
     MainTaskbarButton.SetProgressValue(permille, 1000);
     if (ChannelHandle != 0 && MainAudioEngine.IsActive(ChannelHandle) != BASS_ACTIVE_STOPPED) return;
     if (s_fading) return;

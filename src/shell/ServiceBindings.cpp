@@ -45,7 +45,7 @@ void BindShellServices() {
     grid.SongCount = [] { return MainAlbumGrid.SongCount(); };
 
     HeaderServices& headers = library.headers;
-    headers.SetAlbumHeader = [](const std::string& text) { MainLabels[1].SetTextAnsi(text); };
+    headers.SetAlbumHeader = [](const std::string& text) { AlbumCountLabel().SetTextAnsi(text); };
     headers.SetTabText = [](std::int32_t index, const std::string& text) {
         if (index >= 1 && index <= 10) TabButtons[static_cast<size_t>(index)].SetTextAnsi(text);
     };

@@ -11,9 +11,9 @@
 #include "shell/ShellGlobals.h"
 
 void OnVisualTimer(HWND, UINT, UINT_PTR, DWORD) {
-    ORVO_BASS_SFX(BASS_SFX_PluginRender)(VisualPlugin, ChannelHandle, MainShapes[7].GetBufferDc());
-    MainShapes[7].Present();
-    MainShapes[7].Invalidate(false);
+    ORVO_BASS_SFX(BASS_SFX_PluginRender)(VisualPlugin, ChannelHandle, VisualPanel().GetBufferDc());
+    VisualPanel().Present();
+    VisualPanel().Invalidate(false);
 }
 
 void StartVisualPlugin(std::int32_t n) {

@@ -68,11 +68,11 @@ TEST_F(ControllerTest, TabsSwitchPagesAndFillTheSongList) {
     AddGroupTable("甲", {{"一", song, 5}, {"二", song, 0}});
     AddGroupTable("乙", {{"三", song, 5}});
 
-    Event(TabButtons[3], 1);  // 所有歌曲: every group in table order
-    EXPECT_EQ(TabButtons[3].Value(), 1);
-    EXPECT_EQ(TabButtons[1].Value(), 0);
-    EXPECT_FALSE(MainShapes[5].Visible());
-    EXPECT_TRUE(MainShapes[6].Visible());
+    Event(TabButton(MainTab::AllSongs), 1);  // 所有歌曲: every group in table order
+    EXPECT_EQ(TabButton(MainTab::AllSongs).Value(), 1);
+    EXPECT_EQ(TabButton(MainTab::Albums).Value(), 0);
+    EXPECT_FALSE(AlbumPage().Visible());
+    EXPECT_TRUE(SongPage().Visible());
     ASSERT_EQ(SongListView.Count(), 3);
     EXPECT_EQ(U(SongListView.GetText(1, "title")), "一");
     EXPECT_EQ(U(SongListView.GetText(3, "title")), "三");
@@ -81,7 +81,7 @@ TEST_F(ControllerTest, TabsSwitchPagesAndFillTheSongList) {
     EXPECT_EQ(SongListView.GetValue(1, "pj"), 5);
     EXPECT_EQ(MainAlbumHeader.CountText(), "3");
 
-    Event(TabButtons[2], 1);  // 喜欢的: rating 5 only
+    Event(TabButton(MainTab::Liked), 1);  // 喜欢的: rating 5 only
     ASSERT_EQ(SongListView.Count(), 2);
     EXPECT_EQ(U(SongListView.GetText(2, "title")), "三");
     EXPECT_EQ(MainAlbumHeader.CountText(), "2");
@@ -89,49 +89,49 @@ TEST_F(ControllerTest, TabsSwitchPagesAndFillTheSongList) {
     // Tabs 4-6 move only the highlight and clear the group list's current row.
     GroupListView.AddItem(orvo::test::AddGroupTable("丙", {}));
     GroupListView.SetCurrent(1);
-    Event(TabButtons[5], 1);
-    EXPECT_EQ(TabButtons[5].Value(), 1);
-    EXPECT_EQ(TabButtons[2].Value(), 0);
+    Event(TabButton(MainTab::CloudShare), 1);
+    EXPECT_EQ(TabButton(MainTab::CloudShare).Value(), 1);
+    EXPECT_EQ(TabButton(MainTab::Liked).Value(), 0);
     EXPECT_EQ(GroupListView.GetCurrent(), 0);
-    EXPECT_TRUE(MainShapes[6].Visible());
+    EXPECT_TRUE(SongPage().Visible());
 
-    Event(TabButtons[1], 1);
-    EXPECT_TRUE(MainShapes[5].Visible());
-    EXPECT_FALSE(MainShapes[6].Visible());
+    Event(TabButton(MainTab::Albums), 1);
+    EXPECT_TRUE(AlbumPage().Visible());
+    EXPECT_FALSE(SongPage().Visible());
 
     // No liked songs: an empty list and the count "0".
     orvo::test::DropAllTables();
     AddGroupTable("甲", {{"一", song, 0}});
-    Event(TabButtons[2], 1);
+    Event(TabButton(MainTab::Liked), 1);
     EXPECT_EQ(SongListView.Count(), 0);
     EXPECT_EQ(MainAlbumHeader.CountText(), "0");
 }
 
 TEST_F(ControllerTest, AddGroupButtonShowsAndHidesTheInput) {
     const std::int32_t top = GroupListView.GetTop();
-    Event(SideImageButtons[1], 1);
-    EXPECT_TRUE(MainEdits[2].Visible());
-    EXPECT_TRUE(MainButtons[1].Visible());
+    Event(AddGroupButton(), 1);
+    EXPECT_TRUE(GroupNameEdit().Visible());
+    EXPECT_TRUE(ConfirmButton().Visible());
     EXPECT_EQ(GroupListView.GetTop(), top + 35);
     EXPECT_EQ(GroupListView.GetHeight(), 110);
     EXPECT_EQ(GroupEditMode, 1);
 
-    Event(SideImageButtons[1], 1);  // withdrawn: no stale add mode
-    EXPECT_FALSE(MainEdits[2].Visible());
+    Event(AddGroupButton(), 1);  // withdrawn: no stale add mode
+    EXPECT_FALSE(GroupNameEdit().Visible());
     EXPECT_EQ(GroupListView.GetTop(), top);
     EXPECT_EQ(GroupListView.GetHeight(), 145);
     EXPECT_EQ(GroupEditMode, 0);
 
     // An empty name does nothing.
-    Event(SideImageButtons[1], 1);
-    Event(MainButtons[1], 1);
-    EXPECT_TRUE(MainEdits[2].Visible());
+    Event(AddGroupButton(), 1);
+    Event(ConfirmButton(), 1);
+    EXPECT_TRUE(GroupNameEdit().Visible());
     EXPECT_EQ(GroupEditMode, 1);
-    MainEdits[2].SetText(NewWideText(A("新组")));
-    Event(MainButtons[1], 1);
-    EXPECT_FALSE(MainEdits[2].Visible());
-    EXPECT_FALSE(MainButtons[1].Visible());
-    EXPECT_EQ(MainEdits[2].GetTextAnsi(), "");
+    GroupNameEdit().SetText(NewWideText(A("新组")));
+    Event(ConfirmButton(), 1);
+    EXPECT_FALSE(GroupNameEdit().Visible());
+    EXPECT_FALSE(ConfirmButton().Visible());
+    EXPECT_EQ(GroupNameEdit().GetTextAnsi(), "");
     EXPECT_EQ(GroupEditMode, 0);
     EXPECT_EQ(GroupListView.GetTop(), top);
 }
@@ -141,21 +141,21 @@ TEST_F(ControllerTest, RenameFromTheGroupMenuRenamesTheCurrentGroup) {
     GroupListView.SetCurrent(1);
     const std::int32_t top = GroupListView.GetTop();
     ToggleGroupRename(GroupListView.GetTitle(1));
-    EXPECT_TRUE(MainEdits[2].Visible());
-    EXPECT_TRUE(MainButtons[1].Visible());
-    EXPECT_EQ(U(MainEdits[2].GetTextAnsi()), "旧名");
+    EXPECT_TRUE(GroupNameEdit().Visible());
+    EXPECT_TRUE(ConfirmButton().Visible());
+    EXPECT_EQ(U(GroupNameEdit().GetTextAnsi()), "旧名");
     EXPECT_EQ(GroupListView.GetTop(), top + 35);
 
-    MainEdits[2].SetText(NewWideText(A("新名")));
-    Event(MainButtons[1], 1);  // confirm renames instead of adding
-    EXPECT_FALSE(MainEdits[2].Visible());
+    GroupNameEdit().SetText(NewWideText(A("新名")));
+    Event(ConfirmButton(), 1);  // confirm renames instead of adding
+    EXPECT_FALSE(GroupNameEdit().Visible());
     EXPECT_EQ(GroupListView.Count(), 1);
     EXPECT_EQ(U(GroupListView.GetTitle(1)), "新名");
     EXPECT_EQ(GroupListView.GetTop(), top);
 
     ToggleGroupRename(GroupListView.GetTitle(1));
     ToggleGroupRename(GroupListView.GetTitle(1));  // a second pick withdraws the input
-    EXPECT_FALSE(MainEdits[2].Visible());
+    EXPECT_FALSE(GroupNameEdit().Visible());
     EXPECT_EQ(GroupListView.GetHeight(), 145);
 }
 
@@ -163,16 +163,16 @@ TEST_F(ControllerTest, ChosenGroupShowsItsLabel) {
     GroupListView.AddItem(AddGroupTable("空组", {}));
     GroupListView.SetCurrent(1);
     Event(GroupListView, 18);
-    EXPECT_EQ(U(MainLabels[1].GetTextAnsi()), "专辑(0张\\0首) 空组");
-    EXPECT_TRUE(MainShapes[5].Visible());
-    EXPECT_EQ(TabButtons[1].Value(), 0);
+    EXPECT_EQ(U(AlbumCountLabel().GetTextAnsi()), "专辑(0张\\0首) 空组");
+    EXPECT_TRUE(AlbumPage().Visible());
+    EXPECT_EQ(TabButton(MainTab::Albums).Value(), 0);
 }
 
 TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
     const std::string song = SineFile("wav", 1.0);
     const std::string first = AddGroupTable("甲", {{"一", song}, {"二", song}});
     const std::string second = AddGroupTable("乙", {{"三", song}, {"四", song}});
-    Event(TabButtons[3], 1);
+    Event(TabButton(MainTab::AllSongs), 1);
     ASSERT_EQ(SongListView.Count(), 4);
 
     // 602 on row 3 ("三", ID 1 of the second table) deletes exactly that song.
@@ -181,7 +181,7 @@ TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
     EXPECT_EQ(U(SongListView.GetText(3, "title")), "四");
     EXPECT_EQ(U(orvo::test::ColumnOfFirstRow(first, A("歌曲名称"))), "一");
     EXPECT_EQ(U(orvo::test::ColumnOfFirstRow(second, A("歌曲名称"))), "四");
-    Event(TabButtons[3], 1);
+    Event(TabButton(MainTab::AllSongs), 1);
     EXPECT_EQ(SongListView.Count(), 3);
 
     // A delete that fails keeps the row.
@@ -215,8 +215,8 @@ TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.5f);
 
     Event(MainBadgeStrip, 141, 4);
-    EXPECT_FALSE(MainShapes[1].Visible());
-    EXPECT_TRUE(MainShapes[7].Visible());
+    EXPECT_FALSE(ContentPanel().Visible());
+    EXPECT_TRUE(VisualPanel().Visible());
     EXPECT_EQ(PlainBackground, 1);
     EXPECT_NE(VisualPlugin, 0u);
     orvo::test::AdvanceMs(100);
@@ -230,8 +230,8 @@ TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     EXPECT_TRUE(drawn);
 
     Event(MainBadgeStrip, 141, 4);
-    EXPECT_TRUE(MainShapes[1].Visible());
-    EXPECT_FALSE(MainShapes[7].Visible());
+    EXPECT_TRUE(ContentPanel().Visible());
+    EXPECT_FALSE(VisualPanel().Visible());
     EXPECT_EQ(PlainBackground, 0);
 }
 
@@ -249,11 +249,11 @@ TEST_F(ControllerTest, QueueDeleteButtonEmptiesTheQueueAndItsCount) {
     const std::string song = SineFile("wav", 1.0);
     MainPlayQueue.AddItem(A("一"), "", "", song, "", 1, 0, 0, 0, "", "", 0);
     MainPlayQueue.AddItem(A("二"), "", "", song, "", 2, 0, 0, 0, "", "", 0);
-    MainLabels[2].SetTextAnsi("2");
+    QueueCountLabel().SetTextAnsi("2");
     ASSERT_NE(MainPlayQueue.GetButtonHandle(2), 0u);
     OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.GetButtonHandle(2), 1, 0, 0, 0, 0, 0);
     EXPECT_EQ(MainPlayQueue.Count(), 0);
-    EXPECT_EQ(MainLabels[2].GetTextAnsi(), "0");
+    EXPECT_EQ(QueueCountLabel().GetTextAnsi(), "0");
 }
 
 TEST_F(ControllerTest, StartupLoadHandsEveryGroupOverInOrder) {
@@ -267,7 +267,7 @@ TEST_F(ControllerTest, StartupLoadHandsEveryGroupOverInOrder) {
     while (std::chrono::steady_clock::now() < deadline) {
         orvo::testing::PumpMessages();
         if (!clicked && GroupListView.Count() > 0) {
-            Event(TabButtons[1], 1);  // during the load: shows the page, adds nothing twice
+            Event(TabButton(MainTab::Albums), 1);  // during the load: shows the page, adds nothing twice
             clicked = true;
         }
         if (!IsStartupLoadRunning() && GroupListView.Count() == kGroups) break;
@@ -298,7 +298,7 @@ TEST_F(ControllerTest, StartupLoadShowsAndDropsOnlyTheProgramsOwnTables) {
     ASSERT_EQ(GroupListView.Count(), 1);
     EXPECT_EQ(GroupListView.GetTable(1), own);
     EXPECT_EQ(GroupListView.TotalSongRefs(), 1);
-    Event(TabButtons[3], 1);  // 所有歌曲
+    Event(TabButton(MainTab::AllSongs), 1);  // 所有歌曲
     EXPECT_EQ(SongListView.Count(), 1);
 
     ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(6), kEventClick, 0, 0, 0, 0, 0);  // 删除全部分组
@@ -314,7 +314,7 @@ TEST_F(ControllerTest, CountsFollowTheSongsAddedThroughTheGroupMenu) {
     AddGroupTable("甲", {{"一", song, 5}});
     RunStartupLoad();
     ASSERT_EQ(GroupListView.Count(), 1);
-    EXPECT_EQ(U(TabButtons[3].GetTextAnsi()), "所有歌曲(1)");
+    EXPECT_EQ(U(TabButton(MainTab::AllSongs).GetTextAnsi()), "所有歌曲(1)");
     // Two new files through the stand-in open dialog: different paths, so neither is a duplicate.
     std::vector<std::string> chosen;  // native paths
     for (const char* name : {"新一.wav", "新二.wav"}) {
@@ -332,10 +332,10 @@ TEST_F(ControllerTest, CountsFollowTheSongsAddedThroughTheGroupMenu) {
     orvo::testing::SetDialogAnswerer(nullptr);
     orvo::testing::PumpMessages();
     // No other tab or group chosen: the new state already shows.
-    EXPECT_EQ(U(TabButtons[3].GetTextAnsi()), "所有歌曲(3)");
-    EXPECT_EQ(U(TabButtons[2].GetTextAnsi()), "喜欢的(1)");
+    EXPECT_EQ(U(TabButton(MainTab::AllSongs).GetTextAnsi()), "所有歌曲(3)");
+    EXPECT_EQ(U(TabButton(MainTab::Liked).GetTextAnsi()), "喜欢的(1)");
     EXPECT_EQ(MainAlbumGrid.SongCount(), 3);
-    EXPECT_EQ(U(MainLabels[1].GetTextAnsi()),
+    EXPECT_EQ(U(AlbumCountLabel().GetTextAnsi()),
               "专辑(" + std::to_string(MainAlbumGrid.AlbumCount()) + "张\\3首) 甲");
 }
 

@@ -61,15 +61,18 @@ TEST_F(MainWindowTest, EveryControlSitsAtItsPlaceWithItsProcedure) {
         EXPECT_EQ(control->SetEventCallback(), Expected(row.handler));
     }
     // The hidden ones the user meets first: the list page, the visual panel, the group-name input.
-    EXPECT_FALSE(MainShapes[6].Visible());
-    EXPECT_FALSE(MainShapes[7].Visible());
-    EXPECT_FALSE(MainEdits[2].Visible());
-    EXPECT_FALSE(MainButtons[1].Visible());
-    EXPECT_EQ(TabButtons[1].Value(), 1);
-    for (size_t i = 2; i <= 6; ++i) EXPECT_EQ(TabButtons[i].Value(), 0);
+    EXPECT_FALSE(SongPage().Visible());
+    EXPECT_FALSE(VisualPanel().Visible());
+    EXPECT_FALSE(GroupNameEdit().Visible());
+    EXPECT_FALSE(ConfirmButton().Visible());
+    EXPECT_EQ(TabButton(MainTab::Albums).Value(), 1);
+    for (const MainTab tab : {MainTab::Liked, MainTab::AllSongs, MainTab::Exclusive, MainTab::CloudShare,
+                              MainTab::Daily})
+        EXPECT_EQ(TabButton(tab).Value(), 0);
     // Never-created elements carry the procedures too.
-    EXPECT_EQ(TabButtons[9].SetEventCallback(), OnMainControlEvent);
-    EXPECT_EQ(MainImageButtons[3].SetEventCallback(), OnPlayerButtons);
+    for (std::size_t i = 1; i < TabButtons.size(); ++i) EXPECT_EQ(TabButtons[i].SetEventCallback(), OnMainControlEvent);
+    for (std::size_t i = 1; i < MainImageButtons.size(); ++i)
+        EXPECT_EQ(MainImageButtons[i].SetEventCallback(), OnPlayerButtons);
 }
 
 TEST_F(MainWindowTest, WindowHasItsClassTitleAndSettings) {

@@ -128,7 +128,8 @@ TEST_F(MenusTest, BuildMenusMakesTheFourMenusItemByItem) {
             EXPECT_EQ(menu.ItemStyle(item), separator ? kButtonMenuSeparator : kButtonMenuItem) << item;
         }
     }
-    EXPECT_EQ(MainMenus[5].ItemCount(), 0) << "menus 5-12 stay uncreated";
+    for (std::size_t i = kLyricsMenu + 1; i < MainMenus.size(); ++i)
+        EXPECT_EQ(MainMenus[i].ItemCount(), 0) << "menu " << i << " stays uncreated";
 }
 
 TEST_F(MenusTest, LyricsAndSettingsCommandsReachTheirOwners) {

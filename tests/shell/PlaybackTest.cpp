@@ -67,8 +67,8 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
     EXPECT_EQ(PlayerState[1], kSourceSongList);
     EXPECT_EQ(CurrentIndex, 1);
-    EXPECT_EQ(U(SideLabels[3].GetTextAnsi()), "第一首 <b>&amp;");
-    EXPECT_EQ(SideLabels[1].GetTextAnsi(), "00:01/");  // the row's "time"
+    EXPECT_EQ(U(TitleLabel().GetTextAnsi()), "第一首 <b>&amp;");
+    EXPECT_EQ(LengthLabel().GetTextAnsi(), "00:01/");  // the row's "time"
     EXPECT_EQ(ReadSetting("Player", "path"), song);
     EXPECT_EQ(SongListView.GetValue(1, "cs"), 4);
     EXPECT_EQ(orvo::test::ColumnOfFirstRow(table, A("播放次数")), "4");
@@ -83,17 +83,17 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     EXPECT_TRUE(IsPlayingShown());
 
     AdvanceMs(1200);
-    EXPECT_NEAR(MainSliders[1].Value(), 600, 100);
-    EXPECT_EQ(SideLabels[2].GetTextAnsi(), "00:01");
+    EXPECT_NEAR(SeekBar().Value(), 600, 100);
+    EXPECT_EQ(PositionLabel().GetTextAnsi(), "00:01");
 
-    Click(MainImageButtons[6]);  // pause
+    Click(PlayButton());  // pause
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PAUSED);
     const QWORD paused_at = MainAudioEngine.GetPosition(ChannelHandle);
     AdvanceMs(500);
     EXPECT_EQ(MainAudioEngine.GetPosition(ChannelHandle), paused_at);
     EXPECT_FALSE(IsPlayingShown());
 
-    Click(MainImageButtons[6]);  // resume, from where it paused, without a fresh start
+    Click(PlayButton());  // resume, from where it paused, without a fresh start
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
     EXPECT_EQ(SongListView.GetValue(1, "cs"), 4);
     EXPECT_EQ(MainBadgeStrip.m_play_count, "4c");
@@ -101,12 +101,12 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     EXPECT_GT(MainAudioEngine.GetPosition(ChannelHandle), paused_at);
 
     // Previous and next do nothing for a song-list song; its end shows the stopped state.
-    Click(MainImageButtons[7]);
-    Click(MainImageButtons[5]);
+    Click(NextButton());
+    Click(PreviousButton());
     EXPECT_EQ(CurrentIndex, 1);
     AdvanceMs(1500);
     EXPECT_FALSE(IsPlayingShown());
-    EXPECT_EQ(MainSliders[1].Value(), 0);
+    EXPECT_EQ(SeekBar().Value(), 0);
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_STOPPED);
 }
 
@@ -120,14 +120,14 @@ TEST_F(PlaybackTest, ATitleWiderThanTheTitleLabelScrolls) {
     CopyListItems(kCopyAllSongs, 0);
     ASSERT_EQ(SongListView.Count(), 2);
     PlayListItem(1, song, kSourceSongList);
-    EXPECT_EQ(SideLabels[3].m_marquee_active, 30);
-    EXPECT_GT(SideLabels[3].m_text_width, 250);
+    EXPECT_EQ(TitleLabel().m_marquee_active, 30);
+    EXPECT_GT(TitleLabel().m_text_width, 250);
     AdvanceMs(3500);
-    EXPECT_GT(SideLabels[3].m_scroll_offset, 0);
+    EXPECT_GT(TitleLabel().m_scroll_offset, 0);
 
     PlayListItem(2, song, kSourceSongList);
-    EXPECT_EQ(U(SideLabels[3].GetTextAnsi()), "短歌");
-    EXPECT_EQ(SideLabels[3].m_marquee_active, 0);
+    EXPECT_EQ(U(TitleLabel().GetTextAnsi()), "短歌");
+    EXPECT_EQ(TitleLabel().m_marquee_active, 0);
 }
 
 // With the main window minimised the song goes on, the seek bar, the time and the taskbar progress
@@ -139,8 +139,8 @@ TEST_F(PlaybackTest, MinimisedTheProgressGoesOnAndTheRestoredWindowShowsTheFullP
     AdvanceMs(500);
     ShowWindow(MainWindowHandle, SW_MINIMIZE);
     AdvanceMs(1500);
-    EXPECT_NEAR(MainSliders[1].Value(), 500, 60);
-    EXPECT_EQ(SideLabels[2].GetTextAnsi(), "00:02");
+    EXPECT_NEAR(SeekBar().Value(), 500, 60);
+    EXPECT_EQ(PositionLabel().GetTextAnsi(), "00:02");
     const auto taskbar = orvo::testing::TaskbarWindows();
     if (const auto it = taskbar.find(MainWindowHandle); it != taskbar.end()) {
         EXPECT_NEAR(static_cast<double>(it->second.done), 500, 60);
@@ -166,8 +166,8 @@ TEST_F(PlaybackTest, ATitleOfMegabytesIsShownCut) {
     AddSong(SongListView, huge, song);
     PlayListItem(1, song, kSourceSongList);
     AdvanceMs(100);
-    EXPECT_EQ(SideLabels[3].GetTextLength(), kShownTextLimit);
-    EXPECT_NE(SideLabels[3].m_marquee_image, nullptr) << "the title label draws its caption";
+    EXPECT_EQ(TitleLabel().GetTextLength(), kShownTextLimit);
+    EXPECT_NE(TitleLabel().m_marquee_image, nullptr) << "the title label draws its caption";
     EXPECT_EQ(GetWindowTextLengthW(MainWindowHandle), kShownTextLimit);
     const auto taskbar = orvo::testing::TaskbarWindows();
     if (const auto it = taskbar.find(MainWindowHandle); it != taskbar.end()) {
@@ -179,7 +179,7 @@ TEST_F(PlaybackTest, ATitleOfMegabytesIsShownCut) {
     }
     AddSong(SongListView, "短歌", song, 2);
     PlayListItem(2, song, kSourceSongList);
-    EXPECT_EQ(U(SideLabels[3].GetTextAnsi()), "短歌");
+    EXPECT_EQ(U(TitleLabel().GetTextAnsi()), "短歌");
     EXPECT_EQ(NativeTitle(), "短歌 - Orvo player");
     // The long title's memory is given back: every holder of the texts now fits the short one.
     for (const std::string& text : NowPlayingTexts) EXPECT_LT(text.capacity(), size_t{64}) << text;
@@ -267,31 +267,31 @@ TEST_F(PlaybackTest, PreviousAndNextButtonsFadeAndMoveInTheQueue) {
     for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
     PlayerState[2] = 5;
     PlayListItem(1, song, kSourcePlayQueue);
-    Click(MainImageButtons[5]);  // previous on row 1 plays row 1
+    Click(PreviousButton());  // previous on row 1 plays row 1
     EXPECT_EQ(CurrentIndex, 1);
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
-    Click(MainImageButtons[7]);
+    Click(NextButton());
     EXPECT_EQ(CurrentIndex, 2);
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
 
     // Mode 1: next fades and starts nothing, and leaves no channel running.
     PlayerState[2] = 1;
-    Click(MainImageButtons[7]);
+    Click(NextButton());
     EXPECT_FALSE(IsPlayingShown());
     EXPECT_NE(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
 
     // A mode outside 1-5: the song plays on at the volume.
     PlayListItem(3, song, kSourcePlayQueue);
     PlayerState[2] = 7;
-    Click(MainImageButtons[7]);
+    Click(NextButton());
     EXPECT_EQ(CurrentIndex, 3);
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
 
     // Mode 3 at the last row stops the faded song.
     PlayerState[2] = 3;
-    Click(MainImageButtons[7]);
+    Click(NextButton());
     EXPECT_FALSE(IsPlayingShown());
     EXPECT_NE(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
 
@@ -299,9 +299,9 @@ TEST_F(PlaybackTest, PreviousAndNextButtonsFadeAndMoveInTheQueue) {
     PlayerState[2] = 5;
     PlayListItem(3, song, kSourcePlayQueue);
     MainPlayQueue.Clear();
-    Click(MainImageButtons[7]);
+    Click(NextButton());
     EXPECT_FALSE(IsPlayingShown());
-    Click(MainImageButtons[5]);
+    Click(PreviousButton());
     EXPECT_FALSE(IsPlayingShown());
 }
 
@@ -340,7 +340,7 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
     EXPECT_NE(reports.find("注意: 坏歌【解码错误!!!】"), std::string::npos) << reports;
     EXPECT_EQ(SongListView.GetValue(1, "cw"), 1);
     EXPECT_EQ(ReadSetting("Player", "path"), garbage);
-    EXPECT_EQ(U(SideLabels[3].GetTextAnsi()).find("坏歌"), std::string::npos);
+    EXPECT_EQ(U(TitleLabel().GetTextAnsi()).find("坏歌"), std::string::npos);
     EXPECT_FALSE(IsPlayingShown());
 
     // Modes 3 and 5 pass over a faulty row at the next tick.
@@ -402,13 +402,13 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlaying) {
     const std::string song = SineFile("wav", 2.0);
     AddSong(SongListView, "歌", song);
     PlayListItem(1, song, kSourceSongList);
-    const ObjectHandle bar = MainSliders[1].GetHandle();
+    const ObjectHandle bar = SeekBar().GetHandle();
     const QWORD length = MainAudioEngine.GetLength(ChannelHandle);
 
     OnMainControlEvent(MainWindowHandle, bar, 13, 0, 0, 0, 0, 0);  // the pointer enters: the bar stops moving
-    MainSliders[1].Value(500);
+    SeekBar().Value(500);
     AdvanceMs(400);
-    EXPECT_EQ(MainSliders[1].Value(), 500);
+    EXPECT_EQ(SeekBar().Value(), 500);
     OnMainControlEvent(MainWindowHandle, bar, 2, 0, 0, 0, 0, 0);  // a press does nothing
     OnMainControlEvent(MainWindowHandle, bar, 12, 0, 0, 0, 0, 0);
     EXPECT_LT(MainAudioEngine.GetPosition(ChannelHandle), length / 2);
@@ -419,7 +419,7 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlaying) {
     // While paused the release does nothing.
     SetPlayState(kStatePaused);
     const QWORD paused_at = MainAudioEngine.GetPosition(ChannelHandle);
-    MainSliders[1].Value(100);
+    SeekBar().Value(100);
     OnMainControlEvent(MainWindowHandle, bar, 3, 0, 0, 0, 0, 0);
     EXPECT_EQ(MainAudioEngine.GetPosition(ChannelHandle), paused_at);
 
