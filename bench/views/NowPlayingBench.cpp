@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -93,7 +94,7 @@ Scene& TheScene() {
         orvo::clock::UseManual();
         orvo::path::SetProgramFolder(folder.string());
         ToolkitStartup();
-        MainAudioEngine.Init(0);
+        if (!MainAudioEngine.Init(0)) std::fprintf(stderr, "the no-sound device does not open\n");
         ChannelHandle = MainAudioEngine.Open(SineWav(folder.string()));
         MainAudioEngine.Play(ChannelHandle);
         orvo::testing::AdvanceAndPump(100);  // sound to measure

@@ -17,23 +17,6 @@ void IgnoreDownload(const void*, DWORD, void*) {}
 
 }  // namespace
 
-AudioEngine::AudioEngine(const AudioEngine& other) {
-    std::lock_guard lock(other.m_mutex);
-    m_effects = other.m_effects;
-}
-
-AudioEngine& AudioEngine::operator=(const AudioEngine& other) {
-    if (this == &other) return *this;
-    std::map<DWORD, EffectSet> copy;
-    {
-        std::lock_guard lock(other.m_mutex);
-        copy = other.m_effects;
-    }
-    std::lock_guard lock(m_mutex);
-    m_effects = std::move(copy);
-    return *this;
-}
-
 BOOL AudioEngine::Init(int device, DWORD frequency, DWORD flags, HWND window) {
     return ORVO_BASS(BASS_Init)(device, frequency, flags, window, nullptr);
 }

@@ -39,18 +39,18 @@ class AudioEngine {
     };
 
     AudioEngine() = default;
-    AudioEngine(const AudioEngine& other);
-    AudioEngine& operator=(const AudioEngine& other);
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
     ~AudioEngine() = default;
 
-    BOOL Init(int device = -1, DWORD frequency = 44100, DWORD flags = 0, HWND window = nullptr);
+    [[nodiscard]] BOOL Init(int device = -1, DWORD frequency = 44100, DWORD flags = 0, HWND window = nullptr);
     BOOL Free();
-    DWORD LoadPlugin(const std::string& path);
+    [[nodiscard]] DWORD LoadPlugin(const std::string& path);
     LevelPair GetLevel(DWORD channel);
     static LevelPair SplitLevel(DWORD level);
     // The file when it exists (a folder counts, and fails to open), else the data (copied by the
     // library), else the web address (not supported: 0); all empty gives 0 without a library call.
-    DWORD Open(const std::string& path = {}, const std::vector<BYTE>& data = {}, const std::string& url = {},
+    [[nodiscard]] DWORD Open(const std::string& path = {}, const std::vector<BYTE>& data = {}, const std::string& url = {},
                int32_t offset = 0);
     // Channel 0 first clears the effect state kept for channel 0.
     BOOL Play(DWORD channel, BOOL restart = TRUE);

@@ -3,6 +3,7 @@
 #include "controls/PopupMenu.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
+#include "platform/kernel/Log.h"
 #include "platform/win/User.h"
 #include "shell/AppExit.h"
 #include "shell/CoverLookup.h"
@@ -60,7 +61,9 @@ void OnNotification(WPARAM code) {
             // ChannelHandle keeps naming the freed channel: the library never reuses handles.
             if (ChannelHandle != 0) SetPlayState(0);
             MainAudioEngine.Free();
-            MainAudioEngine.Init(SettingToInt(ReadSetting(kSetting, kSound)), 44100, 0, MainWindowHandle);
+            if (const std::int32_t device = SettingToInt(ReadSetting(kSetting, kSound));
+                !MainAudioEngine.Init(device, 44100, 0, MainWindowHandle))
+                OrvoLog("shell", "output device %d does not open: no sound until another is chosen", device);
             break;
     }
 }

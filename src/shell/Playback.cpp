@@ -317,10 +317,12 @@ void PlayPrevious(std::int32_t fade) {
 
 void InitAudio() {
     const std::int32_t device = SettingToInt(ReadSetting("Setting", "sound"));
-    if (!MainAudioEngine.Init(device, 44100, 0, MainWindowHandle) && device != -1) {
+    bool opened = MainAudioEngine.Init(device, 44100, 0, MainWindowHandle);
+    if (!opened && device != -1) {
         OrvoLog("shell", "output device %d does not open; the default device is used", device);
-        MainAudioEngine.Init(-1, 44100, 0, MainWindowHandle);
+        opened = MainAudioEngine.Init(-1, 44100, 0, MainWindowHandle);
     }
+    if (!opened) OrvoLog("shell", "the default output device does not open: no sound");
     ORVO_BASS_SFX(BASS_SFX_Init)(nullptr, MainWindowHandle);
 
     const std::string folder = orvo::path::ProgramFolder();

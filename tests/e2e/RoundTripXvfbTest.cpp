@@ -56,7 +56,7 @@ bool MakeSongDatabase(const orvo::e2e::ProgramFolder& folder, const fs::path& so
     orvo::path::SetProgramFolder(Ansi(folder.folder()));
     fs::create_directories(folder.Path("Bin/List"));
     if (!orvo::library::OpenSongDatabase()) return (*error = "the database does not open"), false;
-    MainAudioEngine.Init(0);  // the no-sound device: enough to open and measure
+    if (!MainAudioEngine.Init(0)) return (*error = "the no-sound device does not open"), false;  // enough to measure
     AudioLengthServices& audio = GetLibraryServices().audio;
     audio.Open = [](const std::string& path) { return MainAudioEngine.Open(path); };
     audio.GetLength = [](DWORD channel) { return MainAudioEngine.GetLength(channel); };

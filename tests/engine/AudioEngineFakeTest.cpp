@@ -107,7 +107,7 @@ TEST_F(AudioEngineCalls, EffectsAreKeptPerChannelAndNeverStack) {
     EXPECT_EQ(Log(), "ChannelSlideAttribute 7 1 66150 0\n");
 
     // Another channel measured and freed (the folder scan) leaves channel 7's state alone.
-    m_engine.Open(FAKE_PROGRAM_FOLDER "\\lib\\bass.dll");
+    EXPECT_NE(m_engine.Open(FAKE_PROGRAM_FOLDER "\\lib\\bass.dll"), 0u);
     m_engine.FreeChannel(8);
     EXPECT_EQ(m_engine.Effects(7).SavedRate, 44100);
     EXPECT_EQ(m_engine.Effects(7).ReverbHandle, second.ReverbHandle);

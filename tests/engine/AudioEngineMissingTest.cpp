@@ -32,9 +32,9 @@ TEST(AudioEngineMissing, NoLibraryEndsTheProgramWithABox) {
             orvo::path::SetProgramFolder(empty);
             PrintBoxes();
             AudioEngine engine;
-            engine.Open();  // nothing to open: no call, no box
+            if (engine.Open() != 0) std::fprintf(stderr, "opened nothing\n");  // no call, no box
             std::fprintf(stderr, "still running\n");
-            engine.Init(0);
+            if (engine.Init(0)) std::fprintf(stderr, "initialised\n");
         },
         ::testing::ExitedWithCode(1), "still running\nbox: .*BASS_Init.*\\\\lib\\\\bass\\.dll");
 }
