@@ -76,8 +76,8 @@ TEST(AppExit, WhilePlayingTheChannelIsSilencedStoppedAndFreedAndTheSettingsSaved
     ASSERT_TRUE(companion.Start({"windowsorvo.dll", "peripheral", "", 0}));
     ASSERT_NE(companion.WaitForWindow(), nullptr);
     ASSERT_EQ(ExitInChild(installation, "1"), 0);
-    const std::vector<std::string> want = {"IsActive 7", "SetAttribute 7 2 0.00", "Stop 7", "MusicFree 7",
-                                           "StreamFree 7", "Free"};
+    const std::vector<std::string> want = {
+        "ChannelIsActive 7", "ChannelSetAttribute 7 2 0", "ChannelStop 7", "MusicFree 7", "StreamFree 7", "Free"};
     EXPECT_EQ(Lines(installation.AudioLog()), want);
     EXPECT_EQ(installation.Read("Bin/config/Setting.ini"),
               "[Player]\r\nPlayMode=4\r\nVoice=33\r\nVersion=4.0\r\nBkgColor=x y\r\n[Setting]\r\nMui=7\r\n");
@@ -91,7 +91,7 @@ TEST(AppExit, WhilePlayingTheChannelIsSilencedStoppedAndFreedAndTheSettingsSaved
 TEST(AppExit, WhilePausedNothingIsStoppedOrFreedAndNoCompanionIsNeeded) {
     TestInstallation installation;
     ASSERT_EQ(ExitInChild(installation, "3"), 0);
-    EXPECT_EQ(Lines(installation.AudioLog()), std::vector<std::string>{"IsActive 7"});
+    EXPECT_EQ(Lines(installation.AudioLog()), std::vector<std::string>{"ChannelIsActive 7"});
     EXPECT_NE(installation.Read("Bin/config/Setting.ini").find("Voice=33"), std::string::npos);
 }
 
@@ -267,15 +267,16 @@ TEST(AppExit, AWorkerInsideALargeQueryWhileTheExitClosesTheDatabase) {
         EXPECT_EQ(lines.back(), "next call failed");
         lines.pop_back();
     }
-    const std::vector<std::string> want = {"IsActive 7", "SetAttribute 7 2 0.00", "Stop 7", "MusicFree 7",
-                                           "StreamFree 7", "Free", "database call ends"};
+    const std::vector<std::string> want = {
+        "ChannelIsActive 7", "ChannelSetAttribute 7 2 0", "ChannelStop 7", "MusicFree 7", "StreamFree 7", "Free",
+        "database call ends"};
     EXPECT_EQ(lines, want);
 }
 
 // ---- the fade ----------------------------------------------------------------------------------
 
 class FadeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
         orvo::clock::UseManual();
@@ -290,7 +291,7 @@ protected:
         for (const std::string& line : Lines(m_installation.AudioLog())) {
             unsigned channel = 0, attribute = 0;
             float value = 0;
-            if (std::sscanf(line.c_str(), "SetAttribute %u %u %f", &channel, &attribute, &value) == 3) {
+            if (std::sscanf(line.c_str(), "ChannelSetAttribute %u %u %f", &channel, &attribute, &value) == 3) {
                 volumes.push_back(static_cast<int>(value * 100.0f + 0.5f));
             }
         }

@@ -202,14 +202,14 @@ TEST_F(MenusTest, GroupCommandsActOnTheCurrentGroupOnly) {
     Choose(kGroupMenu, 6);
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(GroupListView.Count(), 0);
-    EXPECT_EQ(ReadText(audio_log).find("Stop"), std::string::npos);
+    EXPECT_EQ(ReadText(audio_log).find("ChannelStop"), std::string::npos);
 
     // While playing: the stopped display, and the sound stops and the channel is freed with it.
     ::setenv("ORVO_FAKE_BASS_ACTIVE", "1", 1);
     Choose(kGroupMenu, 6);
     ::unsetenv("ORVO_FAKE_BASS_ACTIVE");
     EXPECT_EQ(Calls(), std::vector<std::string>{"state 0"});
-    EXPECT_NE(ReadText(audio_log).find("Stop 7"), std::string::npos) << ReadText(audio_log);
+    EXPECT_NE(ReadText(audio_log).find("ChannelStop 7"), std::string::npos) << ReadText(audio_log);
     EXPECT_NE(ReadText(audio_log).find("StreamFree 7"), std::string::npos);
     ChannelHandle = 0;
     EXPECT_EQ(MainAlbumGrid.AlbumCount(), 0);
