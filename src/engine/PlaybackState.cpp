@@ -2,7 +2,7 @@
 
 std::array<std::string, 4> TitleTexts;
 int32_t CurrentVolume = 0;
-std::array<int32_t, 4> PlayerState{};
+PlayerStateRecord PlayerState;
 int32_t CurrentIndex = 0;
 int32_t PreviousIndex = 0;
 int32_t NextIndex = 0;

@@ -5,8 +5,8 @@
 // Threads: the UI thread only (start-up, playback, the views' painting and the companion's notices
 // all run there).
 //
-// The system's arrays are one-based: element 0 of each std::array is unused, so PlayerState[2] is
-// "element 2" as the program reads it.
+// The system's arrays are one-based: element 0 of each std::array is unused, so NowPlayingTexts[2]
+// is "element 2" as the program reads it.
 
 #include <array>
 #include <cstdint>
@@ -17,10 +17,24 @@
 extern std::array<std::string, 4> TitleTexts;
 // Volume 0-100, read from "Player"/"Voice" at start-up, applied at every play start, saved at exit.
 extern int32_t CurrentVolume;
-// [1] the play source (1 the song list, 4 the play queue), [2] the play mode 1-5 ("Player"/"PlayMode"),
-// [3] the carried "Setting"/"Mui" value.
-extern std::array<int32_t, 4> PlayerState;
-// The playing row (one-based) in the list named by PlayerState[1]; 0 before any.
+// The list the playing song came from.
+enum PlaySource : int32_t { kSourceNone = 0, kSourceSongList = 1, kSourcePlayQueue = 4 };
+// What the end of a song from the play queue (or Next) does; "Player"/"PlayMode" holds the number.
+// Any other value (0 when the key is missing) does nothing.
+enum class PlayMode : int32_t {
+    Stop = 1,       // the stopped display
+    RepeatOne = 2,  // the same song again
+    InOrder = 3,    // the next row; past the last, stop
+    Shuffle = 4,    // a random row
+    Loop = 5,       // the next row; past the last, row 1
+};
+struct PlayerStateRecord {
+    PlaySource source = kSourceNone;
+    PlayMode mode{};   // read at start-up and on the companion's notice, saved at exit
+    int32_t mui = 0;   // "Setting"/"Mui", carried from start-up to exit
+};
+extern PlayerStateRecord PlayerState;
+// The playing row (one-based) in the list named by PlayerState.source; 0 before any.
 extern int32_t CurrentIndex;
 // The rows last chosen by PlayPrevious and by PlayNext.
 extern int32_t PreviousIndex;

@@ -94,10 +94,10 @@ void ExitApplication() {
     MainTrayIcon.Delete();
     const bool command_posted = PostExitToCompanion();
     using namespace orvo::settings;
-    WriteSetting(kPlayer, kPlayMode, SettingFromInt(PlayerState[2]));
+    WriteSetting(kPlayer, kPlayMode, SettingFromInt(static_cast<std::int32_t>(PlayerState.mode)));
     WriteSetting(kPlayer, kVoice, SettingFromInt(CurrentVolume));
     WriteSetting(kPlayer, kVersion, TitleTexts[3]);
-    WriteSetting(kSetting, kMui, SettingFromInt(PlayerState[3]));
+    WriteSetting(kSetting, kMui, SettingFromInt(PlayerState.mui));
     WriteSetting(kPlayer, kBkgColor, BkgColorText);
     // After the settings: the companion ends meanwhile.
     EndStartedCompanion(command_posted);

@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr std::int32_t kSourceSongList = 1;
-constexpr std::int32_t kSourcePlayQueue = 4;
-
 std::span<const std::uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
@@ -62,10 +59,10 @@ std::vector<std::string> SplitTitle(std::string_view title) {
 // The "pj" of row CurrentIndex of the play source, 0 when the row or the source is not there.
 std::int32_t PlayingRowRating() {
     const std::int32_t row = CurrentIndex;
-    if (PlayerState[1] == kSourcePlayQueue && row >= 1 && row <= MainPlayQueue.Count()) {
+    if (PlayerState.source == kSourcePlayQueue && row >= 1 && row <= MainPlayQueue.Count()) {
         return MainPlayQueue.GetValue(row, "pj");
     }
-    if (PlayerState[1] == kSourceSongList && row >= 1 && row <= SongListView.Count()) {
+    if (PlayerState.source == kSourceSongList && row >= 1 && row <= SongListView.Count()) {
         return SongListView.GetValue(row, "pj");
     }
     return 0;
@@ -123,7 +120,7 @@ void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_d
     const std::int32_t rating = PlayingRowRating();
     const std::int32_t kbps = PlayingKbps();
     if (use_default != 0) {
-        if (PlayerState[1] == kSourceSongList || PlayerState[1] == kSourcePlayQueue) {
+        if (PlayerState.source == kSourceSongList || PlayerState.source == kSourcePlayQueue) {
             MainDiscPanel.SetCover(GetSkinFile("\\a\\vinyl.png"), artist, rating, kbps);
         }
         if (PlainBackground == 0) {
@@ -140,7 +137,7 @@ void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_d
 void LoadLyricsFile(std::int32_t ask) {
     MainLyricsView.ClearLyrics();
     std::string lrc;
-    if (PlayerState[1] == kSourceSongList || PlayerState[1] == kSourcePlayQueue) {
+    if (PlayerState.source == kSourceSongList || PlayerState.source == kSourcePlayQueue) {
         const std::string beside = LyricsPathBesideSong(PlayingSongPath);
         if (!beside.empty() && PathFileExistsA(beside.c_str())) {
             lrc = beside;

@@ -278,11 +278,11 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
 std::int32_t OnPlayerButtons(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                              std::int32_t, std::int32_t) {
     if (event == kEventClick) {
-        const bool from_queue = CurrentIndex != 0 && PlayerState[1] == kSourcePlayQueue;
+        const bool from_queue = CurrentIndex != 0 && PlayerState.source == kSourcePlayQueue;
         if (Is(sender, QueueButton())) MainPlayQueue.ShowAt(MainWindow.Left(), MainWindow.Top());
-        else if (Is(sender, PreviousButton()) && from_queue) PlayPrevious(1);
+        else if (Is(sender, PreviousButton()) && from_queue) PlayPrevious(true);
         else if (Is(sender, PlayButton()) && CurrentIndex != 0) ToggleResume();
-        else if (Is(sender, NextButton()) && from_queue) PlayNext(1);
+        else if (Is(sender, NextButton()) && from_queue) PlayNext(true);
     } else if (event == kEventRightClick && Is(sender, MainLyricsView)) {
         if (!MainMenus[kLyricsMenu].Hwnd()) return 0;
         const orvo::Bytes yes = GetSkinFile("\\menu\\Yes.png");

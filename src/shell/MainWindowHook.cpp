@@ -52,14 +52,14 @@ void OnNotification(WPARAM code) {
             MainLevelMeter.SetStopped();
             break;
         case MainNotification::PlayModeWritten:
-            PlayerState[2] = SettingToInt(ReadSetting(kPlayer, kPlayMode));
+            PlayerState.mode = static_cast<PlayMode>(SettingToInt(ReadSetting(kPlayer, kPlayMode)));
             break;
         case MainNotification::VisualisationWritten:
             StartVisualPlugin(SettingToInt(ReadSetting(kSetting, kSpeSet)));
             break;
         case MainNotification::RestartAudio:
             // ChannelHandle keeps naming the freed channel: the library never reuses handles.
-            if (ChannelHandle != 0) SetPlayState(0);
+            if (ChannelHandle != 0) SetPlayState(kStateStopped);
             MainAudioEngine.Free();
             if (const std::int32_t device = SettingToInt(ReadSetting(kSetting, kSound));
                 !MainAudioEngine.Init(device, 44100, 0, MainWindowHandle))

@@ -137,7 +137,7 @@ void GroupMenuCommand(std::int32_t item) {
             break;
         case 6:  // "删除全部分组"
             if (MainAudioEngine.IsActive(ChannelHandle) == 1) {
-                CallHook(hooks.SetPlayState, "SetPlayState", 0);
+                CallHook(hooks.SetPlayState, "SetPlayState", kStateStopped);
                 // The window shows the stopped state; the sound stops with it. The old handle then
                 // names no channel and fails harmlessly until the next song.
                 MainAudioEngine.Stop(ChannelHandle);

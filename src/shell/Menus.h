@@ -14,6 +14,7 @@
 
 #include "controls/ControlEvent.h"
 #include "controls/PopupMenu.h"
+#include "shell/Playback.h"
 
 extern std::array<PopupMenu, 13> MainMenus;
 
@@ -26,8 +27,8 @@ enum MainMenu : std::int32_t {
 };
 
 struct MenuHooks {
-    // SetPlayState of the playback controller (0: the stopped display).
-    std::function<void(std::int32_t state)> SetPlayState;
+    // SetPlayState of the playback controller.
+    std::function<void(PlayStateCode state)> SetPlayState;
     // "重命名": shows the group-name box with the title and the "确认" button (the group list moves to
     // top 405, height 110), or hides them again (top 370, height 145); refreshes the group list.
     std::function<void(const std::string& title)> ToggleGroupRename;

@@ -56,17 +56,17 @@ void SetPlayButtonImages(const char* normal, const char* hover) {
 }
 
 // The rows of the list a source names.
-std::int32_t RowCount(std::int32_t source) {
+std::int32_t RowCount(PlaySource source) {
     if (source == kSourceSongList) return SongListView.Count();
     if (source == kSourcePlayQueue) return MainPlayQueue.Count();
     return 0;
 }
 
-std::string RowText(std::int32_t source, std::int32_t row, std::string_view key) {
+std::string RowText(PlaySource source, std::int32_t row, std::string_view key) {
     return source == kSourceSongList ? SongListView.GetText(row, key) : MainPlayQueue.GetText(row, key);
 }
 
-std::int32_t RowValue(std::int32_t source, std::int32_t row, std::string_view key) {
+std::int32_t RowValue(PlaySource source, std::int32_t row, std::string_view key) {
     return source == kSourceSongList ? SongListView.GetValue(row, key) : MainPlayQueue.GetValue(row, key);
 }
 
@@ -82,9 +82,9 @@ void StopAfterFade(bool faded) {
 }
 
 // Runs the fade of a song change; false when one runs already (the change is then ignored).
-bool FadeOut(std::int32_t fade) {
+bool FadeOut(bool fade) {
     if (s_fading) return false;
-    if (fade == 0) return true;
+    if (!fade) return true;
     s_fading = true;
     StopPlayback(2);
     s_fading = false;
@@ -105,10 +105,10 @@ void ResetPlaybackController() {
     s_play_count = 0;
 }
 
-void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source) {
+void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) {
     if (s_fading) return;
     const std::string song(path);
-    PlayerState[1] = source;
+    PlayerState.source = source;
     CurrentIndex = index;
     MainAudioEngine.Stop(ChannelHandle);
     MainAudioEngine.FreeChannel(ChannelHandle);
@@ -123,7 +123,7 @@ void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source
     if (source != kSourceSongList && source != kSourcePlayQueue) return;
     // Rows are read only within their list: a list that shrank under the caller names no row.
     if (index < 1 || index > RowCount(source)) {
-        OrvoLog("shell", "row %d is not in list %d", index, source);
+        OrvoLog("shell", "row %d is not in list %d", index, static_cast<int>(source));
         return;
     }
     NowPlayingTexts[1] = RowText(source, index, "title");
@@ -152,7 +152,7 @@ void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source
                                RowText(source, index, "jl"));
 }
 
-void SetPlayState(std::int32_t state, std::optional<std::int32_t> restart, std::optional<std::int32_t> play_count) {
+void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std::optional<std::int32_t> play_count) {
     if (state == kStatePlaying) {
         // A song that failed to open has no channel: nothing of its start runs.
         if (ChannelHandle == 0) return;
@@ -232,10 +232,10 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     if (s_fading) return;
 
     // The song has ended, or the song chosen last did not open.
-    const std::int32_t source = PlayerState[1];
-    const std::int32_t mode = PlayerState[2];
+    const PlaySource source = PlayerState.source;
+    const PlayMode mode = PlayerState.mode;
     if (ChannelHandle == 0) {
-        const bool goes_on = source == kSourcePlayQueue && (mode == 3 || mode == 4 || mode == 5) &&
+        const bool goes_on = source == kSourcePlayQueue && (mode == PlayMode::InOrder || mode == PlayMode::Shuffle || mode == PlayMode::Loop) &&
                              s_failed_opens < MainPlayQueue.Count();
         if (goes_on) PlayNext(0);
         else SetPlayState(kStateStopped, 1);
@@ -243,7 +243,7 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     }
     if (source == kSourcePlayQueue) {
         // A song without audio is not repeated for ever.
-        if (mode == 2 && SongLength == 0) SetPlayState(kStateStopped, 1);
+        if (mode == PlayMode::RepeatOne && SongLength == 0) SetPlayState(kStateStopped, 1);
         else PlayNext(0);
     } else if (source == kSourceSongList) {
         SetPlayState(kStateStopped, 1);
@@ -268,25 +268,25 @@ std::string BitrateCaption(float kbps) {
     return text;
 }
 
-void PlayNext(std::int32_t fade) {
+void PlayNext(bool fade) {
     if (!FadeOut(fade)) return;
-    const bool faded = fade != 0;
+    const bool faded = fade;
     const std::int32_t count = MainPlayQueue.Count();
-    switch (PlayerState[2]) {
-        case 1: StopAfterFade(faded); return;
-        case 2: SetPlayState(kStatePlaying, 1); return;
-        case 3:
-        case 5:
+    switch (PlayerState.mode) {
+        case PlayMode::Stop: StopAfterFade(faded); return;
+        case PlayMode::RepeatOne: SetPlayState(kStatePlaying, 1); return;
+        case PlayMode::InOrder:
+        case PlayMode::Loop:
             NextIndex = CurrentIndex + 1;
             if (NextIndex > count) {
                 NextIndex = 1;
-                if (PlayerState[2] == 3 || count == 0) {
+                if (PlayerState.mode == PlayMode::InOrder || count == 0) {
                     StopAfterFade(faded);
                     return;
                 }
             }
             break;
-        case 4:
+        case PlayMode::Shuffle:
             if (count == 0) {
                 StopAfterFade(faded);
                 return;
@@ -302,14 +302,14 @@ void PlayNext(std::int32_t fade) {
     PlayQueueRow(NextIndex);
 }
 
-void PlayPrevious(std::int32_t fade) {
+void PlayPrevious(bool fade) {
     if (!FadeOut(fade)) return;
     const std::int32_t count = MainPlayQueue.Count();
     if (count == 0) {
-        StopAfterFade(fade != 0);
+        StopAfterFade(fade);
         return;
     }
-    if (PlayerState[2] == 4) PreviousIndex = RandomRow(count);
+    if (PlayerState.mode == PlayMode::Shuffle) PreviousIndex = RandomRow(count);
     else PreviousIndex = CurrentIndex - 1 >= 1 ? CurrentIndex - 1 : 1;
     if (PreviousIndex > count) PreviousIndex = count;
     PlayQueueRow(PreviousIndex);

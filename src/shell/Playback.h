@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/PlaybackState.h"
 #include "platform/kernel/WinTypes.h"
 
 // Timer ids on MainWindowHandle.
@@ -17,23 +18,20 @@ inline constexpr UINT_PTR kProgressTimerId = 1024;  // 200 ms from a play start,
 inline constexpr UINT kProgressTimerMs = 200;
 inline constexpr UINT kProgressTimerAfterSeekBarMs = 100;
 
-// Play sources (PlayerState[1]).
-enum PlaySource : std::int32_t { kSourceSongList = 1, kSourcePlayQueue = 4 };
-
 // Window states of SetPlayState.
 enum PlayStateCode : std::int32_t { kStateStopped = 0, kStatePlaying = 1, kStatePaused = 3 };
 
 // Opens and plays row `index` (one-based) of the list named by `source`; `path` is its file (ANSI).
 // A file that does not open is marked faulty in its list and reported once by a balloon.
-void PlayListItem(std::int32_t index, std::string_view path, std::int32_t source);
-// 1 play or resume, 3 pause, 0 the stopped display; other states do nothing. `restart` is used by
-// state 1 only; the play count shows on the badge strip (absent: that of the song's fresh start).
-void SetPlayState(std::int32_t state, std::optional<std::int32_t> restart = std::nullopt,
+void PlayListItem(std::int32_t index, std::string_view path, PlaySource source);
+// Play or resume, pause, or the stopped display; other values do nothing. `restart` is used by
+// kStatePlaying only; the play count shows on the badge strip (absent: that of the song's fresh start).
+void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart = std::nullopt,
                   std::optional<std::int32_t> play_count = std::nullopt);
-// The next or previous row of the play queue by play mode; fade non-zero fades the song out first.
+// The next or previous row of the play queue by play mode; `fade` fades the song out first.
 // While a fade runs, every further song change is ignored.
-void PlayNext(std::int32_t fade);
-void PlayPrevious(std::int32_t fade);
+void PlayNext(bool fade);
+void PlayPrevious(bool fade);
 // The procedure of timer 1024: the seek bar, the time label, the taskbar progress and the end of a song.
 void OnProgressTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
 // "mm:ss" with at least two digits each (3600 gives "60:00", 6000 "100:00").
@@ -44,7 +42,7 @@ std::string BitrateCaption(float kbps);
 // visualisation library, the codec plug-ins and the stored equaliser positions.
 void InitAudio();
 
-// True while the window shows the playing state (between SetPlayState 1 and 0 or 3).
+// True while the window shows the playing state (between kStatePlaying and kStateStopped or kStatePaused).
 bool IsPlayingShown();
 // True while a fade before a song change runs.
 bool IsFading();

@@ -70,7 +70,7 @@ void BindShellServices() {
     menus.ScrollLyrics = [](std::int32_t pixels) { MainLyricsView.ScrollBy(pixels); };
     menus.ConvertLyricsScript = [](std::int32_t mode) { MainLyricsView.ConvertScript(mode); };
     menus.PlayingSongPath = [] { return PlayingSongPath; };
-    menus.SetPlayState = [](std::int32_t state) { SetPlayState(state); };
+    menus.SetPlayState = [](PlayStateCode state) { SetPlayState(state); };
     menus.ToggleGroupRename = [](const std::string& title) { ToggleGroupRename(title); };
 
     GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {

@@ -205,8 +205,8 @@ void BuildMainWindow() {
     BkgColorText = ReadSetting(kPlayer, kBkgColor);
     // A volume outside 0-100 is taken as the nearer end.
     CurrentVolume = std::clamp(SettingToInt(ReadSetting(kPlayer, kVoice)), 0, 100);
-    PlayerState[2] = SettingToInt(ReadSetting(kPlayer, kPlayMode));
-    PlayerState[3] = SettingToInt(ReadSetting(kSetting, kMui));
+    PlayerState.mode = static_cast<PlayMode>(SettingToInt(ReadSetting(kPlayer, kPlayMode)));
+    PlayerState.mui = SettingToInt(ReadSetting(kSetting, kMui));
     const std::string background = orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";
     if (!PathFileExistsA(background.c_str())) {
         const orvo::Bytes bytes = GetSkinFile("\\skn\\by.jpg");

@@ -11,12 +11,11 @@
 
 namespace {
 
-constexpr std::int32_t kSourcePlayQueue = 4;
 constexpr DWORD kChannelPaused = 3;
 
 // Previous and next act only for a song of the play queue, after a first song.
 bool QueueSongPlays() {
-    return CurrentIndex != 0 && PlayerState[1] == kSourcePlayQueue;
+    return CurrentIndex != 0 && PlayerState.source == kSourcePlayQueue;
 }
 
 void ApplySliderVolume() {
@@ -54,15 +53,15 @@ std::int32_t OnTrayMenuItem(HWND /*host*/, ObjectHandle sender, std::int32_t eve
             SendCompanionCommand(CompanionCommand::OpenAbout);
         }
         if (sender == MainTrayMenu.GetItemHandle(7)) ExitApplication();  // "退出"
-        if (sender == MainTrayMenu.GetControlHandle(1, 1) && QueueSongPlays()) PlayPrevious(1);
+        if (sender == MainTrayMenu.GetControlHandle(1, 1) && QueueSongPlays()) PlayPrevious(true);
         if (sender == MainTrayMenu.GetControlHandle(2, 1)) {
             if (MainAudioEngine.IsActive(ChannelHandle) == kChannelPaused) {
-                SetPlayState(1, 0);
+                SetPlayState(kStatePlaying, 0);
             } else {
-                SetPlayState(3);
+                SetPlayState(kStatePaused);
             }
         }
-        if (sender == MainTrayMenu.GetControlHandle(3, 1) && QueueSongPlays()) PlayNext(1);
+        if (sender == MainTrayMenu.GetControlHandle(3, 1) && QueueSongPlays()) PlayNext(true);
         if (sender == MainTrayMenu.GetControlHandle(4, 1)) {  // mute
             CurrentVolume = 0;
             MainAudioEngine.SetVolume(ChannelHandle, 0);

@@ -61,8 +61,8 @@ int ExitInChild(const TestInstallation& installation, const char* channel_state)
         std::filesystem::create_directories(installation.Path("Bin/config"));
         (void)orvo::library::OpenSongDatabase();
         TitleTexts[3] = "4.0";
-        PlayerState[2] = 4;
-        PlayerState[3] = 7;
+        PlayerState.mode = PlayMode::Shuffle;
+        PlayerState.mui = 7;
         CurrentVolume = 33;
         BkgColorText = "x y";
         ChannelHandle = 7;

@@ -196,7 +196,7 @@ TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
     EXPECT_EQ(SongListView.GetValue(1, "pj"), 0);
     Event(SongListView, 601, 2);
     EXPECT_EQ(CurrentIndex, 2);
-    EXPECT_EQ(PlayerState[1], kSourceSongList);
+    EXPECT_EQ(PlayerState.source, kSourceSongList);
     EXPECT_TRUE(IsPlayingShown());
     SongListView.SetCurrent(1);
     Event(SongListView, 20);
@@ -242,7 +242,7 @@ TEST_F(ControllerTest, QueueDoubleClickPlaysFromTheQueue) {
     MainPlayQueue.SetCurrent(2);
     OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.ListHandle(), 20, 0, 0, 0, 0, 0);
     EXPECT_EQ(CurrentIndex, 2);
-    EXPECT_EQ(PlayerState[1], kSourcePlayQueue);
+    EXPECT_EQ(PlayerState.source, kSourcePlayQueue);
 }
 
 TEST_F(ControllerTest, QueueDeleteButtonEmptiesTheQueueAndItsCount) {

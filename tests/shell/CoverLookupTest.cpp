@@ -143,7 +143,7 @@ class CoverLookupTest : public ::testing::Test {
         orvo::testing::PumpMessages();
         CompanionPosts().clear();
         PlainBackground = 0;
-        PlayerState[1] = 1;
+        PlayerState.source = kSourceSongList;
         CurrentIndex = 0;
         ChannelHandle = 0;
         NowPlayingTexts = {"", "Band - Song", "Artist"};
@@ -271,7 +271,7 @@ TEST_F(CoverLookupTest, MissingLyricsAreAskedForOnlyByTheStartOfASong) {
     EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200202}));
     // A source other than the list and the queue finds nothing.
     WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Lyrics, "Nothing"), "[00:01]x\n");
-    PlayerState[1] = 2;
+    PlayerState.source = static_cast<PlaySource>(2);
     CompanionPosts().clear();
     LoadLyricsFile(1);
     EXPECT_TRUE(MainLyricsView.Lines().empty());

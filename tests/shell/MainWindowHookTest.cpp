@@ -47,10 +47,10 @@ TEST_F(MainWindowHookTest, LevelMeterStylesComeFromTheCode) {
 TEST_F(MainWindowHookTest, PlayModeAndVisualisationAreReadFromTheSettingsFile) {
     WriteSetting("Player", "PlayMode", "5");
     EXPECT_EQ(Send(CompanionCommandMessage, 200205), 1);
-    EXPECT_EQ(PlayerState[2], 5);
+    EXPECT_EQ(PlayerState.mode, PlayMode::Loop);
     WriteSetting("Player", "PlayMode", "x");
     EXPECT_EQ(Send(CompanionCommandMessage, 200205), 1);
-    EXPECT_EQ(PlayerState[2], 0) << "not a number reads as 0";
+    EXPECT_EQ(PlayerState.mode, PlayMode{}) << "not a number reads as 0";
     WriteSetting("Setting", "speSet", "2");
     const uint32_t before = VisualPlugin;
     EXPECT_EQ(Send(CompanionCommandMessage, 200206), 1);
@@ -58,12 +58,12 @@ TEST_F(MainWindowHookTest, PlayModeAndVisualisationAreReadFromTheSettingsFile) {
 }
 
 TEST_F(MainWindowHookTest, UnknownCodesAreConsumedAndChangeNothing) {
-    PlayerState[2] = 3;
+    PlayerState.mode = PlayMode::InOrder;
     MainLevelMeter.SetMode(2);
     for (WPARAM code : {WPARAM{0}, WPARAM{200199}, WPARAM{200208}, (WPARAM{1} << 32) + 200205}) {
         EXPECT_EQ(Send(CompanionCommandMessage, code), 1) << code;
     }
-    EXPECT_EQ(PlayerState[2], 3);
+    EXPECT_EQ(PlayerState.mode, PlayMode::InOrder);
     EXPECT_EQ(MainLevelMeter.Mode(), 2);
     // Re-starting the audio on the "sound" device leaves the program working.
     WriteSetting("Setting", "sound", "0");

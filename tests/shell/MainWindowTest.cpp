@@ -85,7 +85,7 @@ TEST_F(MainWindowTest, WindowHasItsClassTitleAndSettings) {
     EXPECT_TRUE(MainWindow.Visible());
     EXPECT_EQ(TitleTexts[1], " - Orvo player");
     EXPECT_EQ(TitleTexts[3], "4.0");
-    EXPECT_EQ(PlayerState[3], 2);  // "Mui"
+    EXPECT_EQ(PlayerState.mui, 2);  // "Mui"
     EXPECT_EQ(BkgColorText, "0");
 }
 

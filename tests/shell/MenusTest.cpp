@@ -67,7 +67,7 @@ class MenusTest : public ::testing::Test {
             Balloons().push_back(AnsiToUtf8(title) + "|" + AnsiToUtf8(text) + "|" + std::to_string(kind));
         };
         MenuHooks& h = GetMenuHooks();
-        h.SetPlayState = [](std::int32_t s) { Calls().push_back("state " + std::to_string(s)); };
+        h.SetPlayState = [](PlayStateCode s) { Calls().push_back("state " + std::to_string(s)); };
         h.ToggleGroupRename = [](const std::string& t) { Calls().push_back("rename " + AnsiToUtf8(t)); };
         h.ShowEqualizerWindow = [](std::int32_t, std::int32_t) { Calls().push_back("equaliser"); };
         h.SetDiscViewMode = [](std::int32_t m) { Calls().push_back("disc " + std::to_string(m)); };

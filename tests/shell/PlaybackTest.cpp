@@ -65,7 +65,7 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
 
     ASSERT_NE(ChannelHandle, 0u);
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
-    EXPECT_EQ(PlayerState[1], kSourceSongList);
+    EXPECT_EQ(PlayerState.source, kSourceSongList);
     EXPECT_EQ(CurrentIndex, 1);
     EXPECT_EQ(U(TitleLabel().GetTextAnsi()), "第一首 <b>&amp;");
     EXPECT_EQ(LengthLabel().GetTextAnsi(), "00:01/");  // the row's "time"
@@ -191,7 +191,7 @@ TEST_F(PlaybackTest, SongListSongStopsAtItsEndInEveryMode) {
         SCOPED_TRACE(mode);
         SongListView.Clear();
         AddSong(SongListView, "歌", song);
-        PlayerState[2] = mode;
+        PlayerState.mode = PlayMode{mode};
         PlayListItem(1, song, kSourceSongList);
         AdvanceMs(800);
         EXPECT_FALSE(IsPlayingShown());
@@ -227,7 +227,7 @@ TEST_F(PlaybackTest, PlayModesChooseTheNextQueueRow) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " ended " << c.ended);
         orvo::test::ResetPlayer();
         for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
-        PlayerState[2] = c.mode;
+        PlayerState.mode = PlayMode{c.mode};
         PlayListItem(c.ended, song, kSourcePlayQueue);
         AdvanceMs(1300);
         if (c.next == 0) {
@@ -245,14 +245,14 @@ TEST_F(PlaybackTest, PlayModesChooseTheNextQueueRow) {
     // Mode 0: nothing further; the window keeps its playing state and its timer.
     orvo::test::ResetPlayer();
     for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
-    PlayerState[2] = 0;
+    PlayerState.mode = PlayMode{};
     PlayListItem(2, song, kSourcePlayQueue);
     AdvanceMs(1500);
     EXPECT_TRUE(IsPlayingShown());
     EXPECT_EQ(CurrentIndex, 2);
 
     // Mode 4 picks within the queue.
-    PlayerState[2] = 4;
+    PlayerState.mode = PlayMode::Shuffle;
     for (int i = 0; i < 5; ++i) {
         PlayListItem(1, song, kSourcePlayQueue);
         AdvanceMs(1300);
@@ -265,7 +265,7 @@ TEST_F(PlaybackTest, PlayModesChooseTheNextQueueRow) {
 TEST_F(PlaybackTest, PreviousAndNextButtonsFadeAndMoveInTheQueue) {
     const std::string song = SineFile("wav", 2.0);
     for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
-    PlayerState[2] = 5;
+    PlayerState.mode = PlayMode::Loop;
     PlayListItem(1, song, kSourcePlayQueue);
     Click(PreviousButton());  // previous on row 1 plays row 1
     EXPECT_EQ(CurrentIndex, 1);
@@ -276,27 +276,27 @@ TEST_F(PlaybackTest, PreviousAndNextButtonsFadeAndMoveInTheQueue) {
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
 
     // Mode 1: next fades and starts nothing, and leaves no channel running.
-    PlayerState[2] = 1;
+    PlayerState.mode = PlayMode::Stop;
     Click(NextButton());
     EXPECT_FALSE(IsPlayingShown());
     EXPECT_NE(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
 
     // A mode outside 1-5: the song plays on at the volume.
     PlayListItem(3, song, kSourcePlayQueue);
-    PlayerState[2] = 7;
+    PlayerState.mode = PlayMode{7};
     Click(NextButton());
     EXPECT_EQ(CurrentIndex, 3);
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
 
     // Mode 3 at the last row stops the faded song.
-    PlayerState[2] = 3;
+    PlayerState.mode = PlayMode::InOrder;
     Click(NextButton());
     EXPECT_FALSE(IsPlayingShown());
     EXPECT_NE(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
 
     // An emptied queue: nothing is read, the stopped state shows.
-    PlayerState[2] = 5;
+    PlayerState.mode = PlayMode::Loop;
     PlayListItem(3, song, kSourcePlayQueue);
     MainPlayQueue.Clear();
     Click(NextButton());
@@ -308,7 +308,7 @@ TEST_F(PlaybackTest, PreviousAndNextButtonsFadeAndMoveInTheQueue) {
 TEST_F(PlaybackTest, SongChangesDuringAFadeAreIgnored) {
     const std::string song = SineFile("wav", 2.0);
     for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
-    PlayerState[2] = 5;
+    PlayerState.mode = PlayMode::Loop;
     PlayListItem(1, song, kSourcePlayQueue);
     // A second "next" arriving while the fade pumps messages: posted so that the fade handles it.
     static int clicks_during_fade = 0;
@@ -316,10 +316,10 @@ TEST_F(PlaybackTest, SongChangesDuringAFadeAreIgnored) {
     SetTimer(MainWindowHandle, 77, 50, [](HWND, UINT, UINT_PTR, DWORD) {
         KillTimer(MainWindowHandle, 77);
         ++clicks_during_fade;
-        PlayNext(1);
+        PlayNext(true);
         PlayListItem(3, MainPlayQueue.GetText(3, "path"), kSourcePlayQueue);
     });
-    PlayNext(1);
+    PlayNext(true);
     EXPECT_EQ(clicks_during_fade, 1);
     EXPECT_EQ(CurrentIndex, 2);
     EXPECT_TRUE(IsPlayingShown());
@@ -350,7 +350,7 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
         AddQueueSong("一", good);
         AddQueueSong("二", missing);
         AddQueueSong("三", good);
-        PlayerState[2] = mode;
+        PlayerState.mode = PlayMode{mode};
         PlayListItem(1, good, kSourcePlayQueue);
         orvo::test::NewBalloons();
         AdvanceMs(1700);
@@ -368,7 +368,7 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
         AddQueueSong("一", good);
         AddQueueSong("二", missing);
         AddQueueSong("三", garbage);
-        PlayerState[2] = mode;
+        PlayerState.mode = PlayMode{mode};
         PlayListItem(1, good, kSourcePlayQueue);
         MainPlayQueue.Clear();
         AddQueueSong("二", missing);
@@ -388,7 +388,7 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
     orvo::test::ResetPlayer();
     AddQueueSong("一", good);
     AddQueueSong("二", missing);
-    PlayerState[2] = 2;
+    PlayerState.mode = PlayMode::RepeatOne;
     PlayListItem(1, good, kSourcePlayQueue);
     orvo::test::NewBalloons();
     PlayListItem(2, missing, kSourcePlayQueue);

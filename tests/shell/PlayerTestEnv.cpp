@@ -110,8 +110,8 @@ void ResetPlayer() {
     GroupListView.Clear();
     MainPlayQueue.Clear();
     CurrentIndex = PreviousIndex = NextIndex = 0;
-    PlayerState[1] = 0;
-    PlayerState[2] = 5;
+    PlayerState.source = kSourceNone;
+    PlayerState.mode = PlayMode::Loop;
     CurrentVolume = 80;
     orvo::testing::PumpMessages();
 }
