@@ -24,19 +24,8 @@ std::int32_t GroupEditMode = 0;
 
 namespace {
 
-// View events.
-enum : std::int32_t {
-    kEventChosen = 18,
-    kEventRowDoubleClick = 20,
-    kEventBadgeClicked = 141,
-    kEventMuteToggled = 422,
-    kEventRowPlay = 601,
-    kEventRowDelete = 602,
-    kEventPlayPause = 604,
-    kEventRowLike = 605,
-    kEventHeaderLink = 1000,
-};
-constexpr std::int32_t kVisualBadge = 4;
+// The group list and the album grid raise the same number when a row or a tile is chosen.
+static_assert(kListEventGroupChosen == kGridEventTilePressed);
 constexpr ARGB kWhite30 = MakeArgb(30, 255, 255, 255);
 constexpr ARGB kOpaqueBlack = MakeArgb(255, 0, 0, 0);
 
@@ -157,9 +146,9 @@ void OnRowDelete(std::int32_t row) {
 }
 
 void OnHeaderLink(std::int32_t value) {
-    if (value == 1) {
+    if (value == kHeaderBack) {
         ShowPanel(1);
-    } else if (value == 2) {
+    } else if (value == kHeaderNext) {
         const std::int32_t next = MainAlbumGrid.Select() + 1;
         if (MainAlbumGrid.AlbumCount() < next) {
             MainAlbumHeader.MarkLastAlbum();
@@ -169,7 +158,7 @@ void OnHeaderLink(std::int32_t value) {
         MainAlbumHeader.SetGroup(MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(),
                                  MainAlbumGrid.SelectedYear(), std::to_string(MainAlbumGrid.SelectedSongCount()));
         CopyListItems(0, next);
-    } else if (value == 4) {
+    } else if (value == kHeaderAddToQueue) {
         CopyListItems(3, MainAlbumGrid.Select());
     }
 }
@@ -240,34 +229,34 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
             }
             break;
-        case kEventChosen:
+        case kListEventGroupChosen:  // and kGridEventTilePressed
             if (Is(sender, GroupListView)) OnGroupChosen();
             else if (Is(sender, MainAlbumGrid)) OnAlbumChosen();
             break;
-        case kEventRowDoubleClick:
+        case kListEventDoubleClick:
             if (Is(sender, SongListView)) PlaySongListRow(SongListView.GetCurrent());
             break;
-        case kEventBadgeClicked:
-            if (Is(sender, MainBadgeStrip) && a == kVisualBadge) OnVisualBadge();
+        case BadgeStrip::kBadgeEvent:
+            if (Is(sender, MainBadgeStrip) && a == BadgeStrip::kVisualBadge) OnVisualBadge();
             break;
-        case kEventMuteToggled:
+        case VolumeControl::kMuteEvent:
             if (Is(sender, MainVolumeControl)) {
                 CurrentVolume = a;
                 MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
             }
             break;
-        case kEventRowPlay:
+        case kListEventPlayHovered:
             if (Is(sender, SongListView)) PlaySongListRow(a);
             break;
-        case kEventRowDelete:
+        case kListEventDeleteHovered:
             if (Is(sender, SongListView) && a != 0) OnRowDelete(a);
             break;
-        case kEventPlayPause: ToggleResume(); break;
-        case kEventRowLike:
+        case kListEventPlayCurrent: ToggleResume(); break;
+        case kListEventLikeCurrent:
             if (Is(sender, SongListView) && a != 0)
                 SongListView.ToggleLike(a, SongListView.GetText(a, "bm"), SongListView.GetValue(a, "id"));
             break;
-        case kEventHeaderLink:
+        case kHeaderEvent:
             if (Is(sender, MainAlbumHeader)) OnHeaderLink(a);
             break;
         default: break;
@@ -311,7 +300,7 @@ std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, s
         MainPlayQueue.Clear();
         // The transport bar's count follows the emptied queue instead of keeping the old number.
         QueueCountLabel().SetTextAnsi(std::to_string(MainPlayQueue.Count()));
-    } else if (event == kEventRowDoubleClick && sender == MainPlayQueue.ListHandle()) {
+    } else if (event == kListEventDoubleClick && sender == MainPlayQueue.ListHandle()) {
         const std::int32_t row = MainPlayQueue.GetCurrent();
         if (row != 0) PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);
     }

@@ -14,6 +14,7 @@
 class BadgeStrip : public Control {
   public:
     static constexpr std::int32_t kBadgeEvent = 141;
+    static constexpr std::int32_t kVisualBadge = 4;  // "可视化"
 
     BadgeStrip() = default;
     ~BadgeStrip() override;
