@@ -11,7 +11,6 @@
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "E2eSupport.h"
 
@@ -52,9 +51,9 @@ TEST(InstallationBoxXvfb, TheBoxReadsCorrectlyAndItsButtonEndsTheProgram) {
         const char* shot;
         Fault fault;
     };
-    for (const Case c : {Case{"installation-box", Fault::kCompanionMissing},
-                         Case{"damaged-skin-box", Fault::kSkinArchiveCut},
-                         Case{"runtime-folder-box", Fault::kRuntimeFolderAFile}}) {
+    for (const Case c :
+         {Case{"installation-box", Fault::kCompanionMissing}, Case{"damaged-skin-box", Fault::kSkinArchiveCut},
+          Case{"runtime-folder-box", Fault::kRuntimeFolderAFile}}) {
         SCOPED_TRACE(c.shot);
         orvo::e2e::XScreen screen;
         ASSERT_TRUE(screen.Start(1024, 768));
@@ -85,19 +84,24 @@ TEST(InstallationBoxXvfb, TheBoxReadsCorrectlyAndItsButtonEndsTheProgram) {
         orvo::e2e::WaitUntil([&] { return (box = FindBox(shot = screen.Screenshot())).has_value(); },
                              std::chrono::seconds(15), std::chrono::milliseconds(100));
         ASSERT_TRUE(box.has_value()) << "no box on the screen";
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the text is drawn with the bar
-        shot = screen.SaveScreenshot(c.shot);
         // Text in the body: dark pixels between the bar and the button row, over most of the width.
-        int dark_columns = 0;
-        for (int px = box->left; px <= box->right; ++px) {
-            for (int py = box->top + 34; py < box->top + 90 && py < shot.height; ++py) {
-                if ((shot.At(px, py) & 0xFFu) < 0x80) {
-                    ++dark_columns;
-                    break;
+        const auto dark_columns = [&box](const orvo::testing::Pixels& pixels) {
+            int columns = 0;
+            for (int px = box->left; px <= box->right; ++px) {
+                for (int py = box->top + 34; py < box->top + 90 && py < pixels.height; ++py) {
+                    if ((pixels.At(px, py) & 0xFFu) < 0x80) {
+                        ++columns;
+                        break;
+                    }
                 }
             }
-        }
-        EXPECT_GT(dark_columns, (box->right - box->left) / 3) << "the text line spans the box";
+            return columns;
+        };
+        // The text is drawn after the bar.
+        orvo::e2e::WaitUntil([&] { return dark_columns(screen.Screenshot()) > (box->right - box->left) / 3; },
+                             std::chrono::seconds(5), std::chrono::milliseconds(50));
+        shot = screen.SaveScreenshot(c.shot);
+        EXPECT_GT(dark_columns(shot), (box->right - box->left) / 3) << "the text line spans the box";
         // The one button sits at the bottom right, 16 pixels in.
         screen.Click(box->right - 16 - 40, box->bottom - 16 - 14);
         EXPECT_EQ(program.WaitExit(std::chrono::seconds(15)), 0) << "the button did not end the program";

@@ -11,6 +11,7 @@
 #include "LibraryTestSupport.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Log.h"
+#include "platform/testing/ThreadWait.h"
 
 namespace {
 
@@ -59,19 +60,23 @@ struct Pace {
     SqliteDatabase* db = nullptr;
     std::atomic<bool> inside{false};   // the worker's Step is in the function at the chosen row
     std::atomic<bool> closing{false};  // the UI thread is about to call Close
+    pid_t closer = 0;                  // the UI thread's kernel id
     std::atomic<int> order{0};
     int call_ended = 0;  // order number at the end of the function's slow call
 };
 Pace s_pace;
 
-// pace(n): n; at row 100 it holds the worker's Step until Close has been called, then reads its value
-// again (a nested call of the same connection while Close waits for the lock).
+// pace(n): n; at row 100 it holds the worker's Step until Close waits for the lock, then reads its
+// value again (a nested call of the same connection while Close waits).
 void PaceFunction(sqlite3_context* context, int, sqlite3_value** values) {
     SqliteDatabase& db = *s_pace.db;
     const int n = db.ValueInt(values[0]);
     if (n == 100) {
         s_pace.inside = true;
-        if (WaitFor(s_pace.closing)) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (WaitFor(s_pace.closing)) {
+            // The UI thread does nothing between the flag and Close, so once asleep it waits for the lock.
+            EXPECT_TRUE(orvo::testing::WaitUntilThreadSleeps(s_pace.closer, kDeadline));
+        }
         s_pace.call_ended = ++s_pace.order;
     }
     db.ResultInt(context, db.ValueInt(values[0]));
@@ -84,6 +89,7 @@ TEST_F(ConnectionLockTest, CloseWaitsForTheCallInProgressAndLaterCallsFailCleanl
     s_pace.db = &m_db;
     s_pace.inside = false;
     s_pace.closing = false;
+    s_pace.closer = orvo::testing::CurrentThreadId();
     s_pace.order = 0;
     s_pace.call_ended = 0;
     ASSERT_TRUE(m_db.CreateFunction("pace", 1, nullptr, PaceFunction));

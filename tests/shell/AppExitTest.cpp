@@ -30,6 +30,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
+#include "platform/testing/ThreadWait.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
@@ -209,20 +210,23 @@ TEST(AppExit, ExitFromTheMainWindowsOwnDestructionEndsCleanly) {
 // What the worker of the next test shares with its SQL function.
 std::string s_audio_log_path;
 std::atomic<bool> s_worker_inside{false};
+pid_t s_exit_thread = 0;
 
 void AppendLine(const std::string& path, const std::string& line) {
     std::ofstream(path, std::ios::app) << line << "\n";
 }
 
 // pace(n): n; at row 100 it holds the worker's Step until the exit has freed the audio library (the
-// last step before the database is closed), so the exit's Close meets a call in progress.
+// last step before the database is closed) and its thread is asleep, waiting in Close for the call.
 void PaceFunction(sqlite3_context* context, int, sqlite3_value** values) {
     const int n = SongDatabase.ValueInt(values[0]);
     if (n == 100) {
         s_worker_inside = true;
         orvo::test::WaitUntil(
             [] { return TestInstallation::ReadNative(s_audio_log_path).find("Free\n") != std::string::npos; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // lets the exit reach Close
+        if (!orvo::testing::WaitUntilThreadSleeps(s_exit_thread, std::chrono::seconds(10))) {
+            AppendLine(s_audio_log_path, "the exit did not wait");
+        }
         AppendLine(s_audio_log_path, "database call ends");
     }
     SongDatabase.ResultInt(context, n);
@@ -248,6 +252,7 @@ TEST(AppExit, AWorkerInsideALargeQueryWhileTheExitClosesTheDatabase) {
             !SongDatabase.CreateFunction("pace", 1, nullptr, PaceFunction)) {
             ::_exit(3);
         }
+        s_exit_thread = orvo::testing::CurrentThreadId();
         std::thread([] {
             SqliteDatabase::Statement query = SongDatabase.Prepare("select pace(n) from big order by n");
             while (SongDatabase.Step(query)) {

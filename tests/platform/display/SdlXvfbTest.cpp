@@ -13,7 +13,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -54,16 +56,26 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
-// Pumps (real time, at most two seconds) until the window has received `msg`.
-bool PumpUntil(HWND hwnd, UINT msg) {
-    for (int i = 0; i < 200; ++i) {
+// Pumps (real time, at most five seconds) until the window has received `msg` `count` times.
+bool PumpUntil(HWND hwnd, UINT msg, size_t count = 1) {
+    for (int i = 0; i < 500; ++i) {
         PumpMessages();
-        for (const MSG& m : s_seen) {
-            if (m.hwnd == hwnd && m.message == msg) return true;
-        }
+        const auto seen = std::count_if(s_seen.begin(), s_seen.end(),
+                                        [&](const MSG& m) { return m.hwnd == hwnd && m.message == msg; });
+        if (static_cast<size_t>(seen) >= count) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return false;
+}
+
+// The screen's pixel at (x, y) as 0xRRGGBB, read over the connection.
+unsigned long RootPixel(Display* x11, int x, int y) {
+    XSync(x11, False);
+    XImage* image = XGetImage(x11, DefaultRootWindow(x11), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xDEAD;
+    const unsigned long px = XGetPixel(image, 0, 0) & 0xFFFFFF;
+    XDestroyImage(image);
+    return px;
 }
 
 // A top-down 32-bpp section in a memory DC.
@@ -125,21 +137,21 @@ class SdlXvfbTest : public ::testing::Test {
         PumpMessages();
         return hwnd;
     }
-    // The screen's pixel as 0xRRGGBB, after the server has drawn everything asked of it.
-    unsigned long ScreenPixel(int x, int y) {
-        // Windows uncovered by a shape repaint on the server's Expose events, which arrive a moment
-        // later: let a few rounds of them be handled.
-        for (int i = 0; i < 3; ++i) {
-            XSync(m_x, False);
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Whether the screen's pixel comes to show `rgb` (0xRRGGBB) within five seconds. Windows
+    // uncovered by a shape repaint on the server's Expose events, which arrive a moment later, so the
+    // messages are handled while it waits.
+    ::testing::AssertionResult ScreenShows(int x, int y, unsigned long rgb) {
+        unsigned long px = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        for (;;) {
             PumpMessages();
+            if ((px = RootPixel(m_x, x, y)) == rgb) return ::testing::AssertionSuccess();
+            if (std::chrono::steady_clock::now() > end) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        XSync(m_x, False);
-        XImage* image = XGetImage(m_x, DefaultRootWindow(m_x), x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return 0xDEAD;
-        const unsigned long px = XGetPixel(image, 0, 0) & 0xFFFFFF;
-        XDestroyImage(image);
-        return px;
+        char text[96];
+        std::snprintf(text, sizeof text, "the screen at (%d, %d) shows %06lx, not %06lx", x, y, px, rgb);
+        return ::testing::AssertionFailure() << text;
     }
     void Screenshot(const char* path) {
         XSync(m_x, False);
@@ -170,15 +182,15 @@ TEST_F(SdlXvfbTest, AWindowShowsWhatIsBlittedIntoItsDc) {
     src.Fill(0, 0, 100, 120, 0xFFFF0000);    // red
     src.Fill(100, 0, 200, 120, 0xFF0000FF);  // blue
     ASSERT_TRUE(BitBlt(GetDC(hwnd), 0, 0, 200, 120, src.dc, 0, 0, SRCCOPY));
-    EXPECT_EQ(ScreenPixel(60, 50), 0xFF0000u);
-    EXPECT_EQ(ScreenPixel(240, 150), 0x0000FFu);
-    EXPECT_EQ(ScreenPixel(300, 300), 0x000000u);  // outside: the black root
+    EXPECT_TRUE(ScreenShows(60, 50, 0xFF0000u));
+    EXPECT_TRUE(ScreenShows(240, 150, 0x0000FFu));
+    EXPECT_TRUE(ScreenShows(300, 300, 0x000000u));  // outside: the black root
 
     // Moving the window moves its pixels; hiding it uncovers the root.
     MoveWindow(hwnd, 300, 200, 200, 120, TRUE);
-    EXPECT_EQ(ScreenPixel(310, 210), 0xFF0000u);
+    EXPECT_TRUE(ScreenShows(310, 210, 0xFF0000u));
     ShowWindow(hwnd, SW_HIDE);
-    EXPECT_EQ(ScreenPixel(310, 210), 0x000000u);
+    EXPECT_TRUE(ScreenShows(310, 210, 0x000000u));
 }
 
 TEST_F(SdlXvfbTest, RegionsAndTransparentLayeredPixelsCutTheWindow) {
@@ -192,8 +204,8 @@ TEST_F(SdlXvfbTest, RegionsAndTransparentLayeredPixelsCutTheWindow) {
     Section green(100, 100);
     green.Fill(0, 0, 100, 100, 0xFF00FF00);
     BitBlt(GetDC(rounded), 0, 0, 100, 100, green.dc, 0, 0, SRCCOPY);
-    EXPECT_EQ(ScreenPixel(60, 60), 0x00FF00u);
-    EXPECT_EQ(ScreenPixel(11, 11), 0xFF0000u);  // the cut corner shows the window below
+    EXPECT_TRUE(ScreenShows(60, 60, 0x00FF00u));
+    EXPECT_TRUE(ScreenShows(11, 11, 0xFF0000u));  // the cut corner shows the window below
 
     HWND layered = Show(150, 10, 100, 100, WS_EX_LAYERED);
     Section image(100, 100);
@@ -203,8 +215,8 @@ TEST_F(SdlXvfbTest, RegionsAndTransparentLayeredPixelsCutTheWindow) {
     POINT origin{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, image.dc, &origin, 0, &blend, ULW_ALPHA));
-    EXPECT_EQ(ScreenPixel(220, 80), 0x0000FFu);
-    EXPECT_EQ(ScreenPixel(160, 20), 0xFF0000u);
+    EXPECT_TRUE(ScreenShows(220, 80, 0x0000FFu));
+    EXPECT_TRUE(ScreenShows(160, 20, 0xFF0000u));
 }
 
 TEST_F(SdlXvfbTest, TheClipboardGoesThroughTheDesktop) {
@@ -353,9 +365,7 @@ TEST_F(SdlXvfbTest, ScreenInputBecomesWindowMessages) {
         XTestFakeKeyEvent(m_x, k, False, CurrentTime);
     }
     XFlush(m_x);
-    ASSERT_TRUE(PumpUntil(hwnd, WM_KEYUP) && PumpUntil(hwnd, WM_CHAR));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    PumpMessages();
+    ASSERT_TRUE(PumpUntil(hwnd, WM_KEYUP, 2) && PumpUntil(hwnd, WM_CHAR, 2));
     std::vector<WPARAM> keys, chars;
     for (const MSG& m : s_seen) {
         if (m.message == WM_KEYDOWN) keys.push_back(m.wParam);
@@ -371,22 +381,32 @@ TEST_F(SdlXvfbTest, TheCaptionMoveLoopMovesTheScreenWindow) {
     fill.Fill(0, 0, 200, 150, 0xFF00FF00);
     BitBlt(GetDC(hwnd), 0, 0, 200, 150, fill.dc, 0, 0, SRCCOPY);
     bool looped = false;
+    std::atomic<bool> in_loop{false};
     s_on_message = [&](HWND h, UINT msg, WPARAM, LPARAM) {
+        if (msg == WM_ENTERSIZEMOVE) in_loop = true;
         if (msg == WM_LBUTTONDOWN && !looped) {
             looped = true;
             SendMessageW(h, WM_NCLBUTTONDOWN, HTCAPTION, 0);  // returns after the release
         }
     };
     const std::string display = XvfbServer().Display();
-    std::thread user([display] {
+    std::thread user([display, &in_loop] {
         Display* x = XOpenDisplay(display.c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        // Each step once the one before has shown (at most five seconds each): the loop has begun, and
+        // the window's far corner has followed the pointer to its place.
+        const auto wait_for = [](const std::function<bool()>& shown) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!shown() && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        };
+        wait_for([&in_loop] { return in_loop.load(); });
         XTestFakeMotionEvent(x, -1, 150, 140, CurrentTime);
         XFlush(x);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        wait_for([x] { return RootPixel(x, 335, 275) == 0x00FF00u; });  // moved by (+40, +30)
         XTestFakeMotionEvent(x, -1, 190, 170, CurrentTime);
         XFlush(x);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        wait_for([x] { return RootPixel(x, 375, 305) == 0x00FF00u; });
         XTestFakeButtonEvent(x, 1, False, CurrentTime);
         XFlush(x);
         XCloseDisplay(x);
@@ -400,8 +420,8 @@ TEST_F(SdlXvfbTest, TheCaptionMoveLoopMovesTheScreenWindow) {
     GetWindowRect(hwnd, &r);
     EXPECT_EQ(r.left, 180);  // moved with the pointer: (+80, +60)
     EXPECT_EQ(r.top, 160);
-    EXPECT_EQ(ScreenPixel(185, 165), 0x00FF00u);
-    EXPECT_EQ(ScreenPixel(105, 105), 0x000000u);
+    EXPECT_TRUE(ScreenShows(185, 165, 0x00FF00u));
+    EXPECT_TRUE(ScreenShows(105, 105, 0x000000u));
 }
 
 struct TraceLine {
@@ -485,8 +505,8 @@ TEST_F(SdlXvfbTest, ALayeredWindowPresentsOnlyTheRectangleThatChanged) {
     EXPECT_EQ(lines.back().rect.top, 20);
     EXPECT_EQ(lines.back().rect.right, 30);
     EXPECT_EQ(lines.back().rect.bottom, 25);
-    EXPECT_EQ(ScreenPixel(315, 322), 0x00FF00u);
-    EXPECT_EQ(ScreenPixel(315, 330), 0x0000FFu);
+    EXPECT_TRUE(ScreenShows(315, 322, 0x00FF00u));
+    EXPECT_TRUE(ScreenShows(315, 330, 0x0000FFu));
 }
 
 }  // namespace

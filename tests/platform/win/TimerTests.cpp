@@ -1,6 +1,8 @@
+#include <chrono>
 #include <thread>
 
 #include "WinTestSupport.h"
+#include "platform/testing/ThreadWait.h"
 
 namespace orvo::wintest {
 namespace {
@@ -153,8 +155,9 @@ TEST_F(TimerTest, MultimediaTimerRunsOnTheCallingThread) {
 TEST_F(TimerTest, GetMessageWakesForATimerOnTheManualClock) {
     HWND hwnd = Make();
     SetTimer(hwnd, 5, 40, nullptr);
-    std::thread advancer([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The clock moves once GetMessage sleeps for want of a message.
+    std::thread advancer([waiter = orvo::testing::CurrentThreadId()] {
+        EXPECT_TRUE(orvo::testing::WaitUntilThreadSleeps(waiter, std::chrono::seconds(10)));
         orvo::clock::Advance(40);
     });
     MSG m;
