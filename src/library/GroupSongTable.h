@@ -71,5 +71,6 @@ enum class GroupOperation : std::int32_t {
 // album grid, then the tab counts and the album header. UI thread.
 void ShowImportedSongs(std::string_view table, std::span<const GroupSongRef> added);
 
-// Runs operation 1-6 on the UI thread (posted when called elsewhere); other numbers do nothing.
-void ManageGroups(std::int32_t operation, std::int32_t group_row = 0, std::string_view name = {});
+// Runs the operation on the UI thread (posted when called elsewhere); a value outside the enum does
+// nothing.
+void ManageGroups(GroupOperation operation, std::int32_t group_row = 0, std::string_view name = {});

@@ -79,8 +79,8 @@ void TabCounts() {
     set(3, Ansi("所有歌曲(") + std::to_string(total) + ")");
 }
 
-void RunGroupOperation(std::int32_t operation, std::int32_t group_row, const std::string& name) {
-    switch (static_cast<GroupOperation>(operation)) {
+void RunGroupOperation(GroupOperation operation, std::int32_t group_row, const std::string& name) {
+    switch (operation) {
         case GroupOperation::kAddGroup:
             AddGroup(name);
             break;
@@ -130,7 +130,7 @@ void ShowImportedSongs(std::string_view table, std::span<const GroupSongRef> add
     AlbumHeader();
 }
 
-void ManageGroups(std::int32_t operation, std::int32_t group_row, std::string_view name) {
-    if (operation < 1 || operation > 6) return;
+void ManageGroups(GroupOperation operation, std::int32_t group_row, std::string_view name) {
+    if (operation < GroupOperation::kAddGroup || operation > GroupOperation::kTabCountsAndHeader) return;
     RunOnUiThread([operation, group_row, text = std::string(name)] { RunGroupOperation(operation, group_row, text); });
 }

@@ -59,15 +59,15 @@ void AddAlbumSongs(List& list, std::int32_t album) {
 
 bool IsStartupLoadRunning() { return s_startup_load_running.load(); }
 
-void LoadAllGroups(std::int32_t reload) {
+void LoadAllGroups(bool reload) {
     std::int32_t row = 0;
     for (const std::string& table : ListGroupTables()) {
         ++row;
-        if (reload == 0) GroupListView.AddItem(table);
-        LoadGroupTable(row, table, reload != 0);
+        if (!reload) GroupListView.AddItem(table);
+        LoadGroupTable(row, table, reload);
     }
-    ManageGroups(3, 0, {});
-    if (reload == 0) ManageGroups(5, 0, {});
+    ManageGroups(GroupOperation::kAlbumCountHeader, 0, {});
+    if (!reload) ManageGroups(GroupOperation::kTabCounts, 0, {});
 }
 
 DWORD LoadGroupsThread(LPVOID parameter) {
@@ -87,10 +87,10 @@ DWORD LoadGroupsThread(LPVOID parameter) {
         }
         // Reads here; its grid fill and the label follow on the UI thread, after the group's row.
         LoadGroupTable(row, table, true);
-        ManageGroups(3);
+        ManageGroups(GroupOperation::kAlbumCountHeader);
     }
     UiTaskQueue::Post([reload, marked] {
-        if (reload == 0) ManageGroups(5);
+        if (reload == 0) ManageGroups(GroupOperation::kTabCounts);
         GroupListView.Update();
         MainAlbumGrid.Update();
         if (marked) EndLibraryJob(LibraryJob::kGroupLoading);
@@ -99,7 +99,7 @@ DWORD LoadGroupsThread(LPVOID parameter) {
     return 0;
 }
 
-void CopyListItems(std::int32_t kind, std::int32_t album) {
+void CopyListItems(ListCopyKind kind, std::int32_t album) {
     switch (kind) {
         case kCopyAlbum:
             if (MainAlbumGrid.SelectedSongCount() > 0) {
@@ -125,13 +125,13 @@ void CopyListItems(std::int32_t kind, std::int32_t album) {
     }
 }
 
-void CollectSongs(std::int32_t kind, std::int32_t album) {
+void CollectSongs(ListCopyKind kind, std::int32_t album) {
     const std::vector<std::string> tables = ListGroupTables();
     std::int32_t row = 0;
     for (const std::string& table : tables) CollectTableSongs(++row, table, kind, album);
 }
 
-void CollectTableSongs(std::int32_t, std::string_view table, std::int32_t kind, std::int32_t album) {
+void CollectTableSongs(std::int32_t, std::string_view table, ListCopyKind kind, std::int32_t album) {
     SqliteDatabase::Statement statement =
         SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table));
     if (!statement) return;

@@ -13,16 +13,16 @@
 // Kinds of CopyListItems and CollectSongs.
 enum ListCopyKind : std::int32_t { kCopyAlbum = 0, kCopyLiked = 1, kCopyAllSongs = 2, kCopyAlbumToQueue = 3 };
 
-// reload 0 (start-up): every table also becomes a row of the group list with its song references;
-// 1: only the grid is filled again. UI thread.
-void LoadAllGroups(std::int32_t reload);
+// At start-up (reload false) every table also becomes a row of the group list with its song
+// references; on a reload only the grid is filled again. UI thread.
+void LoadAllGroups(bool reload);
 // The group-loading thread's procedure (parameter 0 at start-up): reads the tables and their songs
 // and hands each group to the UI thread, in table order.
 DWORD LoadGroupsThread(LPVOID parameter);
 // True from the start of LoadGroupsThread until the UI thread has taken its last group.
 bool IsStartupLoadRunning();
-void CopyListItems(std::int32_t kind, std::int32_t album);
-// Every group's songs (kind 1 only those rated 5) into the song list, in table order.
-void CollectSongs(std::int32_t kind, std::int32_t album);
+void CopyListItems(ListCopyKind kind, std::int32_t album);
+// Every group's songs (kCopyLiked: only those rated 5) into the song list, in table order.
+void CollectSongs(ListCopyKind kind, std::int32_t album);
 // One table's songs; the table name is quoted as an identifier.
-void CollectTableSongs(std::int32_t row, std::string_view table, std::int32_t kind, std::int32_t album);
+void CollectTableSongs(std::int32_t row, std::string_view table, ListCopyKind kind, std::int32_t album);

@@ -48,11 +48,11 @@ void OnConfirmGroupName() {
     const std::string name = GroupNameEdit().GetTextAnsi();
     if (name.empty()) return;
     if (GroupEditMode == 1) {
-        ManageGroups(1, 0, name);
+        ManageGroups(GroupOperation::kAddGroup, 0, name);
         PlaceGroupList(false);
         GroupListView.ScrollToRow(GroupListView.Count());
     } else {
-        ManageGroups(2, GroupListView.GetCurrent(), name);
+        ManageGroups(GroupOperation::kRenameGroup, GroupListView.GetCurrent(), name);
         PlaceGroupList(false);
     }
     GroupNameEdit().Visible(false);
@@ -104,7 +104,7 @@ void OnAlbumChosen() {
     if (album == 0) return;
     ShowPanel(0, MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(), MainAlbumGrid.SelectedYear(),
               std::to_string(MainAlbumGrid.SelectedSongCount()), kHeaderAlbum);
-    CopyListItems(0, album);
+    CopyListItems(kCopyAlbum, album);
 }
 
 void OnVisualBadge() {
@@ -141,7 +141,7 @@ void OnRowDelete(std::int32_t row) {
     if (!MainAlbumGrid.DeleteSong(table, id, tile, song)) return;
     SongListView.RemoveRow(row);
     SongListView.Update();
-    ManageGroups(6, 0, {});
+    ManageGroups(GroupOperation::kTabCountsAndHeader, 0, {});
     MainAlbumHeader.SetCountText(std::to_string(MainAlbumGrid.SelectedSongCount()));
 }
 
@@ -157,9 +157,9 @@ void OnHeaderLink(std::int32_t value) {
         MainAlbumGrid.Select(next);
         MainAlbumHeader.SetGroup(MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(),
                                  MainAlbumGrid.SelectedYear(), std::to_string(MainAlbumGrid.SelectedSongCount()));
-        CopyListItems(0, next);
+        CopyListItems(kCopyAlbum, next);
     } else if (value == kHeaderAddToQueue) {
-        CopyListItems(3, MainAlbumGrid.Select());
+        CopyListItems(kCopyAlbumToQueue, MainAlbumGrid.Select());
     }
 }
 
@@ -185,12 +185,12 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 // While the start-up load still hands groups over, the grid it fills is shown as it is.
                 if (!IsStartupLoadRunning()) {
                     MainAlbumGrid.Clear();
-                    LoadAllGroups(1);
+                    LoadAllGroups(true);
                 }
                 ShowPanel(1);
             } else if (Is(sender, TabButton(MainTab::Liked)) || Is(sender, TabButton(MainTab::AllSongs))) {
                 const bool liked = Is(sender, TabButton(MainTab::Liked));
-                CopyListItems(liked ? 1 : 2, MainAlbumGrid.Select());
+                CopyListItems(liked ? kCopyLiked : kCopyAllSongs, MainAlbumGrid.Select());
                 SwitchTab(liked ? MainTab::Liked : MainTab::AllSongs);
                 ShowPanel(0, {}, {}, {}, std::to_string(SongListView.Count()), liked ? kHeaderLiked : kHeaderAll);
             } else if (const MainTab tab = OtherTab(sender); tab != MainTab::None) {

@@ -123,7 +123,7 @@ void GroupMenuCommand(std::int32_t item) {
     const MenuHooks& hooks = GetMenuHooks();
     switch (item) {
         case 2:  // "刷新列表"
-            ManageGroups(6);
+            ManageGroups(GroupOperation::kTabCountsAndHeader);
             break;
         case 4:  // "重命名"
             if (row != 0) CallHook(hooks.ToggleGroupRename, "ToggleGroupRename", GroupListView.GetTitle(row));
@@ -132,7 +132,7 @@ void GroupMenuCommand(std::int32_t item) {
             if (row != 0) {
                 MainAlbumGrid.Clear();
                 GroupListView.DeleteGroup(row);
-                ManageGroups(6);
+                ManageGroups(GroupOperation::kTabCountsAndHeader);
             }
             break;
         case 6:  // "删除全部分组"
@@ -145,7 +145,7 @@ void GroupMenuCommand(std::int32_t item) {
             }
             MainAlbumGrid.Clear();
             GroupListView.DeleteAllGroups();
-            ManageGroups(6);
+            ManageGroups(GroupOperation::kTabCountsAndHeader);
             break;
         case 8:  // "扫描歌曲"
             if (row != 0) (void)ShowScanDialog(1, GroupListView.GetTitle(row), row);

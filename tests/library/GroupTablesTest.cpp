@@ -123,12 +123,12 @@ TEST_F(GroupTablesTest, LoadingOnAWorkerGivesTheSameViewsAsOnTheUiThread) {
 
 TEST_F(GroupTablesTest, AddGroupChecksTheTitleThenCreatesTheTableAndAppendsTheRow) {
     MakeGroup("已有");
-    ManageGroups(1, 0, Gbk("已有"));
+    ManageGroups(GroupOperation::kAddGroup, 0, Gbk("已有"));
     ASSERT_EQ(m_views.balloons.size(), 1u);
     EXPECT_EQ(m_views.balloons[0], (orvo::test::Balloon{Gbk("增加分组重复！"), Gbk("已经存在分组：已有"), 3}));
     EXPECT_EQ(m_views.groups.size(), 1u);
 
-    ManageGroups(1, 0, Gbk("新的"));
+    ManageGroups(GroupOperation::kAddGroup, 0, Gbk("新的"));
     ASSERT_EQ(m_views.groups.size(), 2u);
     EXPECT_EQ(m_views.groups[1].title, Gbk("新的"));
     EXPECT_TRUE(SongDatabase.TableExists(m_views.groups[1].table));
@@ -136,7 +136,7 @@ TEST_F(GroupTablesTest, AddGroupChecksTheTitleThenCreatesTheTableAndAppendsTheRo
     EXPECT_EQ(m_views.balloons.size(), 1u);
 
     // An empty name makes no table: the balloon carries the reason.
-    ManageGroups(1, 0, "");
+    ManageGroups(GroupOperation::kAddGroup, 0, "");
     ASSERT_EQ(m_views.balloons.size(), 2u);
     EXPECT_EQ(m_views.balloons[1].title, Gbk("增加分组！"));
     EXPECT_EQ(m_views.balloons[1].text.rfind(Gbk("增加分组失败，错误信息："), 0), 0u);
@@ -151,20 +151,20 @@ TEST_F(GroupTablesTest, HeaderOperationsWriteTheirTexts) {
     for (int i = 0; i < 12; ++i) m_views.tiles[i % 3].songs.emplace_back();
     m_views.groups[0].refs = {{5, "a", 1}, {0, "b", 2}, {5, "c", 3}};
 
-    ManageGroups(3);
+    ManageGroups(GroupOperation::kAlbumCountHeader);
     EXPECT_EQ(m_views.album_header, Gbk("全部专辑(3张)"));
-    ManageGroups(5);
+    ManageGroups(GroupOperation::kTabCounts);
     EXPECT_EQ(m_views.tabs[2], Gbk("喜欢的(2)"));
     EXPECT_EQ(m_views.tabs[3], Gbk("所有歌曲(3)"));
-    ManageGroups(6);
+    ManageGroups(GroupOperation::kTabCountsAndHeader);
     EXPECT_EQ(m_views.album_header, Gbk("专辑(3张\\12首) A"));
-    ManageGroups(2, row, Gbk("改名"));
+    ManageGroups(GroupOperation::kRenameGroup, row, Gbk("改名"));
     EXPECT_EQ(m_views.groups[0].title, Gbk("改名"));
     EXPECT_EQ(m_views.album_header, Gbk("专辑(3张\\12首) 改名"));
 
     const auto before = m_views.changes;
-    ManageGroups(0);
-    ManageGroups(7);
+    ManageGroups(static_cast<GroupOperation>(0));
+    ManageGroups(static_cast<GroupOperation>(7));
     EXPECT_EQ(m_views.changes, before);
 }
 
@@ -176,7 +176,7 @@ TEST_F(GroupTablesTest, ReloadClearsTheGridAndKeepsTheReferences) {
     m_views.current = row;
     m_views.groups[0].refs = {{0, "/1.mp3", 1}};
     m_views.tiles.resize(4);
-    ManageGroups(4);
+    ManageGroups(GroupOperation::kReloadCurrent);
     ASSERT_EQ(m_views.tiles.size(), 1u);
     EXPECT_EQ(m_views.tiles[0].songs.size(), 2u);
     EXPECT_EQ(m_views.groups[0].refs.size(), 1u);
@@ -188,9 +188,9 @@ TEST_F(GroupTablesTest, OperationsFromAWorkerArriveOnTheUiThreadInOrder) {
     const std::int32_t row = MakeGroup("工人");
     m_views.current = row;
     std::thread([&] {
-        ManageGroups(1, 0, Gbk("第二"));
-        ManageGroups(5);
-        ManageGroups(3);
+        ManageGroups(GroupOperation::kAddGroup, 0, Gbk("第二"));
+        ManageGroups(GroupOperation::kTabCounts);
+        ManageGroups(GroupOperation::kAlbumCountHeader);
     }).join();
     EXPECT_TRUE(m_views.changes.empty());
     ASSERT_TRUE(PumpUntil([] { return UiTaskQueue::PendingCount() == 0; }));
