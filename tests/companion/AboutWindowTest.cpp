@@ -21,19 +21,10 @@ namespace {
 using orvo::cp::Utf8ToAnsi;
 using orvo::test::StandinAnswer;
 
-class AboutWindowTest : public ::testing::Test {
+class AboutWindowTest : public orvo::test::StandinServerTest {
   protected:
-    static void SetUpTestSuite() {
-        orvo::test::WebProgramFolder();
-        server_ = new orvo::test::StandinServer();
-        ASSERT_TRUE(server_->Start());
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(server_->Reset());
+        StandinServerTest::SetUp();
         WriteIni("[Player]\r\nVersion=4.0\r\n[Services]\r\nUpdateFeed=" + server_->Base() +
                  "\r\nUpdateFeedTextId=7 a\r\nUpdateFeedR=r&1\r\nUpdateFeedSu=u\r\nGroupInvitation=https://group.example/join\r\n");
         orvo::testing::RecordShellExecute(true);
@@ -68,10 +59,8 @@ class AboutWindowTest : public ::testing::Test {
         ASSERT_TRUE(WaitForStatusOtherThan(Utf8ToAnsi("正在从远程检查更新....")));
     }
 
-    static orvo::test::StandinServer* server_;
 };
 
-orvo::test::StandinServer* AboutWindowTest::server_ = nullptr;
 
 TEST_F(AboutWindowTest, FirstLayoutAndOneWindowPerOpening) {
     OpenAboutWindow();

@@ -16,19 +16,10 @@ using orvo::test::RequestBody;
 using orvo::test::RequestLine;
 using orvo::test::StandinAnswer;
 
-class HttpClientsTest : public ::testing::Test {
+class HttpClientsTest : public orvo::test::StandinServerTest {
   protected:
-    static void SetUpTestSuite() {
-        orvo::test::WebProgramFolder();
-        server_ = new orvo::test::StandinServer();
-        ASSERT_TRUE(server_->Start());
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(server_->Reset());
+        StandinServerTest::SetUp();
         orvo::testing::SetInetTimeoutsForTesting(0, 0);
     }
 
@@ -43,10 +34,8 @@ class HttpClientsTest : public ::testing::Test {
         return out;
     }
 
-    static orvo::test::StandinServer* server_;
 };
 
-orvo::test::StandinServer* HttpClientsTest::server_ = nullptr;
 
 TEST_F(HttpClientsTest, HttpRequestSendsItsDefaultLinesInOrderAlsoForAGet) {
     StandinAnswer answer;

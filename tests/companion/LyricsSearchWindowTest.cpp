@@ -19,19 +19,10 @@ using orvo::test::StandinAnswer;
 
 std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
 
-class LyricsSearchWindowTest : public ::testing::Test {
+class LyricsSearchWindowTest : public orvo::test::StandinServerTest {
   protected:
-    static void SetUpTestSuite() {
-        orvo::test::WebProgramFolder();
-        server_ = new orvo::test::StandinServer();
-        ASSERT_TRUE(server_->Start());
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(server_->Reset());
+        StandinServerTest::SetUp();
         orvo::testing::SetInetTimeoutsForTesting(0, 0);
         orvo::test::EmptyCacheFolders();
         orvo::test::WriteServiceSettings(server_->Base(), server_->Base(), server_->Base());
@@ -64,11 +55,9 @@ class LyricsSearchWindowTest : public ::testing::Test {
         ASSERT_TRUE(WaitForStatus(done_status)) << SearchStatusText();
     }
 
-    static orvo::test::StandinServer* server_;
     std::unique_ptr<orvo::test::MainWindowRecorder> main_;
 };
 
-orvo::test::StandinServer* LyricsSearchWindowTest::server_ = nullptr;
 
 TEST_F(LyricsSearchWindowTest, SongInfoIsPartedFromTheFileName) {
     struct Case {

@@ -43,19 +43,10 @@ std::string Swapped(const std::string& bytes) {
 
 orvo::tags::TagBytes TagBytesOf(const std::string& bytes) { return orvo::tags::TagBytes(bytes.begin(), bytes.end()); }
 
-class LyricsServicesTest : public ::testing::Test {
+class LyricsServicesTest : public orvo::test::StandinServerTest {
   protected:
-    static void SetUpTestSuite() {
-        orvo::test::WebProgramFolder();
-        server_ = new orvo::test::StandinServer();
-        ASSERT_TRUE(server_->Start());
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        ASSERT_TRUE(server_->Reset());
+        StandinServerTest::SetUp();
         orvo::testing::SetInetTimeoutsForTesting(0, 0);
         orvo::test::EmptyCacheFolders();
         orvo::test::WriteServiceSettings(server_->Base(), server_->Base() + "/", server_->Base());
@@ -73,11 +64,9 @@ class LyricsServicesTest : public ::testing::Test {
     }
     std::vector<WPARAM> Codes() { return main_->Codes(); }
 
-    static orvo::test::StandinServer* server_;
     std::unique_ptr<orvo::test::MainWindowRecorder> main_;
 };
 
-orvo::test::StandinServer* LyricsServicesTest::server_ = nullptr;
 
 TEST_F(LyricsServicesTest, IndexSearchSendsHexFormsAndEachHitDownloadsItsLyrics) {
     ASSERT_TRUE(server_->AddIndexEntry("123", "X&Y", "Song", "[00:01.00]first"));

@@ -121,6 +121,23 @@ std::vector<std::string> LogCapture::LinesWith(const std::vector<std::string>& p
     return found;
 }
 
+StandinServer* StandinServerTest::server_ = nullptr;
+
+void StandinServerTest::SetUpTestSuite() {
+    WebProgramFolder();
+    server_ = new StandinServer();
+    ASSERT_TRUE(server_->Start());
+}
+
+void StandinServerTest::TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+}
+
+void StandinServerTest::SetUp() {
+    ASSERT_TRUE(server_->Reset());
+}
+
 void PumpMessagesOnce() {
     MSG msg{};
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

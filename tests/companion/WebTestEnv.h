@@ -2,8 +2,11 @@
 // Shared set-up of the companion's web tests: the headless display, a temporary program folder with
 // "\Album", "\Lrc" and a settings file whose [Services] point at the stand-in server, the UI task
 // queue attached to this thread, and a stand-in main window (class "windowsorvo.win", title
-// "Orvo player") that records the notifications it receives.
+// "Orvo player") that records the notifications it receives; the fixture of the suites that share one
+// stand-in server.
 // Threads: the test's own (the UI thread); workers post to it.
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
@@ -22,6 +25,17 @@ void WriteServiceSettings(const std::string& index, const std::string& picture, 
 void EmptyCacheFolders();
 // The file's bytes, or "<missing>".
 std::string FileBytes(const std::string& ansi_path);
+
+// A fixture whose test suite shares one stand-in server, started once the program folder is made and
+// reset before each test.
+class StandinServerTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+
+    static StandinServer* server_;
+};
 
 // The stand-in main window, made on this thread; destroyed with the object.
 class MainWindowRecorder {
