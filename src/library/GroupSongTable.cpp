@@ -50,6 +50,14 @@ bool CreateGroupTable(std::string_view table, std::string& error) {
     return SongDatabase.CreateTable(table, GroupSongTableColumns(), &error);
 }
 
+bool RenameGroupTable(std::string_view table, std::string_view new_table, std::string& error) {
+    return SongDatabase.RenameTable(table, new_table, &error);
+}
+
+bool DropGroupTable(std::string_view table, std::string& error) {
+    return SongDatabase.DropTable(table, &error);
+}
+
 ScopedStatement SelectGroupTableRows(std::string_view table) {
     if (!orvo::library::IsGroupTableName(table)) {
         if (!table.empty()) OrvoLog("library", "a table the group-name cipher did not make is not a group");

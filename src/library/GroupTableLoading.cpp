@@ -5,7 +5,7 @@
 
 #include "framework/CacheFiles.h"
 #include "framework/SwapMarker.h"
-#include "library/GroupSongTable.h"
+#include "library/GroupSongRows.h"
 #include "library/GroupTableName.h"
 #include "library/LibraryJob.h"
 #include "library/LibraryServices.h"
@@ -35,36 +35,12 @@ std::vector<std::uint8_t> ReadArtistCover(const std::string& artist) {
     return orvo::skin::UnswapMarkedBytes(std::span<const std::uint8_t>(bytes, stored->size()));
 }
 
-SongEntry ReadSongRow(SqliteDatabase& db, SqliteDatabase::Statement row, std::string_view table) {
-    SongEntry song;
-    song.id = db.ColumnInt(row, kGroupSongId);
-    song.table = std::string(table);
-    song.title = db.ColumnText(row, kGroupSongTitle);
-    song.gs = db.ColumnText(row, kGroupSongSinger);
-    song.time = db.ColumnText(row, kGroupSongTime);
-    song.path = db.ColumnText(row, kGroupSongPath);
-    song.vid = db.ColumnText(row, kGroupSongId3v2);
-    song.pj = db.ColumnInt(row, kGroupSongRating);
-    song.cs = db.ColumnInt(row, kGroupSongPlayCount);
-    song.eq = db.ColumnInt(row, kGroupSongEq);
-    song.zj = db.ColumnText(row, kGroupSongAlbum);
-    song.wz = db.ColumnInt(row, kGroupSongIsWebAddress);
-    song.cw = db.ColumnInt(row, kGroupSongFaulty);
-    song.jl = db.ColumnText(row, kGroupSongLastPlayed);
-    song.year = db.ColumnText(row, kGroupSongYear);
-    song.genre = db.ColumnText(row, kGroupSongGenre);
-    return song;
-}
-
 LoadedTable ReadGroupTable(std::string_view table) {
     LoadedTable loaded;
-    ScopedStatement rows = SelectGroupTableRows(table);
-    if (!rows) return loaded;
-    while (SongDatabase.Step(rows.get())) {
-        SongEntry song = ReadSongRow(SongDatabase, rows.get(), table);
+    ForEachGroupSong(table, [&loaded](SongEntry song) {
         if (!loaded.covers.contains(song.zj)) loaded.covers.emplace(song.zj, ReadArtistCover(song.gs));
         loaded.songs.push_back(std::move(song));
-    }
+    });
     return loaded;
 }
 

@@ -183,8 +183,7 @@ void SetScanStatus(std::string_view text) {
 std::vector<std::string> AllGroupSongPaths() {
     std::vector<std::string> paths;
     for (const std::string& table : ListGroupTables()) {
-        ScopedStatement rows(SongDatabase, SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table)));
-        if (!rows || SongDatabase.ColumnCount(rows.get()) < kGroupSongColumnCount) continue;
+        ScopedStatement rows = SelectGroupTableRows(table);
         while (SongDatabase.Step(rows.get())) paths.push_back(SongDatabase.ColumnText(rows.get(), kGroupSongPath));
     }
     return paths;

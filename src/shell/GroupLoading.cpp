@@ -5,43 +5,15 @@
 #include <vector>
 
 #include "framework/UiTaskQueue.h"
+#include "library/GroupSongRows.h"
 #include "library/LibraryJob.h"
-#include "library/SqliteDatabase.h"
-#include "platform/kernel/Log.h"
-#include "library/GroupSongTable.h"
 #include "shell/MainWindow.h"
 
 namespace {
 
 std::atomic<bool> s_startup_load_running{false};
 
-constexpr int kColumnId = 0, kColumnTitle = 1, kColumnTime = 2, kColumnPath = 3, kColumnRating = 5,
-              kColumnPlayCount = 6, kColumnSinger = 7, kColumnAlbum = 10, kColumnError = 11, kColumnLastPlayed = 12;
-constexpr std::int32_t kLiked = 5;
-
-// A song of a group as the group row keeps it.
-struct SongRefRow {
-    std::string path;
-    std::int32_t id = 0;
-    std::int32_t rating = 0;
-};
-
-std::vector<SongRefRow> ReadSongRefs(const std::string& table) {
-    std::vector<SongRefRow> refs;
-    SqliteDatabase::Statement statement =
-        SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table));
-    if (!statement) {
-        OrvoLog("shell", "a group table does not read");
-        return refs;
-    }
-    while (SongDatabase.Step(statement)) {
-        refs.push_back(SongRefRow{SongDatabase.ColumnText(statement, kColumnPath),
-                                  SongDatabase.ColumnInt(statement, kColumnId),
-                                  SongDatabase.ColumnInt(statement, kColumnRating)});
-    }
-    SongDatabase.Finalize(statement);
-    return refs;
-}
+constexpr std::int32_t kLikedRating = 5;
 
 template <typename List>
 void AddAlbumSongs(List& list, std::int32_t album) {
@@ -80,9 +52,9 @@ DWORD LoadGroupsThread(LPVOID parameter) {
     for (const std::string& table : tables) {
         ++row;
         if (reload == 0) {
-            UiTaskQueue::Post([row, table, refs = ReadSongRefs(table)] {
+            UiTaskQueue::Post([row, table, refs = ReadGroupSongRefs(table)] {
                 GroupListView.AddItem(table);
-                for (const SongRefRow& ref : refs) GroupListView.AddSongRef(row, ref.path, ref.id, ref.rating);
+                for (const GroupSongRef& ref : refs) GroupListView.AddSongRef(row, ref.path, ref.id, ref.rating);
             });
         }
         // Reads here; its grid fill and the label follow on the UI thread, after the group's row.
@@ -132,20 +104,9 @@ void CollectSongs(ListCopyKind kind, std::int32_t album) {
 }
 
 void CollectTableSongs(std::int32_t, std::string_view table, ListCopyKind kind, std::int32_t album) {
-    SqliteDatabase::Statement statement =
-        SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(table));
-    if (!statement) return;
-    while (SongDatabase.Step(statement)) {
-        if (kind == kCopyLiked && SongDatabase.ColumnInt(statement, kColumnRating) != kLiked) continue;
-        SongListView.AddItem(SongDatabase.ColumnText(statement, kColumnTitle), table,
-                             SongDatabase.ColumnText(statement, kColumnSinger),
-                             SongDatabase.ColumnText(statement, kColumnPath),
-                             SongDatabase.ColumnText(statement, kColumnTime),
-                             SongDatabase.ColumnInt(statement, kColumnId), SongDatabase.ColumnInt(statement, kColumnError),
-                             SongDatabase.ColumnInt(statement, kColumnRating),
-                             SongDatabase.ColumnInt(statement, kColumnPlayCount),
-                             SongDatabase.ColumnText(statement, kColumnAlbum),
-                             SongDatabase.ColumnText(statement, kColumnLastPlayed), album);
-    }
-    SongDatabase.Finalize(statement);
+    ForEachGroupSong(table, [kind, album](const SongEntry& song) {
+        if (kind == kCopyLiked && song.pj != kLikedRating) return;
+        SongListView.AddItem(song.title, song.table, song.gs, song.path, song.time, song.id, song.cw, song.pj, song.cs,
+                             song.zj, song.jl, album);
+    });
 }

@@ -6,8 +6,7 @@
 #include "controls/ControlDrawing.h"
 #include "framework/Drawing.h"
 #include "framework/SkinResources.h"
-#include "library/GroupTableName.h"
-#include "library/SqliteDatabase.h"
+#include "library/GroupSongRows.h"
 #include "platform/kernel/Check.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
@@ -273,15 +272,7 @@ bool AlbumGridView::DeleteSong(std::string_view table, std::int32_t id, std::int
     CheckThread();
     // Tile 0 (no album holds the song, as when the song list shows all songs) deletes the row alone.
     if (tile != 0 && !IsValidTile(tile)) return false;
-    std::string error;
-    bool deleted = false;
-    if (!orvo::library::IsGroupTableName(table)) {
-        error = "not a group table";
-    } else {
-        deleted = SongDatabase.ExecWithParams(
-            "delete from " + orvo::library::QuoteIdentifier(table) + " where rowid=?1", {std::to_string(id)}, &error);
-    }
-    if (!deleted) {
+    if (std::string error; !DeleteGroupSong(table, id, error)) {
         ShowViewBalloon(Utf8ToAnsi("删除歌曲！"), Utf8ToAnsi("删除歌曲失败，错误信息：") + error, 3);
         return false;
     }

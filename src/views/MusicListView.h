@@ -21,6 +21,7 @@
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
 #include "framework/FontSet.h"
+#include "library/GroupSongTable.h"  // GroupSongColumn
 #include "views/MusicListItem.h"
 
 class MusicListFeed;
@@ -172,7 +173,7 @@ class MusicListView : public Control {
     // The rows whose laid-out rectangle may meet the vertical span [top, bottom), as 0-based [first, last).
     std::pair<std::size_t, std::size_t> RowsAcross(float top, float bottom) const;
     // Runs the update on the row; true when the database took it.
-    bool UpdateField(std::string_view table, std::string_view column, const std::string& value, std::int32_t id);
+    bool UpdateField(std::string_view table, GroupSongColumn column, const std::string& value, std::int32_t id);
     void PaintSongRow(GpGraphics* graphics, std::size_t index, bool queue);
 
     // the paths of the rows' song references, which point at their entries here

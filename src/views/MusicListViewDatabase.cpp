@@ -1,12 +1,12 @@
-// MusicListView's writes to the song database: play counts, error flags, ratings and last-played dates
-// of a row's song, and the renaming and dropping of group tables. Values are bound, never written into
-// the SQL text; a table name goes into SQL only when the group-name cipher can have made it, quoted.
+// MusicListView's writes to the song database, through the library's group-table operations: play
+// counts, error flags, ratings and last-played dates of a row's song, and the renaming and dropping of
+// group tables.
 // Threads: the UI thread (the database's writes all run there).
 #include <ctime>
 #include <string>
 
+#include "library/GroupSongRows.h"
 #include "library/GroupTableName.h"
-#include "library/SqliteDatabase.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "views/MusicListView.h"
@@ -27,19 +27,11 @@ std::string TodayText() {
 
 }  // namespace
 
-bool MusicListView::UpdateField(std::string_view table, std::string_view column, const std::string& value,
+bool MusicListView::UpdateField(std::string_view table, GroupSongColumn column, const std::string& value,
                                 std::int32_t id) {
-    if (!orvo::library::IsGroupTableName(table)) {
-        OrvoLog("views", "list update refused: \"%.*s\" is not a group table", static_cast<int>(table.size()),
-                table.data());
-        return false;
-    }
-    const std::string sql =
-        "UPDATE " + orvo::library::QuoteIdentifier(table) + " SET " + std::string(column) + "=?1 WHERE ID=?2";
     std::string error;
-    if (SongDatabase.ExecWithParams(sql, {value, std::to_string(id)}, &error)) return true;
-    OrvoLog("views", "list update of song %d failed: %s", static_cast<int>(id),
-            orvo::cp::AnsiToUtf8(error).c_str());
+    if (UpdateGroupSong(table, column, value, id, error)) return true;
+    OrvoLog("views", "list update of song %d failed: %s", static_cast<int>(id), orvo::cp::AnsiToUtf8(error).c_str());
     return false;
 }
 
@@ -47,7 +39,7 @@ void MusicListView::AddPlayCount(std::int32_t row, std::string_view table, std::
     MusicListItem* item = Row(row);
     if (!item) return;
     const std::int32_t count = item->cs + 1;
-    if (UpdateField(table, Utf8ToAnsi("播放次数"), std::to_string(count), id)) item->cs = count;
+    if (UpdateField(table, kGroupSongPlayCount, std::to_string(count), id)) item->cs = count;
 }
 
 void MusicListView::MarkError(std::int32_t row, std::string_view table, std::int32_t id) {
@@ -55,14 +47,14 @@ void MusicListView::MarkError(std::int32_t row, std::string_view table, std::int
     if (!item) return;
     // The row shows the song as faulty for this session even when the database does not take it.
     item->cw = 1;
-    (void)UpdateField(table, Utf8ToAnsi("是否错误"), "1", id);
+    (void)UpdateField(table, kGroupSongFaulty, "1", id);
 }
 
 void MusicListView::ToggleLike(std::int32_t row, std::string_view table, std::int32_t id) {
     MusicListItem* item = Row(row);
     if (!item) return;
     const std::int32_t value = item->pj == 5 ? 0 : 5;
-    if (UpdateField(table, Utf8ToAnsi("评级"), std::to_string(value), id)) item->pj = value;
+    if (UpdateField(table, kGroupSongRating, std::to_string(value), id)) item->pj = value;
     Refresh();
 }
 
@@ -71,7 +63,7 @@ void MusicListView::SetLastPlayed(std::int32_t row, std::string_view table, std:
     if (!item) return;
     const std::string today = TodayText();
     if (item->jl == today) return;
-    if (UpdateField(table, Utf8ToAnsi("播放最后记录"), today, id)) item->jl = today;
+    if (UpdateField(table, kGroupSongLastPlayed, today, id)) item->jl = today;
 }
 
 bool MusicListView::RenameGroup(std::int32_t row, std::string_view new_name) {
@@ -79,7 +71,7 @@ bool MusicListView::RenameGroup(std::int32_t row, std::string_view new_name) {
     if (!item) return false;
     const std::string new_table = GroupTableName(new_name, kGroupNameKey);
     std::string error;
-    if (!SongDatabase.RenameTable(item->bm, new_table, &error)) {
+    if (!RenameGroupTable(item->bm, new_table, error)) {
         ShowViewBalloon(Utf8ToAnsi("修改分组！"), Utf8ToAnsi("修改分组失败，错误信息：") + error, 3);
         return false;
     }
@@ -95,7 +87,7 @@ bool MusicListView::RenameGroup(std::int32_t row, std::string_view new_name) {
 bool MusicListView::DeleteGroup(std::int32_t row) {
     if (!IsValidRow(row)) return false;
     std::string error;
-    if (!SongDatabase.DropTable(GetTable(row), &error)) {
+    if (!DropGroupTable(GetTable(row), error)) {
         ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除分组失败，错误信息：") + error, 3);
         return false;
     }
@@ -115,7 +107,7 @@ void MusicListView::DeleteAllGroups() {
     std::vector<MusicListItem> kept;
     for (MusicListItem& item : m_rows) {
         std::string error;
-        if (SongDatabase.DropTable(item.bm, &error)) {
+        if (DropGroupTable(item.bm, error)) {
             ForgetSongRefs(item);
             continue;
         }
