@@ -3,15 +3,24 @@
 // and the transparent pixels of layered windows) use the X Shape extension when the video driver
 // is X11; constant opacity uses SDL_SetWindowOpacity (it shows under a compositing manager).
 // No X protocol error ends the process: the error handler installed at start logs it and goes on.
-// Threads: everything runs on the display thread except Wake (SDL_PushEvent is thread-safe).
-// m_mutex guards the window map.
+// On X11 the display thread waits on the X connection and an eventfd of its own, and has SDL read
+// the connection only when it holds something (or after kQuietPump): SDL's own wait reads the
+// socket several times per wake and sends an X message through the server for each Wake.
+// Threads: everything runs on the display thread except Wake (an eventfd write or SDL_PushEvent,
+// both thread-safe). m_mutex guards the window map.
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +34,7 @@
 #endif
 #include "platform/kernel/Log.h"
 #include "platform/kernel/SessionBusAddress.h"
+#include "platform/kernel/UniqueFd.h"
 
 #if ORVO_WITH_X11
 #include <X11/Xatom.h>
@@ -46,6 +56,10 @@ struct SdlCursorDeleter {
 struct TraceFileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
+
+// Longest span without an SDL pump while the connection is quiet: SDL delivers a lost focus 200 ms
+// after the X event, in whichever pump comes next.
+constexpr Uint32 kQuietPumpMs = 100;
 
 struct Desktop {
     std::unique_ptr<SDL_Window, SdlWindowDeleter> window;
@@ -76,6 +90,8 @@ class SdlBackend final : public Backend {
   public:
     SdlBackend() {
         m_wake_event = SDL_RegisterEvents(1);
+        m_wake_fd = kernel::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+        if (!m_wake_fd) OrvoLog("display", "no eventfd (%s): waits go through SDL", std::strerror(errno));
         if (const char* trace = std::getenv(kPresentTraceVariable); trace && *trace) {
             // Appended line by line, so that a reader sees each present as it happens and two
             // processes tracing into one file never interleave within a line.
@@ -98,6 +114,15 @@ class SdlBackend final : public Backend {
         d.window.reset(w);
         d.class_name = info.class_name;
         d.rect = info.rect;
+#if ORVO_WITH_X11
+        if (!m_x_display && m_wake_fd && OnX11()) {
+            SDL_SysWMinfo wm;
+            if (X11Info(d, &wm)) {
+                m_x_display = wm.info.x11.display;
+                m_own_wait.store(true);
+            }
+        }
+#endif
         std::lock_guard lock(m_mutex);
         m_by_id[SDL_GetWindowID(w)] = hwnd;
         m_windows.emplace(hwnd, std::move(d));
@@ -296,6 +321,17 @@ class SdlBackend final : public Backend {
 
     void Pump(EventSink& sink) override {
         SDL_Event e;
+#if ORVO_WITH_X11
+        if (m_own_wait.load(std::memory_order_relaxed)) {
+            const Uint32 now = SDL_GetTicks();
+            if (XHasInput() || now - m_last_sdl_pump >= kQuietPumpMs) {
+                m_last_sdl_pump = now;
+                SDL_PumpEvents();
+            }
+            while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) Convert(e, sink);
+            return;
+        }
+#endif
         while (SDL_PollEvent(&e)) Convert(e, sink);
     }
 
@@ -304,6 +340,22 @@ class SdlBackend final : public Backend {
     }
 
     void Wait(int timeout_ms) override {
+#if ORVO_WITH_X11
+        if (m_own_wait.load(std::memory_order_relaxed)) {
+            // Events SDL queued itself (a window moved, an event pushed before this wait) or that
+            // Xlib read while waiting for a reply end the wait at once.
+            if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+            XFlush(m_x_display);
+            if (XEventsQueued(m_x_display, QueuedAlready) > 0) return;
+            pollfd fds[2] = {{ConnectionNumber(m_x_display), POLLIN, 0}, {m_wake_fd.get(), POLLIN, 0}};
+            ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
+            if (fds[1].revents & POLLIN) {
+                uint64_t count;
+                [[maybe_unused]] const ssize_t got = ::read(m_wake_fd.get(), &count, sizeof count);
+            }
+            return;
+        }
+#endif
         if (timeout_ms < 0) {
             SDL_WaitEvent(nullptr);
         } else {
@@ -312,6 +364,11 @@ class SdlBackend final : public Backend {
     }
 
     void Wake() override {
+        if (m_own_wait.load()) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t put = ::write(m_wake_fd.get(), &one, sizeof one);
+            return;
+        }
         SDL_Event e{};
         e.type = m_wake_event;
         SDL_PushEvent(&e);
@@ -467,6 +524,13 @@ class SdlBackend final : public Backend {
     static bool X11Info(const Desktop& d, SDL_SysWMinfo* info) {
         SDL_VERSION(&info->version);
         return SDL_GetWindowWMInfo(d.window.get(), info) && info->subsystem == SDL_SYSWM_X11;
+    }
+
+    // True when Xlib holds events already read or the connection has bytes to read; one poll, no read.
+    bool XHasInput() const {
+        if (XEventsQueued(m_x_display, QueuedAlready) > 0) return true;
+        pollfd fd{ConnectionNumber(m_x_display), POLLIN, 0};
+        return ::poll(&fd, 1, 0) > 0;
     }
 #endif
 
@@ -661,6 +725,13 @@ class SdlBackend final : public Backend {
     std::unordered_map<int, std::unique_ptr<SDL_Cursor, SdlCursorDeleter>> m_cursors;
     std::unique_ptr<SDL_Cursor, SdlCursorDeleter> m_custom_cursor;
     Uint32 m_wake_event = 0;
+    kernel::UniqueFd m_wake_fd;  // Wake's eventfd while the display thread waits on the X connection
+    // Set once, on the display thread, when the first window made shows that SDL runs on X11.
+    std::atomic<bool> m_own_wait{false};
+    Uint32 m_last_sdl_pump = 0;  // SDL_GetTicks() of the last SDL_PumpEvents while m_own_wait
+#if ORVO_WITH_X11
+    Display* m_x_display = nullptr;  // SDL's connection, once m_own_wait is set
+#endif
 #if ORVO_WITH_X11
     Display* m_grab_display = nullptr;  // SDL's connection while this backend holds a pointer grab
 #endif

@@ -15,11 +15,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -373,6 +375,61 @@ TEST_F(SdlXvfbTest, ScreenInputBecomesWindowMessages) {
     }
     EXPECT_EQ(keys, (std::vector<WPARAM>{'A', VK_BACK}));
     EXPECT_EQ(chars, (std::vector<WPARAM>{u'a', 8}));
+}
+
+// GetMessage waiting on the desktop with nothing queued is woken by each source on its own: the
+// server's input, a post from another thread and the window's timer. A lost wake-up would leave the
+// loop waiting until the guard's post, five seconds later.
+TEST_F(SdlXvfbTest, AWaitingMessageLoopWakesForInputAnotherThreadsPostAndATimer) {
+    HWND hwnd = Show(100, 100, 200, 150);
+    constexpr UINT kPosted = WM_APP + 1, kGuard = WM_APP + 2;
+    struct Case {
+        const char* name;
+        UINT expected;
+        std::function<void()> cause;  // run on another thread while the loop waits or is about to
+    };
+    const Case cases[] = {
+        {"input", WM_MOUSEMOVE,
+         [&] {
+             XTestFakeMotionEvent(m_x, -1, 160, 140, CurrentTime);
+             XFlush(m_x);
+         }},
+        {"post", kPosted, [&] { PostMessageW(hwnd, kPosted, 0, 0); }},
+        {"timer", WM_TIMER, [&] { SetTimer(hwnd, 7, 30, nullptr); }},
+    };
+    XTestFakeMotionEvent(m_x, -1, 120, 120, CurrentTime);
+    XFlush(m_x);
+    ASSERT_TRUE(PumpUntil(hwnd, WM_MOUSEMOVE));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PumpMessages();
+        std::mutex mutex;
+        std::condition_variable done_changed;
+        bool done = false;
+        std::thread guard([&] {
+            std::unique_lock lock(mutex);
+            if (!done_changed.wait_for(lock, std::chrono::seconds(5), [&] { return done; }))
+                PostMessageW(hwnd, kGuard, 0, 0);
+        });
+        // SetTimer belongs to the window's own thread; the other causes come from another one.
+        std::thread cause;
+        if (c.expected == WM_TIMER) {
+            c.cause();
+        } else {
+            cause = std::thread(c.cause);
+        }
+        MSG m{};
+        while (GetMessageW(&m, nullptr, 0, 0) > 0 && m.message != c.expected && m.message != kGuard) DispatchMessageW(&m);
+        {
+            std::lock_guard lock(mutex);
+            done = true;
+        }
+        done_changed.notify_all();
+        guard.join();
+        if (cause.joinable()) cause.join();
+        KillTimer(hwnd, 7);
+        EXPECT_EQ(m.message, c.expected);
+    }
 }
 
 TEST_F(SdlXvfbTest, TheCaptionMoveLoopMovesTheScreenWindow) {
