@@ -221,7 +221,7 @@ struct ModeCase {
 TEST_F(PlaybackTest, PlayModesChooseTheNextQueueRow) {
     const std::string song = SineFile("wav", 1.0);
     const ModeCase cases[] = {
-        {1, 1, 0}, {1, 3, 0}, {2, 1, 1}, {2, 3, 3}, {3, 1, 2}, {3, 3, 0}, {5, 1, 2}, {5, 3, 1},
+        {0, 2, -1}, {1, 1, 0}, {1, 3, 0}, {2, 1, 1}, {2, 3, 3}, {3, 1, 2}, {3, 3, 0}, {5, 1, 2}, {5, 3, 1},
     };
     for (const ModeCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "mode " << c.mode << " ended " << c.ended);
@@ -229,8 +229,11 @@ TEST_F(PlaybackTest, PlayModesChooseTheNextQueueRow) {
         for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
         PlayerState.mode = PlayMode{c.mode};
         PlayListItem(c.ended, song, kSourcePlayQueue);
-        AdvanceMs(1300);
-        if (c.next == 0) {
+        AdvanceMs(1500);
+        if (c.next == -1) {  // nothing further: the window keeps its playing state and its timer
+            EXPECT_TRUE(IsPlayingShown());
+            EXPECT_EQ(CurrentIndex, c.ended);
+        } else if (c.next == 0) {
             EXPECT_FALSE(IsPlayingShown());
             if (c.mode == 3) {
                 EXPECT_EQ(NextIndex, 1);
@@ -242,16 +245,9 @@ TEST_F(PlaybackTest, PlayModesChooseTheNextQueueRow) {
         }
     }
 
-    // Mode 0: nothing further; the window keeps its playing state and its timer.
+    // Mode 4 picks within the queue.
     orvo::test::ResetPlayer();
     for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
-    PlayerState.mode = PlayMode{};
-    PlayListItem(2, song, kSourcePlayQueue);
-    AdvanceMs(1500);
-    EXPECT_TRUE(IsPlayingShown());
-    EXPECT_EQ(CurrentIndex, 2);
-
-    // Mode 4 picks within the queue.
     PlayerState.mode = PlayMode::Shuffle;
     for (int i = 0; i < 5; ++i) {
         PlayListItem(1, song, kSourcePlayQueue);
