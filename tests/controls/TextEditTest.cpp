@@ -62,9 +62,12 @@ TEST_F(TextEditTest, BackspaceAndDeleteRemoveOneUnitOrTheSelectionAndAlwaysRepor
     for (const Case& c : cases) {
         edit.Destroy();
         Make("abcdef");
-        edit.m_caret = c.caret;
-        edit.m_anchor = c.anchor;
-        edit.m_selection_length = c.selection;
+        if (c.selection == 0) {
+            edit.SetCaret(c.caret);
+        } else {
+            Select(c.anchor, c.caret);
+        }
+        ASSERT_EQ(edit.m_selection_length, c.selection);
         Press(c.key);
         EXPECT_EQ(Text(), c.text) << c.key << " at " << c.caret;
         EXPECT_EQ(edit.m_caret, c.caret_after) << c.key << " at " << c.caret;
@@ -108,9 +111,7 @@ TEST_F(TextEditTest, DraggingSelectsFromTheAnchorAndPastTheLeftEdgeToTheStart) {
 TEST_F(TextEditTest, CutCopyAndPasteRoundTripThroughTheClipboard) {
     Make("abcdef");
     SetClipboardUtf8("stale");
-    edit.m_anchor = 1;
-    edit.m_selection_length = 3;
-    edit.m_caret = 4;
+    Select(1, 4);
     CtrlPress('C');
     EXPECT_EQ(ClipboardUtf8(), "bcd");
     EXPECT_EQ(Text(), "abcdef");
@@ -125,9 +126,7 @@ TEST_F(TextEditTest, CutCopyAndPasteRoundTripThroughTheClipboard) {
 
     // A right-to-left selection is replaced by the paste; line breaks do not get in.
     SetClipboardUtf8("x\r\ny\nz");
-    edit.m_anchor = 6;
-    edit.m_selection_length = -2;
-    edit.m_caret = 4;
+    Select(6, 4);
     CtrlPress('V');
     EXPECT_EQ(Text(), "abcdxyz");
     EXPECT_EQ(edit.m_caret, 7);
@@ -208,8 +207,8 @@ TEST_F(TextEditTest, MaskModeAcceptsSingleByteCharactersAndKeepsTheClipboardOut)
     SetClipboardUtf8("outside");
     CtrlPress('A');
     EXPECT_EQ(edit.m_selection_length, 0);
-    edit.m_anchor = 0;
-    edit.m_selection_length = 3;
+    Select(0, 3);
+    ASSERT_EQ(edit.m_selection_length, 3);
     CtrlPress('C');
     CtrlPress('X');
     CtrlPress('V');

@@ -102,6 +102,20 @@ class TextEditTest : public ::testing::Test {
         return edit.GetLeft() + static_cast<int>(box.x + box.width / 2);
     }
     int MiddleY() const { return edit.GetTop() + edit.GetHeight() / 2; }
+    // Selects from the boundary before unit `anchor` to the one before unit `caret` as a user does, by
+    // dragging the pointer (0 is the edit's left end, the text's length its right end).
+    void Select(int anchor, int caret) {
+        const auto x = [this](int at) {
+            if (at <= 0) return edit.GetLeft() + 2;
+            if (at >= edit.m_text.Length()) return edit.GetLeft() + edit.GetWidth() - 3;
+            return MiddleOf(at);
+        };
+        orvo::testing::MouseMove(hwnd, x(anchor), MiddleY());
+        orvo::testing::MouseDown(hwnd, x(anchor), MiddleY());
+        orvo::testing::MouseMove(hwnd, x(caret), MiddleY());
+        orvo::testing::MouseUp(hwnd, x(caret), MiddleY());
+        orvo::testing::PumpMessages();
+    }
     // Where the caret shows, in control pixels.
     float CaretX() {
         const RectF box = MeasureCharRange(edit.GetGraphics(), edit.m_text, edit.m_font_set.font,

@@ -146,7 +146,7 @@ TEST_F(AlbumGridViewTest, AWheelNotchPaintsTheGridOnceAndShowsTheWholePicture) {
         counted.AddSong(tile, i, "T", "song", "singer", "03:00", "/m", "vid", 5, 2, 1, "album", 0, 0, "jl", "2020", "pop");
     }
     counted.Update();
-    counted.m_hover = 2;
+    Move(170, 20);  // over tile 2
     counted.SetPlayingAlbum("album 7");
     hooks::PumpMessages();
     for (const std::int32_t notches : {-1, -3, 2}) {

@@ -171,7 +171,9 @@ TEST_F(MusicListViewDatabaseTest, DeletingGroupsWithATableNamedLikeAKeyword) {
     list.AddSongRef(2, "/m/keyword.mp3", 1, 5);
     list.AddSongRef(3, "/m/kept.mp3", 1, 5);
     list.SetCurrent(2);
-    list.m_hover = 1;
+    hooks::MouseMove(window.Hwnd(), 50, 15);  // over row 1
+    hooks::PumpMessages();
+    ASSERT_EQ(list.GetHoverRow(), 1);
 
     // The keyword table works for the updates and the drop.
     ASSERT_TRUE(SongDatabase.Exec("insert into \"DROP\" (ID) values (1)"));

@@ -183,7 +183,8 @@ TEST_F(MusicListViewTest, RemovingRowsKeepsOrResetsTheCurrentRow) {
     list.RemoveRow(2);
     EXPECT_EQ(list.GetCurrent(), 4) << "the number stays and now names the row that followed";
     EXPECT_EQ(list.GetTitle(4), "song 5");
-    list.m_hover = 3;
+    Move(100, 100);  // over row 3
+    ASSERT_EQ(list.GetHoverRow(), 3);
     list.RemoveRow(4);
     EXPECT_EQ(list.GetCurrent(), 0);
     EXPECT_EQ(list.GetHoverRow(), 0);
