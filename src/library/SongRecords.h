@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // One song of a group (a row of the group list holds one per song of its table).
 struct GroupSongRef {
@@ -35,3 +36,9 @@ struct SongEntry {
 
     bool operator==(const SongEntry&) const = default;
 };
+
+// A song's field by its short item key, ASCII case ignored: the texts "title", "path", "time", "zj",
+// "vid", "gs", "jl" and "bm" (the table), the numbers "pj", "cs", "eq", "id", "wz" and "cw". Any other
+// key gives "" / 0 ("tx" and "dx" are keys of fields that nothing fills).
+std::string SongText(const SongEntry& song, std::string_view key);
+std::int32_t SongValue(const SongEntry& song, std::string_view key);

@@ -23,14 +23,6 @@ constexpr std::int32_t kCoverWidth = 105;
 constexpr std::int32_t kCoverHeight = 97;
 constexpr std::int32_t kWheelStep = 20;  // pixels per notch
 
-std::string Lowered(std::string_view key) {
-    std::string lower(key);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
 GpBitmap* CopyImage(GpBitmap* image) {
     if (!image) return nullptr;
     GpImage* clone = nullptr;
@@ -241,31 +233,12 @@ std::optional<SongEntry> AlbumGridView::SelectedSong(std::int32_t song) const {
 
 std::string AlbumGridView::GetSongText(std::int32_t song, std::string_view key) const {
     const std::optional<SongEntry> entry = SelectedSong(song);
-    if (!entry) return {};
-    const std::string k = Lowered(key);
-    // "tx" and "dx" are keys of fields that nothing fills: always empty.
-    if (k == "title") return entry->title;
-    if (k == "path") return entry->path;
-    if (k == "time") return entry->time;
-    if (k == "zj") return entry->zj;
-    if (k == "vid") return entry->vid;
-    if (k == "gs") return entry->gs;
-    if (k == "jl") return entry->jl;
-    if (k == "bm") return entry->table;
-    return {};
+    return entry ? SongText(*entry, key) : std::string();
 }
 
 std::int32_t AlbumGridView::GetSongValue(std::int32_t song, std::string_view key) const {
     const std::optional<SongEntry> entry = SelectedSong(song);
-    if (!entry) return 0;
-    const std::string k = Lowered(key);
-    if (k == "pj") return entry->pj;
-    if (k == "cs") return entry->cs;
-    if (k == "eq") return entry->eq;
-    if (k == "id") return entry->id;
-    if (k == "wz") return entry->wz;
-    if (k == "cw") return entry->cw;
-    return 0;
+    return entry ? SongValue(*entry, key) : 0;
 }
 
 bool AlbumGridView::DeleteSong(std::string_view table, std::int32_t id, std::int32_t tile, std::int32_t song) {

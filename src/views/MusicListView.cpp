@@ -235,36 +235,36 @@ void MusicListView::Clear() {
     m_scroll_bar.SetMax(0);
 }
 
-std::string MusicListView::GetText(std::int32_t row, std::string_view key) const {
+SongEntry MusicListView::GetSong(std::int32_t row) const {
     const MusicListItem* item = Row(row);
     if (!item) return {};
-    std::string lower(key);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (lower == "title") return item->title;
-    if (lower == "path") return item->path;
-    if (lower == "time") return item->time;
-    if (lower == "zj") return item->zj;
-    if (lower == "gs") return item->gs;
-    if (lower == "jl") return item->jl;
-    if (lower == "bm") return item->bm;
-    return {};
+    SongEntry song;
+    song.id = item->id;
+    song.table = item->bm;
+    song.title = item->title;
+    song.gs = item->gs;
+    song.time = item->time;
+    song.path = item->path;
+    song.pj = item->pj;
+    song.cs = item->cs;
+    song.zj = item->zj;
+    song.cw = item->cw;
+    song.jl = item->jl;
+    return song;
+}
+
+std::string MusicListView::GetText(std::int32_t row, std::string_view key) const {
+    return IsValidRow(row) ? SongText(GetSong(row), key) : std::string();
 }
 
 std::int32_t MusicListView::GetValue(std::int32_t row, std::string_view key) const {
     const MusicListItem* item = Row(row);
     if (!item) return 0;
-    std::string lower(key);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    if (lower == "pj") return item->pj;
-    if (lower == "cs") return item->cs;
-    if (lower == "id") return item->id;
-    if (lower == "cw") return item->cw;
-    if (lower == "zjid") return item->zjid;
-    return 0;
+    // The one key of the row itself rather than of its song.
+    const bool zjid = std::ranges::equal(key, std::string_view("zjid"), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+    });
+    return zjid ? item->zjid : SongValue(GetSong(row), key);
 }
 
 std::int32_t MusicListView::SetPlayIcon(std::int32_t playing) {

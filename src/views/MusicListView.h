@@ -125,7 +125,11 @@ class MusicListView : public Control {
     virtual void MarkError(std::int32_t row, std::string_view table, std::int32_t id);
     virtual void ToggleLike(std::int32_t row, std::string_view table, std::int32_t id);
     virtual void SetLastPlayed(std::int32_t row, std::string_view table, std::int32_t id);
-    // Text and number fields by item key (ASCII case ignored); "" / 0 for another kind of key.
+    // The row's song as a record (the fields the list keeps; vid, eq, wz, year and genre empty); an
+    // empty record for a row outside the list.
+    virtual SongEntry GetSong(std::int32_t row) const;
+    // The song's fields by item key (see SongText, SongValue), and "zjid", the row's album tile or
+    // group; "" / 0 for another key.
     virtual std::string GetText(std::int32_t row, std::string_view key) const;
     virtual std::int32_t GetValue(std::int32_t row, std::string_view key) const;
     // Layout, then Refresh.
