@@ -37,7 +37,7 @@ struct Desktop {
         window = CreateWindowExW(0, u"TrayBench.Window", u"bench", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
                                  nullptr);
         if (!tray.Add(window, {}, std::nullopt) || !taskbar.Init(window)) std::abort();
-        taskbar.SetProgressState(2);
+        taskbar.SetProgressState(TBPF_NORMAL);
     }
 };
 

@@ -96,13 +96,13 @@ void OnGroupChosen() {
     MainAlbumGrid.Update();
     AlbumCountLabel().SetTextAnsi(Ansi("专辑(") + std::to_string(MainAlbumGrid.AlbumCount()) + Ansi("张\\") +
                               std::to_string(MainAlbumGrid.SongCount()) + Ansi("首) ") + GroupListView.GetTitle(row));
-    ShowPanel(1);
+    ShowPanel(MainPage::Albums);
 }
 
 void OnAlbumChosen() {
     const std::int32_t album = MainAlbumGrid.Select();
     if (album == 0) return;
-    ShowPanel(0, MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(), MainAlbumGrid.SelectedYear(),
+    ShowPanel(MainPage::Songs, MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(), MainAlbumGrid.SelectedYear(),
               std::to_string(MainAlbumGrid.SelectedSongCount()), kHeaderAlbum);
     CopyListItems(kCopyAlbum, album);
 }
@@ -111,14 +111,14 @@ void OnVisualBadge() {
     if (ContentPanel().Visible()) {
         ContentPanel().Visible(false);
         VisualPanel().Visible(true);
-        MainBadgeStrip.SetVisualLit(1);
+        MainBadgeStrip.SetVisualLit(true);
         SetBackground(kOpaqueBlack);
         StartVisualPlugin(SettingToInt(ReadSetting("Setting", "speSet")));
         SetTimer(MainWindowHandle, kVisualTimerId, kVisualTimerMs, OnVisualTimer);
     } else {
         ContentPanel().Visible(true);
         VisualPanel().Visible(false);
-        MainBadgeStrip.SetVisualLit(0);
+        MainBadgeStrip.SetVisualLit(false);
         SetBackground(0);
         KillTimer(MainWindowHandle, kVisualTimerId);
     }
@@ -147,7 +147,7 @@ void OnRowDelete(std::int32_t row) {
 
 void OnHeaderLink(std::int32_t value) {
     if (value == kHeaderBack) {
-        ShowPanel(1);
+        ShowPanel(MainPage::Albums);
     } else if (value == kHeaderNext) {
         const std::int32_t next = MainAlbumGrid.Select() + 1;
         if (MainAlbumGrid.AlbumCount() < next) {
@@ -187,12 +187,12 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                     MainAlbumGrid.Clear();
                     LoadAllGroups(true);
                 }
-                ShowPanel(1);
+                ShowPanel(MainPage::Albums);
             } else if (Is(sender, TabButton(MainTab::Liked)) || Is(sender, TabButton(MainTab::AllSongs))) {
                 const bool liked = Is(sender, TabButton(MainTab::Liked));
                 CopyListItems(liked ? kCopyLiked : kCopyAllSongs, MainAlbumGrid.Select());
                 SwitchTab(liked ? MainTab::Liked : MainTab::AllSongs);
-                ShowPanel(0, {}, {}, {}, std::to_string(SongListView.Count()), liked ? kHeaderLiked : kHeaderAll);
+                ShowPanel(MainPage::Songs, {}, {}, {}, std::to_string(SongListView.Count()), liked ? kHeaderLiked : kHeaderAll);
             } else if (const MainTab tab = OtherTab(sender); tab != MainTab::None) {
                 SwitchTab(tab);
             } else if (Is(sender, ConfirmButton())) {
@@ -315,9 +315,9 @@ void SwitchTab(MainTab tab) {
     }
 }
 
-void ShowPanel(std::int32_t album_page, std::string_view name, std::string_view title, std::string_view year,
+void ShowPanel(MainPage page, std::string_view name, std::string_view title, std::string_view year,
                std::string_view count, std::int32_t kind) {
-    if (album_page == 1) {
+    if (page == MainPage::Albums) {
         AlbumPage().Visible(true);
         SongPage().Visible(false);
         return;

@@ -33,8 +33,10 @@ void ToggleGroupRename(const std::string& title);
 enum class MainTab : std::int32_t;  // shell/MainWindow.h
 // The tab selected (the group list's current row cleared); None clears all six.
 void SwitchTab(MainTab tab);
-// album_page 1: the album page; 0: the list page with the header's texts (ANSI).
-void ShowPanel(std::int32_t album_page, std::string_view name = {}, std::string_view title = {},
+// The two pages of the main window's middle.
+enum class MainPage : std::int32_t { Songs, Albums };
+// The album page, or the song page with the header's texts (ANSI).
+void ShowPanel(MainPage page, std::string_view name = {}, std::string_view title = {},
                std::string_view year = {}, std::string_view count = {}, std::int32_t kind = kHeaderAlbum);
 // A colour other than 0: the window and panels 1 and 7 in that plain colour; 0: the picture back.
 void SetBackground(ARGB colour);

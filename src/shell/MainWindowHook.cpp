@@ -41,11 +41,11 @@ void OnNotification(WPARAM code) {
             break;
         case MainNotification::LevelMeterStyle1:
             MainLevelMeter.SetMode(1);
-            MainLevelMeter.SetStopped(0);
+            MainLevelMeter.SetStopped(false);
             break;
         case MainNotification::LevelMeterStyle2:
             MainLevelMeter.SetMode(2);
-            MainLevelMeter.SetStopped(0);
+            MainLevelMeter.SetStopped(false);
             break;
         case MainNotification::LevelMeterStyle3:
             MainLevelMeter.SetMode(3);

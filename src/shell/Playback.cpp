@@ -190,7 +190,7 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
         if (VisualPanel().Visible()) SetTimer(MainWindowHandle, kVisualTimerId, kVisualTimerMs, OnVisualTimer);
         MainTrayMenu.SetPlayButton(1);
         if (!MainBadgeStrip.Visible()) MainBadgeStrip.Visible(true);
-        MainTaskbarButton.SetProgressState(2);
+        MainTaskbarButton.SetProgressState(TBPF_NORMAL);
         return;
     }
     if (state != kStateStopped && state != kStatePaused) return;
@@ -198,10 +198,10 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
     SetPlayButtonImages("\\pay\\wplay.png", "\\pay\\wplayh.png");
     SongListView.SetPlayIcon(0);
     MainPlayQueue.SetPlayIcon(0);
-    MainSpectrumView.SetStopped(1);
+    MainSpectrumView.SetStopped(true);
     MainDiscPanel.SetPlaying();
     MainRecommendPanel.SetPlaying(0);
-    MainLevelMeter.SetStopped(1);
+    MainLevelMeter.SetStopped(true);
     TitleLabel().StopMarquee();
     MainTrayMenu.SetPlayButton(0);
     KillTimer(MainWindowHandle, kProgressTimerId);
@@ -209,10 +209,10 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
     if (state == kStateStopped) {
         MainLyricsView.ClearLyrics();
         SeekBar().SetValue(0);
-        MainTaskbarButton.SetProgressState(0);
+        MainTaskbarButton.SetProgressState(TBPF_NOPROGRESS);
     } else {
         MainAudioEngine.Pause(ChannelHandle);
-        MainTaskbarButton.SetProgressState(8);
+        MainTaskbarButton.SetProgressState(TBPF_PAUSED);
     }
     MainLyricsView.SetRunning(0);
 }

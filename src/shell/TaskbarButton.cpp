@@ -75,9 +75,9 @@ bool TaskbarButton::Init(HWND window) {
     return true;
 }
 
-bool TaskbarButton::SetProgressState(std::int32_t state) {
+bool TaskbarButton::SetProgressState(TBPFLAG state) {
     if (!IsReady()) return false;
-    m_list->SetProgressState(m_window, static_cast<TBPFLAG>(state));
+    m_list->SetProgressState(m_window, state);
     return true;
 }
 

@@ -29,8 +29,7 @@ class TaskbarButton {
     // identifiers, CoInitialize, CoCreateInstance of the taskbar list for ITaskbarList4. False when
     // the object cannot be made, or at once after an earlier success.
     bool Init(HWND window);
-    // 0 no progress, 2 normal, 8 paused (and the other TBPF_* values).
-    bool SetProgressState(std::int32_t state);
+    bool SetProgressState(TBPFLAG state);
     // Widened with their sign; the desktop sees done within 0..total: a negative done as 0, one above
     // the total as the total, and a total of 0 or less as an empty bar (0 of 1).
     bool SetProgressValue(std::int32_t done, std::int32_t total);

@@ -142,19 +142,19 @@ void AlbumGridView::FreeTiles() {
     m_tiles.clear();
 }
 
-void AlbumGridView::Clear(std::int32_t redraw) {
+void AlbumGridView::Clear(bool redraw) {
     CheckThread();
     FreeTiles();
-    if (redraw != 0) Update();
+    if (redraw) Update();
 }
 
-void AlbumGridView::RemoveAlbum(std::int32_t tile, std::int32_t redraw) {
+void AlbumGridView::RemoveAlbum(std::int32_t tile, bool redraw) {
     CheckThread();
     if (!IsValidTile(tile)) return;
     if (m_tiles[tile - 1].cover) GdipDisposeImage(m_tiles[tile - 1].cover);
     m_tiles.erase(m_tiles.begin() + (tile - 1));
     m_selected = 0;
-    if (redraw != 0) Update();
+    if (redraw) Update();
 }
 
 void AlbumGridView::ExchangeTiles(std::vector<AlbumTile>& tiles) {

@@ -99,9 +99,9 @@ class AlbumGridView : public Control {
     virtual void ExchangeTiles(std::vector<AlbumTile>& tiles);
     virtual void Update();
     virtual void UpdateScrollRange();
-    // Frees every tile; Update when redraw is non-zero. Selection, hover and playing album stay.
-    virtual void Clear(std::int32_t redraw = 0);
-    virtual void RemoveAlbum(std::int32_t tile, std::int32_t redraw = 1);
+    // Frees every tile; Update when redraw. Selection, hover and playing album stay.
+    virtual void Clear(bool redraw = false);
+    virtual void RemoveAlbum(std::int32_t tile, bool redraw = true);
     // Deletes the song's database row and, on success, the song from the tile (the tile stays); tile 0
     // deletes the row alone. A tile outside the grid gives false; a refused table name or a database
     // error shows a balloon, changes nothing and gives false.

@@ -33,7 +33,7 @@ void BadgeStrip::SetCaptions(std::string_view bitrate, std::string_view extensio
     Refresh();
 }
 
-void BadgeStrip::SetVisualLit(std::int32_t lit) {
+void BadgeStrip::SetVisualLit(bool lit) {
     m_visual_lit = lit;
     Refresh();
 }
@@ -56,7 +56,7 @@ void BadgeStrip::OnMouseMove(PointRecord point) {
     if (badge >= 1 && badge <= 3) {
         SetWindowCursor(GetHostWindow(), kHandCursor);
         for (std::int32_t n = 1; n <= 3; ++n) m_lit[static_cast<std::size_t>(n)] = n == badge ? 1 : 0;
-        if (m_visual_lit == 0) m_lit[4] = 0;
+        if (!m_visual_lit) m_lit[kVisualBadge] = 0;
     } else if (badge == 4) {
         SetWindowCursor(GetHostWindow(), kHandCursor);
         m_lit = {0, 0, 0, 0, 1};
@@ -66,14 +66,14 @@ void BadgeStrip::OnMouseMove(PointRecord point) {
 
 void BadgeStrip::OnMouseLeave() {
     m_lit[1] = m_lit[2] = m_lit[3] = 0;
-    if (m_visual_lit == 0) m_lit[4] = 0;
+    if (!m_visual_lit) m_lit[kVisualBadge] = 0;
     Refresh();
 }
 
 void BadgeStrip::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     for (std::int32_t n = 1; n <= 4; ++n) {
-        if (m_lit[static_cast<std::size_t>(n)] != 0 || (n == 4 && m_visual_lit != 0)) {
+        if (m_lit[static_cast<std::size_t>(n)] != 0 || (n == kVisualBadge && m_visual_lit)) {
             FillRoundRect(graphics, kFill[n], static_cast<std::int32_t>(kBadgeX[n]), 1, 40, 14, 7);
         }
     }

@@ -23,7 +23,7 @@ class BadgeStrip : public Control {
     virtual bool Create(ObjectHandle parent, const RectRecord& rect);
     // ANSI texts of badges 1-3; refreshes.
     virtual void SetCaptions(std::string_view bitrate, std::string_view extension, std::string_view play_count);
-    virtual void SetVisualLit(std::int32_t lit);
+    virtual void SetVisualLit(bool lit);
     virtual std::int32_t Raise(std::int32_t event, std::int32_t value);
 
     void OnLeftDown(PointRecord point) override;
@@ -42,7 +42,7 @@ class BadgeStrip : public Control {
   private:
     FontSet m_font;
     std::array<std::int32_t, 5> m_lit{};  // [1]-[4]
-    std::int32_t m_visual_lit = 0;
+    bool m_visual_lit = false;
 };
 
 // The main window's badge strip.

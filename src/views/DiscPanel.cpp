@@ -60,14 +60,14 @@ void DiscPanel::SetCover(std::span<const std::uint8_t> picture, std::string_view
 void DiscPanel::SetViewMode(std::int32_t mode) {
     m_view_mode = mode;
     if (mode == 0) {
-        m_disc.SetStopped(1);
+        m_disc.SetStopped(true);
         m_disc.Visible(false);
         m_overlay.Visible(false);
     } else {
         m_disc.Visible(true);
         m_overlay.Visible(true);
         if (ChannelHandle != 0 && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) {
-            m_disc.SetStopped(0);
+            m_disc.SetStopped(false);
         }
     }
     Refresh();
@@ -78,11 +78,11 @@ void DiscPanel::SetPlaying(std::optional<std::int32_t> playing) {
     if (flag == 1) {
         m_playing = 1;
         m_knob = m_images[7];
-        m_disc.SetStopped(0);
+        m_disc.SetStopped(false);
     } else {
         m_playing = 0;
         m_knob = m_images[4];
-        m_disc.SetStopped(1);
+        m_disc.SetStopped(true);
     }
     m_overlay.SetArm(flag);
     Refresh();

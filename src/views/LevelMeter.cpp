@@ -37,8 +37,8 @@ bool LevelMeter::Create(ObjectHandle parent, const RectRecord& rect, std::int32_
     return true;
 }
 
-void LevelMeter::SetStopped(std::optional<std::int32_t> stopped) {
-    if (stopped.value_or(1) == 0 && m_mode != 3) {
+void LevelMeter::SetStopped(bool stopped) {
+    if (!stopped && m_mode != 3) {
         m_running = SetTimer(kTimerKey, kTimerMs);
         return;
     }

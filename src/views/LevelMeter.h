@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cstdint>
-#include <optional>
 
 #include "controls/Control.h"
 #include "framework/FontSet.h"
@@ -19,9 +18,9 @@ class LevelMeter : public Control {
     ~LevelMeter() override;
 
     virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::int32_t style);
-    // 0 (style 1 or 2) starts the level reading; anything else, absent, or style 3 stops it and
-    // clears the lamps.
-    virtual void SetStopped(std::optional<std::int32_t> stopped = std::nullopt);
+    // Not stopped (style 1 or 2) starts the level reading; stopped, or style 3, stops it and clears
+    // the lamps.
+    virtual void SetStopped(bool stopped = true);
     virtual void SetMode(std::int32_t style);
     virtual void DrawTenBars(GpGraphics* graphics);
     virtual void DrawFiveDots(GpGraphics* graphics);

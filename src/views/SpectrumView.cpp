@@ -56,8 +56,8 @@ void SpectrumView::SetMode(std::int32_t mode) {
 
 void SpectrumView::SetColour(ARGB colour) { m_colour = colour; }
 
-void SpectrumView::SetStopped(std::optional<std::int32_t> stopped) {
-    if (stopped.value_or(0) == 1) {
+void SpectrumView::SetStopped(bool stopped) {
+    if (stopped) {
         KillTimer(kTimerKey);
         m_running = 0;
         Refresh();

@@ -26,8 +26,8 @@ class SpectrumView : public Control {
     virtual void DrawBarOrWave(GpGraphics* graphics, const RectRecord& rect, std::int32_t unused = 0);
     virtual void SetColour(ARGB colour);
     virtual void DrawPeakCap(GpGraphics* graphics, const RectRecord& rect);
-    // 1 stops the frames and refreshes; anything else (absent too) starts them.
-    virtual void SetStopped(std::optional<std::int32_t> stopped = std::nullopt);
+    // Stopped: the frames stop and the view refreshes; else (absent too) they start.
+    virtual void SetStopped(bool stopped = false);
 
     void Draw(GpGraphics* graphics) override;
     void OnTimer(std::int32_t key, std::int32_t value) override;

@@ -98,8 +98,8 @@ GpBitmap* SpinningDisc::SetCover(std::span<const std::uint8_t> picture) {
     return m_picture;
 }
 
-void SpinningDisc::SetStopped(std::int32_t stopped) {
-    if (stopped == 0) {
+void SpinningDisc::SetStopped(bool stopped) {
+    if (!stopped) {
         m_turning = SetTimer(kTimerKey, kTimerMs);
         return;
     }

@@ -41,8 +41,8 @@ class SpinningDisc : public Control {
                         bool visible);
     // A new picture (empty: the skin's "\a\logo.png", drawn without gloss); not repainted here.
     virtual GpBitmap* SetCover(std::span<const std::uint8_t> picture);
-    // 0 starts the turning; anything else stops it and refreshes.
-    virtual void SetStopped(std::int32_t stopped);
+    // Not stopped: the turning starts; stopped: it stops and the disc refreshes.
+    virtual void SetStopped(bool stopped);
     virtual void Paint(GpGraphics* graphics, std::int32_t angle, GpImage* picture);
 
     void Draw(GpGraphics* graphics) override;

@@ -74,14 +74,14 @@ int main(int argc, char** argv) {
     static LevelMeter meters[3];
     for (int style = 1; style <= 3; ++style) {
         meters[style - 1].Create(parent, RectRecord{20, 40 + 40 * (style - 1), 110, 30}, style);
-        meters[style - 1].SetStopped(0);
+        meters[style - 1].SetStopped(false);
     }
     static SpectrumView bars, wave;
     bars.Create(parent, RectRecord{150, 40, 300, 100});
-    bars.SetStopped(0);
+    bars.SetStopped(false);
     wave.Create(parent, RectRecord{470, 40, 400, 100});
     wave.SetMode(2);
-    wave.SetStopped(0);
+    wave.SetStopped(false);
 
     // The disc panels, each on a panel of its own as on the main window (the disc and its overlay sit
     // beside the panel on that parent): cover mode (the test hovers it), record mode playing.

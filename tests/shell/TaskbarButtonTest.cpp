@@ -40,13 +40,13 @@ class TaskbarButtonTest : public ::testing::Test {
 
 TEST_F(TaskbarButtonTest, NothingIsCalledBeforeOrAfterAFailedInitAndTheSubclassStays) {
     TaskbarButton button;
-    EXPECT_FALSE(button.SetProgressState(2));
+    EXPECT_FALSE(button.SetProgressState(TBPF_NORMAL));
     EXPECT_FALSE(button.SetProgressValue(500, 1000));
     EXPECT_FALSE(button.SetThumbnailTooltip("x"));
     orvo::testing::SetTaskbarAvailable(false);
     EXPECT_FALSE(button.Init(m_window));
     EXPECT_FALSE(button.IsReady());
-    EXPECT_FALSE(button.SetProgressState(2));
+    EXPECT_FALSE(button.SetProgressState(TBPF_NORMAL));
     EXPECT_TRUE(orvo::testing::TaskbarWindows().empty());
     SendMessageW(m_window, WM_USER + 5, 1, 2);
     const auto got = orvo::test::TakeReceived();
@@ -80,7 +80,7 @@ TEST_F(TaskbarButtonTest, InitSucceedsOnceAndTheProgressReachesTheLauncherEntry)
     double shown_progress = -1;
     for (const auto& s : steps) {
         if (s.state >= 0) {
-            ASSERT_TRUE(button.SetProgressState(s.state));
+            ASSERT_TRUE(button.SetProgressState(static_cast<TBPFLAG>(s.state)));
         } else {
             ASSERT_TRUE(button.SetProgressValue(s.done, s.total));
         }

@@ -213,7 +213,7 @@ TEST_F(AlbumGridViewTest, SongKeysAndSelectionStayInRange) {
     EXPECT_EQ(grid.SelectedSongCount(), 1);
 
     // After Clear the stale selection reads nothing.
-    grid.Clear(1);
+    grid.Clear(true);
     EXPECT_EQ(grid.Select(), 2) << "Clear keeps the selection";
     EXPECT_EQ(grid.SelectedName(), "");
     EXPECT_EQ(grid.SelectedYear(), Gbk("未知"));

@@ -91,7 +91,7 @@ TEST_F(NowPlayingViewsTest, LevelMeterFollowsThePlayingLevelAndClearsWhenStopped
     LevelMeter meter;
     ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, 1));
     PlaySine();
-    meter.SetStopped(0);
+    meter.SetStopped(false);
     EXPECT_TRUE(meter.Running());
     orvo::testing::AdvanceAndPump(60);
     EXPECT_EQ(meter.Lit(), 2);  // a half-scale sine: 16384 / 6400
@@ -105,14 +105,14 @@ TEST_F(NowPlayingViewsTest, LevelMeterFollowsThePlayingLevelAndClearsWhenStopped
     orvo::testing::AdvanceAndPump(60);
     EXPECT_EQ(meter.Lit(), 4);
     meter.SetMode(1);
-    meter.SetStopped(1);
+    meter.SetStopped(true);
     EXPECT_EQ(meter.Lit(), 0);
     EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(orvo::test::Presented(m_window).At(11, 12)),
                                  orvo::test::kBackground, 10));
     EXPECT_FALSE(meter.Running());
 
     meter.SetMode(3);
-    meter.SetStopped(0);  // the name style never reads the level
+    meter.SetStopped(false);  // the name style never reads the level
     EXPECT_FALSE(meter.Running());
 }
 
@@ -128,7 +128,7 @@ TEST_F(NowPlayingViewsTest, SpectrumBarsReadTheirOwnFftValues) {
     // 861 Hz is the 21st FFT value (43 Hz apart at 44.1 kHz), which the second bar reads (19-23).
     PlaySine(861);
     EXPECT_EQ(spectrum.Running(), 0);
-    spectrum.SetStopped(0);
+    spectrum.SetStopped(false);
     EXPECT_EQ(spectrum.Running(), 1);
     orvo::testing::AdvanceAndPump(90);
     const auto pixels = orvo::test::Presented(m_window);
@@ -148,10 +148,10 @@ TEST_F(NowPlayingViewsTest, SpectrumBarsReadTheirOwnFftValues) {
             EXPECT_GT(bar_top(bar), bar_top(2) + 20) << "bar " << bar;
         }
     }
-    spectrum.SetStopped(1);
+    spectrum.SetStopped(true);
     EXPECT_EQ(spectrum.Running(), 0);
     spectrum.SetMode(2);
-    spectrum.SetStopped(0);
+    spectrum.SetStopped(false);
     orvo::testing::AdvanceAndPump(30);
     // Frames go on at 30 ms; the colour changes every 300 of them, each component 10-200.
     const ARGB before = spectrum.Colour();
@@ -267,7 +267,7 @@ TEST_F(NowPlayingViewsTest, TheDiscsKeptBitmapsGiveThePixelsOfNewOnes) {
         GdipDisposeImage(copy);
     }
 
-    disc.SetStopped(0);
+    disc.SetStopped(false);
     for (int i = 0; i < 3; ++i) orvo::testing::AdvanceAndPump(SpinningDisc::kTimerMs);
     m_window.Visible(false);
     for (int i = 0; i < 3; ++i) orvo::testing::AdvanceAndPump(SpinningDisc::kTimerMs);

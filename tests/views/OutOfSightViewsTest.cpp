@@ -64,8 +64,8 @@ struct NowPlaying {
                                    kMarqueeMs));
         ASSERT_TRUE(meter.Create(window.Handle(), RectRecord{170, 50, 110, 30}, 1));
         ASSERT_TRUE(lyrics.Create(window.Handle(), RectRecord{300, 0, 240, 290}, "hint"));
-        disc.SetStopped(0);
-        meter.SetStopped(0);
+        disc.SetStopped(false);
+        meter.SetStopped(false);
         lyrics.SetSongInfo("album", "2", "");
         lyrics.LoadLyrics(AsBytes(with_lines ? kLyrics : ""), "Title", ChannelHandle);
     }
@@ -222,7 +222,7 @@ TEST(OutOfSightCatchUp, TheDiscAndTheMarqueeReachTheStateOfEveryTick) {
         TextLabel caught_label, ticked_label;
         for (SpinningDisc* disc : {&caught_disc, &ticked_disc}) {
             ASSERT_TRUE(disc->Create(window.Handle(), RectRecord{0, 0, 156, 156}, {}, true));
-            disc->SetStopped(0);
+            disc->SetStopped(false);
         }
         for (TextLabel* label : {&caught_label, &ticked_label}) {
             ASSERT_TRUE(label->Create(window.Handle(), RectRecord{170, 10, 110, 24}, caption, kLabelNoBackground, style,

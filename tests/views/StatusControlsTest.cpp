@@ -71,14 +71,14 @@ TEST_F(StatusControlsTest, BadgesRaiseTheirNumberAndTheFourthFollowsTheVisualisa
     Click(10 + 150, 10 + 8);  // badge 4
     EXPECT_EQ(HeardEvents(), (std::vector<Heard>{{141, 1}, {141, 4}}));
 
-    strip.SetVisualLit(1);
+    strip.SetVisualLit(true);
     Move(10 + 60, 10 + 8);
     EXPECT_TRUE(strip.Lit(2));
     EXPECT_TRUE(strip.Lit(4));
     Move(250, 200);
     EXPECT_FALSE(strip.Lit(2));
     EXPECT_TRUE(strip.Lit(4));
-    strip.SetVisualLit(0);
+    strip.SetVisualLit(false);
     Move(10 + 60, 10 + 8);
     EXPECT_FALSE(strip.Lit(4));
     orvo::test::Look(orvo::test::Presented(m_window), "badge-strip");

@@ -101,7 +101,7 @@ TEST_F(FakeAudioViewsTest, MeterLightsLampsAndBarsForTheRightChannelLevel) {
     for (const Case& c : cases) {
         SCOPED_TRACE("style " + std::to_string(c.style) + " level " + std::to_string(c.level));
         meter.SetMode(c.style);
-        meter.SetStopped(0);
+        meter.SetStopped(false);
         Fake().set_level(RightLevel(c.level));
         orvo::testing::AdvanceAndPump(LevelMeter::kTimerMs);
         EXPECT_EQ(meter.Lit(), c.lit);
@@ -128,7 +128,7 @@ TEST_F(FakeAudioViewsTest, MeterStopsAtOnceAndItsModeLeavesTheTimerAlone) {
     LevelMeter meter;
     ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, 1));
     Fake().set_level(RightLevel(32768));
-    meter.SetStopped(0);
+    meter.SetStopped(false);
     orvo::testing::AdvanceAndPump(LevelMeter::kTimerMs);
     ASSERT_EQ(meter.Lit(), 5);
 
@@ -140,7 +140,7 @@ TEST_F(FakeAudioViewsTest, MeterStopsAtOnceAndItsModeLeavesTheTimerAlone) {
 
     // Stopping leaves only the outlines, without waiting for a frame.
     meter.SetMode(1);
-    meter.SetStopped(1);
+    meter.SetStopped(true);
     EXPECT_FALSE(meter.Running());
     EXPECT_TRUE(Near(Pixel(kLampCentreX[0], 12), kBackground, 10));
     EXPECT_TRUE(Near(Pixel(5, 12), orvo::test::Over(kOutline, kBackground), 30));
@@ -153,7 +153,7 @@ TEST_F(FakeAudioViewsTest, MeterStopsAtOnceAndItsModeLeavesTheTimerAlone) {
     // The name style never reads the level and draws the product name.
     TitleTexts[2] = "Orvo player";
     meter.SetMode(3);
-    meter.SetStopped(0);
+    meter.SetStopped(false);
     EXPECT_FALSE(meter.Running());
     orvo::testing::AdvanceAndPump(5 * LevelMeter::kTimerMs);
     EXPECT_EQ(meter.Lit(), 0);
@@ -189,7 +189,7 @@ class SpectrumFakeTest : public FakeAudioViewsTest {
         m_view.Destroy();
         ASSERT_TRUE(m_view.Create(m_window.Handle(), RectRecord{0, kTop, width, kHeight}, bar_width, gap, {}, {}, {},
                                   draw_bars, draw_peaks));
-        m_view.SetStopped(0);
+        m_view.SetStopped(false);
     }
     // Lets the process-wide bars and peaks fall back to 0 with an FFT of silence.
     void Settle() {
@@ -366,7 +366,7 @@ TEST_F(SpectrumFakeTest, WaveformFollowsTheSamplesAndStopClears) {
     EXPECT_TRUE(Near(Pixel(398, kTop + 75), kBackground, 6));
 
     // Stopping kills the frames and clears the view.
-    m_view.SetStopped(1);
+    m_view.SetStopped(true);
     EXPECT_EQ(m_view.Running(), 0);
     EXPECT_TRUE(Near(Pixel(100, kTop + 75), kBackground, 6));
     Fake().set_samples(silence.data(), 1326);
