@@ -17,7 +17,6 @@
 namespace {
 
 constexpr std::int32_t kWrappedX = 50000;  // a pointer left of the window during a capture, read unsigned
-constexpr std::int32_t kIBeamCursor = 32513;
 constexpr UINT kImeComposition = 271;
 constexpr char16_t kCr = 13;
 constexpr char16_t kLf = 10;
@@ -176,7 +175,7 @@ void MultiLineTextEdit::UpdateCursor(std::int32_t x, std::int32_t y) {
     const float fx = static_cast<float>(x), fy = static_cast<float>(y);
     if (fx >= m_text_rect.x && fx < m_text_rect.x + m_text_rect.width - 5 && fy >= m_text_rect.y &&
         fy < m_text_rect.y + m_text_rect.height) {
-        SetWindowCursor(GetHostWindow(), kIBeamCursor);
+        SetWindowCursor(GetHostWindow(), IDC_IBEAM);
     }
 }
 

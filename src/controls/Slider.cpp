@@ -23,7 +23,6 @@ constexpr std::int32_t kWrappedX = 50000;
 constexpr std::int32_t kBandTop = 15;
 constexpr std::int32_t kBandBottom = 31;
 constexpr std::int32_t kStyle1Margin = 9;    // pixels left of the track that a press ignores
-constexpr std::int32_t kHandCursor = 32649;  // IDC_HAND
 
 bool InBand(const PointRecord& point) {
     return point.y >= kBandTop && point.y <= kBandBottom;
@@ -273,7 +272,7 @@ void Slider::OnMouseMove(PointRecord point) {
         if (dragging || PtInRectF(m_thumb_rect, point)) MoveVertical(point);
     } else if (m_style == 4 || m_style == 5) {
         if (IsLeftButtonDown()) {
-            SetWindowCursor(GetHostWindow(), kHandCursor);
+            SetWindowCursor(GetHostWindow(), IDC_HAND);
             TurnRing(point);
         }
     } else if (dragging || InBand(point)) {
@@ -283,7 +282,7 @@ void Slider::OnMouseMove(PointRecord point) {
 
 void Slider::MoveVertical(const PointRecord& point) {
     m_hover = 1;
-    SetWindowCursor(GetHostWindow(), kHandCursor);
+    SetWindowCursor(GetHostWindow(), IDC_HAND);
     m_thumb_idle = (!IsLeftButtonDown() && m_grabbed == 0) ? 1 : 0;
     Refresh();
     if (!IsLeftButtonDown()) return;
@@ -315,7 +314,7 @@ void Slider::MoveVertical(const PointRecord& point) {
 }
 
 void Slider::MoveLinear(const PointRecord& point) {
-    SetWindowCursor(GetHostWindow(), kHandCursor);
+    SetWindowCursor(GetHostWindow(), IDC_HAND);
     m_hover = 1;
     const bool left_down = IsLeftButtonDown();
     if (PtInRectF(m_thumb_rect, point) && m_grabbed == 0) {

@@ -17,7 +17,6 @@ namespace {
 // A pointer left of the window during a capture arrives with its 16-bit x read unsigned.
 constexpr std::int32_t kWrappedX = 50000;
 constexpr std::int32_t kCharBackspace = 8;
-constexpr std::int32_t kIBeamCursor = 32513;  // IDC_IBEAM
 
 bool IsDigit(std::int32_t c) {
     return c >= 0x30 && c <= 0x39;
@@ -248,7 +247,7 @@ void TextEdit::OnClick(PointRecord) {
 }
 
 void TextEdit::OnMouseMove(PointRecord point) {
-    SetWindowCursor(GetHostWindow(), kIBeamCursor);
+    SetWindowCursor(GetHostWindow(), IDC_IBEAM);
     if (!IsLeftButtonDown()) return;
     PointRecord at = point;
     at.x += static_cast<std::int32_t>(m_text_rect.x);

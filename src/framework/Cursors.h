@@ -30,6 +30,6 @@ struct CursorCacheRecord {
 };
 extern CursorCacheRecord CursorCache;
 
-// The cached cursor for a cached id when there is one, else the system cursor of the id, becomes
-// the cursor of the window's class.
-void SetWindowCursor(HWND window, std::int32_t cursor_id);
+// The cached cursor of a system cursor (an IDC_* name) when there is one, else the system cursor,
+// becomes the cursor of the window's class.
+void SetWindowCursor(HWND window, LPCSTR cursor);

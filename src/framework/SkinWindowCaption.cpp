@@ -202,13 +202,13 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
         case WM_MOUSEMOVE:
             if (!inside) {
                 left_area();
-                SetWindowCursor(hwnd, 32512);  // IDC_ARROW, on every move outside the buttons
+                SetWindowCursor(hwnd, IDC_ARROW);  // on every move outside the buttons
                 break;
             }
             m_caption_pointer_outside = false;
             for (CaptionButton& button : m_caption_buttons) {
                 if (PointInRect(button.rect, point)) {
-                    SetWindowCursor(hwnd, 32649);  // IDC_HAND
+                    SetWindowCursor(hwnd, IDC_HAND);
                     // A pressed button stays pressed while the pointer moves over it.
                     if (button.state != kNormal) continue;
                     change(button, kHover);

@@ -96,7 +96,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
         }
         case WM_NCLBUTTONDOWN:
             // Chaining then lets the system handle the press (on the caption it moves the window).
-            SetWindowCursor(hwnd, 32646);  // IDC_SIZEALL
+            SetWindowCursor(hwnd, IDC_SIZEALL);
             break;
         case WM_TIMER:
             OnTimer(wparam);
@@ -182,7 +182,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 std::int32_t SkinWindow::ResizeCursorAt(std::int32_t x, std::int32_t y) {
     if (!m_resizable) return 0;
     const std::int32_t zone = ZoneAt(x, y, m_window_rect.width, m_window_rect.height);
-    if (zone != 0) SetWindowCursor(m_hwnd, kResizeZones[zone].cursor);
+    if (zone != 0) SetWindowCursor(m_hwnd, MAKEINTRESOURCEA(kResizeZones[zone].cursor));
     return zone;
 }
 

@@ -17,7 +17,6 @@ namespace {
 
 using orvo::cp::Utf8ToAnsi;
 
-constexpr std::int32_t kHandCursor = 32649;
 constexpr std::int32_t kCoverSize = 120;
 constexpr RectF kBackLink{423, 22, 56, 28};
 constexpr RectF kNextLink{484, 22, 65, 28};
@@ -182,7 +181,7 @@ void AlbumInfoHeader::OnMouseMove(PointRecord point) {
         Refresh();
     }
     if (PtInRectF(kPlayAllBox, point) || PtInRectF(kQueueBox, point)) hand = true;
-    if (hand) SetWindowCursor(GetHostWindow(), kHandCursor);
+    if (hand) SetWindowCursor(GetHostWindow(), IDC_HAND);
 }
 
 void AlbumInfoHeader::OnLeftDown(PointRecord point) {

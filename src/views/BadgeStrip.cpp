@@ -12,7 +12,6 @@ constexpr float kBadgeX[5] = {0, 1, 47, 92, 137};
 constexpr float kCaptionX[5] = {0, 2, 48, 94, 138};
 constexpr ARGB kFill[5] = {0, MakeArgb(100, 255, 0, 0), MakeArgb(100, 0, 0, 255), MakeArgb(100, 0, 255, 0),
                            MakeArgb(100, 144, 0, 255)};
-constexpr std::int32_t kHandCursor = 32649;
 
 }  // namespace
 
@@ -54,11 +53,11 @@ void BadgeStrip::OnLeftDown(PointRecord point) {
 void BadgeStrip::OnMouseMove(PointRecord point) {
     const std::int32_t badge = BadgeAt(point);
     if (badge >= 1 && badge <= 3) {
-        SetWindowCursor(GetHostWindow(), kHandCursor);
+        SetWindowCursor(GetHostWindow(), IDC_HAND);
         for (std::int32_t n = 1; n <= 3; ++n) m_lit[static_cast<std::size_t>(n)] = n == badge ? 1 : 0;
         if (!m_visual_lit) m_lit[kVisualBadge] = 0;
     } else if (badge == 4) {
-        SetWindowCursor(GetHostWindow(), kHandCursor);
+        SetWindowCursor(GetHostWindow(), IDC_HAND);
         m_lit = {0, 0, 0, 0, 1};
     }
     Refresh();

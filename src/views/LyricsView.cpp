@@ -26,7 +26,6 @@ constexpr ARGB kWhite180 = ArgbColor(0xFFFFFF, 180);
 constexpr ARGB kWhite100 = ArgbColor(0xFFFFFF, 100);
 constexpr ARGB kOpaqueWhite = ArgbColor(0xFFFFFF);
 constexpr ARGB kOpaqueYellow = ArgbColor(0xFFFF);
-constexpr std::int32_t kHandCursor = 32649;
 constexpr std::int32_t kWaveSegments = LyricsView::kWaveSegmentsDrawn;
 constexpr DWORD kLocaleChinese = 2052;
 constexpr DWORD kMapSimplified = 0x02000000;
@@ -230,7 +229,7 @@ void LyricsView::OnMouseMove(PointRecord point) {
     RefreshViewRect();
     if (m_pointer_state != kPointerHover && m_pointer_state != kPointerDragging) m_pointer_state = kPointerHover;
     if (m_pointer_state != kPointerDragging || m_lines.empty()) return;
-    SetWindowCursor(GetHostWindow(), kHandCursor);
+    SetWindowCursor(GetHostWindow(), IDC_HAND);
     const double most = static_cast<double>(m_lines.size()) * m_line_height;
     m_scroll = ClampToInt32(std::clamp(static_cast<double>(m_drag_anchor) - point.y, 0.0, most));
     m_current_index = m_scroll / m_line_height;

@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr std::int32_t kHandCursor = 32649;
 
 RectF HoverArea(const RectF& r) {
     return RectF{r.x, r.y, r.width - 40, r.height};
@@ -52,7 +51,7 @@ void MusicListView::OnMouseMove(PointRecord point) {
             hand = hand || on_buttons;
         }
     }
-    if (hand) SetWindowCursor(GetHostWindow(), kHandCursor);
+    if (hand) SetWindowCursor(GetHostWindow(), IDC_HAND);
     Refresh();
 }
 

@@ -11,7 +11,6 @@ VolumeControl MainVolumeControl;
 
 namespace {
 
-constexpr std::int32_t kHandCursor = 32649;
 constexpr double kTolerance = 1e-7;
 constexpr ARGB kViolet180 = MakeArgb(180, 144, 0, 255);
 
@@ -67,7 +66,7 @@ void VolumeControl::OnMoved() { Layout(); }
 
 void VolumeControl::OnMouseMove(PointRecord point) {
     if (OnSpeaker(point)) {
-        SetWindowCursor(GetHostWindow(), kHandCursor);
+        SetWindowCursor(GetHostWindow(), IDC_HAND);
         m_expanded = 1;
         Refresh();
         return;
@@ -78,7 +77,7 @@ void VolumeControl::OnMouseMove(PointRecord point) {
         return;
     }
     m_knob_hover = 1;
-    SetWindowCursor(GetHostWindow(), kHandCursor);
+    SetWindowCursor(GetHostWindow(), IDC_HAND);
     const bool button_down = IsLeftButtonDown();
     m_idle = (!button_down && m_pressed == 0) ? 1 : 0;
     Refresh();

@@ -197,7 +197,7 @@ TEST_F(CaptionButtonsTest, LeavingTheButtonsResetsThemOnceAndShowsTheArrowEveryM
     EXPECT_EQ(orvo::testing::ClassCursorId(m_hwnd), 32512);
 
     RunFades(13);
-    SetWindowCursor(m_hwnd, 32513);
+    SetWindowCursor(m_hwnd, IDC_IBEAM);
     orvo::testing::MouseMove(m_hwnd, 41, 60);
     PumpMessages();
     EXPECT_EQ(orvo::testing::ClassCursorId(m_hwnd), 32512) << "the arrow again";
@@ -293,11 +293,11 @@ TEST_F(CaptionButtonsTest, CursorsComeFromTheCacheOrTheSystem) {
     m_window.SetCursors(files);
     ASSERT_NE(CursorCache.cursors[1], nullptr);
     EXPECT_EQ(CursorCache.cursors[0], nullptr);
-    SetWindowCursor(m_hwnd, 32649);
+    SetWindowCursor(m_hwnd, IDC_HAND);
     EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(m_hwnd, GCLP_HCURSOR)), CursorCache.cursors[1]);
-    SetWindowCursor(m_hwnd, 32512);
+    SetWindowCursor(m_hwnd, IDC_ARROW);
     EXPECT_EQ(orvo::testing::ClassCursorId(m_hwnd), 32512) << "not cached: the system's";
-    SetWindowCursor(m_hwnd, 32645);
+    SetWindowCursor(m_hwnd, IDC_SIZENS);
     EXPECT_EQ(orvo::testing::ClassCursorId(m_hwnd), 32645) << "not a cached id: the system's";
     CursorCache = CursorCacheRecord{};
 
