@@ -90,8 +90,8 @@ void BuildControls() {
     EqSwitch.SetEventCallback(&OnEqualizerEvent);
     ButtonOptions reset;
     reset.caption = Ansi(orvo::cp::Utf8ToAnsi("重置"));
-    EqButtons[1].Create(window, RectRecord{90, 70, 60, 30}, reset);
-    EqButtons[1].SetEventCallback(&OnEqualizerEvent);
+    EqResetButton().Create(window, RectRecord{90, 70, 60, 30}, reset);
+    EqResetButton().SetEventCallback(&OnEqualizerEvent);
     Label(EqTexts[2], RectRecord{5, 125, 200, 30}, orvo::cp::Utf8ToAnsi("EQ-18段均衡器+效果"));
     Label(EqTexts[3], RectRecord{5, 150, 80, 30}, orvo::cp::Utf8ToAnsi("Hz/k："));
     Label(EqTexts[4], RectRecord{5, 180, 40, 30}, "+15");
@@ -159,12 +159,12 @@ BASS_DX8_REVERB ReverbRecordFor(std::int32_t k, std::int32_t v, std::int32_t ech
     const double g = kMiddle - v;
     double mix = -96.0;
     double time = 0;
-    if (k == 5) {
+    if (k == kEffectDelay) {
         if (g > 0) mix = std::pow(g / 10.0, 0.1) * 96.0 - 96.0;
         time = echo_position;
     } else {
         if (g > 0) mix = std::pow(g / 30.0, 0.1) * 96.0 - 96.0;
-        time = static_cast<double>(v) * (k == 4 ? 3000.0 : 500.0);
+        time = static_cast<double>(v) * (k == kEffectEcho ? 3000.0 : 500.0);
     }
     return BASS_DX8_REVERB{0.0f, static_cast<float>(std::clamp(mix, -96.0, 0.0)),
                            static_cast<float>(std::clamp(time, 0.001, 3000.0)), 0.001f};
@@ -177,6 +177,8 @@ float SpeedFactorFor(std::int32_t v) {
     if (f < -1e-7) return static_cast<float>(-1.0 / f);
     return 0.0f;
 }
+
+Button& EqResetButton() { return EqButtons[1]; }
 
 void ApplyEqBand(std::int32_t i) {
     if (i < 1 || i > 15) return;
@@ -196,27 +198,27 @@ void ApplyEqSlider(std::int32_t k) {
     const std::int32_t g = kMiddle - v;
     StoredEffectValues[index] = v;
     switch (k) {
-        case 3:
-        case 4:
-        case 5:
-            ReverbParams = ReverbRecordFor(k, v, Position(EffectSliders[4]));
+        case kEffectReverb:
+        case kEffectEcho:
+        case kEffectDelay:
+            ReverbParams = ReverbRecordFor(k, v, Position(EffectSliders[kEffectEcho]));
             MainAudioEngine.SetReverb(ChannelHandle, ReverbParams);
             break;
-        case 6:
+        case kEffectSpeed:
             MainAudioEngine.SlideFrequency(ChannelHandle, SpeedFactorFor(v));
             break;
-        case 2:
-        case 7:
-        case 8:
-        case 9:
-        case 10:
+        case kEffectRightHigh:
+        case kEffectDsp:
+        case kEffect20:
+        case kEffect32:
+        case kEffect64:
             // These act on the band of their own number, as the band slider of that number does.
             MainAudioEngine.SetEqBand(ChannelHandle, k, BandCentres[index], kBandWidth, g);
             break;
         default:
             break;
     }
-    if (k >= 2) ShowNumber(EffectValueLabels[index], g);
+    if (k != kEffectLeftHigh) ShowNumber(EffectValueLabels[index], g);
     WriteSetting(kSection, "RQ" + std::to_string(k), std::to_string(v));
 }
 
@@ -245,7 +247,7 @@ std::int32_t OnEqualizerEvent(HWND, ObjectHandle sender, std::int32_t event, std
         WriteSetting(kSection, "OFF", orvo::cp::Utf8ToAnsi(on ? "真" : "假"));
         return 0;
     }
-    if (event == kEventClick && sender == EqButtons[1].GetHandle()) {
+    if (event == kEventClick && sender == EqResetButton().GetHandle()) {
         if (EqSwitch.SetState() != 1) return 0;
         for (std::size_t k = 1; k <= 10; ++k) EffectSliders[k].VerticalValue(kMiddle);
         for (std::size_t i = 1; i <= 15; ++i) BandSliders[i].VerticalValue(kMiddle);

@@ -24,7 +24,22 @@ inline constexpr std::array<std::int32_t, 16> BandCentres = {0,   70,  80,  90, 
 // Bandwidth (semitones) of every band.
 inline constexpr std::int32_t kBandWidth = 30;
 
-// One-based arrays: element 0 is unused.
+// The effect sliders, left to right; the number is the slider's index and its [EQconfig] "RQ" key.
+enum EffectSliderNumber : std::int32_t {
+    kEffectLeftHigh = 1,
+    kEffectRightHigh = 2,
+    kEffectReverb = 3,
+    kEffectEcho = 4,
+    kEffectDelay = 5,
+    kEffectSpeed = 6,
+    kEffectDsp = 7,
+    kEffect20 = 8,
+    kEffect32 = 9,
+    kEffect64 = 10,
+};
+
+// One-based arrays: element 0 is unused; effect sliders and their labels are indexed by
+// EffectSliderNumber, band sliders and their labels by the band (1-15, the "EQ" key).
 extern SkinWindow EqWindow;
 extern std::array<BarShape, 13> EqLines;  // [1]-[8] used
 extern ToggleSwitch EqSwitch;
@@ -35,7 +50,9 @@ extern std::array<TextLabel, 11> EffectValueLabels;
 extern std::array<TextLabel, 16> BandNameLabels;
 extern std::array<TextLabel, 16> BandValueLabels;
 extern std::array<TextLabel, 21> EqTexts;  // [1]-[7] used
-extern std::array<Button, 11> EqButtons;   // [1] "重置"
+extern std::array<Button, 11> EqButtons;
+// The "重置" button.
+Button& EqResetButton();
 // The reverb the reverb sliders set and every song start with the switch on applies. All zero until a
 // reverb slider moves (the library refuses that record and keeps its silent default).
 extern BASS_DX8_REVERB ReverbParams;
@@ -57,9 +74,9 @@ std::int32_t ReadEqualizerPosition(std::string_view key);
 // Fills StoredEffectValues and StoredBandValues from the settings file.
 void LoadEqualizerPositions();
 
-// The reverb record of reverb slider k (3 reverb, 4 echo, 5 delay) at position v, made acceptable to
-// the library: time within 0.001-3000 ms, mix within -96..0 dB (-96 for the lower half of a slider);
-// `echo_position` is slider 4's position, the delay's time.
+// The reverb record of slider k (kEffectReverb, kEffectEcho, kEffectDelay) at position v, made
+// acceptable to the library: time within 0.001-3000 ms, mix within -96..0 dB (-96 for the lower half
+// of a slider); `echo_position` is the echo slider's position, the delay's time.
 BASS_DX8_REVERB ReverbRecordFor(std::int32_t k, std::int32_t v, std::int32_t echo_position);
 // The frequency factor of the speed slider at position v: 1.5 at 0, 0 (the original rate) at 15,
 // 1/1.5 at 30.

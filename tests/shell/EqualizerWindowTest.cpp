@@ -209,14 +209,14 @@ TEST_F(EqualizerWindowTest, SwitchSlidersResetAndTheStoredPositions) {
 
     // Speed at position 0: 1.5 times the rate saved when the effects were attached.
     const float saved = static_cast<float>(MainAudioEngine.Effects(ChannelHandle).SavedRate);
-    EffectSliders[6].VerticalValue(0);
-    ApplyEqSlider(6);
+    EffectSliders[kEffectSpeed].VerticalValue(0);
+    ApplyEqSlider(kEffectSpeed);
     EXPECT_NEAR(MainAudioEngine.GetFrequency(ChannelHandle), saved * 1.5f, 1.0f);
-    EXPECT_EQ(EffectValueLabels[6].GetTextAnsi(), "15");
+    EXPECT_EQ(EffectValueLabels[kEffectSpeed].GetTextAnsi(), "15");
 
     // The reverb the library holds is the clamped record.
-    EffectSliders[3].VerticalValue(1);
-    ApplyEqSlider(3);
+    EffectSliders[kEffectReverb].VerticalValue(1);
+    ApplyEqSlider(kEffectReverb);
     const BASS_DX8_REVERB held = MainAudioEngine.GetReverbParameters(ChannelHandle);
     EXPECT_NEAR(held.fReverbMix, -7.04f, 0.01);
     EXPECT_NEAR(held.fReverbTime, 500.0f, 1e-3);
@@ -226,12 +226,12 @@ TEST_F(EqualizerWindowTest, SwitchSlidersResetAndTheStoredPositions) {
     EXPECT_EQ(ReadSetting("EQconfig", "OFF"), Gbk("假"));
     EXPECT_TRUE(BandSliders[1].Disabled());
     EXPECT_NEAR(MainAudioEngine.GetFrequency(ChannelHandle), saved, 1.0f);
-    Click(EqButtons[1]);
+    Click(EqResetButton());
     EXPECT_EQ(ReadSetting("EQconfig", "RQ6"), "0");
 
     // On again, then reset: every key back to "15".
     Click(EqSwitch);
-    Click(EqButtons[1]);
+    Click(EqResetButton());
     for (int k = 1; k <= 10; ++k) EXPECT_EQ(ReadSetting("EQconfig", "RQ" + std::to_string(k)), "15") << k;
     for (int i = 1; i <= 15; ++i) EXPECT_EQ(ReadSetting("EQconfig", "EQ" + std::to_string(i)), "15") << i;
     EXPECT_EQ(ReadSetting("Player", "Voice"), "77");  // other keys untouched
@@ -273,7 +273,7 @@ TEST_F(EqualizerWindowTest, TheThousandHertzBandRaisesItsSineByFifteenDecibels) 
         ASSERT_NE(ChannelHandle, 0u);
         ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
         ApplyEqualizer();
-        Click(EqButtons[1]);
+        Click(EqResetButton());
         ASSERT_EQ(BandGain(11), 0.0f);
         const double flat = OutputLevelDb();
         EXPECT_NEAR(flat, -30.0, 1.0);
