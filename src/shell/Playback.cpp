@@ -157,8 +157,8 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
         // A song that failed to open has no channel: nothing of its start runs.
         if (ChannelHandle == 0) return;
         s_playing_shown = true;
-        MainRecommendPanel.SetPlaying(1);
-        MainDiscPanel.SetPlaying(1);
+        MainRecommendPanel.SetPlaying(true);
+        MainDiscPanel.SetPlaying(true);
         SongListView.SetPlayIcon(1);
         MainPlayQueue.SetPlayIcon(1);
         // Measured and laid out again, so that a title wider than the label scrolls (the base text
@@ -172,7 +172,7 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
         MainBadgeStrip.SetCaptions(BitrateCaption(MainAudioEngine.GetBitrate(ChannelHandle)),
                                    FileExtension(FileNameOfPath(ReadSetting("Player", "path"))),
                                    std::to_string(s_play_count) + "c");
-        MainLyricsView.SetRunning(1);
+        MainLyricsView.SetRunning(true);
         if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
             MainAudioEngine.Play(ChannelHandle, restart.value_or(0));
         } else {
@@ -200,7 +200,7 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
     MainPlayQueue.SetPlayIcon(0);
     MainSpectrumView.SetStopped(true);
     MainDiscPanel.SetPlaying();
-    MainRecommendPanel.SetPlaying(0);
+    MainRecommendPanel.SetPlaying(false);
     MainLevelMeter.SetStopped(true);
     TitleLabel().StopMarquee();
     MainTrayMenu.SetPlayButton(0);
@@ -214,7 +214,7 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
         MainAudioEngine.Pause(ChannelHandle);
         MainTaskbarButton.SetProgressState(TBPF_PAUSED);
     }
-    MainLyricsView.SetRunning(0);
+    MainLyricsView.SetRunning(false);
 }
 
 void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr DWORD kChannelPaused = 3;
-
 // Previous and next act only for a song of the play queue, after a first song.
 bool QueueSongPlays() {
     return CurrentIndex != 0 && PlayerState.source == kSourcePlayQueue;
@@ -55,7 +53,7 @@ std::int32_t OnTrayMenuItem(HWND /*host*/, ObjectHandle sender, std::int32_t eve
         if (sender == MainTrayMenu.GetItemHandle(7)) ExitApplication();  // "退出"
         if (sender == MainTrayMenu.GetControlHandle(1, 1) && QueueSongPlays()) PlayPrevious(true);
         if (sender == MainTrayMenu.GetControlHandle(2, 1)) {
-            if (MainAudioEngine.IsActive(ChannelHandle) == kChannelPaused) {
+            if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
                 SetPlayState(kStatePlaying, 0);
             } else {
                 SetPlayState(kStatePaused);

@@ -73,18 +73,16 @@ void DiscPanel::SetViewMode(std::int32_t mode) {
     Refresh();
 }
 
-void DiscPanel::SetPlaying(std::optional<std::int32_t> playing) {
-    const std::int32_t flag = playing.value_or(0);
-    if (flag == 1) {
-        m_playing = 1;
+void DiscPanel::SetPlaying(bool playing) {
+    m_playing = playing;
+    if (playing) {
         m_knob = m_images[7];
         m_disc.SetStopped(false);
     } else {
-        m_playing = 0;
         m_knob = m_images[4];
         m_disc.SetStopped(true);
     }
-    m_overlay.SetArm(flag);
+    m_overlay.SetArm(playing ? 1 : 0);
     Refresh();
 }
 
@@ -104,7 +102,7 @@ void DiscPanel::Draw(GpGraphics* graphics) {
         quality.SetAnsi(orvo::cp::Utf8ToAnsi("音质：") + std::to_string(m_kbps) + " kbps");
         DrawTextInColour(graphics, m_font, quality, MakeRectF(0, 0, 200, 30), true, ArgbColor(0xFFFFFF));
     } else if (m_view_mode == 1) {
-        if (m_playing == 1) DrawImageIn(graphics, m_images[6], 35, 95, 121, 100);
+        if (m_playing) DrawImageIn(graphics, m_images[6], 35, 95, 121, 100);
         DrawImageIn(graphics, m_knob, 30, 155, 40, 40);
         DrawImageIn(graphics, m_images[5], 35, 10, 173, 173);
     }

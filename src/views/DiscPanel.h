@@ -30,8 +30,8 @@ class DiscPanel : public Control {
     virtual void SetCover(std::span<const std::uint8_t> picture, std::string_view caption, std::int32_t rating,
                           std::int32_t kbps);
     virtual void SetViewMode(std::int32_t mode);
-    // 1 playing; anything else (absent too) stopped.
-    virtual void SetPlaying(std::optional<std::int32_t> playing = std::nullopt);
+    // Playing, or (absent too) stopped.
+    virtual void SetPlaying(bool playing = false);
 
     void Draw(GpGraphics* graphics) override;
     void OnMouseEnter() override;
@@ -42,7 +42,7 @@ class DiscPanel : public Control {
     std::int32_t Rating() const { return m_rating; }
     std::int32_t Kbps() const { return m_kbps; }
     std::int32_t ViewMode() const { return m_view_mode; }
-    std::int32_t Playing() const { return m_playing; }
+    bool Playing() const { return m_playing; }
     SpinningDisc& Disc() { return m_disc; }
     DiscOverlay& Overlay() { return m_overlay; }
 
@@ -57,7 +57,7 @@ class DiscPanel : public Control {
     std::int32_t m_kbps = 0;
     std::int32_t m_view_mode = 0;
     GpBitmap* m_knob = nullptr;  // m_images[4] or [7]
-    std::int32_t m_playing = 0;
+    bool m_playing = false;
     SpinningDisc m_disc;
     DiscOverlay m_overlay;
 };

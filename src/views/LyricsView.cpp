@@ -112,8 +112,8 @@ void LyricsView::ScrollBy(std::int32_t pixels) {
     m_scroll = ClampToInt32(static_cast<double>(m_scroll) - pixels);
 }
 
-void LyricsView::SetRunning(std::int32_t running) {
-    if (running == 1) {
+void LyricsView::SetRunning(bool running) {
+    if (running) {
         if (m_timer == 0) m_timer = SetTimer(kTimerKey, kTimerMs) ? 1 : 0;
     } else {
         KillTimer(kTimerKey);
@@ -135,7 +135,7 @@ bool LyricsView::IsUtf8(std::span<const std::uint8_t> bytes) { return LyricsByte
 void LyricsView::LoadLyrics(std::span<const std::uint8_t> bytes, std::string_view title, DWORD channel) {
     m_channel = channel;
     m_offset = 0;
-    if (m_timer == 0) SetRunning(1);
+    if (m_timer == 0) SetRunning(true);
     m_current_record.time = 0;
     // Only shown, and the record keeps its buffer for the lines after it: the title cut to the shown bound.
     m_next_record = LyricLine{10, NewShownText(title).ToAnsi()};
@@ -217,7 +217,7 @@ void LyricsView::OnLeftDown(PointRecord point) {
     RefreshViewRect();
     if (m_pointer_state == kPointerDragging || m_lines.empty()) return;
     m_pointer_state = kPointerDragging;
-    SetRunning(0);
+    SetRunning(false);
     m_drag_anchor = ClampToInt32(static_cast<double>(m_scroll) + point.y);
     m_current_index = m_scroll / m_line_height;
     TimeAtIndex(m_current_index);
@@ -245,7 +245,7 @@ void LyricsView::OnLeftUp(PointRecord) {
             const QWORD bytes = ORVO_BASS(BASS_ChannelSeconds2Bytes)(m_channel, m_guide_time / 1000.0);
             ORVO_BASS(BASS_ChannelSetPosition)(m_channel, bytes, BASS_POS_BYTE);
         }
-        SetRunning(1);
+        SetRunning(true);
     }
     Refresh();
 }
@@ -255,7 +255,7 @@ void LyricsView::OnMouseLeave() {
     const bool was_dragging = m_pointer_state == kPointerDragging;
     m_pointer_state = kPointerAway;
     Refresh();
-    if (was_dragging) SetRunning(1);
+    if (was_dragging) SetRunning(true);
 }
 
 void LyricsView::Draw(GpGraphics* graphics) {

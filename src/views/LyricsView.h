@@ -48,7 +48,7 @@ class LyricsView : public Control {
     // once. True (also when the base refuses, as the view still keeps its fields).
     virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::string_view hint_text);
     // Drops every line and the offset; the timer field becomes 0 while key 302 keeps ticking (the
-    // next SetRunning(1) or load replaces it). Refreshes.
+    // next SetRunning(true) or load replaces it). Refreshes.
     virtual void ClearLyrics();
     // Information lines 1-3 from the heading, the play count and the last-played text (ANSI; an empty
     // last-played text reads "从未播放过"). Refreshes.
@@ -57,8 +57,8 @@ class LyricsView : public Control {
     virtual void TimeAtIndex(std::int32_t index);
     // Moves the text down by `pixels` until the next tick recomputes the scroll.
     virtual void ScrollBy(std::int32_t pixels);
-    // 1 starts key 302 every 10 ms when the view holds no timer; anything else stops it. Refreshes.
-    virtual void SetRunning(std::int32_t running);
+    // Running starts key 302 every 10 ms when the view holds no timer; else it stops. Refreshes.
+    virtual void SetRunning(bool running);
     static std::u16string Utf8ToUtf16(std::span<const std::uint8_t> bytes);
     static std::string Utf16ToText(std::u16string_view text);
     static std::string Utf8ToText(std::span<const std::uint8_t> bytes);

@@ -44,7 +44,7 @@ void RecommendPanel::SetSongName(std::string_view name) {
     Refresh();
 }
 
-void RecommendPanel::SetPlaying(std::int32_t playing) {
+void RecommendPanel::SetPlaying(bool playing) {
     m_playing = playing;
     Refresh();
 }
@@ -74,7 +74,7 @@ void RecommendPanel::OnMouseLeave() {
 }
 
 std::string RecommendPanel::TitleLine() const {
-    return orvo::cp::Utf8ToAnsi(m_playing == 1 ? "本地歌曲(播放中..)" : "本地歌曲");
+    return orvo::cp::Utf8ToAnsi(m_playing ? "本地歌曲(播放中..)" : "本地歌曲");
 }
 
 std::string RecommendPanel::RecommendLine() const {

@@ -18,7 +18,7 @@ class RecommendPanel : public Control {
 
     virtual bool Create(ObjectHandle parent, const RectRecord& rect);
     virtual void SetSongName(std::string_view name);
-    virtual void SetPlaying(std::int32_t playing);
+    virtual void SetPlaying(bool playing);
     virtual void SetCount(std::int32_t count);
 
     void OnLeftDown(PointRecord point) override;
@@ -27,7 +27,7 @@ class RecommendPanel : public Control {
     void OnMouseLeave() override;
     void OnDestroy() override;
 
-    std::int32_t Playing() const { return m_playing; }
+    bool Playing() const { return m_playing; }
     // The two lines the panel shows (ANSI).
     std::string TitleLine() const;
     std::string RecommendLine() const;
@@ -40,7 +40,7 @@ class RecommendPanel : public Control {
     std::int32_t m_top_hover = 0;
     std::int32_t m_bottom_hover = 0;
     std::int32_t m_count = 0;
-    std::int32_t m_playing = 0;
+    bool m_playing = false;
     std::string m_song_name;
 };
 

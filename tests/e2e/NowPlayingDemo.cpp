@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     cover.SetCover({}, Utf8ToAnsi("示例歌手"), 5, 320);
     record.Create(record_shape.GetHandle(), RectRecord{0, 0, 240, 220}, TitleTexts[2], 1);
     record.SetCover({}, Utf8ToAnsi("示例歌手"), 4, 192);
-    record.SetPlaying(1);
+    record.SetPlaying(true);
 
     // The status controls: the badge strip shown with captions, the volume control, the
     // recommendation panel.
@@ -106,7 +106,7 @@ int main(int argc, char** argv) {
     static RecommendPanel recommend;
     recommend.Create(parent, RectRecord{480, 360, 300, 90});
     recommend.SetSongName(Utf8ToAnsi("示例歌曲"));
-    recommend.SetPlaying(1);
+    recommend.SetPlaying(true);
     recommend.SetCount(3);
     window.RepaintAll();
 

@@ -172,11 +172,11 @@ TEST_F(LyricsViewTest, FollowsAPlayingSongAndDrawsTheCurrentLineInYellow) {
     EXPECT_GT(m_view.Fraction(), 1.0f);
 
     // ScrollBy shifts the text for one tick only while the auto-scroll runs.
-    m_view.SetRunning(0);
+    m_view.SetRunning(false);
     const std::int32_t scroll = m_view.Scroll();
     m_view.ScrollBy(10);
     EXPECT_EQ(m_view.Scroll(), scroll - 10);
-    m_view.SetRunning(1);
+    m_view.SetRunning(true);
     orvo::testing::AdvanceAndPump(10);
     EXPECT_GE(m_view.Scroll(), scroll);
     EXPECT_EQ(m_view.AutoScroll(0), 0);

@@ -177,7 +177,7 @@ TEST_F(NowPlayingViewsTest, DiscTurnsOneDegreePerTickAndWrapsToOne) {
     DiscPanel panel;
     ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", 1));
     EXPECT_TRUE(panel.Disc().Visible());
-    panel.SetPlaying(1);
+    panel.SetPlaying(true);
     EXPECT_TRUE(panel.Disc().Turning());
     EXPECT_TRUE(panel.Overlay().ArmPlaying());
     for (int i = 0; i < 360; ++i) orvo::testing::AdvanceAndPump(50);
@@ -209,7 +209,7 @@ TEST_F(NowPlayingViewsTest, TheDiscTurnsItsPictureClockwise) {
     };
     EXPECT_TRUE(Reddish(pixel(45, 50)));
     EXPECT_FALSE(Reddish(pixel(110, 50)));
-    panel.SetPlaying(1);
+    panel.SetPlaying(true);
     for (int i = 0; i < 90; ++i) orvo::testing::AdvanceAndPump(50);
     EXPECT_EQ(panel.Disc().Angle(), 90);
     EXPECT_TRUE(Reddish(pixel(110, 50)));

@@ -118,7 +118,7 @@ TEST_F(StatusControlsTest, VolumeSpeakerTogglesMuteAndTheKnobDragsTheValue) {
 TEST_F(StatusControlsTest, RecommendPanelLines) {
     RecommendPanel panel;
     EXPECT_EQ(panel.RecommendLine(), orvo::test::Gbk("Orvo神秘人正在初始化....."));
-    panel.SetPlaying(1);  // never created: no window, no failure
+    panel.SetPlaying(true);  // never created: no window, no failure
     EXPECT_EQ(panel.TitleLine(), orvo::test::Gbk("本地歌曲(播放中..)"));
     panel.SetSongName("X");
     EXPECT_EQ(panel.RecommendLine(), orvo::test::Gbk("Orvo神秘的为你推荐了一首X的歌."));
