@@ -20,6 +20,7 @@
 #include "StandinServer.h"
 #include "XClipboardOwner.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/testing/PixelColours.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
@@ -31,6 +32,7 @@ namespace {
 
 using orvo::e2e::Millis;
 using orvo::e2e::ScreenWindow;
+using orvo::testing::NearRgb;
 using orvo::testing::Pixels;
 using std::chrono::seconds;
 
@@ -43,10 +45,6 @@ std::uint32_t Rgb(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
 int Red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
 int Green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
 int Blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
-    return std::abs(Red(a) - Red(b)) <= tolerance && std::abs(Green(a) - Green(b)) <= tolerance &&
-           std::abs(Blue(a) - Blue(b)) <= tolerance;
-}
 bool Light(std::uint32_t p) { return Red(p) > 0xB0 && Green(p) > 0xB0 && Blue(p) > 0xB0; }
 
 class CompanionWindowsOnXvfb : public ::testing::Test {
@@ -86,7 +84,7 @@ class CompanionWindowsOnXvfb : public ::testing::Test {
             const std::optional<ScreenWindow> window = m_screen.FindWindow(title_part);
             if (!window) return false;
             m_window = *window;
-            return Near(At(m_window.width / 2, m_window.height - 3), kWindowGround, 12);
+            return NearRgb(At(m_window.width / 2, m_window.height - 3), kWindowGround, 12);
         }, seconds(30));
         if (!shown) return std::nullopt;
         return m_window;
@@ -150,8 +148,8 @@ TEST_F(CompanionWindowsOnXvfb, SettingsPagesAndTheThemeWindow) {
     EXPECT_EQ(m_window.height, 450);
     Save("companion-settings-page1");
     // "确定" in its blue, "取消" in its grey, at the bottom right.
-    EXPECT_TRUE(Near(At(440 + 6, 412 + 15), 0x1286B3, 12)) << std::hex << At(446, 427);
-    EXPECT_TRUE(Near(At(320 + 6, 412 + 15), 0x45484E, 12)) << std::hex << At(326, 427);
+    EXPECT_TRUE(NearRgb(At(440 + 6, 412 + 15), 0x1286B3, 12)) << std::hex << At(446, 427);
+    EXPECT_TRUE(NearRgb(At(320 + 6, 412 + 15), 0x45484E, 12)) << std::hex << At(326, 427);
     // Page 1's checked option (StartWithWindows 2: the second) has its green mark; the others show
     // only their orange ring.
     const auto marked = [&](int page_x, int page_y) {
@@ -194,8 +192,8 @@ TEST_F(CompanionWindowsOnXvfb, AboutWindowFindsANewerVersionAndItsNotesTakeASele
     EXPECT_EQ(m_window.height, 460);
     Save("companion-about");
     // The top band in RGB(57, 60, 66) beside the logo; the logo drawn; "检查更新" shown.
-    EXPECT_TRUE(Near(At(40, 120), 0x393C42, 6)) << std::hex << At(40, 120);
-    EXPECT_GT(Count(120, 66, 100, 100, [](std::uint32_t p) { return !Near(p, 0x393C42, 10); }), 1000) << "no logo";
+    EXPECT_TRUE(NearRgb(At(40, 120), 0x393C42, 6)) << std::hex << At(40, 120);
+    EXPECT_GT(Count(120, 66, 100, 100, [](std::uint32_t p) { return !NearRgb(p, 0x393C42, 10); }), 1000) << "no logo";
     EXPECT_GT(Count(20, 420, 90, 30, Light), 20) << "no \"检查更新\"";
 
     // The check: the window becomes "升级 player" and shows the newer version, the notes and the

@@ -30,6 +30,7 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Paths.h"
+#include "platform/testing/PixelColours.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/XvfbServer.h"
 
@@ -38,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 using orvo::e2e::Millis;
 using orvo::e2e::ScreenWindow;
+using orvo::testing::NearRgb;
 using orvo::testing::Pixels;
 using std::chrono::seconds;
 
@@ -84,14 +86,6 @@ Pixels CoverPicture(int album) {
 
 std::uint32_t Rgb(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
 
-// Each channel within `tolerance`.
-bool Near(std::uint32_t a, std::uint32_t b, int tolerance) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance)
-            return false;
-    }
-    return true;
-}
 
 // The colour shaded by black at alpha 200 (the hover and playing overlay).
 std::uint32_t Shaded(std::uint32_t rgb) {
@@ -189,7 +183,7 @@ class MainWindowOnXvfb : public ::testing::Test {
         ASSERT_TRUE(ScreenShows([&] {
             const std::optional<ScreenWindow> now = m_screen.FindWindow("Orvo player");
             if (now) m_window = *now;
-            return Near(At(CoverX(1), CoverY(1)), CoverColour(1), 8) && Near(At(CoverX(12), CoverY(12)), CoverColour(12), 8);
+            return NearRgb(At(CoverX(1), CoverY(1)), CoverColour(1), 8) && NearRgb(At(CoverX(12), CoverY(12)), CoverColour(12), 8);
         }, seconds(30))) << "the album grid was not filled";
     }
 
@@ -249,7 +243,7 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
     // An album chosen: the list page with the album's header, its cover from the singer's picture.
     Click(CoverX(1), CoverY(1));
     const int header_cover_x = kHeaderLeft + 20 + 100, header_cover_y = kHeaderTop + 20 + 20;
-    ASSERT_TRUE(ScreenShows([&] { return Near(At(header_cover_x, header_cover_y), CoverColour(1), 24); }))
+    ASSERT_TRUE(ScreenShows([&] { return NearRgb(At(header_cover_x, header_cover_y), CoverColour(1), 24); }))
         << "the header shows no cover of the first singer";
     Save("main-list-header-album");
     // The song list holds the album's two songs: text drawn in the first two rows, none in the fourth.
@@ -267,7 +261,7 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
     })) << "the transport bar shows no song title";
     Click(kHeaderLeft + 423 + 28, kHeaderTop + 22 + 14);  // "返回"
     // The album page: the playing album's cover under the dark overlay.
-    ASSERT_TRUE(ScreenShows([&] { return Near(At(CoverX(1), CoverY(1)), Shaded(CoverColour(1)), 10); }))
+    ASSERT_TRUE(ScreenShows([&] { return NearRgb(At(CoverX(1), CoverY(1)), Shaded(CoverColour(1)), 10); }))
         << "the playing album shows no overlay";
 
     // Another album hovered and the page scrolled one notch: the bar shows at the grid's right edge.
@@ -277,13 +271,13 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
     m_screen.Wheel(m_window.left + CoverX(3), m_window.top + CoverY(3), -1);
     MoveTo(CoverX(3), CoverY(3, 20));
     ASSERT_TRUE(ScreenShows([&] {
-        return Near(At(CoverX(3), CoverY(3, 20)), Shaded(CoverColour(3)), 10) &&
-               Near(At(CoverX(2), CoverY(2, 20)), CoverColour(2), 8);
+        return NearRgb(At(CoverX(3), CoverY(3, 20)), Shaded(CoverColour(3)), 10) &&
+               NearRgb(At(CoverX(2), CoverY(2, 20)), CoverColour(2), 8);
     })) << "the page did not scroll by 20 pixels with the third album hovered";
     Save("main-album-page-scrolled");
-    EXPECT_TRUE(Near(At(CoverX(1), CoverY(1, 20)), Shaded(CoverColour(1)), 10)) << "the playing album";
-    EXPECT_TRUE(Near(At(CoverLeftX(5), CoverLeftY(5, 20)), CoverColour(5), 8));
-    EXPECT_TRUE(Near(At(CoverLeftX(14), CoverLeftY(14, 20)), CoverColour(14), 8)) << "the fourth row came into view";
+    EXPECT_TRUE(NearRgb(At(CoverX(1), CoverY(1, 20)), Shaded(CoverColour(1)), 10)) << "the playing album";
+    EXPECT_TRUE(NearRgb(At(CoverLeftX(5), CoverLeftY(5, 20)), CoverColour(5), 8));
+    EXPECT_TRUE(NearRgb(At(CoverLeftX(14), CoverLeftY(14, 20)), CoverColour(14), 8)) << "the fourth row came into view";
     {
         // The bar: a column near the grid's right edge that differs from the grid's own ground.
         int bar_pixels = 0;
@@ -296,7 +290,7 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
 
     // The header of all songs and of the liked ones (tabs 3 and 2): no cover, "歌曲列表" kept.
     Click(100, 25 + 130 + 15);
-    ASSERT_TRUE(ScreenShows([&] { return !Near(At(header_cover_x, header_cover_y), CoverColour(1), 24) &&
+    ASSERT_TRUE(ScreenShows([&] { return !NearRgb(At(header_cover_x, header_cover_y), CoverColour(1), 24) &&
                                          row_drawn(2) && row_drawn(4); }))
         << "all songs were not listed";
     Save("main-list-header-all");
@@ -306,14 +300,14 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
 
     // Back to the albums, scrolled to the end, the last album chosen and "下一张" pressed: "到尾了".
     Click(100, 25 + 70 + 15);
-    ASSERT_TRUE(ScreenShows([&] { return Near(At(CoverX(2), CoverY(2)), CoverColour(2), 8); }));
+    ASSERT_TRUE(ScreenShows([&] { return NearRgb(At(CoverX(2), CoverY(2)), CoverColour(2), 8); }));
     Click(kGridLeft + 2, kGridTop + 100);
     m_screen.Wheel(m_window.left + CoverX(6), m_window.top + CoverY(6), -6);
-    ASSERT_TRUE(ScreenShows([&] { return Near(At(CoverX(16), CoverY(16, 78)), CoverColour(16), 8) ||
-                                         Near(At(CoverX(16), CoverY(16, 78)), Shaded(CoverColour(16)), 8); }))
+    ASSERT_TRUE(ScreenShows([&] { return NearRgb(At(CoverX(16), CoverY(16, 78)), CoverColour(16), 8) ||
+                                         NearRgb(At(CoverX(16), CoverY(16, 78)), Shaded(CoverColour(16)), 8); }))
         << "the grid does not end at its range of 78";
     Click(CoverX(16), CoverY(16, 78));
-    ASSERT_TRUE(ScreenShows([&] { return Near(At(header_cover_x, header_cover_y), CoverColour(16), 24); }));
+    ASSERT_TRUE(ScreenShows([&] { return NearRgb(At(header_cover_x, header_cover_y), CoverColour(16), 24); }));
     Click(kHeaderLeft + 484 + 32, kHeaderTop + 22 + 14);  // "下一张"
     // "到尾了" in red where "下一张" was.
     ASSERT_TRUE(ScreenShows([&] {
@@ -331,7 +325,7 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
 TEST_F(MainWindowOnXvfb, QueuePopupAndMenus) {
     // The first album into the queue from its header, then the queue popup over the main window.
     Click(CoverX(1), CoverY(1));
-    ASSERT_TRUE(ScreenShows([&] { return Near(At(kHeaderLeft + 120, kHeaderTop + 40), CoverColour(1), 24); }));
+    ASSERT_TRUE(ScreenShows([&] { return NearRgb(At(kHeaderLeft + 120, kHeaderTop + 40), CoverColour(1), 24); }));
     Click(kHeaderLeft + 260 + 55, kHeaderTop + 112 + 15);  // the queue box
     std::vector<ScreenWindow> before = m_screen.Windows();
     Click(kQueueButtonX, kQueueButtonY);
@@ -348,7 +342,7 @@ TEST_F(MainWindowOnXvfb, QueuePopupAndMenus) {
     EXPECT_EQ(popup->height, 400);
     const auto in_popup = [&](int x, int y) { return Rgb(m_shot.At(popup->left + x, popup->top + y)); };
     // Its own background (COLORREF 0x362D29) at the bottom margin, and rows drawn in the list.
-    ASSERT_TRUE(ScreenShows([&] { return Near(in_popup(225, 397), 0x292D36u, 3); }))
+    ASSERT_TRUE(ScreenShows([&] { return NearRgb(in_popup(225, 397), 0x292D36u, 3); }))
         << std::hex << in_popup(225, 397);
     Save("main-queue-popup-rows");
     const auto rows_drawn = [&] {
@@ -398,7 +392,7 @@ TEST_F(MainWindowOnXvfb, QueuePopupAndMenus) {
         EXPECT_EQ(shown->top, m_window.top + menu.y);
         EXPECT_GT(shown->height, 40);
         // Its light body under the greyed first row.
-        EXPECT_TRUE(Near(Rgb(m_shot.At(shown->left + shown->width - 12, shown->top + 40)), 0xF0F0F0u, 0x20));
+        EXPECT_TRUE(NearRgb(Rgb(m_shot.At(shown->left + shown->width - 12, shown->top + 40)), 0xF0F0F0u, 0x20));
         m_screen.Key(XK_Escape);
         Click(400, 12);
         EXPECT_TRUE(orvo::e2e::WaitUntil([&] { return !NewWindow(before).has_value(); }, seconds(10)))

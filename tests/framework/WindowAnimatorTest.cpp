@@ -6,6 +6,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/testing/PixelColours.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 
@@ -14,16 +15,9 @@ namespace {
 static_assert(!std::is_copy_constructible_v<WindowAnimator> && !std::is_copy_assignable_v<WindowAnimator>,
               "a copy would delete the snapshot's DC twice");
 
-// Colour channels (0xRRGGBB) within a few steps: the shown pixels carry the constant alpha, so they
-// come back through a premultiplication.
-bool Near(std::uint32_t straight, std::uint32_t rgb) {
-    for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>((straight >> shift) & 0xFF);
-        const int b = static_cast<int>((rgb >> shift) & 0xFF);
-        if (std::abs(a - b) > 6) return false;
-    }
-    return true;
-}
+// How far a colour channel may be off: the shown pixels carry the constant alpha, so they come back
+// through a premultiplication.
+constexpr int kRoundTrip = 6;
 
 using Step = bool (WindowAnimator::*)(std::int32_t&);
 
@@ -216,8 +210,8 @@ TEST_F(WindowAnimatorTest, TheSnapshotIsTakenOnceAtAttach) {
     orvo::testing::Pixels shown = orvo::testing::PresentedPixels(m_window);
     ASSERT_EQ(shown.width, 80);
     orvo::testing::SaveForLooking(shown, "animator-fade");
-    EXPECT_TRUE(Near(shown.Straight(5, 5), 0xE02020));
-    EXPECT_TRUE(Near(shown.Straight(50, 40), 0x2040C0));
+    EXPECT_TRUE(orvo::testing::NearRgb(shown.Straight(5, 5), 0xE02020, kRoundTrip));
+    EXPECT_TRUE(orvo::testing::NearRgb(shown.Straight(50, 40), 0x2040C0, kRoundTrip));
 
     // A zoom frame: the snapshot stretched over the grown area.
     std::int32_t c = 0;
@@ -227,8 +221,8 @@ TEST_F(WindowAnimatorTest, TheSnapshotIsTakenOnceAtAttach) {
     orvo::testing::SaveForLooking(shown, "animator-zoom");
     ASSERT_EQ(shown.width, 92);
     ASSERT_EQ(shown.height, 72);
-    EXPECT_TRUE(Near(shown.Straight(2, 2), 0xE02020));
-    EXPECT_TRUE(Near(shown.Straight(90, 70), 0x2040C0));
+    EXPECT_TRUE(orvo::testing::NearRgb(shown.Straight(2, 2), 0xE02020, kRoundTrip));
+    EXPECT_TRUE(orvo::testing::NearRgb(shown.Straight(90, 70), 0x2040C0, kRoundTrip));
 
     m_animator.Detach();
     EXPECT_EQ(m_animator.Window(), nullptr);

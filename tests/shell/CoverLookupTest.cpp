@@ -23,6 +23,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
+#include "platform/testing/PixelColours.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/CoverImages.h"
@@ -32,6 +33,8 @@
 #include "views/LyricsView.h"
 
 namespace {
+
+using orvo::testing::NearRgb;
 
 constexpr std::string_view kPngFormatText = "{B96B3CAF-0728-11D3-9D7B-0000F81EF32E}";
 
@@ -86,14 +89,8 @@ ARGB PixelOf(const orvo::Bytes& image, int x, int y) {
     return colour;
 }
 
-bool Near(ARGB a, ARGB b, int tolerance = 40) {
-    for (int shift : {0, 8, 16}) {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > tolerance) {
-            return false;
-        }
-    }
-    return true;
-}
+// How far a colour channel of the window's background may be off from the cover it is drawn from.
+constexpr int kCoverTolerance = 40;
 
 constexpr ARGB kRed = 0xFFE02020;
 constexpr ARGB kGreen = 0xFF20C020;
@@ -179,23 +176,23 @@ TEST_F(CoverLookupTest, TheTitlesFirstPartIsLookedForBeforeTheArtist) {
     WriteCover("Band", Solid(kBlue));
     WriteCover("Artist", Solid(kGreen));
     LoadCover(1);
-    EXPECT_TRUE(Near(Background(), kBlue));
+    EXPECT_TRUE(NearRgb(Background(), kBlue, kCoverTolerance));
     EXPECT_EQ(MainDiscPanel.Caption(), "Artist");
 
     NowPlayingTexts[1] = "No Match";
     LoadCover(1);
-    EXPECT_TRUE(Near(Background(), kGreen));
+    EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
 
     NowPlayingTexts[1] = "";  // an empty title has no parts: straight to the artist
     WriteCover("", Solid(kYellow));
     LoadCover(1);
-    EXPECT_TRUE(Near(Background(), kGreen));
+    EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
     EXPECT_TRUE(Posts().empty());
 }
 
 TEST_F(CoverLookupTest, WithoutAPictureTheDefaultShowsAndTheCompanionIsAskedOnce) {
     LoadCover(0);
-    EXPECT_TRUE(Near(Background(), kRed));
+    EXPECT_TRUE(NearRgb(Background(), kRed, kCoverTolerance));
     EXPECT_TRUE(Posts().empty());
     LoadCover(1);
     EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200201}));
@@ -210,12 +207,12 @@ TEST_F(CoverLookupTest, ABrokenCacheFileShowsTheDefaultWithoutAsking) {
     // No marker: does not unswap.
     WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Picture, "Band"), AsText(Solid(kBlue)));
     LoadCover(1);
-    EXPECT_TRUE(Near(Background(), kRed));
+    EXPECT_TRUE(NearRgb(Background(), kRed, kCoverTolerance));
     // Unswaps, but is no picture.
     WriteCover("Band", orvo::Bytes{'<', 'h', 't', 'm', 'l', '>'});
     MainWindow.SetBackgroundImage(Solid(kYellow));
     LoadCover(1);
-    EXPECT_TRUE(Near(Background(), kRed));
+    EXPECT_TRUE(NearRgb(Background(), kRed, kCoverTolerance));
     EXPECT_TRUE(Posts().empty());
 }
 
@@ -224,11 +221,11 @@ TEST_F(CoverLookupTest, APlainBackgroundIsLeftAlone) {
     MainWindow.SetBackgroundImage(Solid(kYellow));
     PlainBackground = 1;
     LoadCover(1);
-    EXPECT_TRUE(Near(Background(), kYellow));
+    EXPECT_TRUE(NearRgb(Background(), kYellow, kCoverTolerance));
     NowPlayingTexts[1] = "x";
     NowPlayingTexts[2] = "y";
     LoadCover(1);
-    EXPECT_TRUE(Near(Background(), kYellow));
+    EXPECT_TRUE(NearRgb(Background(), kYellow, kCoverTolerance));
 }
 
 TEST_F(CoverLookupTest, TagTextsStayInsideTheCacheFolders) {
@@ -237,7 +234,7 @@ TEST_F(CoverLookupTest, TagTextsStayInsideTheCacheFolders) {
     WriteCover("AC/DC", Solid(kBlue));
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(ProgramFolder()) / "Album" / "AC_DC.orvo"));
     LoadCover(0);
-    EXPECT_TRUE(Near(Background(), kBlue));
+    EXPECT_TRUE(NearRgb(Background(), kBlue, kCoverTolerance));
 }
 
 TEST_F(CoverLookupTest, LyricsBesideTheSongWinOverTheLyricsFolder) {
@@ -290,12 +287,12 @@ TEST_F(CoverLookupTest, BlurredBackgroundKeepsTheSizeAndSpreadsTheTopRows) {
     EXPECT_EQ(decoded.Height(), 480u);
     // Only the top rows of the 9 x 8 bitmap reach into the picture: the lower left is red, the right
     // green.
-    EXPECT_TRUE(Near(PixelOf(jpeg, 60, 400), kRed, 60));
-    EXPECT_TRUE(Near(PixelOf(jpeg, 460, 400), kGreen, 60));
+    EXPECT_TRUE(NearRgb(PixelOf(jpeg, 60, 400), kRed, 60));
+    EXPECT_TRUE(NearRgb(PixelOf(jpeg, 460, 400), kGreen, 60));
 
     const orvo::Bytes tiny = MakeBlurredBackground(Picture(40, 40, kRed, kGreen, kBlue, kYellow));
-    EXPECT_TRUE(Near(PixelOf(tiny, 5, 35), kBlue, 60));
-    EXPECT_TRUE(Near(PixelOf(tiny, 35, 35), kYellow, 60));
+    EXPECT_TRUE(NearRgb(PixelOf(tiny, 5, 35), kBlue, 60));
+    EXPECT_TRUE(NearRgb(PixelOf(tiny, 35, 35), kYellow, 60));
     EXPECT_TRUE(MakeBlurredBackground(orvo::Bytes{1, 2, 3}).empty());
 }
 

@@ -22,6 +22,10 @@ bool Near(std::uint32_t pixel, std::uint32_t expected, int tolerance) {
     return true;
 }
 
+bool NearRgb(std::uint32_t colour, std::uint32_t expected, int tolerance) {
+    return Near(colour | 0xFF000000u, expected | 0xFF000000u, tolerance);
+}
+
 std::uint32_t Over(std::uint32_t top, std::uint32_t bottom) {
     const std::uint32_t a = top >> 24;
     const auto mix = [a](std::uint32_t t, std::uint32_t b) { return (t * a + b * (255 - a) + 127) / 255; };

@@ -10,6 +10,8 @@ namespace orvo::testing {
 std::uint32_t Straight(std::uint32_t premultiplied);
 // True when no channel, alpha included, differs by more than `tolerance`.
 bool Near(std::uint32_t pixel, std::uint32_t expected, int tolerance);
+// True when no colour channel differs by more than `tolerance`; alpha is not compared.
+bool NearRgb(std::uint32_t colour, std::uint32_t expected, int tolerance);
 // The colour of `top` (with its alpha) laid over an opaque `bottom`, as 0xFFRRGGBB.
 std::uint32_t Over(std::uint32_t top, std::uint32_t bottom);
 
