@@ -1,5 +1,5 @@
 #pragma once
-// The visualisation plug-in drawn on the visual panel (MainShapes 7) while a song plays.
+// The visualisation plug-in drawn on the main window's VisualPanel while a song plays.
 // Threads: the UI thread only.
 
 #include <cstdint>

@@ -74,5 +74,5 @@ class AlbumInfoHeader : public Control {
     void DisposeCover();
 };
 
-// The main window's list-page header at (0, 0, 562, 517) on MainShapes 6.
+// The main window's list-page header at (0, 0, 562, 517) on the song page.
 extern AlbumInfoHeader MainAlbumHeader;
