@@ -150,8 +150,8 @@ bool CreateMainControl(const MainControlRow& row) {
         case C::Shape7: return CreateShape(7, parent, row, kGrey30);
         case C::TransportBar: return MainBars[1].Create(parent, row.rect, MakeArgb(50, 0, 0, 0), 1);
         case C::QueueButton:
-            return CreateImageButton(MainImageButtons[1], parent, row, "\\b\\amh_1.png", "\\b\\amh_2.png");
-        case C::QueueCount: return CreateLabel(MainLabels[2], parent, row, "0", 14, 0);
+            return CreateImageButton(QueueButton(), parent, row, "\\b\\amh_1.png", "\\b\\amh_2.png");
+        case C::QueueCount: return CreateLabel(QueueCountLabel(), parent, row, "0", 14, 0);
         case C::AlbumHeader: return MainAlbumHeader.Create(parent, row.rect);
         case C::SongList:
             return SongListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height,
@@ -160,16 +160,16 @@ bool CreateMainControl(const MainControlRow& row) {
             return MainLevelMeter.Create(parent, row.rect, SettingInt("Setting", "StartWithWindows"));
         case C::Lyrics: return MainLyricsView.Create(parent, row.rect, TitleTexts[2] + Ansi("钟情每一刻原滋味~"));
         case C::AlbumGrid: return MainAlbumGrid.Create(parent, row.rect);
-        case C::AlbumCount: return CreateLabel(MainLabels[1], parent, row, "全部专辑(0)", 14, 0);
-        case C::SearchEdit: return CreateEdit(MainEdits[1], parent, row, true);
-        case C::GroupNameEdit: return CreateEdit(MainEdits[2], parent, row, false);
+        case C::AlbumCount: return CreateLabel(AlbumCountLabel(), parent, row, "全部专辑(0)", 14, 0);
+        case C::SearchEdit: return CreateEdit(SearchEdit(), parent, row, true);
+        case C::GroupNameEdit: return CreateEdit(GroupNameEdit(), parent, row, false);
         case C::ConfirmButton: {
             ButtonOptions options;
             options.caption = Wide("确认");
             options.style = 0;
             options.fill_colour = MakeArgb(255, 18, 134, 179);
             options.visible = row.shown;
-            return MainButtons[1].Create(parent, row.rect, options);
+            return ConfirmButton().Create(parent, row.rect, options);
         }
         case C::Tab1: return CreateTab(1, parent, row, "全部专辑", "\\d\\icon_0101.png", "\\d\\icon_0102.png");
         case C::Tab2: return CreateTab(2, parent, row, "喜欢的", "\\d\\icon_0401.png", "\\d\\icon_0402.png");
@@ -178,19 +178,19 @@ bool CreateMainControl(const MainControlRow& row) {
         case C::Tab5: return CreateTab(5, parent, row, "云库分享", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
         case C::Tab6: return CreateTab(6, parent, row, "每日推荐", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
         case C::PreviousButton:
-            return CreateImageButton(MainImageButtons[5], parent, row, "\\pay\\wprev.png", "\\pay\\wprevh.png");
+            return CreateImageButton(PreviousButton(), parent, row, "\\pay\\wprev.png", "\\pay\\wprevh.png");
         case C::PlayButton:
-            return CreateImageButton(MainImageButtons[6], parent, row, "\\pay\\wplay.png", "\\pay\\wplayh.png");
+            return CreateImageButton(PlayButton(), parent, row, "\\pay\\wplay.png", "\\pay\\wplayh.png");
         case C::NextButton:
-            return CreateImageButton(MainImageButtons[7], parent, row, "\\pay\\wnext.png", "\\pay\\wnexth.png");
-        case C::LengthLabel: return CreateLabel(SideLabels[1], parent, row, "00:00/", 13, 0);
-        case C::PositionLabel: return CreateLabel(SideLabels[2], parent, row, "00:00", 13, 0);
-        case C::TitleLabel: return CreateLabel(SideLabels[3], parent, row, "Orvo player", 13, 30);
+            return CreateImageButton(NextButton(), parent, row, "\\pay\\wnext.png", "\\pay\\wnexth.png");
+        case C::LengthLabel: return CreateLabel(LengthLabel(), parent, row, "00:00/", 13, 0);
+        case C::PositionLabel: return CreateLabel(PositionLabel(), parent, row, "00:00", 13, 0);
+        case C::TitleLabel: return CreateLabel(TitleLabel(), parent, row, "Orvo player", 13, 30);
         case C::Heading1: return CreateLabel(SideLabels[4], parent, row, "本地资源", 14, 30);
         case C::Heading2: return CreateLabel(SideLabels[5], parent, row, "网络资源", 14, 30);
         case C::Heading3: return CreateLabel(SideLabels[6], parent, row, "个性分类", 14, 30);
         case C::AddGroupButton:
-            return CreateImageButton(SideImageButtons[1], parent, row, "\\list\\j.png", "\\list\\j2.png");
+            return CreateImageButton(AddGroupButton(), parent, row, "\\list\\j.png", "\\list\\j2.png");
         case C::GroupList:
             return GroupListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height,
                                         row.shown, false, 30, 0, Ansi("未添加个性分类！"));
@@ -202,7 +202,7 @@ bool CreateMainControl(const MainControlRow& row) {
             options.fill_colour = MakeArgb(200, 41, 207, 66);
             options.track_colour = kWhite30;
             options.visible = row.shown;
-            return MainSliders[1].Create(parent, row.rect, options);
+            return SeekBar().Create(parent, row.rect, options);
         }
         case C::Badges: return MainBadgeStrip.Create(parent, row.rect);
         case C::Disc:
@@ -248,43 +248,43 @@ Button& TabButton(MainTab tab) { return TabButtons[static_cast<std::size_t>(tab)
 Control* MainControlObject(MainControl control) {
     switch (control) {
         case C::Window: return nullptr;
-        case C::Shape1: return &MainShapes[1];
+        case C::Shape1: return &ContentPanel();
         case C::Shape2: return &MainShapes[2];
         case C::Shape3: return &MainShapes[3];
         case C::Shape4: return &MainShapes[4];
-        case C::Shape5: return &MainShapes[5];
-        case C::Shape6: return &MainShapes[6];
-        case C::Shape7: return &MainShapes[7];
+        case C::Shape5: return &AlbumPage();
+        case C::Shape6: return &SongPage();
+        case C::Shape7: return &VisualPanel();
         case C::TransportBar: return &MainBars[1];
-        case C::QueueButton: return &MainImageButtons[1];
-        case C::QueueCount: return &MainLabels[2];
+        case C::QueueButton: return &QueueButton();
+        case C::QueueCount: return &QueueCountLabel();
         case C::AlbumHeader: return &MainAlbumHeader;
         case C::SongList: return &SongListView;
         case C::LevelMeter: return &MainLevelMeter;
         case C::Lyrics: return &MainLyricsView;
         case C::AlbumGrid: return &MainAlbumGrid;
-        case C::AlbumCount: return &MainLabels[1];
-        case C::SearchEdit: return &MainEdits[1];
-        case C::GroupNameEdit: return &MainEdits[2];
-        case C::ConfirmButton: return &MainButtons[1];
-        case C::Tab1: return &TabButtons[1];
-        case C::Tab2: return &TabButtons[2];
-        case C::Tab3: return &TabButtons[3];
-        case C::Tab4: return &TabButtons[4];
-        case C::Tab5: return &TabButtons[5];
-        case C::Tab6: return &TabButtons[6];
-        case C::PreviousButton: return &MainImageButtons[5];
-        case C::PlayButton: return &MainImageButtons[6];
-        case C::NextButton: return &MainImageButtons[7];
-        case C::LengthLabel: return &SideLabels[1];
-        case C::PositionLabel: return &SideLabels[2];
-        case C::TitleLabel: return &SideLabels[3];
+        case C::AlbumCount: return &AlbumCountLabel();
+        case C::SearchEdit: return &SearchEdit();
+        case C::GroupNameEdit: return &GroupNameEdit();
+        case C::ConfirmButton: return &ConfirmButton();
+        case C::Tab1: return &TabButton(MainTab::Albums);
+        case C::Tab2: return &TabButton(MainTab::Liked);
+        case C::Tab3: return &TabButton(MainTab::AllSongs);
+        case C::Tab4: return &TabButton(MainTab::Exclusive);
+        case C::Tab5: return &TabButton(MainTab::CloudShare);
+        case C::Tab6: return &TabButton(MainTab::Daily);
+        case C::PreviousButton: return &PreviousButton();
+        case C::PlayButton: return &PlayButton();
+        case C::NextButton: return &NextButton();
+        case C::LengthLabel: return &LengthLabel();
+        case C::PositionLabel: return &PositionLabel();
+        case C::TitleLabel: return &TitleLabel();
         case C::Heading1: return &SideLabels[4];
         case C::Heading2: return &SideLabels[5];
         case C::Heading3: return &SideLabels[6];
-        case C::AddGroupButton: return &SideImageButtons[1];
+        case C::AddGroupButton: return &AddGroupButton();
         case C::GroupList: return &GroupListView;
-        case C::SeekBar: return &MainSliders[1];
+        case C::SeekBar: return &SeekBar();
         case C::Badges: return &MainBadgeStrip;
         case C::Disc: return &MainDiscPanel;
         case C::Volume: return &MainVolumeControl;
@@ -342,7 +342,7 @@ bool CreateMainWindowControls() {
                              row.control == C::AlbumHeader || row.control == C::SeekBar ||
                              row.control == C::Badges || row.control == C::Volume || row.control == C::Lyrics;
         if (set_now) MainControlObject(row.control)->SetEventCallback(HandlerOf(row.handler));
-        if (row.control == C::Tab1) TabButtons[1].Value(1);
+        if (row.control == C::Tab1) TabButton(MainTab::Albums).Value(1);
     }
 
     // Step 9: every element of the button arrays, created or not, then the group list.
