@@ -7,6 +7,7 @@
 #include "framework/UiTaskQueue.h"
 #include "library/GroupSongRows.h"
 #include "library/LibraryJob.h"
+#include "platform/kernel/Memory.h"
 #include "shell/MainWindow.h"
 
 namespace {
@@ -67,6 +68,9 @@ DWORD LoadGroupsThread(LPVOID parameter) {
         MainAlbumGrid.Update();
         if (marked) EndLibraryJob(LibraryJob::kGroupLoading);
         s_startup_load_running = false;
+        // The rows read for the lists went through the loading thread's own heap, which keeps
+        // their pages once they are freed.
+        orvo::kernel::ReturnFreedMemory();
     });
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/kernel/Memory.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -102,3 +104,11 @@ void RtlMoveMemory(void* dst, const void* src, SIZE_T bytes) {
 void RtlZeroMemory(void* dst, SIZE_T bytes) {
     if (bytes) std::memset(dst, 0, bytes);
 }
+
+namespace orvo::kernel {
+
+void ReturnFreedMemory() {
+    (void)malloc_trim(0);
+}
+
+}  // namespace orvo::kernel

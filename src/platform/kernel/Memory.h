@@ -22,3 +22,12 @@ HGLOBAL GlobalFree(HGLOBAL mem);
 
 void RtlMoveMemory(void* dst, const void* src, SIZE_T bytes);
 void RtlZeroMemory(void* dst, SIZE_T bytes);
+
+namespace orvo::kernel {
+
+// Gives the pages of freed heap memory back to the system, in every thread's heap (glibc keeps them
+// otherwise). For after a burst of short-lived allocations, such as a large load; costs a walk of the
+// heaps' free lists. Threads: any.
+void ReturnFreedMemory();
+
+}  // namespace orvo::kernel
