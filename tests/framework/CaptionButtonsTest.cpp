@@ -178,7 +178,7 @@ TEST_F(CaptionButtonsTest, AClickNeedsPressAndReleaseOnTheSameButton) {
     m_window.SetHandlers([](HWND, std::int32_t kind) { return std::int32_t{kind == 1}; });
     Click(kCloseX);
     EXPECT_NE(m_window.Hwnd(), nullptr);
-    m_window.m_caption_handler = nullptr;
+    m_window.SetHandlers(CaptionHandler{nullptr});
 
     // Closing frees the buttons and the buffers inside the click; the loop stops there.
     Click(kCloseX);

@@ -418,7 +418,7 @@ TEST_F(SkinWindowTest, DestroyUnlinksAndCanBeFollowedByCreate) {
     EXPECT_EQ(second.m_older_window, own);
     EXPECT_EQ(first.m_newer_window, second.OwnHandle());
     first.Resizable(true);
-    first.m_show_icon = true;
+    first.ShowIcon(true);
     HWND hwnd = first.Hwnd();
 
     CodeLog().clear();
