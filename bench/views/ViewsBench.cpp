@@ -95,8 +95,13 @@ Scene& TheScene() {
         made->songs.Create(made->window.Handle(), 0, 0, 520, 310, true, false, 40, kListSongs);
         for (int i = 0; i < kRows; ++i) {
             const std::string n = std::to_string(i);
-            made->songs.AddItem(orvo::cp::Utf8ToAnsi("歌曲 ") + n, "T", "singer " + n, "/m/" + n + ".mp3", "03:21", i,
-                                0, i % 7 == 0 ? 5 : 0);
+            made->songs.AddItem(SongEntry{.id = i,
+                                          .table = "T",
+                                          .title = orvo::cp::Utf8ToAnsi("歌曲 ") + n,
+                                          .gs = "singer " + n,
+                                          .time = "03:21",
+                                          .path = "/m/" + n + ".mp3",
+                                          .pj = i % 7 == 0 ? 5 : 0});
         }
         made->songs.Update();
         made->loaded.Create(made->window.Handle(), 530, 0, 100, 100, true, false, 40, kListSongs);
@@ -104,7 +109,13 @@ Scene& TheScene() {
         for (int i = 0; i < kAlbums; ++i) {
             const std::int32_t tile = made->grid.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer",
                                                           Bmp(105, 97, static_cast<std::uint32_t>(i * 2654435761u)));
-            made->grid.AddSong(tile, i, "T", "t", "s", "03:00", "/p", "", 0, 0, 0, "album", 0, 0, "", "", "");
+            made->grid.AddSong(tile, SongEntry{.id = i,
+                                               .table = "T",
+                                               .title = "t",
+                                               .gs = "s",
+                                               .time = "03:00",
+                                               .path = "/p",
+                                               .zj = "album"});
         }
         made->grid.Update();
         made->grid.m_hover = 3;

@@ -1,6 +1,7 @@
 #include "shell/GroupLoading.h"
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,11 @@ template <typename List>
 void AddAlbumSongs(List& list, std::int32_t album) {
     const std::string table = MainAlbumGrid.SelectedTable();
     for (std::int32_t i = 1; i <= MainAlbumGrid.SelectedSongCount(); ++i) {
-        list.AddItem(MainAlbumGrid.GetSongText(i, "title"), table, MainAlbumGrid.GetSongText(i, "gs"),
-                     MainAlbumGrid.GetSongText(i, "path"), MainAlbumGrid.GetSongText(i, "time"),
-                     MainAlbumGrid.GetSongValue(i, "id"), MainAlbumGrid.GetSongValue(i, "cw"),
-                     MainAlbumGrid.GetSongValue(i, "pj"), MainAlbumGrid.GetSongValue(i, "cs"),
-                     MainAlbumGrid.GetSongText(i, "zj"), MainAlbumGrid.GetSongText(i, "jl"), album);
+        std::optional<SongEntry> song = MainAlbumGrid.SelectedSong(i);
+        if (!song) continue;
+        // The row names the tile's table, also for a song of another group that joined the tile.
+        song->table = table;
+        list.AddItem(*song, album);
     }
 }
 
@@ -110,7 +111,6 @@ void CollectSongs(ListCopyKind kind, std::int32_t album) {
 void CollectTableSongs(std::int32_t, std::string_view table, ListCopyKind kind, std::int32_t album) {
     ForEachGroupSong(table, [kind, album](const SongEntry& song) {
         if (kind == kCopyLiked && song.pj != kLikedRating) return;
-        SongListView.AddItem(song.title, song.table, song.gs, song.path, song.time, song.id, song.cw, song.pj, song.cs,
-                             song.zj, song.jl, album);
+        SongListView.AddItem(song, album);
     });
 }

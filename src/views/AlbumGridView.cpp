@@ -83,33 +83,6 @@ bool AlbumGridView::IsValidSong(std::int32_t tile, std::int32_t song) const {
     return IsValidAlbum(tile) && song >= 1 && song <= static_cast<std::int32_t>(m_tiles[tile - 1].songs.size());
 }
 
-bool AlbumGridView::AddSong(std::int32_t tile, std::int32_t id, std::string_view table, std::string_view title,
-                            std::string_view singer, std::string_view time, std::string_view path,
-                            std::string_view vid, std::int32_t rating, std::int32_t play_count, std::int32_t eq,
-                            std::string_view album, std::int32_t url_flag, std::int32_t error_flag,
-                            std::string_view last_played, std::string_view year, std::string_view genre) {
-    CheckThread();
-    if (!IsValidAlbum(tile)) return false;
-    SongEntry entry;
-    entry.id = id;
-    entry.table = std::string(table);
-    entry.title = std::string(title);
-    entry.gs = std::string(singer);
-    entry.time = std::string(time);
-    entry.path = std::string(path);
-    entry.vid = std::string(vid);
-    entry.pj = rating;
-    entry.cs = play_count;
-    entry.eq = eq;
-    entry.zj = std::string(album);
-    entry.wz = url_flag;
-    entry.cw = error_flag;
-    entry.jl = std::string(last_played);
-    entry.year = std::string(year);
-    entry.genre = std::string(genre);
-    return AddSong(tile, entry);
-}
-
 bool AlbumGridView::AddSong(std::int32_t tile, const SongEntry& song) {
     CheckThread();
     if (!IsValidAlbum(tile)) return false;

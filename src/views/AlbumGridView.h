@@ -64,12 +64,7 @@ class AlbumGridView : public Control {
                         std::optional<ARGB> background = {}, bool visible = true);
     virtual bool IsValidAlbum(std::int32_t tile) const;
     virtual bool IsValidSong(std::int32_t tile, std::int32_t song) const;
-    virtual bool AddSong(std::int32_t tile, std::int32_t id, std::string_view table, std::string_view title,
-                         std::string_view singer, std::string_view time, std::string_view path, std::string_view vid,
-                         std::int32_t rating, std::int32_t play_count, std::int32_t eq, std::string_view album,
-                         std::int32_t url_flag, std::int32_t error_flag, std::string_view last_played,
-                         std::string_view year, std::string_view genre);
-    // The same with the song's record as the group loader reads it.
+    // Appends the song to the tile; false for a tile outside the grid.
     virtual bool AddSong(std::int32_t tile, const SongEntry& song);
     // Inserted at a position 1..count + 1 (the result), else appended (the result is the new count).
     // `number` is kept with the tile (the group loader passes the ID of the album's first song).
@@ -83,7 +78,10 @@ class AlbumGridView : public Control {
     virtual std::string SelectedTable() const;
     // The selected tile's first song's year; "未知" with no selected tile or no song.
     virtual std::string SelectedYear() const;
-    // The song of the selected tile by item key; "" / 0 out of range or for another key.
+    // Song `song` (from 1) of the selected tile as it was added; none out of range.
+    std::optional<SongEntry> SelectedSong(std::int32_t song) const;
+    // The song of the selected tile by item key (see SongText, SongValue); "" / 0 out of range or for
+    // another key.
     virtual std::string GetSongText(std::int32_t song, std::string_view key) const;
     virtual std::int32_t GetSongValue(std::int32_t song, std::string_view key) const;
     virtual bool IsValidTile(std::int32_t tile) const;
@@ -135,7 +133,6 @@ class AlbumGridView : public Control {
   private:
     // A filler on another thread is a programmer error: the grid belongs to the thread that created it.
     void CheckThread() const;
-    std::optional<SongEntry> SelectedSong(std::int32_t song) const;
     void FreeTiles();
 };
 

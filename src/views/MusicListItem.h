@@ -19,7 +19,9 @@ struct GroupRowSong {
     std::int32_t rating = 0;  // 5 liked, 0 not
 };
 
-// One row of a list. In the group list only title, bm and song_refs are filled.
+// One row of a list: what the list keeps of the SongEntry it was given (AddItem) and gives back
+// (GetSong), the fields it shows and writes back. In the group list only title, bm and song_refs are
+// filled.
 struct MusicListItem {
     std::string title;        // the song's title; in the group list the group's display name
     std::string bm;           // the group table holding the song; in the group list the row's own table

@@ -99,27 +99,35 @@ const MusicListItem* MusicListView::Row(std::int32_t row) const {
     return IsValidRow(row) ? &m_rows[static_cast<std::size_t>(row - 1)] : nullptr;
 }
 
-void MusicListView::AddItem(std::string_view title, std::string_view bm, std::string_view gs, std::string_view path,
-                            std::string_view time, std::int32_t id, std::int32_t cw, std::int32_t pj,
-                            std::int32_t cs, std::string_view zj, std::string_view jl, std::int32_t zjid) {
+void MusicListView::AddItem(std::string_view title) {
     MusicListItem item;
     if (m_mode == kListGroups) {
         item.title = GroupNameFromTable(title, kGroupNameKey);
         item.bm = std::string(title);
     } else {
         item.title = std::string(title);
-        item.bm = std::string(bm);
-        item.gs = std::string(gs);
-        item.path = std::string(path);
-        item.time = std::string(time);
-        item.id = id;
-        item.cw = cw;
-        item.pj = pj;
-        item.cs = cs;
-        item.zj = std::string(zj);
-        item.jl = std::string(jl);
-        item.zjid = zjid;
     }
+    m_rows.push_back(std::move(item));
+}
+
+void MusicListView::AddItem(const SongEntry& song, std::int32_t zjid) {
+    if (m_mode == kListGroups) {
+        AddItem(song.title);
+        return;
+    }
+    MusicListItem item;
+    item.title = song.title;
+    item.bm = song.table;
+    item.gs = song.gs;
+    item.path = song.path;
+    item.time = song.time;
+    item.id = song.id;
+    item.cw = song.cw;
+    item.pj = song.pj;
+    item.cs = song.cs;
+    item.zj = song.zj;
+    item.jl = song.jl;
+    item.zjid = zjid;
     m_rows.push_back(std::move(item));
 }
 

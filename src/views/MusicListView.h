@@ -72,12 +72,12 @@ class MusicListView : public Control {
     virtual bool Create(ObjectHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
                         std::int32_t height, bool visible, bool disabled, std::int32_t row_height,
                         std::int32_t mode = kListGroups, std::string_view empty_text = {});
-    // Appends a row; no layout, no repaint. Mode 0 takes a table name as the title and deciphers the
-    // group's display name from it (the other arguments are ignored).
-    virtual void AddItem(std::string_view title, std::string_view bm = {}, std::string_view gs = {},
-                         std::string_view path = {}, std::string_view time = {}, std::int32_t id = 0,
-                         std::int32_t cw = 0, std::int32_t pj = 0, std::int32_t cs = 0, std::string_view zj = {},
-                         std::string_view jl = {}, std::int32_t zjid = 0);
+    // Appends a row; no layout, no repaint. Mode 0: the group row of a table, whose display name is
+    // deciphered from the table name. Modes 1, 2: a row with this title alone.
+    virtual void AddItem(std::string_view title);
+    // Appends the song's row (the fields MusicListItem keeps; mode 0 takes song.title as the table
+    // name, as above); zjid: the album tile or group it was copied from. No layout, no repaint.
+    virtual void AddItem(const SongEntry& song, std::int32_t zjid = 0);
     virtual void AddSongRef(std::int32_t row, std::string_view path, std::int32_t id, std::int32_t rating);
     // Empties the row's song references (the group is then loaded again with its references).
     virtual void ClearSongRefs(std::int32_t row);

@@ -100,10 +100,8 @@ void PlayQueuePanel::Update() {
     m_list.Update();
 }
 
-void PlayQueuePanel::AddItem(std::string_view title, std::string_view bm, std::string_view gs, std::string_view path,
-                             std::string_view time, std::int32_t id, std::int32_t cw, std::int32_t pj,
-                             std::int32_t cs, std::string_view zj, std::string_view jl, std::int32_t zjid) {
-    m_list.AddItem(title, bm, gs, path, time, id, cw, pj, cs, zj, jl, zjid);
+void PlayQueuePanel::AddItem(const SongEntry& song, std::int32_t zjid) {
+    m_list.AddItem(song, zjid);
 }
 
 std::int32_t PlayQueuePanel::Count() const {

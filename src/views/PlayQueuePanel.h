@@ -47,10 +47,7 @@ class PlayQueuePanel : public Control {
     virtual std::string GetText(std::int32_t row, std::string_view key) const;
     virtual std::int32_t GetValue(std::int32_t row, std::string_view key) const;
     virtual void Update();
-    virtual void AddItem(std::string_view title, std::string_view bm = {}, std::string_view gs = {},
-                         std::string_view path = {}, std::string_view time = {}, std::int32_t id = 0,
-                         std::int32_t cw = 0, std::int32_t pj = 0, std::int32_t cs = 0, std::string_view zj = {},
-                         std::string_view jl = {}, std::int32_t zjid = 0);
+    virtual void AddItem(const SongEntry& song, std::int32_t zjid = 0);
     virtual std::int32_t Count() const;
     virtual void MarkError(std::int32_t row, std::string_view table, std::int32_t id);
     virtual void AddPlayCount(std::int32_t row, std::string_view table, std::int32_t id);

@@ -53,9 +53,13 @@ void AddSongs(MusicListView& list, int count, const std::string& same_path = {})
         // The second title is wider than any column: it shows on one line, cut with an ellipsis.
         const std::string title = i == 2 ? Utf8ToAnsi("一首名字很长很长的示例歌曲 A Very Long Song Title That Goes On And On 完")
                                          : Utf8ToAnsi("示例歌曲 ") + n;
-        list.AddItem(title, "T", Utf8ToAnsi("歌手 ") + n,
-                     same_path.empty() || i > 2 ? "/music/" + n + ".mp3" : same_path, "0" + std::to_string(i % 6) + ":3" + n,
-                     i, 0, i % 3 == 0 ? 5 : 0);
+        list.AddItem(SongEntry{.id = i,
+                               .table = "T",
+                               .title = title,
+                               .gs = Utf8ToAnsi("歌手 ") + n,
+                               .time = "0" + std::to_string(i % 6) + ":3" + n,
+                               .path = same_path.empty() || i > 2 ? "/music/" + n + ".mp3" : same_path,
+                               .pj = i % 3 == 0 ? 5 : 0});
     }
     list.Update();
 }

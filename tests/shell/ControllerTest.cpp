@@ -185,7 +185,7 @@ TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
     EXPECT_EQ(SongListView.Count(), 3);
 
     // A delete that fails keeps the row.
-    SongListView.AddItem(A("假"), A("不存在的表"), "", song, "", 1);
+    SongListView.AddItem(SongEntry{.id = 1, .table = A("不存在的表"), .title = A("假"), .path = song});
     Event(SongListView, 602, 4);
     EXPECT_EQ(SongListView.Count(), 4);
 
@@ -205,7 +205,7 @@ TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
 
 TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     const std::string song = SineFile("wav", 2.0);
-    SongListView.AddItem(A("歌"), "", "", song);
+    SongListView.AddItem(SongEntry{.title = A("歌"), .path = song});
     PlayListItem(1, song, kSourceSongList);
     Event(MainVolumeControl, 422, 0);
     EXPECT_EQ(CurrentVolume, 0);
@@ -237,8 +237,8 @@ TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
 
 TEST_F(ControllerTest, QueueDoubleClickPlaysFromTheQueue) {
     const std::string song = SineFile("wav", 1.0);
-    MainPlayQueue.AddItem(A("一"), "", "", song, "", 1, 0, 0, 0, "", "", 0);
-    MainPlayQueue.AddItem(A("二"), "", "", song, "", 2, 0, 0, 0, "", "", 0);
+    MainPlayQueue.AddItem(SongEntry{.id = 1, .title = A("一"), .path = song});
+    MainPlayQueue.AddItem(SongEntry{.id = 2, .title = A("二"), .path = song});
     MainPlayQueue.SetCurrent(2);
     OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.ListHandle(), 20, 0, 0, 0, 0, 0);
     EXPECT_EQ(CurrentIndex, 2);
@@ -247,8 +247,8 @@ TEST_F(ControllerTest, QueueDoubleClickPlaysFromTheQueue) {
 
 TEST_F(ControllerTest, QueueDeleteButtonEmptiesTheQueueAndItsCount) {
     const std::string song = SineFile("wav", 1.0);
-    MainPlayQueue.AddItem(A("一"), "", "", song, "", 1, 0, 0, 0, "", "", 0);
-    MainPlayQueue.AddItem(A("二"), "", "", song, "", 2, 0, 0, 0, "", "", 0);
+    MainPlayQueue.AddItem(SongEntry{.id = 1, .title = A("一"), .path = song});
+    MainPlayQueue.AddItem(SongEntry{.id = 2, .title = A("二"), .path = song});
     QueueCountLabel().SetTextAnsi("2");
     ASSERT_NE(MainPlayQueue.GetButtonHandle(2), 0u);
     OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.GetButtonHandle(2), 1, 0, 0, 0, 0, 0);

@@ -40,10 +40,22 @@ class PlaybackTest : public ::testing::Test {
 
     static void AddSong(MusicListView& list, const std::string& title_utf8, const std::string& path,
                         std::int32_t id = 1) {
-        list.AddItem(A(title_utf8), "t1", A("歌手"), path, "00:02", id, 0, 0, 3, A("专辑"), "2024-01-01", 0);
+        list.AddItem(SongEntry{.id = id,
+                               .table = "t1",
+                               .title = A(title_utf8),
+                               .gs = A("歌手"),
+                               .time = "00:02",
+                               .path = path,
+                               .cs = 3,
+                               .zj = A("专辑"),
+                               .jl = "2024-01-01"});
     }
     static void AddQueueSong(const std::string& title_utf8, const std::string& path) {
-        MainPlayQueue.AddItem(A(title_utf8), "t1", "", path, "00:01", MainPlayQueue.Count() + 1, 0, 0, 0, "", "", 0);
+        MainPlayQueue.AddItem(SongEntry{.id = MainPlayQueue.Count() + 1,
+                                        .table = "t1",
+                                        .title = A(title_utf8),
+                                        .time = "00:01",
+                                        .path = path});
     }
     static std::string NativeTitle() {
         char text[256] = {};
@@ -454,7 +466,7 @@ TEST_F(PlaybackTest, AnOutputDeviceThatDoesNotOpenFallsBackToTheDefault) {
     InitAudio();
     WriteSetting("Setting", "sound", "0");
     const std::string song = SineFile("wav", 1.0);
-    SongListView.AddItem(A("歌"), "", "", song);
+    SongListView.AddItem(SongEntry{.title = A("歌"), .path = song});
     PlayListItem(1, song, kSourceSongList);
     EXPECT_NE(ChannelHandle, 0u);  // no song is marked faulty for want of a device
     EXPECT_EQ(SongListView.GetValue(1, "cw"), 0);

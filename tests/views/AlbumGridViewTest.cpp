@@ -46,8 +46,20 @@ class AlbumGridViewTest : public ::testing::Test {
     void AddTiles(int count) {
         for (int i = 1; i <= count; ++i) {
             const std::int32_t tile = grid.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer", {});
-            grid.AddSong(tile, i, "T", "song", "singer", "03:00", "/m/" + std::to_string(i), "vid", 5, 2, 1,
-                         "album", 0, 0, "jl", "2020", "pop");
+            grid.AddSong(tile, SongEntry{.id = i,
+                                         .table = "T",
+                                         .title = "song",
+                                         .gs = "singer",
+                                         .time = "03:00",
+                                         .path = "/m/" + std::to_string(i),
+                                         .vid = "vid",
+                                         .pj = 5,
+                                         .cs = 2,
+                                         .eq = 1,
+                                         .zj = "album",
+                                         .jl = "jl",
+                                         .year = "2020",
+                                         .genre = "pop"});
         }
         grid.Update();
     }
@@ -143,7 +155,7 @@ TEST_F(AlbumGridViewTest, AWheelNotchPaintsTheGridOnceAndShowsTheWholePicture) {
     for (int i = 1; i <= 30; ++i) {
         const std::int32_t tile = counted.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer",
                                                    orvo::test::SolidBmp(105, 97, 0x102030u * static_cast<std::uint32_t>(i)));
-        counted.AddSong(tile, i, "T", "song", "singer", "03:00", "/m", "vid", 5, 2, 1, "album", 0, 0, "jl", "2020", "pop");
+        counted.AddSong(tile, SongEntry{.id = i, .table = "T", .title = "song", .path = "/m", .zj = "album"});
     }
     counted.Update();
     Move(170, 20);  // over tile 2
@@ -179,9 +191,23 @@ TEST_F(AlbumGridViewTest, SongKeysAndSelectionStayInRange) {
     EXPECT_EQ(grid.FindAlbum("Album"), 2);
     EXPECT_EQ(grid.FindAlbum("album"), 3) << "byte for byte: case counts";
     EXPECT_EQ(grid.FindAlbum("ALBUM"), 0);
-    EXPECT_TRUE(grid.AddSong(2, 7, "TBL", "Title", "Gs", "04:00", "/p", "Vid", 5, 9, 3, "Album", 1, 1, "Jl", "1999",
-                             "rock"));
-    EXPECT_FALSE(grid.AddSong(4, 1, "", "", "", "", "", "", 0, 0, 0, "", 0, 0, "", "", ""));
+    EXPECT_TRUE(grid.AddSong(2, SongEntry{.id = 7,
+                                          .table = "TBL",
+                                          .title = "Title",
+                                          .gs = "Gs",
+                                          .time = "04:00",
+                                          .path = "/p",
+                                          .vid = "Vid",
+                                          .pj = 5,
+                                          .cs = 9,
+                                          .eq = 3,
+                                          .zj = "Album",
+                                          .wz = 1,
+                                          .cw = 1,
+                                          .jl = "Jl",
+                                          .year = "1999",
+                                          .genre = "rock"}));
+    EXPECT_FALSE(grid.AddSong(4, SongEntry{.id = 1}));
     EXPECT_EQ(grid.Select(9), 0) << "no such tile: nothing changes";
     EXPECT_EQ(grid.Select(2), 2);
     EXPECT_EQ(grid.m_playing_album, "Album") << "selecting marks the tile playing";
@@ -228,8 +254,8 @@ TEST_F(AlbumGridViewTest, DeletingSongsFromTheDatabase) {
     ASSERT_TRUE(SongDatabase.Exec("insert into " + quoted + " (ID) values (1)"));
     ASSERT_TRUE(SongDatabase.Exec("insert into " + quoted + " (ID) values (2)"));
     const std::int32_t tile = grid.AddAlbum(std::nullopt, table, "A", "S", {});
-    grid.AddSong(tile, 1, table, "one", "", "", "", "", 0, 0, 0, "A", 0, 0, "", "", "");
-    grid.AddSong(tile, 2, table, "two", "", "", "", "", 0, 0, 0, "A", 0, 0, "", "", "");
+    grid.AddSong(tile, SongEntry{.id = 1, .table = table, .title = "one", .zj = "A"});
+    grid.AddSong(tile, SongEntry{.id = 2, .table = table, .title = "two", .zj = "A"});
     grid.Select(tile);
     const auto rows = [&] {
         std::vector<std::vector<std::string>> cells;

@@ -49,7 +49,12 @@ class MusicListViewDatabaseTest : public ::testing::Test {
     void MakeSongs() {
         ASSERT_TRUE(list.Create(window.Handle(), 0, 0, 520, 310, true, false, 40, kListSongs));
         for (int id = 1; id <= 3; ++id) {
-            list.AddItem("song", table, "", "/m/" + std::to_string(id) + ".mp3", "", id, 0, id == 1 ? 5 : 3, 4);
+            list.AddItem(SongEntry{.id = id,
+                                   .table = table,
+                                   .title = "song",
+                                   .path = "/m/" + std::to_string(id) + ".mp3",
+                                   .pj = id == 1 ? 5 : 3,
+                                   .cs = 4});
         }
         list.Update();
     }

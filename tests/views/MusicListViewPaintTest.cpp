@@ -36,8 +36,13 @@ class MusicListViewPaintTest : public ::testing::Test {
     void AddSongs(int count, const std::string& same_path = {}) {
         for (int i = 1; i <= count; ++i) {
             const std::string n = std::to_string(i);
-            list.AddItem(Gbk("歌曲 ") + n, "T", "singer", same_path.empty() ? "/m/" + n + ".mp3" : same_path,
-                         "03:2" + n, i, 0, i % 2 == 0 ? 5 : 0);
+            list.AddItem(SongEntry{.id = i,
+                                   .table = "T",
+                                   .title = Gbk("歌曲 ") + n,
+                                   .gs = "singer",
+                                   .time = "03:2" + n,
+                                   .path = same_path.empty() ? "/m/" + n + ".mp3" : same_path,
+                                   .pj = i % 2 == 0 ? 5 : 0});
         }
         list.Update();
     }
@@ -141,7 +146,7 @@ TEST_F(MusicListViewPaintTest, QueueDrawsEveryRowOfThePlayingPath) {
     EXPECT_GT(Differing(empty, 0, 130, 520, 20, kBackground), 20);
 
     AddSongs(3, "/m/same.mp3");
-    list.AddItem("other", "T", "s", "/m/other.mp3", "01:00");
+    list.AddItem(SongEntry{.table = "T", .title = "other", .gs = "s", .time = "01:00", .path = "/m/other.mp3"});
     list.Update();
     list.SetCurrent(1);
     hooks::MouseMove(window.Hwnd(), kLeft + 100, kTop + 135);  // row 4, not playing
@@ -154,7 +159,13 @@ TEST_F(MusicListViewPaintTest, QueueDrawsEveryRowOfThePlayingPath) {
 TEST_F(MusicListViewPaintTest, LongTextsAndManyRowsStayQuick) {
     Make(kListSongs, "");
     const std::string huge(2 << 20, 'x');
-    for (int i = 0; i < 50000; ++i) list.AddItem(i < 3 ? huge : "t", "T", i < 3 ? huge : "s", "/p", huge.substr(0, 600));
+    for (int i = 0; i < 50000; ++i) {
+        list.AddItem(SongEntry{.table = "T",
+                               .title = i < 3 ? huge : "t",
+                               .gs = i < 3 ? huge : "s",
+                               .time = huge.substr(0, 600),
+                               .path = "/p"});
+    }
     list.Update();
     list.SetFocus();
     list.OnWheel(-2000000000);

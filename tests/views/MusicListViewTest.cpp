@@ -73,7 +73,12 @@ class MusicListViewTest : public ::testing::Test {
     void AddSongs(int count) {
         for (int i = 1; i <= count; ++i) {
             const std::string n = std::to_string(i);
-            list.AddItem("song " + n, "TABLE", "singer " + n, "/music/" + n + ".mp3", "03:0" + n, i);
+            list.AddItem(SongEntry{.id = i,
+                                   .table = "TABLE",
+                                   .title = "song " + n,
+                                   .gs = "singer " + n,
+                                   .time = "03:0" + n,
+                                   .path = "/music/" + n + ".mp3"});
         }
         list.Update();
     }
@@ -98,7 +103,18 @@ class MusicListViewTest : public ::testing::Test {
 
 TEST_F(MusicListViewTest, ItemKeysInAnyCaseAndTheRowZeroAnswers) {
     Make(kListSongs);
-    list.AddItem("Title", "BM", "Singer", "/a/b.mp3", "04:05", 7, 1, 5, 12, "Album", "2024", 3);
+    list.AddItem(SongEntry{.id = 7,
+                           .table = "BM",
+                           .title = "Title",
+                           .gs = "Singer",
+                           .time = "04:05",
+                           .path = "/a/b.mp3",
+                           .pj = 5,
+                           .cs = 12,
+                           .zj = "Album",
+                           .cw = 1,
+                           .jl = "2024"},
+                 3);
     list.AddItem("Second");
     struct TextCase {
         const char* key;
@@ -139,7 +155,7 @@ TEST_F(MusicListViewTest, GroupRowsDecipherTheirTableAndCountTheirSongs) {
     Make(kListGroups, 199, 145);
     const std::string pop = GroupTableName(Gbk("流行"), kGroupNameKey);
     const std::string rock = GroupTableName(Gbk("摇滚"), kGroupNameKey);
-    list.AddItem(pop, "ignored", "ignored", "/ignored");
+    list.AddItem(SongEntry{.table = "ignored", .title = pop, .gs = "ignored", .path = "/ignored"});
     list.AddItem(rock);
     list.Update();
     EXPECT_EQ(list.GetTitle(1), Gbk("流行"));

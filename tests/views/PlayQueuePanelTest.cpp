@@ -62,8 +62,13 @@ TEST(PlayQueuePanelTest, BuildsHiddenShowsAtItsPlaceAndPassesThrough) {
     const orvo::testing::Pixels empty = orvo::test::Presented(panel.m_window);
     orvo::test::Look(empty, "queue-panel-empty");
     for (int i = 1; i <= 3; ++i) {
-        panel.AddItem("song " + std::to_string(i), "T", "s", "/m/" + std::to_string(i), "01:00", i, 0, 0, 0, "",
-                      "", 4);
+        panel.AddItem(SongEntry{.id = i,
+                                .table = "T",
+                                .title = "song " + std::to_string(i),
+                                .gs = "s",
+                                .time = "01:00",
+                                .path = "/m/" + std::to_string(i)},
+                      4);
     }
     panel.Update();
     EXPECT_EQ(panel.Count(), 3);
