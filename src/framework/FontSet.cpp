@@ -108,10 +108,6 @@ GpBitmap* HaloFor(const FontSet& set, const std::u16string& units, INT w, INT h)
 
 }  // namespace
 
-void GlowHalo::Disposer::operator()(GpBitmap* bitmap) const {
-    if (bitmap) GdipDisposeImage(bitmap);
-}
-
 FontSet::FontSet(FontSet&& other) noexcept
     : stringFormat(std::exchange(other.stringFormat, nullptr)),
       font(std::exchange(other.font, nullptr)),

@@ -5,11 +5,11 @@
 // font draws and measures nothing. UI thread only.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/OwnedBitmap.h"
 #include "framework/RectRecord.h"
 #include "framework/TextStyle.h"
 #include "framework/WideText.h"
@@ -29,14 +29,11 @@ struct RectF {
 // over the text. It depends on nothing but the set, the text, the box and the text rendering hint, so
 // a set keeps the last few and a text drawn again (every repaint of a view) is not blurred again.
 struct GlowHalo {
-    struct Disposer {
-        void operator()(GpBitmap* bitmap) const;
-    };
     std::u16string units;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t hint = 0;
-    std::unique_ptr<GpBitmap, Disposer> bitmap;  // null when the box is under 3 pixels a side
+    OwnedBitmap bitmap;  // null when the box is under 3 pixels a side
 };
 
 struct FontSet {

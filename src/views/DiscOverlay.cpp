@@ -5,15 +5,13 @@
 
 DiscOverlay::~DiscOverlay() {
     Destroy();
-    ReleaseImages();
 }
 
 bool DiscOverlay::Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, bool visible) {
     if (!Control::Create(parent, rect, WideText(), false, visible)) return false;
-    ReleaseImages();
-    m_arm_images[1] = BytesToBitmap(GetSkinFile("\\a\\s1.png"));
-    m_arm_images[2] = BytesToBitmap(GetSkinFile("\\a\\s2.png"));
-    m_arm = m_arm_images[1];
+    m_arm_images[1].reset(BytesToBitmap(GetSkinFile("\\a\\s1.png")));
+    m_arm_images[2].reset(BytesToBitmap(GetSkinFile("\\a\\s2.png")));
+    m_arm = m_arm_images[1].get();
     TextStyle style = MakeTextStyle(kTextAlignCentre, std::nullopt, 19, ArgbColor(0xFFFFFF));
     ReplaceFontSet(m_font, style);
     m_caption = std::string(caption);
@@ -27,7 +25,7 @@ void DiscOverlay::SetCaption(std::string_view caption) {
 }
 
 void DiscOverlay::SetArm(std::int32_t playing) {
-    m_arm = playing == 1 ? m_arm_images[2] : m_arm_images[1];
+    m_arm = (playing == 1 ? m_arm_images[2] : m_arm_images[1]).get();
     Refresh();
 }
 
@@ -54,13 +52,6 @@ void DiscOverlay::Draw(GpGraphics* graphics) {
 
 void DiscOverlay::OnDestroy() {
     FreeFontSet(m_font);
-    ReleaseImages();
-}
-
-void DiscOverlay::ReleaseImages() {
-    for (GpBitmap*& image : m_arm_images) {
-        if (image) GdipDisposeImage(image);
-        image = nullptr;
-    }
     m_arm = nullptr;
+    m_arm_images = {};
 }

@@ -10,6 +10,7 @@
 
 #include "controls/Control.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 
 class DiscOverlay : public Control {
   public:
@@ -29,13 +30,11 @@ class DiscOverlay : public Control {
 
     std::int32_t Hover() const { return m_hover; }
     const std::string& Caption() const { return m_caption; }
-    bool ArmPlaying() const { return m_arm == m_arm_images[2]; }
+    bool ArmPlaying() const { return m_arm == m_arm_images[2].get(); }
 
   private:
-    void ReleaseImages();
-
-    GpBitmap* m_arm = nullptr;                    // one of m_arm_images
-    std::array<GpBitmap*, 3> m_arm_images{};      // [1] resting, [2] playing; owned
+    GpBitmap* m_arm = nullptr;               // one of m_arm_images
+    std::array<OwnedBitmap, 3> m_arm_images;  // [1] resting, [2] playing
     FontSet m_font;
     std::string m_caption;
     std::int32_t m_hover = 0;

@@ -21,14 +21,12 @@ void DrawImageIn(GpGraphics* graphics, GpImage* image, float x, float y, float w
 
 DiscPanel::~DiscPanel() {
     Destroy();
-    ReleaseImages();
 }
 
 bool DiscPanel::Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, std::int32_t mode) {
     if (!Control::Create(parent, rect, WideText(), false)) return false;
-    ReleaseImages();
-    for (int i = 1; i <= 7; ++i) m_images[static_cast<std::size_t>(i)] = BytesToBitmap(GetSkinFile(kImageNames[i]));
-    m_knob = m_images[4];
+    for (int i = 1; i <= 7; ++i) m_images[static_cast<std::size_t>(i)].reset(BytesToBitmap(GetSkinFile(kImageNames[i])));
+    m_knob = m_images[4].get();
     m_view_mode = mode;
     m_caption = std::string(caption);
     TextStyle style = MakeTextStyle(kTextAlignNear, std::nullopt, 19, ArgbColor(0xFFFFFF));
@@ -41,8 +39,7 @@ bool DiscPanel::Create(ObjectHandle parent, const RectRecord& rect, std::string_
 
 void DiscPanel::SetCover(std::span<const std::uint8_t> picture, std::string_view caption, std::int32_t rating,
                          std::int32_t kbps) {
-    if (m_images[1]) GdipDisposeImage(m_images[1]);
-    m_images[1] = nullptr;
+    m_images[1].reset();
     m_disc.SetCover(picture);
     m_overlay.SetCaption(caption);
     orvo::Bytes fallback;
@@ -50,7 +47,7 @@ void DiscPanel::SetCover(std::span<const std::uint8_t> picture, std::string_view
         fallback = GetSkinFile("\\icons\\logo2.png");
         picture = fallback;
     }
-    m_images[1] = BytesToBitmap(picture);
+    m_images[1].reset(BytesToBitmap(picture));
     m_caption = std::string(caption);
     m_rating = rating;
     m_kbps = kbps;
@@ -76,10 +73,10 @@ void DiscPanel::SetViewMode(std::int32_t mode) {
 void DiscPanel::SetPlaying(bool playing) {
     m_playing = playing;
     if (playing) {
-        m_knob = m_images[7];
+        m_knob = m_images[7].get();
         m_disc.SetStopped(false);
     } else {
-        m_knob = m_images[4];
+        m_knob = m_images[4].get();
         m_disc.SetStopped(true);
     }
     m_overlay.SetArm(playing ? 1 : 0);
@@ -90,9 +87,9 @@ void DiscPanel::Draw(GpGraphics* graphics) {
     const auto width = static_cast<float>(GetWidth());
     const auto height = static_cast<float>(GetHeight());
     if (m_view_mode == 0) {
-        DrawImageIn(graphics, m_images[1], 0, 0, width, height);
+        DrawImageIn(graphics, m_images[1].get(), 0, 0, width, height);
         if (m_hover != 1) return;
-        DrawImageIn(graphics, m_rating == 5 ? m_images[3] : m_images[2], width - 30, 3, 24, 24);
+        DrawImageIn(graphics, (m_rating == 5 ? m_images[3] : m_images[2]).get(), width - 30, 3, 24, 24);
         FillSolidRect(graphics, ArgbColor(0, 100), 0, 0, GetWidth(), 30);
         FillSolidRect(graphics, ArgbColor(0, 100), 0, GetHeight() - 30, GetWidth(), 30);
         WideText caption;
@@ -102,9 +99,9 @@ void DiscPanel::Draw(GpGraphics* graphics) {
         quality.SetAnsi(orvo::cp::Utf8ToAnsi("音质：") + std::to_string(m_kbps) + " kbps");
         DrawTextInColour(graphics, m_font, quality, MakeRectF(0, 0, 200, 30), true, ArgbColor(0xFFFFFF));
     } else if (m_view_mode == 1) {
-        if (m_playing) DrawImageIn(graphics, m_images[6], 35, 95, 121, 100);
+        if (m_playing) DrawImageIn(graphics, m_images[6].get(), 35, 95, 121, 100);
         DrawImageIn(graphics, m_knob, 30, 155, 40, 40);
-        DrawImageIn(graphics, m_images[5], 35, 10, 173, 173);
+        DrawImageIn(graphics, m_images[5].get(), 35, 10, 173, 173);
     }
 }
 
@@ -122,13 +119,6 @@ void DiscPanel::OnDestroy() {
     FreeFontSet(m_font);
     m_disc.Destroy();
     m_overlay.Destroy();
-    ReleaseImages();
-}
-
-void DiscPanel::ReleaseImages() {
-    for (GpBitmap*& image : m_images) {
-        if (image) GdipDisposeImage(image);
-        image = nullptr;
-    }
     m_knob = nullptr;
+    m_images = {};
 }

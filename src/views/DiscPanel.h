@@ -14,6 +14,7 @@
 
 #include "controls/Control.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 #include "views/DiscOverlay.h"
 #include "views/SpinningDisc.h"
 
@@ -47,9 +48,7 @@ class DiscPanel : public Control {
     DiscOverlay& Overlay() { return m_overlay; }
 
   private:
-    void ReleaseImages();
-
-    std::array<GpBitmap*, 8> m_images{};  // [1]-[7], owned
+    std::array<OwnedBitmap, 8> m_images;  // [1]-[7]
     std::int32_t m_hover = 0;
     FontSet m_font;
     std::string m_caption;

@@ -22,7 +22,6 @@ void DrawText(GpGraphics* graphics, FontSet& font, const std::string& ansi, Rect
 
 RecommendPanel::~RecommendPanel() {
     Destroy();
-    ReleaseImages();
 }
 
 bool RecommendPanel::Create(ObjectHandle parent, const RectRecord& rect) {
@@ -33,8 +32,7 @@ bool RecommendPanel::Create(ObjectHandle parent, const RectRecord& rect) {
     ReplaceFontSet(m_fonts[1], style1);
     ReplaceFontSet(m_fonts[2], style2);
     ReplaceFontSet(m_fonts[3], style3);
-    ReleaseImages();
-    for (int i = 1; i <= 4; ++i) m_images[static_cast<std::size_t>(i)] = BytesToBitmap(GetSkinFile(kImageNames[i]));
+    for (int i = 1; i <= 4; ++i) m_images[static_cast<std::size_t>(i)].reset(BytesToBitmap(GetSkinFile(kImageNames[i])));
     Paint();
     return true;
 }
@@ -85,17 +83,17 @@ std::string RecommendPanel::RecommendLine() const {
 void RecommendPanel::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     const std::int32_t width = GetWidth();
-    if (m_images[1]) GdipDrawImageRectI(graphics, m_images[1], 15, 5, 40, 40);
-    if (m_images[4]) GdipDrawImageRectI(graphics, m_images[4], 15, 55, 30, 30);
+    if (m_images[1]) GdipDrawImageRectI(graphics, m_images[1].get(), 15, 5, 40, 40);
+    if (m_images[4]) GdipDrawImageRectI(graphics, m_images[4].get(), 15, 55, 30, 30);
     DrawText(graphics, m_fonts[1], TitleLine(), MakeRectF(60, 10, 200, 40));
     DrawText(graphics, m_fonts[3], RecommendLine(), MakeRectF(55, 60, m_song_name.empty() ? 270.0f : 280.0f, 20));
     if (m_top_hover == 1) {
         FillSolidRect(graphics, ArgbColor(0xFFFFFF, 50), 0, 0, width, 50);
-        if (m_images[3]) GdipDrawImageRectI(graphics, m_images[3], width - 50, 1, 50, 50);
+        if (m_images[3]) GdipDrawImageRectI(graphics, m_images[3].get(), width - 50, 1, 50, 50);
     } else if (m_bottom_hover == 1) {
         FillSolidRect(graphics, ArgbColor(0xFFFFFF, 50), 0, 50, width, 40);
     } else if (m_images[2]) {
-        GdipDrawImageRectI(graphics, m_images[2], width - 50, 1, 50, 50);
+        GdipDrawImageRectI(graphics, m_images[2].get(), width - 50, 1, 50, 50);
     }
     DrawText(graphics, m_fonts[2], std::to_string(m_count) + orvo::cp::Utf8ToAnsi("首"),
              MakeRectF(static_cast<float>(width - 130), 0, 100, 40));
@@ -103,12 +101,5 @@ void RecommendPanel::Draw(GpGraphics* graphics) {
 
 void RecommendPanel::OnDestroy() {
     for (FontSet& font : m_fonts) FreeFontSet(font);
-    ReleaseImages();
-}
-
-void RecommendPanel::ReleaseImages() {
-    for (GpBitmap*& image : m_images) {
-        if (image) GdipDisposeImage(image);
-        image = nullptr;
-    }
+    m_images = {};
 }

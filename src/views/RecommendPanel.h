@@ -10,6 +10,7 @@
 
 #include "controls/Control.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 
 class RecommendPanel : public Control {
   public:
@@ -33,10 +34,8 @@ class RecommendPanel : public Control {
     std::string RecommendLine() const;
 
   private:
-    void ReleaseImages();
-
-    std::array<FontSet, 4> m_fonts;          // [1]-[3]
-    std::array<GpBitmap*, 5> m_images{};     // [1]-[4], owned
+    std::array<FontSet, 4> m_fonts;       // [1]-[3]
+    std::array<OwnedBitmap, 5> m_images;  // [1]-[4]
     std::int32_t m_top_hover = 0;
     std::int32_t m_bottom_hover = 0;
     std::int32_t m_count = 0;

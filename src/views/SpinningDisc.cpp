@@ -8,7 +8,7 @@ namespace {
 
 constexpr float kPi = 3.1415926535f;
 
-GpBitmap* PictureOrLogo(std::span<const std::uint8_t> picture, std::int32_t& real) {
+OwnedBitmap PictureOrLogo(std::span<const std::uint8_t> picture, std::int32_t& real) {
     real = 1;
     orvo::Bytes fallback;
     if (picture.empty()) {
@@ -16,7 +16,7 @@ GpBitmap* PictureOrLogo(std::span<const std::uint8_t> picture, std::int32_t& rea
         picture = fallback;
         real = 0;
     }
-    return BytesToBitmap(picture, SpinningDisc::kPictureSize, SpinningDisc::kPictureSize);
+    return OwnedBitmap(BytesToBitmap(picture, SpinningDisc::kPictureSize, SpinningDisc::kPictureSize));
 }
 
 }  // namespace
@@ -28,8 +28,8 @@ RotatedSize RotatedBounds(float width, float height, float angle) {
     return RotatedSize{(width - 1) * c + (height - 1) * s, (width - 1) * s + (height - 1) * c};
 }
 
-GpBitmap* RotateImage(float angle, std::optional<RotatedSize> size, std::optional<std::int32_t> interpolation,
-                      GpImage* image) {
+OwnedBitmap RotateImage(float angle, std::optional<RotatedSize> size, std::optional<std::int32_t> interpolation,
+                        GpImage* image) {
     UINT image_width = 0, image_height = 0;
     GdipGetImageWidth(image, &image_width);
     GdipGetImageHeight(image, &image_height);
@@ -43,7 +43,7 @@ GpBitmap* RotateImage(float angle, std::optional<RotatedSize> size, std::optiona
         return nullptr;
     }
     DrawRotatedImage(bitmap, angle, out, interpolation, image);
-    return bitmap;
+    return OwnedBitmap(bitmap);
 }
 
 void DrawRotatedImage(GpBitmap* bitmap, float angle, RotatedSize size, std::optional<std::int32_t> interpolation,
@@ -76,16 +76,15 @@ void DrawRotatedImage(GpBitmap* bitmap, float angle, RotatedSize size, std::opti
 
 SpinningDisc::~SpinningDisc() {
     Destroy();
-    ReleaseImages();
 }
 
 bool SpinningDisc::Create(ObjectHandle parent, const RectRecord& rect, std::span<const std::uint8_t> picture,
                           bool visible) {
     if (!Control::Create(parent, rect, WideText(), false, visible)) return false;
-    ReleaseImages();
+    ReleaseKept();
     std::int32_t ignored = 0;
     m_picture = PictureOrLogo(picture, ignored);
-    m_gloss = BytesToBitmap(GetSkinFile("\\a\\mc.png"), 150, 150);
+    m_gloss.reset(BytesToBitmap(GetSkinFile("\\a\\mc.png"), 150, 150));
     m_real_picture = 0;
     Control::Paint();
     return true;
@@ -93,9 +92,8 @@ bool SpinningDisc::Create(ObjectHandle parent, const RectRecord& rect, std::span
 
 GpBitmap* SpinningDisc::SetCover(std::span<const std::uint8_t> picture) {
     ReleaseKept();
-    if (m_picture) GdipDisposeImage(m_picture);
     m_picture = PictureOrLogo(picture, m_real_picture);
-    return m_picture;
+    return m_picture.get();
 }
 
 void SpinningDisc::SetStopped(bool stopped) {
@@ -113,9 +111,12 @@ void SpinningDisc::Paint(GpGraphics* graphics, std::int32_t angle, GpImage* pict
     if (w <= 0 || h <= 0 || !picture) return;
     // The disc's own picture and its turned copy are kept from frame to frame; another picture is
     // drawn with bitmaps of its own.
-    const bool own = picture == m_picture;
-    GpBitmap* square = own ? KeptSquare(w, h) : NewSquare(picture, w, h);
+    const bool own = picture == m_picture.get();
+    OwnedBitmap new_square;  // another picture's, freed after the frame
+    if (!own) new_square = NewSquare(picture, w, h);
+    GpBitmap* square = own ? KeptSquare(w, h) : new_square.get();
     if (!square) return;
+    OwnedBitmap new_turned;
     GpBitmap* turned = nullptr;
     if (angle >= 1) {
         const RotatedSize size{static_cast<float>(w), static_cast<float>(h)};
@@ -123,7 +124,8 @@ void SpinningDisc::Paint(GpGraphics* graphics, std::int32_t angle, GpImage* pict
             turned = KeptTurned(w, h);
             if (turned) DrawRotatedImage(turned, static_cast<float>(angle), size, std::nullopt, square);
         } else {
-            turned = RotateImage(static_cast<float>(angle), size, std::nullopt, square);
+            new_turned = RotateImage(static_cast<float>(angle), size, std::nullopt, square);
+            turned = new_turned.get();
         }
     }
     GpTexture* brush = nullptr;
@@ -132,16 +134,13 @@ void SpinningDisc::Paint(GpGraphics* graphics, std::int32_t angle, GpImage* pict
         GdipFillEllipse(graphics, brush, 0, 0, static_cast<REAL>(w), static_cast<REAL>(h));
         GdipDeleteBrush(brush);
     }
-    if (m_real_picture == 1 && m_gloss) GdipDrawImageRect(graphics, m_gloss, 3, 2, 150, 150);
-    if (!own) {
-        if (turned) GdipDisposeImage(turned);
-        GdipDisposeImage(square);
-    }
+    if (m_real_picture == 1 && m_gloss) GdipDrawImageRect(graphics, m_gloss.get(), 3, 2, 150, 150);
 }
 
-GpBitmap* SpinningDisc::NewSquare(GpImage* picture, INT width, INT height) {
+OwnedBitmap SpinningDisc::NewSquare(GpImage* picture, INT width, INT height) {
     GpBitmap* square = nullptr;
     if (GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &square) != Ok) return nullptr;
+    OwnedBitmap owned(square);
     GpGraphics* square_graphics = nullptr;
     if (GdipGetImageGraphicsContext(square, &square_graphics) == Ok) {
         GdipSetSmoothingMode(square_graphics, SmoothingModeAntiAlias);
@@ -149,32 +148,34 @@ GpBitmap* SpinningDisc::NewSquare(GpImage* picture, INT width, INT height) {
                                nullptr, nullptr);
         GdipDeleteGraphics(square_graphics);
     }
-    return square;
+    return owned;
 }
 
 GpBitmap* SpinningDisc::KeptSquare(INT width, INT height) {
     if (!m_square || m_square_width != width || m_square_height != height) {
         ReleaseKept();
-        m_square = NewSquare(m_picture, width, height);
+        m_square = NewSquare(m_picture.get(), width, height);
         m_square_width = width;
         m_square_height = height;
     }
-    return m_square;
+    return m_square.get();
 }
 
 GpBitmap* SpinningDisc::KeptTurned(INT width, INT height) {
-    if (!m_turned) GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &m_turned);
-    return m_turned;
+    if (!m_turned) {
+        GpBitmap* turned = nullptr;
+        GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, &turned);
+        m_turned.reset(turned);
+    }
+    return m_turned.get();
 }
 
 void SpinningDisc::ReleaseKept() {
-    if (m_square) GdipDisposeImage(m_square);
-    if (m_turned) GdipDisposeImage(m_turned);
-    m_square = nullptr;
-    m_turned = nullptr;
+    m_square.reset();
+    m_turned.reset();
 }
 
-void SpinningDisc::Draw(GpGraphics* graphics) { Paint(graphics, m_angle, m_picture); }
+void SpinningDisc::Draw(GpGraphics* graphics) { Paint(graphics, m_angle, m_picture.get()); }
 
 void SpinningDisc::OnTimer(std::int32_t key, std::int32_t) {
     if (key != kTimerKey) return;
@@ -191,13 +192,7 @@ void SpinningDisc::OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uin
 
 void SpinningDisc::OnDestroy() {
     m_turning = false;
-    ReleaseImages();
-}
-
-void SpinningDisc::ReleaseImages() {
     ReleaseKept();
-    if (m_picture) GdipDisposeImage(m_picture);
-    if (m_gloss) GdipDisposeImage(m_gloss);
-    m_picture = nullptr;
-    m_gloss = nullptr;
+    m_picture.reset();
+    m_gloss.reset();
 }

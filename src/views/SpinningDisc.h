@@ -8,6 +8,7 @@
 #include <span>
 
 #include "controls/Control.h"
+#include "framework/OwnedBitmap.h"
 
 // The output of RotatedBounds: the box (pixels) that holds a rotated w x h image.
 struct RotatedSize {
@@ -16,11 +17,11 @@ struct RotatedSize {
 };
 // (w - 1)|cos t| + (h - 1)|sin t| by (w - 1)|sin t| + (h - 1)|cos t|, t in degrees.
 RotatedSize RotatedBounds(float width, float height, float angle);
-// A new 32-bit premultiplied bitmap (owned by the caller) of `size` (absent: RotatedBounds of the
+// A new 32-bit premultiplied bitmap of `size` (absent: RotatedBounds of the
 // image) holding the image rotated by `angle` degrees about its centre, centred. Interpolation 0
 // means high-quality bicubic. Null when the bitmap cannot be made.
-GpBitmap* RotateImage(float angle, std::optional<RotatedSize> size, std::optional<std::int32_t> interpolation,
-                      GpImage* image);
+OwnedBitmap RotateImage(float angle, std::optional<RotatedSize> size, std::optional<std::int32_t> interpolation,
+                        GpImage* image);
 // The same drawing into a bitmap of `size` (cleared to transparent first): its pixels are those of
 // RotateImage's new bitmap.
 void DrawRotatedImage(GpBitmap* bitmap, float angle, RotatedSize size, std::optional<std::int32_t> interpolation,
@@ -40,6 +41,7 @@ class SpinningDisc : public Control {
     virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::span<const std::uint8_t> picture,
                         bool visible);
     // A new picture (empty: the skin's "\a\logo.png", drawn without gloss); not repainted here.
+    // Answers the picture, which the disc keeps owning.
     virtual GpBitmap* SetCover(std::span<const std::uint8_t> picture);
     // Not stopped: the turning starts; stopped: it stops and the disc refreshes.
     virtual void SetStopped(bool stopped);
@@ -57,20 +59,19 @@ class SpinningDisc : public Control {
     bool Turning() const { return m_turning; }
 
   private:
-    void ReleaseImages();
-    // The picture drawn into a new width x height bitmap (the caller's), as the disc's texture.
-    static GpBitmap* NewSquare(GpImage* picture, INT width, INT height);
+    // The picture drawn into a new width x height bitmap, as the disc's texture.
+    static OwnedBitmap NewSquare(GpImage* picture, INT width, INT height);
     // The own picture's square and the bitmap its turned copy is drawn into, kept while the picture
-    // and the size stay (owned; null when they cannot be made).
+    // and the size stay (null when they cannot be made).
     GpBitmap* KeptSquare(INT width, INT height);
     GpBitmap* KeptTurned(INT width, INT height);
     void ReleaseKept();
 
     std::int32_t m_angle = 0;
-    GpBitmap* m_picture = nullptr;  // owned, 156 x 156
-    GpBitmap* m_gloss = nullptr;    // owned, 150 x 150
-    GpBitmap* m_square = nullptr;   // owned, m_square_width x m_square_height (see KeptSquare)
-    GpBitmap* m_turned = nullptr;   // owned, the same size
+    OwnedBitmap m_picture;  // 156 x 156
+    OwnedBitmap m_gloss;    // 150 x 150
+    OwnedBitmap m_square;   // m_square_width x m_square_height (see KeptSquare)
+    OwnedBitmap m_turned;   // the same size
     INT m_square_width = 0;
     INT m_square_height = 0;
     std::int32_t m_real_picture = 0;

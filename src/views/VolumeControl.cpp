@@ -20,16 +20,14 @@ bool OnSpeaker(PointRecord point) { return PtInRectF(MakeRectF(5, 130, 29, 26), 
 
 VolumeControl::~VolumeControl() {
     Destroy();
-    ReleaseImages();
 }
 
 bool VolumeControl::Create(ObjectHandle parent, const RectRecord& rect, std::int32_t value) {
     m_value = value;
     if (!Control::Create(parent, rect, WideText(), true)) return false;
-    ReleaseImages();
-    m_speakers[0] = BytesToBitmap(GetSkinFile("\\win\\Voice0.png"));
-    m_speakers[1] = BytesToBitmap(GetSkinFile("\\win\\Voice1.png"));
-    m_speakers[2] = BytesToBitmap(GetSkinFile("\\win\\Voice2.png"));
+    m_speakers[0].reset(BytesToBitmap(GetSkinFile("\\win\\Voice0.png")));
+    m_speakers[1].reset(BytesToBitmap(GetSkinFile("\\win\\Voice1.png")));
+    m_speakers[2].reset(BytesToBitmap(GetSkinFile("\\win\\Voice2.png")));
     TextStyle style = MakeTextStyle(kTextBold | kTextAlignCentre, std::nullopt, std::nullopt, ArgbColor(0xFFFFFF, 200));
     ReplaceFontSet(m_font, style);
     m_maximum = 100;
@@ -161,7 +159,7 @@ void VolumeControl::Draw(GpGraphics* graphics) {
         }
         DrawRoundRectOutline(graphics, ArgbColor(0xFFFFFF, 200), 9, knob_top, 20, 20, 10, 2);
     }
-    GpBitmap* speaker = m_value == 0 ? m_speakers[0] : (m_value < 50 ? m_speakers[1] : m_speakers[2]);
+    GpBitmap* speaker = m_speakers[m_value == 0 ? 0 : (m_value < 50 ? 1 : 2)].get();
     if (speaker) {
         UINT w = 0, h = 0;
         GdipGetImageWidth(speaker, &w);
@@ -172,12 +170,5 @@ void VolumeControl::Draw(GpGraphics* graphics) {
 
 void VolumeControl::OnDestroy() {
     FreeFontSet(m_font);
-    ReleaseImages();
-}
-
-void VolumeControl::ReleaseImages() {
-    for (GpBitmap*& image : m_speakers) {
-        if (image) GdipDisposeImage(image);
-        image = nullptr;
-    }
+    m_speakers = {};
 }

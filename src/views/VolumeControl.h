@@ -9,6 +9,7 @@
 
 #include "controls/Control.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 
 class VolumeControl : public Control {
   public:
@@ -37,9 +38,8 @@ class VolumeControl : public Control {
     float KnobY() const { return m_knob_y; }
 
   private:
-    void ReleaseImages();
 
-    std::array<GpBitmap*, 3> m_speakers{};  // value 0, 1-49, 50 and more; owned
+    std::array<OwnedBitmap, 3> m_speakers;  // value 0, 1-49, 50 and more
     std::int32_t m_expanded = 0;
     FontSet m_font;
     std::int32_t m_track_length = 105;

@@ -1,0 +1,15 @@
+#pragma once
+// OwnedBitmap: the one owner of a GDI+ bitmap. It disposes the bitmap once, when reset or destroyed,
+// and moves but never copies, so a handover of the bitmap is written out (std::move, release). A
+// view lends the handle to GDI+ calls with get(); a pointer kept beside the owner (the picture in
+// use, one of several owned) owns nothing. UI thread only, like the bitmaps it holds.
+
+#include <memory>
+
+#include "platform/gdiplus/Gdiplus.h"
+
+struct BitmapDisposer {
+    void operator()(GpBitmap* bitmap) const { GdipDisposeImage(bitmap); }
+};
+
+using OwnedBitmap = std::unique_ptr<GpBitmap, BitmapDisposer>;
