@@ -24,20 +24,15 @@ constexpr RectF kPlayAllBox{170, 112, 80, 30};
 constexpr RectF kQueueBox{260, 112, 110, 30};
 constexpr RectF kCountBox{380, 112, 80, 30};
 
-GpBitmap* SkinImage(const char* name, std::optional<std::int32_t> size = std::nullopt) {
+OwnedBitmap SkinImage(const char* name, std::optional<std::int32_t> size = std::nullopt) {
     const orvo::Bytes bytes = GetSkinFile(name);
     if (bytes.empty()) OrvoLog("views", "header image %s is missing from the skin", name);
-    return BytesToBitmap(bytes, size, size);
-}
-
-void Dispose(GpBitmap*& image) {
-    if (image) GdipDisposeImage(image);
-    image = nullptr;
+    return OwnedBitmap(BytesToBitmap(bytes, size, size));
 }
 
 // The album's picture from the cache: the singer's file, unswapped and decoded; null when there is
 // none or it is too large, not swapped or not a picture.
-GpBitmap* CachedCover(std::string_view singer) {
+OwnedBitmap CachedCover(std::string_view singer) {
     const std::string path = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Picture, singer);
     if (!PathFileExistsA(path.c_str())) return nullptr;
     const std::optional<std::string> stored = orvo::file::ReadWholeFile(path, kHeaderCoverLimit);
@@ -52,20 +47,17 @@ GpBitmap* CachedCover(std::string_view singer) {
         OrvoLog("views", "header cover %s is not a swapped picture", orvo::path::ToNativePath(path).c_str());
         return nullptr;
     }
-    GpBitmap* cover = BytesToBitmap(picture);
-    if (!cover) {
+    if (!OwnedBitmap(BytesToBitmap(picture))) {
         OrvoLog("views", "header cover %s does not decode", orvo::path::ToNativePath(path).c_str());
         return nullptr;
     }
-    GdipDisposeImage(cover);
-    return BytesToBitmap(picture, kCoverSize, kCoverSize);
+    return OwnedBitmap(BytesToBitmap(picture, kCoverSize, kCoverSize));
 }
 
 }  // namespace
 
 AlbumInfoHeader::~AlbumInfoHeader() {
     Destroy();
-    DisposeCover();
 }
 
 bool AlbumInfoHeader::Create(ObjectHandle parent, const RectRecord& rect) {
@@ -78,9 +70,6 @@ bool AlbumInfoHeader::Create(ObjectHandle parent, const RectRecord& rect) {
         TextStyle style = styles[i];
         m_fonts[i] = CreateFontSet(style);
     }
-    Dispose(m_frame_image);
-    Dispose(m_next_arrow);
-    Dispose(m_back_arrow);
     m_frame_image = SkinImage("\\icons\\asit.png");
     m_next_arrow = SkinImage("\\list\\mo.png");
     m_back_arrow = SkinImage("\\list\\mo_.png");
@@ -89,13 +78,9 @@ bool AlbumInfoHeader::Create(ObjectHandle parent, const RectRecord& rect) {
     return true;
 }
 
-void AlbumInfoHeader::DisposeCover() {
-    Dispose(m_cover);
-}
-
 void AlbumInfoHeader::SetGroup(std::string_view singer, std::string_view title, std::string_view year,
                                std::string_view count_text, std::int32_t kind) {
-    DisposeCover();
+    m_cover.reset();
     m_kind = kind;
     switch (kind) {
         case kHeaderLiked:
@@ -140,8 +125,8 @@ std::string AlbumInfoHeader::CountText() const {
 
 void AlbumInfoHeader::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
-    if (m_frame_image) GdipDrawImageRect(graphics, m_frame_image, 20, 20, 140, 120);
-    if (m_cover) GdipDrawImage(graphics, m_cover, 20, 20);
+    if (m_frame_image) GdipDrawImageRect(graphics, m_frame_image.get(), 20, 20, 140, 120);
+    if (m_cover) GdipDrawImage(graphics, m_cover.get(), 20, 20);
     // Titles from tags can be megabytes long: only their first few hundred characters are laid out.
     const auto text = [](std::string_view ansi) { return NewWideText(ansi.substr(0, 2048)); };
     DrawSkinText(graphics, m_fonts[0], text(m_title), RectF{170, 20, 250, 27}, true);
@@ -161,14 +146,14 @@ void AlbumInfoHeader::Draw(GpGraphics* graphics) {
     if (m_kind == kHeaderAlbum) {
         if (m_hovered_link == 1) FillSolidRect(graphics, box, 423, 22, 56, 28);
         if (m_hovered_link == 2) FillSolidRect(graphics, box, 484, 22, 65, 28);
-        if (m_back_arrow) GdipDrawImage(graphics, m_back_arrow, 425, 28);
+        if (m_back_arrow) GdipDrawImage(graphics, m_back_arrow.get(), 425, 28);
         DrawSkinText(graphics, m_fonts[1], NewWideText(Utf8ToAnsi("返回")), RectF{440, 25, 70, 20}, true);
         if (m_last_album != 0) {
             DrawSkinText(graphics, m_fonts[3], NewWideText(Utf8ToAnsi("到尾了")), RectF{490, 25, 70, 20}, true);
         } else {
             DrawSkinText(graphics, m_fonts[1], NewWideText(Utf8ToAnsi("下一张")), RectF{490, 25, 70, 20}, true);
         }
-        if (m_next_arrow) GdipDrawImage(graphics, m_next_arrow, 535, 27);
+        if (m_next_arrow) GdipDrawImage(graphics, m_next_arrow.get(), 535, 27);
     }
     DrawSkinText(graphics, m_fonts[0], NewWideText(Utf8ToAnsi("歌曲列表")), RectF{20, 160, 100, 23}, true);
 }
@@ -199,8 +184,8 @@ void AlbumInfoHeader::OnLeftDown(PointRecord point) {
 
 void AlbumInfoHeader::OnDestroy() {
     for (FontSet& set : m_fonts) FreeFontSet(set);
-    Dispose(m_frame_image);
-    Dispose(m_next_arrow);
-    Dispose(m_back_arrow);
-    DisposeCover();
+    m_frame_image.reset();
+    m_next_arrow.reset();
+    m_back_arrow.reset();
+    m_cover.reset();
 }

@@ -13,6 +13,7 @@
 
 #include "controls/Control.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 
 enum HeaderKind : std::int32_t {
     kHeaderAlbum = 0,
@@ -59,19 +60,18 @@ class AlbumInfoHeader : public Control {
 
     std::array<FontSet, 4> m_fonts;
     std::string m_subtitle;
-    GpBitmap* m_frame_image = nullptr;  // owned
-    GpBitmap* m_cover = nullptr;        // owned, 120 x 120; null for none
+    OwnedBitmap m_frame_image;
+    OwnedBitmap m_cover;  // 120 x 120; null for none
     std::string m_title;
     std::string m_year;
-    GpBitmap* m_next_arrow = nullptr;  // owned
-    GpBitmap* m_back_arrow = nullptr;  // owned
+    OwnedBitmap m_next_arrow;
+    OwnedBitmap m_back_arrow;
     std::int32_t m_hovered_link = 0;   // 0 none, 1 back, 2 next
     std::int32_t m_last_album = 0;
     std::string m_count;
     std::int32_t m_kind = kHeaderAlbum;
 
   private:
-    void DisposeCover();
 };
 
 // The main window's list-page header at (0, 0, 562, 517) on the song page.

@@ -19,18 +19,13 @@ namespace {
 constexpr const char* kRowImageNames[5] = {"\\list\\1b.png", "\\list\\1t.png", "\\list\\sc.png", "\\list\\xh1.png",
                                            "\\list\\xh2.png"};
 
-GpBitmap* SkinImage(const char* name) {
+OwnedBitmap SkinImage(const char* name) {
     const orvo::Bytes bytes = GetSkinFile(name);
     if (bytes.empty()) {
         OrvoLog("views", "list image %s is missing from the skin", name);
         return nullptr;
     }
-    return BytesToBitmap(bytes);
-}
-
-void DisposeImage(GpBitmap*& image) {
-    if (image) GdipDisposeImage(image);
-    image = nullptr;
+    return OwnedBitmap(BytesToBitmap(bytes));
 }
 
 // The style of font n (1-4) of the lists.
@@ -78,12 +73,8 @@ bool MusicListView::Create(ObjectHandle parent, std::int32_t left, std::int32_t 
         DrawOnOneLineWithEllipsis(m_fonts.back());
     }
     if (mode != kListGroups) {
-        for (int i = 0; i < 5; ++i) {
-            DisposeImage(m_row_images[i]);
-            m_row_images[i] = SkinImage(kRowImageNames[i]);
-        }
+        for (std::size_t i = 0; i < m_row_images.size(); ++i) m_row_images[i] = SkinImage(kRowImageNames[i]);
     }
-    DisposeImage(m_group_mark);
     m_group_mark = SkinImage("\\list\\mo.png");
     Update();
     return true;
@@ -277,7 +268,7 @@ std::int32_t MusicListView::GetValue(std::int32_t row, std::string_view key) con
 
 std::int32_t MusicListView::SetPlayIcon(std::int32_t playing) {
     if (m_mode == kListGroups) return 0;
-    m_play_icon = playing == 1 ? m_row_images[1] : m_row_images[0];
+    m_play_icon = (playing == 1 ? m_row_images[1] : m_row_images[0]).get();
     Refresh();
     return playing;
 }
@@ -388,7 +379,7 @@ void MusicListView::OnDestroy() {
     m_hover = 0;
     m_current = 0;
     m_fonts.clear();
-    for (GpBitmap*& image : m_row_images) DisposeImage(image);
-    DisposeImage(m_group_mark);
     m_play_icon = nullptr;
+    m_row_images = {};
+    m_group_mark.reset();
 }

@@ -11,6 +11,7 @@
 // that thread alone; a filler on another thread hands its rows over through a MusicListFeed (see
 // MusicListFeed.h), whose batches the UI thread appends, so a paint never meets a growing array.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 #include "library/GroupSongTable.h"  // GroupSongColumn
 #include "views/MusicListItem.h"
 
@@ -152,13 +154,13 @@ class MusicListView : public Control {
     std::int32_t m_row_height = 0;  // pixels
     std::int32_t m_hover = 0;
     std::int32_t m_current = 0;
-    GpBitmap* m_group_mark = nullptr;  // owned
+    OwnedBitmap m_group_mark;
     std::vector<FontSet> m_fonts;      // fonts 1-4 at [0]-[3]
     std::int32_t m_scroll_offset = 0;  // minus the scroll bar's value
     RectRecord m_create_rect;
     std::int32_t m_mode = kListGroups;
     // Modes 1, 2: play, pause, delete, not liked, liked (owned; null for a missing skin entry).
-    GpBitmap* m_row_images[5] = {};
+    std::array<OwnedBitmap, 5> m_row_images;
     GpBitmap* m_play_icon = nullptr;  // one of m_row_images, none before the first SetPlayIcon
     std::string m_empty_text;
     std::string m_playing_path;

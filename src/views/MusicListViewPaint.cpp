@@ -69,7 +69,7 @@ void MusicListView::PaintGroups(GpGraphics* graphics) {
             Fill(graphics, kHoverFill, 0, r.y, r.width, r.height);
         }
         DrawSkinText(graphics, *font, ListText(item.title), RectF{20, r.y + 7, 150, 17}, true);
-        Image(graphics, m_group_mark, r.width - 30, r.y + 6);
+        Image(graphics, m_group_mark.get(), r.width - 30, r.y + 6);
         DrawStyledLine(graphics, kSeparator, 0, r.y, r.width, r.y, 1.0f);
     }
 }
@@ -106,13 +106,13 @@ void MusicListView::PaintSongRow(GpGraphics* graphics, std::size_t index, bool q
     const RectF r = RowRectAt(index);
     const auto full_width = static_cast<float>(GetWidth());  // W
     const auto row = static_cast<std::int32_t>(index + 1);
-    GpBitmap* const liked = m_row_images[4];
+    GpBitmap* const liked = m_row_images[4].get();
     if (item.path == m_playing_path) {
         Fill(graphics, kRowShade, 0, r.y, r.width - 13, r.height);
         Fill(graphics, kSkyBlue, 0, r.y, 5, r.height);
         DrawSkinText(graphics, m_fonts[1], ListText(item.title), RectF{20, r.y + 10, 300, 17}, true);
         Image(graphics, m_play_icon, full_width - 38, r.y + 9);
-        Image(graphics, item.pj == 5 ? liked : m_row_images[3], full_width - 65, r.y + 12);
+        Image(graphics, item.pj == 5 ? liked : m_row_images[3].get(), full_width - 65, r.y + 12);
         return;
     }
     if (row == m_hover) {
@@ -124,8 +124,8 @@ void MusicListView::PaintSongRow(GpGraphics* graphics, std::size_t index, bool q
             DrawStyledLine(graphics, kSeparator, 0, r.y, r.width - 13, r.y, 2.0f);
             DrawStyledLine(graphics, kSeparator, 0, r.y + r.height, r.width - 13, r.y + r.height, 2.0f);
             DrawSkinText(graphics, m_fonts[0], ListText(item.title), RectF{20, r.y + 10, 300, 17}, true);
-            Image(graphics, m_row_images[0], full_width - 38, r.y + 9);
-            Image(graphics, m_row_images[2], full_width - 65, r.y + 12);
+            Image(graphics, m_row_images[0].get(), full_width - 38, r.y + 9);
+            Image(graphics, m_row_images[2].get(), full_width - 65, r.y + 12);
         }
         return;
     }
