@@ -14,7 +14,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "shell/common/CompanionLink.h"
+#include "common/CompanionLink.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include "platform/kernel/Clock.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/WindowSearch.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 
 extern char** environ;
 

@@ -54,8 +54,8 @@
 #include "platform/display/Backend.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/win/User.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/WindowSearch.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "platform/kernel/Ini.h"
 #include "platform/kernel/Paths.h"
-#include "shell/common/Settings.h"
-#include "shell/common/SettingsTable.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "platform/kernel/Threads.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/win/MessageBox.h"
-#include "shell/common/Settings.h"
-#include "shell/common/SettingsTable.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 SkinWindow AboutWindow;
 BarShape AboutBars[2];

@@ -6,9 +6,9 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/RuntimeFolder.h"
 #include "platform/win/User.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/TerminateSelf.h"
-#include "shell/common/WindowSearch.h"
+#include "common/CompanionLink.h"
+#include "common/TerminateSelf.h"
+#include "common/WindowSearch.h"
 
 SkinWindow CommandWindow;
 

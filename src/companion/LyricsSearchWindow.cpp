@@ -9,8 +9,8 @@
 #include "library/tags/ReadTags.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
-#include "shell/common/Settings.h"
-#include "shell/common/SettingsTable.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 SkinWindow SearchWindow;
 BarShape SearchSeparator;

@@ -17,8 +17,8 @@
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Threads.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/SettingsTable.h"
+#include "common/CompanionLink.h"
+#include "common/SettingsTable.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "platform/inet/HttpUrl.h"
 #include "platform/kernel/Log.h"
-#include "shell/common/Settings.h"
-#include "shell/common/SettingsTable.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 std::string CheckedBaseAddress(std::string_view value) {
     if (value.ends_with('/')) value.remove_suffix(1);

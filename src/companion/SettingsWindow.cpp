@@ -9,9 +9,9 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/win/User.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/Settings.h"
-#include "shell/common/SettingsTable.h"
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 SkinWindow SettingsWindow;
 BarShape SettingsSeparators[2];

@@ -4,8 +4,8 @@
 
 #include "companion/ServiceAddresses.h"
 #include "platform/kernel/CodePage.h"
-#include "shell/common/Settings.h"
-#include "shell/common/SettingsTable.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 
 namespace {
 

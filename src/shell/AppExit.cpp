@@ -12,11 +12,11 @@
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TrayIcon.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/Settings.h"
-#include "shell/common/SettingsTable.h"
-#include "shell/common/TerminateSelf.h"
-#include "shell/common/WindowSearch.h"
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
+#include "common/TerminateSelf.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "platform/kernel/Paths.h"
 #include "shell/CoverImages.h"
 #include "shell/ShellGlobals.h"
-#include "shell/common/CompanionLink.h"
+#include "common/CompanionLink.h"
 #include "views/DiscPanel.h"
 #include "views/LyricsReading.h"
 #include "views/LyricsView.h"

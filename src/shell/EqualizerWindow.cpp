@@ -9,7 +9,7 @@
 #include "framework/Toolkit.h"
 #include "platform/kernel/CodePage.h"
 #include "shell/ShellGlobals.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 SkinWindow EqWindow;
 std::array<BarShape, 13> EqLines;

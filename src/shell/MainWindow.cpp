@@ -17,7 +17,7 @@
 #include "shell/ServiceBindings.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TrayMenuWiring.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 std::array<ShapeControl, 11> MainShapes;
 std::array<BarShape, 6> MainBars;

@@ -18,7 +18,7 @@
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Visualisation.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 std::int32_t GroupEditMode = 0;
 

@@ -11,9 +11,9 @@
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Visualisation.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/Settings.h"
-#include "shell/common/SettingsTable.h"
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 #include "views/LevelMeter.h"
 #include "views/TrayMenu.h"
 

@@ -28,7 +28,7 @@
 #include "shell/TrayMenuWiring.h"
 #include "views/TrayMenu.h"
 #include "shell/Visualisation.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 namespace {
 

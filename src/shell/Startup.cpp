@@ -26,12 +26,12 @@
 #include "shell/ShellGlobals.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/FolderPaths.h"
-#include "shell/common/Settings.h"
-#include "shell/common/SettingsTable.h"
-#include "shell/common/TerminateSelf.h"
-#include "shell/common/WindowSearch.h"
+#include "common/CompanionLink.h"
+#include "common/FolderPaths.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
+#include "common/TerminateSelf.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "platform/kernel/WinTypes.h"
 #include "platform/shell/ShellApi.h"
-#include "shell/common/CompanionLink.h"  // TrayCallbackMessage
+#include "common/CompanionLink.h"  // TrayCallbackMessage
 
 class TrayIcon {
   public:

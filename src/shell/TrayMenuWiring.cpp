@@ -6,7 +6,7 @@
 #include "shell/AppExit.h"
 #include "shell/Menus.h"
 #include "shell/Playback.h"
-#include "shell/common/CompanionLink.h"
+#include "common/CompanionLink.h"
 #include "views/TrayMenu.h"
 
 namespace {

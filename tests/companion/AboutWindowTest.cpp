@@ -14,7 +14,7 @@
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/ShellHooks.h"
 #include "platform/testing/WindowHooks.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/kernel/Files.h"
 #include "platform/testing/InetHooks.h"
 #include "platform/win/Message.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 namespace {
 

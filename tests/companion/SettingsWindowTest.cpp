@@ -22,7 +22,7 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 namespace {
 

@@ -25,8 +25,8 @@
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/WindowSearch.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

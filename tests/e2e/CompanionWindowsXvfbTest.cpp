@@ -25,8 +25,8 @@
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
 #include "platform/win/Message.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/WindowSearch.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
 #include "shell/EqualizerWindow.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 #include "views/BadgeStrip.h"
 #include "views/DiscPanel.h"
 #include "views/LevelMeter.h"

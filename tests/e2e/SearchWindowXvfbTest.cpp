@@ -22,8 +22,8 @@
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/WindowSearch.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

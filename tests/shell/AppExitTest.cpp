@@ -35,7 +35,7 @@
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"
-#include "shell/common/WindowSearch.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

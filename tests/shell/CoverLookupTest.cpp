@@ -28,7 +28,7 @@
 #include "platform/win/User.h"
 #include "shell/CoverImages.h"
 #include "shell/ShellGlobals.h"
-#include "shell/common/CompanionLink.h"
+#include "common/CompanionLink.h"
 #include "views/DiscPanel.h"
 #include "views/LyricsView.h"
 

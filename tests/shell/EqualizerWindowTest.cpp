@@ -26,7 +26,7 @@
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 #include "platform/testing/SineWav.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include "platform/kernel/Process.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/WindowSearch.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

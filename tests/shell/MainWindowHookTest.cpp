@@ -10,8 +10,8 @@
 #include "platform/win/User.h"
 #include "shell/Menus.h"
 #include "shell/ShellGlobals.h"
-#include "shell/common/CompanionLink.h"
-#include "shell/common/Settings.h"
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
 #include "views/LevelMeter.h"
 
 namespace {

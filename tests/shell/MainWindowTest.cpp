@@ -17,7 +17,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowEvents.h"
 #include "shell/ShellGlobals.h"
-#include "shell/common/WindowSearch.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

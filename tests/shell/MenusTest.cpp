@@ -21,7 +21,7 @@
 #include "platform/win/User.h"
 #include "engine/AudioEngine.h"
 #include "shell/TrayMenuWiring.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 #include "views/AlbumGridView.h"
 #include "views/MusicListView.h"
 #include "views/ViewServices.h"

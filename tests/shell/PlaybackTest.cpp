@@ -22,7 +22,7 @@
 #include "shell/MainWindowEvents.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The settings file: the defaults as one change, ReadSetting's path and name rules, the integer
 // rule, and two programs writing one file.
 
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,7 +24,7 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Ini.h"
 #include "platform/kernel/Paths.h"
-#include "shell/common/SettingsTable.h"
+#include "common/SettingsTable.h"
 
 namespace {
 

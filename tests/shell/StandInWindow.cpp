@@ -19,7 +19,7 @@
 #include "platform/kernel/Threads.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "shell/common/WindowSearch.h"
+#include "common/WindowSearch.h"
 
 extern char** environ;
 

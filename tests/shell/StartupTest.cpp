@@ -29,7 +29,7 @@
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // FindWindowByTitlePart over windows of this and another process.
 
-#include "shell/common/WindowSearch.h"
+#include "common/WindowSearch.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/kernel/Paths.h"
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;

@@ -1,4 +1,4 @@
-#include "shell/common/FolderPaths.h"
+#include "common/FolderPaths.h"
 
 #include <string>
 

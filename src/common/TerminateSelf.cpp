@@ -1,4 +1,4 @@
-#include "shell/common/TerminateSelf.h"
+#include "common/TerminateSelf.h"
 
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
-#include "shell/common/CompanionLink.h"
+#include "common/CompanionLink.h"
 
 #include "platform/kernel/Log.h"
 #include "platform/win/User.h"
-#include "shell/common/WindowSearch.h"
+#include "common/WindowSearch.h"
 
 namespace {
 

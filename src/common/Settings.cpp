@@ -1,4 +1,4 @@
-#include "shell/common/Settings.h"
+#include "common/Settings.h"
 
 #include <array>
 #include <atomic>
@@ -10,7 +10,7 @@
 #include "platform/kernel/Ini.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
-#include "shell/common/SettingsTable.h"
+#include "common/SettingsTable.h"
 
 namespace {
 

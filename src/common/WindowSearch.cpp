@@ -1,4 +1,4 @@
-#include "shell/common/WindowSearch.h"
+#include "common/WindowSearch.h"
 
 #include "platform/win/Window.h"
 

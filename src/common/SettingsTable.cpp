@@ -1,4 +1,4 @@
-#include "shell/common/SettingsTable.h"
+#include "common/SettingsTable.h"
 
 #include <vector>
 
