@@ -2,15 +2,6 @@
 
 #include "framework/SkinResources.h"
 
-namespace {
-
-void Replace(GpBitmap*& image, GpBitmap* replacement) {
-    if (image) GdipDisposeImage(image);
-    image = replacement;
-}
-
-}  // namespace
-
 ImageButton::~ImageButton() {
     Destroy();
 }
@@ -18,17 +9,17 @@ ImageButton::~ImageButton() {
 bool ImageButton::Create(ObjectHandle parent, const RectRecord& rect, std::span<const std::uint8_t> normal_image,
                          std::span<const std::uint8_t> hover_image, bool visible, bool disabled) {
     if (!Control::Create(parent, rect, WideText{}, true, visible, disabled)) return false;
-    Replace(m_normal_image, BytesToBitmap(normal_image));
-    Replace(m_hover_image, BytesToBitmap(hover_image));
-    Replace(m_pressed_image, BytesToBitmap(normal_image));
+    m_normal_image.reset(BytesToBitmap(normal_image));
+    m_hover_image.reset(BytesToBitmap(hover_image));
+    m_pressed_image.reset(BytesToBitmap(normal_image));
     m_image_state = kImageNormal;
     Paint(false, false);
     return true;
 }
 
 void ImageButton::SetImages(std::span<const std::uint8_t> normal_image, std::span<const std::uint8_t> hover_image) {
-    if (!normal_image.empty()) Replace(m_normal_image, BytesToBitmap(normal_image));
-    if (!hover_image.empty()) Replace(m_hover_image, BytesToBitmap(hover_image));
+    if (!normal_image.empty()) m_normal_image.reset(BytesToBitmap(normal_image));
+    if (!hover_image.empty()) m_hover_image.reset(BytesToBitmap(hover_image));
     Refresh();
 }
 
@@ -57,15 +48,15 @@ void ImageButton::Draw(GpGraphics* graphics) {
     GpBitmap* image = nullptr;
     switch (m_image_state) {
         case kImageNormal:
-            image = m_normal_image;
+            image = m_normal_image.get();
             break;
         case kImageHover:
             // A button made without hover bytes keeps its normal picture under the pointer rather
             // than vanishing.
-            image = m_hover_image ? m_hover_image : m_normal_image;
+            image = (m_hover_image ? m_hover_image : m_normal_image).get();
             break;
         case kImagePressed:
-            image = m_pressed_image;
+            image = m_pressed_image.get();
             break;
         default:
             break;
@@ -74,8 +65,8 @@ void ImageButton::Draw(GpGraphics* graphics) {
 }
 
 void ImageButton::OnDestroy() {
-    Replace(m_normal_image, nullptr);
-    Replace(m_hover_image, nullptr);
-    Replace(m_pressed_image, nullptr);
+    m_normal_image.reset();
+    m_hover_image.reset();
+    m_pressed_image.reset();
     m_image_state = 0;
 }

@@ -9,6 +9,7 @@
 #include <span>
 
 #include "controls/Control.h"
+#include "framework/OwnedBitmap.h"
 
 enum ImageButtonState : std::int32_t {
     kImageNormal = 1,
@@ -38,8 +39,8 @@ class ImageButton : public Control {
     virtual void SetImages(std::span<const std::uint8_t> normal_image = {},
                            std::span<const std::uint8_t> hover_image = {});
 
-    GpBitmap* m_normal_image = nullptr;   // owned
-    GpBitmap* m_hover_image = nullptr;    // owned; null without hover bytes (the normal picture is drawn)
-    GpBitmap* m_pressed_image = nullptr;  // owned
+    OwnedBitmap m_normal_image;
+    OwnedBitmap m_hover_image;  // null without hover bytes (the normal picture is drawn)
+    OwnedBitmap m_pressed_image;
     std::int32_t m_image_state = 0;       // ImageButtonState; 0 when not created
 };

@@ -63,8 +63,8 @@ bool AlbumGridView::Create(ObjectHandle parent, const RectRecord& rect, std::opt
     const orvo::Bytes dish = GetSkinFile("\\icons\\dish.png");
     const orvo::Bytes frame = GetSkinFile("\\icons\\album.png");
     if (dish.empty() || frame.empty()) OrvoLog("views", "album grid: dish or case image missing from the skin");
-    m_dish_image = BytesToBitmap(dish);
-    m_frame_image = BytesToBitmap(frame);
+    m_dish_image.reset(BytesToBitmap(dish));
+    m_frame_image.reset(BytesToBitmap(frame));
     Paint(false, false);
     return true;
 }
@@ -375,9 +375,9 @@ void AlbumGridView::Paint(GpGraphics* graphics) {
         const auto t = static_cast<float>(tile.name_height);
         const bool playing = tile.album == m_playing_album;
         if (index == m_hover || playing) {
-            DrawImageAlpha(m_dish_image, graphics, r.x + 25, r.y + 8, w - 20, h - 12 - t, 0, 0, 120, 120);
+            DrawImageAlpha(m_dish_image.get(), graphics, r.x + 25, r.y + 8, w - 20, h - 12 - t, 0, 0, 120, 120);
         }
-        DrawImageAlpha(m_frame_image, graphics, r.x + 10, r.y + 8, w - 20, h - 12 - t, 0, 0, 126, 120);
+        DrawImageAlpha(m_frame_image.get(), graphics, r.x + 10, r.y + 8, w - 20, h - 12 - t, 0, 0, 126, 120);
         if (tile.cover) {
             DrawImageAlpha(tile.cover, graphics, r.x + 10, r.y + 8, kCoverWidth, kCoverHeight, 0, 0, kCoverWidth,
                            kCoverHeight);
@@ -403,8 +403,6 @@ void AlbumGridView::OnDestroy() {
     FreeTiles();
     FreeFontSet(m_font_b);
     FreeFontSet(m_font_a);
-    if (m_dish_image) GdipDisposeImage(m_dish_image);
-    if (m_frame_image) GdipDisposeImage(m_frame_image);
-    m_dish_image = nullptr;
-    m_frame_image = nullptr;
+    m_dish_image.reset();
+    m_frame_image.reset();
 }

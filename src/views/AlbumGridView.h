@@ -19,6 +19,7 @@
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 #include "library/SongRecords.h"  // SongEntry: one song of a tile
 #include "views/TileSongs.h"
 
@@ -122,8 +123,8 @@ class AlbumGridView : public Control {
     std::int32_t m_hover = 0;    // 0 or negative: none
     FontSet m_font_a;
     FontSet m_font_b;
-    GpBitmap* m_dish_image = nullptr;   // owned
-    GpBitmap* m_frame_image = nullptr;  // owned
+    OwnedBitmap m_dish_image;
+    OwnedBitmap m_frame_image;
     std::int32_t m_selected = 0;
     std::string m_playing_album;
     ARGB m_colour = 0;  // kept, not read
