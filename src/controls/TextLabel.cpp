@@ -80,13 +80,8 @@ bool TextLabel::StopMarquee() {
     return KillTimer(kMarqueeTimerKey);
 }
 
-void TextLabel::DisposeMarqueeImage() {
-    if (m_marquee_image) GdipDisposeImage(m_marquee_image);
-    m_marquee_image = nullptr;
-}
-
 void TextLabel::Layout() {
-    DisposeMarqueeImage();
+    m_marquee_image.reset();
     m_text_width = static_cast<std::int32_t>(MeasureTextBox(m_caption, m_font.font, RectF{}).width + 1);
     const std::int32_t height = m_rect.height;
     if (m_rect.width < m_text_width) {
@@ -94,10 +89,12 @@ void TextLabel::Layout() {
         // A label made without a marquee draws statically; a timer of period 0 would only repaint it
         // at the system's shortest interval for ever.
         if (m_marquee_period != 0) SetTimer(kMarqueeTimerKey, static_cast<std::uint32_t>(m_marquee_period), 0);
-        GdipCreateBitmapFromScan0(m_text_width, height, 0, PixelFormat32bppARGB, nullptr, &m_marquee_image);
+        GpBitmap* marquee_image = nullptr;
+        GdipCreateBitmapFromScan0(m_text_width, height, 0, PixelFormat32bppARGB, nullptr, &marquee_image);
+        m_marquee_image.reset(marquee_image);
         ++m_marquee_serial;
         GpGraphics* graphics = nullptr;
-        if (m_marquee_image) GdipGetImageGraphicsContext(m_marquee_image, &graphics);
+        if (m_marquee_image) GdipGetImageGraphicsContext(m_marquee_image.get(), &graphics);
         if (graphics) {
             DrawTextToImage(graphics, m_caption, m_font,
                             RectF{0, 0, static_cast<float>(m_text_width), static_cast<float>(height)});
@@ -184,12 +181,12 @@ void TextLabel::Draw(GpGraphics* graphics) {
     if (m_marquee_active != 0) {
         // The caption comes from the image only, without the background.
         const auto rest = static_cast<float>(m_text_width - m_scroll_offset);
-        DrawImageRect(graphics, m_marquee_image, 0, 0, rest, height, static_cast<float>(m_scroll_offset), 0, rest,
+        DrawImageRect(graphics, m_marquee_image.get(), 0, 0, rest, height, static_cast<float>(m_scroll_offset), 0, rest,
                       height);
         if (static_cast<double>(m_scroll_offset) - (m_text_width - w) > kWrapMargin && w < m_text_width) {
             m_wrap_x = w - (m_text_width - m_scroll_offset);
             const auto whole = static_cast<float>(m_text_width);
-            DrawImageRect(graphics, m_marquee_image, static_cast<float>(w - m_wrap_x), 0, whole, height, 0, 0, whole,
+            DrawImageRect(graphics, m_marquee_image.get(), static_cast<float>(w - m_wrap_x), 0, whole, height, 0, 0, whole,
                           height);
         }
         return;
@@ -210,6 +207,6 @@ void TextLabel::OnDestroy() {
     // The timer goes with the control (the base stops every timer of a destroyed control); the image
     // would otherwise live on until the next layout.
     KillTimer(kMarqueeTimerKey);
-    DisposeMarqueeImage();
+    m_marquee_image.reset();
     m_marquee_active = 0;
 }

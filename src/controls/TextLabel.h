@@ -12,6 +12,7 @@
 
 #include "controls/BufferMark.h"
 #include "controls/Control.h"
+#include "framework/OwnedBitmap.h"
 #include "framework/FontSet.h"
 #include "framework/TextStyle.h"
 
@@ -64,7 +65,7 @@ class TextLabel : public Control {
     FontSet m_font;
     std::int32_t m_background = kLabelNoBackground;
     std::int32_t m_marquee_period = 0;    // ms per step; 0: created without a marquee
-    GpBitmap* m_marquee_image = nullptr;  // owned; the whole caption, m_text_width x height
+    OwnedBitmap m_marquee_image;  // the whole caption, m_text_width x height
     std::int32_t m_text_width = 0;        // measured width + 1, pixels
     std::int32_t m_scroll_offset = 0;     // pixels scrolled to the left
     std::int32_t m_wrap_x = 0;            // where the repeated caption starts (drawing only)
@@ -73,7 +74,6 @@ class TextLabel : public Control {
     std::int32_t m_marquee_active = 0;  // the period while the caption is drawn from the image
 
   private:
-    void DisposeMarqueeImage();
     // True when the last tick drew and showed the picture the label would draw now, and nothing has
     // drawn into the back buffer since.
     bool MarqueePictureShown() const;
