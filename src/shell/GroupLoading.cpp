@@ -19,13 +19,11 @@ constexpr std::int32_t kLikedRating = 5;
 
 template <typename List>
 void AddAlbumSongs(List& list, std::int32_t album) {
-    const std::string table = MainAlbumGrid.SelectedTable();
+    // A tile gathers an album's songs from every group, so each row keeps its own song's table: the
+    // play count, rating and deletion of a row go to the row that holds that song.
     for (std::int32_t i = 1; i <= MainAlbumGrid.SelectedSongCount(); ++i) {
-        std::optional<SongEntry> song = MainAlbumGrid.SelectedSong(i);
-        if (!song) continue;
-        // The row names the tile's table, also for a song of another group that joined the tile.
-        song->table = table;
-        list.AddItem(*song, album);
+        const std::optional<SongEntry> song = MainAlbumGrid.SelectedSong(i);
+        if (song) list.AddItem(*song, album);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -337,6 +338,33 @@ TEST_F(ControllerTest, CountsFollowTheSongsAddedThroughTheGroupMenu) {
     EXPECT_EQ(MainAlbumGrid.SongCount(), 3);
     EXPECT_EQ(U(AlbumCountLabel().GetTextAnsi()),
               "专辑(" + std::to_string(MainAlbumGrid.AlbumCount()) + "张\\3首) 甲");
+}
+
+// An album's tile gathers the songs of one album name from every group; copied into the song list or
+// the queue, each row still names its own song's table, so that what is written for the row (play
+// count, rating, deletion) lands on that song and not on the row of the same ID in the tile's group.
+TEST_F(ControllerTest, AnAlbumCopiedFromTheGridKeepsEachSongsOwnTable) {
+    const std::string song = SineFile("wav", 1.0);
+    MainAlbumGrid.Clear();
+    const std::string first = AddGroupTable("甲", {{"一", song, 0}});
+    const std::string second = AddGroupTable("乙", {{"二", song, 0}});
+    RunStartupLoad();
+    ASSERT_EQ(MainAlbumGrid.AlbumCount(), 1);
+    ASSERT_EQ(MainAlbumGrid.Select(1), 1);
+    ASSERT_EQ(MainAlbumGrid.SelectedSongCount(), 2);
+
+    CopyListItems(kCopyAlbum, 1);
+    ASSERT_EQ(SongListView.Count(), 2);
+    std::set<std::string> tables;
+    for (std::int32_t row = 1; row <= 2; ++row) tables.insert(SongListView.GetText(row, "bm"));
+    EXPECT_EQ(tables, (std::set<std::string>{first, second}));
+
+    MainPlayQueue.Clear();
+    CopyListItems(kCopyAlbumToQueue, 1);
+    ASSERT_EQ(MainPlayQueue.Count(), 2);
+    tables.clear();
+    for (std::int32_t row = 1; row <= 2; ++row) tables.insert(MainPlayQueue.GetText(row, "bm"));
+    EXPECT_EQ(tables, (std::set<std::string>{first, second}));
 }
 
 // The album tile keeps the ID of its album's first song: here 2, the first row having been deleted.
