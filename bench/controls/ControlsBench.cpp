@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ Scene& TheScene() {
         options.rect = RectRecord{0, 0, kWidth, kHeight};
         options.style = 0;
         options.background_colour = 0xFF204080;
-        made->window.Create(options);
+        if (!made->window.Create(options)) std::fprintf(stderr, "the window was not made\n");
         made->window.Visible(true);
         for (int row = 0; row < kRows; ++row) {
             for (int column = 0; column < kColumns; ++column) {

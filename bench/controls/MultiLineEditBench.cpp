@@ -13,6 +13,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
+#include <cstdio>
 #include <random>
 #include <string>
 
@@ -51,7 +52,7 @@ struct Scene {
         SkinWindowOptions options;
         options.rect = RectRecord{0, 0, 520, 260};
         options.caption_drag = false;
-        window.Create(options);
+        if (!window.Create(options)) std::fprintf(stderr, "the window was not made\n");
         window.Visible(true);
         box.Create(window.Handle(), RectRecord{11, 10, 480, 190}, orvo::text::WideTextFromUtf8(utf8),
                    MakeTextStyle(544), {}, true);

@@ -105,7 +105,7 @@ Scene& TheScene() {
         options.style = 0;
         options.background_colour = 0xFF204080;
         options.veil_off = true;
-        s->window.Create(options);
+        if (!s->window.Create(options)) std::fprintf(stderr, "the window was not made\n");
         s->window.Visible(true);
         s->meter.Create(s->window.Handle(), RectRecord{0, 0, 110, 30}, 1);
         const std::vector<std::uint8_t> picture = PictureBmp();
@@ -114,7 +114,7 @@ Scene& TheScene() {
         s->cover.Create(s->window.Handle(), RectRecord{280, 30, 240, 220}, "Orvo player", 0);
         s->cover.SetCover(picture, "Artist", 5, 320);
         options.rect = RectRecord{0, 300, 560, 320};
-        s->playing.Create(options);
+        if (!s->playing.Create(options)) std::fprintf(stderr, "the playing window was not made\n");
         s->playing.Visible(true);
         s->lyrics.Create(s->playing.Handle(), RectRecord{0, 0, 240, 290}, "hint");
         s->lyrics.SetSongInfo("Album", "3", "2024-01-01");

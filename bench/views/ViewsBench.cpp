@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -90,7 +91,7 @@ Scene& TheScene() {
         options.rect = RectRecord{0, 0, 1200, 600};
         options.style = 0;
         options.background_colour = 0xFF204080;
-        made->window.Create(options);
+        if (!made->window.Create(options)) std::fprintf(stderr, "the window was not made\n");
         made->window.Visible(true);
         made->songs.Create(made->window.Handle(), 0, 0, 520, 310, true, false, 40, kListSongs);
         for (int i = 0; i < kRows; ++i) {

@@ -7,6 +7,7 @@
 #include "framework/Toolkit.h"
 #include "framework/ToolkitDefaults.h"
 #include "framework/WideChars.h"
+#include "platform/kernel/Log.h"
 #include "platform/win/User.h"
 
 namespace {
@@ -89,7 +90,7 @@ void PopupMenu::CreateWindow() {
     options.caption_drag = false;
     options.native_title_only = true;
     options.veil_off = true;
-    m_window.Create(options);
+    if (!m_window.Create(options)) OrvoLog("controls", "a popup menu's window was not made: the menu shows nothing");
     m_window.SetHandlers(std::nullopt, std::nullopt, MenuPointerHook);
     m_window.RepaintAll();
     m_items.clear();

@@ -100,7 +100,7 @@ class SkinWindow : public ToolkitObject {
     // rebuild asked for waits for that one, a present asked for is made then, and the title is
     // measured (titleRect) then. False, with
     // nothing made, when the window cannot be created.
-    virtual bool Create(const SkinWindowOptions& options = {});
+    [[nodiscard]] virtual bool Create(const SkinWindowOptions& options = {});
     // A non-zero colour is stored (the picture is then not drawn) and the window refreshed; 0 changes
     // nothing.
     virtual ARGB BackgroundColour(std::optional<ARGB> colour = std::nullopt);

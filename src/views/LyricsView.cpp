@@ -70,7 +70,7 @@ bool LyricsView::Create(ObjectHandle parent, const RectRecord& rect, std::string
     m_centre = rect.height / 2;
     m_auto_scroll = 1;
     m_info_lines[4] = std::string(hint_text);
-    Control::Create(parent, rect, WideText(), false);
+    if (!Control::Create(parent, rect, WideText(), false)) return false;
     Paint();
     return true;
 }

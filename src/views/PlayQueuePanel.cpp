@@ -1,3 +1,4 @@
+#include "platform/kernel/Log.h"
 #include "views/PlayQueuePanel.h"
 
 #include "framework/Colour.h"
@@ -23,7 +24,7 @@ void PlayQueuePanel::Create() {
     options.native_title_only = true;
     options.veil_off = true;
     options.caption_drag = false;
-    m_window.Create(options);
+    if (!m_window.Create(options)) OrvoLog("views", "the play queue's window was not made: the queue shows nothing");
 
     m_title_bar.Create(m_window.Handle(), RectRecord{0, 0, 450, 40}, MakeArgb(50, 0, 0, 0), 1);
     const ObjectHandle bar = m_title_bar.GetHandle();

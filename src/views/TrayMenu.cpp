@@ -1,3 +1,4 @@
+#include "platform/kernel/Log.h"
 #include "views/TrayMenu.h"
 
 #include <algorithm>
@@ -60,7 +61,7 @@ void TrayMenu::Build() {
     options.native_title_only = true;
     options.veil_off = true;
     options.caption_drag = false;
-    m_window.Create(options);
+    if (!m_window.Create(options)) OrvoLog("views", "the tray menu's window was not made: the menu shows nothing");
     m_window.SetHandlers(std::nullopt, std::nullopt, MenuPointerHook);
     m_window.RepaintAll();
 

@@ -27,8 +27,8 @@ class ControlInputTest : public ::testing::Test {
         hooks::AdvanceAndPump(1000);
         orvo::test::CreateHostWindow(window, 320, 200);
         ::SetFocus(window.Hwnd());
-        a.Create(window.Handle(), RectRecord{10, 10, 100, 80}, WideText{}, true);
-        b.Create(window.Handle(), RectRecord{150, 10, 100, 80}, WideText{}, true);
+        ASSERT_TRUE(a.Create(window.Handle(), RectRecord{10, 10, 100, 80}, WideText{}, true));
+        ASSERT_TRUE(b.Create(window.Handle(), RectRecord{150, 10, 100, 80}, WideText{}, true));
         a.SetEventCallback(&LogEvents);
         b.SetEventCallback(&LogEvents);
         hooks::PumpMessages();
@@ -125,7 +125,7 @@ TEST_F(ControlInputTest, ADoubleClickGivesDownUpClickDoubleClickUp) {
 
 TEST_F(ControlInputTest, APressMovesTheFocusToAFocusableControl) {
     RecorderControl fixed("fixed");
-    fixed.Create(window.Handle(), RectRecord{10, 100, 100, 80}, WideText{}, false);
+    ASSERT_TRUE(fixed.Create(window.Handle(), RectRecord{10, 100, 100, 80}, WideText{}, false));
     Click(20, 20);
     hooks::AdvanceAndPump(1000);
     Click(160, 20, 2);
@@ -189,7 +189,7 @@ TEST_F(ControlInputTest, TheHotControlFollowsThePointer) {
 
 TEST_F(ControlInputTest, HiddenAndDisabledControlsAreNotHit) {
     RecorderControl top("top");
-    top.Create(window.Handle(), RectRecord{10, 10, 100, 80}, WideText{}, true);
+    ASSERT_TRUE(top.Create(window.Handle(), RectRecord{10, 10, 100, 80}, WideText{}, true));
     Log().clear();
     Click(20, 20);
     EXPECT_EQ(Of(top, "top").front(), "top.leftdown(10,10)");

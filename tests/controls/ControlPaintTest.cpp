@@ -43,7 +43,7 @@ class ControlPaintTest : public ::testing::Test {
 
 TEST_F(ControlPaintTest, RefreshShowsAtOnceAndInvalidateWaitsForTheTick) {
     RecorderControl a("a", kRed);
-    a.Create(window.Handle(), RectRecord{20, 20, 60, 40}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{20, 20, 60, 40}, WideText{}, true));
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kBackground));
     EXPECT_TRUE(Near(Composed(window).At(30, 30), kBackground)) << "Create paints nothing";
 
@@ -75,9 +75,9 @@ TEST_F(ControlPaintTest, OverlappingTranslucentControlsComposeInPaintOrder) {
     constexpr ARGB kGreenHalf = 0x8000FF00;
     constexpr ARGB kBlueHalf = 0x800000FF;
     RecorderControl a("a", kRed), b("b", kGreenHalf), c("c", kBlueHalf);
-    a.Create(window.Handle(), RectRecord{20, 20, 60, 40}, WideText{}, true);
-    b.Create(window.Handle(), RectRecord{50, 30, 60, 40}, WideText{}, true);
-    c.Create(window.Handle(), RectRecord{100, 30, 60, 40}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{20, 20, 60, 40}, WideText{}, true));
+    ASSERT_TRUE(b.Create(window.Handle(), RectRecord{50, 30, 60, 40}, WideText{}, true));
+    ASSERT_TRUE(c.Create(window.Handle(), RectRecord{100, 30, 60, 40}, WideText{}, true));
     b.Refresh();
     c.Refresh();
     a.Refresh();  // the bottom one last: the others are blended over it again
@@ -99,9 +99,9 @@ TEST_F(ControlPaintTest, OverlappingTranslucentControlsComposeInPaintOrder) {
 
 TEST_F(ControlPaintTest, HidingRestoresWhatLiesBeneathChildrenIncluded) {
     RecorderControl s("s", kBlue), p("p", kRed), child("child", kGreen);
-    s.Create(window.Handle(), RectRecord{10, 10, 100, 100}, WideText{}, true);
-    p.Create(window.Handle(), RectRecord{50, 50, 100, 100}, WideText{}, true);
-    child.Create(p.GetHandle(), RectRecord{10, 10, 20, 20}, WideText{}, true);
+    ASSERT_TRUE(s.Create(window.Handle(), RectRecord{10, 10, 100, 100}, WideText{}, true));
+    ASSERT_TRUE(p.Create(window.Handle(), RectRecord{50, 50, 100, 100}, WideText{}, true));
+    ASSERT_TRUE(child.Create(p.GetHandle(), RectRecord{10, 10, 20, 20}, WideText{}, true));
     window.RepaintAll();
     auto pixels = Presented(window);
     EXPECT_TRUE(Near(pixels.At(65, 65), kGreen));
@@ -126,8 +126,8 @@ TEST_F(ControlPaintTest, HidingRestoresWhatLiesBeneathChildrenIncluded) {
 
 TEST_F(ControlPaintTest, SetBoundsRepairsTheOldPlaceAndCarriesTheChildren) {
     RecorderControl a("a", kRed), child("child", kGreen);
-    a.Create(window.Handle(), RectRecord{20, 20, 40, 40}, WideText{}, true);
-    child.Create(a.GetHandle(), RectRecord{5, 5, 10, 10}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{20, 20, 40, 40}, WideText{}, true));
+    ASSERT_TRUE(child.Create(a.GetHandle(), RectRecord{5, 5, 10, 10}, WideText{}, true));
     a.Refresh();
     child.Refresh();
     Log().clear();
@@ -155,8 +155,8 @@ TEST_F(ControlPaintTest, SetBoundsRepairsTheOldPlaceAndCarriesTheChildren) {
 
 TEST_F(ControlPaintTest, DestroyLeavesNoGhost) {
     RecorderControl under("under", kBlue), a("a", kRed);
-    under.Create(window.Handle(), RectRecord{10, 10, 40, 40}, WideText{}, true);
-    a.Create(window.Handle(), RectRecord{30, 30, 40, 40}, WideText{}, true);
+    ASSERT_TRUE(under.Create(window.Handle(), RectRecord{10, 10, 40, 40}, WideText{}, true));
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{30, 30, 40, 40}, WideText{}, true));
     under.Refresh();
     a.Refresh();
     a.Destroy();
@@ -168,7 +168,7 @@ TEST_F(ControlPaintTest, DestroyLeavesNoGhost) {
 
 TEST_F(ControlPaintTest, DisablingRefreshesAndPaintAlwaysPresents) {
     RecorderControl a("a", kRed);
-    a.Create(window.Handle(), RectRecord{20, 20, 40, 40}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{20, 20, 40, 40}, WideText{}, true));
     a.Refresh();
     a.m_visible = false;  // hidden without re-composing
     a.Paint();
@@ -188,12 +188,12 @@ TEST_F(ControlPaintTest, DisablingRefreshesAndPaintAlwaysPresents) {
 TEST_F(ControlPaintTest, ABatchShowsItsRepaintsAsOnePictureWhenItEnds) {
     constexpr ARGB kGreenHalf = 0x8000FF00;
     RecorderControl a("a", kRed), b("b", kGreenHalf);
-    a.Create(window.Handle(), RectRecord{20, 20, 60, 40}, WideText{}, true);
-    b.Create(window.Handle(), RectRecord{50, 30, 60, 40}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{20, 20, 60, 40}, WideText{}, true));
+    ASSERT_TRUE(b.Create(window.Handle(), RectRecord{50, 30, 60, 40}, WideText{}, true));
     SkinWindow other;
     orvo::test::CreateHostWindow(other);
     RecorderControl elsewhere("elsewhere", kBlue);
-    elsewhere.Create(other.Handle(), RectRecord{10, 10, 20, 20}, WideText{}, true);
+    ASSERT_TRUE(elsewhere.Create(other.Handle(), RectRecord{10, 10, 20, 20}, WideText{}, true));
     {
         const ComposeBatch outer(window.Hwnd());
         {
@@ -233,10 +233,10 @@ TEST_F(ControlPaintTest, ABatchShowsItsRepaintsAsOnePictureWhenItEnds) {
 TEST_F(ControlPaintTest, ARefreshOverKeptLayersGivesThePixelsOfAFullRecompose) {
     RecorderControl bottom("bottom", 0xC0804020), middle("middle", 0x8000FF00), refreshed("refreshed", 0x80FF0000),
         top("top", 0x600000FF);
-    bottom.Create(window.Handle(), RectRecord{10, 10, 150, 90}, WideText{}, true);
-    middle.Create(window.Handle(), RectRecord{40, 20, 60, 60}, WideText{}, true);
-    refreshed.Create(window.Handle(), RectRecord{30, 30, 80, 50}, WideText{}, true);
-    top.Create(window.Handle(), RectRecord{90, 60, 40, 40}, WideText{}, true);
+    ASSERT_TRUE(bottom.Create(window.Handle(), RectRecord{10, 10, 150, 90}, WideText{}, true));
+    ASSERT_TRUE(middle.Create(window.Handle(), RectRecord{40, 20, 60, 60}, WideText{}, true));
+    ASSERT_TRUE(refreshed.Create(window.Handle(), RectRecord{30, 30, 80, 50}, WideText{}, true));
+    ASSERT_TRUE(top.Create(window.Handle(), RectRecord{90, 60, 40, 40}, WideText{}, true));
     for (RecorderControl* control : {&bottom, &middle, &refreshed, &top}) control->Refresh();
 
     // A run of entries that holds no control: nothing is left out and nothing kept is used.
@@ -281,10 +281,10 @@ TEST_F(ControlPaintTest, AControlFirstPaintedWhenShownGivesThePixelsOfOneThatHad
         RecorderControl beside{"beside", 0x900000FF};
     };
     const auto build = [](SkinWindow& host, Scene& scene, bool hidden_from_creation) {
-        scene.panel.Create(host.Handle(), RectRecord{20, 20, 160, 120}, WideText{}, true, !hidden_from_creation);
-        scene.child.Create(scene.panel.GetHandle(), RectRecord{10, 10, 50, 40}, WideText{}, true);
-        scene.drawn.Create(host.Handle(), RectRecord{150, 60, 80, 80}, WideText{}, true, !hidden_from_creation);
-        scene.beside.Create(host.Handle(), RectRecord{100, 100, 120, 60}, WideText{}, true);
+        ASSERT_TRUE(scene.panel.Create(host.Handle(), RectRecord{20, 20, 160, 120}, WideText{}, true, !hidden_from_creation));
+        ASSERT_TRUE(scene.child.Create(scene.panel.GetHandle(), RectRecord{10, 10, 50, 40}, WideText{}, true));
+        ASSERT_TRUE(scene.drawn.Create(host.Handle(), RectRecord{150, 60, 80, 80}, WideText{}, true, !hidden_from_creation));
+        ASSERT_TRUE(scene.beside.Create(host.Handle(), RectRecord{100, 100, 120, 60}, WideText{}, true));
         if (!hidden_from_creation) {
             scene.panel.Visible(false);
             scene.drawn.Visible(false);
@@ -341,10 +341,10 @@ TEST_F(ControlPaintTest, AWindowFirstShownHoldsAndShowsThePixelsOfOneThatHadItsB
     };
     const auto build = [](SkinWindow& host, Scene& scene, bool layered) {
         if (layered) host.Layered(true, true);
-        scene.panel.Create(host.Handle(), RectRecord{20, 20, 160, 120}, WideText{}, true);
-        scene.child.Create(scene.panel.GetHandle(), RectRecord{10, 10, 50, 40}, WideText{}, true);
-        scene.hidden.Create(host.Handle(), RectRecord{150, 60, 80, 80}, WideText{}, true, false);
-        scene.above.Create(host.Handle(), RectRecord{100, 100, 120, 60}, WideText{}, true);
+        ASSERT_TRUE(scene.panel.Create(host.Handle(), RectRecord{20, 20, 160, 120}, WideText{}, true));
+        ASSERT_TRUE(scene.child.Create(scene.panel.GetHandle(), RectRecord{10, 10, 50, 40}, WideText{}, true));
+        ASSERT_TRUE(scene.hidden.Create(host.Handle(), RectRecord{150, 60, 80, 80}, WideText{}, true, false));
+        ASSERT_TRUE(scene.above.Create(host.Handle(), RectRecord{100, 100, 120, 60}, WideText{}, true));
         for (RecorderControl* control : {&scene.panel, &scene.child, &scene.hidden, &scene.above}) control->Refresh();
         scene.panel.m_colour = 0xA0406080;
         scene.panel.Paint();
@@ -409,10 +409,10 @@ TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFu
     window.Layered(true, true);
     RecorderControl bottom("bottom", 0xC0804020), beside("beside", 0x8000FF00), top("top", 0x600000FF);
     BandControl band(0x80FF0000, 0xE0FFFF00);
-    bottom.Create(window.Handle(), RectRecord{10, 10, 150, 90}, WideText{}, true);
-    band.Create(window.Handle(), RectRecord{30, 30, 80, 50}, WideText{}, true);
-    beside.Create(window.Handle(), RectRecord{100, 20, 40, 40}, WideText{}, true);
-    top.Create(window.Handle(), RectRecord{60, 60, 40, 40}, WideText{}, true);
+    ASSERT_TRUE(bottom.Create(window.Handle(), RectRecord{10, 10, 150, 90}, WideText{}, true));
+    ASSERT_TRUE(band.Create(window.Handle(), RectRecord{30, 30, 80, 50}, WideText{}, true));
+    ASSERT_TRUE(beside.Create(window.Handle(), RectRecord{100, 20, 40, 40}, WideText{}, true));
+    ASSERT_TRUE(top.Create(window.Handle(), RectRecord{60, 60, 40, 40}, WideText{}, true));
     for (RecorderControl* control : {&bottom, static_cast<RecorderControl*>(&band), &beside, &top}) control->Refresh();
 
     constexpr ObjectHandle kNoControl = std::numeric_limits<ObjectHandle>::max();

@@ -96,10 +96,10 @@ TEST_F(ControlTest, NewChildrenGoToTheEndOfTheirParentsBlock) {
 
 TEST_F(ControlTest, SetZOrderStepsABlockPastOneSibling) {
     RecorderControl a("a"), a1("a1"), b("b"), c("c");
-    a.Create(window.Handle(), RectRecord{0, 0, 50, 50}, WideText{}, true);
-    a1.Create(a.GetHandle(), RectRecord{0, 0, 10, 10}, WideText{}, true);
-    b.Create(window.Handle(), RectRecord{0, 0, 50, 50}, WideText{}, true);
-    c.Create(window.Handle(), RectRecord{0, 0, 50, 50}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{0, 0, 50, 50}, WideText{}, true));
+    ASSERT_TRUE(a1.Create(a.GetHandle(), RectRecord{0, 0, 10, 10}, WideText{}, true));
+    ASSERT_TRUE(b.Create(window.Handle(), RectRecord{0, 0, 50, 50}, WideText{}, true));
+    ASSERT_TRUE(c.Create(window.Handle(), RectRecord{0, 0, 50, 50}, WideText{}, true));
     const ObjectHandle A = a.GetHandle(), A1 = a1.GetHandle(), B = b.GetHandle(), C = c.GetHandle();
 
     EXPECT_FALSE(c.SetZOrder(false)) << "the topmost child cannot go further up";
@@ -118,26 +118,26 @@ TEST_F(ControlTest, SetZOrderStepsABlockPastOneSibling) {
 TEST_F(ControlTest, GeometryClipsByControlAncestorsOnly) {
     RecorderControl edge("edge"), panel("panel"), child("child"), outside("outside");
     // Past the window's client area: a control on the window is not clipped.
-    edge.Create(window.Handle(), RectRecord{300, 180, 50, 50}, WideText{}, true);
+    ASSERT_TRUE(edge.Create(window.Handle(), RectRecord{300, 180, 50, 50}, WideText{}, true));
     EXPECT_EQ(edge.GetVisibleRect(), (RectRecord{300, 180, 50, 50}));
     EXPECT_EQ(edge.m_clipped_parent_rect, (RectRecord{300, 180, 50, 50}));
 
-    panel.Create(window.Handle(), RectRecord{10, 10, 100, 80}, WideText{}, true);
-    child.Create(panel.GetHandle(), RectRecord{-5, 70, 20, 20}, WideText{}, true);
+    ASSERT_TRUE(panel.Create(window.Handle(), RectRecord{10, 10, 100, 80}, WideText{}, true));
+    ASSERT_TRUE(child.Create(panel.GetHandle(), RectRecord{-5, 70, 20, 20}, WideText{}, true));
     EXPECT_EQ(child.GetHostRect(), (RectRecord{5, 80, 20, 20}));
     EXPECT_EQ(child.GetVisibleRect(), (RectRecord{10, 80, 15, 10}));
     EXPECT_EQ(child.m_clipped_parent_rect, (RectRecord{0, 70, 15, 10}));
 
-    outside.Create(panel.GetHandle(), RectRecord{200, 0, 10, 10}, WideText{}, true);
+    ASSERT_TRUE(outside.Create(panel.GetHandle(), RectRecord{200, 0, 10, 10}, WideText{}, true));
     EXPECT_EQ(outside.GetVisibleRect().width, 0);
     EXPECT_EQ(outside.GetVisibleRect().height, 0);
 }
 
 TEST_F(ControlTest, AGrandchildStaysInPlaceWhenItsParentIsCutOnTheLeft) {
     RecorderControl grand("grand"), parent("parent"), child("child");
-    grand.Create(window.Handle(), RectRecord{50, 50, 100, 100}, WideText{}, true);
-    parent.Create(grand.GetHandle(), RectRecord{-20, 10, 60, 60}, WideText{}, true);
-    child.Create(parent.GetHandle(), RectRecord{30, 5, 10, 10}, WideText{}, true);
+    ASSERT_TRUE(grand.Create(window.Handle(), RectRecord{50, 50, 100, 100}, WideText{}, true));
+    ASSERT_TRUE(parent.Create(grand.GetHandle(), RectRecord{-20, 10, 60, 60}, WideText{}, true));
+    ASSERT_TRUE(child.Create(parent.GetHandle(), RectRecord{30, 5, 10, 10}, WideText{}, true));
     EXPECT_EQ(parent.GetVisibleRect(), (RectRecord{50, 60, 40, 60}));
     EXPECT_EQ(child.GetHostRect(), (RectRecord{60, 65, 10, 10}));
     EXPECT_EQ(child.GetVisibleRect(), (RectRecord{60, 65, 10, 10}));
@@ -173,8 +173,8 @@ TEST(PackedPointTest, XIsUnsignedAndYSigned) {
 
 TEST_F(ControlTest, InputCodesRaiseTheEventToTheListenerThenTheOwnerThenRunTheHook) {
     RecorderControl a("a"), listener("L");
-    a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true);
-    listener.Create(window.Handle(), RectRecord{70, 10, 50, 50}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true));
+    ASSERT_TRUE(listener.Create(window.Handle(), RectRecord{70, 10, 50, 50}, WideText{}, true));
     a.SetEventCallback(&LogEvents);
     a.SetListener(listener.GetHandle());
     Log().clear();
@@ -218,7 +218,7 @@ TEST_F(ControlTest, InputCodesRaiseTheEventToTheListenerThenTheOwnerThenRunTheHo
 
 TEST_F(ControlTest, OtherCodes) {
     RecorderControl a("a");
-    a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true));
     Log().clear();
     EXPECT_EQ(SendControlCode(a.GetHandle(), kCodeGetParent, 0, 0), window.Handle());
     EXPECT_EQ(SendControlCode(a.GetHandle(), 25, 1, 2), 0) << "unknown codes do nothing";
@@ -239,8 +239,8 @@ TEST_F(ControlTest, OtherCodes) {
 
 TEST_F(ControlTest, RaiseEventReturnsTheOwnersResultAndTheListenerGetsACopy) {
     RecorderControl a("a"), listener("L");
-    a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true);
-    listener.Create(window.Handle(), RectRecord{70, 10, 50, 50}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true));
+    ASSERT_TRUE(listener.Create(window.Handle(), RectRecord{70, 10, 50, 50}, WideText{}, true));
     Log().clear();
     EXPECT_EQ(a.RaiseEvent(16, 5), 0) << "nobody listens";
     a.SetListener(listener.GetHandle());
@@ -267,7 +267,7 @@ std::int32_t DestroyOnClick(HWND, ObjectHandle, std::int32_t event, std::int32_t
 
 TEST_F(ControlTest, AHookDoesNotRunOnAControlItsOwnerDestroyedForTheEvent) {
     RecorderControl a("a");
-    a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true));
     a.SetEventCallback(&DestroyOnClick);
     g_destroy_on_event = &a;
     Log().clear();
@@ -278,8 +278,8 @@ TEST_F(ControlTest, AHookDoesNotRunOnAControlItsOwnerDestroyedForTheEvent) {
 
 TEST_F(ControlTest, SetFocusMovesTheWindowsFocusedControl) {
     RecorderControl a("a"), b("b");
-    a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true);
-    b.Create(window.Handle(), RectRecord{70, 10, 50, 50}, WideText{}, false);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true));
+    ASSERT_TRUE(b.Create(window.Handle(), RectRecord{70, 10, 50, 50}, WideText{}, false));
     Log().clear();
     EXPECT_TRUE(a.SetFocus());
     EXPECT_TRUE(a.HasFocus());
@@ -295,10 +295,10 @@ TEST_F(ControlTest, SetFocusMovesTheWindowsFocusedControl) {
 
 TEST_F(ControlTest, SetParentMovesTheBlockAndItsGeometry) {
     RecorderControl a("a"), b("b"), b1("b1"), c("c");
-    a.Create(window.Handle(), RectRecord{100, 100, 100, 80}, WideText{}, true);
-    b.Create(window.Handle(), RectRecord{10, 10, 60, 60}, WideText{}, true);
-    b1.Create(b.GetHandle(), RectRecord{5, 5, 10, 10}, WideText{}, true);
-    c.Create(window.Handle(), RectRecord{0, 0, 5, 5}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{100, 100, 100, 80}, WideText{}, true));
+    ASSERT_TRUE(b.Create(window.Handle(), RectRecord{10, 10, 60, 60}, WideText{}, true));
+    ASSERT_TRUE(b1.Create(b.GetHandle(), RectRecord{5, 5, 10, 10}, WideText{}, true));
+    ASSERT_TRUE(c.Create(window.Handle(), RectRecord{0, 0, 5, 5}, WideText{}, true));
     Log().clear();
 
     EXPECT_EQ(b.SetParent(a.GetHandle()), window.Handle());
@@ -327,10 +327,10 @@ TEST_F(ControlTest, SetParentMovesTheBlockAndItsGeometry) {
 
 TEST_F(ControlTest, DestroyReleasesTheControlAndItsDescendantsFirst) {
     RecorderControl a("a"), a1("a1"), a11("a11"), b("b");
-    a.Create(window.Handle(), RectRecord{10, 10, 100, 100}, Text("caption"), true);
-    a1.Create(a.GetHandle(), RectRecord{0, 0, 50, 50}, WideText{}, true);
-    a11.Create(a1.GetHandle(), RectRecord{0, 0, 10, 10}, WideText{}, true);
-    b.Create(window.Handle(), RectRecord{200, 10, 50, 50}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{10, 10, 100, 100}, Text("caption"), true));
+    ASSERT_TRUE(a1.Create(a.GetHandle(), RectRecord{0, 0, 50, 50}, WideText{}, true));
+    ASSERT_TRUE(a11.Create(a1.GetHandle(), RectRecord{0, 0, 10, 10}, WideText{}, true));
+    ASSERT_TRUE(b.Create(window.Handle(), RectRecord{200, 10, 50, 50}, WideText{}, true));
     a.SetTag(Text("tag"), 7);
     a11.SetFocus();
     SetWindowProp(window.Hwnd(), PropHotControl, a1.GetHandle());
@@ -377,8 +377,8 @@ TEST_F(ControlTest, WindowDestructionDestroysEveryControl) {
     {
         SkinWindow temporary;
         orvo::test::CreateHostWindow(temporary, 100, 100);
-        a.Create(temporary.Handle(), RectRecord{0, 0, 20, 20}, WideText{}, true);
-        b.Create(a.GetHandle(), RectRecord{0, 0, 10, 10}, WideText{}, true);
+        ASSERT_TRUE(a.Create(temporary.Handle(), RectRecord{0, 0, 20, 20}, WideText{}, true));
+        ASSERT_TRUE(b.Create(a.GetHandle(), RectRecord{0, 0, 10, 10}, WideText{}, true));
         Log().clear();
         temporary.Destroy();
         EXPECT_EQ(Log(), (Strings{"a.destroy", "b.destroy"})) << "in list order";
@@ -389,7 +389,7 @@ TEST_F(ControlTest, WindowDestructionDestroysEveryControl) {
 
 TEST_F(ControlTest, TextOperations) {
     RecorderControl a("a");
-    a.Create(window.Handle(), RectRecord{0, 0, 20, 20}, WideText{}, true);
+    ASSERT_TRUE(a.Create(window.Handle(), RectRecord{0, 0, 20, 20}, WideText{}, true));
     Log().clear();
     a.SetTextAnsi("\xC4\xE3\xBA\xC3");  // 你好 in code page 936
     EXPECT_EQ(orvo::text::WideChars(a.GetText()), u"你好");

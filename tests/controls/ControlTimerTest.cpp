@@ -22,8 +22,8 @@ class ControlTimerTest : public ::testing::Test {
     static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
     void SetUp() override {
         orvo::test::CreateHostWindow(window);
-        a.Create(window.Handle(), RectRecord{0, 0, 10, 10}, WideText{}, true);
-        b.Create(window.Handle(), RectRecord{20, 0, 10, 10}, WideText{}, true);
+        ASSERT_TRUE(a.Create(window.Handle(), RectRecord{0, 0, 10, 10}, WideText{}, true));
+        ASSERT_TRUE(b.Create(window.Handle(), RectRecord{20, 0, 10, 10}, WideText{}, true));
         Log().clear();
     }
     void TearDown() override { orvo::testing::PumpMessages(); }

@@ -28,7 +28,7 @@ class ScrollBarTest : public ::testing::Test {
     static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
     void SetUp() override {
         orvo::test::CreateHostWindow(window, 500, 450);
-        listener.Create(window.Handle(), RectRecord{0, 0, 1, 1}, WideText{}, false);
+        ASSERT_TRUE(listener.Create(window.Handle(), RectRecord{0, 0, 1, 1}, WideText{}, false));
     }
     void TearDown() override {
         ReleaseCapture();

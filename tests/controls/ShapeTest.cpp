@@ -145,13 +145,13 @@ TEST_F(ShapeTest, AClearPanelWithoutABufferShowsWhatOneWithATransparentBufferSho
     Scene lean;
     Scene full;
     for (auto [host, scene, with_buffer] : {std::tuple{&window, &lean, false}, std::tuple{&other, &full, true}}) {
-        scene->below.Create(host->Handle(), RectRecord{30, 30, 120, 90}, WideText{}, true);
+        ASSERT_TRUE(scene->below.Create(host->Handle(), RectRecord{30, 30, 120, 90}, WideText{}, true));
         scene->below.Refresh();
         ShapeControl& panel = scene->Panel(with_buffer);
         ASSERT_TRUE(panel.Create(host->Handle(), RectRecord{20, 20, 200, 150}, kShapeRectangle, 0, 1.0f, 0, 0));
-        scene->child.Create(panel.GetHandle(), RectRecord{40, 40, 60, 50}, WideText{}, true);
+        ASSERT_TRUE(scene->child.Create(panel.GetHandle(), RectRecord{40, 40, 60, 50}, WideText{}, true));
         scene->child.Refresh();
-        scene->above.Create(host->Handle(), RectRecord{100, 80, 100, 100}, WideText{}, true);
+        ASSERT_TRUE(scene->above.Create(host->Handle(), RectRecord{100, 80, 100, 100}, WideText{}, true));
         scene->above.Refresh();
     }
     EXPECT_EQ(lean.clear.m_present_dc, nullptr) << "no buffer for a clear panel";

@@ -130,7 +130,7 @@ class CoverLookupTest : public ::testing::Test {
         options.style = 0;
         options.veil_off = true;
         options.caption_drag = false;
-        MainWindow.Create(options);
+        ASSERT_TRUE(MainWindow.Create(options));
         MainWindow.Visible(true);
         MainWindowHandle = MainWindow.Hwnd();
         ASSERT_TRUE(MainDiscPanel.Create(MainWindow.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", 0));

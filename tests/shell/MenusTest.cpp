@@ -169,7 +169,7 @@ TEST_F(MenusTest, GroupCommandsActOnTheCurrentGroupOnly) {
     SkinWindowOptions options;
     options.rect = RectRecord{0, 0, 300, 300};
     options.style = 0;
-    window.Create(options);
+    ASSERT_TRUE(window.Create(options));
     ASSERT_TRUE(GroupListView.Create(window.Handle(), 0, 0, 199, 145, true, false, 30, kListGroups));
     std::string error;
     const std::string a = GroupTableName("a", kGroupNameKey);
