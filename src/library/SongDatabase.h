@@ -18,7 +18,7 @@ std::string SqliteLibraryPath();
 std::string SongDatabaseKey();
 
 // Opens SongDatabase on SongDatabasePath with SongDatabaseKey, creating the file when missing. The
-// folder must exist. A wrong key does not fail here but at the first read.
-bool OpenSongDatabase();
+// folder must exist. A wrong key does not fail here but at the first read. A failure is logged.
+[[nodiscard]] bool OpenSongDatabase();
 
 }  // namespace orvo::library

@@ -98,4 +98,4 @@ ObjectHandle MainControlHandle(MainControl parent);
 // the background file: the window (its handle into MainWindowHandle), every control in table order,
 // the play queue, the tray menu and popup menus, the handlers, the message hook, then shown.
 // False when the window cannot be created (nothing else is made then).
-bool CreateMainWindowControls();
+[[nodiscard]] bool CreateMainWindowControls();

@@ -53,6 +53,8 @@ constexpr std::array<RequiredFile, 3> kRequiredFiles = {{
 }};
 constexpr char kSkinArchive[] = "\\BIN\\res\\index.skn";
 constexpr char kDamagedSkinMessage[] = "index.skn皮肤文件已损坏，本程序依赖它才能运行，请尝试重新安装！";
+constexpr char kSongDatabaseMessage[] = "无法打开歌曲数据库文件，本程序依赖它才能运行！";
+constexpr char kMainWindowMessage[] = "无法创建主窗口，本程序依赖它才能运行！";
 constexpr std::array<const char*, 7> kInstallationFolders = {
     "\\BIN", "\\Lrc", "\\Album", "\\My Music", "\\BIN\\config", "\\BIN\\List", "\\BIN\\res"};
 
@@ -108,6 +110,13 @@ std::string DescribeRuntimeProblem(const orvo::kernel::RuntimeProblem& problem) 
     return "错误 " + std::to_string(GetLastError());
 }
 
+// The box of a start that cannot go on: the message, then the file it is about when there is one
+// (UTF-8, the file native).
+void ShowStartFailure(const char* message, const std::string& native = {}) {
+    const std::string text = orvo::cp::Utf8ToAnsi(native.empty() ? std::string(message) : message + ("\n" + native));
+    MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
+}
+
 // The box of a start-up lock that cannot be had: what failed, the path tried and why (UTF-8).
 void ShowLockFailure(const std::string& what, const std::string& where, const std::string& why) {
     const std::string text = orvo::cp::Utf8ToAnsi(what + "\n" + where + "\n" + why);
@@ -160,15 +169,12 @@ bool CheckRequiredFilesAndFolders() {
         const size_t name_at = native.rfind('/') + 1;
         native = native.substr(0, name_at) + orvo::path::MapInstallName(native.substr(name_at));
         OrvoLog("startup", "the installation lacks %s", native.c_str());
-        const std::string text = orvo::cp::Utf8ToAnsi(file.message) + "\n" + orvo::cp::Utf8ToAnsi(native);
-        MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
+        ShowStartFailure(file.message, native);
         return false;
     }
     // The toolkit's start-up has read the archive and logged what is wrong with it.
     if (SkinResources.archiveState == SkinArchiveState::kDamaged) {
-        const std::string native = orvo::path::ToNativePath(folder + kSkinArchive);
-        const std::string text = orvo::cp::Utf8ToAnsi(kDamagedSkinMessage) + "\n" + orvo::cp::Utf8ToAnsi(native);
-        MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
+        ShowStartFailure(kDamagedSkinMessage, orvo::path::ToNativePath(folder + kSkinArchive));
         return false;
     }
     for (const char* name : kInstallationFolders) {
@@ -189,18 +195,22 @@ void AppStartup() {
         TerminateSelf(0);
     }
     if (!CheckInstallation()) TerminateSelf(0);
-    LaunchPlayer();
-    // A loop with no window to serve would hold the instance lock for ever.
-    if (!MainWindowHandle) ExitApplication();
+    // Nothing has started yet; the box has said why.
+    if (!LaunchPlayer()) TerminateSelf(0);
     RunMessageLoop();
     ExitApplication();
 }
 
-void BuildMainWindow() {
+bool BuildMainWindow() {
     TitleTexts[1] = " - Orvo player";
     TitleTexts[2] = "Orvo player";
     TitleTexts[3] = "4.0";
-    (void)orvo::library::OpenSongDatabase();
+    // Every group, list and import reads or writes it: the program does not run without it. The
+    // open has logged why.
+    if (!orvo::library::OpenSongDatabase()) {
+        ShowStartFailure(kSongDatabaseMessage, orvo::path::ToNativePath(orvo::library::SongDatabasePath()));
+        return false;
+    }
     using namespace orvo::settings;
     BkgColorText = ReadSetting(kPlayer, kBkgColor);
     // A volume outside 0-100 is taken as the nearer end.
@@ -216,7 +226,13 @@ void BuildMainWindow() {
                     static_cast<unsigned>(GetLastError()));
         }
     }
-    (void)CreateMainWindowControls();
+    // A control that was not made has its log line and the rest of the window works; a missing
+    // window leaves the program nothing to show.
+    if (!CreateMainWindowControls()) {
+        ShowStartFailure(kMainWindowMessage);
+        return false;
+    }
+    return true;
 }
 
 bool StartCompanion() {
@@ -241,13 +257,14 @@ bool StartCompanion() {
     return true;
 }
 
-void LaunchPlayer() {
+bool LaunchPlayer() {
     // Workers hand their results to this thread from now on.
     if (!UiTaskQueue::IsUiThread() && !UiTaskQueue::Attach()) OrvoLog("startup", "no UI task queue");
-    BuildMainWindow();
+    if (!BuildMainWindow()) return false;
     GroupLoadThread = StartThread(LoadGroupsThread, nullptr);
     InitAudio();
     MainTrayIcon.Add(MainWindowHandle, GetSkinFile("\\icons\\icon_32.ico"), TitleTexts[2]);
     MainTaskbarButton.Init(MainWindowHandle);
     StartCompanion();
+    return true;
 }

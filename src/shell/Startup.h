@@ -16,12 +16,13 @@
 [[nodiscard]] bool CheckRequiredFilesAndFolders();
 
 // Builds the main window, starts the group loading, the audio, the tray icon, the taskbar button
-// and the companion program.
-void LaunchPlayer();
+// and the companion program. False, with nothing started, when BuildMainWindow fails.
+[[nodiscard]] bool LaunchPlayer();
 
 // Steps 1 to 4 of the main window's build (title texts, song database, settings, background file),
-// then the window itself (CreateMainWindowControls).
-void BuildMainWindow();
+// then the window itself (CreateMainWindowControls). False when the song database does not open
+// (one box names it; the settings are not read) or the main window is not made (one box says so).
+[[nodiscard]] bool BuildMainWindow();
 
 // Starts program folder + "\Player.exe" from the program folder without waiting for it, then gives
 // it up to 1000 ms to make its window. A failure leaves one line in the log; false then.

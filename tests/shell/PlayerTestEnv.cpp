@@ -90,7 +90,7 @@ void StartPlayerForTests() {
         orvo::path::SetProgramFolder(PlayerFolder());
         ToolkitStartup();
         if (!UiTaskQueue::Attach()) ADD_FAILURE() << "no UI task queue";
-        BuildMainWindow();
+        if (!BuildMainWindow()) ADD_FAILURE() << "the main window was not built";
         s_badges_shown_at_start = MainBadgeStrip.Visible();
         InitAudio();
         MainTrayIcon.Add(MainWindowHandle, GetSkinFile("\\icons\\icon_32.ico"), TitleTexts[2]);

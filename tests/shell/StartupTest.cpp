@@ -211,6 +211,27 @@ TEST(Startup, ACutSkinArchiveIsReportedAsDamagedAndEndsTheStart) {
     EXPECT_EQ(installation.CompanionLog(), "");
 }
 
+// A song database that does not open ends the start before anything else is started: one box naming
+// the file, the log line saying why, no companion.
+TEST(Startup, ASongDatabaseThatDoesNotOpenEndsTheStartWithABoxNamingIt) {
+    TestInstallation installation;
+    std::filesystem::create_directories(installation.Path("Bin/List/data_music.db"));  // no database can be made
+    const std::string errors = installation.temp() / "stderr.txt";
+    const std::string log = installation.temp() / "orvo.log";
+    orvo::SetLogTarget(log);
+    const int code = StartProgram(installation, errors);
+    orvo::SetLogTarget("");
+    EXPECT_EQ(code, 0);
+    const std::string text = TestInstallation::ReadNative(errors);
+    EXPECT_NE(text.find("错误!: 无法打开歌曲数据库文件，本程序依赖它才能运行！ " +
+                        installation.Path("Bin/List/data_music.db") + "\n"),
+              std::string::npos)
+        << text;
+    const std::string lines = TestInstallation::ReadNative(log);
+    EXPECT_NE(lines.find("db: cannot open " + installation.Path("Bin/List/data_music.db")), std::string::npos) << lines;
+    EXPECT_EQ(installation.CompanionLog(), "");
+}
+
 TEST(Startup, MissingFileIsReportedOnStandardErrorWhenNoBoxCanBeShown) {
     TestInstallation installation;
     installation.Remove("lib/SQLibrary.so");
