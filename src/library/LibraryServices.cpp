@@ -1,22 +1,20 @@
 #include "library/LibraryServices.h"
 
-#include <cstdio>
-
 #include "library/SongDialogs.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 
 namespace {
 
-// Until the shell binds the tray balloon, its texts still reach the user who started the program
-// from a terminal.
-void BalloonToStandardError(const std::string& title, const std::string& text, std::int32_t kind) {
-    std::fprintf(stderr, "%s %s%s\n", orvo::cp::AnsiToUtf8(title).c_str(), orvo::cp::AnsiToUtf8(text).c_str(),
-                 kind == 3 ? " (error)" : "");
+// Until the shell binds the tray balloon, its texts still reach the diagnostics log.
+void BalloonToLog(const std::string& title, const std::string& text, std::int32_t kind) {
+    OrvoLog("library", "balloon %d not shown, no tray bound: %s: %s", static_cast<int>(kind),
+            orvo::cp::AnsiToUtf8(title).c_str(), orvo::cp::AnsiToUtf8(text).c_str());
 }
 
 LibraryServices MakeServices() {
     LibraryServices services;
-    services.headers.ShowBalloon = BalloonToStandardError;
+    services.headers.ShowBalloon = BalloonToLog;
     services.dialogs.OpenFiles = ShowOpenFilesDialog;
     services.dialogs.BrowseForFolder = ShowFolderBrowser;
     return services;

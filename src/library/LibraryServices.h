@@ -74,7 +74,7 @@ struct HeaderServices {
     // Element index (2: the liked count, 3: the all-songs count) of TabButtons.
     std::function<void(std::int32_t index, const std::string& text)> SetTabText;
     // TrayIcon::ShowBalloon of MainTrayIcon: kind 1 information, 3 error. Until the shell binds it,
-    // the title and text go to standard error as one line.
+    // the title and text go to the diagnostics log as one line.
     std::function<void(const std::string& title, const std::string& text, std::int32_t kind)> ShowBalloon;
 };
 

@@ -1,8 +1,7 @@
 #include "views/ViewServices.h"
 
-#include <cstdio>
-
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 
 ViewServices& GetViewServices() {
     static ViewServices services;
@@ -15,6 +14,6 @@ void ShowViewBalloon(std::string_view title, std::string_view text, std::int32_t
         services.ShowBalloon(std::string(title), std::string(text), kind);
         return;
     }
-    std::fprintf(stderr, "[balloon %d] %s: %s\n", static_cast<int>(kind), orvo::cp::AnsiToUtf8(title).c_str(),
-                 orvo::cp::AnsiToUtf8(text).c_str());
+    OrvoLog("views", "balloon %d not shown, no tray bound: %s: %s", static_cast<int>(kind),
+            orvo::cp::AnsiToUtf8(title).c_str(), orvo::cp::AnsiToUtf8(text).c_str());
 }

@@ -1,11 +1,11 @@
 #pragma once
-// ViewServices: the calls the views make into the shell (balloons, playback, the companion link),
-// as one table of functions that the shell fills at start-up and tests fill with recorders. The views
-// never include a header of src/shell/.
+// ViewServices: the call the views make into the shell, the tray balloon, as a table of functions
+// that the shell fills at start-up and tests fill with recorders. The views never include a header of
+// src/shell/.
 // Threads: filled on the UI thread before the first view is created; called on the UI thread.
 //
-// Each member is empty until bound; a view calls it through Call-style helpers next to its use, and an
-// unbound member does nothing (and leaves a line in the diagnostics log).
+// Each member is empty until bound; a view calls it through the helper below, and an unbound member
+// shows nothing and leaves a line in the diagnostics log.
 
 #include <cstdint>
 #include <functional>
@@ -22,5 +22,5 @@ struct ViewServices {
 ViewServices& GetViewServices();
 
 // Shows a balloon through ViewServices::ShowBalloon; while the shell has not bound it, the title and
-// the text go to standard error as one line (in UTF-8), so the outcome is not lost.
+// the text go to the diagnostics log as one line, so the outcome is not lost.
 void ShowViewBalloon(std::string_view title, std::string_view text, std::int32_t kind);

@@ -1,5 +1,6 @@
 // Failures that the user would see only as "nothing happened" leave a line in the log: a damaged
-// skin archive and a song database opened with the wrong key (the key itself never appears).
+// skin archive, a song database opened with the wrong key (the key itself never appears) and a
+// balloon asked for before the tray icon is bound.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,16 +9,19 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <utility>
 
 #include "ShellTestSupport.h"
 #include "framework/SkinArchive.h"
 #include "framework/SkinResources.h"
+#include "library/LibraryServices.h"
 #include "library/SongDatabase.h"
 #include "library/SongImport.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
+#include "views/ViewServices.h"
 
 namespace {
 
@@ -122,6 +126,21 @@ TEST_F(DiagnosticsLogTest, WrongDatabaseKeyLeavesItsLineWithoutTheKey) {
     EXPECT_NE(log.find("db: "), std::string::npos);
     EXPECT_NE(log.find("wrong key"), std::string::npos) << log;
     EXPECT_EQ(log.find("secret"), std::string::npos) << "the key never appears";
+}
+
+// A balloon asked for before the shell binds the tray icon (by a view or by the library) leaves its
+// texts in the log instead of vanishing.
+TEST_F(DiagnosticsLogTest, ABalloonBeforeTheTrayIsBoundLeavesItsTextsInTheLog) {
+    const std::string title = orvo::cp::Utf8ToAnsi("删除歌曲！");
+    const std::string text = orvo::cp::Utf8ToAnsi("删除歌曲失败");
+    auto bound = std::exchange(GetViewServices().ShowBalloon, nullptr);
+    ShowViewBalloon(title, text, 3);
+    GetViewServices().ShowBalloon = std::move(bound);
+    ASSERT_TRUE(GetLibraryServices().headers.ShowBalloon) << "the library's fallback is there from the start";
+    GetLibraryServices().headers.ShowBalloon(title, text, 1);
+    const std::string log = LogText();
+    EXPECT_NE(log.find("views: balloon 3 not shown, no tray bound: 删除歌曲！: 删除歌曲失败\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("library: balloon 1 not shown, no tray bound: 删除歌曲！: 删除歌曲失败\n"), std::string::npos) << log;
 }
 
 }  // namespace
