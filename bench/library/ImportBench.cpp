@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -66,7 +67,8 @@ struct Corpus {
         std::filesystem::create_directories(folder / "Bin/List");
         orvo::path::SetProgramFolder(ORVO_BINARY_DIR "/bin");
         const std::string library = orvo::path::ProgramFolder() + "\\lib\\SQLibrary.dll";
-        SongDatabase.Open((folder / "Bin/List/data_music.db").string(), true, "plorvex", true, true, library);
+        if (!SongDatabase.Open((folder / "Bin/List/data_music.db").string(), true, "plorvex", true, true, library))
+            std::fprintf(stderr, "the song database does not open\n");
     }
     ~Corpus() {
         SongDatabase.Close();

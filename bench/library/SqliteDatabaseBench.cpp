@@ -100,13 +100,16 @@ std::string CreateTableUtf8() {
 // ---- the wrapper ------------------------------------------------------------------------------
 
 void OpenWrapper(SqliteDatabase& db) {
-    db.Open("", false, "", false, true, orvo::library::SqliteLibraryPath());
-    db.Exec(SqliteDatabase::CreateTableSql(kTable, GroupSongTableColumns()));
+    if (!db.Open("", false, "", false, true, orvo::library::SqliteLibraryPath()) ||
+        !db.Exec(SqliteDatabase::CreateTableSql(kTable, GroupSongTableColumns())))
+        std::fprintf(stderr, "the database does not open\n");
 }
 
 void InsertWrapper(SqliteDatabase& db) {
     db.Begin();
-    for (const Row& row : AnsiRows()) db.ExecWithParams(kInsert, row);
+    for (const Row& row : AnsiRows()) {
+        if (!db.ExecWithParams(kInsert, row)) std::fprintf(stderr, "a row is not inserted\n");
+    }
     db.Commit();
 }
 

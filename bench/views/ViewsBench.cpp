@@ -122,7 +122,8 @@ Scene& TheScene() {
         made->grid.m_hover = 3;
 
         // The group table of 50,000 songs in a keyed file.
-        SongDatabase.Open(folder + "/songs.db", true, "bench-key", true, true, ORVO_BINARY_DIR "/bin/lib/SQLibrary.dll");
+        if (!SongDatabase.Open(folder + "/songs.db", true, "bench-key", true, true, ORVO_BINARY_DIR "/bin/lib/SQLibrary.dll"))
+            std::fprintf(stderr, "the song database does not open\n");
         made->table = GroupTableName("bench", kGroupNameKey);
         std::string error;
         CreateGroupTable(made->table, error);

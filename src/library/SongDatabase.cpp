@@ -57,12 +57,10 @@ bool OpenSongDatabase() {
     }
     // A wrong key does not fail the open; one read tells, so the log can say so (never the key).
     if (LogEnabled()) {
-        const SqliteDatabase::Statement probe = SongDatabase.Prepare("select count(*) from sqlite_master");
+        const ScopedStatement probe(SongDatabase, SongDatabase.Prepare("select count(*) from sqlite_master"));
         if (!probe) {
             OrvoLog("db", "%s cannot be read (wrong key, or not a database): %s", orvo::path::ToNativePath(path).c_str(),
                     SongDatabase.ErrorMessage().c_str());
-        } else {
-            (void)SongDatabase.Finalize(probe);
         }
     }
     return true;

@@ -91,19 +91,19 @@ class SqliteDatabase {
     sqlite3* Handle() const;
     // Takes over a connection made with the same library: false for nullptr or a library that does not
     // load. An open connection of this object is closed first.
-    bool AdoptHandle(sqlite3* connection, std::string_view library_path);
+    [[nodiscard]] bool AdoptHandle(sqlite3* connection, std::string_view library_path);
     // Loads the library, opens path (":memory:" when !use_file; created when create) and applies the key
     // (its code page 936 bytes) when apply_key and the library offers sqlite3_key. A wrong key does not
     // fail here: the first read does. A failed open closes what SQLite opened. An open connection of
     // this object is closed first.
-    bool Open(std::string_view path, bool use_file, std::string_view key, bool apply_key, bool create,
+    [[nodiscard]] bool Open(std::string_view path, bool use_file, std::string_view key, bool apply_key, bool create,
               std::string_view library_path);
     // Waits until the calls in progress on other threads have returned; then false when not open (the
     // library stays loaded), else closes. Later calls that need the connection fail. A statement not
     // finalized yet (a worker's) stays valid and usable: SQLite frees the connection at its last
     // Finalize, and the library stays bound until then.
     bool Close();
-    bool Rekey(std::string_view key);
+    [[nodiscard]] bool Rekey(std::string_view key);
     int ErrorCode() const;
     // "no database is open" when not open.
     std::string ErrorMessage() const;
@@ -111,7 +111,7 @@ class SqliteDatabase {
     bool BusyTimeout(int milliseconds);
 
     // --- statements ---
-    Statement Prepare(std::string_view sql);
+    [[nodiscard]] Statement Prepare(std::string_view sql);
     std::string StatementSql(Statement statement) const;
     // Parameters are numbered from 1. The bytes and texts are copied.
     bool BindBlob(Statement statement, int parameter, ByteView bytes);
@@ -121,14 +121,14 @@ class SqliteDatabase {
     int StepCode(Statement statement);
     // The error text, when given, is always overwritten: empty on success, SQLite's message on failure.
     // An empty SQL text is an error.
-    bool Exec(std::string_view sql, std::string* error = nullptr);
+    [[nodiscard]] bool Exec(std::string_view sql, std::string* error = nullptr);
     // One statement whose values are bound as texts to ?1, ?2, ... (SQLite's type affinity turns
     // numeric texts into numbers, as literals would). Stepped to its end; error text as Exec's.
-    bool ExecWithParams(std::string_view sql, const std::vector<std::string>& params, std::string* error = nullptr);
+    [[nodiscard]] bool ExecWithParams(std::string_view sql, const std::vector<std::string>& params, std::string* error = nullptr);
     // Prepares, binds the blobs to ?1, ?2, ..., steps once and returns the statement for the caller to
     // read and finalize, also when the step failed; when a bind fails, unstepped. nullptr when the text
     // does not prepare.
-    Statement QueryWithBlobs(std::string_view sql, std::initializer_list<ByteView> blobs = {});
+    [[nodiscard]] Statement QueryWithBlobs(std::string_view sql, std::initializer_list<ByteView> blobs = {});
     // The result rows without the row of column names: cells[row][column]. True when SQLite succeeded
     // and the result has cells.
     bool GetTable(std::string_view sql, std::vector<std::vector<std::string>>& cells, int& rows, int& columns,
@@ -157,10 +157,10 @@ class SqliteDatabase {
 
     // --- schema (builders quote every identifier they are given; see QuoteIdentifier) ---
     // Statements over sqlite_master, columns (name, sql); the caller finalizes them.
-    Statement ListTables();
-    Statement ListIndexes(std::string_view table);
-    Statement ListViews();
-    Statement ListTriggers(std::string_view table);
+    [[nodiscard]] Statement ListTables();
+    [[nodiscard]] Statement ListIndexes(std::string_view table);
+    [[nodiscard]] Statement ListViews();
+    [[nodiscard]] Statement ListTriggers(std::string_view table);
     bool TableExists(std::string_view table);
     static std::string TypeName(int32_t type);
     static std::string ConstraintText(int32_t attributes);

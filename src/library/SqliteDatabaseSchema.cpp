@@ -49,11 +49,9 @@ SqliteDatabase::Statement SqliteDatabase::ListTriggers(std::string_view table) {
 }
 
 bool SqliteDatabase::TableExists(std::string_view table) {
-    Statement statement =
-        PrepareWithText("select count(*) from sqlite_master where type='table' and tbl_name=?1", table);
-    const bool exists = Step(statement) && ColumnInt(statement, 0) != 0;
-    Finalize(statement);
-    return exists;
+    const ScopedStatement statement(
+        *this, PrepareWithText("select count(*) from sqlite_master where type='table' and tbl_name=?1", table));
+    return Step(statement.get()) && ColumnInt(statement.get(), 0) != 0;
 }
 
 // ---- texts ------------------------------------------------------------------------------------

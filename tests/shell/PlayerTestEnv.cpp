@@ -147,10 +147,11 @@ std::string ColumnOfFirstRow(const std::string& table, const std::string& column
 
 void DropAllTables() {
     std::vector<std::string> tables;
-    SqliteDatabase::Statement statement = SongDatabase.ListTables();
-    while (SongDatabase.Step(statement)) tables.push_back(SongDatabase.ColumnText(statement, 0));
-    SongDatabase.Finalize(statement);
-    for (const std::string& table : tables) SongDatabase.Exec("drop table " + orvo::library::QuoteIdentifier(table));
+    const ScopedStatement statement(SongDatabase, SongDatabase.ListTables());
+    while (SongDatabase.Step(statement.get())) tables.push_back(SongDatabase.ColumnText(statement.get(), 0));
+    for (const std::string& table : tables) {
+        if (!SongDatabase.Exec("drop table " + orvo::library::QuoteIdentifier(table))) ADD_FAILURE() << "a table stays";
+    }
 }
 
 std::string NewBalloons() {
