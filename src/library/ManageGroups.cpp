@@ -11,9 +11,7 @@
 
 namespace {
 
-std::string Ansi(const char* utf8) {
-    return orvo::cp::Utf8ToAnsi(utf8);
-}
+using orvo::cp::Utf8ToAnsi;
 
 void ShowBalloon(const std::string& title, const std::string& text, std::int32_t kind) {
     const auto& balloon = GetLibraryServices().headers.ShowBalloon;
@@ -23,13 +21,13 @@ void ShowBalloon(const std::string& title, const std::string& text, std::int32_t
 void AddGroup(const std::string& name) {
     const GroupListServices& groups = GetLibraryServices().group_list;
     if (groups.HasTitle && groups.HasTitle(name)) {
-        ShowBalloon(Ansi("增加分组重复！"), Ansi("已经存在分组：") + name, 3);
+        ShowBalloon(Utf8ToAnsi("增加分组重复！"), Utf8ToAnsi("已经存在分组：") + name, 3);
         return;
     }
     const std::string table = GroupTableName(name, kGroupNameKey);
     std::string error;
     if (!CreateGroupTable(table, error)) {
-        ShowBalloon(Ansi("增加分组！"), Ansi("增加分组失败，错误信息：") + error, 3);
+        ShowBalloon(Utf8ToAnsi("增加分组！"), Utf8ToAnsi("增加分组失败，错误信息：") + error, 3);
         return;
     }
     if (groups.AddItem) groups.AddItem(table);
@@ -48,7 +46,7 @@ void AlbumHeader() {
     const std::int32_t songs = services.album_grid.SongCount ? services.album_grid.SongCount() : 0;
     const std::int32_t row = services.group_list.GetCurrent ? services.group_list.GetCurrent() : 0;
     const std::string title = services.group_list.GetTitle ? services.group_list.GetTitle(row) : std::string();
-    SetAlbumHeaderText(Ansi("专辑(") + std::to_string(tiles) + Ansi("张\\") + std::to_string(songs) + Ansi("首) ") +
+    SetAlbumHeaderText(Utf8ToAnsi("专辑(") + std::to_string(tiles) + Utf8ToAnsi("张\\") + std::to_string(songs) + Utf8ToAnsi("首) ") +
                        title);
 }
 
@@ -56,7 +54,7 @@ void AlbumCountHeader() {
     const LibraryServices& services = GetLibraryServices();
     if (services.album_grid.Update) services.album_grid.Update();
     const std::int32_t tiles = services.album_grid.AlbumCount ? services.album_grid.AlbumCount() : 0;
-    SetAlbumHeaderText(Ansi("全部专辑(") + std::to_string(tiles) + Ansi("张)"));
+    SetAlbumHeaderText(Utf8ToAnsi("全部专辑(") + std::to_string(tiles) + Utf8ToAnsi("张)"));
     if (services.group_list.Update) services.group_list.Update();
 }
 
@@ -75,8 +73,8 @@ void TabCounts() {
     if (!set) return;
     const std::int32_t liked = services.group_list.LikedSongRefs ? services.group_list.LikedSongRefs() : 0;
     const std::int32_t total = services.group_list.TotalSongRefs ? services.group_list.TotalSongRefs() : 0;
-    set(2, Ansi("喜欢的(") + std::to_string(liked) + ")");
-    set(3, Ansi("所有歌曲(") + std::to_string(total) + ")");
+    set(2, Utf8ToAnsi("喜欢的(") + std::to_string(liked) + ")");
+    set(3, Utf8ToAnsi("所有歌曲(") + std::to_string(total) + ")");
 }
 
 void RunGroupOperation(GroupOperation operation, std::int32_t group_row, const std::string& name) {

@@ -20,9 +20,7 @@
 
 namespace {
 
-std::string Ansi(const char* utf8) {
-    return orvo::cp::Utf8ToAnsi(utf8);
-}
+using orvo::cp::Utf8ToAnsi;
 
 // The latest "正在处理：" line of a running scan. The scan thread never waits for the UI: it replaces
 // the text and posts one task while none is pending; the UI shows whatever is latest when it gets to it.
@@ -54,7 +52,7 @@ struct ScanJob {
 };
 
 std::string ChooseFolderCaption() {
-    return Ansi("选择目录");
+    return Utf8ToAnsi("选择目录");
 }
 
 void ResetScanButton() {
@@ -73,7 +71,7 @@ void FinishScan(const ScanJob& job, const ScanFolderResult& found) {
         SetScanStatus(ScanSummaryText(static_cast<std::int32_t>(written.added.size()),
                                       found.duplicates + written.duplicates, found.skipped));
     } else {
-        SetScanStatus(Ansi("扫描失败，没有添加歌曲。错误信息：") + written.error);
+        SetScanStatus(Utf8ToAnsi("扫描失败，没有添加歌曲。错误信息：") + written.error);
     }
     ResetScanButton();
     if (dialog.thread) CloseHandle(dialog.thread);  // the thread has returned or is returning
@@ -84,7 +82,7 @@ void FinishScan(const ScanJob& job, const ScanFolderResult& found) {
 
 DWORD ScanThreadEntry(LPVOID parameter) {
     std::shared_ptr<ScanJob> job(static_cast<ScanJob*>(parameter));
-    const std::string processing = Ansi("正在处理：");
+    const std::string processing = Utf8ToAnsi("正在处理：");
     const std::shared_ptr<StatusFeed> status = job->status;
     auto found = std::make_shared<ScanFolderResult>(ScanFolder(
         job->folder, AllGroupSongPaths(), [&](const std::string& path) { status->Publish(processing + path, status); }));
@@ -109,7 +107,7 @@ bool ShowScanDialog(std::int32_t mode, std::string_view group_name, std::int32_t
     TextStyle title_style = MakeTextStyle();
     SkinWindowOptions options;
     options.title_style = &title_style;
-    options.title_text = NewWideText(Ansi("扫描歌曲：到") + std::string(group_name));
+    options.title_text = NewWideText(Utf8ToAnsi("扫描歌曲：到") + std::string(group_name));
     options.rect = RectRecord{0, 0, 400, 200};
     options.style = 51;  // centred, close button, tool window (and 32, which nothing tests)
     options.background_colour = ArgbColor(0x38322F);
@@ -126,11 +124,11 @@ bool ShowScanDialog(std::int32_t mode, std::string_view group_name, std::int32_t
     button.corner_radius = 15;
     button.fill_colour = ArgbColor(0xB38612);
     dialog.button.Create(dialog.window.Handle(), RectRecord{150, 110, 100, 30}, button);
-    dialog.labels[0].Create(dialog.window.Handle(), RectRecord{2, 55, 398, 50}, NewWideText(Ansi("准备就绪...")),
+    dialog.labels[0].Create(dialog.window.Handle(), RectRecord{2, 55, 398, 50}, NewWideText(Utf8ToAnsi("准备就绪...")),
                             kLabelNoBackground, MakeTextStyle(64, std::nullopt, std::nullopt, ArgbColor(0xFFFFFF)), 0);
     if (dialog.scanning) {
         // Closed and asked for again while its scan still runs.
-        dialog.button.SetTextAnsi(Ansi("请稍后.."));
+        dialog.button.SetTextAnsi(Utf8ToAnsi("请稍后.."));
         dialog.button.Disabled(true);
     }
     dialog.window.Topmost(true);
@@ -144,7 +142,7 @@ std::int32_t OnScanButton(HWND /*host*/, ObjectHandle sender, std::int32_t event
     ScanDialog& dialog = TheScanDialog();
     if (event != kEventClick || sender != dialog.button.GetHandle() || dialog.mode != 1) return 0;
     const auto& browse = GetLibraryServices().dialogs.BrowseForFolder;
-    dialog.folder = browse ? browse(Ansi("选择歌曲文件夹...")) : std::string();
+    dialog.folder = browse ? browse(Utf8ToAnsi("选择歌曲文件夹...")) : std::string();
     if (dialog.folder.empty()) return 0;
     if (!TryBeginLibraryJob(LibraryJob::kFolderScan)) {
         SetScanStatus(LibraryBusyText());
@@ -155,11 +153,11 @@ std::int32_t OnScanButton(HWND /*host*/, ObjectHandle sender, std::int32_t event
     job->folder = dialog.folder;
     job->table = groups.GetTable ? groups.GetTable(dialog.group_row) : std::string();
     if (job->table.empty()) {
-        SetScanStatus(Ansi("扫描失败，没有添加歌曲。错误信息：") + NoGroupText());
+        SetScanStatus(Utf8ToAnsi("扫描失败，没有添加歌曲。错误信息：") + NoGroupText());
         EndLibraryJob(LibraryJob::kFolderScan);
         return 0;
     }
-    dialog.button.SetTextAnsi(Ansi("请稍后.."));
+    dialog.button.SetTextAnsi(Utf8ToAnsi("请稍后.."));
     dialog.button.Disabled(true);
     dialog.scanning = true;
     dialog.thread = StartThread(ScanThreadEntry, job.get());
@@ -207,8 +205,8 @@ ScanFolderResult ScanFolder(std::string_view folder, const std::vector<std::stri
 }
 
 std::string ScanSummaryText(std::int32_t added, std::int32_t duplicates, std::int32_t skipped) {
-    std::string text = Ansi("扫描完成，共添加") + std::to_string(added) + Ansi("首，过滤") + std::to_string(duplicates) +
-                       Ansi("首重复。");
-    if (skipped > 0) text += Ansi("跳过") + std::to_string(skipped) + Ansi("个无法读取的文件或文件夹。");
+    std::string text = Utf8ToAnsi("扫描完成，共添加") + std::to_string(added) + Utf8ToAnsi("首，过滤") + std::to_string(duplicates) +
+                       Utf8ToAnsi("首重复。");
+    if (skipped > 0) text += Utf8ToAnsi("跳过") + std::to_string(skipped) + Utf8ToAnsi("个无法读取的文件或文件夹。");
     return text;
 }

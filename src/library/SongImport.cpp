@@ -23,9 +23,7 @@
 
 namespace {
 
-std::string Ansi(const char* utf8) {
-    return orvo::cp::Utf8ToAnsi(utf8);
-}
+using orvo::cp::Utf8ToAnsi;
 
 // text split at every separator, an empty last piece dropped.
 std::vector<std::string> SplitName(std::string_view text, std::string_view separator) {
@@ -89,18 +87,18 @@ SongNames ApplyNameRules(std::string_view path, const orvo::tags::TagInfo& tags,
     if (kind == ImportKind::kFileDialog && parts.size() == 1) parts = SplitName(base, "-");
 
     SongNames names;
-    names.artist = TagOr(tags.artist, parts.empty() ? Ansi("未知艺术家") : parts[0]);
+    names.artist = TagOr(tags.artist, parts.empty() ? Utf8ToAnsi("未知艺术家") : parts[0]);
     std::string title_fallback;
     if (parts.size() >= 2) {
         title_fallback = parts[1];
     } else if (kind == ImportKind::kFolderScan) {
         title_fallback = parts.empty() ? std::string() : parts[0];
     } else {
-        title_fallback = Ansi("未知标题");
+        title_fallback = Utf8ToAnsi("未知标题");
     }
     names.title = TagOr(tags.title, title_fallback);
-    names.album = TagOr(tags.album, Ansi("未知专辑"));
-    names.year = TagOr(tags.year, Ansi("未知"));
+    names.album = TagOr(tags.album, Utf8ToAnsi("未知专辑"));
+    names.year = TagOr(tags.year, Utf8ToAnsi("未知"));
     names.genre = tags.genre;
     return names;
 }
@@ -204,19 +202,19 @@ ImportWriteResult WriteImportRows(std::string_view table, std::span<const Import
 }
 
 std::string NoGroupText() {
-    return Ansi("没有选择分组");
+    return Utf8ToAnsi("没有选择分组");
 }
 
 std::string LibraryBusyText() {
-    return Ansi("正在导入或加载歌曲，请稍后再试。");
+    return Utf8ToAnsi("正在导入或加载歌曲，请稍后再试。");
 }
 
 std::string SongFilesDialogTitle() {
-    return Ansi("添加歌曲");
+    return Utf8ToAnsi("添加歌曲");
 }
 
 std::string SongFilesDialogFilter() {
-    return Ansi(
+    return Utf8ToAnsi(
         "所有音频文件|*.mp3;*.wma;*.ape;*.ogg;*.flac;*.wav;*.mp4;*.m4a;*.mid;*.mpc;*.wave;*.cd;*.rm;*.tta;*.aiff;*.au|"
         "MP3文件|*.mp3|WMA文件|*.wma|APE文件|*.ape|OGG文件|*.ogg|FLAC文件|*.flac|WAV文件|*.wav|M4A文件|*.m4a|"
         "所有文件|*.*");
@@ -278,7 +276,7 @@ ChosenSongFiles ChooseSongFiles(HWND owner, std::string_view title, std::string_
 
 void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view /*ignored*/, std::int32_t group_row) {
     if (!run) return;
-    const std::string title = Ansi("添加歌曲！");
+    const std::string title = Utf8ToAnsi("添加歌曲！");
     if (!TryBeginLibraryJob(LibraryJob::kFileImport)) {
         ShowBalloon(title, LibraryBusyText(), 3);
         return;
@@ -312,12 +310,12 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
     }
     EndLibraryJob(LibraryJob::kFileImport);
     if (!result.ok) {
-        ShowBalloon(title, Ansi("添加失败，没有添加歌曲。错误信息：") + result.error, 3);
+        ShowBalloon(title, Utf8ToAnsi("添加失败，没有添加歌曲。错误信息：") + result.error, 3);
         return;
     }
-    std::string text = Ansi("添加完成，共添加") + std::to_string(result.added.size()) + Ansi("首，过滤") +
-                       std::to_string(result.duplicates) + Ansi("首重复。");
-    if (skipped > 0) text += Ansi("跳过") + std::to_string(skipped) + Ansi("个无法读取的文件。");
+    std::string text = Utf8ToAnsi("添加完成，共添加") + std::to_string(result.added.size()) + Utf8ToAnsi("首，过滤") +
+                       std::to_string(result.duplicates) + Utf8ToAnsi("首重复。");
+    if (skipped > 0) text += Utf8ToAnsi("跳过") + std::to_string(skipped) + Utf8ToAnsi("个无法读取的文件。");
     ShowImportedSongs(table, result.added);
     ShowBalloon(title, text, 1);
 }
@@ -327,7 +325,7 @@ void ImportChosenSongFiles(std::int32_t group_row) {
     const HWND owner = dialogs.MainWindow ? dialogs.MainWindow() : nullptr;
     const ChosenSongFiles chosen = ChooseSongFiles(owner, SongFilesDialogTitle(), SongFilesDialogFilter(), "");
     if (chosen.too_many) {
-        ShowBalloon(Ansi("添加歌曲！"), Ansi("选择的文件太多，请分批添加。"), 3);
+        ShowBalloon(Utf8ToAnsi("添加歌曲！"), Utf8ToAnsi("选择的文件太多，请分批添加。"), 3);
         return;
     }
     if (chosen.paths.empty()) return;

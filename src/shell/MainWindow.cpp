@@ -83,7 +83,7 @@ constexpr ARGB kWhite30 = MakeArgb(30, 255, 255, 255);
 constexpr ARGB kGrey30 = MakeArgb(30, 128, 128, 128);
 constexpr ARGB kWhite200 = MakeArgb(200, 255, 255, 255);
 
-std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+using orvo::cp::Utf8ToAnsi;
 WideText Wide(const char* utf8) { return orvo::text::WideTextFromUtf8(utf8); }
 orvo::Bytes Skin(const char* name) { return GetSkinFile(name); }
 
@@ -155,10 +155,10 @@ bool CreateMainControl(const MainControlRow& row) {
         case C::AlbumHeader: return MainAlbumHeader.Create(parent, row.rect);
         case C::SongList:
             return SongListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height,
-                                       row.shown, false, 40, 1, Ansi("本专辑列表空空如也！"));
+                                       row.shown, false, 40, 1, Utf8ToAnsi("本专辑列表空空如也！"));
         case C::LevelMeter:
             return MainLevelMeter.Create(parent, row.rect, SettingInt("Setting", "StartWithWindows"));
-        case C::Lyrics: return MainLyricsView.Create(parent, row.rect, TitleTexts[2] + Ansi("钟情每一刻原滋味~"));
+        case C::Lyrics: return MainLyricsView.Create(parent, row.rect, TitleTexts[2] + Utf8ToAnsi("钟情每一刻原滋味~"));
         case C::AlbumGrid: return MainAlbumGrid.Create(parent, row.rect);
         case C::AlbumCount: return CreateLabel(AlbumCountLabel(), parent, row, "全部专辑(0)", 14, 0);
         case C::SearchEdit: return CreateEdit(SearchEdit(), parent, row, true);
@@ -193,7 +193,7 @@ bool CreateMainControl(const MainControlRow& row) {
             return CreateImageButton(AddGroupButton(), parent, row, "\\list\\j.png", "\\list\\j2.png");
         case C::GroupList:
             return GroupListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height,
-                                        row.shown, false, 30, 0, Ansi("未添加个性分类！"));
+                                        row.shown, false, 30, 0, Utf8ToAnsi("未添加个性分类！"));
         case C::SeekBar: {
             SliderOptions options;
             options.max = 1000;

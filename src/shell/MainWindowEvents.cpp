@@ -29,7 +29,7 @@ static_assert(kListEventGroupChosen == kGridEventTilePressed);
 constexpr ARGB kWhite30 = MakeArgb(30, 255, 255, 255);
 constexpr ARGB kOpaqueBlack = MakeArgb(255, 0, 0, 0);
 
-std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+using orvo::cp::Utf8ToAnsi;
 
 bool Is(ObjectHandle sender, const Control& control) { return sender != 0 && sender == control.GetHandle(); }
 
@@ -94,8 +94,8 @@ void OnGroupChosen() {
     MainAlbumGrid.Clear();
     LoadGroupTable(row, GroupListView.GetTable(row), true);
     MainAlbumGrid.Update();
-    AlbumCountLabel().SetTextAnsi(Ansi("专辑(") + std::to_string(MainAlbumGrid.AlbumCount()) + Ansi("张\\") +
-                              std::to_string(MainAlbumGrid.SongCount()) + Ansi("首) ") + GroupListView.GetTitle(row));
+    AlbumCountLabel().SetTextAnsi(Utf8ToAnsi("专辑(") + std::to_string(MainAlbumGrid.AlbumCount()) + Utf8ToAnsi("张\\") +
+                              std::to_string(MainAlbumGrid.SongCount()) + Utf8ToAnsi("首) ") + GroupListView.GetTitle(row));
     ShowPanel(MainPage::Albums);
 }
 

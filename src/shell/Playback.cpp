@@ -47,7 +47,7 @@ std::mt19937 s_random;
 // A length or position the library could not give (its failure value) counts as 0.
 QWORD Checked(QWORD bytes) { return bytes == static_cast<QWORD>(-1) ? 0 : bytes; }
 
-std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+using orvo::cp::Utf8ToAnsi;
 
 void SetPlayButtonImages(const char* normal, const char* hover) {
     const orvo::Bytes normal_bytes = GetSkinFile(normal);
@@ -139,7 +139,7 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
         ++s_failed_opens;
         if (source == kSourceSongList) SongListView.MarkError(index, table, id);
         else MainPlayQueue.MarkError(index, table, id);
-        MainTrayIcon.ShowBalloon(Ansi("注意:"), RowText(source, index, "title") + Ansi("【解码错误!!!】"));
+        MainTrayIcon.ShowBalloon(Utf8ToAnsi("注意:"), RowText(source, index, "title") + Utf8ToAnsi("【解码错误!!!】"));
     } else {
         s_failed_opens = 0;
         if (source == kSourceSongList) SongListView.AddPlayCount(index, table, id);
@@ -176,7 +176,7 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
         if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
             MainAudioEngine.Play(ChannelHandle, restart.value_or(0));
         } else {
-            if (ReadSetting("EQconfig", "OFF") == Ansi("真")) ApplyEqualizer();
+            if (ReadSetting("EQconfig", "OFF") == Utf8ToAnsi("真")) ApplyEqualizer();
             MainAudioEngine.Play(ChannelHandle, restart.value_or(1));
             LoadCover(1);
             LoadLyricsFile(1);
