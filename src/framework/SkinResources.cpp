@@ -57,6 +57,8 @@ void DisposeBuiltinSkinImages() {
     }
 }
 
+std::string SkinArchivePath() { return orvo::path::ProgramFolder() + "\\Bin\\res\\index.skn"; }
+
 void LoadBuiltinSkinImages(std::string_view archive_path) {
     DisposeBuiltinSkinImages();
     if (!SkinResources.archive.LoadFile(archive_path)) {

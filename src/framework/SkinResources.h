@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "framework/Bytes.h"
@@ -42,6 +43,9 @@ struct SkinResourcesRecord {
 };
 
 extern SkinResourcesRecord SkinResources;
+
+// The installation's skin archive: program folder + "\Bin\res\index.skn".
+std::string SkinArchivePath();
 
 // Disposes the caption and scroll-bar images, loads and checks the archive (path in the ANSI code
 // page) and decodes every standard image at its own size. An archive that fails to load or holds an

@@ -44,7 +44,7 @@ int ToolkitStartup() {
     DefaultWindowStyle(43);
     DefaultTextFlags(592);
 
-    LoadBuiltinSkinImages(orvo::path::ProgramFolder() + "\\Bin\\res\\index.skn");
+    LoadBuiltinSkinImages(SkinArchivePath());
     return 0;
 }
 

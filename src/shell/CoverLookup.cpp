@@ -14,6 +14,7 @@
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "shell/CoverImages.h"
+#include "shell/MainWindow.h"
 #include "shell/ShellGlobals.h"
 #include "common/CompanionLink.h"
 #include "views/DiscPanel.h"
@@ -124,7 +125,7 @@ void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_d
             MainDiscPanel.SetCover(GetSkinFile("\\a\\vinyl.png"), artist, rating, kbps);
         }
         if (PlainBackground == 0) {
-            const std::string path = orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";
+            const std::string path = MainBackgroundPath();
             const auto bytes = ReadBounded(path, kMaxCoverFileBytes, "background");
             if (bytes) MainWindow.SetBackgroundImage(AsBytes(*bytes));
         }

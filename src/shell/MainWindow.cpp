@@ -297,10 +297,12 @@ ObjectHandle MainControlHandle(MainControl parent) {
     return MainControlObject(parent)->GetHandle();
 }
 
+std::string MainBackgroundPath() { return orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do"; }
+
 bool CreateMainWindowControls() {
     BindShellServices();
     // Step 5: the window.
-    const std::string background_path = orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";
+    const std::string background_path = MainBackgroundPath();
     const std::optional<std::string> read = orvo::file::ReadWholeFile(background_path);
     const orvo::Bytes background = read ? orvo::Bytes(read->begin(), read->end()) : orvo::Bytes();
     if (background.empty()) {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "controls/BarShape.h"
 #include "controls/Button.h"
@@ -99,3 +100,7 @@ ObjectHandle MainControlHandle(MainControl parent);
 // the play queue, the tray menu and popup menus, the handlers, the message hook, then shown.
 // False when the window cannot be created (nothing else is made then).
 [[nodiscard]] bool CreateMainWindowControls();
+
+// The main window's background picture: program folder + "\BIN\res\Default.do", written from the
+// skin archive at the first start.
+std::string MainBackgroundPath();

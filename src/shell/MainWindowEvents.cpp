@@ -336,7 +336,7 @@ void SetBackground(ARGB colour) {
         return;
     }
     const std::optional<std::string> bytes =
-        orvo::file::ReadWholeFile(orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do");
+        orvo::file::ReadWholeFile(MainBackgroundPath());
     const orvo::Bytes picture = bytes ? orvo::Bytes(bytes->begin(), bytes->end()) : orvo::Bytes();
     MainWindow.SetBackgroundImage(picture);
     ContentPanel().FillColour(kWhite30);

@@ -51,7 +51,6 @@ constexpr std::array<RequiredFile, 3> kRequiredFiles = {{
     {"\\lib\\SQLibrary.dll", "无法加载SQLibrary.dll，本程序依赖它才能运行，请尝试重新安装！"},
     {"\\BIN\\res\\index.skn", "无法加载index.skn皮肤文件，本程序依赖它才能运行，请尝试重新安装！"},
 }};
-constexpr char kSkinArchive[] = "\\BIN\\res\\index.skn";
 constexpr char kDamagedSkinMessage[] = "index.skn皮肤文件已损坏，本程序依赖它才能运行，请尝试重新安装！";
 constexpr char kSongDatabaseMessage[] = "无法打开歌曲数据库文件，本程序依赖它才能运行！";
 constexpr char kMainWindowMessage[] = "无法创建主窗口，本程序依赖它才能运行！";
@@ -174,7 +173,7 @@ bool CheckRequiredFilesAndFolders() {
     }
     // The toolkit's start-up has read the archive and logged what is wrong with it.
     if (SkinResources.archiveState == SkinArchiveState::kDamaged) {
-        ShowStartFailure(kDamagedSkinMessage, orvo::path::ToNativePath(folder + kSkinArchive));
+        ShowStartFailure(kDamagedSkinMessage, orvo::path::ToNativePath(SkinArchivePath()));
         return false;
     }
     for (const char* name : kInstallationFolders) {
@@ -217,7 +216,7 @@ bool BuildMainWindow() {
     CurrentVolume = std::clamp(SettingToInt(ReadSetting(kPlayer, kVoice)), 0, 100);
     PlayerState.mode = static_cast<PlayMode>(SettingToInt(ReadSetting(kPlayer, kPlayMode)));
     PlayerState.mui = SettingToInt(ReadSetting(kSetting, kMui));
-    const std::string background = orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";
+    const std::string background = MainBackgroundPath();
     if (!PathFileExistsA(background.c_str())) {
         const orvo::Bytes bytes = GetSkinFile("\\skn\\by.jpg");
         if (!orvo::file::WriteWholeFile(background, std::string_view(reinterpret_cast<const char*>(bytes.data()),
