@@ -8,6 +8,7 @@
 #include "engine/PlaybackState.h"
 #include "framework/Toolkit.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 #include "shell/ShellGlobals.h"
 #include "common/Settings.h"
 
@@ -48,10 +49,15 @@ WideText Ansi(std::string_view ansi) {
     return text;
 }
 
+// A control that was not made leaves its line; the window works without it.
+void Made(bool created, const char* what) {
+    if (!created) OrvoLog("shell", "the equaliser's %s was not made", what);
+}
+
 TextStyle WhiteText() { return MakeTextStyle(std::nullopt, std::nullopt, std::nullopt, kWhite); }
 
 void Label(TextLabel& label, RectRecord rect, std::string_view ansi) {
-    label.Create(EqWindow.Handle(), rect, Ansi(ansi), 0, WhiteText(), 0);
+    Made(label.Create(EqWindow.Handle(), rect, Ansi(ansi), 0, WhiteText(), 0), "label");
 }
 
 void ShowNumber(TextLabel& label, std::int32_t value) { label.SetTextAnsi(std::to_string(value)); }
@@ -68,29 +74,31 @@ void CreateSlider(Slider& slider, RectRecord rect, std::int32_t position, ARGB c
     options.style = 2;
     options.fill_colour = colour;
     options.disabled = disabled;
-    slider.Create(EqWindow.Handle(), rect, options);
+    Made(slider.Create(EqWindow.Handle(), rect, options), "slider");
     slider.VerticalValue(position);
     slider.SetEventCallback(&OnEqualizerEvent);
 }
 
 void BuildControls() {
     const ObjectHandle window = EqWindow.Handle();
-    EqLines[1].Create(window, RectRecord{0, 25, 1000, 10}, ArgbColor(0xFFFFFF, 180), 3, 3.0f);
-    EqLines[2].Create(window, RectRecord{0, 110, 1000, 5}, ArgbColor(0xFFFFFF, 80), 4, 3.0f, 2);
+    Made(EqLines[1].Create(window, RectRecord{0, 25, 1000, 10}, ArgbColor(0xFFFFFF, 180), 3, 3.0f), "line");
+    Made(EqLines[2].Create(window, RectRecord{0, 110, 1000, 5}, ArgbColor(0xFFFFFF, 80), 4, 3.0f, 2), "line");
     const RectRecord lines[6] = {{0, 177, 385, 5},   {0, 355, 385, 5},   {0, 266, 385, 5},
                                  {500, 177, 480, 5}, {500, 355, 480, 5}, {500, 266, 480, 5}};
     const std::int32_t dashes[6] = {2, 2, 4, 2, 2, 4};
     for (int n = 0; n < 6; ++n) {
-        EqLines[static_cast<std::size_t>(n + 3)].Create(window, lines[n], ArgbColor(0xFFFFFF, 80), 4, 3.0f, dashes[n]);
+        Made(EqLines[static_cast<std::size_t>(n + 3)].Create(window, lines[n], ArgbColor(0xFFFFFF, 80), 4, 3.0f, dashes[n]),
+             "line");
     }
     const bool on = SwitchOn();
     Label(EqTexts[1], RectRecord{5, 40, 200, 30}, orvo::cp::Utf8ToAnsi("EQ-总开关"));
-    EqSwitch.Create(window, RectRecord{10, 70, 60, 40}, on ? 1 : 0, std::nullopt, kButtonAccentColour,
-                    kButtonAccentColour);
+    Made(EqSwitch.Create(window, RectRecord{10, 70, 60, 40}, on ? 1 : 0, std::nullopt, kButtonAccentColour,
+                         kButtonAccentColour),
+         "switch");
     EqSwitch.SetEventCallback(&OnEqualizerEvent);
     ButtonOptions reset;
     reset.caption = Ansi(orvo::cp::Utf8ToAnsi("重置"));
-    EqResetButton().Create(window, RectRecord{90, 70, 60, 30}, reset);
+    Made(EqResetButton().Create(window, RectRecord{90, 70, 60, 30}, reset), "reset button");
     EqResetButton().SetEventCallback(&OnEqualizerEvent);
     Label(EqTexts[2], RectRecord{5, 125, 200, 30}, orvo::cp::Utf8ToAnsi("EQ-18段均衡器+效果"));
     Label(EqTexts[3], RectRecord{5, 150, 80, 30}, orvo::cp::Utf8ToAnsi("Hz/k："));
@@ -286,7 +294,10 @@ void ShowEqualizerWindow(std::int32_t x, std::int32_t y) {
     options.style = 42;
     options.background_colour = ArgbColor(0xFFFFFF, 100);
     options.drag_margin_right = 100;
-    if (!EqWindow.Create(options)) return;
+    if (!EqWindow.Create(options)) {
+        OrvoLog("shell", "the equaliser window was not made");
+        return;
+    }
     BuildControls();
     EqWindow.Visible(true);
     RunMessageLoop();
