@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::int32_t kAccentFlags = kTextAlignNear | kTextLineCentre;  // 544
 
-void ReplaceImage(GpBitmap*& image, GpBitmap* replacement) {
-    if (image) GdipDisposeImage(image);
-    image = replacement;
-}
-
 }  // namespace
 
 Button::~Button() {
@@ -31,8 +26,8 @@ bool Button::Create(ObjectHandle parent, const RectRecord& rect, const ButtonOpt
     m_hover_colour = options.hover_colour.value_or(MakeArgb(254, 251, 175, 79));
     m_corner_radius = options.corner_radius.value_or(0);
     m_slide_direction = options.slide_direction.value_or(0);
-    ReplaceImage(m_images[0], options.first_image.empty() ? nullptr : BytesToBitmap(options.first_image));
-    ReplaceImage(m_images[1], options.second_image.empty() ? nullptr : BytesToBitmap(options.second_image));
+    m_images[0].reset(options.first_image.empty() ? nullptr : BytesToBitmap(options.first_image));
+    m_images[1].reset(options.second_image.empty() ? nullptr : BytesToBitmap(options.second_image));
 
     TextStyle text_style = options.text_style.value_or(TextStyle{});
     m_font_sets[0] = CreateFontSet(text_style);
@@ -57,8 +52,8 @@ std::int32_t Button::Value(std::optional<std::int32_t> selected) {
 }
 
 void Button::SetImages(std::span<const std::uint8_t> first_image, std::span<const std::uint8_t> second_image) {
-    ReplaceImage(m_images[0], first_image.empty() ? nullptr : BytesToBitmap(first_image));
-    if (!second_image.empty()) ReplaceImage(m_images[1], BytesToBitmap(second_image));
+    m_images[0].reset(first_image.empty() ? nullptr : BytesToBitmap(first_image));
+    if (!second_image.empty()) m_images[1].reset(BytesToBitmap(second_image));
     Refresh();
 }
 
@@ -121,8 +116,7 @@ void Button::Draw(GpGraphics* graphics) {
 void Button::OnDestroy() {
     FreeFontSet(m_font_sets[0]);
     FreeFontSet(m_font_sets[1]);
-    ReplaceImage(m_images[0], nullptr);
-    ReplaceImage(m_images[1], nullptr);
+    m_images = {};
     m_button_state = kButtonNormal;
     m_style = kButtonFlat;
 }

@@ -13,6 +13,7 @@
 
 #include "controls/ButtonStyle.h"
 #include "controls/Control.h"
+#include "framework/OwnedBitmap.h"
 #include "framework/Colour.h"
 #include "framework/FontSet.h"
 #include "framework/TextStyle.h"
@@ -79,7 +80,7 @@ class Button : public Control {
     ARGB m_hover_colour = 0;
     std::int32_t m_style = kButtonFlat;
     std::int32_t m_corner_radius = 0;
-    std::array<GpBitmap*, 2> m_images{};  // owned; [0] icon or picture, [1] selected icon or hover image
+    std::array<OwnedBitmap, 2> m_images;  // [0] icon or picture, [1] selected icon or hover image
     std::int32_t m_selected = 0;
     std::int32_t m_slide_direction = 0;
     std::int32_t m_previous_state = kButtonNormal;

@@ -109,8 +109,8 @@ void Button::PaintMenuItem(GpGraphics* graphics, std::int32_t paint_state, FontS
     const std::int32_t h = m_rect.height;
     if (paint_state == kPaintNormal) FillSolidRect(graphics, m_fill_colour, 0, 0, w, h);
     if (paint_state == kPaintHover) FillSolidRect(graphics, m_hover_colour, 0, 0, w, h);
-    if (m_images[0]) {
-        DrawImageAlpha(m_images[0], graphics, kMenuIconLeft, static_cast<float>((h - kMenuIconSize) / 2),
+    if (m_images[0].get()) {
+        DrawImageAlpha(m_images[0].get(), graphics, kMenuIconLeft, static_cast<float>((h - kMenuIconSize) / 2),
                        static_cast<float>(kMenuIconSize), static_cast<float>(kMenuIconSize));
     }
     Text(graphics, set, caption, Box(kMenuTextLeft, 0, static_cast<float>(w), static_cast<float>(h)));
@@ -126,9 +126,9 @@ void Button::PaintGlassTile(GpGraphics* graphics, FontSet& set, const WideText& 
         PaintBackground(graphics, 0.5f, w, h);
     } else if (m_button_state == kButtonPressed) {
         PaintBackground(graphics, 0.75f, w, h);
-    } else if (m_images[0]) {
+    } else if (m_images[0].get()) {
         // The picture shows only in the plain state.
-        GdipDrawImageRectI(graphics, m_images[0], 0, -10, w, h);
+        GdipDrawImageRectI(graphics, m_images[0].get(), 0, -10, w, h);
     }
     Text(graphics, set, caption,
          Box(0, static_cast<float>(h - text_size.y), static_cast<float>(w), static_cast<float>(text_size.y)));
@@ -153,14 +153,14 @@ void Button::PaintListRow(GpGraphics* graphics, const WideText& caption) {
         Text(graphics, m_font_sets[1], caption, text_box);
     } else {
         Text(graphics, m_button_state == kButtonHover ? m_font_sets[1] : m_font_sets[0], caption, text_box);
-        if (m_images[0]) GdipDrawImage(graphics, m_images[0], static_cast<REAL>(w - 12), 5);
+        if (m_images[0].get()) GdipDrawImage(graphics, m_images[0].get(), static_cast<REAL>(w - 12), 5);
     }
 }
 
 void Button::PaintPageTab(GpGraphics* graphics, const WideText& caption) {
     const std::int32_t w = m_rect.width;
     const std::int32_t h = m_rect.height;
-    const std::int32_t iw = ImageWidth(m_images[0]);
+    const std::int32_t iw = ImageWidth(m_images[0].get());
     FillSolidRect(graphics, m_button_state == kButtonHover ? m_hover_colour : m_fill_colour, 0, 0, w, h);
     const RectF text_box =
         Box(static_cast<float>(iw + kRowTextLeft), 0, static_cast<float>(w - kRowTextLeft), static_cast<float>(h));
@@ -168,31 +168,31 @@ void Button::PaintPageTab(GpGraphics* graphics, const WideText& caption) {
         FillSolidRect(graphics, m_selected_colour, 0, 0, w, h);
         FillSolidRect(graphics, kButtonAccentColour, 0, 0, 5, h);
         Text(graphics, m_font_sets[1], caption, text_box);
-        if (m_images[1]) GdipDrawImage(graphics, m_images[1], kRowTextLeft, 4);
+        if (m_images[1].get()) GdipDrawImage(graphics, m_images[1].get(), kRowTextLeft, 4);
     } else {
         Text(graphics, m_font_sets[0], caption, text_box);
-        if (m_images[0]) GdipDrawImage(graphics, m_images[0], kRowTextLeft, 4);
+        if (m_images[0].get()) GdipDrawImage(graphics, m_images[0].get(), kRowTextLeft, 4);
     }
 }
 
 void Button::PaintIconText(GpGraphics* graphics, const WideText& caption) {
-    const std::int32_t iw = ImageWidth(m_images[0]);
+    const std::int32_t iw = ImageWidth(m_images[0].get());
     Text(graphics, m_button_state == kButtonHover ? m_font_sets[1] : m_font_sets[0], caption,
          Box(static_cast<float>(iw + 1), 0, static_cast<float>(m_rect.width), static_cast<float>(m_rect.height)));
-    if (m_images[0]) GdipDrawImage(graphics, m_images[0], 1, 0);
+    if (m_images[0].get()) GdipDrawImage(graphics, m_images[0].get(), 1, 0);
 }
 
 RectRecord Button::IconRect() const {
-    const std::int32_t iw = ImageWidth(m_images[0]);
-    const std::int32_t ih = ImageHeight(m_images[0]);
+    const std::int32_t iw = ImageWidth(m_images[0].get());
+    const std::int32_t ih = ImageHeight(m_images[0].get());
     // Centred on the width (centring on the height would misplace it on a button that is not square).
     return RectRecord{(m_rect.width - iw) / 2, (m_rect.height - ih) / 2, iw, ih};
 }
 
 GpBitmap* Button::IconForState(std::int32_t state) const {
     // Hover and pressed show the second image; without one the first.
-    if (state != kButtonNormal && m_images[1]) return m_images[1];
-    return m_images[0];
+    if (state != kButtonNormal && m_images[1].get()) return m_images[1].get();
+    return m_images[0].get();
 }
 
 void Button::PaintIcon(GpGraphics* graphics) {
