@@ -26,13 +26,6 @@ WideText WithoutLineBreaks(const WideText& text) {
 
 TextEdit::~TextEdit() {
     Destroy();
-    DisposeImage(m_background_image);
-    DisposeImage(m_icon);
-}
-
-void TextEdit::DisposeImage(GpBitmap*& image) {
-    if (image) GdipDisposeImage(image);
-    image = nullptr;
 }
 
 bool TextEdit::Create(ObjectHandle parent, const RectRecord& rect, const WideText& text, const TextStyle& style,
@@ -59,8 +52,7 @@ bool TextEdit::Create(ObjectHandle parent, const RectRecord& rect, const WideTex
     m_selection_length = 0;
     m_selection_rect = RectF{};
     m_caret_phase = 0;
-    DisposeImage(m_icon);
-    if (m_icon_shown != 0) m_icon = BytesToBitmap(options.icon_bytes);
+    m_icon.reset(m_icon_shown != 0 ? BytesToBitmap(options.icon_bytes) : nullptr);
     m_layout_rect.x = 0;
     const auto w = static_cast<float>(rect.width);
     const auto h = static_cast<float>(rect.height);
@@ -121,15 +113,13 @@ void TextEdit::SetTextRect(const RectF& rect) {
 }
 
 void TextEdit::SetIcon(std::span<const std::uint8_t> image_bytes) {
-    DisposeImage(m_icon);
-    m_icon = BytesToBitmap(image_bytes);
+    m_icon.reset(BytesToBitmap(image_bytes));
     Refresh();
 }
 
 GpBitmap* TextEdit::SetBackgroundImage(std::span<const std::uint8_t> image_bytes) {
-    DisposeImage(m_background_image);
-    m_background_image = BytesToBitmap(image_bytes);
-    return m_background_image;
+    m_background_image.reset(BytesToBitmap(image_bytes));
+    return m_background_image.get();
 }
 
 void TextEdit::AddColourSpan(std::int32_t start, std::int32_t count, ARGB colour) {
@@ -232,8 +222,8 @@ void TextEdit::OnDestroy() {
     m_frame_shown = 0;
     m_background_shown = 0;
     FreeFontSet(m_font_set);
-    DisposeImage(m_background_image);
-    DisposeImage(m_icon);
+    m_background_image.reset();
+    m_icon.reset();
     KillTimer(kCaretTimerKey);
     m_colour_spans.clear();
 }

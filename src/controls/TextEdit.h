@@ -24,6 +24,7 @@
 #include "controls/ControlEvent.h"
 #include "framework/Colour.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 #include "framework/TextStyle.h"
 #include "framework/WideText.h"
 #include "platform/gdiplus/Gdiplus.h"
@@ -155,7 +156,7 @@ class TextEdit : public Control {
     ARGB m_background_colour = 0;
     std::int32_t m_anchor = 0;
     std::int32_t m_selection_length = 0;     // signed: > 0 runs right of the anchor
-    GpBitmap* m_background_image = nullptr;  // owned
+    OwnedBitmap m_background_image;
     std::vector<ColourSpan> m_colour_spans;
     std::int32_t m_frame_shown = 0;
     std::int32_t m_background_shown = 0;
@@ -164,7 +165,7 @@ class TextEdit : public Control {
     std::int32_t m_max_length = -1;
     std::string m_mask_text;  // code page 936
     std::int32_t m_icon_shown = 0;
-    GpBitmap* m_icon = nullptr;  // owned
+    OwnedBitmap m_icon;
     std::int32_t m_input_mode = 0;
     ARGB m_caret_colour = 0;
     ARGB m_hot_frame_colour = 0;
@@ -190,7 +191,6 @@ class TextEdit : public Control {
     void SelectAll();
     // Width of the box GDI+ measures for the first n units of the measured text, laid out from 0, 0.
     float PrefixWidth(std::int32_t n);
-    void DisposeImage(GpBitmap*& image);
 };
 
 // The box of units [start, start + count) of the text as laid out in the rectangle (count absent: to

@@ -34,11 +34,11 @@ void TextEdit::DrawImages(GpGraphics* graphics) {
             DrawFrame(graphics);
             FillRoundRect(graphics, m_background_colour, 0, 0, w - 1, h - 1, m_corner_radius);
         } else {
-            GdipDrawImageI(graphics, m_background_image, 0, 0);
+            GdipDrawImageI(graphics, m_background_image.get(), 0, 0);
         }
     }
     if (HasIcon()) {
-        DrawImageAlpha(m_icon, graphics, kIconLeft, static_cast<float>((h - kIconSize) / 2),
+        DrawImageAlpha(m_icon.get(), graphics, kIconLeft, static_cast<float>((h - kIconSize) / 2),
                        static_cast<float>(kIconSize), static_cast<float>(kIconSize));
     }
 }
