@@ -23,14 +23,28 @@ constexpr std::int32_t kCoverWidth = 105;
 constexpr std::int32_t kCoverHeight = 97;
 constexpr std::int32_t kWheelStep = 20;  // pixels per notch
 
-GpBitmap* CopyImage(GpBitmap* image) {
+OwnedBitmap CopyImage(const OwnedBitmap& image) {
     if (!image) return nullptr;
     GpImage* clone = nullptr;
-    if (GdipCloneImage(image, &clone) != Ok) return nullptr;
-    return static_cast<GpBitmap*>(clone);
+    if (GdipCloneImage(image.get(), &clone) != Ok) return nullptr;
+    return OwnedBitmap(static_cast<GpBitmap*>(clone));
 }
 
 }  // namespace
+
+AlbumTile::AlbumTile(const AlbumTile& other)
+    : cover(CopyImage(other.cover)),
+      album(other.album),
+      singer(other.singer),
+      table(other.table),
+      songs(other.songs),
+      number(other.number),
+      name_height(other.name_height) {}
+
+AlbumTile& AlbumTile::operator=(const AlbumTile& other) {
+    if (this != &other) *this = AlbumTile(other);
+    return *this;
+}
 
 void AlbumGridView::CheckThread() const {
     ORVO_CHECK(m_thread == 0 || m_thread == GetCurrentThreadId());
@@ -96,7 +110,7 @@ std::int32_t AlbumGridView::AddAlbum(std::optional<std::int32_t> position, std::
     CheckThread();
     AlbumTile tile;
     tile.number = number;
-    tile.cover = cover.empty() ? nullptr : BytesToBitmap(cover, kCoverWidth, kCoverHeight);
+    if (!cover.empty()) tile.cover.reset(BytesToBitmap(cover, kCoverWidth, kCoverHeight));
     tile.album = std::string(album);
     tile.singer = std::string(singer);
     tile.table = std::string(table);
@@ -109,9 +123,6 @@ std::int32_t AlbumGridView::AddAlbum(std::optional<std::int32_t> position, std::
 }
 
 void AlbumGridView::FreeTiles() {
-    for (AlbumTile& tile : m_tiles) {
-        if (tile.cover) GdipDisposeImage(tile.cover);
-    }
     m_tiles.clear();
 }
 
@@ -124,7 +135,6 @@ void AlbumGridView::Clear(bool redraw) {
 void AlbumGridView::RemoveAlbum(std::int32_t tile, bool redraw) {
     CheckThread();
     if (!IsValidTile(tile)) return;
-    if (m_tiles[tile - 1].cover) GdipDisposeImage(m_tiles[tile - 1].cover);
     m_tiles.erase(m_tiles.begin() + (tile - 1));
     m_selected = 0;
     if (redraw) Update();
@@ -132,16 +142,11 @@ void AlbumGridView::RemoveAlbum(std::int32_t tile, bool redraw) {
 
 void AlbumGridView::ExchangeTiles(std::vector<AlbumTile>& tiles) {
     CheckThread();
-    const auto copy = [](const std::vector<AlbumTile>& from) {
-        std::vector<AlbumTile> to = from;
-        for (AlbumTile& tile : to) tile.cover = CopyImage(tile.cover);
-        return to;
-    };
     if (!tiles.empty()) {
         FreeTiles();
-        m_tiles = copy(tiles);
+        m_tiles = tiles;  // each tile copies its cover
     } else {
-        tiles = copy(m_tiles);
+        tiles = m_tiles;
     }
 }
 
@@ -379,7 +384,7 @@ void AlbumGridView::Paint(GpGraphics* graphics) {
         }
         DrawImageAlpha(m_frame_image.get(), graphics, r.x + 10, r.y + 8, w - 20, h - 12 - t, 0, 0, 126, 120);
         if (tile.cover) {
-            DrawImageAlpha(tile.cover, graphics, r.x + 10, r.y + 8, kCoverWidth, kCoverHeight, 0, 0, kCoverWidth,
+            DrawImageAlpha(tile.cover.get(), graphics, r.x + 10, r.y + 8, kCoverWidth, kCoverHeight, 0, 0, kCoverWidth,
                            kCoverHeight);
         }
         const RectF badge{r.x + 10, r.y + 50, kCoverWidth, 18};

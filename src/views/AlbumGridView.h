@@ -25,7 +25,15 @@
 
 // One album.
 struct AlbumTile {
-    GpBitmap* cover = nullptr;  // 105 x 97; owned by the grid; null without a cover
+    AlbumTile() = default;
+    // A copy holds a cover of its own (a clone; null when cloning fails).
+    AlbumTile(const AlbumTile& other);
+    AlbumTile& operator=(const AlbumTile& other);
+    AlbumTile(AlbumTile&&) = default;
+    AlbumTile& operator=(AlbumTile&&) = default;
+    ~AlbumTile() = default;
+
+    OwnedBitmap cover;  // 105 x 97; null without a cover
     std::string album;
     std::string singer;
     std::string table;
@@ -93,8 +101,8 @@ class AlbumGridView : public Control {
     virtual std::int32_t IndexOfCell(std::int32_t column, std::int32_t row) const;
     virtual RectF TileRect(std::int32_t column, std::int32_t row) const;
     virtual std::pair<std::int32_t, std::int32_t> CellOfIndex(std::int32_t tile) const;
-    // A non-empty array replaces the tiles by a copy of it (covers copied); with an empty one the array
-    // receives a copy of the tiles (whose covers the receiver then owns).
+    // A non-empty array replaces the tiles by a copy of it; with an empty one the array receives a copy
+    // of the tiles. A copied tile holds a cover of its own.
     virtual void ExchangeTiles(std::vector<AlbumTile>& tiles);
     virtual void Update();
     virtual void UpdateScrollRange();

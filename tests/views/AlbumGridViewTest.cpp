@@ -307,3 +307,26 @@ TEST_F(AlbumGridViewTest, ThePlayingBadgeShowsWhetherHoveredOrNot) {
 }
 
 }  // namespace
+
+// Tiles handed out and taken back each hold a cover of their own: clearing or replacing the grid's
+// tiles leaves the copies' covers whole, and a copy taken back draws the same cover.
+TEST_F(AlbumGridViewTest, ExchangedTilesHoldCoversOfTheirOwn) {
+    grid.AddAlbum(std::nullopt, "T", "album", "singer", orvo::test::SolidBmp(105, 97, 0x3366CC));
+    std::vector<AlbumTile> copies;
+    grid.ExchangeTiles(copies);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_NE(copies[0].cover, nullptr);
+    EXPECT_NE(copies[0].cover.get(), grid.m_tiles[0].cover.get());
+
+    grid.Clear();
+    ARGB pixel = 0;
+    ASSERT_EQ(GdipBitmapGetPixel(copies[0].cover.get(), 50, 40, &pixel), Ok);
+    EXPECT_EQ(pixel & 0xFFFFFF, 0x3366CCu);
+
+    grid.ExchangeTiles(copies);
+    ASSERT_EQ(grid.AlbumCount(), 1);
+    EXPECT_NE(grid.m_tiles[0].cover.get(), copies[0].cover.get());
+    copies.clear();
+    ASSERT_EQ(GdipBitmapGetPixel(grid.m_tiles[0].cover.get(), 50, 40, &pixel), Ok);
+    EXPECT_EQ(pixel & 0xFFFFFF, 0x3366CCu);
+}
