@@ -1,19 +1,15 @@
 #include "controls/PictureBox.h"
 
-PictureBox::~PictureBox() {
-    Destroy();
-    if (m_image) GdipDisposeImage(m_image);
-}
+#include <utility>
+
+PictureBox::~PictureBox() { Destroy(); }
 
 bool PictureBox::Create(ObjectHandle parent, const RectRecord& rect, GpImage* image, std::optional<bool> visible,
                         std::int32_t shape, ARGB ring_colour) {
-    if (!Control::Create(parent, rect, WideText{}, false, visible.value_or(true), false)) {
-        if (image) GdipDisposeImage(image);
-        return false;
-    }
+    OwnedImage taken(image);
+    if (!Control::Create(parent, rect, WideText{}, false, visible.value_or(true), false)) return false;
     m_creation_rect = rect;
-    if (m_image) GdipDisposeImage(m_image);
-    m_image = image;
+    m_image = std::move(taken);
     m_shape = shape;
     m_ring_colour = ring_colour;
     Paint(false, false);
@@ -21,8 +17,7 @@ bool PictureBox::Create(ObjectHandle parent, const RectRecord& rect, GpImage* im
 }
 
 void PictureBox::SetImage(GpImage* image, bool refresh) {
-    if (m_image) GdipDisposeImage(m_image);
-    m_image = image;
+    m_image.reset(image);
     if (refresh) Refresh();
 }
 
@@ -33,7 +28,7 @@ void PictureBox::Draw(GpGraphics* graphics) {
         const INT w = m_creation_rect.width - 10, h = m_creation_rect.height - 10;
         if (m_image) {
             GpTexture* brush = nullptr;
-            if (GdipCreateTexture(m_image, WrapModeTile, &brush) == Ok && brush) {
+            if (GdipCreateTexture(m_image.get(), WrapModeTile, &brush) == Ok && brush) {
                 GdipFillEllipseI(graphics, brush, 5, 5, w, h);
                 GdipDeleteBrush(brush);
             }
@@ -47,10 +42,7 @@ void PictureBox::Draw(GpGraphics* graphics) {
         }
         return;
     }
-    if (m_image) GdipDrawImageRectI(graphics, m_image, 0, 0, GetWidth(), GetHeight());
+    if (m_image) GdipDrawImageRectI(graphics, m_image.get(), 0, 0, GetWidth(), GetHeight());
 }
 
-void PictureBox::OnDestroy() {
-    if (m_image) GdipDisposeImage(m_image);
-    m_image = nullptr;
-}
+void PictureBox::OnDestroy() { m_image.reset(); }

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "controls/Control.h"
+#include "framework/OwnedBitmap.h"
 
 inline constexpr std::int32_t kPictureCircle = 1;
 
@@ -28,7 +29,7 @@ class PictureBox : public Control {
     // Disposes the current image and takes `image` over; Refresh when asked.
     virtual void SetImage(GpImage* image, bool refresh);
 
-    GpImage* m_image = nullptr;
+    OwnedImage m_image;
     std::int32_t m_shape = 0;
     ARGB m_ring_colour = 0;  // 0: no ring
     RectRecord m_creation_rect;

@@ -13,3 +13,10 @@ struct BitmapDisposer {
 };
 
 using OwnedBitmap = std::unique_ptr<GpBitmap, BitmapDisposer>;
+
+// The same for an image held by its general handle (a picture box's picture).
+struct ImageDisposer {
+    void operator()(GpImage* image) const { GdipDisposeImage(image); }
+};
+
+using OwnedImage = std::unique_ptr<GpImage, ImageDisposer>;
