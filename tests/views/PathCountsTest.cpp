@@ -40,7 +40,9 @@ TEST(PathCountsTest, ManyPathsAddedAndReleasedInAnyOrderAreCountedAsAMapCountsTh
         const std::string path = "/music/group" + std::to_string(i % 7) + "/song" + std::to_string(i) + ".flac";
         for (int holder = 0; holder < (i % 3 == 0 ? 3 : 2); ++holder) {
             const PathCounts::Entry* entry = counts.Add(path);
-            if (entries.count(path)) EXPECT_EQ(entries[path], entry) << "an entry moves while held: " << path;
+            if (entries.count(path)) {
+                EXPECT_EQ(entries[path], entry) << "an entry moves while held: " << path;
+            }
             entries[path] = entry;
             held.push_back(entry);
             ++expected[path];
