@@ -126,7 +126,7 @@ Scene& TheScene() {
             std::fprintf(stderr, "the song database does not open\n");
         made->table = GroupTableName("bench", kGroupNameKey);
         std::string error;
-        CreateGroupTable(made->table, error);
+        if (!CreateGroupTable(made->table, error)) std::fprintf(stderr, "the group table is not made: %s\n", error.c_str());
         SongDatabase.Begin();
         const std::string insert = "insert into " + orvo::library::QuoteIdentifier(made->table) + " values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
         for (int i = 1; i <= kRows; ++i) {

@@ -40,7 +40,7 @@ std::span<const ColumnDef> GroupSongTableColumns();
 
 // Creates the empty table of a group on SongDatabase. table must be a name GroupTableName makes;
 // anything else is refused before it reaches SQL. error receives Exec's text (or the refusal).
-bool CreateGroupTable(std::string_view table, std::string& error);
+[[nodiscard]] bool CreateGroupTable(std::string_view table, std::string& error);
 // Renames a group's table (its songs move with it) and drops one; the names go into SQL quoted.
 // error receives SQLite's text.
 [[nodiscard]] bool RenameGroupTable(std::string_view table, std::string_view new_table, std::string& error);

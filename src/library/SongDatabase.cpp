@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/Settings.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Ini.h"
 #include "platform/kernel/Log.h"
@@ -34,7 +35,7 @@ std::string SongDatabaseKey() {
     const char* from_environment = std::getenv(kSongDatabaseKeyVariable);
     if (from_environment && *from_environment) return from_environment;
     std::string value(kSettingBufferBytes, '\0');
-    const std::string settings = path::ProgramFolder() + "\\Bin\\config\\Setting.ini";
+    const std::string settings = SettingsFilePath();
     const DWORD length = GetPrivateProfileStringA(kSettingSection, kSettingKey, kDefaultSongDatabaseKey, value.data(),
                                                   kSettingBufferBytes, settings.c_str());
     value.resize(length);

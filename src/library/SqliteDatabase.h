@@ -164,10 +164,10 @@ class SqliteDatabase {
     bool TableExists(std::string_view table);
     static std::string TypeName(int32_t type);
     static std::string ConstraintText(int32_t attributes);
-    bool CreateTable(std::string_view table, std::span<const ColumnDef> columns, std::string* error = nullptr);
-    bool DeleteAll(std::string_view table, std::string* error = nullptr);
-    bool DropTable(std::string_view table, std::string* error = nullptr);
-    bool RenameTable(std::string_view old_name, std::string_view new_name, std::string* error = nullptr);
+    [[nodiscard]] bool CreateTable(std::string_view table, std::span<const ColumnDef> columns, std::string* error = nullptr);
+    [[nodiscard]] bool DeleteAll(std::string_view table, std::string* error = nullptr);
+    [[nodiscard]] bool DropTable(std::string_view table, std::string* error = nullptr);
+    [[nodiscard]] bool RenameTable(std::string_view old_name, std::string_view new_name, std::string* error = nullptr);
     bool AddColumn(std::string_view table, const ColumnDef& column, std::string* error = nullptr);
     // columns is a column list in SQL ("a, b desc").
     bool CreateIndex(std::string_view index, std::string_view table, std::string_view columns,
