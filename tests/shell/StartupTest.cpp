@@ -153,6 +153,23 @@ TEST(Startup, ValuesReadAtStartAreWrittenBackAtExit) {
     }
 }
 
+// What one start left: its exit code, what it wrote on standard error and what it logged.
+struct LoggedStart {
+    int code = -1;
+    std::string errors;
+    std::string log;
+};
+
+LoggedStart StartLogged(const TestInstallation& installation) {
+    const std::string errors = installation.temp() / "stderr.txt";
+    const std::string log = installation.temp() / "orvo.log";
+    // Set directly: the log reads ORVO_LOG only once per process, and other tests may have logged.
+    orvo::SetLogTarget(log);
+    const int code = StartProgram(installation, errors);
+    orvo::SetLogTarget("");
+    return {code, TestInstallation::ReadNative(errors), TestInstallation::ReadNative(log)};
+}
+
 TEST(Startup, CompanionIsStartedAsTheProgramNotAsACommandLine) {
     TestInstallation installation("My Music Player");
     // A program whose name is the folder's first word must never run.
@@ -170,13 +187,9 @@ TEST(Startup, CompanionIsStartedAsTheProgramNotAsACommandLine) {
 TEST(Startup, CompanionThatCannotStartLeavesALogLineAndTheStartGoesOn) {
     TestInstallation installation;
     ::chmod(installation.Path("Player").c_str(), 0644);
-    const std::string log = installation.temp() / "orvo.log";
-    // Set directly: the log reads ORVO_LOG only once per process, and other tests may have logged.
-    orvo::SetLogTarget(log);
-    const int code = StartProgram(installation);
-    orvo::SetLogTarget("");
-    EXPECT_EQ(code, 0);
-    EXPECT_NE(TestInstallation::ReadNative(log).find("startup: cannot start the companion"), std::string::npos);
+    const LoggedStart start = StartLogged(installation);
+    EXPECT_EQ(start.code, 0);
+    EXPECT_NE(start.log.find("startup: cannot start the companion"), std::string::npos) << start.log;
     EXPECT_TRUE(installation.Exists("Bin/List/data_music.db"));
 }
 
@@ -191,22 +204,16 @@ TEST(Startup, ACutSkinArchiveIsReportedAsDamagedAndEndsTheStart) {
         std::ofstream out(installation.Path("Bin/res/index.skn"), std::ios::binary | std::ios::trunc);
         out << archive.substr(0, archive.size() / 2);
     }
-    const std::string errors = installation.temp() / "stderr.txt";
-    const std::string log = installation.temp() / "orvo.log";
-    orvo::SetLogTarget(log);
-    const int code = StartProgram(installation, errors);
-    orvo::SetLogTarget("");
-    EXPECT_EQ(code, 0);
-    const std::string text = TestInstallation::ReadNative(errors);
-    EXPECT_NE(text.find("错误!: index.skn皮肤文件已损坏，本程序依赖它才能运行，请尝试重新安装！ " +
+    const LoggedStart start = StartLogged(installation);
+    EXPECT_EQ(start.code, 0);
+    EXPECT_NE(start.errors.find("错误!: index.skn皮肤文件已损坏，本程序依赖它才能运行，请尝试重新安装！ " +
                         installation.Path("Bin/res/index.skn") + "\n"),
               std::string::npos)
-        << text;
-    const std::string lines = TestInstallation::ReadNative(log);
-    EXPECT_NE(lines.find("skin: " + installation.Path("Bin/res/index.skn") + " is damaged: "), std::string::npos)
-        << lines;
-    EXPECT_EQ(lines.find("skin:"), lines.rfind("skin:")) << lines;
-    EXPECT_EQ(lines.find("image:"), std::string::npos) << lines;
+        << start.errors;
+    EXPECT_NE(start.log.find("skin: " + installation.Path("Bin/res/index.skn") + " is damaged: "), std::string::npos)
+        << start.log;
+    EXPECT_EQ(start.log.find("skin:"), start.log.rfind("skin:")) << start.log;
+    EXPECT_EQ(start.log.find("image:"), std::string::npos) << start.log;
     EXPECT_FALSE(installation.Exists("Bin/List/data_music.db"));
     EXPECT_EQ(installation.CompanionLog(), "");
 }
@@ -216,19 +223,14 @@ TEST(Startup, ACutSkinArchiveIsReportedAsDamagedAndEndsTheStart) {
 TEST(Startup, ASongDatabaseThatDoesNotOpenEndsTheStartWithABoxNamingIt) {
     TestInstallation installation;
     std::filesystem::create_directories(installation.Path("Bin/List/data_music.db"));  // no database can be made
-    const std::string errors = installation.temp() / "stderr.txt";
-    const std::string log = installation.temp() / "orvo.log";
-    orvo::SetLogTarget(log);
-    const int code = StartProgram(installation, errors);
-    orvo::SetLogTarget("");
-    EXPECT_EQ(code, 0);
-    const std::string text = TestInstallation::ReadNative(errors);
-    EXPECT_NE(text.find("错误!: 无法打开歌曲数据库文件，本程序依赖它才能运行！ " +
+    const LoggedStart start = StartLogged(installation);
+    EXPECT_EQ(start.code, 0);
+    EXPECT_NE(start.errors.find("错误!: 无法打开歌曲数据库文件，本程序依赖它才能运行！ " +
                         installation.Path("Bin/List/data_music.db") + "\n"),
               std::string::npos)
-        << text;
-    const std::string lines = TestInstallation::ReadNative(log);
-    EXPECT_NE(lines.find("db: cannot open " + installation.Path("Bin/List/data_music.db")), std::string::npos) << lines;
+        << start.errors;
+    EXPECT_NE(start.log.find("db: cannot open " + installation.Path("Bin/List/data_music.db")), std::string::npos)
+        << start.log;
     EXPECT_EQ(installation.CompanionLog(), "");
 }
 
