@@ -61,6 +61,11 @@ GpStatus CheckOrder(GpMatrixOrder order) {
 
 DrawContext::~DrawContext() { Finish(); }
 
+bool KeptContext::Fits(const gdi::DrawTarget& target, const std::shared_ptr<const RegionData>& graphics_clip) const {
+    return cr && surface == target.surface && width == target.width && height == target.height &&
+           clip == graphics_clip && cairo_region_equal(target_clip.get(), target.clip.get());
+}
+
 bool DrawContext::Begin() {
     Graphics* g = m_graphics;
     switch (g->target) {
@@ -80,20 +85,43 @@ bool DrawContext::Begin() {
             break;
         }
     }
-    m_cr.reset(cairo_create(m_target.surface));
-    if (g->state.clip) {
-        m_clip = g->state.clip->Rasterize(m_target.width, m_target.height);
-        if (m_clip.rects) cairo_region_intersect(m_clip.rects.get(), m_target.clip.get());
+    if (g->kept && g->kept->Fits(m_target, g->state.clip)) {
+        m_context = g->kept;
     } else {
-        m_clip.rects.reset(cairo_region_copy(m_target.clip.get()));
+        m_context = NewContext();
+        // A surface made for this call only (a window DC's) is not kept: its address says nothing.
+        g->kept = m_target.owned ? nullptr : m_context;
+    }
+    m_cr.reset(cairo_reference(m_context->cr.get()));
+    cairo_save(m_cr.get());
+    cairo_new_path(m_cr.get());  // the path is not part of the saved state
+    ApplyState();
+    return true;
+}
+
+std::shared_ptr<KeptContext> DrawContext::NewContext() {
+    auto context = std::make_shared<KeptContext>();
+    context->cr.reset(cairo_create(m_target.surface));
+    context->surface = m_target.surface;
+    context->width = m_target.width;
+    context->height = m_target.height;
+    context->target_clip.reset(cairo_region_copy(m_target.clip.get()));
+    context->clip = m_graphics->state.clip;
+    RegionRaster& raster = context->raster;
+    if (context->clip) {
+        raster = context->clip->Rasterize(m_target.width, m_target.height);
+        if (raster.rects) cairo_region_intersect(raster.rects.get(), m_target.clip.get());
+    } else {
+        raster.rects.reset(cairo_region_copy(m_target.clip.get()));
     }
     // A clip that holds the whole target cuts nothing (Cairo drops such a clip when it composites):
     // it is left out, as setting it up costs more than many small drawings themselves.
-    const cairo_region_t* clip = m_clip.rects ? m_clip.rects.get() : m_target.clip.get();
+    const cairo_region_t* clip = raster.rects ? raster.rects.get() : m_target.clip.get();
     const cairo_rectangle_int_t whole{0, 0, m_target.width, m_target.height};
-    if (cairo_region_contains_rectangle(clip, &whole) != CAIRO_REGION_OVERLAP_IN) gdi::ClipToRegion(m_cr.get(), clip);
-    ApplyState();
-    return true;
+    if (cairo_region_contains_rectangle(clip, &whole) != CAIRO_REGION_OVERLAP_IN) {
+        gdi::ClipToRegion(context->cr.get(), clip);
+    }
+    return context;
 }
 
 void DrawContext::ApplyState() {
@@ -107,11 +135,11 @@ void DrawContext::ApplyState() {
 
 void DrawContext::PaintAll(double alpha) {
     m_painted = true;
-    if (m_clip.mask) {
+    if (has_mask()) {
         cairo_matrix_t saved;
         cairo_get_matrix(m_cr.get(), &saved);
         cairo_identity_matrix(m_cr.get());
-        cairo_pattern_t* mask = cairo_pattern_create_for_surface(m_clip.mask.get());
+        cairo_pattern_t* mask = cairo_pattern_create_for_surface(clip().mask.get());
         if (alpha < 1.0) {
             // Scale the mask by alpha in a group.
             cairo_push_group_with_content(m_cr.get(), CAIRO_CONTENT_ALPHA);
@@ -133,10 +161,14 @@ void DrawContext::PaintAll(double alpha) {
 }
 
 void DrawContext::Finish() {
+    if (!m_cr) return;
+    cairo_restore(m_cr.get());
+    // A context in error draws nothing more: a later call starts afresh.
+    if (cairo_status(m_cr.get()) != CAIRO_STATUS_SUCCESS && m_graphics->kept == m_context) m_graphics->kept.reset();
     m_cr.reset();
     if (!m_painted || !m_target.surface) return;
     cairo_rectangle_int_t extents{0, 0, m_target.width, m_target.height};
-    if (m_clip.rects) cairo_region_get_extents(m_clip.rects.get(), &extents);
+    if (clip().rects) cairo_region_get_extents(clip().rects.get(), &extents);
     if (m_dc) {
         m_dc->Touched(extents, m_target);
     } else {

@@ -25,6 +25,24 @@ struct GraphicsStateData {
     GpPoint origin{0, 0};
 };
 
+// The Cairo context of the last drawing call on a graphics, with what its clip was made from. The next
+// call on the same surface with the same clips draws through it again (in a cairo_save/cairo_restore
+// pair, so every call starts from the state right after the clip was set) instead of making a context
+// and building its clip anew. Holds a reference to the surface (so its address cannot come back for
+// other pixels) and to the graphics clip it was made for (compared by identity: the graphics replaces,
+// never changes, its clip).
+struct KeptContext {
+    gdi::CairoPtr cr;
+    cairo_surface_t* surface = nullptr;
+    int width = 0;
+    int height = 0;
+    gdi::RegionPtr target_clip;                    // the DC's clip and bounds it was made for
+    std::shared_ptr<const RegionData> clip;        // the graphics clip it was made for
+    RegionRaster raster;                           // the device clip: target clip and graphics clip
+
+    bool Fits(const gdi::DrawTarget& target, const std::shared_ptr<const RegionData>& graphics_clip) const;
+};
+
 class Graphics final : public Object {
 public:
     static constexpr Kind kKind = Kind::Graphics;
@@ -40,6 +58,7 @@ public:
     HBITMAP temp_bitmap = nullptr;
 
     GraphicsStateData state;
+    std::shared_ptr<KeptContext> kept;  // null until the first drawing call (see KeptContext)
     std::vector<std::pair<UINT, GraphicsStateData>> saved;
     UINT next_saved = 1;
 
@@ -67,8 +86,8 @@ public:
     int width() const { return m_target.width; }
     int height() const { return m_target.height; }
     // The device clip raster (nullptr rects and mask: nothing beyond the surface bounds).
-    const RegionRaster& clip() const { return m_clip; }
-    bool has_mask() const { return m_clip.mask != nullptr; }
+    const RegionRaster& clip() const { return m_context->raster; }
+    bool has_mask() const { return m_context->raster.mask != nullptr; }
 
     // Paints with the current source through coverage drawn by `shape` (which sets up the path and
     // calls cairo_fill/cairo_stroke/pango on the context it is given), honouring a mask clip and the
@@ -79,14 +98,17 @@ public:
     void PaintAll(double alpha = 1.0);
 
 private:
+    std::shared_ptr<KeptContext> NewContext();
     void ApplyState();
     void Finish();
 
     Graphics* m_graphics;
     gdi::DrawTarget m_target;
     gdi::DeviceContext* m_dc = nullptr;
-    gdi::CairoPtr m_cr;
-    RegionRaster m_clip;
+    // Shared with the graphics while it keeps the context, so that a call made on the same graphics
+    // while this one draws can replace the kept context without pulling this one away.
+    std::shared_ptr<KeptContext> m_context;
+    gdi::CairoPtr m_cr;  // a reference to m_context->cr, saved at Begin and restored at Finish
     bool m_painted = false;
 };
 
@@ -94,7 +116,7 @@ template <class Shape>
 void DrawContext::Paint(Shape shape) {
     cairo_t* c = m_cr.get();
     m_painted = true;
-    if (!m_clip.mask) {
+    if (!has_mask()) {
         shape(c);
         return;
     }
@@ -107,7 +129,7 @@ void DrawContext::Paint(Shape shape) {
     shape(c);
     cairo_identity_matrix(c);
     cairo_set_operator(c, CAIRO_OPERATOR_DEST_IN);
-    cairo_set_source_surface(c, m_clip.mask.get(), 0, 0);
+    cairo_set_source_surface(c, clip().mask.get(), 0, 0);
     cairo_paint(c);
     cairo_pattern_t* coverage = cairo_pop_group(c);
     cairo_mask(c, coverage);
