@@ -23,8 +23,10 @@ bool CoverageFits(const DrawContext& dc, GpCompositingMode mode) {
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
         return false;
     }
+    // The bounds of the path's points (control points included) hold every pixel a fill of it covers;
+    // Cairo keeps them as the path grows, where cairo_fill_extents would tessellate the path again.
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    cairo_fill_extents(cr, &x1, &y1, &x2, &y2);
+    cairo_path_extents(cr, &x1, &y1, &x2, &y2);
     double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
     for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
     // The pixels the path may touch, within the target (whose bounds cut every drawing anyway).
