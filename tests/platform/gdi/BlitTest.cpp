@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cstdlib>
+#include <vector>
 
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
@@ -88,6 +91,96 @@ TEST(Blit, AlphaBlendFollowsBothFormulas) {
         ExpectNear(dst.at(1, 1), c.expected, "inside");
         EXPECT_EQ(dst.at(0, 0), c.dst);
         EXPECT_EQ(dst.at(3, 3), c.dst);
+    }
+}
+
+// Premultiplied pixels of every kind: opaque, translucent, clear, and a few with colour above alpha.
+void FillMixed(Canvas& c, uint32_t seed) {
+    for (int i = 0; i < c.width * c.height; ++i) {
+        const uint32_t h = (static_cast<uint32_t>(i) + seed) * 2654435761u;
+        const uint32_t a = h % 5 == 0 ? 0 : h % 5 == 1 ? 255 : (h >> 8) & 0xFF;
+        const uint32_t r = ((h >> 16) & 0xFF) * a / 255, g = ((h >> 4) & 0xFF) * a / 255, b = ((h >> 12) & 0xFF) * a / 255;
+        c.bits[i] = h % 97 == 0 ? h : a << 24 | r << 16 | g << 8 | b;
+    }
+}
+
+// What Cairo paints for the same blend: the source placed at whole pixels with the nearest filter,
+// through the destination's clip rectangles, with the constant alpha as the paint's alpha.
+std::vector<uint32_t> CairoBlend(const std::vector<uint32_t>& destination, int dw, int dh,
+                                 const std::vector<uint32_t>& source, int sw_total, int sh_total,
+                                 const cairo_region_t* clip, int x, int y, int sx, int sy, BLENDFUNCTION blend) {
+    std::vector<uint32_t> out = destination;
+    std::vector<uint32_t> in = source;
+    cairo_surface_t* target = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(out.data()),
+                                                                  CAIRO_FORMAT_ARGB32, dw, dh, dw * 4);
+    cairo_surface_t* from = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(in.data()),
+                                                                CAIRO_FORMAT_ARGB32, sw_total, sh_total, sw_total * 4);
+    cairo_t* cr = cairo_create(target);
+    for (int i = 0; i < cairo_region_num_rectangles(clip); ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(clip, i, &r);
+        cairo_rectangle(cr, r.x, r.y, r.width, r.height);
+    }
+    cairo_clip(cr);
+    cairo_set_source_surface(cr, from, x - sx, y - sy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_set_operator(cr, blend.AlphaFormat == AC_SRC_ALPHA ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
+    cairo_paint_with_alpha(cr, blend.SourceConstantAlpha / 255.0);
+    cairo_destroy(cr);
+    cairo_surface_destroy(from);
+    cairo_surface_destroy(target);
+    return out;
+}
+
+TEST(Blit, UnstretchedAlphaBlendsGiveThePixelsOfCairosPaint) {
+    struct Case {
+        const char* what;
+        int x, y, width, height, sx, sy;
+        BYTE constant_alpha;
+        BYTE format;
+        bool clipped;      // the destination DC clipped to a frame (four rectangles)
+        bool one_bitmap;   // source and destination the same bitmap
+    };
+    const Case cases[] = {
+        {"per-pixel alpha", 3, 2, 20, 12, 1, 4, 255, AC_SRC_ALPHA, false, false},
+        {"per-pixel alpha through a clip frame", 0, 0, 32, 24, 0, 0, 255, AC_SRC_ALPHA, true, false},
+        {"a copy (no per-pixel alpha)", 5, 7, 17, 9, 6, 2, 255, 0, false, false},
+        {"a copy through a clip frame", 1, 1, 30, 22, 0, 0, 255, 0, true, false},
+        {"past the destination's edges", -4, 18, 24, 12, 2, 0, 255, AC_SRC_ALPHA, false, false},
+        {"within one bitmap, overlapping", 4, 3, 20, 15, 0, 0, 255, AC_SRC_ALPHA, false, true},
+        {"within one bitmap, a copy", 2, 5, 20, 15, 6, 1, 255, 0, true, true},
+        {"half constant alpha", 3, 2, 20, 12, 1, 4, 128, AC_SRC_ALPHA, true, false},
+        {"half constant alpha, a copy", 3, 2, 20, 12, 1, 4, 100, 0, false, false},
+    };
+    uint32_t seed = 0;
+    for (const Case& c : cases) {
+        Canvas destination(32, 24), other(36, 28);
+        FillMixed(destination, ++seed);
+        FillMixed(other, seed * 7);
+        Canvas& source = c.one_bitmap ? destination : other;
+        cairo_rectangle_int_t whole{0, 0, destination.width, destination.height};
+        cairo_region_t* clip = cairo_region_create_rectangle(&whole);
+        if (c.clipped) {
+            IntersectClipRect(destination.dc, 2, 2, 29, 21);
+            ExcludeClipRect(destination.dc, 8, 6, 20, 15);
+            const cairo_rectangle_int_t inside{2, 2, 27, 19}, hole{8, 6, 12, 9};
+            cairo_region_intersect_rectangle(clip, &inside);
+            cairo_region_subtract_rectangle(clip, &hole);
+        }
+        const std::vector<uint32_t> before(destination.bits, destination.bits + 32 * 24);
+        const std::vector<uint32_t> source_before(source.bits, source.bits + source.width * source.height);
+        const BLENDFUNCTION blend{AC_SRC_OVER, 0, c.constant_alpha, c.format};
+        ASSERT_TRUE(AlphaBlend(destination.dc, c.x, c.y, c.width, c.height, source.dc, c.sx, c.sy, c.width, c.height,
+                               blend))
+            << c.what;
+        const cairo_rectangle_int_t box{c.x, c.y, c.width, c.height};
+        cairo_region_intersect_rectangle(clip, &box);
+        const std::vector<uint32_t> expected = CairoBlend(before, 32, 24, source_before, source.width, source.height,
+                                                          clip, c.x, c.y, c.sx, c.sy, blend);
+        const std::vector<uint32_t> got(destination.bits, destination.bits + 32 * 24);
+        EXPECT_EQ(got, expected) << c.what;
+        EXPECT_NE(got, before) << c.what << ": something is drawn";
+        cairo_region_destroy(clip);
     }
 }
 
