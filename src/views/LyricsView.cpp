@@ -52,6 +52,14 @@ WideText AnsiText(std::string_view ansi) {
 
 }  // namespace
 
+bool WavePieceMayReach(float x1, float y1, float x2, float y2, float width) {
+    // A 2-pixel pen colours at most 1.5 pixels past a piece (a square cap's corner), moved by the
+    // half-pixel offset; a piece with an end that is not finite is left to the drawing.
+    constexpr float kReach = 2.5f;
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return true;
+    return std::max(y1, y2) > -kReach && std::min(x1, x2) < width + kReach;
+}
+
 LyricsView::~LyricsView() { Destroy(); }
 
 bool LyricsView::Create(ObjectHandle parent, const RectRecord& rect, std::string_view hint_text) {
@@ -315,14 +323,15 @@ bool LyricsView::KeptInfoTextsCurrent() const {
 }
 
 std::int32_t LyricsView::WaveRows() {
-    float highest = 0;
+    // The pieces above the top edge colour no row: only how far down the waveform goes counts.
+    float lowest = 0;
     for (std::size_t i = 0; i < kWaveSamplesUsed; ++i) {
-        const float y = std::fabs(s_samples[i] * 50.0f);
+        const float y = s_samples[i] * 50.0f;
         if (!std::isfinite(y)) return m_back_buffer.height;
-        highest = std::max(highest, y);
+        lowest = std::max(lowest, y);
     }
     // A 2-pixel pen reaches one pixel past its ends, the half-pixel offset and the smoothing one more.
-    const double rows = std::ceil(static_cast<double>(highest)) + 4;
+    const double rows = std::ceil(static_cast<double>(lowest)) + 4;
     return rows >= m_back_buffer.height ? m_back_buffer.height : static_cast<std::int32_t>(rows);
 }
 
@@ -351,18 +360,26 @@ void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
     if (own && kept && m_pointer_state != kPointerDragging) m_wave_mark.Take(m_back_buffer);
 }
 
-// The samples are -1..1; the waveform straddles the view's top edge.
+// The samples are -1..1; the waveform straddles the view's top edge. Into the own back buffer (device
+// pixels, no transform) a piece wholly above the buffer or right of it colours no pixel of it and is
+// not stroked: about half the pieces of a waveform lie above the edge.
 void LyricsView::DrawWaveform(GpGraphics* graphics) {
     GpPen* white = nullptr;
     GpPen* coloured = nullptr;
     GdipCreatePen1(kWhite180, 2.0f, UnitWorld, &white);
     GdipCreatePen1(m_cycle_colour, 2.0f, UnitWorld, &coloured);
+    const bool own = graphics == m_back_buffer.graphics;
+    const auto right = static_cast<float>(m_back_buffer.width);
+    const auto stroke = [&](GpPen* pen, float x1, float y1, float x2, float y2) {
+        if (own && !WavePieceMayReach(x1, y1, x2, y2, right)) return;
+        GdipDrawLine(graphics, pen, x1, y1, x2, y2);
+    };
     for (int i = 1; i <= kWaveSegments; ++i) {
         const auto x1 = static_cast<float>((i - 1) * 6);
         const auto x2 = static_cast<float>(i * 6);
         const auto s = [](int k) { return s_samples[static_cast<std::size_t>(k - 1)] * 50.0f; };
-        GdipDrawLine(graphics, white, x1, s(i), x2, s(i + 1));
-        GdipDrawLine(graphics, coloured, x1, s(2 * i), x2, s(2 * i + 2));
+        stroke(white, x1, s(i), x2, s(i + 1));
+        stroke(coloured, x1, s(2 * i), x2, s(2 * i + 2));
     }
     if (white) GdipDeletePen(white);
     if (coloured) GdipDeletePen(coloured);

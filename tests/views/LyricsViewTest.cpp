@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "AudioTestSupport.h"
@@ -353,16 +355,13 @@ TEST_F(LyricsViewTest, WithoutLyricsTheKeptTextsGiveThePixelsOfDrawingThemAfresh
     same_as_afresh("new texts");
 }
 
-// Without lyrics, a tick whose waveform moves redraws and shows only the rows the waveform reaches:
-// the back buffer then holds the pixels of drawing the whole view afresh and the window shows what a
-// whole repaint shows, in a view taller than the waveform (drawn in part) and in one it fills (drawn
-// whole), through new colours and new texts, and after the window was hidden and shown again.
+// Without lyrics, a tick whose waveform moves redraws and shows only the rows the waveform reaches,
+// stroking only the pieces that reach the view: the back buffer then holds the pixels of drawing the
+// whole view afresh (every piece stroked) and the window shows what a whole repaint shows, in a view
+// taller than the waveform (drawn in part) and in one it fills (drawn whole), for a slow sine (pieces
+// mostly on one side of the top edge) and a faster one (on both), through new colours and new texts,
+// and after the window was hidden and shown again.
 TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing) {
-    ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20, 97));
-    ASSERT_NE(ChannelHandle, 0u);
-    Load("", ChannelHandle);
-    m_view.SetSongInfo(Gbk("专辑"), "3", "");
-    ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
     const auto same_as_whole = [this](const std::string& what) {
         // Read through a copy: pixels read in place are no longer known to the buffer's drawing count.
         const BackBuffer& own = m_view.m_back_buffer;
@@ -373,7 +372,7 @@ TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing
         const orvo::testing::Pixels shown = orvo::test::Presented(m_window);
         BackBuffer afresh = CreateBackBuffer(m_view.m_back_buffer.width, m_view.m_back_buffer.height);
         GdipGraphicsClear(afresh.graphics, 0);
-        m_view.Draw(afresh.graphics);  // the same samples: the clock has not moved
+        m_view.Draw(afresh.graphics);  // another graphics: every piece is stroked; the same samples
         orvo::testing::Pixels drawn;
         ASSERT_TRUE(orvo::testing::ReadDcPixels(afresh.dc, &drawn));
         EXPECT_EQ(kept.data, drawn.data) << what;
@@ -381,41 +380,89 @@ TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing
         EXPECT_EQ(orvo::test::Presented(m_window).data, shown.data) << what;
     };
     struct Case {
+        int frequency;
         int height;
         bool in_part;
     };
-    for (const Case& c : {Case{290, true}, Case{20, false}}) {
-        const std::string size = "height " + std::to_string(c.height);
+    // A 4-row view is filled by any waveform: the pieces reach 4 rows below their lowest end.
+    for (const Case& c : {Case{97, 290, true}, Case{97, 4, false}, Case{440, 290, true}}) {
+        const std::string name = std::to_string(c.frequency) + " Hz, height " + std::to_string(c.height);
+        if (ChannelHandle) MainAudioEngine.FreeChannel(ChannelHandle);
+        ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20, c.frequency));
+        ASSERT_NE(ChannelHandle, 0u);
+        Load("", ChannelHandle);
+        m_view.SetSongInfo(Gbk("专辑"), "3", "");
+        ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
         m_view.SetBounds(0, 0, 240, c.height == 290 ? 289 : c.height);
         m_view.SetBounds(0, 0, 240, c.height);
+        m_view.Refresh();  // a new size is recomposed, not shown
         orvo::testing::AdvanceAndPump(10);
         for (int round = 1; round <= 3; ++round) {
             const int whole = m_view.whole_drawings;
             const int draws = m_view.draws;
             for (int tick = 0; tick < 12; ++tick) orvo::testing::AdvanceAndPump(10);
-            ASSERT_GT(m_view.draws, draws) << size << ": the waveform moved";
+            ASSERT_GT(m_view.draws, draws) << name << ": the waveform moved";
             if (c.in_part) {
-                EXPECT_EQ(m_view.whole_drawings, whole) << size;
+                EXPECT_EQ(m_view.whole_drawings, whole) << name;
             } else {
-                EXPECT_GT(m_view.whole_drawings, whole) << size << ": the waveform reaches the bottom";
+                EXPECT_GT(m_view.whole_drawings, whole) << name << ": the waveform reaches the bottom";
             }
-            same_as_whole(size + ", round " + std::to_string(round));
+            same_as_whole(name + ", round " + std::to_string(round));
         }
         // A new colour (every 300 ticks) moves the waveform too.
         const ARGB colour = m_view.CycleColour();
         for (int ticks = 0; ticks < 310 && m_view.CycleColour() == colour; ++ticks) orvo::testing::AdvanceAndPump(10);
-        same_as_whole(size + ", a new colour");
+        same_as_whole(name + ", a new colour");
         m_view.SetSongInfo(Gbk("另一张专辑"), "12", "2024-05-06");
         orvo::testing::AdvanceAndPump(30);
-        same_as_whole(size + ", new texts");
+        same_as_whole(name + ", new texts");
         m_window.Visible(false);
         orvo::testing::AdvanceAndPump(50);
         m_window.Visible(true);
         orvo::testing::PumpMessages();
+        same_as_whole(name + ", the first picture shown again");
         orvo::testing::AdvanceAndPump(30);
-        same_as_whole(size + ", shown again");
+        same_as_whole(name + ", shown again");
     }
     orvo::test::Look(orvo::test::Presented(m_window), "lyrics-none-waveform-rows");
+}
+
+// A waveform piece left out colours no pixel of the buffer when stroked as the view strokes it (a
+// 2-pixel pen, smoothed or not): pieces just past the reach above the top edge and right of the
+// right edge, flat and steep; a piece with an end that is not finite is never left out.
+TEST_F(LyricsViewTest, AWaveformPieceLeftOutColoursNoPixel) {
+    constexpr float kWidth = 240;
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Piece {
+        float x1, y1, x2, y2;
+        bool may_reach;
+    };
+    const Piece pieces[] = {
+        {0, -2.51f, 6, -2.51f, false},   {0, -2.51f, 6, -40, false},    {0, -40, 0.01f, -2.51f, false},
+        {0, -2.51f, 0, -40, false},      {120, -2.6f, 126, -2.51f, false}, {242.51f, 5, 248, 10, false},
+        {242.51f, -30, 242.51f, 30, false}, {0, -2.4f, 6, -40, true},    {236, 3, 242.4f, 19, true},
+        {0, -inf, 6, -inf, true},        {0, std::nanf(""), 6, -40, true},
+    };
+    BackBuffer buffer = CreateBackBuffer(static_cast<int>(kWidth), 20);
+    GpPen* pen = nullptr;
+    ASSERT_EQ(GdipCreatePen1(ArgbColor(0xFFFFFF, 180), 2.0f, UnitWorld, &pen), Ok);
+    for (const GpSmoothingMode smoothing : {SmoothingModeNone, SmoothingModeAntiAlias}) {
+        ASSERT_EQ(GdipSetSmoothingMode(buffer.graphics, smoothing), Ok);
+        for (const Piece& p : pieces) {
+            const std::string what = "piece " + std::to_string(p.x1) + "," + std::to_string(p.y1) + " to " +
+                                     std::to_string(p.x2) + "," + std::to_string(p.y2);
+            EXPECT_EQ(WavePieceMayReach(p.x1, p.y1, p.x2, p.y2, kWidth), p.may_reach) << what;
+            if (p.may_reach) continue;
+            GdipGraphicsClear(buffer.graphics, 0);
+            GdipDrawLine(buffer.graphics, pen, p.x1, p.y1, p.x2, p.y2);
+            orvo::testing::Pixels pixels;
+            ASSERT_TRUE(orvo::testing::ReadDcPixels(buffer.dc, &pixels));
+            EXPECT_EQ(std::count(pixels.data.begin(), pixels.data.end(), 0u),
+                      static_cast<std::ptrdiff_t>(pixels.data.size()))
+                << what << ", smoothing " << smoothing;
+        }
+    }
+    GdipDeletePen(pen);
 }
 
 TEST_F(LyricsViewTest, ConvertScriptMapsLinesBothWaysAndKeepsWhatCannotBeMapped) {
