@@ -10,6 +10,7 @@
 #include "AudioTestSupport.h"
 #include "ViewsTestEnv.h"
 #include "engine/AudioEngine.h"
+#include "framework/WideText.h"
 #include "platform/kernel/ChineseMapping.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
@@ -185,6 +186,17 @@ TEST_F(LyricsViewTest, FollowsAPlayingSongAndDrawsTheCurrentLineInYellow) {
     const std::int32_t held = m_view.Scroll();
     orvo::testing::AdvanceAndPump(100);
     EXPECT_EQ(m_view.Scroll(), held);
+}
+
+// The title stands as the next line until the first line comes; it is only shown, so a title of
+// megabytes is kept cut to the shown bound (the record is reused for every line after it).
+TEST_F(LyricsViewTest, ATitleOfMegabytesIsKeptCut) {
+    std::string huge;
+    for (int i = 0; huge.size() < 2'100'000; ++i) huge += Gbk("长标题") + std::to_string(i % 10);
+    m_view.LoadLyrics(AsBytes(Gbk("[00:01.00]第一行\n")), huge, 0);
+    const std::string next = m_view.DesktopFeed().next_text;
+    EXPECT_EQ(orvo::cp::AnsiToWide(next).size(), static_cast<size_t>(kShownTextLimit));
+    EXPECT_EQ(huge.compare(0, next.size(), next), 0) << "a head of the title";
 }
 
 TEST_F(LyricsViewTest, DraggingSeeksOnceOnReleaseToTheGuideTime) {
