@@ -338,6 +338,7 @@ std::int32_t LyricsView::WaveRows() {
 void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
     const bool own = graphics == m_back_buffer.graphics;
     const std::int32_t part_rows = std::exchange(m_part_rows, 0);
+    if (part_rows == 0) m_part_area_rows = 0;
     m_wave_mark.Drop();
     bool kept = DrawKeptInfoTexts(graphics, own ? part_rows : 0);
     if (!kept) DrawInfoTexts(graphics);
@@ -399,8 +400,11 @@ bool LyricsView::RefreshWaveRows() {
     if (m_drawn.rect != m_view_rect || m_drawn.info_lines != m_info_lines || !KeptInfoTextsCurrent()) return false;
     s_samples.fill(0.0f);
     MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), kSampleCount);
-    const std::int32_t rows = std::max(m_wave_rows, WaveRows());
+    // Never fewer rows than the last part drawing: the same area from tick to tick is recomposed
+    // from the picture under it that the window keeps for that area.
+    const std::int32_t rows = std::max({m_wave_rows, WaveRows(), m_part_area_rows});
     if (rows >= m_back_buffer.height) return false;
+    m_part_area_rows = rows;
     m_part_rows = rows;
     RefreshPart(RectRecord{0, 0, m_back_buffer.width, rows});
     m_part_rows = 0;

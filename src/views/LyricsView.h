@@ -154,6 +154,7 @@ class LyricsView : public Control {
     BufferMark m_wave_mark;
     std::int32_t m_wave_rows = 0;
     std::int32_t m_part_rows = 0;
+    std::int32_t m_part_area_rows = 0;  // the rows of the last part drawing since the whole view was drawn
 
     std::vector<LyricLine> m_lines;
     std::int32_t m_offset = 0;
