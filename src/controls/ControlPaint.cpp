@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -243,6 +245,67 @@ bool ChangedPixels(KeptUnderlay& kept, const LayerState& layer, RectRecord* chan
     return true;
 }
 
+// Where a layer's pixels are not all zero, kept for its DC's drawing version: a blend of pixels that
+// are all zero (transparent colour, as a panel over a whole page mostly is) leaves the compose buffer
+// as it is, so a layer above a recomposed part is blended only where it holds such pixels. UI thread.
+struct InkedBox {
+    HDC dc = nullptr;
+    std::uint64_t serial = 0;
+    std::uint64_t version = 0;
+    RectRecord box;  // the layer's buffer coordinates; empty when every pixel is zero
+};
+constexpr std::size_t kMostInkedBoxes = 16;
+
+std::vector<InkedBox>& InkedBoxes() {
+    static auto* boxes = new std::vector<InkedBox>();
+    return *boxes;
+}
+
+// The box of the non-zero pixels; absent when they cannot be read.
+std::optional<RectRecord> InkedBoxOf(HDC dc) {
+    static const char s_reader = 0;  // who reads the pixels, for the DC layer's "drawn since"
+    orvo::gdi::DcPixels pixels;
+    orvo::gdi::TakenArea ignored;
+    if (!orvo::gdi::TakeDcPixels(dc, &s_reader, &pixels, &ignored) || !pixels.data) return std::nullopt;
+    int left = pixels.width, right = 0, top = -1, bottom = -1;
+    for (int y = 0; y < pixels.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels.data) +
+                                                                 static_cast<std::ptrdiff_t>(y) * pixels.stride);
+        const std::uint32_t* end = row + pixels.width;
+        const std::uint32_t* first = std::find_if(row, end, [](std::uint32_t p) { return p != 0; });
+        if (first == end) continue;
+        const std::uint32_t* last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first + 1),
+                                                 [](std::uint32_t p) { return p != 0; })
+                                        .base();
+        left = std::min(left, static_cast<int>(first - row));
+        right = std::max(right, static_cast<int>(last - row));
+        if (top < 0) top = y;
+        bottom = y + 1;
+    }
+    return top < 0 ? RectRecord{} : RectRecord{left, top, right - left, bottom - top};
+}
+
+// The part of `overlap` (host coordinates) where the layer may change the compose buffer: where its
+// pixels are not all zero. Empty when it changes nothing there.
+RectRecord InkedPart(const LayerState& layer, const RectRecord& overlap) {
+    if (!layer.tracked) return overlap;
+    std::vector<InkedBox>& boxes = InkedBoxes();
+    auto found = std::find_if(boxes.begin(), boxes.end(), [&](const InkedBox& b) { return b.dc == layer.dc; });
+    if (found == boxes.end() || found->serial != layer.serial || found->version != layer.version) {
+        if (found != boxes.end()) boxes.erase(found);
+        const std::optional<RectRecord> box = InkedBoxOf(layer.dc);
+        if (!box) return overlap;
+        if (boxes.size() >= kMostInkedBoxes) boxes.erase(boxes.begin());
+        boxes.push_back(InkedBox{layer.dc, layer.serial, layer.version, *box});
+        found = boxes.end() - 1;
+    }
+    const RectRecord inked{found->box.left + layer.host_rect.left, found->box.top + layer.host_rect.top,
+                           found->box.width, found->box.height};
+    RectRecord part{};
+    if (!IntersectRects(inked, overlap, &part)) return RectRecord{};
+    return part;
+}
+
 std::size_t FirstDifference(const std::vector<LayerState>& before, const std::vector<LayerState>& now) {
     const std::size_t common = std::min(before.size(), now.size());
     for (std::size_t i = 0; i < common; ++i) {
@@ -272,9 +335,10 @@ bool RecomposeChangedPart(KeptUnderlay& kept, const std::vector<LayerState>& lay
                changed.left - kept.area.left, changed.top - kept.area.top, SRCCOPY);
         for (std::size_t i = refreshed; i < layers.size(); ++i) {
             RectRecord overlap{};
-            if (IntersectRects(layers[i].control->m_clipped_rect, changed, &overlap)) {
-                BlendPart(kept.compose, *layers[i].control, overlap);
-            }
+            if (!IntersectRects(layers[i].control->m_clipped_rect, changed, &overlap)) continue;
+            // The layers above are unchanged: where they are all zero they blend nothing.
+            if (i > refreshed) overlap = InkedPart(layers[i], overlap);
+            BlendPart(kept.compose, *layers[i].control, overlap);
         }
     }
     kept.layers = layers;
@@ -368,6 +432,9 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
         if (take && i == unchanged) keep_picture();
         RectRecord overlap{};
         IntersectRects(layers[i].control->m_clipped_rect, area, &overlap);
+        // Above the first layer that changed the layers seldom change: where they are all zero they
+        // blend nothing.
+        if (i > unchanged) overlap = InkedPart(layers[i], overlap);
         BlendPart(compose, *layers[i].control, overlap);
     }
     if (take && unchanged == layers.size()) keep_picture();

@@ -403,17 +403,24 @@ std::vector<LONG> Corners(const RECT& r) {
 }  // namespace
 
 // A control drawn anew with only a band of its pixels changed is recomposed there alone (which is
-// all the window then compares); whatever changes below, beside or above it, and after the window
-// was hidden and shown again, the window holds and shows exactly the pixels of a full recompose.
+// all the window then compares), and a layer above it that is transparent but for a band of its own
+// is blended only where that band is; whatever changes below, beside or above it, and after the
+// window was hidden and shown again, the window holds and shows exactly the pixels of a full recompose.
 TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFullPixels) {
     window.Layered(true, true);
     RecorderControl bottom("bottom", 0xC0804020), beside("beside", 0x8000FF00), top("top", 0x600000FF);
     BandControl band(0x80FF0000, 0xE0FFFF00);
+    BandControl overlay(0, 0xC0FFFFFF);
+    overlay.m_band_top = 20;
     ASSERT_TRUE(bottom.Create(window.Handle(), RectRecord{10, 10, 150, 90}, WideText{}, true));
     ASSERT_TRUE(band.Create(window.Handle(), RectRecord{30, 30, 80, 50}, WideText{}, true));
     ASSERT_TRUE(beside.Create(window.Handle(), RectRecord{100, 20, 40, 40}, WideText{}, true));
     ASSERT_TRUE(top.Create(window.Handle(), RectRecord{60, 60, 40, 40}, WideText{}, true));
-    for (RecorderControl* control : {&bottom, static_cast<RecorderControl*>(&band), &beside, &top}) control->Refresh();
+    ASSERT_TRUE(overlay.Create(window.Handle(), RectRecord{20, 20, 130, 70}, WideText{}, true));
+    for (RecorderControl* control : {&bottom, static_cast<RecorderControl*>(&band), &beside, &top,
+                                     static_cast<RecorderControl*>(&overlay)}) {
+        control->Refresh();
+    }
 
     constexpr ObjectHandle kNoControl = std::numeric_limits<ObjectHandle>::max();
     const auto refresh_band = [&](int top_row) {
@@ -465,6 +472,16 @@ TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFu
          [&] {
              top.Transparency(100, true);
              top.Refresh();
+         }},
+        {"the band of the layer over all moved",
+         [&] {
+             overlay.m_band_top = 35;
+             overlay.Refresh();
+         }},
+        {"the layer over all became more transparent",
+         [&] {
+             overlay.Transparency(90, true);
+             overlay.Refresh();
          }},
         {"the band itself became more transparent", [&] { band.Transparency(60, false); }},
         {"the window's background changed", [&] { window.BackgroundColour(0xFF405060); }},
