@@ -1,6 +1,7 @@
 // Solid, linear-gradient and texture brushes.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "platform/gdi/ImageSurface.h"
@@ -42,10 +43,35 @@ cairo_extend_t Extend(GpWrapMode wrap) {
 
 }  // namespace
 
+void SetSourceColour(cairo_t* cr, ARGB colour) {
+    // The solid patterns of the colours drawn lately, made once each: a window draws a few colours again
+    // and again, and making a pattern per call costs a fair part of a short line. One table per thread.
+    struct Entry {
+        ARGB colour = 0;
+        cairo_pattern_t* pattern = nullptr;
+    };
+    struct Table {
+        std::array<Entry, 16> entries;
+        ~Table() {
+            for (Entry& e : entries) {
+                if (e.pattern) cairo_pattern_destroy(e.pattern);
+            }
+        }
+    };
+    thread_local Table table;
+    Entry& entry = table.entries[(colour * 2654435761u) >> 28];
+    if (!entry.pattern || entry.colour != colour) {
+        if (entry.pattern) cairo_pattern_destroy(entry.pattern);
+        entry.pattern = cairo_pattern_create_rgba(((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
+                                                  (colour & 0xFF) / 255.0, (colour >> 24) / 255.0);
+        entry.colour = colour;
+    }
+    cairo_set_source(cr, entry.pattern);
+}
+
 void Brush::SetSource(cairo_t* cr) const {
     if (type == Type::Solid) {
-        cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0,
-                              (colour & 0xFF) / 255.0, (colour >> 24) / 255.0);
+        SetSourceColour(cr, colour);
         return;
     }
     cairo_pattern_t* pattern = nullptr;

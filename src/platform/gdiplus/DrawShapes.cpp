@@ -19,9 +19,7 @@ void SetupStroke(cairo_t* cr, const Pen& pen, const cairo_matrix_t& shape) {
     if (pen.brush) {
         pen.brush->SetSource(cr);
     } else {
-        const ARGB c = pen.colour;
-        cairo_set_source_rgba(cr, ((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0,
-                              (c >> 24) / 255.0);
+        SetSourceColour(cr, pen.colour);
     }
     double width;
     if (pen.unit == UnitWorld) {

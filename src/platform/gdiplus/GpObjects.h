@@ -42,6 +42,9 @@ public:
 gdi::SurfacePtr NewSurfaceFor(PixelFormat format, int width, int height);
 bool PixelFormatHasAlpha(PixelFormat format);
 
+// Sets cr's source to the colour (straight ARGB), as cairo_set_source_rgba would.
+void SetSourceColour(cairo_t* cr, ARGB colour);
+
 struct ColorStop {
     double offset;
     ARGB colour;

@@ -653,8 +653,7 @@ GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB colour) {
     if (!dc.Begin()) return Ok;
     cairo_t* cr = dc.cr();
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, ((colour >> 16) & 0xFF) / 255.0, ((colour >> 8) & 0xFF) / 255.0, (colour & 0xFF) / 255.0,
-                          (colour >> 24) / 255.0);
+    SetSourceColour(cr, colour);
     dc.PaintAll();
     return Ok;
 }

@@ -202,8 +202,7 @@ GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbm, ARGB backgr
     if (!b) return OutOfMemory;
     // The image over the background colour.
     gdi::CairoPtr cr(cairo_create(b->surface()));
-    cairo_set_source_rgba(cr.get(), ((background >> 16) & 0xFF) / 255.0, ((background >> 8) & 0xFF) / 255.0,
-                          (background & 0xFF) / 255.0, (background >> 24) / 255.0);
+    SetSourceColour(cr.get(), background);
     cairo_paint(cr.get());
     cairo_set_source_surface(cr.get(), image->surface.get(), 0, 0);
     cairo_paint(cr.get());

@@ -176,3 +176,33 @@ TEST(GdiplusShapes, SourceCopyReplacesInsteadOfBlending) {
 }
 
 }  // namespace
+
+namespace {
+
+// Many colours in turn, more than the layer keeps ready-made sources for, each drawn twice in a
+// different order: every fill, outline and clear shows its own colour.
+TEST(GdiplusShapes, EveryCallPaintsItsOwnColourWhateverCameBefore) {
+    constexpr int kColours = 40;
+    BackBuffer b(kColours * 3, 9);
+    const auto colour = [](int i) { return 0xFF000000u | static_cast<ARGB>(i * 0x3F1D07 + 0x102030) % 0xFFFFFF; };
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int k = 0; k < kColours; ++k) {
+            const int i = pass == 0 ? k : (k * 7) % kColours;
+            Fill(b.graphics, colour(i), i * 3, 0, 3, 3);
+            GpPen* pen = nullptr;
+            ASSERT_EQ(GdipCreatePen1(colour(i), 1.0f, UnitWorld, &pen), Ok);
+            EXPECT_EQ(GdipDrawLineI(b.graphics, pen, i * 3, 4, i * 3 + 2, 4), Ok);
+            GdipDeletePen(pen);
+        }
+    }
+    for (int i = 0; i < kColours; ++i) {
+        EXPECT_EQ(b.At(i * 3 + 1, 1), colour(i)) << "fill " << i;
+        EXPECT_EQ(b.At(i * 3 + 1, 4), colour(i)) << "line " << i;
+    }
+    EXPECT_EQ(GdipGraphicsClear(b.graphics, colour(3)), Ok);
+    EXPECT_EQ(b.At(0, 8), colour(3));
+    EXPECT_EQ(GdipGraphicsClear(b.graphics, colour(19)), Ok);
+    EXPECT_EQ(b.At(kColours * 3 - 1, 8), colour(19));
+}
+
+}  // namespace
