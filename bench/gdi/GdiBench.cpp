@@ -2,6 +2,10 @@
 //   AlphaBlend of a 1000x700 buffer           vs cairo_paint_with_alpha     (goal: within 1.5x)
 //   200 short CJK strings with GdipDrawString vs PangoCairo layouts         (goal: within 1.5x)
 //   decoding a 1000x1000 PNG from a stream    vs libpng's row reader alone  (goal: within 1.2x)
+// and the small calls a playing window makes many times a second, where the layer's fixed cost per
+// call shows (goal: within 1.2x of Cairo doing the same drawing through one context):
+//   a waveform frame: a clear and 88 smoothed 2-pixel lines on a back buffer
+//   40 blends of a 40x20 picture at full alpha into a back buffer
 // Run: build/bin/gdi_bench
 
 #include <benchmark/benchmark.h>
@@ -53,6 +57,106 @@ void BM_AlphaBlend_Cairo(benchmark::State& state) {
     cairo_surface_destroy(dst);
 }
 BENCHMARK(BM_AlphaBlend_Cairo);
+
+// The waveform of a playing song as a no-lyrics view draws it: 44 segments 6 pixels wide, white and
+// coloured, the samples changing every frame.
+constexpr int kWaveWidth = 264, kWaveHeight = 56, kWaveSegments = 44;
+
+float Sample(int frame, int k) {
+    return static_cast<float>(((frame * 31 + k * 17) % 101) - 50) / 50.0f;
+}
+
+void BM_WaveformFrame_Layer(benchmark::State& state) {
+    Dib buffer(kWaveWidth, kWaveHeight);
+    GpGraphics* graphics = nullptr;
+    GdipCreateFromHDC(buffer.dc, &graphics);
+    GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        GdipGraphicsClear(graphics, 0);
+        GpPen* white = nullptr;
+        GpPen* coloured = nullptr;
+        GdipCreatePen1(0xB4FFFFFF, 2.0f, UnitWorld, &white);
+        GdipCreatePen1(0xFF30C0F0, 2.0f, UnitWorld, &coloured);
+        for (int i = 1; i <= kWaveSegments; ++i) {
+            const auto x1 = static_cast<float>((i - 1) * 6), x2 = static_cast<float>(i * 6);
+            GdipDrawLine(graphics, white, x1, Sample(frame, i) * 50, x2, Sample(frame, i + 1) * 50);
+            GdipDrawLine(graphics, coloured, x1, Sample(frame, 2 * i) * 50, x2, Sample(frame, 2 * i + 2) * 50);
+        }
+        GdipDeletePen(white);
+        GdipDeletePen(coloured);
+    }
+    GdipDeleteGraphics(graphics);
+    state.SetItemsProcessed(state.iterations() * 2 * kWaveSegments);
+}
+BENCHMARK(BM_WaveformFrame_Layer);
+
+void BM_WaveformFrame_Cairo(benchmark::State& state) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kWaveWidth, kWaveHeight);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_GOOD);
+    cairo_set_line_width(cr, 2);
+    cairo_translate(cr, 0.5, 0.5);  // GDI+'s pixel centres
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        for (int i = 1; i <= kWaveSegments; ++i) {
+            const double x1 = (i - 1) * 6, x2 = i * 6;
+            cairo_move_to(cr, x1, Sample(frame, i) * 50);
+            cairo_line_to(cr, x2, Sample(frame, i + 1) * 50);
+            cairo_set_source_rgba(cr, 1, 1, 1, 0xB4 / 255.0);
+            cairo_stroke(cr);
+            cairo_move_to(cr, x1, Sample(frame, 2 * i) * 50);
+            cairo_line_to(cr, x2, Sample(frame, 2 * i + 2) * 50);
+            cairo_set_source_rgba(cr, 0x30 / 255.0, 0xC0 / 255.0, 0xF0 / 255.0, 1);
+            cairo_stroke(cr);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    state.SetItemsProcessed(state.iterations() * 2 * kWaveSegments);
+}
+BENCHMARK(BM_WaveformFrame_Cairo);
+
+constexpr int kPieceWidth = 40, kPieceHeight = 20, kPieces = 40;
+
+void BM_SmallBlends_Layer(benchmark::State& state) {
+    Dib picture(kPieceWidth, kPieceHeight), buffer(400, 120);
+    const BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    for (auto _ : state) {
+        for (int i = 0; i < kPieces; ++i) {
+            benchmark::DoNotOptimize(AlphaBlend(buffer.dc, (i * 37) % 360, (i * 13) % 100, kPieceWidth, kPieceHeight,
+                                                picture.dc, 0, 0, kPieceWidth, kPieceHeight, blend));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPieces);
+}
+BENCHMARK(BM_SmallBlends_Layer);
+
+void BM_SmallBlends_Cairo(benchmark::State& state) {
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPieceWidth, kPieceHeight);
+    cairo_surface_t* buffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 120);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(picture));
+    for (int i = 0; i < kPieceWidth * kPieceHeight; ++i) px[i] = 0x80402010u + static_cast<uint32_t>(i % 64);
+    cairo_surface_mark_dirty(picture);
+    cairo_t* cr = cairo_create(buffer);
+    for (auto _ : state) {
+        for (int i = 0; i < kPieces; ++i) {
+            cairo_set_source_surface(cr, picture, (i * 37) % 360, (i * 13) % 100);
+            cairo_paint(cr);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(picture);
+    cairo_surface_destroy(buffer);
+    state.SetItemsProcessed(state.iterations() * kPieces);
+}
+BENCHMARK(BM_SmallBlends_Cairo);
 
 std::vector<std::u16string> CjkStrings() {
     const std::u16string pool = u"歌曲列表播放器专辑歌手时长评分收藏最近播放我的音乐本地下载设置主题关于更新搜索歌词";
