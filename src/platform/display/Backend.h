@@ -98,7 +98,9 @@ struct WindowInfo {
 // ORVO_PRESENT_TRACE=<file>: the `sdl` backend appends one line to the file for each present of a
 // top-level window, "<ns> <left> <top> <right> <bottom> <class>": the CLOCK_MONOTONIC time in
 // nanoseconds when the pixels went to the screen, the rectangle presented (window coordinates) and
-// the window's class name. The start-up and CPU benchmarks read it. Unset: nothing is written.
+// the window's class name. Lines reach the file whole, at a window's first present, at most about
+// once a second after that, and when the process ends itself (see PresentTrace.h). The start-up and
+// CPU benchmarks read it. Unset: nothing is written.
 inline constexpr char kPresentTraceVariable[] = "ORVO_PRESENT_TRACE";
 
 class Backend {

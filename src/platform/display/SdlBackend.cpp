@@ -6,6 +6,8 @@
 // On X11 the display thread waits on the X connection and an eventfd of its own, and has SDL read
 // the connection only when it holds something (or after kQuietPump): SDL's own wait reads the
 // socket several times per wake and sends an X message through the server for each Wake.
+// On X11 a window's pixels go to the server without a round trip per present (X11Presenter); the
+// server's completion events of shared-memory presents are dropped while the display thread waits.
 // Threads: everything runs on the display thread except Wake (an eventfd write or SDL_PushEvent,
 // both thread-safe). m_mutex guards the window map.
 
@@ -28,9 +30,11 @@
 #include <unordered_map>
 
 #include "platform/display/Backend.h"
+#include "platform/display/PresentTrace.h"
 #include "platform/display/SdlKeys.h"
 #if ORVO_WITH_X11
 #include "platform/display/X11ClipboardReader.h"
+#include "platform/display/X11Presenter.h"
 #endif
 #include "platform/kernel/Log.h"
 #include "platform/kernel/SessionBusAddress.h"
@@ -53,10 +57,6 @@ struct SdlCursorDeleter {
     void operator()(SDL_Cursor* c) const { SDL_FreeCursor(c); }
 };
 
-struct TraceFileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // Longest span without an SDL pump while the connection is quiet: SDL delivers a lost focus 200 ms
 // after the X event, in whichever pump comes next.
 constexpr Uint32 kQuietPumpMs = 100;
@@ -77,6 +77,13 @@ struct Desktop {
     // is another than the one last presented into.
     bool present_whole = true;
     SDL_Surface* presented_surface = nullptr;
+    bool traced = false;  // a present of the window is in the trace
+#if ORVO_WITH_X11
+    // Presents through the X connection; null until the first present, and when the window's
+    // pixels need SDL's conversion (presenter_tried then says so).
+    std::unique_ptr<X11Presenter> presenter;
+    bool presenter_tried = false;
+#endif
 };
 
 int Width(const RECT& r) {
@@ -92,12 +99,7 @@ class SdlBackend final : public Backend {
         m_wake_event = SDL_RegisterEvents(1);
         m_wake_fd = kernel::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
         if (!m_wake_fd) OrvoLog("display", "no eventfd (%s): waits go through SDL", std::strerror(errno));
-        if (const char* trace = std::getenv(kPresentTraceVariable); trace && *trace) {
-            // Appended line by line, so that a reader sees each present as it happens and two
-            // processes tracing into one file never interleave within a line.
-            m_trace.reset(std::fopen(trace, "ae"));
-            if (m_trace) std::setvbuf(m_trace.get(), nullptr, _IOLBF, 0);
-        }
+        m_trace = PresentTrace::OfProcess();
     }
 
     const char* Name() const override { return "sdl"; }
@@ -119,6 +121,7 @@ class SdlBackend final : public Backend {
             SDL_SysWMinfo wm;
             if (X11Info(d, &wm)) {
                 m_x_display = wm.info.x11.display;
+                m_shm_completion = X11Presenter::CompletionEventType(m_x_display);
                 m_own_wait.store(true);
             }
         }
@@ -250,6 +253,26 @@ class SdlBackend final : public Backend {
     void Present(HWND hwnd, const Image& image, const RECT& asked) override {
         Desktop* d = Get(hwnd);
         if (!d || !image.pixels) return;
+#if ORVO_WITH_X11
+        if (X11Presenter* presenter = Presenter(*d)) {
+            RECT changed = asked;
+            if (d->present_whole) {
+                changed = RECT{0, 0, image.width, image.height};
+                d->present_whole = false;
+            }
+            const int width = Width(d->rect);
+            const int height = Height(d->rect);
+            const X11Presenter::Rect r{std::max(0, static_cast<int>(changed.left)),
+                                       std::max(0, static_cast<int>(changed.top)),
+                                       std::min({static_cast<int>(changed.right), image.width, width}),
+                                       std::min({static_cast<int>(changed.bottom), image.height, height})};
+            if (r.left >= r.right || r.top >= r.bottom) return;
+            presenter->Present(image.pixels, image.width, r, width, height);
+            if (m_trace) Trace(*d, r.left, r.top, r.right, r.bottom);
+            UpdateHoles(*d, image, changed);
+            return;
+        }
+#endif
         SDL_Surface* surface = SDL_GetWindowSurface(d->window.get());
         if (!surface) return;
         RECT changed = asked;
@@ -281,10 +304,15 @@ class SdlBackend final : public Backend {
         }
         SDL_Rect r{left, top, right - left, bottom - top};
         SDL_UpdateWindowSurfaceRects(d->window.get(), &r, 1);
-        if (m_trace) TracePresent(*d, r);
+        if (m_trace) Trace(*d, r.x, r.y, r.x + r.w, r.y + r.h);
+        UpdateHoles(*d, image, changed);
+    }
+
+    // The shape from a layered image's transparent pixels, after a present of `changed`.
+    void UpdateHoles(Desktop& d, const Image& image, const RECT& changed) {
         if (image.per_pixel_alpha &&
-            d->alpha.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) &&
-            d->shape_width == image.width && d->shape_height == image.height) {
+            d.alpha.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) &&
+            d.shape_width == image.width && d.shape_height == image.height) {
             // The holes of the same image: only the changed rectangle can have moved them.
             const int hole_left = std::max(0, static_cast<int>(changed.left));
             const int hole_top = std::max(0, static_cast<int>(changed.top));
@@ -295,27 +323,27 @@ class SdlBackend final : public Backend {
                 const size_t row = static_cast<size_t>(y) * static_cast<size_t>(image.width);
                 for (size_t i = row + static_cast<size_t>(hole_left); i < row + static_cast<size_t>(hole_right); ++i) {
                     const uint8_t shown = (image.pixels[i] >> 24) != 0;
-                    if (d->alpha[i] == shown) continue;
-                    d->alpha[i] = shown;
+                    if (d.alpha[i] == shown) continue;
+                    d.alpha[i] = shown;
                     changed_holes = true;
                 }
             }
-            if (changed_holes) ApplyShape(*d);
+            if (changed_holes) ApplyShape(d);
         } else if (image.per_pixel_alpha) {
             // Holes where the layered image is fully transparent (no compositor blends the rest).
             std::vector<uint8_t> alpha(static_cast<size_t>(image.width) * static_cast<size_t>(image.height));
             for (size_t i = 0; i < alpha.size(); ++i) alpha[i] = (image.pixels[i] >> 24) != 0;
-            if (alpha != d->alpha || d->shape_width != image.width || d->shape_height != image.height) {
-                d->alpha = std::move(alpha);
-                if (d->region.empty()) {
-                    d->shape_width = image.width;
-                    d->shape_height = image.height;
+            if (alpha != d.alpha || d.shape_width != image.width || d.shape_height != image.height) {
+                d.alpha = std::move(alpha);
+                if (d.region.empty()) {
+                    d.shape_width = image.width;
+                    d.shape_height = image.height;
                 }
-                ApplyShape(*d);
+                ApplyShape(d);
             }
-        } else if (!d->alpha.empty()) {
-            d->alpha.clear();
-            ApplyShape(*d);
+        } else if (!d.alpha.empty()) {
+            d.alpha.clear();
+            ApplyShape(d);
         }
     }
 
@@ -344,16 +372,30 @@ class SdlBackend final : public Backend {
         if (m_own_wait.load(std::memory_order_relaxed)) {
             // Events SDL queued itself (a window moved, an event pushed before this wait) or that
             // Xlib read while waiting for a reply end the wait at once.
+            // A completion of a present alone goes on waiting: nothing for the loop to do.
             if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
             XFlush(m_x_display);
+            DropCompletions();
             if (XEventsQueued(m_x_display, QueuedAlready) > 0) return;
-            pollfd fds[2] = {{ConnectionNumber(m_x_display), POLLIN, 0}, {m_wake_fd.get(), POLLIN, 0}};
-            ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
-            if (fds[1].revents & POLLIN) {
-                uint64_t count;
-                [[maybe_unused]] const ssize_t got = ::read(m_wake_fd.get(), &count, sizeof count);
+            const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(std::max(timeout_ms, 0));
+            for (;;) {
+                pollfd fds[2] = {{ConnectionNumber(m_x_display), POLLIN, 0}, {m_wake_fd.get(), POLLIN, 0}};
+                int left = -1;
+                if (timeout_ms >= 0) {
+                    const Uint64 now = SDL_GetTicks64();
+                    left = now >= end ? 0 : static_cast<int>(end - now);
+                }
+                const int ready = ::poll(fds, 2, left);
+                if (fds[1].revents & POLLIN) {
+                    uint64_t count;
+                    [[maybe_unused]] const ssize_t got = ::read(m_wake_fd.get(), &count, sizeof count);
+                    return;
+                }
+                if (ready <= 0 || fds[0].revents != POLLIN || m_shm_completion < 0) return;
+                DropCompletions();
+                if (XEventsQueued(m_x_display, QueuedAlready) > 0) return;
+                if (timeout_ms >= 0 && SDL_GetTicks64() >= end) return;
             }
-            return;
         }
 #endif
         if (timeout_ms < 0) {
@@ -507,13 +549,36 @@ class SdlBackend final : public Backend {
         return it == m_by_id.end() ? nullptr : it->second;
     }
 
-    void TracePresent(const Desktop& d, const SDL_Rect& r) {
+    void Trace(Desktop& d, int left, int top, int right, int bottom) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-        std::fprintf(m_trace.get(), "%lld %d %d %d %d %s\n", ns, r.x, r.y, r.x + r.w, r.y + r.h,
-                     d.class_name.c_str());
+        m_trace->Add(ns, left, top, right, bottom, d.class_name, !d.traced);
+        d.traced = true;
     }
+
+#if ORVO_WITH_X11
+    // The window's presenter, made at its first present when the display thread waits on the X
+    // connection itself (which drops the presenter's completion events).
+    X11Presenter* Presenter(Desktop& d) {
+        if (!d.presenter_tried && m_x_display) {
+            d.presenter_tried = true;
+            SDL_SysWMinfo info;
+            if (X11Info(d, &info)) d.presenter = X11Presenter::Make(info.info.x11.display, info.info.x11.window);
+            if (!d.presenter) OrvoLog("display", "the window's visual needs converted pixels: presented through SDL");
+        }
+        return d.presenter.get();
+    }
+
+    // Takes the server's completions of shared-memory presents out of Xlib's queue (they are read
+    // with what else the connection holds, without waiting); the rest stays for SDL.
+    void DropCompletions() {
+        if (m_shm_completion < 0) return;
+        XEvent event;
+        while (XCheckTypedEvent(m_x_display, m_shm_completion, &event)) {
+        }
+    }
+#endif
 
 #if ORVO_WITH_X11
     static bool OnX11() {
@@ -706,8 +771,16 @@ class SdlBackend final : public Backend {
                         out.type = Event::Type::MouseLeftAll;
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
-                        // The surface still holds the last presented pixels.
-                        if (Desktop* d = Get(out.window)) SDL_UpdateWindowSurface(d->window.get());
+                        // The presenter's picture, or SDL's surface, still holds the last presented pixels.
+                        if (Desktop* d = Get(out.window)) {
+#if ORVO_WITH_X11
+                            if (d->presenter) {
+                                d->presenter->Repaint();
+                                return;
+                            }
+#endif
+                            SDL_UpdateWindowSurface(d->window.get());
+                        }
                         return;
                     default:
                         return;
@@ -731,11 +804,12 @@ class SdlBackend final : public Backend {
     Uint32 m_last_sdl_pump = 0;  // SDL_GetTicks() of the last SDL_PumpEvents while m_own_wait
 #if ORVO_WITH_X11
     Display* m_x_display = nullptr;  // SDL's connection, once m_own_wait is set
+    int m_shm_completion = -1;       // the event type of its shared-memory completions, -1 without MIT-SHM
 #endif
 #if ORVO_WITH_X11
     Display* m_grab_display = nullptr;  // SDL's connection while this backend holds a pointer grab
 #endif
-    std::unique_ptr<std::FILE, TraceFileCloser> m_trace;  // ORVO_PRESENT_TRACE, null when unset
+    PresentTrace* m_trace = nullptr;  // the process's, null when ORVO_PRESENT_TRACE is unset
 #if ORVO_WITH_X11
     X11ClipboardReader m_clipboard;
 #endif

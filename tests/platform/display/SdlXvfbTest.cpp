@@ -29,6 +29,7 @@
 #include <SDL.h>
 
 #include "platform/display/Backend.h"
+#include "platform/display/PresentTrace.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Memory.h"
@@ -37,6 +38,7 @@
 #include "platform/testing/XvfbServer.h"
 #include "platform/win/MessageBox.h"
 #include "platform/win/User.h"
+#include "platform/win/WindowPixels.h"
 #include "tests/e2e/XClipboardOwner.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
@@ -193,6 +195,101 @@ TEST_F(SdlXvfbTest, AWindowShowsWhatIsBlittedIntoItsDc) {
     EXPECT_TRUE(ScreenShows(310, 210, 0xFF0000u));
     ShowWindow(hwnd, SW_HIDE);
     EXPECT_TRUE(ScreenShows(310, 210, 0x000000u));
+}
+
+// A picture whose every pixel differs from its neighbours and from other seeds' pictures.
+void FillPattern(Section& section, uint32_t seed) {
+    for (int y = 0; y < section.height; ++y) {
+        for (int x = 0; x < section.width; ++x) {
+            section.bits[y * section.width + x] = 0xFF000000u | ((x * 7 + seed * 40) & 0xFF) << 16 |
+                                                  ((y * 5 + seed * 13) & 0xFF) << 8 | ((x + y + seed) & 0xFF);
+        }
+    }
+}
+
+// The screen comes to show exactly the window's own pixels over its whole rectangle, within five
+// seconds (the server may take the presents a moment after the program sent them).
+::testing::AssertionResult ShowsItsPixels(Display* x11, HWND hwnd) {
+    std::string why;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        PumpMessages();
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        orvo::win::WindowPixels own;
+        if (!orvo::win::GetWindowPixels(hwnd, &own)) return ::testing::AssertionFailure() << "no window pixels";
+        XSync(x11, False);
+        XImage* image = XGetImage(x11, DefaultRootWindow(x11), r.left, r.top, static_cast<unsigned>(own.width),
+                                  static_cast<unsigned>(own.height), AllPlanes, ZPixmap);
+        int wrong = 0;
+        char first[96] = "";
+        for (int y = 0; image && y < own.height; ++y) {
+            for (int x = 0; x < own.width; ++x) {
+                const unsigned long shown = XGetPixel(image, x, y) & 0xFFFFFF;
+                const unsigned long want = own.data[y * own.width + x] & 0xFFFFFF;
+                if (shown != want && wrong++ == 0) {
+                    std::snprintf(first, sizeof first, "(%d, %d) shows %06lx, not %06lx", x, y, shown, want);
+                }
+            }
+        }
+        if (image) XDestroyImage(image);
+        if (image && wrong == 0) return ::testing::AssertionSuccess();
+        why = image ? std::to_string(wrong) + " pixels differ, the first at " + first : "the screen cannot be read";
+        if (std::chrono::steady_clock::now() > end) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return ::testing::AssertionFailure() << why;
+}
+
+// What the screen shows of a window is its pixels exactly, after whole and partial blits, a
+// resize, a show after a hide (with pixels drawn while hidden) and the uncovering of a part.
+TEST_F(SdlXvfbTest, TheScreenShowsExactlyTheWindowsPixels) {
+    HWND hwnd = Show(40, 30, 120, 90);
+    Section picture(160, 110);
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+    };
+    const auto blit = [&](int x, int y, int w, int h, uint32_t seed) {
+        FillPattern(picture, seed);
+        ASSERT_TRUE(BitBlt(GetDC(hwnd), x, y, w, h, picture.dc, x, y, SRCCOPY));
+    };
+    ::Window cover = 0;
+    const Step steps[] = {
+        {"the whole window", [&] { blit(0, 0, 120, 90, 1); }},
+        {"a part", [&] { blit(10, 10, 40, 30, 2); }},
+        {"an overlapping part and the far corner", [&] {
+             blit(30, 20, 40, 30, 3);
+             blit(119, 89, 1, 1, 4);
+         }},
+        {"a resize", [&] { MoveWindow(hwnd, 40, 30, 160, 110, TRUE); }},
+        {"the resized window in parts", [&] {
+             blit(0, 0, 160, 50, 5);
+             blit(0, 50, 160, 60, 6);
+         }},
+        {"a show after a hide, drawn while hidden", [&] {
+             ShowWindow(hwnd, SW_HIDE);
+             PumpMessages();
+             blit(20, 20, 100, 60, 7);
+             ShowWindow(hwnd, SW_SHOW);
+         }},
+        {"a part uncovered", [&] {
+             XSetWindowAttributes attributes{};
+             attributes.override_redirect = True;
+             attributes.background_pixel = 0x00FF00;
+             cover = XCreateWindow(m_x, DefaultRootWindow(m_x), 60, 50, 80, 60, 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+             XMapRaised(m_x, cover);
+             XFlush(m_x);
+             ASSERT_TRUE(ScreenShows(100, 80, 0x00FF00u));
+             XDestroyWindow(m_x, cover);
+             XFlush(m_x);
+         }},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_TRUE(ShowsItsPixels(m_x, hwnd)) << step.what;
+    }
 }
 
 TEST_F(SdlXvfbTest, RegionsAndTransparentLayeredPixelsCutTheWindow) {
@@ -487,8 +584,10 @@ struct TraceLine {
     std::string class_name;
 };
 
-// The present trace's lines of the test's window class, in order.
+// The present trace's lines of the test's window class, in order, once the lines the process holds
+// are written out (as its end writes them).
 std::vector<TraceLine> TraceLinesOfTestWindows() {
+    if (orvo::display::PresentTrace* trace = orvo::display::PresentTrace::OfProcess()) trace->Write();
     std::ifstream in(XvfbEnvironment::s_trace);
     std::vector<TraceLine> lines;
     for (std::string text; std::getline(in, text);) {
