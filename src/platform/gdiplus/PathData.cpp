@@ -64,8 +64,14 @@ void PathData::CloseAllFigures() {
     figure_open = false;
 }
 
+void PathData::Reserve(size_t more) {
+    points.reserve(points.size() + more);
+    types.reserve(types.size() + more);
+}
+
 void PathData::AddLines(const GpPointF* pts, size_t count) {
     if (!pts || count == 0) return;
+    Reserve(count);
     for (size_t i = 0; i < count; ++i) {
         points.push_back(pts[i]);
         types.push_back(i == 0 && !figure_open ? PathPointTypeStart : PathPointTypeLine);
@@ -75,6 +81,7 @@ void PathData::AddLines(const GpPointF* pts, size_t count) {
 
 void PathData::AddBeziers(const GpPointF* pts, size_t count) {
     if (!pts || count < 4 || (count - 1) % 3 != 0) return;
+    Reserve(count);
     points.push_back(pts[0]);
     types.push_back(figure_open ? PathPointTypeLine : PathPointTypeStart);
     for (size_t i = 1; i < count; ++i) {

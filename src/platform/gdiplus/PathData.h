@@ -33,6 +33,8 @@ struct PathData {
     void AddPath(const PathData& other, bool connect);
 
     void Transform(const cairo_matrix_t& m);
+    // Room for `more` points, so that a shape of a few points (a line drawn per call) allocates once.
+    void Reserve(size_t more);
     // Appends the figures to cr's current path in user space.
     void AppendTo(cairo_t* cr) const;
     // False for an empty path.
