@@ -26,6 +26,7 @@
 #include <string_view>
 
 #include "controls/ControlEvent.h"
+#include "controls/PartDrawnArea.h"
 #include "framework/BackBuffer.h"
 #include "framework/Bytes.h"
 #include "framework/ControlEntry.h"
@@ -242,6 +243,8 @@ class Control : public ControlEntry {
     // A Refresh came while the host window was out of sight: the back buffer and the host's compose
     // buffer are older than the control's state until the window is shown again.
     bool m_refresh_left_out = false;
+    // Where the back buffer's part drawings (RefreshPart) changed it since their chain began.
+    PartDrawnArea m_part_drawn;
 
   private:
     // True, noting m_refresh_left_out, while the host window is out of sight.

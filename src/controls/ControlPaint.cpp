@@ -400,6 +400,22 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
     KeptUnderlay& kept = *found;
     kept.last_use = ++s_uses;
 
+    // A layer drawn since only in parts that lie outside the area shows there what it showed.
+    for (std::size_t i = 0; i < std::min(kept.layers.size(), layers.size()); ++i) {
+        LayerState& layer = layers[i];
+        const LayerState& before = kept.layers[i];
+        if (!layer.SameLayerAs(before) || layer.version == before.version ||
+            layer.dc != layer.control->m_back_buffer.dc) {
+            continue;
+        }
+        RectRecord overlap{};
+        IntersectRects(layer.clipped, area, &overlap);
+        overlap.left -= layer.host_rect.left;
+        overlap.top -= layer.host_rect.top;
+        if (layer.control->m_part_drawn.UnchangedIn(layer.serial, before.version, layer.version, overlap)) {
+            layer.version = before.version;
+        }
+    }
     const bool same_background =
         kept.background_serial == background_serial && kept.background_version == background_version;
     const std::size_t unchanged = same_background ? FirstDifference(kept.layers, layers) : 0;
@@ -591,7 +607,14 @@ void Control::Refresh() {
 
 void Control::RefreshPart(const RectRecord& part) {
     if (LeaveRefreshOut()) return;
+    std::uint64_t serial = 0;
+    std::uint64_t before = 0;
+    const bool tracked = orvo::gdi::DcDrawingVersion(m_back_buffer.dc, &serial, &before);
     Draw(m_back_buffer.graphics);
+    std::uint64_t after = 0;
+    if (tracked && orvo::gdi::DcDrawingVersion(m_back_buffer.dc, &serial, &after)) {
+        m_part_drawn.Note(serial, before, after, part);
+    }
     RectRecord area{m_host_rect.left + part.left, m_host_rect.top + part.top, part.width, part.height};
     if (!m_host_window || !IntersectRects(area, m_clipped_rect, &area)) return;
     if (IsShown()) {

@@ -504,3 +504,62 @@ TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFu
     orvo::testing::PumpMessages();
     check("shown again");
 }
+
+namespace {
+
+// An opaque control with an opaque band that moves by drawing only the rows it leaves and enters.
+class PartBandControl : public BandControl {
+  public:
+    PartBandControl() : BandControl(0xFF804020, 0xFFFFFF00) {}
+    void MoveBand(int top_row) {
+        const int first = std::min(m_band_top, top_row);
+        const int last = std::max(m_band_top, top_row) + 3;
+        m_band_top = top_row;
+        RefreshPart(RectRecord{0, first, m_rect.width, last - first});
+    }
+};
+
+}  // namespace
+
+// A control refreshed over the unchanged rows of another that draws itself in parts elsewhere (as
+// the seek bar does under the lyrics view's waveform) is recomposed from the picture kept under it;
+// when the parts reach its area, the other one is drawn whole, or the window was hidden and shown
+// again, the window holds and shows exactly the pixels of a full recompose.
+TEST_F(ControlPaintTest, ARefreshBesidePartDrawingsOfALayerBelowGivesThePixelsOfAFullRecompose) {
+    window.Layered(true, true);
+    RecorderControl bottom("bottom", 0xC0804020), refreshed("refreshed", 0x80FF0000), top("top", 0x600000FF);
+    PartBandControl parts;
+    ASSERT_TRUE(bottom.Create(window.Handle(), RectRecord{10, 10, 150, 90}, WideText{}, true));
+    ASSERT_TRUE(parts.Create(window.Handle(), RectRecord{30, 10, 80, 60}, WideText{}, true));
+    ASSERT_TRUE(refreshed.Create(window.Handle(), RectRecord{20, 50, 120, 30}, WideText{}, true));
+    ASSERT_TRUE(top.Create(window.Handle(), RectRecord{60, 60, 40, 40}, WideText{}, true));
+    for (RecorderControl* control : {&bottom, static_cast<RecorderControl*>(&parts), &refreshed, &top}) {
+        control->Refresh();
+    }
+    constexpr ObjectHandle kNoControl = std::numeric_limits<ObjectHandle>::max();
+    int step = 0;
+    // The band's control's rows 0-49 lie above the refreshed control, rows 40-59 in it.
+    const auto check = [&](const std::string& what, std::initializer_list<int> band_rows) {
+        for (const int row : band_rows) {
+            parts.MoveBand(row);
+            refreshed.m_colour = 0x80FF0000u | static_cast<ARGB>((++step * 37) & 0xFF) << 8;
+            refreshed.Refresh();
+            const auto composed = Composed(window).data;
+            EXPECT_EQ(Presented(window).data, composed) << what << ", band at " << row;
+            RecomposeArea(window.Hwnd(), refreshed.m_clipped_rect, kNoControl, kNoControl);
+            ASSERT_EQ(Composed(window).data, composed) << what << ", band at " << row;
+        }
+    };
+    check("the band moves above the refreshed control", {0, 7, 14, 30});
+    check("the band moves into the refreshed control's rows and back", {45, 42, 10, 20});
+    parts.m_colour = 0xFF203040;
+    parts.Refresh();
+    check("the band's control was drawn whole in another colour", {25, 5, 50});
+    window.Visible(false);
+    parts.MoveBand(12);
+    refreshed.Refresh();
+    window.Visible(true);
+    orvo::testing::PumpMessages();
+    EXPECT_EQ(Presented(window).data, Composed(window).data) << "the first picture shown again";
+    check("shown again", {3, 44, 9});
+}
