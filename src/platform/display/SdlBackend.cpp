@@ -6,8 +6,8 @@
 // On X11 the display thread waits on the X connection and an eventfd of its own, and has SDL read
 // the connection only when it holds something (or after kQuietPump): SDL's own wait reads the
 // socket several times per wake and sends an X message through the server for each Wake.
-// On X11 a window's pixels go to the server without a round trip per present (X11Presenter); the
-// server's completion events of shared-memory presents are dropped while the display thread waits.
+// On X11 windows' pixels go to the server without a round trip per present (X11Presenter), and an
+// exposed window is presented again by the window layer.
 // Threads: everything runs on the display thread except Wake (an eventfd write or SDL_PushEvent,
 // both thread-safe). m_mutex guards the window map.
 
@@ -79,10 +79,10 @@ struct Desktop {
     SDL_Surface* presented_surface = nullptr;
     bool traced = false;  // a present of the window is in the trace
 #if ORVO_WITH_X11
-    // Presents through the X connection; null until the first present, and when the window's
-    // pixels need SDL's conversion (presenter_tried then says so).
-    std::unique_ptr<X11Presenter> presenter;
-    bool presenter_tried = false;
+    // The X window the backend's X11Presenter draws into; 0 until the first present, and for a
+    // window whose pixels need SDL's conversion (x_tried then says so).
+    unsigned long x_window = 0;
+    bool x_tried = false;
 #endif
 };
 
@@ -121,7 +121,6 @@ class SdlBackend final : public Backend {
             SDL_SysWMinfo wm;
             if (X11Info(d, &wm)) {
                 m_x_display = wm.info.x11.display;
-                m_shm_completion = X11Presenter::CompletionEventType(m_x_display);
                 m_own_wait.store(true);
             }
         }
@@ -254,7 +253,7 @@ class SdlBackend final : public Backend {
         Desktop* d = Get(hwnd);
         if (!d || !image.pixels) return;
 #if ORVO_WITH_X11
-        if (X11Presenter* presenter = Presenter(*d)) {
+        if (X11Presenter* presenter = PresenterFor(*d)) {
             RECT changed = asked;
             if (d->present_whole) {
                 changed = RECT{0, 0, image.width, image.height};
@@ -267,7 +266,7 @@ class SdlBackend final : public Backend {
                                        std::min({static_cast<int>(changed.right), image.width, width}),
                                        std::min({static_cast<int>(changed.bottom), image.height, height})};
             if (r.left >= r.right || r.top >= r.bottom) return;
-            presenter->Present(image.pixels, image.width, r, width, height);
+            presenter->Present(d->x_window, image.pixels, image.width, image.height, r);
             if (m_trace) Trace(*d, r.left, r.top, r.right, r.bottom);
             UpdateHoles(*d, image, changed);
             return;
@@ -372,30 +371,16 @@ class SdlBackend final : public Backend {
         if (m_own_wait.load(std::memory_order_relaxed)) {
             // Events SDL queued itself (a window moved, an event pushed before this wait) or that
             // Xlib read while waiting for a reply end the wait at once.
-            // A completion of a present alone goes on waiting: nothing for the loop to do.
             if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
             XFlush(m_x_display);
-            DropCompletions();
             if (XEventsQueued(m_x_display, QueuedAlready) > 0) return;
-            const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(std::max(timeout_ms, 0));
-            for (;;) {
-                pollfd fds[2] = {{ConnectionNumber(m_x_display), POLLIN, 0}, {m_wake_fd.get(), POLLIN, 0}};
-                int left = -1;
-                if (timeout_ms >= 0) {
-                    const Uint64 now = SDL_GetTicks64();
-                    left = now >= end ? 0 : static_cast<int>(end - now);
-                }
-                const int ready = ::poll(fds, 2, left);
-                if (fds[1].revents & POLLIN) {
-                    uint64_t count;
-                    [[maybe_unused]] const ssize_t got = ::read(m_wake_fd.get(), &count, sizeof count);
-                    return;
-                }
-                if (ready <= 0 || fds[0].revents != POLLIN || m_shm_completion < 0) return;
-                DropCompletions();
-                if (XEventsQueued(m_x_display, QueuedAlready) > 0) return;
-                if (timeout_ms >= 0 && SDL_GetTicks64() >= end) return;
+            pollfd fds[2] = {{ConnectionNumber(m_x_display), POLLIN, 0}, {m_wake_fd.get(), POLLIN, 0}};
+            ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
+            if (fds[1].revents & POLLIN) {
+                uint64_t count;
+                [[maybe_unused]] const ssize_t got = ::read(m_wake_fd.get(), &count, sizeof count);
             }
+            return;
         }
 #endif
         if (timeout_ms < 0) {
@@ -558,25 +543,25 @@ class SdlBackend final : public Backend {
     }
 
 #if ORVO_WITH_X11
-    // The window's presenter, made at its first present when the display thread waits on the X
-    // connection itself (which drops the presenter's completion events).
-    X11Presenter* Presenter(Desktop& d) {
-        if (!d.presenter_tried && m_x_display) {
-            d.presenter_tried = true;
+    // The presenter for the window, decided at its first present: the backend's (made then, for the
+    // first window) when the window's visual takes its pixels; null for SDL's window surface.
+    X11Presenter* PresenterFor(Desktop& d) {
+        if (!d.x_tried) {
+            d.x_tried = true;
             SDL_SysWMinfo info;
-            if (X11Info(d, &info)) d.presenter = X11Presenter::Make(info.info.x11.display, info.info.x11.window);
-            if (!d.presenter) OrvoLog("display", "the window's visual needs converted pixels: presented through SDL");
+            if (X11Info(d, &info)) {
+                if (!m_presenter_tried) {
+                    m_presenter_tried = true;
+                    m_presenter = X11Presenter::Make(info.info.x11.display, info.info.x11.window);
+                }
+                if (m_presenter && m_presenter->Fits(info.info.x11.window)) {
+                    d.x_window = info.info.x11.window;
+                } else {
+                    OrvoLog("display", "a window's visual needs converted pixels: presented through SDL");
+                }
+            }
         }
-        return d.presenter.get();
-    }
-
-    // Takes the server's completions of shared-memory presents out of Xlib's queue (they are read
-    // with what else the connection holds, without waiting); the rest stays for SDL.
-    void DropCompletions() {
-        if (m_shm_completion < 0) return;
-        XEvent event;
-        while (XCheckTypedEvent(m_x_display, m_shm_completion, &event)) {
-        }
+        return d.x_window ? m_presenter.get() : nullptr;
     }
 #endif
 
@@ -771,12 +756,13 @@ class SdlBackend final : public Backend {
                         out.type = Event::Type::MouseLeftAll;
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
-                        // The presenter's picture, or SDL's surface, still holds the last presented pixels.
+                        // SDL's surface still holds the last presented pixels; the X11 presenter keeps
+                        // none, so the window layer presents the window again.
                         if (Desktop* d = Get(out.window)) {
 #if ORVO_WITH_X11
-                            if (d->presenter) {
-                                d->presenter->Repaint();
-                                return;
+                            if (d->x_window) {
+                                out.type = Event::Type::Exposed;
+                                break;
                             }
 #endif
                             SDL_UpdateWindowSurface(d->window.get());
@@ -804,7 +790,8 @@ class SdlBackend final : public Backend {
     Uint32 m_last_sdl_pump = 0;  // SDL_GetTicks() of the last SDL_PumpEvents while m_own_wait
 #if ORVO_WITH_X11
     Display* m_x_display = nullptr;  // SDL's connection, once m_own_wait is set
-    int m_shm_completion = -1;       // the event type of its shared-memory completions, -1 without MIT-SHM
+    std::unique_ptr<X11Presenter> m_presenter;  // made at the first present on X11
+    bool m_presenter_tried = false;
 #endif
 #if ORVO_WITH_X11
     Display* m_grab_display = nullptr;  // SDL's connection while this backend holds a pointer grab

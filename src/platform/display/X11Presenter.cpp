@@ -5,7 +5,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -14,8 +13,13 @@
 namespace orvo::display {
 namespace {
 
-// While a segment is attached: the MIT-SHM request code whose errors mean the server cannot use it,
-// and whether one came. Other errors go on to the handler in place before.
+// The ring's size (bytes): about forty presents of the main window's usual areas per lap.
+constexpr size_t kRingBytes = 1024 * 1024;
+// Each present's part starts on a cache line.
+constexpr size_t kPartAlign = 64;
+
+// While the segment is attached: the MIT-SHM request code whose errors mean the server cannot use
+// it, and whether one came. Other errors go on to the handler in place before.
 int s_attach_opcode = 0;
 bool s_attach_failed = false;
 XErrorHandler s_previous_handler = nullptr;
@@ -28,14 +32,10 @@ int NoteAttachError(Display* display, XErrorEvent* error) {
     return s_previous_handler ? s_previous_handler(display, error) : 0;
 }
 
-// A server on this machine, reached through a local socket: only it can map our segments.
+// A server on this machine, reached through a local socket: only it can map our segment.
 bool LocalServer(Display* display) {
     const char* name = DisplayString(display);
     return name && (name[0] == ':' || std::strncmp(name, "unix:", 5) == 0);
-}
-
-bool Overlap(const X11Presenter::Rect& a, const X11Presenter::Rect& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 bool HostIsLittleEndian() {
@@ -45,179 +45,177 @@ bool HostIsLittleEndian() {
     return first == 1;
 }
 
+struct WindowFormat {
+    Visual* visual = nullptr;
+    int depth = 0;
+};
+
+// The window's visual and depth when they take our pixels as they are; visual null otherwise.
+WindowFormat FormatOf(Display* display, ::Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || !attributes.visual) return {};
+    // SDL picks a DirectColor visual where there is one (its colormap then maps each channel, for
+    // SDL's pixels as for ours).
+    const Visual* v = attributes.visual;
+    if ((v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 ||
+        v->green_mask != 0xFF00 || v->blue_mask != 0xFF || (attributes.depth != 24 && attributes.depth != 32)) {
+        return {};
+    }
+    // The server's pixel layout for the depth: 32 bits in this machine's byte order, as ours.
+    XImage* probe = XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                                 nullptr, 1, 1, 32, 0);
+    if (!probe) return {};
+    const bool same_layout =
+        probe->bits_per_pixel == 32 && probe->byte_order == (HostIsLittleEndian() ? LSBFirst : MSBFirst);
+    XDestroyImage(probe);
+    if (!same_layout) return {};
+    return WindowFormat{attributes.visual, attributes.depth};
+}
+
 }  // namespace
 
-// The kept picture: an XImage over memory of ours (a shared segment or a plain buffer).
-struct X11Presenter::Picture {
+// The shared segment and the image header that describes each present's part of it.
+struct X11Presenter::Ring {
     Display* display = nullptr;
+    XShmSegmentInfo segment{};
     XImage* image = nullptr;
-    XShmSegmentInfo segment{};  // shmaddr null for a plain buffer
-    std::vector<uint32_t> buffer;
-    int width = 0;
-    int height = 0;
+    size_t next = 0;                 // where the next part starts (bytes)
+    unsigned long last_serial = 0;   // the request that drew from the ring last, 0 before any
 
-    ~Picture() {
-        if (!image) return;
-        image->data = nullptr;    // ours, not Xlib's to free
-        image->obdata = nullptr;  // XShmCreateImage points it at `segment`
-        XDestroyImage(image);
+    ~Ring() {
+        if (image) {
+            image->data = nullptr;    // the segment's, not Xlib's to free
+            image->obdata = nullptr;  // XShmCreateImage points it at `segment`
+            XDestroyImage(image);
+        }
         if (segment.shmaddr) {
-            // The server ends its use after the presents sent before: its mapping stays until then.
+            // The server reads what was sent before the detach first; its mapping stays until then.
             XShmDetach(display, &segment);
             XFlush(display);
             shmdt(segment.shmaddr);
         }
     }
-    uint8_t* Row(int y) const {
-        return reinterpret_cast<uint8_t*>(image->data) + static_cast<size_t>(y) * static_cast<size_t>(image->bytes_per_line);
+
+    // A ring attached on the server's side; null (logged) when the server cannot use it.
+    static std::unique_ptr<Ring> Attach(Display* display, Visual* visual, int depth) {
+        auto ring = std::make_unique<Ring>();
+        ring->display = display;
+        ring->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &ring->segment, 1, 1);
+        if (!ring->image) return nullptr;
+        const int id = shmget(IPC_PRIVATE, kRingBytes, IPC_CREAT | 0600);
+        void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
+        if (address == reinterpret_cast<void*>(-1)) {
+            OrvoLog("display", "no shared memory for presents (%s): pixels go in requests", std::strerror(errno));
+            if (id >= 0) shmctl(id, IPC_RMID, nullptr);
+            return nullptr;
+        }
+        ring->segment.shmid = id;
+        ring->segment.shmaddr = static_cast<char*>(address);
+        ring->segment.readOnly = True;
+        int first_event = 0, first_error = 0;
+        XQueryExtension(display, "MIT-SHM", &s_attach_opcode, &first_event, &first_error);
+        s_attach_failed = false;
+        s_previous_handler = XSetErrorHandler(&NoteAttachError);
+        XShmAttach(display, &ring->segment);
+        XSync(display, False);
+        XSetErrorHandler(s_previous_handler);
+        s_previous_handler = nullptr;
+        // Gone from the system once both sides detach, or when the process ends however it ends.
+        shmctl(id, IPC_RMID, nullptr);
+        if (s_attach_failed) {
+            OrvoLog("display", "the X server cannot share memory with this process: pixels go in requests");
+            shmdt(address);
+            ring->segment.shmaddr = nullptr;
+            return nullptr;
+        }
+        return ring;
     }
 };
 
 std::unique_ptr<X11Presenter> X11Presenter::Make(Display* display, ::Window window, Transport preferred) {
-    XWindowAttributes attributes{};
-    if (!XGetWindowAttributes(display, window, &attributes) || !attributes.visual) return nullptr;
-    // SDL picks a DirectColor visual where there is one (its colormap then maps each channel, for
-    // SDL's pixels as for ours).
-    const Visual* v = attributes.visual;
-    if ((v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 || v->blue_mask != 0xFF ||
-        (attributes.depth != 24 && attributes.depth != 32)) {
-        return nullptr;
-    }
-    // The server's pixel layout for the depth: 32 bits in this machine's byte order, as ours.
-    XImage* probe = XCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
-                                 nullptr, 1, 1, 32, 0);
-    if (!probe) return nullptr;
-    const bool same_layout =
-        probe->bits_per_pixel == 32 && probe->byte_order == (HostIsLittleEndian() ? LSBFirst : MSBFirst);
-    XDestroyImage(probe);
-    if (!same_layout) return nullptr;
-    Transport transport = Transport::Requests;
-    if (preferred == Transport::SharedMemory && CompletionEventType(display) >= 0 && LocalServer(display)) {
-        transport = Transport::SharedMemory;
-    }
-    return std::unique_ptr<X11Presenter>(
-        new X11Presenter(display, window, attributes.visual, attributes.depth, transport));
-}
-
-X11Presenter::X11Presenter(Display* display, ::Window window, Visual* visual, int depth, Transport transport)
-    : m_display(display), m_window(window), m_visual(visual), m_depth(depth), m_transport(transport) {
+    const WindowFormat format = FormatOf(display, window);
+    if (!format.visual) return nullptr;
     XGCValues values{};
     values.graphics_exposures = False;
-    m_gc = XCreateGC(display, window, GCGraphicsExposures, &values);
+    GC gc = XCreateGC(display, window, GCGraphicsExposures, &values);
+    if (!gc) return nullptr;
+    std::unique_ptr<X11Presenter> presenter(new X11Presenter(display, format.visual, format.depth, gc));
+    int opcode = 0, first_event = 0, first_error = 0;
+    if (preferred == Transport::SharedMemory && LocalServer(display) &&
+        XQueryExtension(display, "MIT-SHM", &opcode, &first_event, &first_error)) {
+        presenter->m_ring = Ring::Attach(display, format.visual, format.depth);
+    }
+    return presenter;
 }
+
+X11Presenter::X11Presenter(Display* display, Visual* visual, int depth, GC gc)
+    : m_display(display), m_visual(visual), m_depth(depth), m_gc(gc) {}
 
 X11Presenter::~X11Presenter() {
-    m_picture.reset();
-    if (m_gc) XFreeGC(m_display, m_gc);
+    m_ring.reset();
+    XFreeGC(m_display, m_gc);
     XFlush(m_display);
 }
 
-int X11Presenter::CompletionEventType(Display* display) {
-    int opcode = 0, first_event = 0, first_error = 0;
-    if (!XQueryExtension(display, "MIT-SHM", &opcode, &first_event, &first_error)) return -1;
-    return first_event + ShmCompletion;
+bool X11Presenter::Fits(::Window window) const {
+    const WindowFormat format = FormatOf(m_display, window);
+    return format.visual == m_visual && format.depth == m_depth;
 }
 
-bool X11Presenter::MakePicture(int width, int height) {
-    m_picture.reset();
-    m_unread.clear();
-    auto picture = std::make_unique<Picture>();
-    picture->display = m_display;
-    picture->width = width;
-    picture->height = height;
-    const auto w = static_cast<unsigned>(width);
-    const auto h = static_cast<unsigned>(height);
-    if (m_transport == Transport::SharedMemory) {
-        picture->image = XShmCreateImage(m_display, m_visual, static_cast<unsigned>(m_depth), ZPixmap, nullptr,
-                                         &picture->segment, w, h);
-        const size_t bytes = picture->image ? static_cast<size_t>(picture->image->bytes_per_line) * h : 0;
-        const int id = bytes ? shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600) : -1;
-        void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
-        if (address != reinterpret_cast<void*>(-1)) {
-            picture->segment.shmid = id;
-            picture->segment.shmaddr = static_cast<char*>(address);
-            picture->segment.readOnly = True;
-            picture->image->data = picture->segment.shmaddr;
-            int first_event = 0, first_error = 0;
-            XQueryExtension(m_display, "MIT-SHM", &s_attach_opcode, &first_event, &first_error);
-            s_attach_failed = false;
-            s_previous_handler = XSetErrorHandler(&NoteAttachError);
-            XShmAttach(m_display, &picture->segment);
-            XSync(m_display, False);
-            XSetErrorHandler(s_previous_handler);
-            s_previous_handler = nullptr;
-            if (!s_attach_failed) {
-                // Gone from the system once both sides detach, or when the process ends however it ends.
-                shmctl(id, IPC_RMID, nullptr);
-                m_picture = std::move(picture);
-                return true;
-            }
-            shmdt(address);
-            picture->segment.shmaddr = nullptr;
-        }
-        if (id >= 0) shmctl(id, IPC_RMID, nullptr);
-        OrvoLog("display", "the X server cannot share memory with this process (%s): pixels go in requests",
-                s_attach_failed ? "attach refused" : std::strerror(errno));
-        if (picture->image) {
-            picture->image->data = nullptr;
-            picture->image->obdata = nullptr;
-            XDestroyImage(picture->image);
-            picture->image = nullptr;
-        }
-        m_transport = Transport::Requests;
+void X11Presenter::Present(::Window window, const uint32_t* pixels, int image_width, int image_height,
+                           const Rect& r) {
+    if (r.left >= r.right || r.top >= r.bottom) return;
+    const size_t bytes = static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top) * 4;
+    if (m_ring && bytes <= kRingBytes / 2) {
+        PutFromRing(window, pixels, image_width, r);
+    } else {
+        PutFromImage(window, pixels, image_width, image_height, r);
     }
-    picture->buffer.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-    picture->image = XCreateImage(m_display, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
-                                  reinterpret_cast<char*>(picture->buffer.data()), w, h, 32, width * 4);
-    if (!picture->image) {
-        OrvoLog("display", "no X image of %dx%d: the window is not presented", width, height);
-        return false;
-    }
-    m_picture = std::move(picture);
-    return true;
+    XFlush(m_display);
 }
 
-void X11Presenter::Present(const uint32_t* pixels, int image_width, const Rect& changed, int width, int height) {
-    if (changed.left >= changed.right || changed.top >= changed.bottom) return;
-    if ((!m_picture || m_picture->width != width || m_picture->height != height) && !MakePicture(width, height)) return;
-    WaitUntilRead(changed);
-    const size_t bytes = static_cast<size_t>(changed.right - changed.left) * 4;
-    const uint32_t* src = pixels + static_cast<size_t>(changed.top) * static_cast<size_t>(image_width) + changed.left;
-    for (int y = changed.top; y < changed.bottom; ++y) {
-        std::memcpy(m_picture->Row(y) + static_cast<size_t>(changed.left) * 4, src, bytes);
+void X11Presenter::PutFromRing(::Window window, const uint32_t* pixels, int image_width, const Rect& r) {
+    Ring& ring = *m_ring;
+    const int width = r.right - r.left;
+    const int height = r.bottom - r.top;
+    const size_t row_bytes = static_cast<size_t>(width) * 4;
+    const size_t bytes = row_bytes * static_cast<size_t>(height);
+    if (ring.next + bytes > kRingBytes) {
+        // Round again: every part of the lap before must have been read, the last one included.
+        if (ring.last_serial != 0 && XLastKnownRequestProcessed(m_display) < ring.last_serial) XSync(m_display, False);
+        ring.next = 0;
+    }
+    char* part = ring.segment.shmaddr + ring.next;
+    const uint32_t* src = pixels + static_cast<size_t>(r.top) * static_cast<size_t>(image_width) + r.left;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(part + static_cast<size_t>(y) * row_bytes, src, row_bytes);
         src += image_width;
     }
-    Send(changed);
+    ring.image->data = part;
+    ring.image->width = width;
+    ring.image->height = height;
+    ring.image->bytes_per_line = static_cast<int>(row_bytes);
+    ring.last_serial = NextRequest(m_display);
+    XShmPutImage(m_display, window, m_gc, ring.image, 0, 0, r.left, r.top, static_cast<unsigned>(width),
+                 static_cast<unsigned>(height), False);
+    ring.next += (bytes + kPartAlign - 1) / kPartAlign * kPartAlign;
 }
 
-void X11Presenter::Repaint() {
-    if (m_picture) Send(Rect{0, 0, m_picture->width, m_picture->height});
-}
-
-void X11Presenter::Send(const Rect& r) {
-    const auto w = static_cast<unsigned>(r.right - r.left);
-    const auto h = static_cast<unsigned>(r.bottom - r.top);
-    if (m_picture->segment.shmaddr) {
-        m_unread.push_back(Sent{NextRequest(m_display), r});
-        XShmPutImage(m_display, m_window, m_gc, m_picture->image, r.left, r.top, r.left, r.top, w, h, True);
-    } else {
-        XPutImage(m_display, m_window, m_gc, m_picture->image, r.left, r.top, r.left, r.top, w, h);
+void X11Presenter::PutFromImage(::Window window, const uint32_t* pixels, int image_width, int image_height,
+                                const Rect& r) {
+    // Xlib copies the rectangle's rows into its requests before the call returns.
+    XImage* image = XCreateImage(m_display, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
+                                 const_cast<char*>(reinterpret_cast<const char*>(pixels)),
+                                 static_cast<unsigned>(image_width), static_cast<unsigned>(image_height), 32,
+                                 image_width * 4);
+    if (!image) {
+        OrvoLog("display", "no X image of %dx%d: a present is lost", image_width, image_height);
+        return;
     }
-    XFlush(m_display);
-}
-
-void X11Presenter::WaitUntilRead(const Rect& rect) {
-    const auto still_read = [&] {
-        const unsigned long done = XLastKnownRequestProcessed(m_display);
-        std::erase_if(m_unread, [done](const Sent& s) { return s.serial <= done; });
-        return std::any_of(m_unread.begin(), m_unread.end(), [&](const Sent& s) { return Overlap(s.rect, rect); });
-    };
-    if (!still_read()) return;
-    // The completion may have come already: take what the server sent, without waiting.
-    XEventsQueued(m_display, QueuedAfterReading);
-    if (!still_read()) return;
-    XSync(m_display, False);
-    m_unread.clear();
+    XPutImage(m_display, window, m_gc, image, r.left, r.top, r.left, r.top, static_cast<unsigned>(r.right - r.left),
+              static_cast<unsigned>(r.bottom - r.top));
+    image->data = nullptr;  // the caller's
+    XDestroyImage(image);
 }
 
 }  // namespace orvo::display

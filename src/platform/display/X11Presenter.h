@@ -1,18 +1,17 @@
 #pragma once
-// Shows a window's pixels on its X11 window without a round trip per present: the changed rectangle
-// is copied into a picture kept at the window's size and sent from there, through shared memory
-// (MIT-SHM) when the server offers it on this machine, else in plain image requests. The kept
-// picture is what the window shows, so an exposed window is repainted from it.
-// A shared-memory present is read by the server after the call returns; the server's completion
-// event (which the event loop drops, see IsCompletion) marks the rectangle free again. A present
-// that would write a rectangle the server may still be reading first waits for the server.
+// Sends windows' pixels to their X11 windows without waiting for the server. Through shared memory
+// (MIT-SHM) when the server offers it on this machine: each present's rectangle is copied into the
+// next free part of one segment, used as a ring, and the server is asked to draw it from there; the
+// server is waited for only when the ring comes round to parts that a present it may not have read
+// yet used (once per lap at most). Presents larger than half the ring, and all of them on a server
+// that cannot share memory, go in plain image requests. Nothing asks the server for a completion
+// event, so the display thread's wait is not woken by its own presents.
 // Threads: the display thread only, on the connection SDL uses.
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace orvo::display {
 
@@ -23,7 +22,7 @@ class X11Presenter {
         int left = 0, top = 0, right = 0, bottom = 0;
     };
 
-    // Null when the window's visual does not take 32-bit xRGB pixels in this machine's byte order
+    // Null when `window`'s visual does not take 32-bit xRGB pixels in this machine's byte order
     // (the caller then converts the pixels another way). `preferred` Requests never uses shared memory.
     static std::unique_ptr<X11Presenter> Make(Display* display, ::Window window,
                                               Transport preferred = Transport::SharedMemory);
@@ -31,40 +30,26 @@ class X11Presenter {
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;
 
-    Transport transport() const { return m_transport; }
+    // Whether `window` can be presented here too (its visual and depth are the first window's).
+    [[nodiscard]] bool Fits(::Window window) const;
+    Transport transport() const { return m_ring ? Transport::SharedMemory : Transport::Requests; }
 
-    // Copies `changed` of `pixels` (image_width pixels per row, xRGB; the top byte is not shown) into
-    // the kept picture, which is width x height pixels (made anew, black, when its size differs), and
-    // sends that rectangle. `changed` lies within the image and within width x height.
-    void Present(const uint32_t* pixels, int image_width, const Rect& changed, int width, int height);
-    // Sends the whole kept picture again; nothing before the first present.
-    void Repaint();
-
-    // The type of the server's completion events of shared-memory presents on `display`; -1 when the
-    // server has no MIT-SHM.
-    static int CompletionEventType(Display* display);
+    // Sends `changed` of `pixels` (image_width x image_height, xRGB; the top byte is not shown) to
+    // the same place of `window`. `changed` lies within the image.
+    void Present(::Window window, const uint32_t* pixels, int image_width, int image_height, const Rect& changed);
 
   private:
-    struct Picture;
-    struct Sent {
-        unsigned long serial = 0;  // the request's sequence number
-        Rect rect;
-    };
+    struct Ring;
 
-    X11Presenter(Display* display, ::Window window, Visual* visual, int depth, Transport transport);
-    [[nodiscard]] bool MakePicture(int width, int height);
-    void Send(const Rect& rect);
-    // Waits until the server has read every sent rectangle that overlaps `rect`.
-    void WaitUntilRead(const Rect& rect);
+    X11Presenter(Display* display, Visual* visual, int depth, GC gc);
+    void PutFromRing(::Window window, const uint32_t* pixels, int image_width, const Rect& r);
+    void PutFromImage(::Window window, const uint32_t* pixels, int image_width, int image_height, const Rect& r);
 
     Display* m_display;
-    ::Window m_window;
     Visual* m_visual;
     int m_depth;
-    Transport m_transport;
-    GC m_gc = nullptr;
-    std::unique_ptr<Picture> m_picture;
-    std::vector<Sent> m_unread;  // shared-memory presents whose completion has not been seen
+    GC m_gc;
+    std::unique_ptr<Ring> m_ring;  // null without shared memory
 };
 
 }  // namespace orvo::display

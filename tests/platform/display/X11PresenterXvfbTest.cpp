@@ -1,6 +1,6 @@
 // The X11 presenter on the test's Xvfb (started by the display tests' environment), through shared
-// memory and through plain requests: after each present the window shows exactly the kept picture
-// (the pixels presented so far, black where none were), read back on the presenter's own connection.
+// memory and through plain requests: after each present the window shows exactly the pixels
+// presented so far (black where none were), read back on the presenter's own connection.
 
 #include <gtest/gtest.h>
 
@@ -45,7 +45,8 @@ class X11PresenterXvfbTest : public ::testing::Test {
         if (m_x) XCloseDisplay(m_x);
     }
 
-    // A mapped window of the default visual at the screen's corner, once the server has mapped it.
+    // A mapped window of the default visual at the screen's corner, once the server has mapped it
+    // (the window is read back whole: it must stay within the 640 x 480 screen).
     ::Window MakeWindow(int width, int height) {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
@@ -88,50 +89,48 @@ class X11PresenterXvfbTest : public ::testing::Test {
 TEST_F(X11PresenterXvfbTest, TheWindowShowsExactlyThePixelsPresentedThroughEitherTransport) {
     struct Step {
         const char* what;
-        int width, height;  // the window's size
+        int width, height;        // the window's size
         X11Presenter::Rect rect;  // presented from picture `seed`
         uint32_t seed;
+        int repeats;  // presents of the rectangle, each of the next seed
     };
     const Step steps[] = {
-        {"the whole window", 64, 48, {0, 0, 64, 48}, 1},
-        {"a part", 64, 48, {10, 5, 30, 20}, 2},
-        {"a part overlapping the one before", 64, 48, {20, 10, 40, 30}, 3},
-        {"a part at the far corner", 64, 48, {63, 47, 64, 48}, 4},
-        {"a part after a resize: the rest is black", 80, 40, {5, 5, 50, 35}, 5},
-        {"the whole resized window", 80, 40, {0, 0, 80, 40}, 6},
+        {"the whole window", 64, 48, {0, 0, 64, 48}, 1, 1},
+        {"a part", 64, 48, {10, 5, 30, 20}, 2, 1},
+        {"a part overlapping the one before", 64, 48, {20, 10, 40, 30}, 3, 1},
+        {"a part at the far corner", 64, 48, {63, 47, 64, 48}, 4, 1},
+        {"a part after a resize: the rest is black", 600, 400, {5, 5, 50, 35}, 5, 1},
+        {"the whole large window (too large for the ring)", 600, 400, {0, 0, 600, 400}, 6, 1},
+        {"the same part again and again, round the ring several times", 600, 400, {100, 50, 300, 150}, 7, 60},
     };
     for (const auto transport : {X11Presenter::Transport::SharedMemory, X11Presenter::Transport::Requests}) {
-        const char* name = transport == X11Presenter::Transport::SharedMemory ? "shared memory" : "requests";
-        SCOPED_TRACE(name);
+        SCOPED_TRACE(transport == X11Presenter::Transport::SharedMemory ? "shared memory" : "requests");
         const ::Window w = MakeWindow(64, 48);
         std::unique_ptr<X11Presenter> presenter = X11Presenter::Make(m_x, w, transport);
         ASSERT_NE(presenter, nullptr);
         EXPECT_EQ(presenter->transport(), transport);  // Xvfb on this machine offers MIT-SHM
-        std::vector<uint32_t> kept;
-        int kept_width = 0, kept_height = 0;
+        EXPECT_TRUE(presenter->Fits(w));
+        std::vector<uint32_t> shown;
+        int width = 0, height = 0;
         for (const Step& step : steps) {
-            if (step.width != kept_width || step.height != kept_height) {
+            if (step.width != width || step.height != height) {
                 XResizeWindow(m_x, w, static_cast<unsigned>(step.width), static_cast<unsigned>(step.height));
-                kept.assign(static_cast<size_t>(step.width) * static_cast<size_t>(step.height), 0);
-                kept_width = step.width;
-                kept_height = step.height;
+                width = step.width;
+                height = step.height;
+                shown.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
             }
-            const std::vector<uint32_t> picture = Pattern(step.width, step.height, step.seed);
-            presenter->Present(picture.data(), step.width, step.rect, step.width, step.height);
-            for (int y = step.rect.top; y < step.rect.bottom; ++y) {
-                for (int x = step.rect.left; x < step.rect.right; ++x) {
-                    const size_t i = static_cast<size_t>(y) * static_cast<size_t>(step.width) + static_cast<size_t>(x);
-                    kept[i] = picture[i];
+            for (int i = 0; i < step.repeats; ++i) {
+                const std::vector<uint32_t> picture = Pattern(width, height, step.seed + static_cast<uint32_t>(i));
+                presenter->Present(w, picture.data(), width, height, step.rect);
+                for (int y = step.rect.top; y < step.rect.bottom; ++y) {
+                    for (int x = step.rect.left; x < step.rect.right; ++x) {
+                        const size_t at = static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+                        shown[at] = picture[at];
+                    }
                 }
             }
-            EXPECT_TRUE(Shows(w, kept, kept_width, kept_height)) << step.what;
+            EXPECT_TRUE(Shows(w, shown, width, height)) << step.what;
         }
-        // The server dropped what the window showed (drawn over here): a repaint brings it back.
-        XSetForeground(m_x, DefaultGC(m_x, DefaultScreen(m_x)), 0x123456);
-        XFillRectangle(m_x, w, DefaultGC(m_x, DefaultScreen(m_x)), 0, 0, static_cast<unsigned>(kept_width),
-                       static_cast<unsigned>(kept_height));
-        presenter->Repaint();
-        EXPECT_TRUE(Shows(w, kept, kept_width, kept_height)) << "a repaint";
         presenter.reset();
         XDestroyWindow(m_x, w);
         XSync(m_x, False);
