@@ -5,10 +5,15 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/gdi/HandleCache.h"
+
 namespace orvo::gdi {
 namespace {
 
 std::mutex s_mutex;
+struct GdiTable;
+constexpr uintptr_t kHandleStep = 8;
+using Cache = HandleCache<GdiTable, kHandleStep>;
 // Handles count up from a base far from small integers, in steps of 8 so they look like pointers;
 // a freed handle is never handed out again, so a stale one finds nothing.
 uintptr_t s_next_handle = 0x00470000;
@@ -55,7 +60,7 @@ void* AddObject(std::unique_ptr<GdiObject> object, bool stock) {
     if (!object) return nullptr;
     std::lock_guard lock(s_mutex);
     const uintptr_t key = s_next_handle;
-    s_next_handle += 8;
+    s_next_handle += kHandleStep;
     object->m_handle = reinterpret_cast<void*>(key);
     object->m_stock = stock;
     void* handle = object->m_handle;
@@ -65,9 +70,13 @@ void* AddObject(std::unique_ptr<GdiObject> object, bool stock) {
 
 GdiObject* FindObject(const void* handle) {
     if (!handle) return nullptr;
+    const auto key = reinterpret_cast<uintptr_t>(handle);
+    if (void* kept = Cache::Find(key)) return static_cast<GdiObject*>(kept);
     std::lock_guard lock(s_mutex);
-    auto it = Table().find(reinterpret_cast<uintptr_t>(handle));
-    return it == Table().end() ? nullptr : it->second.get();
+    auto it = Table().find(key);
+    if (it == Table().end()) return nullptr;
+    Cache::Keep(key, it->second.get(), Cache::Removals());
+    return it->second.get();
 }
 
 std::unique_ptr<GdiObject> TakeObject(const void* handle) {
@@ -75,6 +84,7 @@ std::unique_ptr<GdiObject> TakeObject(const void* handle) {
     std::lock_guard lock(s_mutex);
     auto it = Table().find(reinterpret_cast<uintptr_t>(handle));
     if (it == Table().end() || it->second->stock()) return nullptr;
+    Cache::NoteRemoval();
     std::unique_ptr<GdiObject> object = std::move(it->second);
     Table().erase(it);
     return object;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "platform/gdi/DcPixels.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
@@ -75,6 +77,27 @@ TEST(Dc, SelectionGetObjectAndCurrentObject) {
     EXPECT_TRUE(DeleteDC(other));  // deleting the DC lets the bitmap go
     EXPECT_TRUE(DeleteObject(bmp));
     EXPECT_TRUE(DeleteDC(dc));
+}
+
+// Handles that were just used (and so are quickly found again) are refused once deleted, whether on
+// the thread that used them or on another one.
+TEST(Dc, HandlesUsedAndThenDeletedFail) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    BITMAPINFO info = Info(4, 4, 32);
+    HBITMAP bmp = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    HBITMAP other = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+    HGDIOBJ stock = SelectObject(dc, bmp);
+    EXPECT_TRUE(BitBlt(dc, 0, 0, 2, 2, dc, 2, 2, SRCCOPY));
+    EXPECT_EQ(GetObjectType(other), static_cast<DWORD>(OBJ_BITMAP));
+    SelectObject(dc, stock);
+    EXPECT_TRUE(DeleteDC(dc));
+    EXPECT_FALSE(BitBlt(dc, 0, 0, 2, 2, dc, 2, 2, SRCCOPY));
+    EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), nullptr);
+    std::thread([other] { EXPECT_TRUE(DeleteObject(other)); }).join();
+    EXPECT_EQ(GetObjectType(other), 0u);
+    EXPECT_FALSE(DeleteObject(other));
+    EXPECT_EQ(GetObjectType(bmp), static_cast<DWORD>(OBJ_BITMAP));  // a live handle is still found
+    EXPECT_TRUE(DeleteObject(bmp));
 }
 
 TEST(Dc, NullAndStaleHandlesFail) {

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <thread>
 
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
@@ -232,6 +233,33 @@ TEST(GdiplusGraphics, ZeroDeletedAndForeignHandlesAreRefused) {
     GpGraphics* g = nullptr;
     EXPECT_EQ(GdipCreateFromHDC(nullptr, &g), OutOfMemory);
     EXPECT_EQ(g, nullptr);
+}
+
+// Handles that were just used (and so are quickly found again) are refused once deleted, whether on
+// the thread that used them or on another one, and are not taken for another kind of object.
+TEST(GdiplusGraphics, HandlesUsedAndThenDeletedAreRefused) {
+    BackBuffer b(8, 8);
+    GpSolidFill* brush = nullptr;
+    ASSERT_EQ(GdipCreateSolidFill(0xFF102030u, &brush), Ok);
+    EXPECT_EQ(GdipFillRectangleI(b.graphics, brush, 0, 0, 2, 2), Ok);
+    EXPECT_EQ(GdipDrawLineI(b.graphics, reinterpret_cast<GpPen*>(brush), 0, 0, 2, 2), InvalidParameter);
+    EXPECT_EQ(GdipDeleteBrush(brush), Ok);
+    GpSolidFill* again = nullptr;  // likely made where the deleted one was
+    ASSERT_EQ(GdipCreateSolidFill(0xFF102030u, &again), Ok);
+    EXPECT_EQ(GdipFillRectangleI(b.graphics, brush, 0, 0, 2, 2), InvalidParameter);
+    EXPECT_EQ(GdipFillRectangleI(b.graphics, again, 0, 0, 2, 2), Ok);
+    EXPECT_EQ(GdipDeleteBrush(again), Ok);
+
+    GpPen* pen = nullptr;
+    ASSERT_EQ(GdipCreatePen1(0xFF405060u, 1, UnitWorld, &pen), Ok);
+    EXPECT_EQ(GdipDrawLineI(b.graphics, pen, 0, 4, 6, 4), Ok);
+    std::thread([pen] { EXPECT_EQ(GdipDeletePen(pen), Ok); }).join();
+    GpPen* later = nullptr;
+    ASSERT_EQ(GdipCreatePen1(0xFF405060u, 1, UnitWorld, &later), Ok);
+    EXPECT_EQ(GdipDrawLineI(b.graphics, pen, 0, 4, 6, 4), InvalidParameter);
+    EXPECT_EQ(GdipDeletePen(pen), InvalidParameter);
+    EXPECT_EQ(GdipDeletePen(later), Ok);
+    EXPECT_EQ(GdipGraphicsClear(b.graphics, 0xFF000000u), Ok);  // the live handles still work
 }
 
 }  // namespace
