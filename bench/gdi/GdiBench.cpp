@@ -6,6 +6,7 @@
 // call shows (goal: within 1.2x of Cairo doing the same drawing through one context):
 //   a waveform frame: a clear and 88 smoothed 2-pixel lines on a back buffer
 //   40 blends of a 40x20 picture at full alpha into a back buffer
+//   a 156x156 picture drawn turned by a few degrees into a bitmap of its size (a spinning disc's frame)
 // Run: build/bin/gdi_bench
 
 #include <benchmark/benchmark.h>
@@ -157,6 +158,74 @@ void BM_SmallBlends_Cairo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPieces);
 }
 BENCHMARK(BM_SmallBlends_Cairo);
+
+constexpr int kDisc = 156;
+
+void BM_TurnedPicture_Layer(benchmark::State& state) {
+    GpBitmap* picture = nullptr;
+    GpBitmap* turned = nullptr;
+    GdipCreateBitmapFromScan0(kDisc, kDisc, 0, PixelFormat32bppPARGB, nullptr, &picture);
+    GdipCreateBitmapFromScan0(kDisc, kDisc, 0, PixelFormat32bppPARGB, nullptr, &turned);
+    GpGraphics* fill = nullptr;
+    GdipGetImageGraphicsContext(picture, &fill);
+    GdipGraphicsClear(fill, 0xFF336699);
+    GdipDeleteGraphics(fill);
+    int angle = 0;
+    for (auto _ : state) {
+        angle = angle % 360 + 3;
+        GpGraphics* graphics = nullptr;
+        GdipGetImageGraphicsContext(turned, &graphics);
+        GdipGraphicsClear(graphics, 0);
+        GdipTranslateWorldTransform(graphics, kDisc / 2.0f, kDisc / 2.0f, MatrixOrderPrepend);
+        GdipRotateWorldTransform(graphics, static_cast<float>(angle), MatrixOrderPrepend);
+        GdipTranslateWorldTransform(graphics, -kDisc / 2.0f, -kDisc / 2.0f, MatrixOrderPrepend);
+        GdipDrawImageRect(graphics, picture, 0, 0, kDisc, kDisc);
+        GdipDeleteGraphics(graphics);
+    }
+    GdipDisposeImage(picture);
+    GdipDisposeImage(turned);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TurnedPicture_Layer);
+
+void BM_TurnedPicture_Cairo(benchmark::State& state) {
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDisc, kDisc);
+    cairo_surface_t* turned = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kDisc, kDisc);
+    auto* px = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(picture));
+    for (int i = 0; i < kDisc * kDisc; ++i) px[i] = 0xFF336699u;
+    cairo_surface_mark_dirty(picture);
+    int angle = 0;
+    for (auto _ : state) {
+        angle = angle % 360 + 3;
+        cairo_t* cr = cairo_create(turned);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_translate(cr, kDisc / 2.0, kDisc / 2.0);
+        cairo_rotate(cr, angle * 3.14159265358979323846 / 180.0);
+        cairo_translate(cr, -kDisc / 2.0, -kDisc / 2.0);
+        cairo_matrix_t turn;
+        cairo_get_matrix(cr, &turn);
+        // The turned square's coverage as a mask, and the picture painted through it in one composite.
+        cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, kDisc, kDisc);
+        cairo_t* coverage = cairo_create(mask);
+        cairo_set_matrix(coverage, &turn);
+        cairo_rectangle(coverage, 0, 0, kDisc, kDisc);
+        cairo_fill(coverage);
+        cairo_destroy(coverage);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
+        cairo_identity_matrix(cr);
+        cairo_mask_surface(cr, mask, 0, 0);
+        cairo_surface_destroy(mask);
+        cairo_destroy(cr);
+    }
+    cairo_surface_destroy(picture);
+    cairo_surface_destroy(turned);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TurnedPicture_Cairo);
 
 std::vector<std::u16string> CjkStrings() {
     const std::u16string pool = u"歌曲列表播放器专辑歌手时长评分收藏最近播放我的音乐本地下载设置主题关于更新搜索歌词";
