@@ -53,9 +53,10 @@ WideText AnsiText(std::string_view ansi) {
 }  // namespace
 
 bool WavePieceMayReach(float x1, float y1, float x2, float y2, float width) {
-    // A 2-pixel pen colours at most 1.5 pixels past a piece (a square cap's corner), moved by the
-    // half-pixel offset; a piece with an end that is not finite is left to the drawing.
-    constexpr float kReach = 2.5f;
+    // The view's 2-pixel pens have flat ends: they colour at most one pixel beside a piece and
+    // nothing past its ends, moved by the half-pixel offset; a tenth more for the rasteriser's
+    // fixed-point coordinates. A piece with an end that is not finite is left to the drawing.
+    constexpr float kReach = 1.6f;
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return true;
     return std::max(y1, y2) > -kReach && std::min(x1, x2) < width + kReach;
 }

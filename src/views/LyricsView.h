@@ -29,9 +29,9 @@ struct LyricsDesktopFeed {
     std::int32_t odd_index = 0;  // 1 when the current index is odd
 };
 
-// False when a piece of the no-lyrics waveform (a 2-pixel line from x1,y1 to x2,y2, device pixels)
-// lies wholly above a buffer `width` pixels wide or right of it, so that stroking it colours none of
-// the buffer's pixels.
+// False when a piece of the no-lyrics waveform (a line from x1,y1 to x2,y2 in device pixels, stroked
+// with the view's 2-pixel flat-ended pen) lies wholly above a buffer `width` pixels wide or right of
+// it, so that stroking it colours none of the buffer's pixels.
 bool WavePieceMayReach(float x1, float y1, float x2, float y2, float width);
 
 class LyricsView : public Control {

@@ -440,8 +440,8 @@ TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing
 }
 
 // A waveform piece left out colours no pixel of the buffer when stroked as the view strokes it (a
-// 2-pixel pen, smoothed or not): pieces just past the reach above the top edge and right of the
-// right edge, flat and steep; a piece with an end that is not finite is never left out.
+// 2-pixel flat-ended pen, smoothed or not): pieces just past the reach above the top edge and right
+// of the right edge, flat, short and steep; a piece with an end that is not finite is never left out.
 TEST_F(LyricsViewTest, AWaveformPieceLeftOutColoursNoPixel) {
     constexpr float kWidth = 240;
     const float inf = std::numeric_limits<float>::infinity();
@@ -450,10 +450,11 @@ TEST_F(LyricsViewTest, AWaveformPieceLeftOutColoursNoPixel) {
         bool may_reach;
     };
     const Piece pieces[] = {
-        {0, -2.51f, 6, -2.51f, false},   {0, -2.51f, 6, -40, false},    {0, -40, 0.01f, -2.51f, false},
-        {0, -2.51f, 0, -40, false},      {120, -2.6f, 126, -2.51f, false}, {242.51f, 5, 248, 10, false},
-        {242.51f, -30, 242.51f, 30, false}, {0, -2.4f, 6, -40, true},    {236, 3, 242.4f, 19, true},
-        {0, -inf, 6, -inf, true},        {0, std::nanf(""), 6, -40, true},
+        {0, -1.61f, 6, -1.61f, false},      {0, -1.61f, 6, -40, false},   {0, -40, 0.01f, -1.61f, false},
+        {0, -1.61f, 0, -40, false},         {0, -1.61f, 2, -1.7f, false}, {120, -1.7f, 126, -1.61f, false},
+        {241.61f, 5, 248, 10, false},       {241.61f, -30, 241.61f, 30, false},
+        {241.61f, 30, 243, -30, false},     {0, -1.5f, 6, -40, true},     {236, 3, 241.5f, 19, true},
+        {0, -inf, 6, -inf, true},           {0, std::nanf(""), 6, -40, true},
     };
     BackBuffer buffer = CreateBackBuffer(static_cast<int>(kWidth), 20);
     GpPen* pen = nullptr;
