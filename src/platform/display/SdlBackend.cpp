@@ -86,6 +86,19 @@ struct Desktop {
 #endif
 };
 
+// Whether any of `count` pixels is shown (alpha above 0) where `shown` says it is a hole, or the
+// other way round. Compared in runs of 16, which the compiler makes vector code of: this runs for
+// every present of a layered window.
+bool ShownDiffers(const uint32_t* pixels, const uint8_t* shown, int count) {
+    unsigned differ = 0;
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        for (int k = 0; k < 16; ++k) differ |= shown[x + k] ^ static_cast<uint8_t>(pixels[x + k] > 0xFFFFFFu);
+    }
+    for (; x < count; ++x) differ |= shown[x] ^ static_cast<uint8_t>(pixels[x] > 0xFFFFFFu);
+    return differ != 0;
+}
+
 int Width(const RECT& r) {
     return std::max(1, static_cast<int>(r.right - r.left));
 }
@@ -319,13 +332,14 @@ class SdlBackend final : public Backend {
             const int hole_bottom = std::min(static_cast<int>(changed.bottom), image.height);
             bool changed_holes = false;
             for (int y = hole_top; y < hole_bottom; ++y) {
-                const size_t row = static_cast<size_t>(y) * static_cast<size_t>(image.width);
-                for (size_t i = row + static_cast<size_t>(hole_left); i < row + static_cast<size_t>(hole_right); ++i) {
-                    const uint8_t shown = (image.pixels[i] >> 24) != 0;
-                    if (d.alpha[i] == shown) continue;
-                    d.alpha[i] = shown;
-                    changed_holes = true;
-                }
+                const size_t row = static_cast<size_t>(y) * static_cast<size_t>(image.width) +
+                                   static_cast<size_t>(hole_left);
+                const uint32_t* pixels = image.pixels + row;
+                uint8_t* shown = d.alpha.data() + row;
+                const int count = hole_right - hole_left;
+                if (!ShownDiffers(pixels, shown, count)) continue;
+                for (int x = 0; x < count; ++x) shown[x] = pixels[x] > 0xFFFFFFu;
+                changed_holes = true;
             }
             if (changed_holes) ApplyShape(d);
         } else if (image.per_pixel_alpha) {

@@ -318,6 +318,50 @@ TEST_F(SdlXvfbTest, RegionsAndTransparentLayeredPixelsCutTheWindow) {
     EXPECT_TRUE(ScreenShows(160, 20, 0xFF0000u));
 }
 
+// A layered window's holes (its fully transparent pixels) follow a present of a part of its image,
+// to the part's first and last column: a hole shows the window below, filled again the window.
+TEST_F(SdlXvfbTest, ALayeredWindowsHolesFollowAPresentOfAPart) {
+    HWND below = Show(300, 250, 200, 120);
+    Section red(200, 120);
+    red.Fill(0, 0, 200, 120, 0xFFFF0000);
+    BitBlt(GetDC(below), 0, 0, 200, 120, red.dc, 0, 0, SRCCOPY);
+    HWND layered = Show(310, 260, 100, 80, WS_EX_LAYERED);
+    Section image(100, 80);
+    SIZE size{100, 80};
+    POINT origin{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    struct Probe {
+        int x, y;  // window coordinates
+        unsigned long rgb;
+    };
+    struct Step {
+        const char* what;
+        RECT part;  // filled with `fill` and given to the window again
+        uint32_t fill;
+        std::vector<Probe> probes;
+    };
+    // Parts compared in runs of 16 pixels and a tail: 21 wide (both), 16 (a run alone), 5 (a tail alone).
+    const Step steps[] = {
+        {"the whole image", {0, 0, 100, 80}, 0xFF0000FF, {{50, 40, 0x0000FF}}},
+        {"a hole in a part", {40, 30, 61, 40}, 0x00000000,
+         {{40, 35, 0xFF0000}, {52, 35, 0xFF0000}, {60, 35, 0xFF0000}, {61, 35, 0x0000FF}, {39, 35, 0x0000FF}}},
+        {"the part filled again", {40, 30, 61, 40}, 0xFF00FF00,
+         {{40, 35, 0x00FF00}, {56, 35, 0x00FF00}, {60, 35, 0x00FF00}}},
+        {"a hole in a part 16 wide", {20, 50, 36, 60}, 0x00000000,
+         {{20, 55, 0xFF0000}, {35, 55, 0xFF0000}, {36, 55, 0x0000FF}}},
+        {"a hole in a part 5 wide", {70, 50, 75, 60}, 0x00000000,
+         {{70, 55, 0xFF0000}, {74, 55, 0xFF0000}, {75, 55, 0x0000FF}}},
+    };
+    for (const Step& step : steps) {
+        image.Fill(step.part.left, step.part.top, step.part.right, step.part.bottom, step.fill);
+        ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, image.dc, &origin, 0, &blend, ULW_ALPHA))
+            << step.what;
+        for (const Probe& probe : step.probes) {
+            EXPECT_TRUE(ScreenShows(310 + probe.x, 260 + probe.y, probe.rgb)) << step.what << " at " << probe.x;
+        }
+    }
+}
+
 TEST_F(SdlXvfbTest, TheClipboardGoesThroughTheDesktop) {
     const std::u16string text = u"歌词 lyrics";
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, text.size() * 2 + 2);
