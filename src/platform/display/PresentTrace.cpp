@@ -2,9 +2,8 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,10 +48,17 @@ PresentTrace* PresentTrace::OfProcess() {
 
 void PresentTrace::Add(long long ns, int left, int top, int right, int bottom, const std::string& class_name,
                        bool first_present) {
+    // Numbers by to_chars: a formatted print was most of a line's cost, once per present.
     char numbers[96];
-    const int length = std::snprintf(numbers, sizeof numbers, "%lld %d %d %d %d ", ns, left, top, right, bottom);
+    char* end = numbers;
+    const auto put = [&](auto value) {
+        end = std::to_chars(end, numbers + sizeof numbers, value).ptr;
+        *end++ = ' ';
+    };
+    put(ns);
+    for (const int value : {left, top, right, bottom}) put(value);
     std::lock_guard lock(m_mutex);
-    m_held.append(numbers, static_cast<size_t>(std::max(length, 0)));
+    m_held.append(numbers, static_cast<size_t>(end - numbers));
     m_held.append(class_name);
     m_held.push_back('\n');
     if (first_present || ns - m_written_ns >= kWriteEveryNs || m_held.size() >= kMostHeldBytes) {
