@@ -564,11 +564,13 @@ class SdlBackend final : public Backend {
             d.x_tried = true;
             SDL_SysWMinfo info;
             if (X11Info(d, &info)) {
+                bool made = false;
                 if (!m_presenter_tried) {
                     m_presenter_tried = true;
                     m_presenter = X11Presenter::Make(info.info.x11.display, info.info.x11.window);
+                    made = m_presenter != nullptr;
                 }
-                if (m_presenter && m_presenter->Fits(info.info.x11.window)) {
+                if (made || (m_presenter && m_presenter->Fits(info.info.x11.window))) {
                     d.x_window = info.info.x11.window;
                 } else {
                     OrvoLog("display", "a window's visual needs converted pixels: presented through SDL");

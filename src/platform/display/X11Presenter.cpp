@@ -13,8 +13,9 @@
 namespace orvo::display {
 namespace {
 
-// The ring's size (bytes): about forty presents of the main window's usual areas per lap.
-constexpr size_t kRingBytes = 1024 * 1024;
+// The ring's size (bytes): a whole window of up to a million pixels (the first present of a main
+// window), and about 150 presents of the main window's usual areas per lap.
+constexpr size_t kRingBytes = 4 * 1024 * 1024;
 // Each present's part starts on a cache line.
 constexpr size_t kPartAlign = 64;
 
@@ -97,7 +98,7 @@ struct X11Presenter::Ring {
     }
 
     // A ring attached on the server's side; null (logged) when the server cannot use it.
-    static std::unique_ptr<Ring> Attach(Display* display, Visual* visual, int depth) {
+    static std::unique_ptr<Ring> Attach(Display* display, Visual* visual, int depth, int opcode) {
         auto ring = std::make_unique<Ring>();
         ring->display = display;
         ring->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &ring->segment, 1, 1);
@@ -112,8 +113,7 @@ struct X11Presenter::Ring {
         ring->segment.shmid = id;
         ring->segment.shmaddr = static_cast<char*>(address);
         ring->segment.readOnly = True;
-        int first_event = 0, first_error = 0;
-        XQueryExtension(display, "MIT-SHM", &s_attach_opcode, &first_event, &first_error);
+        s_attach_opcode = opcode;
         s_attach_failed = false;
         s_previous_handler = XSetErrorHandler(&NoteAttachError);
         XShmAttach(display, &ring->segment);
@@ -143,7 +143,7 @@ std::unique_ptr<X11Presenter> X11Presenter::Make(Display* display, ::Window wind
     int opcode = 0, first_event = 0, first_error = 0;
     if (preferred == Transport::SharedMemory && LocalServer(display) &&
         XQueryExtension(display, "MIT-SHM", &opcode, &first_event, &first_error)) {
-        presenter->m_ring = Ring::Attach(display, format.visual, format.depth);
+        presenter->m_ring = Ring::Attach(display, format.visual, format.depth, opcode);
     }
     return presenter;
 }
@@ -166,7 +166,7 @@ void X11Presenter::Present(::Window window, const uint32_t* pixels, int image_wi
                            const Rect& r) {
     if (r.left >= r.right || r.top >= r.bottom) return;
     const size_t bytes = static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top) * 4;
-    if (m_ring && bytes <= kRingBytes / 2) {
+    if (m_ring && bytes <= kRingBytes) {
         PutFromRing(window, pixels, image_width, r);
     } else {
         PutFromImage(window, pixels, image_width, image_height, r);

@@ -3,8 +3,8 @@
 // (MIT-SHM) when the server offers it on this machine: each present's rectangle is copied into the
 // next free part of one segment, used as a ring, and the server is asked to draw it from there; the
 // server is waited for only when the ring comes round to parts that a present it may not have read
-// yet used (once per lap at most). Presents larger than half the ring, and all of them on a server
-// that cannot share memory, go in plain image requests. Nothing asks the server for a completion
+// yet used (once per lap at most). Presents larger than the ring, and all of them on a server that
+// cannot share memory, go in plain image requests. Nothing asks the server for a completion
 // event, so the display thread's wait is not woken by its own presents.
 // Threads: the display thread only, on the connection SDL uses.
 

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -45,8 +46,7 @@ class X11PresenterXvfbTest : public ::testing::Test {
         if (m_x) XCloseDisplay(m_x);
     }
 
-    // A mapped window of the default visual at the screen's corner, once the server has mapped it
-    // (the window is read back whole: it must stay within the 640 x 480 screen).
+    // A mapped window of the default visual at the screen's corner, once the server has mapped it.
     ::Window MakeWindow(int width, int height) {
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
@@ -63,8 +63,10 @@ class X11PresenterXvfbTest : public ::testing::Test {
         return w;
     }
 
-    // Every pixel of the window equals the kept picture's (xRGB; the top byte is not shown).
-    ::testing::AssertionResult Shows(::Window w, const std::vector<uint32_t>& kept, int width, int height) {
+    // Every pixel of the window on the screen equals `kept`'s (xRGB; the top byte is not shown).
+    ::testing::AssertionResult Shows(::Window w, const std::vector<uint32_t>& kept, int kept_width, int kept_height) {
+        const int width = std::min(kept_width, DisplayWidth(m_x, DefaultScreen(m_x)));
+        const int height = std::min(kept_height, DisplayHeight(m_x, DefaultScreen(m_x)));
         XImage* image = XGetImage(m_x, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
                                   ZPixmap);
         if (!image) return ::testing::AssertionFailure() << "the window cannot be read";
@@ -73,7 +75,8 @@ class X11PresenterXvfbTest : public ::testing::Test {
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 const unsigned long shown = XGetPixel(image, x, y) & 0xFFFFFF;
-                const unsigned long want = kept[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] & 0xFFFFFF;
+                const unsigned long want =
+                    kept[static_cast<size_t>(y) * static_cast<size_t>(kept_width) + static_cast<size_t>(x)] & 0xFFFFFF;
                 if (shown == want) continue;
                 if (wrong++ == 0) std::snprintf(first, sizeof first, "(%d, %d) shows %06lx, not %06lx", x, y, shown, want);
             }
@@ -99,9 +102,10 @@ TEST_F(X11PresenterXvfbTest, TheWindowShowsExactlyThePixelsPresentedThroughEithe
         {"a part", 64, 48, {10, 5, 30, 20}, 2, 1},
         {"a part overlapping the one before", 64, 48, {20, 10, 40, 30}, 3, 1},
         {"a part at the far corner", 64, 48, {63, 47, 64, 48}, 4, 1},
-        {"a part after a resize: the rest is black", 600, 400, {5, 5, 50, 35}, 5, 1},
-        {"the whole large window (too large for the ring)", 600, 400, {0, 0, 600, 400}, 6, 1},
-        {"the same part again and again, round the ring several times", 600, 400, {100, 50, 300, 150}, 7, 60},
+        {"a part after a resize: the rest is black", 1200, 900, {5, 5, 50, 35}, 5, 1},
+        {"the whole window, larger than the ring", 1200, 900, {0, 0, 1200, 900}, 6, 1},
+        {"a large part, after which the ring comes round", 1200, 900, {0, 0, 1000, 800}, 7, 2},
+        {"the same part again and again, round the ring several times", 1200, 900, {100, 50, 400, 250}, 9, 60},
     };
     for (const auto transport : {X11Presenter::Transport::SharedMemory, X11Presenter::Transport::Requests}) {
         SCOPED_TRACE(transport == X11Presenter::Transport::SharedMemory ? "shared memory" : "requests");
