@@ -13,9 +13,9 @@
 namespace orvo::display {
 namespace {
 
-// The ring's size (bytes): a whole window of up to a million pixels (the first present of a main
-// window), and about 150 presents of the main window's usual areas per lap.
-constexpr size_t kRingBytes = 4 * 1024 * 1024;
+// The ring's size (bytes): about forty presents of the main window's usual areas per lap. Whole
+// pictures of large windows (shows, resizes, exposures) go in requests instead of a larger ring.
+constexpr size_t kRingBytes = 1024 * 1024;
 // Each present's part starts on a cache line.
 constexpr size_t kPartAlign = 64;
 
@@ -110,6 +110,9 @@ struct X11Presenter::Ring {
             if (id >= 0) shmctl(id, IPC_RMID, nullptr);
             return nullptr;
         }
+        // Its pages taken at once: a fixed cost of the process, which playing reaches within a second
+        // anyway, rather than a resident set that grows with the first presents.
+        std::memset(address, 0, kRingBytes);
         ring->segment.shmid = id;
         ring->segment.shmaddr = static_cast<char*>(address);
         ring->segment.readOnly = True;

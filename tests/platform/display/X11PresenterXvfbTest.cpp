@@ -104,7 +104,7 @@ TEST_F(X11PresenterXvfbTest, TheWindowShowsExactlyThePixelsPresentedThroughEithe
         {"a part at the far corner", 64, 48, {63, 47, 64, 48}, 4, 1},
         {"a part after a resize: the rest is black", 1200, 900, {5, 5, 50, 35}, 5, 1},
         {"the whole window, larger than the ring", 1200, 900, {0, 0, 1200, 900}, 6, 1},
-        {"a large part, after which the ring comes round", 1200, 900, {0, 0, 1000, 800}, 7, 2},
+        {"a large part, after which the ring comes round", 1200, 900, {0, 0, 500, 400}, 7, 2},
         {"the same part again and again, round the ring several times", 1200, 900, {100, 50, 400, 250}, 9, 60},
     };
     for (const auto transport : {X11Presenter::Transport::SharedMemory, X11Presenter::Transport::Requests}) {
