@@ -356,10 +356,14 @@ bool CreateMainWindowControls() {
     }
     GroupListView.SetEventCallback(OnMainControlEvent);
 
-    // Steps 10 and 11.
+    // Step 10.
     MainWindow.SetHandlers(std::nullopt, OnMainWindowMessage, std::nullopt);
+    return true;
+}
+
+void ShowMainWindow() {
+    // Step 11.
     MainWindow.Visible(true);
     MainWindow.Layered(true);
     MainWindow.RepaintAll();
-    return true;
 }

@@ -95,11 +95,13 @@ Control* MainControlObject(MainControl control);
 // The handle a child of `parent` is created under (SkinWindow::Handle for the window).
 ObjectHandle MainControlHandle(MainControl parent);
 
-// Steps 5 to 11 of building the main window, after the title texts, the database, the settings and
-// the background file: the window (its handle into MainWindowHandle), every control in table order,
-// the play queue, the tray menu and popup menus, the handlers, the message hook, then shown.
-// False when the window cannot be created (nothing else is made then).
+// Steps 5 to 10 of building the main window, after the title texts, the settings and the background
+// file: the window (its handle into MainWindowHandle), every control in table order, the play queue,
+// the tray menu and popup menus, the handlers and the message hook. It stays hidden until
+// ShowMainWindow. False when the window cannot be created (nothing else is made then).
 [[nodiscard]] bool CreateMainWindowControls();
+// Step 11: shows the made window as a layered window and paints it whole.
+void ShowMainWindow();
 
 // The main window's background picture: program folder + "\BIN\res\Default.do", written from the
 // skin archive at the first start.

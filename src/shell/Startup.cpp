@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "engine/PlaybackState.h"
 #include "framework/SkinResources.h"
@@ -200,16 +201,11 @@ void AppStartup() {
     ExitApplication();
 }
 
-bool BuildMainWindow() {
-    TitleTexts[1] = " - Orvo player";
-    TitleTexts[2] = "Orvo player";
-    TitleTexts[3] = "4.0";
-    // Every group, list and import reads or writes it: the program does not run without it. The
-    // open has logged why.
-    if (!orvo::library::OpenSongDatabase()) {
-        ShowStartFailure(kSongDatabaseMessage, orvo::path::ToNativePath(orvo::library::SongDatabasePath()));
-        return false;
-    }
+namespace {
+
+// The main window's settings, its background file and the window with its controls. False when
+// the window is not made.
+bool MakeMainWindow() {
     using namespace orvo::settings;
     BkgColorText = ReadSetting(kPlayer, kBkgColor);
     // A volume outside 0-100 is taken as the nearer end.
@@ -225,12 +221,35 @@ bool BuildMainWindow() {
                     static_cast<unsigned>(GetLastError()));
         }
     }
+    return CreateMainWindowControls();
+}
+
+}  // namespace
+
+bool BuildMainWindow() {
+    TitleTexts[1] = " - Orvo player";
+    TitleTexts[2] = "Orvo player";
+    TitleTexts[3] = "4.0";
+    // Opening the keyed song database is mostly the key's derivation (tens of milliseconds); the
+    // window and its controls, which never read the database, are made meanwhile on this thread and
+    // shown once the database is open.
+    bool database_open = false;
+    std::thread opening([&database_open] { database_open = orvo::library::OpenSongDatabase(); });
+    const bool window_made = MakeMainWindow();
+    opening.join();
+    // Every group, list and import reads or writes it: the program does not run without it. The
+    // open has logged why. The window, if made, is never shown and ends with the process.
+    if (!database_open) {
+        ShowStartFailure(kSongDatabaseMessage, orvo::path::ToNativePath(orvo::library::SongDatabasePath()));
+        return false;
+    }
     // A control that was not made has its log line and the rest of the window works; a missing
     // window leaves the program nothing to show.
-    if (!CreateMainWindowControls()) {
+    if (!window_made) {
         ShowStartFailure(kMainWindowMessage);
         return false;
     }
+    ShowMainWindow();
     return true;
 }
 

@@ -20,8 +20,9 @@
 [[nodiscard]] bool LaunchPlayer();
 
 // Steps 1 to 4 of the main window's build (title texts, song database, settings, background file),
-// then the window itself (CreateMainWindowControls). False when the song database does not open
-// (one box names it; the settings are not read) or the main window is not made (one box says so).
+// then the window itself (CreateMainWindowControls), made while the database opens on a worker.
+// False when the song database does not open (one box names it; a window made meanwhile is never
+// shown) or the main window is not made (one box says so).
 [[nodiscard]] bool BuildMainWindow();
 
 // Starts program folder + "\Player.exe" from the program folder without waiting for it, then gives

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "ShellTestSupport.h"
@@ -37,8 +38,10 @@ using orvo::test::RunInChild;
 using orvo::test::StandInWindow;
 using orvo::test::TestInstallation;
 
-// The program's start in a child: the toolkit on the headless display, then AppStartup.
-int StartProgram(const TestInstallation& installation, const std::string& stderr_path = {}) {
+// The program's start in a child: the toolkit on the headless display, `before` (when given), then
+// AppStartup.
+int StartProgram(const TestInstallation& installation, const std::string& stderr_path = {},
+                 const std::function<void()>& before = {}) {
     return RunInChild([&] {
         if (!stderr_path.empty()) {
             const int fd = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -53,6 +56,7 @@ int StartProgram(const TestInstallation& installation, const std::string& stderr
             for (int i = 0; i < 2000 && !MainWindowHandle; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (MainWindowHandle) PostMessageW(MainWindowHandle, WM_CLOSE, 0, 0);
         }).detach();
+        if (before) before();
         AppStartup();
     });
 }
@@ -231,6 +235,27 @@ TEST(Startup, ASongDatabaseThatDoesNotOpenEndsTheStartWithABoxNamingIt) {
         << start.errors;
     EXPECT_NE(start.log.find("db: cannot open " + installation.Path("Bin/List/data_music.db")), std::string::npos)
         << start.log;
+    EXPECT_EQ(installation.CompanionLog(), "");
+}
+
+// The window is made while the database opens, and shown only once it is open: the box that says
+// the database did not open comes while no window of the program has been shown.
+TEST(Startup, ASongDatabaseThatDoesNotOpenIsReportedBeforeAnyWindowShows) {
+    TestInstallation installation;
+    std::filesystem::create_directories(installation.Path("Bin/List/data_music.db"));  // no database can be made
+    const std::string seen = installation.temp() / "window-at-the-box.txt";
+    const int code = StartProgram(installation, {}, [&seen] {
+        orvo::win::SetMessageBoxAnswerer([&seen](const orvo::win::MessageBoxRecord& box) {
+            std::ofstream out(seen, std::ios::app);
+            out << orvo::cp::WideToUtf8(box.text) << ": "
+                << (!MainWindowHandle ? "no window" : IsWindowVisible(MainWindowHandle) ? "shown" : "hidden") << "\n";
+            return IDOK;
+        });
+    });
+    EXPECT_EQ(code, 0);
+    const std::string boxes = TestInstallation::ReadNative(seen);
+    EXPECT_NE(boxes.find("无法打开歌曲数据库文件"), std::string::npos) << boxes;
+    EXPECT_EQ(boxes.find("shown"), std::string::npos) << boxes;
     EXPECT_EQ(installation.CompanionLog(), "");
 }
 
