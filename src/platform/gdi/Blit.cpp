@@ -6,11 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include <pixman.h>
-
 #include "platform/gdi/CairoUtil.h"
 #include "platform/gdi/DeviceContext.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/PixmanComposite.h"
 
 using namespace orvo::gdi;
 
@@ -41,37 +40,6 @@ void Finish(DeviceContext* dc, const DrawTarget& target, const cairo_region_t* p
     cairo_rectangle_int_t extents;
     cairo_region_get_extents(painted, &extents);
     dc->Touched(extents, target);
-}
-
-// An ARGB32 image surface's pixels as a pixman image (a view: the surface keeps the pixels).
-struct PixmanImageDeleter {
-    void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
-};
-using PixmanImagePtr = std::unique_ptr<pixman_image_t, PixmanImageDeleter>;
-
-PixmanImagePtr PixmanView(cairo_surface_t* s) {
-    return PixmanImagePtr(pixman_image_create_bits(
-        PIXMAN_a8r8g8b8, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
-        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s)), cairo_image_surface_get_stride(s)));
-}
-
-// Composites `from` (source pixel = destination pixel - (dx, dy)) into every rectangle of the region
-// with `op`: the one pixman operation a Cairo paint of an unstretched, unfiltered image through that
-// region comes down to, without the context, clip and pattern Cairo makes on the way. False when
-// pixman cannot wrap the pixels (nothing drawn).
-[[nodiscard]] bool CompositeRects(pixman_op_t op, cairo_surface_t* from, int dx, int dy, const DrawTarget& target,
-                                  const cairo_region_t* region) {
-    const PixmanImagePtr source = PixmanView(from);
-    const PixmanImagePtr destination = PixmanView(target.surface);
-    if (!source || !destination) return false;
-    const int n = cairo_region_num_rectangles(region);
-    for (int i = 0; i < n; ++i) {
-        cairo_rectangle_int_t r;
-        cairo_region_get_rectangle(region, i, &r);
-        pixman_image_composite32(op, source.get(), nullptr, destination.get(), r.x - dx, r.y - dy, 0, 0, r.x, r.y,
-                                 r.width, r.height);
-    }
-    return true;
 }
 
 // Fills every pixel of the region with f(old pixel).
@@ -228,8 +196,8 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     const bool stretched = width != sw || height != sh;
     if (!stretched && blend.SourceConstantAlpha == 255) {
         // Per-pixel alpha at full constant alpha is OVER; constant alpha only, at 255, a copy.
-        const pixman_op_t op = blend.AlphaFormat == AC_SRC_ALPHA ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
-        if (CompositeRects(op, from, x - sx, y - sy, target, area.get())) {
+        const CompositeOp op = blend.AlphaFormat == AC_SRC_ALPHA ? CompositeOp::Over : CompositeOp::Source;
+        if (CompositeRects(op, from, x - sx, y - sy, target.surface, area.get())) {
             Finish(dc, target, area.get());
             return TRUE;
         }

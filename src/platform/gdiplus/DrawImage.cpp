@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/PixmanComposite.h"
 #include "platform/gdiplus/CoverageFill.h"
 #include "platform/gdiplus/GdiplusGraphics.h"
 #include "platform/gdiplus/GraphicsObject.h"
@@ -82,6 +83,37 @@ gdi::SurfacePtr Adjusted(cairo_surface_t* source, const cairo_rectangle_int_t& a
 }
 
 // Draws the source rectangle of the image through `map` (source pixels -> world).
+// The exact placement of a whole source rectangle of whole pixels within the image, through a clip
+// of rectangles: what Cairo's paint comes down to (one pixman composite per clip rectangle, nothing
+// sampled past the rectangle, so the edge padding plays no part), made without its context, pattern
+// and clip. False when the drawing is not of that kind (nothing drawn).
+bool DrawCopiedPixels(DrawContext& dc, const Image& img, const cairo_matrix_t& full, double sx, double sy, double sw,
+                      double sh, GpCompositingMode mode) {
+    const auto whole = [](double v) { return v == std::floor(v) && std::fabs(v) < 1e9; };
+    if (!DirectPixelsInUse() || dc.has_mask() || !whole(sx) || !whole(sy) || !whole(sw) || !whole(sh) ||
+        !whole(full.x0) || !whole(full.y0)) {
+        return false;
+    }
+    if (sx < 0 || sy < 0 || sx + sw > img.width() || sy + sh > img.height()) return false;
+    cairo_surface_t* source = img.surface.get();
+    cairo_surface_t* target = dc.surface();
+    // Drawn onto itself Cairo reads a copy first.
+    if (!target || cairo_image_surface_get_data(source) == cairo_image_surface_get_data(target)) return false;
+    const int dx = static_cast<int>(full.x0), dy = static_cast<int>(full.y0);
+    gdi::RegionPtr region = dc.ClipRegion();
+    if (!region) return false;
+    const cairo_rectangle_int_t placed{static_cast<int>(sx) + dx, static_cast<int>(sy) + dy, static_cast<int>(sw),
+                                       static_cast<int>(sh)};
+    cairo_region_intersect_rectangle(region.get(), &placed);
+    const cairo_rectangle_int_t bounds{0, 0, dc.width(), dc.height()};
+    cairo_region_intersect_rectangle(region.get(), &bounds);
+    cairo_surface_flush(target);
+    const gdi::CompositeOp op = mode == CompositingModeSourceCopy ? gdi::CompositeOp::Source : gdi::CompositeOp::Over;
+    if (!gdi::CompositeRects(op, source, dx, dy, target, region.get())) return false;
+    dc.NotePainted();
+    return true;
+}
+
 GpStatus DrawMapped(GpGraphics* graphics, GpImage* image, const cairo_matrix_t& map, double sx, double sy, double sw,
                     double sh, const GpImageAttributes* attributes) {
     Graphics* g = Lookup<Graphics>(graphics);
@@ -119,15 +151,18 @@ GpStatus DrawMapped(GpGraphics* graphics, GpImage* image, const cairo_matrix_t& 
 
     cairo_surface_flush(img->surface.get());
     cairo_surface_mark_dirty(img->surface.get());
+    // A placement at whole pixels and natural size copies pixels exactly.
+    const bool exact = full.xx == 1 && full.yy == 1 && full.xy == 0 && full.yx == 0 &&
+                       full.x0 == std::floor(full.x0) && full.y0 == std::floor(full.y0);
+    if (exact && alpha >= 1.0 && !per_pixel && DrawCopiedPixels(dc, *img, full, sx, sy, sw, sh, g->state.compositing)) {
+        return Ok;
+    }
     gdi::SurfacePtr part = per_pixel ? Adjusted(img->surface.get(), area, *attrs)
                                      : gdi::SurfacePtr(cairo_surface_create_for_rectangle(
                                            img->surface.get(), area.x, area.y, area.width, area.height));
     if (!part) return OutOfMemory;
     cairo_set_source_surface(cr, part.get(), area.x, area.y);
     cairo_pattern_t* pattern = cairo_get_source(cr);
-    // A placement at whole pixels and natural size copies pixels exactly.
-    const bool exact = full.xx == 1 && full.yy == 1 && full.xy == 0 && full.yx == 0 &&
-                       full.x0 == std::floor(full.x0) && full.y0 == std::floor(full.y0);
     cairo_pattern_set_filter(pattern, exact ? CAIRO_FILTER_NEAREST : Filter(g->state.interpolation));
     // Edges repeat their own pixels rather than fade into transparency, so that adjacent pieces (a
     // nine-grid) join without seams.

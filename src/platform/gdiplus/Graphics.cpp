@@ -6,6 +6,7 @@
 #include "platform/gdi/CairoUtil.h"
 #include "platform/gdi/DcPixels.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/PixmanComposite.h"
 #include "platform/gdiplus/GdiplusGraphics.h"
 #include "platform/gdiplus/GraphicsObject.h"
 
@@ -158,6 +159,26 @@ void DrawContext::PaintAll(double alpha) {
     } else {
         cairo_paint(m_cr.get());
     }
+}
+
+namespace {
+
+thread_local bool t_use_direct_pixels = true;
+
+}  // namespace
+
+void UseDirectPixels(bool use) {
+    t_use_direct_pixels = use;
+}
+
+bool DirectPixelsInUse() {
+    return t_use_direct_pixels;
+}
+
+gdi::RegionPtr DrawContext::ClipRegion() const {
+    if (clip().rects) return gdi::RegionPtr(cairo_region_copy(clip().rects.get()));
+    const cairo_rectangle_int_t whole{0, 0, m_target.width, m_target.height};
+    return gdi::RegionPtr(cairo_region_create_rectangle(&whole));
 }
 
 void DrawContext::Finish() {
@@ -651,6 +672,16 @@ GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB colour) {
     if (!g) return InvalidParameter;
     DrawContext dc(g);
     if (!dc.Begin()) return Ok;
+    // Transparent or opaque, the colour is one premultiplied pixel that Cairo would write everywhere.
+    const std::uint32_t alpha = colour >> 24;
+    if ((alpha == 0 || alpha == 255) && !dc.has_mask() && DirectPixelsInUse()) {
+        const gdi::RegionPtr region = dc.ClipRegion();
+        cairo_surface_flush(dc.surface());
+        if (region && gdi::FillRects(dc.surface(), region.get(), alpha == 0 ? 0 : colour)) {
+            dc.NotePainted();
+            return Ok;
+        }
+    }
     cairo_t* cr = dc.cr();
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     SetSourceColour(cr, colour);

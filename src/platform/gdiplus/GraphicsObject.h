@@ -74,6 +74,11 @@ double UnitToPixels(GpUnit unit);
 
 // One drawing call on a graphics: the target surface with the clip applied. Begin fails (and the call
 // reports Ok with nothing drawn) when there is nothing to draw into.
+// For tests that compare both ways on the same drawing: false has every clear and every unscaled image
+// drawing go through Cairo instead of writing the same pixels straight (this thread only).
+void UseDirectPixels(bool use);
+bool DirectPixelsInUse();
+
 class DrawContext {
 public:
     explicit DrawContext(Graphics* g) : m_graphics(g) {}
@@ -85,6 +90,7 @@ public:
     cairo_t* cr() const { return m_cr.get(); }
     int width() const { return m_target.width; }
     int height() const { return m_target.height; }
+    cairo_surface_t* surface() const { return m_target.surface; }
     // The device clip raster (nullptr rects and mask: nothing beyond the surface bounds).
     const RegionRaster& clip() const { return m_context->raster; }
     bool has_mask() const { return m_context->raster.mask != nullptr; }
@@ -96,6 +102,11 @@ public:
     void Paint(Shape shape);
     // Paints the current source over the whole clip.
     void PaintAll(double alpha = 1.0);
+    // The clip's rectangles (device space; no mask clip) or, with none, the whole target: where a
+    // drawing made without Cairo may write. Null when the region cannot be made.
+    gdi::RegionPtr ClipRegion() const;
+    // Pixels of the target were written without Cairo: they are marked dirty as Paint's are.
+    void NotePainted() { m_painted = true; }
 
 private:
     std::shared_ptr<KeptContext> NewContext();

@@ -1,0 +1,60 @@
+#include "platform/gdi/PixmanComposite.h"
+
+#include <pixman.h>
+
+#include <memory>
+
+namespace orvo::gdi {
+
+namespace {
+
+struct PixmanImageDeleter {
+    void operator()(pixman_image_t* image) const { pixman_image_unref(image); }
+};
+using PixmanImagePtr = std::unique_ptr<pixman_image_t, PixmanImageDeleter>;
+
+bool IsArgbImage(cairo_surface_t* s) {
+    return s && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE &&
+           cairo_image_surface_get_format(s) == CAIRO_FORMAT_ARGB32 && cairo_image_surface_get_data(s);
+}
+
+// The surface's pixels as a pixman image (a view: the surface keeps the pixels).
+PixmanImagePtr PixmanView(cairo_surface_t* s) {
+    return PixmanImagePtr(pixman_image_create_bits(
+        PIXMAN_a8r8g8b8, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s),
+        reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s)), cairo_image_surface_get_stride(s)));
+}
+
+}  // namespace
+
+bool CompositeRects(CompositeOp op, cairo_surface_t* from, int dx, int dy, cairo_surface_t* to,
+                    const cairo_region_t* region) {
+    if (!IsArgbImage(from) || !IsArgbImage(to)) return false;
+    const PixmanImagePtr source = PixmanView(from);
+    const PixmanImagePtr destination = PixmanView(to);
+    if (!source || !destination) return false;
+    const pixman_op_t pixman_op = op == CompositeOp::Over ? PIXMAN_OP_OVER : PIXMAN_OP_SRC;
+    const int n = cairo_region_num_rectangles(region);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        pixman_image_composite32(pixman_op, source.get(), nullptr, destination.get(), r.x - dx, r.y - dy, 0, 0, r.x,
+                                 r.y, r.width, r.height);
+    }
+    return true;
+}
+
+bool FillRects(cairo_surface_t* to, const cairo_region_t* region, std::uint32_t pixel) {
+    if (!IsArgbImage(to)) return false;
+    auto* bits = reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(to));
+    const int stride_words = cairo_image_surface_get_stride(to) / 4;
+    const int n = cairo_region_num_rectangles(region);
+    for (int i = 0; i < n; ++i) {
+        cairo_rectangle_int_t r;
+        cairo_region_get_rectangle(region, i, &r);
+        pixman_fill(bits, stride_words, 32, r.x, r.y, r.width, r.height, pixel);
+    }
+    return true;
+}
+
+}  // namespace orvo::gdi
