@@ -167,7 +167,9 @@ std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
 
 void Control::RecomputeGeometry() {
     m_host_rect = HostRect(*this);
-    m_clipped_rect = ClippedHostRect(*this);
+    const RectRecord clipped = ClippedHostRect(*this);
+    if (!(clipped == m_clipped_rect)) ++EntryList.layout_version;
+    m_clipped_rect = clipped;
     m_clipped_parent_rect = ClippedParentRect(*this);
 }
 

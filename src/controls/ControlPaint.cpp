@@ -110,6 +110,11 @@ struct KeptUnderlay {
     // number of this area's own, never reused, so that no later area reads as this one.
     const void* reader = nullptr;
     std::uint64_t last_use = 0;
+    // The entries whose clipped rectangles meet the area, in paint order, as EntryList's layout
+    // version `candidates_layout` left them (0: not gathered yet): while it holds, no other entry
+    // can blend into the area, and the walk over all the window's entries is spared.
+    std::vector<ObjectHandle> candidates;
+    std::uint64_t candidates_layout = 0;
 };
 
 // The compose buffer's drawing version after the last recompose through kept pictures. Any other
@@ -355,27 +360,6 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
     std::uint64_t background_version = 0;
     if (!orvo::gdi::DcDrawingVersion(background, &background_serial, &background_version)) return false;
 
-    std::vector<LayerState> layers;
-    ObjectHandle entry = static_cast<ObjectHandle>(GetWindowProp(host, PropWindowHandle));
-    while (NextEntry(entry) && entry > 0) {
-        // The place first: most of a window's controls lie elsewhere, and it is the cheapest test.
-        const ControlEntry* placed = ControlFromHandle(entry);
-        RectRecord overlap{};
-        if (!placed || !IntersectRects(placed->m_clipped_rect, area, &overlap)) continue;
-        const Control* control = ControlObject(entry);
-        // A control without pixels (none painted yet) blends nothing: it is no layer.
-        if (!control || !control->IsShown() || !control->m_present_dc) continue;
-        LayerState layer;
-        layer.control = control;
-        layer.entry = entry;
-        layer.dc = control->m_present_dc;
-        layer.tracked = layer.dc && orvo::gdi::DcDrawingVersion(layer.dc, &layer.serial, &layer.version);
-        layer.clipped = control->m_clipped_rect;
-        layer.host_rect = control->m_host_rect;
-        layer.transparency = control->m_transparency;
-        layers.push_back(layer);
-    }
-
     static std::uint64_t s_uses = 0;
     std::vector<KeptUnderlay>& all = KeptUnderlays();
     auto found = std::find_if(all.begin(), all.end(), [&](const KeptUnderlay& k) {
@@ -399,6 +383,33 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
     }
     KeptUnderlay& kept = *found;
     kept.last_use = ++s_uses;
+
+    if (kept.candidates_layout != EntryList.layout_version) {
+        kept.candidates.clear();
+        ObjectHandle entry = static_cast<ObjectHandle>(GetWindowProp(host, PropWindowHandle));
+        while (NextEntry(entry) && entry > 0) {
+            const ControlEntry* placed = ControlFromHandle(entry);
+            RectRecord overlap{};
+            if (placed && IntersectRects(placed->m_clipped_rect, area, &overlap)) kept.candidates.push_back(entry);
+        }
+        kept.candidates_layout = EntryList.layout_version;
+    }
+    std::vector<LayerState> layers;
+    layers.reserve(kept.candidates.size());
+    for (const ObjectHandle entry : kept.candidates) {
+        const Control* control = ControlObject(entry);
+        // A control without pixels (none painted yet) blends nothing: it is no layer.
+        if (!control || !control->IsShown() || !control->m_present_dc) continue;
+        LayerState layer;
+        layer.control = control;
+        layer.entry = entry;
+        layer.dc = control->m_present_dc;
+        layer.tracked = layer.dc && orvo::gdi::DcDrawingVersion(layer.dc, &layer.serial, &layer.version);
+        layer.clipped = control->m_clipped_rect;
+        layer.host_rect = control->m_host_rect;
+        layer.transparency = control->m_transparency;
+        layers.push_back(layer);
+    }
 
     // A layer drawn since only in parts that lie outside the area shows there what it showed.
     for (std::size_t i = 0; i < std::min(kept.layers.size(), layers.size()); ++i) {

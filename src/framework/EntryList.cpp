@@ -28,6 +28,7 @@ ObjectHandle Front() {
 
 // Takes the linked run first..last out of the list; its outer links become 0.
 void UnlinkRange(ObjectHandle first, ObjectHandle last) {
+    ++EntryList.layout_version;
     ToolkitObject* head = ObjectFromHandle(first);
     ToolkitObject* tail = ObjectFromHandle(last);
     ToolkitObject* before = ObjectFromHandle(head->m_prev_entry);
@@ -44,6 +45,7 @@ void UnlinkRange(ObjectHandle first, ObjectHandle last) {
 
 // Links the unlinked run first..last after `after` (0: at the front).
 void LinkRangeAfter(ObjectHandle first, ObjectHandle last, ObjectHandle after) {
+    ++EntryList.layout_version;
     ToolkitObject* head = ObjectFromHandle(first);
     ToolkitObject* tail = ObjectFromHandle(last);
     ToolkitObject* before = ObjectFromHandle(after);

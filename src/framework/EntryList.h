@@ -12,6 +12,9 @@
 
 struct EntryListHead {
     ObjectHandle last = 0;  // 0 when empty
+    // Moves on whenever an entry joins, leaves or moves in the list or a control's clipped rectangle
+    // changes: while it holds, every control lies where it lay, in the same paint order.
+    std::uint64_t layout_version = 1;
 };
 struct WindowListHead {
     ObjectHandle newest = 0;  // 0 when empty

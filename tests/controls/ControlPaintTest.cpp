@@ -267,6 +267,30 @@ TEST_F(ControlPaintTest, ARefreshOverKeptLayersGivesThePixelsOfAFullRecompose) {
     window.BackgroundColour(0xFF405060);
     refresh_and_check("the window's background changed");
     EXPECT_TRUE(Near(Composed(window).At(20, 15), Over(0xFF203040, kBackground)));
+
+    // Controls that come into the area, leave it or change their order over it are found there.
+    RecorderControl late("late", 0x80FFFF00), child("child", 0xC000FFFF);
+    ASSERT_TRUE(late.Create(window.Handle(), RectRecord{170, 10, 20, 20}, WideText{}, true));
+    late.Refresh();
+    refresh_and_check("a control was made elsewhere");
+    late.SetBounds(70, 40, std::nullopt, std::nullopt);
+    refresh_and_check("it moved into the area");
+    ASSERT_TRUE(child.Create(late.GetHandle(), RectRecord{5, 5, 10, 10}, WideText{}, true));
+    child.Refresh();
+    refresh_and_check("a child was made on it");
+    ASSERT_TRUE(late.SetZOrder(true));
+    ASSERT_TRUE(late.SetZOrder(true));
+    refresh_and_check("it went under the refreshed control");
+    late.SetParent(middle.GetHandle());
+    refresh_and_check("it went under another parent");
+    middle.Visible(false);
+    refresh_and_check("that parent was hidden");
+    middle.Visible(true);
+    late.Destroy();
+    refresh_and_check("it was destroyed");
+    ASSERT_TRUE(late.Create(window.Handle(), RectRecord{35, 35, 30, 30}, WideText{}, true));
+    late.Refresh();
+    refresh_and_check("a control was made in the area");
 }
 
 // A control that is hidden from its creation gets its buffer, and the paint it owes, when it is

@@ -23,6 +23,9 @@ struct Image {
     // A layered window's image: its alpha is the window's per-pixel opacity (alpha 0 is a hole).
     // Otherwise the alpha channel is not shown.
     bool per_pixel_alpha = false;
+    // Of a layered image presented in part: no pixel of the part turned from shown to a hole or back
+    // since the window's last present, and every earlier change was presented (its shape stays).
+    bool holes_unchanged = false;
 };
 
 enum class SystemCursor {

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "platform/display/Backend.h"
 #include "platform/display/PresentTrace.h"
@@ -268,9 +269,11 @@ class SdlBackend final : public Backend {
 #if ORVO_WITH_X11
         if (X11Presenter* presenter = PresenterFor(*d)) {
             RECT changed = asked;
+            bool holes_unchanged = image.holes_unchanged;
             if (d->present_whole) {
                 changed = RECT{0, 0, image.width, image.height};
                 d->present_whole = false;
+                holes_unchanged = false;
             }
             const int width = Width(d->rect);
             const int height = Height(d->rect);
@@ -281,17 +284,19 @@ class SdlBackend final : public Backend {
             if (r.left >= r.right || r.top >= r.bottom) return;
             presenter->Present(d->x_window, image.pixels, image.width, image.height, r);
             if (m_trace) Trace(*d, r.left, r.top, r.right, r.bottom);
-            UpdateHoles(*d, image, changed);
+            UpdateHoles(*d, image, changed, holes_unchanged);
             return;
         }
 #endif
         SDL_Surface* surface = SDL_GetWindowSurface(d->window.get());
         if (!surface) return;
         RECT changed = asked;
+        bool holes_unchanged = image.holes_unchanged;
         if (d->present_whole || surface != d->presented_surface) {
             changed = RECT{0, 0, image.width, image.height};
             d->present_whole = false;
             d->presented_surface = surface;
+            holes_unchanged = false;
         }
         const int right = std::min({static_cast<int>(changed.right), image.width, surface->w});
         const int bottom = std::min({static_cast<int>(changed.bottom), image.height, surface->h});
@@ -317,14 +322,16 @@ class SdlBackend final : public Backend {
         SDL_Rect r{left, top, right - left, bottom - top};
         SDL_UpdateWindowSurfaceRects(d->window.get(), &r, 1);
         if (m_trace) Trace(*d, r.x, r.y, r.x + r.w, r.y + r.h);
-        UpdateHoles(*d, image, changed);
+        UpdateHoles(*d, image, changed, holes_unchanged);
     }
 
-    // The shape from a layered image's transparent pixels, after a present of `changed`.
-    void UpdateHoles(Desktop& d, const Image& image, const RECT& changed) {
+    // The shape from a layered image's transparent pixels, after a present of `changed`;
+    // `holes_unchanged`: the caller knows that no pixel there turned from shown to a hole or back.
+    void UpdateHoles(Desktop& d, const Image& image, const RECT& changed, bool holes_unchanged) {
         if (image.per_pixel_alpha &&
             d.alpha.size() == static_cast<size_t>(image.width) * static_cast<size_t>(image.height) &&
             d.shape_width == image.width && d.shape_height == image.height) {
+            if (holes_unchanged) return;
             // The holes of the same image: only the changed rectangle can have moved them.
             const int hole_left = std::max(0, static_cast<int>(changed.left));
             const int hole_top = std::max(0, static_cast<int>(changed.top));
@@ -365,7 +372,9 @@ class SdlBackend final : public Backend {
 #if ORVO_WITH_X11
         if (m_own_wait.load(std::memory_order_relaxed)) {
             const Uint32 now = SDL_GetTicks();
-            if (XHasInput() || now - m_last_sdl_pump >= kQuietPumpMs) {
+            const XInput after_wait = std::exchange(m_after_wait, XInput::Unknown);
+            const bool input = after_wait == XInput::Unknown ? XHasInput() : after_wait == XInput::Readable;
+            if (input || now - m_last_sdl_pump >= kQuietPumpMs) {
                 m_last_sdl_pump = now;
                 SDL_PumpEvents();
             }
@@ -385,11 +394,14 @@ class SdlBackend final : public Backend {
         if (m_own_wait.load(std::memory_order_relaxed)) {
             // Events SDL queued itself (a window moved, an event pushed before this wait) or that
             // Xlib read while waiting for a reply end the wait at once.
+            m_after_wait = XInput::Unknown;
             if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
             XFlush(m_x_display);
             if (XEventsQueued(m_x_display, QueuedAlready) > 0) return;
             pollfd fds[2] = {{ConnectionNumber(m_x_display), POLLIN, 0}, {m_wake_fd.get(), POLLIN, 0}};
-            ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
+            const int ready = ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
+            // Nothing of Xlib's runs between this poll and the pump that follows the wait.
+            if (ready >= 0) m_after_wait = fds[0].revents != 0 ? XInput::Readable : XInput::Quiet;
             if (fds[1].revents & POLLIN) {
                 uint64_t count;
                 [[maybe_unused]] const ssize_t got = ::read(m_wake_fd.get(), &count, sizeof count);
@@ -804,6 +816,10 @@ class SdlBackend final : public Backend {
     // Set once, on the display thread, when the first window made shows that SDL runs on X11.
     std::atomic<bool> m_own_wait{false};
     Uint32 m_last_sdl_pump = 0;  // SDL_GetTicks() of the last SDL_PumpEvents while m_own_wait
+    // What the last wait's poll saw on the X connection, for the pump that follows the wait (which
+    // then needs no poll of its own); Unknown for any other pump.
+    enum class XInput { Unknown, Readable, Quiet };
+    XInput m_after_wait = XInput::Unknown;
 #if ORVO_WITH_X11
     Display* m_x_display = nullptr;  // SDL's connection, once m_own_wait is set
     std::unique_ptr<X11Presenter> m_presenter;  // made at the first present on X11

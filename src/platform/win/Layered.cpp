@@ -58,11 +58,27 @@ void Compose(Window& w, DWORD flags, COLORREF key, uint32_t sca, std::vector<uin
     }
 }
 
+// Whether any of `count` pixels turns from shown (alpha above 0) to a hole or back. Compared in
+// runs of 16, which the compiler makes vector code of.
+bool HolesMove(const uint32_t* now, const uint32_t* before, int count) {
+    unsigned moved = 0;
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        for (int k = 0; k < 16; ++k) {
+            moved |= static_cast<unsigned>(now[x + k] > 0xFFFFFFu) ^ (before[x + k] > 0xFFFFFFu);
+        }
+    }
+    for (; x < count; ++x) moved |= static_cast<unsigned>(now[x] > 0xFFFFFFu) ^ (before[x] > 0xFFFFFFu);
+    return moved != 0;
+}
+
 // Copies the source rows into the kept ones (width x height, both `width` pixels a row) within `area`
 // (where pixels may differ; the rest is known to be equal) and returns the bounding rectangle of the
-// pixels that changed; empty when none did. Only changed rows are written.
+// pixels that changed; empty when none did. Only changed rows are written. *holes_moved tells
+// whether a changed pixel turned from shown to a hole or back.
 RECT TakeChangedRows(const uint8_t* source, size_t stride, int width, int height, const RECT& area,
-                     std::vector<uint32_t>* kept) {
+                     std::vector<uint32_t>* kept, bool* holes_moved) {
+    *holes_moved = false;
     RECT changed{width, height, 0, 0};
     const int left = std::max<int>(area.left, 0);
     const int right = std::min<int>(area.right, width);
@@ -79,6 +95,7 @@ RECT TakeChangedRows(const uint8_t* source, size_t stride, int width, int height
         changed.right = std::max<LONG>(changed.right, last + 1);
         changed.top = std::min<LONG>(changed.top, y);
         changed.bottom = y + 1;
+        if (!*holes_moved) *holes_moved = HolesMove(row + first, old + first, last + 1 - first);
         std::copy_n(row + first, last + 1 - first, old + first);
     }
     return changed.left < changed.right ? changed : RECT{};
@@ -134,6 +151,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
                             key == w->layered_key && ((as_source && !constant) || w->layered.size() == count) &&
                             (!constant || as_source || w->unscaled.size() == count);
     RECT changed{0, 0, width, height};
+    bool holes_moved = true;
     if (src) {
 #if !ORVO_WITH_GDI
         (void)src_pt;
@@ -162,7 +180,7 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
             }
             w->layered_compared = area;
             changed = TakeChangedRows(first_row, static_cast<size_t>(px.stride), width, height, area,
-                                      &w->layered_source);
+                                      &w->layered_source, &holes_moved);
         } else {
             w->layered_compared = RECT{0, 0, width, height};
             w->layered_source.resize(count);
@@ -227,11 +245,15 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
         w->backend_visible = true;
         whole = true;
     }
+    // The screen's shape follows the source while every change of it is presented; a present of
+    // pixels that moved no hole then leaves the shape as it is.
+    bool presented = true;
     if (whole) {
-        PresentWindow(w);
+        presented = PresentWindow(w);
     } else if (changed.right > changed.left) {
-        PresentRect(w, changed);
+        presented = PresentRect(w, changed, as_source && w->holes_shown && !holes_moved);
     }
+    if (!presented) w->holes_shown = false;
     return TRUE;
 }
 

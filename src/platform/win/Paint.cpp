@@ -110,21 +110,27 @@ bool EnsureSurface(Window& w) {
     return !w.surface.empty();
 }
 
-void PresentRect(const WindowPtr& w, const RECT& rect) {
-    if (!w->backend_visible || w->minimized) return;
+bool PresentRect(const WindowPtr& w, const RECT& rect, bool holes_unchanged) {
+    if (!w->backend_visible || w->minimized) return false;
     RECT r = rect;
     if (w->ulw) {
-        if (!Clip(&r, RECT{0, 0, w->layered_width, w->layered_height})) return;
+        const RECT image{0, 0, w->layered_width, w->layered_height};
+        if (!Clip(&r, image)) return false;
         ++w->present_count;
         const auto& shown = LayeredScreenImage(*w);
-        Backend().Present(w->hwnd, display::Image{shown.data(), w->layered_width, w->layered_height, true}, r);
-        return;
+        display::Image out{shown.data(), w->layered_width, w->layered_height, true};
+        out.holes_unchanged = holes_unchanged && w->holes_shown;
+        Backend().Present(w->hwnd, out, r);
+        const bool whole = r.left == 0 && r.top == 0 && r.right == image.right && r.bottom == image.bottom;
+        if (whole) w->holes_shown = w->layered_as_source;
+        return true;
     }
     if (!ShowsSurface(*w) || !EnsureSurface(*w) || !Clip(&r, RECT{0, 0, w->surface_width, w->surface_height})) {
-        return;
+        return false;
     }
     ++w->present_count;
     Backend().Present(w->hwnd, display::Image{w->surface.data(), w->surface_width, w->surface_height}, r);
+    return true;
 }
 
 const std::vector<uint32_t>& LayeredImage(const Window& w) {
@@ -136,8 +142,8 @@ const std::vector<uint32_t>& LayeredScreenImage(const Window& w) {
     return w.unscaled.empty() ? w.layered : w.unscaled;
 }
 
-void PresentWindow(const WindowPtr& w) {
-    PresentRect(w, RECT{0, 0, 1 << 30, 1 << 30});
+bool PresentWindow(const WindowPtr& w) {
+    return PresentRect(w, RECT{0, 0, 1 << 30, 1 << 30});
 }
 
 void UpdateShape(const WindowPtr& w) {

@@ -319,7 +319,9 @@ TEST_F(SdlXvfbTest, RegionsAndTransparentLayeredPixelsCutTheWindow) {
 }
 
 // A layered window's holes (its fully transparent pixels) follow a present of a part of its image,
-// to the part's first and last column: a hole shows the window below, filled again the window.
+// to the part's first and last column: a hole shows the window below, filled again the window. A
+// present that moves no hole leaves them all where they were, and a part given while the window is
+// hidden shows its holes in the first picture after the window is shown again.
 TEST_F(SdlXvfbTest, ALayeredWindowsHolesFollowAPresentOfAPart) {
     HWND below = Show(300, 250, 200, 120);
     Section red(200, 120);
@@ -339,6 +341,7 @@ TEST_F(SdlXvfbTest, ALayeredWindowsHolesFollowAPresentOfAPart) {
         RECT part;  // filled with `fill` and given to the window again
         uint32_t fill;
         std::vector<Probe> probes;
+        bool while_hidden = false;  // given while the window is hidden, then shown again
     };
     // Parts compared in runs of 16 pixels and a tail: 21 wide (both), 16 (a run alone), 5 (a tail alone).
     const Step steps[] = {
@@ -351,11 +354,24 @@ TEST_F(SdlXvfbTest, ALayeredWindowsHolesFollowAPresentOfAPart) {
          {{20, 55, 0xFF0000}, {35, 55, 0xFF0000}, {36, 55, 0x0000FF}}},
         {"a hole in a part 5 wide", {70, 50, 75, 60}, 0x00000000,
          {{70, 55, 0xFF0000}, {74, 55, 0xFF0000}, {75, 55, 0x0000FF}}},
+        {"an opaque part in another colour", {0, 0, 30, 20}, 0xFF00FFFF,
+         {{10, 10, 0x00FFFF}, {20, 55, 0xFF0000}, {72, 55, 0xFF0000}, {50, 35, 0x00FF00}}},
+        {"a hole after a present that moved none", {0, 70, 10, 80}, 0x00000000,
+         {{5, 75, 0xFF0000}, {10, 75, 0x0000FF}, {10, 10, 0x00FFFF}}},
+        {"a hole given while hidden", {80, 0, 100, 10}, 0x00000000,
+         {{90, 5, 0xFF0000}, {5, 75, 0xFF0000}, {79, 5, 0x0000FF}}, true},
+        {"an opaque part in another colour once shown again", {0, 0, 30, 20}, 0xFFFFFF00,
+         {{10, 10, 0xFFFF00}, {90, 5, 0xFF0000}, {20, 55, 0xFF0000}}},
     };
     for (const Step& step : steps) {
+        if (step.while_hidden) {
+            ShowWindow(layered, SW_HIDE);
+            PumpMessages();
+        }
         image.Fill(step.part.left, step.part.top, step.part.right, step.part.bottom, step.fill);
         ASSERT_TRUE(UpdateLayeredWindow(layered, nullptr, nullptr, &size, image.dc, &origin, 0, &blend, ULW_ALPHA))
             << step.what;
+        if (step.while_hidden) ShowWindow(layered, SW_SHOW);
         for (const Probe& probe : step.probes) {
             EXPECT_TRUE(ScreenShows(310 + probe.x, 260 + probe.y, probe.rgb)) << step.what << " at " << probe.x;
         }
@@ -537,6 +553,13 @@ TEST_F(SdlXvfbTest, AWaitingMessageLoopWakesForInputAnotherThreadsPostAndATimer)
          }},
         {"post", kPosted, [&] { PostMessageW(hwnd, kPosted, 0, 0); }},
         {"timer", WM_TIMER, [&] { SetTimer(hwnd, 7, 30, nullptr); }},
+        // The post ends the wait; the input comes while the loop handles it, after the wait's poll.
+        {"input right after another thread's post", WM_MOUSEMOVE,
+         [&] {
+             PostMessageW(hwnd, kPosted, 0, 0);
+             XTestFakeMotionEvent(m_x, -1, 170, 130, CurrentTime);
+             XFlush(m_x);
+         }},
     };
     XTestFakeMotionEvent(m_x, -1, 120, 120, CurrentTime);
     XFlush(m_x);

@@ -98,6 +98,9 @@ struct Window {
     // last taken from whole or brought up to date with; 0 when it may differ from it.
     uint64_t layered_source_serial = 0;
     RECT layered_compared{0, 0, 0, 0};  // the area of the source compared by the last update (tests read it)
+    // The screen's shape holds the holes of `layered_source` as it is (shown as the source): a whole
+    // present brought it there, and every change since was presented.
+    bool holes_shown = false;
     DWORD lwa_flags = 0;
     BYTE lwa_alpha = 255;
     COLORREF lwa_key = 0;
@@ -293,8 +296,10 @@ void ReleaseSurface(Window& window);
 // the screen gets; the screen applies the constant alpha as the window's opacity).
 const std::vector<uint32_t>& LayeredImage(const Window& window);
 const std::vector<uint32_t>& LayeredScreenImage(const Window& window);
-void PresentWindow(const WindowPtr& window);
-void PresentRect(const WindowPtr& window, const RECT& rect);
+// Both false when nothing was presented (the window is not shown on the screen). `holes_unchanged`:
+// no pixel in `rect` turned from shown to a hole or back since the window's last present.
+bool PresentWindow(const WindowPtr& window);
+bool PresentRect(const WindowPtr& window, const RECT& rect, bool holes_unchanged = false);
 // Recomputes the region mask at the window's size and hands the shape to the backend.
 void UpdateShape(const WindowPtr& window);
 
