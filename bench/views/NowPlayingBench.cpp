@@ -31,6 +31,7 @@
 #include "framework/SkinWindow.h"
 #include "framework/Toolkit.h"
 #include "platform/gdiplus/CoverageFill.h"
+#include "platform/gdiplus/TurnedImage.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
@@ -216,6 +217,39 @@ void BM_DiscTickCairoFills(benchmark::State& state) {
     orvo::gdiplus::UseCoverageFills(true);
 }
 BENCHMARK(BM_DiscTickCairoFills)->Unit(benchmark::kMicrosecond);
+
+// The rotation alone, as each tick draws it: the disc's 156 x 156 picture turned one more degree into
+// a kept bitmap of its size; by the layer's own pass for turned images, and composited by Cairo.
+void DiscTurn(benchmark::State& state, bool own) {
+    GpBitmap* picture = nullptr;
+    GpBitmap* turned = nullptr;
+    std::vector<std::uint32_t> pixels(156 * 156);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
+    if (GdipCreateBitmapFromScan0(156, 156, 156 * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()),
+                                  &picture) != Ok ||
+        GdipCreateBitmapFromScan0(156, 156, 0, PixelFormat32bppPARGB, nullptr, &turned) != Ok) {
+        state.SkipWithError("no bitmaps");
+        return;
+    }
+    orvo::gdiplus::UseOwnTurnedImages(own);
+    int angle = 0;
+    for (auto _ : state) {
+        angle = angle % 360 + 1;
+        DrawRotatedImage(turned, static_cast<float>(angle), RotatedSize{156, 156}, std::nullopt, picture);
+    }
+    orvo::gdiplus::UseOwnTurnedImages(true);
+    GdipDisposeImage(turned);
+    GdipDisposeImage(picture);
+}
+void BM_DiscTurn(benchmark::State& state) {
+    DiscTurn(state, true);
+}
+BENCHMARK(BM_DiscTurn)->Unit(benchmark::kMicrosecond);
+void BM_DiscTurnCairo(benchmark::State& state) {
+    DiscTurn(state, false);
+}
+BENCHMARK(BM_DiscTurnCairo)->Unit(benchmark::kMicrosecond);
 
 void BM_DiscTickHidden(benchmark::State& state) {
     Scene& scene = TheScene();

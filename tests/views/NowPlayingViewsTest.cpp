@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "ViewsTestEnv.h"
 #include "engine/AudioEngine.h"
+#include "platform/gdiplus/TurnedImage.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "views/DiscPanel.h"
@@ -44,6 +49,69 @@ orvo::Bytes QuarterBmp(int size) {
         for (int pad = size * 3; pad < row; ++pad) out.push_back(0);
     }
     return out;
+}
+
+// A size x size BMP of noise: unrelated neighbours, so that every sample position shows. With
+// `alpha`, a 32-bit one whose alpha mask carries translucent pixels of every level, a transparent band
+// and a transparent corner; else 24-bit and opaque.
+orvo::Bytes NoiseBmp(int size, bool alpha) {
+    const int bytes_per_pixel = alpha ? 4 : 3;
+    const int header = alpha ? 56 : 40;  // with alpha: the colour and alpha masks
+    const int row = (size * bytes_per_pixel + 3) / 4 * 4;
+    orvo::Bytes out;
+    const auto put = [&out](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+    };
+    out.push_back('B');
+    out.push_back('M');
+    put(14 + header + row * size, 4);
+    put(0, 4);
+    put(14 + header, 4);
+    put(header, 4);
+    put(size, 4);
+    put(size, 4);
+    put(1, 2);
+    put(bytes_per_pixel * 8, 2);
+    put(alpha ? 3 : 0, 4);  // bit fields
+    put(row * size, 4);
+    put(2835, 4);
+    put(2835, 4);
+    put(0, 4);
+    put(0, 4);
+    if (alpha) {
+        for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) put(mask, 4);
+    }
+    std::uint32_t state = alpha ? 0x9E3779B9u : 0x7F4A7C15u;
+    for (int y = size - 1; y >= 0; --y) {  // bottom-up rows
+        for (int x = 0; x < size; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            std::uint32_t a = (state >> 24) & 3 ? state >> 24 : 0xFF;
+            if ((y > size / 3 && y < size / 2) || (x < size / 5 && y < size / 5)) a = 0;
+            put(alpha ? (a << 24 | (state & 0xFFFFFF)) : state & 0xFFFFFF, bytes_per_pixel);
+        }
+        for (int pad = size * bytes_per_pixel; pad < row; ++pad) out.push_back(0);
+    }
+    return out;
+}
+
+// The premultiplied pixels of a bitmap.
+std::vector<std::uint32_t> BitmapPixels(GpBitmap* bitmap) {
+    UINT width = 0, height = 0;
+    GdipGetImageWidth(bitmap, &width);
+    GdipGetImageHeight(bitmap, &height);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    BitmapData data{};
+    const GpRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
+    EXPECT_EQ(GdipBitmapLockBits(bitmap, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
+    for (UINT y = 0; y < height; ++y) {
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width,
+                    static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
+                    width * 4);
+    }
+    GdipBitmapUnlockBits(bitmap, &data);
+    return pixels;
 }
 
 bool Reddish(std::uint32_t c) { return ((c >> 16) & 0xFF) > 180 && (c & 0xFF) < 80; }
@@ -278,6 +346,71 @@ TEST_F(NowPlayingViewsTest, TheDiscsKeptBitmapsGiveThePixelsOfNewOnes) {
     disc.Refresh();
     EXPECT_EQ(orvo::test::Presented(m_window).data, shown.data) << "shown again";
     orvo::test::Look(shown, "disc-kept-bitmaps");
+}
+
+// The platform paints turned pictures in a pass of its own: at every angle the disc reaches, its turned
+// square and its whole painted picture are those of Cairo's composite, for a photo, a picture with
+// transparency and the logo.
+TEST_F(NowPlayingViewsTest, TheDiscsTurnedPicturesGiveThePixelsOfCairosComposite) {
+    SpinningDisc disc;
+    ASSERT_TRUE(disc.Create(m_window.Handle(), RectRecord{10, 10, 156, 156}, {}, true));
+    struct Picture {
+        const char* what;
+        orvo::Bytes bytes;  // empty: the logo
+    };
+    const Picture pictures[] = {
+        {"a photo", NoiseBmp(156, false)}, {"a picture with transparency", NoiseBmp(156, true)}, {"the logo", {}}};
+    const auto both_ways = [](const std::function<std::vector<std::uint32_t>()>& draw) {
+        orvo::gdiplus::UseOwnTurnedImages(false);
+        std::vector<std::uint32_t> cairo = draw();
+        orvo::gdiplus::UseOwnTurnedImages(true);
+        return std::pair{draw(), std::move(cairo)};
+    };
+    for (const Picture& p : pictures) {
+        GpBitmap* picture = disc.SetCover(p.bytes);
+        ASSERT_NE(picture, nullptr) << p.what;
+        // The square the disc turns: the picture drawn into a premultiplied bitmap of the disc's size.
+        GpBitmap* square = nullptr;
+        ASSERT_EQ(GdipCreateBitmapFromScan0(156, 156, 0, PixelFormat32bppPARGB, nullptr, &square), Ok);
+        GpGraphics* square_graphics = nullptr;
+        ASSERT_EQ(GdipGetImageGraphicsContext(square, &square_graphics), Ok);
+        GdipSetSmoothingMode(square_graphics, SmoothingModeAntiAlias);
+        GdipDrawImageRectRectI(square_graphics, picture, 0, 0, 156, 156, 0, 0, 156, 156, UnitPixel, nullptr, nullptr,
+                               nullptr);
+        GdipDeleteGraphics(square_graphics);
+        const std::vector<std::uint32_t> square_pixels = BitmapPixels(square);
+        const auto with_alpha = [&](std::uint32_t low, std::uint32_t high) {
+            return std::count_if(square_pixels.begin(), square_pixels.end(),
+                                 [&](std::uint32_t c) { return c >> 24 >= low && c >> 24 <= high; });
+        };
+        if (&p == &pictures[1]) {
+            EXPECT_GT(with_alpha(0, 0), 1000) << "transparent pixels";
+            EXPECT_GT(with_alpha(1, 254), 1000) << "translucent pixels";
+        }
+        GpBitmap* turned = nullptr;
+        ASSERT_EQ(GdipCreateBitmapFromScan0(156, 156, 0, PixelFormat32bppPARGB, nullptr, &turned), Ok);
+        int differing = 0;
+        for (int angle = 1; angle <= 360 && differing < 5; ++angle) {
+            const auto [own, cairo] = both_ways([&] {
+                DrawRotatedImage(turned, static_cast<float>(angle), RotatedSize{156, 156}, std::nullopt, square);
+                return BitmapPixels(turned);
+            });
+            if (own != cairo) ++differing;
+            EXPECT_TRUE(own == cairo) << p.what << ", the square turned by " << angle;
+        }
+        for (const int angle : {1, 2, 45, 89, 90, 91, 180, 226, 270, 359, 360}) {
+            const auto [own, cairo] = both_ways([&] {
+                BackBuffer buffer = CreateBackBuffer(156, 156);
+                disc.Paint(buffer.graphics, angle, picture);
+                orvo::testing::Pixels pixels;
+                EXPECT_TRUE(orvo::testing::ReadDcPixels(buffer.dc, &pixels));
+                return pixels.data;
+            });
+            EXPECT_TRUE(own == cairo) << p.what << ", the disc painted at " << angle;
+        }
+        GdipDisposeImage(turned);
+        GdipDisposeImage(square);
+    }
 }
 
 TEST_F(NowPlayingViewsTest, DiscCoverKeepsItsCaptionRatingAndQuality) {

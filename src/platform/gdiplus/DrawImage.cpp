@@ -8,6 +8,7 @@
 #include "platform/gdiplus/CoverageFill.h"
 #include "platform/gdiplus/GdiplusGraphics.h"
 #include "platform/gdiplus/GraphicsObject.h"
+#include "platform/gdiplus/TurnedImage.h"
 #include "platform/gdiplus/codec/ImageCodec.h"
 
 using namespace orvo::gdiplus;
@@ -175,6 +176,11 @@ GpStatus DrawMapped(GpGraphics* graphics, GpImage* image, const cairo_matrix_t& 
         if (!exact && alpha >= 1.0 && CoverageFits(dc, g->state.compositing)) {
             const gdi::SurfacePtr mask =
                 CoverageMask(c, full, [&](cairo_t* m) { cairo_rectangle(m, sx, sy, sw, sh); });
+            const bool whole =
+                !per_pixel && area.x == 0 && area.y == 0 && area.width == img->width() && area.height == img->height();
+            if (whole && PaintTurnedImage(dc, img->surface.get(), full, Filter(g->state.interpolation), mask.get())) {
+                return;
+            }
             PaintThroughCoverage(c, mask.get());
             return;
         }

@@ -1,0 +1,358 @@
+#include "platform/gdiplus/TurnedImage.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
+namespace orvo::gdiplus {
+namespace {
+
+thread_local bool t_use_own_turns = true;
+
+// Pixman's 16.16 fixed point.
+using Fixed = std::int32_t;
+constexpr std::int64_t kFixedOne = 1 << 16;
+constexpr std::int64_t kFixedHalf = kFixedOne / 2;
+// The largest matrix entry Cairo hands pixman (deltas must fit as well).
+constexpr double kMaxEntry = 32767;
+// Cairo's fixed-point epsilon (24.8) in its test for 90-degree turns and flips.
+constexpr double kScalingEpsilon = 1.0 / 256;
+
+// Cairo's double -> 16.16: the nearest value, ties to even.
+Fixed ToFixed(double d) {
+    return static_cast<Fixed>(std::nearbyint(d * 65536.0));
+}
+
+// A turn by a multiple of 90 degrees or a flip: Cairo may sample it nearest and does not correct the
+// transform's rounding, so it is left to Cairo.
+bool HasUnityScale(const cairo_matrix_t& m) {
+    const double det = m.xx * m.yy - m.yx * m.xy;
+    if (!(std::fabs(det * det - 1.0) < kScalingEpsilon)) return false;
+    return (std::fabs(m.xy) < kScalingEpsilon && std::fabs(m.yx) < kScalingEpsilon) ||
+           (std::fabs(m.xx) < kScalingEpsilon && std::fabs(m.yy) < kScalingEpsilon);
+}
+
+// The device -> image transform pixman samples with, and the whole pixels added to every device
+// position before it is applied.
+struct SourceTransform {
+    std::int64_t m[2][3];
+    int offset_x = 0;
+    int offset_y = 0;
+};
+
+// A point through the transform at pixman's precision: whole parts exact, fractional parts rounded.
+// Empty when the result does not fit 16.16.
+std::optional<std::int64_t> Apply(const std::int64_t row[3], std::int64_t x, std::int64_t y) {
+    const std::int64_t whole = row[0] * (x >> 16) + row[1] * (y >> 16) + row[2];
+    const std::int64_t part = row[0] * (x & 0xFFFF) + row[1] * (y & 0xFFFF);
+    const std::int64_t out = whole + ((part + kFixedHalf) >> 16);
+    if (out < INT32_MIN || out > INT32_MAX) return std::nullopt;
+    return out;
+}
+
+// What Cairo makes of the pattern matrix `pattern` (device -> image) for a drawing whose composite
+// bounds are centred on (xc, yc): an integer offset split from the translation so that it stays small,
+// the rest in 16.16, its translation corrected so that the centre maps where the double matrix maps it.
+std::optional<SourceTransform> ToPixman(const cairo_matrix_t& pattern, double xc, double yc) {
+    cairo_matrix_t m = pattern;
+    cairo_matrix_translate(&m, 0, 0);
+    SourceTransform out;
+    if (m.x0 != 0.0 || m.y0 != 0.0) {
+        // The offset t with |m(t)| smallest along both axes, of the four sign choices, or none.
+        double tx = m.x0, ty = m.y0;
+        double norm = std::max(std::fabs(tx), std::fabs(ty));
+        for (int i = -1; i < 2; i += 2) {
+            for (int j = -1; j < 2; j += 2) {
+                double den = (m.xx + i) * (m.yy + j) - m.xy * m.yx;
+                if (std::fabs(den) < DBL_EPSILON) continue;
+                double x = m.y0 * m.xy - m.x0 * (m.yy + j);
+                double y = m.x0 * m.yx - m.y0 * (m.xx + i);
+                den = 1 / den;
+                x *= den;
+                y *= den;
+                const double candidate = std::max(std::fabs(x), std::fabs(y));
+                if (norm > candidate) {
+                    norm = candidate;
+                    tx = x;
+                    ty = y;
+                }
+            }
+        }
+        tx = std::floor(tx);
+        ty = std::floor(ty);
+        if (!(std::fabs(tx) < INT32_MAX / 2 && std::fabs(ty) < INT32_MAX / 2)) return std::nullopt;
+        out.offset_x = static_cast<int>(-tx);
+        out.offset_y = static_cast<int>(-ty);
+        cairo_matrix_translate(&m, tx, ty);
+    }
+    for (const double v : {m.xx, m.xy, m.x0, m.yx, m.yy, m.y0}) {
+        if (!(std::fabs(v) <= kMaxEntry)) return std::nullopt;
+    }
+    out.m[0][0] = ToFixed(m.xx);
+    out.m[0][1] = ToFixed(m.xy);
+    out.m[0][2] = ToFixed(m.x0);
+    out.m[1][0] = ToFixed(m.yx);
+    out.m[1][1] = ToFixed(m.yy);
+    out.m[1][2] = ToFixed(m.y0);
+    cairo_matrix_t inverse = m;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return out;
+    for (int round = 0; round < 5; ++round) {
+        const std::optional<std::int64_t> px = Apply(out.m[0], ToFixed(xc), ToFixed(yc));
+        const std::optional<std::int64_t> py = Apply(out.m[1], ToFixed(xc), ToFixed(yc));
+        if (!px || !py) break;
+        double x = static_cast<double>(*px) / 65536.0, y = static_cast<double>(*py) / 65536.0;
+        cairo_matrix_transform_point(&inverse, &x, &y);
+        x -= xc;
+        y -= yc;
+        cairo_matrix_transform_distance(&m, &x, &y);
+        const Fixed dx = ToFixed(x), dy = ToFixed(y);
+        out.m[0][2] = static_cast<Fixed>(out.m[0][2] - dx);
+        out.m[1][2] = static_cast<Fixed>(out.m[1][2] - dy);
+        if (dx == 0 && dy == 0) break;
+    }
+    return out;
+}
+
+// Pixman's bilinear samples of an ARGB32 image with its edges padded, four at a time: 7-bit weights,
+// each channel the weighted sum of the four neighbours truncated. The sums are taken down the columns
+// first (16 bits hold one, 255 x 128) and then across: the same integers.
+class Sampler {
+  public:
+    Sampler(const std::uint8_t* pixels, int stride, int width, int height)
+        : m_pixels(pixels), m_stride(stride), m_width(width), m_height(height) {}
+
+    // The samples at the positions (x[i], y[i]) (16.16, image pixels, pixel centres at .5).
+    __m128i Four(__m128i x, __m128i y) const {
+        const __m128i left = _mm_sub_epi32(x, _mm_set1_epi32(kFixedHalf));
+        const __m128i top = _mm_sub_epi32(y, _mm_set1_epi32(kFixedHalf));
+        const __m128i weight_bits = _mm_set1_epi32(0x7F);
+        const __m128i wx = _mm_and_si128(_mm_srai_epi32(left, 9), weight_bits);
+        const __m128i wy = _mm_and_si128(_mm_srai_epi32(top, 9), weight_bits);
+        const __m128i x1 = _mm_srai_epi32(left, 16), y1 = _mm_srai_epi32(top, 16);
+        // Each sample's top pair of neighbours and bottom pair, as (left, right) in 64 bits.
+        __m128i upper[4], lower[4];
+        const __m128i inside = _mm_and_si128(
+            _mm_and_si128(_mm_cmpgt_epi32(x1, _mm_set1_epi32(-1)), _mm_cmplt_epi32(x1, _mm_set1_epi32(m_width - 1))),
+            _mm_and_si128(_mm_cmpgt_epi32(y1, _mm_set1_epi32(-1)), _mm_cmplt_epi32(y1, _mm_set1_epi32(m_height - 1))));
+        if (_mm_movemask_epi8(inside) == 0xFFFF) {
+            // x1 x 4 + y1 x stride, all below 2^15 (see PaintTurnedImage).
+            alignas(16) std::int32_t at[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_madd_epi16(_mm_or_si128(x1, _mm_slli_epi32(y1, 16)),
+                                                                           _mm_set1_epi32(m_stride << 16 | 4)));
+            for (int i = 0; i < 4; ++i) {
+                upper[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i]));
+                lower[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i] + m_stride));
+            }
+        } else {
+            alignas(16) std::int32_t xs[4], ys[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(xs), x1);
+            _mm_store_si128(reinterpret_cast<__m128i*>(ys), y1);
+            for (int i = 0; i < 4; ++i) {
+                const int lx = std::clamp(xs[i], 0, m_width - 1), rx = std::clamp(xs[i] + 1, 0, m_width - 1);
+                const std::int32_t* row1 = Row(std::clamp(ys[i], 0, m_height - 1));
+                const std::int32_t* row2 = Row(std::clamp(ys[i] + 1, 0, m_height - 1));
+                upper[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row1[lx]), _mm_cvtsi32_si128(row1[rx]));
+                lower[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row2[lx]), _mm_cvtsi32_si128(row2[rx]));
+            }
+        }
+        // Vertical weights, each sample's four times: (a a a a b b b b) and (c c c c d d d d).
+        const __m128i wy16 = _mm_packs_epi32(wy, wy);
+        const __m128i wy_pairs = _mm_unpacklo_epi16(wy16, wy16);
+        const __m128i wy_ab = _mm_unpacklo_epi32(wy_pairs, wy_pairs), wy_cd = _mm_unpackhi_epi32(wy_pairs, wy_pairs);
+        // Horizontal weights as (128 - wx, wx) pairs.
+        const __m128i wx_pairs = _mm_or_si128(_mm_slli_epi32(wx, 16), _mm_sub_epi32(_mm_set1_epi32(128), wx));
+        const __m128i ab = Two(upper[0], upper[1], lower[0], lower[1], wy_ab, _mm_shuffle_epi32(wx_pairs, 0x00),
+                               _mm_shuffle_epi32(wx_pairs, 0x55));
+        const __m128i cd = Two(upper[2], upper[3], lower[2], lower[3], wy_cd, _mm_shuffle_epi32(wx_pairs, 0xAA),
+                               _mm_shuffle_epi32(wx_pairs, 0xFF));
+        return _mm_packus_epi16(ab, cd);
+    }
+
+  private:
+    const std::int32_t* Row(int y) const {
+        return reinterpret_cast<const std::int32_t*>(m_pixels + static_cast<std::ptrdiff_t>(y) * m_stride);
+    }
+
+    // Two samples' channels in 16 bits from their neighbours, vertical weights (each sample's four
+    // times) and horizontal weight pairs.
+    static __m128i Two(__m128i upper_a, __m128i upper_b, __m128i lower_a, __m128i lower_b, __m128i wy, __m128i wx_a,
+                       __m128i wx_b) {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i upper = _mm_unpacklo_epi32(upper_a, upper_b);  // left a, left b, right a, right b
+        const __m128i lower = _mm_unpacklo_epi32(lower_a, lower_b);
+        const __m128i upper_left = _mm_unpacklo_epi8(upper, zero), upper_right = _mm_unpackhi_epi8(upper, zero);
+        const __m128i lower_left = _mm_unpacklo_epi8(lower, zero), lower_right = _mm_unpackhi_epi8(lower, zero);
+        // upper x (128 - wy) + lower x wy
+        const __m128i left =
+            _mm_add_epi16(_mm_slli_epi16(upper_left, 7), _mm_mullo_epi16(_mm_sub_epi16(lower_left, upper_left), wy));
+        const __m128i right =
+            _mm_add_epi16(_mm_slli_epi16(upper_right, 7), _mm_mullo_epi16(_mm_sub_epi16(lower_right, upper_right), wy));
+        // left x (128 - wx) + right x wx, then / 2^14
+        const __m128i a = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(left, right), wx_a), 14);
+        const __m128i b = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(left, right), wx_b), 14);
+        return _mm_packs_epi32(a, b);
+    }
+
+    const std::uint8_t* m_pixels;
+    int m_stride;
+    int m_width;
+    int m_height;
+};
+
+// x * a / 255 per channel, rounded as pixman rounds.
+std::uint32_t MultiplyChannels(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t t = ((x >> shift) & 0xFF) * a + 0x80;
+        out |= ((t + (t >> 8)) >> 8) << shift;
+    }
+    return out;
+}
+
+// Source (premultiplied) over the target pixel through a mask value.
+std::uint32_t Over(std::uint32_t source, std::uint32_t mask, std::uint32_t target) {
+    if (mask != 0xFF) source = MultiplyChannels(source, mask);
+    const std::uint32_t alpha = source >> 24;
+    if (alpha == 0xFF) return source;
+    if (source == 0) return target;
+    const std::uint32_t under = MultiplyChannels(target, 0xFF - alpha);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= std::min<std::uint32_t>(((under >> shift) & 0xFF) + ((source >> shift) & 0xFF), 0xFF) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+void UseOwnTurnedImages(bool use) {
+    t_use_own_turns = use;
+}
+
+bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
+                      cairo_filter_t filter, cairo_surface_t* mask) {
+    if (!t_use_own_turns || filter != CAIRO_FILTER_BILINEAR || !mask) return false;
+    cairo_t* cr = dc.cr();
+    cairo_surface_t* target = cairo_get_target(cr);
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || dc.has_mask() || !dc.clip().rects) return false;
+    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
+        cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 ||
+        cairo_image_surface_get_format(mask) != CAIRO_FORMAT_A8) {
+        return false;
+    }
+    // Cairo maps device space through a surface's device transform, which this pass does not.
+    for (cairo_surface_t* surface : {target, image}) {
+        double dx = 0, dy = 0, sx = 1, sy = 1;
+        cairo_surface_get_device_offset(surface, &dx, &dy);
+        cairo_surface_get_device_scale(surface, &sx, &sy);
+        if (dx != 0 || dy != 0 || sx != 1 || sy != 1) return false;
+    }
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    if (cairo_image_surface_get_width(mask) != width || cairo_image_surface_get_height(mask) != height) return false;
+    // Cairo centres its transform's correction on the composite bounds: the whole target when no clip
+    // cuts it.
+    const cairo_rectangle_int_t whole{0, 0, width, height};
+    if (cairo_region_contains_rectangle(dc.clip().rects.get(), &whole) != CAIRO_REGION_OVERLAP_IN) return false;
+
+    // The pattern matrix as Cairo builds it: the inverse of the matrix the source was set under, then
+    // the source's placement at the image's origin.
+    cairo_matrix_t inverse = matrix;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+    cairo_matrix_t placed;
+    cairo_matrix_init_translate(&placed, -0.0, -0.0);
+    cairo_matrix_t pattern;
+    cairo_matrix_multiply(&pattern, &inverse, &placed);
+    // Scales alone go through pixman's own fast paths.
+    if ((pattern.xy == 0 && pattern.yx == 0) || HasUnityScale(pattern)) return false;
+    const std::optional<SourceTransform> transform = ToPixman(pattern, width / 2., height / 2.);
+    // Four steps along a row fit 16.16 (the steps of a turn are at most one pixel).
+    if (!transform || std::abs(transform->m[0][0]) >= 1 << 28 || std::abs(transform->m[1][0]) >= 1 << 28) return false;
+    const std::int64_t start_x = std::int64_t{transform->offset_x} << 16 | kFixedHalf;
+    const std::int64_t start_y = std::int64_t{transform->offset_y} << 16 | kFixedHalf;
+    // Every position fits 16.16 when the corners' do (the transform is affine).
+    for (const auto& [cx, cy] : {std::pair{0, 0}, {width, 0}, {0, height}, {width, height}}) {
+        const std::int64_t x = start_x + (std::int64_t{cx} << 16), y = start_y + (std::int64_t{cy} << 16);
+        if (!Apply(transform->m[0], x, y) || !Apply(transform->m[1], x, y)) return false;
+    }
+
+    cairo_surface_flush(target);
+    cairo_surface_flush(image);
+    cairo_surface_flush(mask);
+    const std::uint8_t* pixels = cairo_image_surface_get_data(image);
+    const int image_stride = cairo_image_surface_get_stride(image);
+    const int image_width = cairo_image_surface_get_width(image), image_height = cairo_image_surface_get_height(image);
+    const std::uint8_t* coverage = cairo_image_surface_get_data(mask);
+    const int mask_stride = cairo_image_surface_get_stride(mask);
+    std::uint8_t* out = cairo_image_surface_get_data(target);
+    const int out_stride = cairo_image_surface_get_stride(target);
+    // The sampler's offsets are products of 16-bit numbers.
+    if (!pixels || !coverage || !out || image_width <= 0 || image_height <= 0 || image_stride >= 1 << 15 ||
+        image_height >= 1 << 15) {
+        return false;
+    }
+    // The image is read along slanted lines, which the processor does not see coming: between two
+    // drawings of a turning picture (ticks apart) it has left the caches, and reading it in turned
+    // order waits for every line of it in turn. Asked for in memory order first, it streams in.
+    const std::ptrdiff_t image_bytes = static_cast<std::ptrdiff_t>(image_height) * image_stride;
+    for (std::ptrdiff_t at = 0; at < image_bytes; at += 64)
+        _mm_prefetch(reinterpret_cast<const char*>(pixels + at), _MM_HINT_T0);
+    const Sampler sampler(pixels, image_stride, image_width, image_height);
+    const auto step_x = static_cast<Fixed>(transform->m[0][0]), step_y = static_cast<Fixed>(transform->m[1][0]);
+    const __m128i step4_x = _mm_set1_epi32(step_x * 4), step4_y = _mm_set1_epi32(step_y * 4);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* mask_row = coverage + static_cast<std::ptrdiff_t>(y) * mask_stride;
+        auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * out_stride);
+        const std::int64_t sy = start_y + (std::int64_t{y} << 16);
+        // Pixman steps along a row by the transform's first column.
+        __m128i fx = _mm_add_epi32(_mm_set1_epi32(static_cast<Fixed>(*Apply(transform->m[0], start_x, sy))),
+                                   _mm_setr_epi32(0, step_x, 2 * step_x, 3 * step_x));
+        __m128i fy = _mm_add_epi32(_mm_set1_epi32(static_cast<Fixed>(*Apply(transform->m[1], start_x, sy))),
+                                   _mm_setr_epi32(0, step_y, 2 * step_y, 3 * step_y));
+        for (int x = 0; x < width; x += 4, fx = _mm_add_epi32(fx, step4_x), fy = _mm_add_epi32(fy, step4_y)) {
+            const int count = std::min(4, width - x);
+            // Four mask values and target pixels; past the row's end, none (masked out).
+            std::uint8_t m[4] = {0, 0, 0, 0};
+            std::uint32_t under[4] = {0, 0, 0, 0};
+            if (count == 4) {
+                std::memcpy(m, mask_row + x, 4);
+                std::memcpy(under, row + x, 16);
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    m[i] = mask_row[x + i];
+                    under[i] = row[x + i];
+                }
+            }
+            std::uint32_t all_mask = 0;
+            std::memcpy(&all_mask, m, 4);
+            if (all_mask == 0) continue;
+            const __m128i samples = sampler.Four(fx, fy);
+            if (all_mask == 0xFFFFFFFFu && (under[0] | under[1] | under[2] | under[3]) == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), samples);  // the common case
+                continue;
+            }
+            alignas(16) std::uint32_t sample[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(sample), samples);
+            for (int i = 0; i < count; ++i) {
+                if (m[i] == 0) continue;
+                // Over a transparent pixel the blend is the masked sample itself.
+                if (under[i] == 0) {
+                    row[x + i] = m[i] == 0xFF ? sample[i] : MultiplyChannels(sample[i], m[i]);
+                } else {
+                    row[x + i] = Over(sample[i], m[i], under[i]);
+                }
+            }
+        }
+    }
+    cairo_surface_mark_dirty(target);
+    return true;
+}
+
+}  // namespace orvo::gdiplus
