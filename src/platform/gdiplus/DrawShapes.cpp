@@ -70,20 +70,50 @@ void SetupStroke(cairo_t* cr, const Pen& pen, const cairo_matrix_t& shape) {
     }
 }
 
+// Strokes the path that `append` adds (in the shape space) with the pen. A solid, undashed pen in
+// world units leaves its setup on the graphics' context for the next stroke with the same setup in
+// any colour (a waveform's many short lines in two colours), which then only sets its colour, adds
+// its path and strokes.
+template <class Append>
+GpStatus StrokeShape(Graphics* g, const Pen& pen, Append append) {
+    DrawContext dc(g);
+    const cairo_matrix_t shape = g->ShapeDevice();
+    // (A pen in other units strokes with an identity matrix, set after the path is added.)
+    const bool plain = !pen.brush && pen.dash_style == DashStyleSolid && pen.unit == UnitWorld;
+    bool set_up = false;
+    if (plain) {
+        StrokeSetup setup;
+        setup.shape = shape;
+        const GraphicsStateData& s = g->state;
+        setup.antialias = SmoothingAntialias(s.smoothing);
+        setup.op = CompositingOperator(s.compositing);
+        setup.width = pen.width;
+        setup.start_cap = pen.start_cap;
+        setup.join = pen.join;
+        setup.miter_limit = pen.miter_limit;
+        if (!dc.BeginStroke(setup, &set_up)) return Ok;
+    } else if (!dc.Begin()) {
+        return Ok;
+    }
+    cairo_t* cr = dc.cr();
+    if (set_up) {
+        SetSourceColour(cr, pen.colour);
+        append(cr);
+    } else {
+        cairo_set_matrix(cr, &shape);
+        append(cr);
+        SetupStroke(cr, pen, shape);
+    }
+    dc.Paint([](cairo_t* c) { cairo_stroke(c); });
+    return Ok;
+}
+
 GpStatus StrokePath(GpGraphics* graphics, GpPen* pen_handle, const PathData& path) {
     Graphics* g = Lookup<Graphics>(graphics);
     Pen* pen = Lookup<Pen>(pen_handle);
     if (!g || !pen) return InvalidParameter;
     if (path.empty()) return Ok;
-    DrawContext dc(g);
-    if (!dc.Begin()) return Ok;
-    cairo_t* cr = dc.cr();
-    const cairo_matrix_t shape = g->ShapeDevice();
-    cairo_set_matrix(cr, &shape);
-    path.AppendTo(cr);
-    SetupStroke(cr, *pen, shape);
-    dc.Paint([](cairo_t* c) { cairo_stroke(c); });
-    return Ok;
+    return StrokeShape(g, *pen, [&path](cairo_t* cr) { path.AppendTo(cr); });
 }
 
 bool MovesOnly(const cairo_matrix_t& m) { return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0; }
@@ -216,9 +246,16 @@ PathData Lines(const GpPointF* points, INT count, bool closed) {
 
 }  // namespace
 
-GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2) {
-    const GpPointF points[2] = {{x1, y1}, {x2, y2}};
-    return StrokePath(graphics, pen, Lines(points, 2, false));
+GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen_handle, REAL x1, REAL y1, REAL x2, REAL y2) {
+    Graphics* g = Lookup<Graphics>(graphics);
+    Pen* pen = Lookup<Pen>(pen_handle);
+    if (!g || !pen) return InvalidParameter;
+    // The path a two-point PathData adds, without making one.
+    return StrokeShape(g, *pen, [&](cairo_t* cr) {
+        cairo_new_sub_path(cr);
+        cairo_move_to(cr, x1, y1);
+        cairo_line_to(cr, x2, y2);
+    });
 }
 
 GpStatus GdipDrawLineI(GpGraphics* graphics, GpPen* pen, INT x1, INT y1, INT x2, INT y2) {

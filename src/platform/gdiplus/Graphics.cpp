@@ -67,7 +67,14 @@ bool KeptContext::Fits(const gdi::DrawTarget& target, const std::shared_ptr<cons
            clip == graphics_clip && cairo_region_equal(target_clip.get(), target.clip.get());
 }
 
-bool DrawContext::Begin() {
+bool StrokeSetup::operator==(const StrokeSetup& o) const {
+    return shape.xx == o.shape.xx && shape.yx == o.shape.yx && shape.xy == o.shape.xy && shape.yy == o.shape.yy &&
+           shape.x0 == o.shape.x0 && shape.y0 == o.shape.y0 && antialias == o.antialias && op == o.op &&
+           width == o.width && start_cap == o.start_cap && join == o.join &&
+           miter_limit == o.miter_limit;
+}
+
+bool DrawContext::AcquireContext() {
     Graphics* g = m_graphics;
     switch (g->target) {
         case Graphics::Target::Measure: return false;
@@ -94,10 +101,37 @@ bool DrawContext::Begin() {
         g->kept = m_target.owned ? nullptr : m_context;
     }
     m_cr.reset(cairo_reference(m_context->cr.get()));
+    return true;
+}
+
+bool DrawContext::Begin() {
+    if (!AcquireContext()) return false;
+    SetUpCall();
+    return true;
+}
+
+bool DrawContext::BeginStroke(const StrokeSetup& setup, bool* set_up) {
+    *set_up = false;
+    if (!AcquireContext()) return false;
+    if (!has_mask()) m_stroke = setup;
+    if (m_context->open_stroke && *m_context->open_stroke == setup) {
+        // The state of the last stroke is still in place: a stroke leaves no path behind.
+        m_context->open_stroke.reset();
+        *set_up = true;
+        return true;
+    }
+    SetUpCall();
+    return true;
+}
+
+void DrawContext::SetUpCall() {
+    if (m_context->open_stroke) {
+        cairo_restore(m_cr.get());
+        m_context->open_stroke.reset();
+    }
     cairo_save(m_cr.get());
     cairo_new_path(m_cr.get());  // the path is not part of the saved state
     ApplyState();
-    return true;
 }
 
 std::shared_ptr<KeptContext> DrawContext::NewContext() {
@@ -125,13 +159,20 @@ std::shared_ptr<KeptContext> DrawContext::NewContext() {
     return context;
 }
 
+cairo_antialias_t SmoothingAntialias(GpSmoothingMode smoothing) {
+    const bool smooth = smoothing == SmoothingModeAntiAlias || smoothing == SmoothingModeHighQuality ||
+                        smoothing == SmoothingModeAntiAlias8x8;
+    return smooth ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE;
+}
+
+cairo_operator_t CompositingOperator(GpCompositingMode compositing) {
+    return compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE : CAIRO_OPERATOR_OVER;
+}
+
 void DrawContext::ApplyState() {
     const GraphicsStateData& s = m_graphics->state;
-    const bool smooth = s.smoothing == SmoothingModeAntiAlias || s.smoothing == SmoothingModeHighQuality ||
-                        s.smoothing == SmoothingModeAntiAlias8x8;
-    cairo_set_antialias(m_cr.get(), smooth ? CAIRO_ANTIALIAS_GOOD : CAIRO_ANTIALIAS_NONE);
-    cairo_set_operator(m_cr.get(), s.compositing == CompositingModeSourceCopy ? CAIRO_OPERATOR_SOURCE
-                                                                             : CAIRO_OPERATOR_OVER);
+    cairo_set_antialias(m_cr.get(), SmoothingAntialias(s.smoothing));
+    cairo_set_operator(m_cr.get(), CompositingOperator(s.compositing));
 }
 
 void DrawContext::PaintAll(double alpha) {
@@ -183,7 +224,11 @@ gdi::RegionPtr DrawContext::ClipRegion() const {
 
 void DrawContext::Finish() {
     if (!m_cr) return;
-    cairo_restore(m_cr.get());
+    if (m_stroke && cairo_status(m_cr.get()) == CAIRO_STATUS_SUCCESS) {
+        m_context->open_stroke = m_stroke;
+    } else {
+        cairo_restore(m_cr.get());
+    }
     // A context in error draws nothing more: a later call starts afresh.
     if (cairo_status(m_cr.get()) != CAIRO_STATUS_SUCCESS && m_graphics->kept == m_context) m_graphics->kept.reset();
     m_cr.reset();

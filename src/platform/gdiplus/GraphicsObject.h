@@ -3,6 +3,7 @@
 // Internal. Used by the thread that owns the graphics.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/gdi/DeviceContext.h"
@@ -25,10 +26,25 @@ struct GraphicsStateData {
     GpPoint origin{0, 0};
 };
 
+// What a stroke with a solid, undashed pen in world units sets up on a context besides its colour:
+// the graphics state it reads and the pen's fields. Two strokes with equal setups set the context up
+// alike.
+struct StrokeSetup {
+    cairo_matrix_t shape{};
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+    cairo_operator_t op = CAIRO_OPERATOR_OVER;
+    REAL width = 0;  // in world units
+    GpLineCap start_cap = LineCapFlat;
+    GpLineJoin join = LineJoinMiter;
+    REAL miter_limit = 0;
+
+    bool operator==(const StrokeSetup& other) const;
+};
+
 // The Cairo context of the last drawing call on a graphics, with what its clip was made from. The next
 // call on the same surface with the same clips draws through it again (in a cairo_save/cairo_restore
-// pair, so every call starts from the state right after the clip was set) instead of making a context
-// and building its clip anew. Holds a reference to the surface (so its address cannot come back for
+// pair, so every call starts from the state right after the clip was set; see open_stroke for the one
+// exception) instead of making a context and building its clip anew. Holds a reference to the surface (so its address cannot come back for
 // other pixels) and to the graphics clip it was made for (compared by identity: the graphics replaces,
 // never changes, its clip).
 struct KeptContext {
@@ -39,6 +55,10 @@ struct KeptContext {
     gdi::RegionPtr target_clip;                    // the DC's clip and bounds it was made for
     std::shared_ptr<const RegionData> clip;        // the graphics clip it was made for
     RegionRaster raster;                           // the device clip: target clip and graphics clip
+    // Set while the context still holds what the last call, a stroke, set up (its cairo_restore not
+    // yet made): a stroke with the same setup draws without setting it up again; any other call
+    // restores first.
+    std::optional<StrokeSetup> open_stroke;
 
     bool Fits(const gdi::DrawTarget& target, const std::shared_ptr<const RegionData>& graphics_clip) const;
 };
@@ -71,6 +91,9 @@ public:
 
 // The page unit in pixels at 96 dots per inch.
 double UnitToPixels(GpUnit unit);
+// Cairo's antialiasing for a smoothing mode and operator for a compositing mode.
+cairo_antialias_t SmoothingAntialias(GpSmoothingMode smoothing);
+cairo_operator_t CompositingOperator(GpCompositingMode compositing);
 
 // One drawing call on a graphics: the target surface with the clip applied. Begin fails (and the call
 // reports Ok with nothing drawn) when there is nothing to draw into.
@@ -87,6 +110,10 @@ public:
     DrawContext& operator=(const DrawContext&) = delete;
 
     bool Begin();
+    // Begin for a stroke with `setup`. True in *set_up when the context holds that setup already (the
+    // caller then only sets the colour, adds the path and strokes). Finish leaves the setup in place
+    // for the next stroke when there is no mask clip.
+    bool BeginStroke(const StrokeSetup& setup, bool* set_up);
     cairo_t* cr() const { return m_cr.get(); }
     int width() const { return m_target.width; }
     int height() const { return m_target.height; }
@@ -110,6 +137,10 @@ public:
 
 private:
     std::shared_ptr<KeptContext> NewContext();
+    // The target and the context to draw through; false when there is nothing to draw into.
+    bool AcquireContext();
+    // Restores what a stroke left open, saves the state and applies the graphics' modes.
+    void SetUpCall();
     void ApplyState();
     void Finish();
 
@@ -121,6 +152,7 @@ private:
     std::shared_ptr<KeptContext> m_context;
     gdi::CairoPtr m_cr;  // a reference to m_context->cr, saved at Begin and restored at Finish
     bool m_painted = false;
+    std::optional<StrokeSetup> m_stroke;  // BeginStroke's setup, left open at Finish
 };
 
 template <class Shape>

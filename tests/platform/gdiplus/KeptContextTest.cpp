@@ -2,8 +2,11 @@
 // gives on a graphics made afresh for that call alone (with the same state set on it), whatever
 // changed in between: the graphics' clip, transform, modes and saved states, the DC's clip and the
 // bitmap selected into the DC, and a call that leaves Cairo in error.
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
@@ -54,6 +57,61 @@ void Ellipse(GpGraphics* g, ARGB colour, float x, float y, float w, float h) {
     GdipDeleteBrush(brush);
 }
 
+// One pen changed between the lines it draws.
+void LinesOfAChangingPen(GpGraphics* g) {
+    GpPen* pen = nullptr;
+    ASSERT_EQ(GdipCreatePen1(0xB4FFFFFF, 2.0f, UnitWorld, &pen), Ok);
+    EXPECT_EQ(GdipDrawLine(g, pen, 2, 2, 60, 50), Ok);
+    EXPECT_EQ(GdipSetPenColor(pen, 0xFF00FF80), Ok);
+    EXPECT_EQ(GdipDrawLine(g, pen, 2, 50, 60, 2), Ok);
+    EXPECT_EQ(GdipSetPenWidth(pen, 5), Ok);
+    EXPECT_EQ(GdipDrawLine(g, pen, 10, 30, 90, 31), Ok);
+    EXPECT_EQ(GdipSetPenMiterLimit(pen, 1.5f), Ok);
+    const GpPointF points[] = {{5, 60}, {30, 10}, {50, 60}};
+    EXPECT_EQ(GdipDrawLines(g, pen, points, 3), Ok);
+    EXPECT_EQ(GdipSetPenStartCap(pen, LineCapRound), Ok);
+    EXPECT_EQ(GdipDrawLine(g, pen, 70, 5, 80, 60), Ok);
+    GdipDeletePen(pen);
+}
+
+// A pen of the given kind: width, unit, start cap and join, solid or painted with a brush.
+struct PenKind {
+    float width;
+    GpUnit unit;
+    GpLineCap cap;
+    GpLineJoin join;
+    bool brush;
+};
+
+// Short lines of one kind of pen in two colours, alternating as the waveform's two lines do, then a
+// polyline (where the join shows).
+void Strokes(GpGraphics* g, const PenKind& kind, float phase) {
+    GpPen* pens[2] = {nullptr, nullptr};
+    GpSolidFill* fill = nullptr;
+    if (kind.brush) {
+        ASSERT_EQ(GdipCreateSolidFill(0xC08040FF, &fill), Ok);
+    }
+    for (int i = 0; i < 2; ++i) {
+        if (kind.brush) {
+            ASSERT_EQ(GdipCreatePen2(fill, kind.width, kind.unit, &pens[i]), Ok);
+        } else {
+            ASSERT_EQ(GdipCreatePen1(i == 0 ? 0xB4FFFFFF : 0xFF30C0F0, kind.width, kind.unit, &pens[i]), Ok);
+        }
+        EXPECT_EQ(GdipSetPenLineCap197819(pens[i], kind.cap, kind.cap, DashCapFlat), Ok);
+        EXPECT_EQ(GdipSetPenLineJoin(pens[i], kind.join), Ok);
+    }
+    for (int i = 0; i < 12; ++i) {
+        const float x = static_cast<float>(i * 7) + 0.3f;
+        const float y = 20 + 18 * std::sin(static_cast<float>(i) * 0.9f + phase);
+        EXPECT_EQ(GdipDrawLine(g, pens[i % 2], x, y, x + 7, 40 - y * 0.5f), Ok);
+    }
+    const GpPointF points[] = {{5, 5}, {40, 50}, {60, 8}, {90, 45}};
+    EXPECT_EQ(GdipDrawLines(g, pens[0], points, 4), Ok);
+    GdipDeletePen(pens[0]);
+    GdipDeletePen(pens[1]);
+    if (fill) GdipDeleteBrush(fill);
+}
+
 // A zig-zag of short smoothed lines across the whole target, as the waveform draws.
 void Wave(GpGraphics* g, ARGB colour, float phase) {
     for (int i = 0; i < 16; ++i) {
@@ -61,6 +119,14 @@ void Wave(GpGraphics* g, ARGB colour, float phase) {
         Line(g, colour, x, 8 + (i * 7 + phase) * 0.37f * static_cast<float>(i % 5), x + 6,
              50 - static_cast<float>((i * 13) % 40));
     }
+}
+
+void ClipToEllipse(GpGraphics* g, float x, float y, float w, float h) {
+    GpPath* path = nullptr;
+    ASSERT_EQ(GdipCreatePath(FillModeAlternate, &path), Ok);
+    GdipAddPathEllipse(path, x, y, w, h);
+    EXPECT_EQ(GdipSetClipPath(g, path, CombineModeReplace), Ok);
+    GdipDeletePath(path);
 }
 
 // A 20 x 14 premultiplied picture with translucent pixels.
@@ -166,13 +232,7 @@ TEST(GdiplusKeptContext, EveryCallGivesThePixelsOfAFreshGraphics) {
           Draw([](GpGraphics* g) { Wave(g, 0xFF20C040, 2); }),
           State([](GpGraphics* g) { GdipSetClipRect(g, 10.5f, 4, 50, 40, CombineModeIntersect); }),
           Draw([](GpGraphics* g) { Ellipse(g, 0xC0FF8000, 0, 0, 80, 60); }),
-          State([](GpGraphics* g) {
-              GpPath* path = nullptr;
-              GdipCreatePath(FillModeAlternate, &path);
-              GdipAddPathEllipse(path, 20, 10, 50, 40);
-              GdipSetClipPath(g, path, CombineModeReplace);
-              GdipDeletePath(path);
-          }),
+          State([](GpGraphics* g) { ClipToEllipse(g, 20, 10, 50, 40); }),
           Draw([](GpGraphics* g) { Wave(g, 0xFFFFFF00, 5); }), Draw([](GpGraphics* g) { Image(g, 0, 0, 96, 64); }),
           Draw([](GpGraphics* g) { EXPECT_EQ(GdipGraphicsClear(g, 0x80008000), Ok); }),
           State([](GpGraphics* g) { GdipResetClip(g); }), Draw([](GpGraphics* g) { Wave(g, 0xB4FFFFFF, 7); })}},
@@ -200,6 +260,37 @@ TEST(GdiplusKeptContext, EveryCallGivesThePixelsOfAFreshGraphics) {
           Draw([](GpGraphics* g) { Wave(g, 0xFFFF0000, 1); }), State([](GpGraphics* g) { GdipResetWorldTransform(g); }),
           Draw([](GpGraphics* g) { Wave(g, 0xFF00FF00, 2); }),
           Draw([](GpGraphics* g) { Ellipse(g, 0x80FFFFFF, 5, 5, 60, 40); })}},
+        {"strokes of many pens one after another, and a pen changed between its strokes",
+         {State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeAntiAlias); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 0); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{0.5f, UnitWorld, LineCapRound, LineJoinRound, false}, 1); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{3.5f, UnitWorld, LineCapSquare, LineJoinBevel, false}, 2); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{1, UnitPixel, LineCapFlat, LineJoinMiter, false}, 3); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitPoint, LineCapRound, LineJoinMiter, false}, 4); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, true}, 5); }),
+          Draw([](GpGraphics* g) { DashedLine(g, 0xFFFF4000, 0, 30, 90, 35); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 6); }),
+          Draw(LinesOfAChangingPen),
+          Draw([](GpGraphics* g) { Ellipse(g, 0x9000FFFF, 20, 10, 30, 30); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 7); }),
+          State([](GpGraphics* g) { GdipScaleWorldTransform(g, 1.5f, 0.75f, MatrixOrderPrepend); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 8); }),
+          State([](GpGraphics* g) { GdipRotateWorldTransform(g, 20, MatrixOrderPrepend); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{0.4f, UnitWorld, LineCapFlat, LineJoinMiter, false}, 9); }),
+          State([](GpGraphics* g) { GdipResetWorldTransform(g); }),
+          State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeNone); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 10); }),
+          State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeHighQuality); }),
+          State([](GpGraphics* g) { GdipSetCompositingMode(g, CompositingModeSourceCopy); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 11); }),
+          State([](GpGraphics* g) { GdipSetCompositingMode(g, CompositingModeSourceOver); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 15); }),
+          State([](GpGraphics* g) { GdipSetPixelOffsetMode(g, PixelOffsetModeHalf); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 12); }),
+          State([](GpGraphics* g) { GdipSetClipRectI(g, 10, 10, 50, 30, CombineModeReplace); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 13); }),
+          State([](GpGraphics* g) { ClipToEllipse(g, 20, 5, 60, 50); }),
+          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 14); })}},
         {"the DC's clip and bitmap changed under the graphics",
          {State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeAntiAlias); }),
           Draw([](GpGraphics* g) { Wave(g, 0xB4FFFFFF, 0); }),
@@ -222,6 +313,122 @@ TEST(GdiplusKeptContext, EveryCallGivesThePixelsOfAFreshGraphics) {
         EXPECT_EQ(one, fresh) << s.what;
         std::vector<std::uint32_t> untouched = Drawn({}, Reuse::OneGraphics);
         EXPECT_NE(one, untouched) << s.what << ": something is drawn";
+    }
+}
+
+// A run of lines (the waveform's many short lines in two colours) on one graphics gives the pixels of
+// each line drawn on a graphics of its own with the same state: for pens of many kinds, changed
+// between their lines, under transforms, smoothing on and off, the pixel offset, copying, and clips.
+TEST(GdiplusKeptContext, ARunOfLinesGivesThePixelsOfEachLineOnItsOwn) {
+    struct Setting {
+        const char* what;
+        std::function<void(GpGraphics*)> set;
+    };
+    const Setting settings[] = {
+        {"smoothed", [](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeAntiAlias); }},
+        {"not smoothed", [](GpGraphics*) {}},
+        {"smoothed, scaled and turned",
+         [](GpGraphics* g) {
+             GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+             GdipScaleWorldTransform(g, 1.3f, 0.6f, MatrixOrderPrepend);
+             GdipRotateWorldTransform(g, 15, MatrixOrderAppend);
+         }},
+        {"smoothed, shrunk below a pixel",
+         [](GpGraphics* g) {
+             GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+             GdipScaleWorldTransform(g, 0.3f, 0.3f, MatrixOrderPrepend);
+         }},
+        {"smoothed, half-pixel offset, in millimetres",
+         [](GpGraphics* g) {
+             GdipSetSmoothingMode(g, SmoothingModeHighQuality);
+             GdipSetPixelOffsetMode(g, PixelOffsetModeHalf);
+             GdipSetPageUnit(g, UnitMillimeter);
+         }},
+        {"smoothed, copying", [](GpGraphics* g) {
+             GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+             GdipSetCompositingMode(g, CompositingModeSourceCopy);
+         }},
+        {"smoothed, clipped to a rectangle",
+         [](GpGraphics* g) {
+             GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+             GdipSetClipRectI(g, 6, 4, 60, 40, CombineModeReplace);
+         }},
+        {"smoothed, clipped to an ellipse",
+         [](GpGraphics* g) {
+             GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
+             ClipToEllipse(g, 10, 5, 70, 50);
+         }},
+    };
+    const PenKind kinds[] = {
+        {2, UnitWorld, LineCapFlat, LineJoinMiter, false},   {0.5f, UnitWorld, LineCapRound, LineJoinRound, false},
+        {3.5f, UnitWorld, LineCapSquare, LineJoinBevel, false}, {1, UnitPixel, LineCapTriangle, LineJoinMiter, false},
+        {2, UnitPoint, LineCapFlat, LineJoinMiter, false},   {2, UnitWorld, LineCapFlat, LineJoinMiter, true},
+    };
+    // What changes on a line's pen before it is drawn.
+    const std::function<void(GpPen*, const PenKind&)> changes[] = {
+        [](GpPen*, const PenKind&) {},
+        [](GpPen*, const PenKind&) {},
+        [](GpPen* pen, const PenKind&) { GdipSetPenColor(pen, 0x80FF2040); },
+        [](GpPen*, const PenKind&) {},
+        [](GpPen* pen, const PenKind& kind) { GdipSetPenWidth(pen, kind.width * 2); },
+        [](GpPen* pen, const PenKind&) { GdipSetPenLineCap197819(pen, LineCapRound, LineCapRound, DashCapFlat); },
+        [](GpPen* pen, const PenKind&) { GdipSetPenMiterLimit(pen, 1); },
+        [](GpPen* pen, const PenKind&) { GdipSetPenDashStyle(pen, DashStyleDash); },
+        [](GpPen* pen, const PenKind&) { GdipSetPenDashStyle(pen, DashStyleSolid); },
+        [](GpPen* pen, const PenKind& kind) { GdipSetPenWidth(pen, kind.width); },
+        [](GpPen* pen, const PenKind& kind) { GdipSetPenLineCap197819(pen, kind.cap, kind.cap, DashCapFlat); },
+        [](GpPen*, const PenKind&) {},
+    };
+    constexpr int kLines = 40;
+    const auto drawn = [&](const Setting& setting, const PenKind& kind, bool own_graphics) {
+        orvo::gdiplus::test::BackBuffer buffer(kWidth, kHeight);
+        for (int i = 0; i < kWidth * kHeight; i += 7) {
+            orvo::gdiplus::test::Fill(buffer.graphics, 0xFF000000u | static_cast<ARGB>(i * 2654435761u >> 8),
+                                      i % kWidth, i / kWidth, 3, 2);
+        }
+        GpPen* pens[2] = {nullptr, nullptr};
+        GpSolidFill* fill = nullptr;
+        if (kind.brush) GdipCreateSolidFill(0xC08040FF, &fill);
+        for (int i = 0; i < 2; ++i) {
+            if (kind.brush) {
+                GdipCreatePen2(fill, kind.width, kind.unit, &pens[i]);
+            } else {
+                GdipCreatePen1(i == 0 ? 0xB4FFFFFF : 0xFF30C0F0, kind.width, kind.unit, &pens[i]);
+            }
+            GdipSetPenLineCap197819(pens[i], kind.cap, kind.cap, DashCapFlat);
+            GdipSetPenLineJoin(pens[i], kind.join);
+        }
+        GpGraphics* run = nullptr;
+        if (!own_graphics) {
+            EXPECT_EQ(GdipCreateFromHDC(buffer.dc, &run), Ok);
+            setting.set(run);
+        }
+        for (int i = 0; i < kLines; ++i) {
+            GpPen* pen = pens[i % 2];
+            changes[static_cast<std::size_t>(i) % std::size(changes)](pen, kind);
+            GpGraphics* g = run;
+            if (own_graphics) {
+                EXPECT_EQ(GdipCreateFromHDC(buffer.dc, &g), Ok);
+                setting.set(g);
+            }
+            const float x = static_cast<float>(i % 16 * 6) + 0.25f * static_cast<float>(i % 3);
+            const float y = 24 + 30 * std::sin(static_cast<float>(i) * 1.7f);
+            EXPECT_EQ(GdipDrawLine(g, pen, x, y, x + 6, 64 - y * 0.8f), Ok);
+            if (own_graphics) GdipDeleteGraphics(g);
+        }
+        if (run) GdipDeleteGraphics(run);
+        GdipDeletePen(pens[0]);
+        GdipDeletePen(pens[1]);
+        if (fill) GdipDeleteBrush(fill);
+        return buffer.Read().data;
+    };
+    for (const Setting& setting : settings) {
+        for (const PenKind& kind : kinds) {
+            const std::string what = std::string(setting.what) + ", pen width " + std::to_string(kind.width) +
+                                     " unit " + std::to_string(kind.unit) + " cap " + std::to_string(kind.cap) +
+                                     (kind.brush ? " with a brush" : "");
+            EXPECT_EQ(drawn(setting, kind, false), drawn(setting, kind, true)) << what;
+        }
     }
 }
 
