@@ -514,14 +514,24 @@ void Channel::Mix(float* out, uint32_t frames) {
 // ---- analysis ----
 
 void Channel::History(uint64_t end, uint64_t frames, std::vector<float>* out) const {
-    out->assign(static_cast<size_t>(frames) * m_oc, 0.0f);
+    out->resize(static_cast<size_t>(frames) * m_oc);
+    History(end, frames, out->data());
+}
+
+void Channel::History(uint64_t end, uint64_t frames, float* out) const {
+    std::fill_n(out, static_cast<size_t>(frames) * m_oc, 0.0f);
+    // Frames [end - frames, end): those before the stream's start and those no longer (or not yet)
+    // held stay silent; the held ones are copied in at most two runs of the ring.
+    const uint64_t first = end > frames ? end - frames : 0;
     const uint64_t oldest = std::max(m_hist_begin, m_hist_end > kHistoryFrames ? m_hist_end - kHistoryFrames : 0);
-    for (uint64_t i = 0; i < frames; ++i) {
-        if (end + i < frames) continue;  // before the stream's start: silence
-        const uint64_t index = end + i - frames;
-        if (index < oldest || index >= m_hist_end) continue;
-        const size_t slot = static_cast<size_t>(index % kHistoryFrames) * m_oc;
-        for (uint32_t c = 0; c < m_oc; ++c) (*out)[static_cast<size_t>(i) * m_oc + c] = m_hist[slot + c];
+    uint64_t index = std::max(first, oldest);
+    const uint64_t stop = std::min(end, m_hist_end);
+    while (index < stop) {
+        const auto slot = static_cast<size_t>(index % kHistoryFrames);
+        const auto n = static_cast<size_t>(std::min<uint64_t>(stop - index, kHistoryFrames - slot));
+        const auto at = static_cast<size_t>(index + frames - end);
+        std::memcpy(out + at * m_oc, m_hist.data() + slot * m_oc, n * m_oc * sizeof(float));
+        index += n;
     }
 }
 
@@ -562,11 +572,11 @@ DWORD Channel::GetData(void* buffer, DWORD length) const {
     const DWORD bytes = length & 0x0FFFFFFFu;
     const size_t sample_size = as_float ? sizeof(float) : sizeof(int16_t);
     const uint64_t frames = bytes / sample_size / m_oc;
-    History(pos, frames, &data);
     const size_t count = static_cast<size_t>(frames) * m_oc;
     if (as_float) {
-        std::memcpy(buffer, data.data(), count * sizeof(float));
+        History(pos, frames, static_cast<float*>(buffer));
     } else {
+        History(pos, frames, &data);
         auto* out = static_cast<int16_t*>(buffer);
         for (size_t i = 0; i < count; ++i) {
             out[i] = static_cast<int16_t>(std::lround(std::clamp(data[i], -1.0f, 32767.0f / 32768.0f) * 32768.0f));

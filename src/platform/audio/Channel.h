@@ -137,7 +137,9 @@ class Channel {
     void ProduceBlock(Block& block, uint32_t limit);
     float InputAt(int64_t index, uint32_t c) const;
     void ResetPipeline(uint64_t frame);
+    // The `frames` frames before frame `end`, after effects; silence where none is held.
     void History(uint64_t end, uint64_t frames, std::vector<float>* out) const;
+    void History(uint64_t end, uint64_t frames, float* out) const;
     void QueueSyncs(DWORD type, DWORD data, std::vector<DueSync>* due);
     bool ApplyAttribute(DWORD attrib, float value);
     // Moves up to m_ramp_frames frames from the ring into the tail, faded out.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "AudioFiles.h"
@@ -183,6 +184,81 @@ TEST_F(BassEffects, SampleDataDoesNotMoveThePosition) {
     EXPECT_GT(*std::max_element(std::begin(pcm), std::end(pcm)), 10000);
     BASS_ChannelStop(h);
     EXPECT_EQ(BASS_ChannelGetData(h, samples, BASS_DATA_FLOAT | 5304), ~DWORD{0});
+}
+
+// A 16-bit 44.1 kHz WAV whose every sample is known and none is zero: frame f holds Known(f, c).
+int16_t Known(int64_t frame, int channel) {
+    return static_cast<int16_t>(channel == 0 ? (frame % 1000 + 1) * 16 : -(frame % 777 + 1) * 8);
+}
+
+std::string KnownWav(int channels, int seconds) {
+    const uint32_t frames = 44100u * static_cast<uint32_t>(seconds);
+    const uint32_t data = frames * static_cast<uint32_t>(channels) * 2;
+    std::string bytes;
+    const auto put = [&bytes](uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    bytes += "RIFF";
+    put(36 + data, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);
+    put(static_cast<uint32_t>(channels), 2);
+    put(44100, 4);
+    put(44100u * static_cast<uint32_t>(channels) * 2, 4);
+    put(static_cast<uint32_t>(channels) * 2, 2);
+    put(16, 2);
+    bytes += "data";
+    put(data, 4);
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (int c = 0; c < channels; ++c) put(static_cast<uint16_t>(Known(f, c)), 2);
+    }
+    return orvo::testing::WriteTempFile("known" + std::to_string(channels) + ".wav", bytes);
+}
+
+// Sample data are the frames just before the position, exactly: frames before the song's start and
+// those older than the channel keeps are silent (a silent stretch at the front, then every frame as
+// the file holds it), also across the wrap of the kept frames and for mono and stereo songs.
+TEST_F(BassEffects, SampleDataAreTheFramesJustBeforeThePosition) {
+    struct Case {
+        int channels;
+        uint64_t played_ms;
+        size_t frames;
+        size_t least_silent;  // beyond the frames before the song's start: frames no longer kept
+        size_t most_silent;
+    };
+    const Case cases[] = {
+        {2, 10, 663, 0, 0},      {2, 5, 1000, 0, 0},      {1, 30, 1326, 0, 0},
+        {2, 1600, 4096, 0, 0},   {2, 1600, 8192, 0, 0},   {1, 1490, 8192, 0, 0},
+        {2, 2500, 100000, 1, 60000},                      {1, 2500, 100000, 1, 60000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.played_ms) + " ms, " +
+                     std::to_string(c.frames) + " frames");
+        const HSTREAM h = Playing(KnownWav(c.channels, 3));
+        orvo::clock::Advance(c.played_ms);
+        const auto position = static_cast<int64_t>(BASS_ChannelGetPosition(h, BASS_POS_BYTE) / 2 / c.channels);
+        std::vector<float> data(c.frames * static_cast<size_t>(c.channels) + 8, 7.0f);
+        const auto bytes = static_cast<DWORD>(c.frames * static_cast<size_t>(c.channels) * 4);
+        ASSERT_EQ(BASS_ChannelGetData(h, data.data(), BASS_DATA_FLOAT | bytes), bytes);
+        EXPECT_EQ(data[c.frames * static_cast<size_t>(c.channels)], 7.0f) << "nothing written past the frames";
+        size_t silent = 0;
+        while (silent < c.frames && data[silent * static_cast<size_t>(c.channels)] == 0.0f) ++silent;
+        const size_t before_start =
+            position < static_cast<int64_t>(c.frames) ? c.frames - static_cast<size_t>(position) : 0;
+        EXPECT_GE(silent, before_start + c.least_silent);
+        EXPECT_LE(silent, before_start + c.most_silent);
+        const int64_t first = position - static_cast<int64_t>(c.frames);
+        size_t wrong = 0;
+        for (size_t i = 0; i < c.frames; ++i) {
+            for (int ch = 0; ch < c.channels; ++ch) {
+                const float expected = i < silent ? 0.0f : Known(first + static_cast<int64_t>(i), ch) / 32768.0f;
+                wrong += data[i * static_cast<size_t>(c.channels) + static_cast<size_t>(ch)] == expected ? 0 : 1;
+            }
+        }
+        EXPECT_EQ(wrong, 0u);
+        BASS_StreamFree(h);
+    }
 }
 
 TEST_F(BassEffects, SpectrumPeaksAtTheSineBin) {
