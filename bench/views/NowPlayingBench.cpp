@@ -316,6 +316,23 @@ void BM_NoLyricsDrawing(benchmark::State& state) {
 }
 BENCHMARK(BM_NoLyricsDrawing)->Unit(benchmark::kMicrosecond);
 
+// One timer tick of the lyrics view without lyrics, the song 23 ms further on (the samples move about
+// that often while playing): the rows the waveform reaches drawn again and shown. Moving the song on
+// (the silent output mixes those 23 ms) is not timed; the song starts over before it ends.
+void BM_NoLyricsWaveTick(benchmark::State& state) {
+    Scene& scene = TheScene();
+    MainAudioEngine.SetPosition(ChannelHandle, 0);
+    std::int64_t ticks = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (++ticks % 300 == 0) MainAudioEngine.SetPosition(ChannelHandle, 0);
+        orvo::clock::Advance(23);
+        state.ResumeTiming();
+        scene.lyrics.OnTimer(LyricsView::kTimerKey, 0);
+    }
+}
+BENCHMARK(BM_NoLyricsWaveTick)->Unit(benchmark::kMicrosecond);
+
 void BM_MarqueeStep(benchmark::State& state) {
     Scene& scene = TheScene();
     TextLabel& title = scene.title;
