@@ -92,9 +92,9 @@ bool Retrieve(ThreadQueue& q, MSG* out, HWND filter, UINT min, UINT max, UINT fl
 
         if (InRange(WM_PAINT, min, max)) {
             for (size_t i = 0; i < q.paint_windows.size(); ++i) {
-                HWND hwnd = q.paint_windows[i];
-                WindowPtr w = Find(hwnd);
-                if (!w || !w->needs_paint) {
+                const HWND hwnd = q.paint_windows[i].hwnd;
+                const WindowPtr w = q.paint_windows[i].window.lock();
+                if (!w || !w->alive.load(std::memory_order_acquire) || !w->needs_paint) {
                     q.paint_windows.erase(q.paint_windows.begin() + static_cast<std::ptrdiff_t>(i));
                     --i;
                     continue;

@@ -45,7 +45,7 @@ void AddUpdate(const WindowPtr& w, RECT r, bool erase) {
         w->needs_paint = true;
     }
     w->erase = w->erase || erase;
-    AddPaintWindow(*w->queue, w->hwnd);
+    AddPaintWindow(*w->queue, w);
 }
 
 void Validate(const WindowPtr& w) {
@@ -81,14 +81,14 @@ bool ShowsSurface(const Window& w) {
 
 namespace orvo::win {
 
-void AddPaintWindow(ThreadQueue& queue, HWND hwnd) {
+void AddPaintWindow(ThreadQueue& queue, const WindowPtr& window) {
     auto& list = queue.paint_windows;
-    if (std::find(list.begin(), list.end(), hwnd) == list.end()) list.push_back(hwnd);
+    const auto listed = [&](const ThreadQueue::PaintWindow& p) { return p.hwnd == window->hwnd; };
+    if (std::find_if(list.begin(), list.end(), listed) == list.end()) list.push_back({window->hwnd, window});
 }
 
 void RemovePaintWindow(ThreadQueue& queue, HWND hwnd) {
-    auto& list = queue.paint_windows;
-    list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
+    std::erase_if(queue.paint_windows, [hwnd](const ThreadQueue::PaintWindow& p) { return p.hwnd == hwnd; });
 }
 
 void InvalidateWhole(const WindowPtr& window) {

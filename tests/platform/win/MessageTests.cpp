@@ -55,6 +55,21 @@ TEST_F(MessageTest, PaintIsSynthesisedOnceUntilValidated) {
     Log().clear();
     PumpMessages();
     EXPECT_EQ(Count(hwnd, WM_PAINT), 0);
+
+    // Shown again, the window gets its paint once, as does a window invalidated after it; a window
+    // destroyed with a paint owed gets none, and leaves the others theirs.
+    Handler() = nullptr;
+    HWND later = MakeShown(320, 100);
+    HWND doomed = MakeShown(540, 100);
+    InvalidateRect(later, nullptr, FALSE);
+    InvalidateRect(doomed, nullptr, FALSE);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+    Log().clear();
+    DestroyWindow(doomed);
+    PumpMessages();
+    EXPECT_EQ(Messages(hwnd, {WM_PAINT}), (std::vector<UINT>{WM_PAINT}));
+    EXPECT_EQ(Messages(later, {WM_PAINT}), (std::vector<UINT>{WM_PAINT}));
+    EXPECT_EQ(Count(doomed, WM_PAINT), 0);
 }
 
 TEST_F(MessageTest, SameThreadSendCallsTheProcedureDirectlyAndReenters) {

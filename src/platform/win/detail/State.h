@@ -179,7 +179,13 @@ struct ThreadQueue {
     uint64_t last_timer_now = 0;
     UINT_PTR next_thread_timer_id = 0x7FF0;
     std::vector<MediaTimer> media_timers;  // guarded by mutex (timeKillEvent comes from any thread)
-    std::vector<HWND> paint_windows;       // windows whose update region is not empty, in order
+    // Windows whose update region is not empty, in order; each with its window, so that retrieving
+    // looks none up in the handle table (whose lock the other threads share).
+    struct PaintWindow {
+        HWND hwnd = nullptr;
+        std::weak_ptr<Window> window;
+    };
+    std::vector<PaintWindow> paint_windows;
 
     std::atomic<bool> waiting_in_backend{false};
 
@@ -281,7 +287,7 @@ void WaitForMessageFor(int64_t timeout_ms);
 void PumpDisplay(bool force);
 
 // Painting bookkeeping.
-void AddPaintWindow(ThreadQueue& queue, HWND hwnd);
+void AddPaintWindow(ThreadQueue& queue, const WindowPtr& window);
 void RemovePaintWindow(ThreadQueue& queue, HWND hwnd);
 void InvalidateWhole(const WindowPtr& window);
 // Resizes a made surface to the window's size, keeping the overlapping pixels (new ones are 0).
