@@ -6,7 +6,8 @@
 // - one spinning-disc tick (the two bitmaps, the rotation, the texture-filled circle, the gloss, the
 //   repaint of the disc's 156 x 156 area), next to a bare Cairo fill of that area and next to the same
 //   rotation and circle fill done with bare Cairo calls; the tick with every fill painted Cairo's own
-//   way (row by row, as before the coverage masks); and the tick while the disc is hidden;
+//   way (row by row, as before the coverage masks); the tick with the turned picture composited by
+//   Cairo, and the rotation alone both ways; and the tick while the disc is hidden;
 // - one drawing of the lyrics view without lyrics (the song's texts over the moving waveform, the
 //   repaint of its 240 x 290 area) and one step of a scrolling title marquee (250 x 14), reported.
 // Goals: meter frame < 400 x its fill (about 0.2 ms) and < 2 x the bare lamps; disc tick < 400 x its
@@ -217,6 +218,15 @@ void BM_DiscTickCairoFills(benchmark::State& state) {
     orvo::gdiplus::UseCoverageFills(true);
 }
 BENCHMARK(BM_DiscTickCairoFills)->Unit(benchmark::kMicrosecond);
+
+// The same tick with the turned picture composited by Cairo, as before the layer's own pass for it.
+void BM_DiscTickCairoTurn(benchmark::State& state) {
+    Scene& scene = TheScene();
+    orvo::gdiplus::UseOwnTurnedImages(false);
+    for (auto _ : state) scene.record.Disc().OnTimer(SpinningDisc::kTimerKey, 0);
+    orvo::gdiplus::UseOwnTurnedImages(true);
+}
+BENCHMARK(BM_DiscTickCairoTurn)->Unit(benchmark::kMicrosecond);
 
 // The rotation alone, as each tick draws it: the disc's 156 x 156 picture turned one more degree into
 // a kept bitmap of its size; by the layer's own pass for turned images, and composited by Cairo.

@@ -111,6 +111,7 @@ std::optional<SourceTransform> ToPixman(const cairo_matrix_t& pattern, double xc
         x -= xc;
         y -= yc;
         cairo_matrix_transform_distance(&m, &x, &y);
+        if (!(std::fabs(x) <= kMaxEntry && std::fabs(y) <= kMaxEntry)) return std::nullopt;
         const Fixed dx = ToFixed(x), dy = ToFixed(y);
         out.m[0][2] = static_cast<Fixed>(out.m[0][2] - dx);
         out.m[1][2] = static_cast<Fixed>(out.m[1][2] - dy);
