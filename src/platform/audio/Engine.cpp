@@ -5,7 +5,10 @@
 namespace orvo::audio {
 
 namespace {
-thread_local int t_error = BASS_OK;
+// Initial-exec: the library is loaded at run time, and its few bytes of thread storage come from the
+// space the loader keeps for such libraries, so no access goes through __tls_get_addr (whose dynamic
+// blocks the leak checker's thread scan misreads).
+[[gnu::tls_model("initial-exec")]] thread_local int t_error = BASS_OK;
 }  // namespace
 
 void SetError(int code) {

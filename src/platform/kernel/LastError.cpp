@@ -1,7 +1,8 @@
 #include "platform/kernel/WinTypes.h"
 
 namespace {
-thread_local DWORD t_last_error = 0;
+// Initial-exec, as the audio library that carries this code is loaded at run time (see its error code).
+[[gnu::tls_model("initial-exec")]] thread_local DWORD t_last_error = 0;
 }
 
 DWORD GetLastError() { return t_last_error; }
