@@ -12,21 +12,7 @@
 namespace {
 
 using orvo::gdiplus::test::BackBuffer;
-
-// A premultiplied picture with transparent and translucent pixels among opaque ones.
-std::vector<std::uint32_t> Picture(int width, int height, int seed) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t a = (x * 3 + y * 5 + seed) % 11 == 0 ? 0x70 : (x + y) % 17 == 0 ? 0 : 0xFF;
-            const std::uint32_t r = ((x * 7 + y * 3 + seed) & 255) * a / 255;
-            const std::uint32_t g = ((x * y + seed * 3) & 255) * a / 255;
-            const std::uint32_t b = (((x ^ y) * 5 + seed) & 255) * a / 255;
-            pixels[static_cast<std::size_t>(y) * width + x] = a << 24 | r << 16 | g << 8 | b;
-        }
-    }
-    return pixels;
-}
+using orvo::gdiplus::test::MixedAlphaPicture;
 
 // The pixels of `draw` on a translucent width x height buffer, through coverage masks or Cairo's way.
 std::vector<std::uint32_t> Drawn(int width, int height, std::uint32_t background, bool through_coverage,
@@ -77,7 +63,7 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
     int seed = 0;
     for (const FillCase& c : cases) {
         ++seed;
-        std::vector<std::uint32_t> texture = Picture(c.texture_width, c.texture_height, seed);
+        std::vector<std::uint32_t> texture = MixedAlphaPicture(c.texture_width, c.texture_height, seed);
         GpBitmap* bitmap = nullptr;
         ASSERT_EQ(GdipCreateBitmapFromScan0(c.texture_width, c.texture_height, c.texture_width * 4,
                                             PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(texture.data()), &bitmap),
@@ -133,7 +119,7 @@ TEST(GdiplusCoverageFills, TurnedAndScaledImagesGiveThePixelsOfCairosClippedPain
     int seed = 0;
     for (const ImageCase& c : cases) {
         ++seed;
-        std::vector<std::uint32_t> picture = Picture(156, 156, seed);
+        std::vector<std::uint32_t> picture = MixedAlphaPicture(156, 156, seed);
         GpBitmap* bitmap = nullptr;
         ASSERT_EQ(GdipCreateBitmapFromScan0(156, 156, 156 * 4, PixelFormat32bppPARGB,
                                             reinterpret_cast<BYTE*>(picture.data()), &bitmap),

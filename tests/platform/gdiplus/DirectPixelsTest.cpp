@@ -11,21 +11,7 @@
 namespace {
 
 using orvo::gdiplus::test::BackBuffer;
-
-// A premultiplied picture with transparent and translucent pixels among opaque ones.
-std::vector<std::uint32_t> Picture(int width, int height, int seed) {
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const std::uint32_t a = (x * 3 + y * 5 + seed) % 11 == 0 ? 0x70 : (x + y) % 17 == 0 ? 0 : 0xFF;
-            const std::uint32_t r = ((x * 7 + y * 3 + seed) & 255) * a / 255;
-            const std::uint32_t g = ((x * y + seed * 3) & 255) * a / 255;
-            const std::uint32_t b = (((x ^ y) * 5 + seed) & 255) * a / 255;
-            pixels[static_cast<std::size_t>(y) * width + x] = a << 24 | r << 16 | g << 8 | b;
-        }
-    }
-    return pixels;
-}
+using orvo::gdiplus::test::MixedAlphaPicture;
 
 enum class Clip { None, Rect, TwoRects, Ellipse };
 
@@ -55,7 +41,7 @@ std::vector<std::uint32_t> Drawn(bool on_image, bool direct, const std::function
     orvo::gdiplus::UseDirectPixels(direct);
     std::vector<std::uint32_t> result;
     if (on_image) {
-        std::vector<std::uint32_t> start = Picture(kWidth, kHeight, 99);
+        std::vector<std::uint32_t> start = MixedAlphaPicture(kWidth, kHeight, 99);
         GpBitmap* image = nullptr;
         EXPECT_EQ(GdipCreateBitmapFromScan0(kWidth, kHeight, kWidth * 4, PixelFormat32bppPARGB,
                                             reinterpret_cast<BYTE*>(start.data()), &image),
@@ -112,7 +98,7 @@ TEST(GdiplusDirectPixels, UnscaledImagesGiveThePixelsOfCairosPaint) {
     int seed = 0;
     for (const ImageCase& c : cases) {
         ++seed;
-        std::vector<std::uint32_t> picture = Picture(kImageWidth, kImageHeight, seed);
+        std::vector<std::uint32_t> picture = MixedAlphaPicture(kImageWidth, kImageHeight, seed);
         GpBitmap* bitmap = nullptr;
         ASSERT_EQ(GdipCreateBitmapFromScan0(kImageWidth, kImageHeight, kImageWidth * 4, PixelFormat32bppPARGB,
                                             reinterpret_cast<BYTE*>(picture.data()), &bitmap),

@@ -4,14 +4,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/gdiplus/Gdiplus.h"
 #include "platform/testing/PixelReadback.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
 namespace orvo::gdiplus::test {
+
+// A premultiplied picture with transparent and translucent pixels among opaque ones.
+inline std::vector<std::uint32_t> MixedAlphaPicture(int width, int height, int seed) {
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t a = (x * 3 + y * 5 + seed) % 11 == 0 ? 0x70 : (x + y) % 17 == 0 ? 0 : 0xFF;
+            const std::uint32_t r = ((x * 7 + y * 3 + seed) & 255) * a / 255;
+            const std::uint32_t g = ((x * y + seed * 3) & 255) * a / 255;
+            const std::uint32_t b = (((x ^ y) * 5 + seed) & 255) * a / 255;
+            pixels[static_cast<std::size_t>(y) * width + x] = a << 24 | r << 16 | g << 8 | b;
+        }
+    }
+    return pixels;
+}
+
 
 struct BackBuffer : orvo::gdi::test::Canvas {
     BackBuffer(int w, int h) : Canvas(w, h) { EXPECT_EQ(GdipCreateFromHDC(dc, &graphics), Ok); }
