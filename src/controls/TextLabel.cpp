@@ -69,6 +69,7 @@ bool TextLabel::Create(ObjectHandle parent, const RectRecord& rect, const WideTe
     if (!Control::Create(parent, rect, caption, true, visible, disabled)) return false;
     m_marquee_period = marquee_period_ms;
     m_marquee_active = marquee_period_ms;
+    m_draw_covers_buffer = true;
     m_font = CreateFontSet(style, false, false);
     if (marquee_period_ms != 0) Layout();
     m_background = background;
@@ -174,11 +175,34 @@ bool TextLabel::MarqueePictureShown() const {
            m_shown_marquee.text_width == m_text_width && m_shown_marquee.rect == m_rect;
 }
 
+bool TextLabel::MarqueeCoversBuffer() const {
+    const std::int32_t w = m_rect.width;
+    const std::int32_t h = m_rect.height;
+    GpImage* image = m_marquee_image.get();
+    // The caption from the scroll offset on, then (where it ends inside the label) again from its
+    // start: together every column of the label, each from a whole pixel of an image as high as it.
+    return image && m_back_buffer.width == w && m_back_buffer.height == h && w < m_text_width &&
+           ImageWidth(image) == m_text_width &&
+           ImageHeight(image) == h && m_scroll_offset >= 0 &&
+           m_scroll_offset <= m_text_width;
+}
+
 void TextLabel::Draw(GpGraphics* graphics) {
     const std::int32_t w = m_rect.width;
     const std::int32_t h = m_rect.height;
     const auto height = static_cast<float>(h);
+    // Paint leaves the clear to this (m_draw_covers_buffer): a marquee picture that sets every pixel
+    // of the back buffer copies the caption's pixels in place of a clear and a blend over it, which
+    // give the same pixels; any other picture is drawn onto the cleared buffer.
+    const bool into_buffer = graphics == m_back_buffer.graphics;
+    const bool copy = into_buffer && m_marquee_active != 0 && MarqueeCoversBuffer();
+    if (into_buffer && !copy) GdipGraphicsClear(graphics, 0);
     if (m_marquee_active != 0) {
+        GpCompositingMode mode = CompositingModeSourceOver;
+        if (copy) {
+            GdipGetCompositingMode(graphics, &mode);
+            GdipSetCompositingMode(graphics, CompositingModeSourceCopy);
+        }
         // The caption comes from the image only, without the background.
         const auto rest = static_cast<float>(m_text_width - m_scroll_offset);
         DrawImageRect(graphics, m_marquee_image.get(), 0, 0, rest, height, static_cast<float>(m_scroll_offset), 0, rest,
@@ -189,6 +213,7 @@ void TextLabel::Draw(GpGraphics* graphics) {
             DrawImageRect(graphics, m_marquee_image.get(), static_cast<float>(w - m_wrap_x), 0, whole, height, 0, 0, whole,
                           height);
         }
+        if (copy) GdipSetCompositingMode(graphics, mode);
         return;
     }
     if (m_background == kLabelBox) {

@@ -74,6 +74,9 @@ class TextLabel : public Control {
     std::int32_t m_marquee_active = 0;  // the period while the caption is drawn from the image
 
   private:
+    // True when the marquee's two placements of the caption image (from the scroll offset, then
+    // wrapped) together set every pixel of the back buffer, each from a whole image pixel.
+    bool MarqueeCoversBuffer() const;
     // True when the last tick drew and showed the picture the label would draw now, and nothing has
     // drawn into the back buffer since.
     bool MarqueePictureShown() const;

@@ -7,7 +7,9 @@
 
 #include "ControlsTestEnv.h"
 #include "controls/ControlTimers.h"
+#include "framework/BackBuffer.h"
 #include "framework/WideChars.h"
+#include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 
 using orvo::test::Composed;
@@ -198,6 +200,47 @@ TEST_F(TextLabelTest, TheScrolledCaptionWrapsAroundInTheLabel) {
     const auto pixels = Composed(window);
     orvo::test::Look(pixels, "label-marquee-wrap");
     EXPECT_GT(pixels.CountVisible(10 + 30, 10, 90, 34), 0);
+}
+
+// The marquee's picture replaces whatever the back buffer held with exactly the pixels of its full
+// drawing (the caption blended onto a transparent buffer), wherever the caption was scrolled to: at
+// rest, scrolling, ending inside the label with its start following, gone past, and scrolled past a
+// shorter caption's end after a new layout.
+TEST_F(TextLabelTest, AMarqueePictureHoldsThePixelsOfItsFullDrawing) {
+    TextLabel label;
+    ASSERT_TRUE(
+        label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelNoBackground, Style(), kPeriod));
+    const auto check = [&](std::int32_t offset, const std::string& what) {
+        SCOPED_TRACE(what);
+        label.m_scroll_offset = offset;
+        ASSERT_NE(label.m_back_buffer.graphics, nullptr);
+        GdipGraphicsClear(label.m_back_buffer.graphics, 0xFF20A040);  // stale pixels in every place
+        label.Paint(false, true);
+        orvo::testing::Pixels painted;
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(label.m_back_buffer.dc, &painted));
+        BackBuffer full = CreateBackBuffer(label.m_rect.width, label.m_rect.height);
+        ASSERT_NE(full.graphics, nullptr);
+        label.Draw(full.graphics);
+        orvo::testing::Pixels drawn;
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(full.dc, &drawn));
+        EXPECT_EQ(painted.DifferenceFrom(drawn), "");
+        EXPECT_GT(drawn.CountVisible(0, 0, drawn.width, drawn.height), 0) << "the caption is in the picture";
+    };
+    const std::int32_t width = label.m_text_width;
+    const std::int32_t beyond = width - 80;  // the offset at which the caption's end meets the label's
+    const struct {
+        std::int32_t offset;
+        const char* what;
+    } offsets[] = {{0, "at rest"},          {1, "the first step"},        {beyond - 1, "the end just outside"},
+                   {beyond, "the end on the edge"}, {beyond + 1, "the start follows"}, {width - 30, "wrapped"},
+                   {width - 1, "the last column"},  {width, "gone past"}};
+    for (const auto& at : offsets) check(at.offset, at.what);
+
+    label.SetText(Text("A caption, too long still"));
+    ASSERT_LT(label.m_text_width, width);
+    ASSERT_NE(label.m_marquee_active, 0);
+    check(width, "scrolled past a shorter caption's end");
+    check(label.m_text_width - 10, "the shorter caption wrapped");
 }
 
 TEST_F(TextLabelTest, ACaptionExactlyAsWideAsTheLabelDoesNotScroll) {
