@@ -34,7 +34,17 @@ bool DeviceContext::Acquire(DrawTarget* target) {
     target->surface = bitmap->surface();
     target->width = bitmap->width;
     target->height = bitmap->height;
-    target->clip = MakeClip(bitmap->width, bitmap->height, nullptr);
+    if (clip) {
+        target->clip = MakeClip(bitmap->width, bitmap->height, nullptr);
+        return true;
+    }
+    cairo_rectangle_int_t kept{};
+    if (m_bounds_clip) cairo_region_get_extents(m_bounds_clip.get(), &kept);
+    if (!m_bounds_clip || kept.x != 0 || kept.y != 0 || kept.width != bitmap->width ||
+        kept.height != bitmap->height) {
+        m_bounds_clip = MakeClip(bitmap->width, bitmap->height, nullptr);
+    }
+    target->clip.reset(cairo_region_reference(m_bounds_clip.get()));
     return true;
 }
 

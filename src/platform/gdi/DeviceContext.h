@@ -8,7 +8,8 @@
 namespace orvo::gdi {
 
 // What one drawing call may touch: the surface (valid for the call only) and the device-space clip,
-// which already includes the surface bounds and, for a window DC, the window's region.
+// which already includes the surface bounds and, for a window DC, the window's region. The clip may be
+// a reference to one the DC keeps: it is read, never changed in place.
 struct DrawTarget {
     cairo_surface_t* surface = nullptr;
     int width = 0;
@@ -52,6 +53,11 @@ public:
 protected:
     // bounds intersected with the DC's own clip (and extra, when given).
     RegionPtr MakeClip(int width, int height, const cairo_region_t* extra) const;
+
+private:
+    // The clip of a memory DC without a clip of its own: its bitmap's bounds, kept from one drawing
+    // call to the next (a region made for every call costs an allocation), made again for another size.
+    RegionPtr m_bounds_clip;
 };
 
 DeviceContext* FindDc(HDC hdc);

@@ -64,7 +64,9 @@ void* AddObject(std::unique_ptr<GdiObject> object, bool stock) {
     object->m_handle = reinterpret_cast<void*>(key);
     object->m_stock = stock;
     void* handle = object->m_handle;
+    GdiObject* added = object.get();
     Table().emplace(key, std::move(object));
+    Cache::Keep(key, added, Cache::Removals(key));  // the maker uses it next
     return handle;
 }
 
@@ -75,7 +77,7 @@ GdiObject* FindObject(const void* handle) {
     std::lock_guard lock(s_mutex);
     auto it = Table().find(key);
     if (it == Table().end()) return nullptr;
-    Cache::Keep(key, it->second.get(), Cache::Removals());
+    Cache::Keep(key, it->second.get(), Cache::Removals(key));
     return it->second.get();
 }
 
@@ -84,7 +86,7 @@ std::unique_ptr<GdiObject> TakeObject(const void* handle) {
     std::lock_guard lock(s_mutex);
     auto it = Table().find(reinterpret_cast<uintptr_t>(handle));
     if (it == Table().end() || it->second->stock()) return nullptr;
-    Cache::NoteRemoval();
+    Cache::NoteRemoval(it->first);
     std::unique_ptr<GdiObject> object = std::move(it->second);
     Table().erase(it);
     return object;

@@ -25,7 +25,9 @@ const void* Register(std::unique_ptr<Object> object) {
     std::lock_guard lock(s_mutex);
     const uintptr_t key = s_next_key;
     s_next_key += kKeyStep;
+    Object* added = object.get();
     Live().emplace(key, std::move(object));
+    Cache::Keep(key, added, Cache::Removals(key));  // the maker uses it next
     return reinterpret_cast<const void*>(key);
 }
 
@@ -35,7 +37,7 @@ bool Destroy(const void* handle, Kind kind) {
         std::lock_guard lock(s_mutex);
         auto it = Live().find(reinterpret_cast<uintptr_t>(handle));
         if (it == Live().end() || it->second->kind() != kind) return false;
-        Cache::NoteRemoval();
+        Cache::NoteRemoval(it->first);
         object = std::move(it->second);
         Live().erase(it);
     }
@@ -49,7 +51,7 @@ Object* LookupObject(const void* handle, Kind kind) {
     std::lock_guard lock(s_mutex);
     auto it = Live().find(key);
     if (it == Live().end()) return nullptr;
-    Cache::Keep(key, it->second.get(), Cache::Removals());
+    Cache::Keep(key, it->second.get(), Cache::Removals(key));
     return it->second->kind() == kind ? it->second.get() : nullptr;
 }
 

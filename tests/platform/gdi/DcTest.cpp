@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 #include "platform/gdi/DcPixels.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
@@ -98,6 +99,83 @@ TEST(Dc, HandlesUsedAndThenDeletedFail) {
     EXPECT_FALSE(DeleteObject(other));
     EXPECT_EQ(GetObjectType(bmp), static_cast<DWORD>(OBJ_BITMAP));  // a live handle is still found
     EXPECT_TRUE(DeleteObject(bmp));
+}
+
+// Of many handles made on this thread (more than it remembers at once), those deleted since, here or
+// on another thread, used before or not, are refused (the newest first, while this thread still
+// remembers them), and every other one is still found.
+TEST(Dc, OfManyHandlesMadeOnlyTheDeletedOnesFail) {
+    BITMAPINFO info = Info(2, 2, 32);
+    std::vector<HBITMAP> bitmaps(150, nullptr);
+    for (HBITMAP& bitmap : bitmaps) {
+        bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+    }
+    const auto deleted = [](std::size_t i) { return i % 3 == 1; };
+    for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+        if (i % 2 == 0) {
+            EXPECT_EQ(GetObjectType(bitmaps[i]), static_cast<DWORD>(OBJ_BITMAP));  // used before
+        }
+    }
+    for (std::size_t i = 0; i < bitmaps.size(); ++i) {
+        if (!deleted(i)) continue;
+        if (i % 4 == 1) {
+            std::thread([bitmap = bitmaps[i]] { EXPECT_TRUE(DeleteObject(bitmap)); }).join();
+        } else {
+            EXPECT_TRUE(DeleteObject(bitmaps[i]));
+        }
+    }
+    for (std::size_t i = bitmaps.size(); i-- > 0;) {  // the newest first, while this thread remembers them
+        SCOPED_TRACE(i);
+        EXPECT_EQ(GetObjectType(bitmaps[i]), deleted(i) ? 0u : static_cast<DWORD>(OBJ_BITMAP));
+        EXPECT_EQ(DeleteObject(bitmaps[i]) != FALSE, !deleted(i));
+    }
+}
+
+// A DC's clip follows what it draws into from call to call: the size of each bitmap selected in turn
+// and a clip region selected and taken away again.
+TEST(Dc, TheClipFollowsTheSelectedBitmapAndClipRegion) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    struct Step {
+        int width, height;  // of the bitmap selected
+        bool clipped;       // a clip region (1, 1)-(3, 3) selected
+        RECT box;           // the clip box then
+    };
+    const Step steps[] = {{4, 4, false, {0, 0, 4, 4}},  {8, 6, false, {0, 0, 8, 6}}, {8, 6, true, {1, 1, 3, 3}},
+                          {8, 6, false, {0, 0, 8, 6}},  {4, 4, false, {0, 0, 4, 4}}, {4, 8, false, {0, 0, 4, 8}},
+                          {2, 2, true, {1, 1, 2, 2}}};
+    HGDIOBJ stock = nullptr;
+    HBITMAP selected = nullptr;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.width << "x" << step.height << (step.clipped ? " clipped" : ""));
+        BITMAPINFO info = Info(step.width, step.height, 32);
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        HGDIOBJ old = SelectObject(dc, bitmap);
+        if (!stock) stock = old;
+        if (selected) {
+            EXPECT_TRUE(DeleteObject(selected));
+        }
+        selected = bitmap;
+        HRGN region = step.clipped ? CreateRectRgn(1, 1, 3, 3) : nullptr;
+        SelectClipRgn(dc, region);
+        if (region) DeleteObject(region);
+        RECT box{};
+        EXPECT_NE(GetClipBox(dc, &box), ERROR);
+        EXPECT_EQ(box.left, step.box.left);
+        EXPECT_EQ(box.top, step.box.top);
+        EXPECT_EQ(box.right, step.box.right);
+        EXPECT_EQ(box.bottom, step.box.bottom);
+        EXPECT_TRUE(BitBlt(dc, -2, -2, 20, 20, nullptr, 0, 0, WHITENESS));
+        const auto* pixels = static_cast<const uint32_t*>(bits);
+        int white = 0;
+        for (int i = 0; i < step.width * step.height; ++i) white += (pixels[i] & 0xFFFFFF) == 0xFFFFFF ? 1 : 0;
+        EXPECT_EQ(white, (step.box.right - step.box.left) * (step.box.bottom - step.box.top));
+    }
+    SelectObject(dc, stock);
+    EXPECT_TRUE(DeleteObject(selected));
+    EXPECT_TRUE(DeleteDC(dc));
 }
 
 TEST(Dc, NullAndStaleHandlesFail) {

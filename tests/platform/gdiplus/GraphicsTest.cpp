@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
@@ -260,6 +261,35 @@ TEST(GdiplusGraphics, HandlesUsedAndThenDeletedAreRefused) {
     EXPECT_EQ(GdipDeletePen(pen), InvalidParameter);
     EXPECT_EQ(GdipDeletePen(later), Ok);
     EXPECT_EQ(GdipGraphicsClear(b.graphics, 0xFF000000u), Ok);  // the live handles still work
+}
+
+// Of many handles just made and used on this thread (more than it remembers at once), those deleted
+// since, here or on another thread, are refused, and every other one is still found: the last used
+// (looked up first, newest first) and the earlier ones.
+TEST(GdiplusGraphics, OfManyHandlesInUseOnlyTheDeletedOnesAreRefused) {
+    BackBuffer b(8, 8);
+    std::vector<GpSolidFill*> brushes(150, nullptr);
+    for (GpSolidFill*& brush : brushes) ASSERT_EQ(GdipCreateSolidFill(0xFF102030u, &brush), Ok);
+    for (GpSolidFill* brush : brushes) EXPECT_EQ(GdipFillRectangleI(b.graphics, brush, 0, 0, 2, 2), Ok);
+    const auto deleted = [](std::size_t i) { return i % 3 == 1; };
+    for (std::size_t i = 0; i < brushes.size(); ++i) {
+        if (!deleted(i)) continue;
+        if (i % 4 == 1) {
+            std::thread([brush = brushes[i]] { EXPECT_EQ(GdipDeleteBrush(brush), Ok); }).join();
+        } else {
+            EXPECT_EQ(GdipDeleteBrush(brushes[i]), Ok);
+        }
+    }
+    std::vector<GpSolidFill*> again(brushes.size() / 3, nullptr);  // likely made where deleted ones were
+    for (GpSolidFill*& brush : again) ASSERT_EQ(GdipCreateSolidFill(0xFF405060u, &brush), Ok);
+    for (std::size_t i = brushes.size(); i-- > 0;) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(GdipFillRectangleI(b.graphics, brushes[i], 0, 0, 2, 2), deleted(i) ? InvalidParameter : Ok);
+    }
+    for (std::size_t i = 0; i < brushes.size(); ++i) {
+        EXPECT_EQ(GdipDeleteBrush(brushes[i]), deleted(i) ? InvalidParameter : Ok);
+    }
+    for (GpSolidFill* brush : again) EXPECT_EQ(GdipDeleteBrush(brush), Ok);
 }
 
 }  // namespace
