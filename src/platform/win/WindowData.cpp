@@ -293,6 +293,17 @@ int GetWindowTextLengthA(HWND hwnd) {
     return static_cast<int>(orvo::cp::WideToAnsi(wide).size());
 }
 
+namespace {
+
+// Where the atom's property is or would go.
+std::vector<std::pair<uintptr_t, HANDLE>>::iterator FindAtomProp(std::vector<std::pair<uintptr_t, HANDLE>>& props,
+                                                                 uintptr_t atom) {
+    return std::lower_bound(props.begin(), props.end(), atom,
+                            [](const std::pair<uintptr_t, HANDLE>& prop, uintptr_t key) { return prop.first < key; });
+}
+
+}  // namespace
+
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE value) {
     WindowPtr w = Find(hwnd);
     if (!w || !name) {
@@ -300,7 +311,13 @@ BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE value) {
         return FALSE;
     }
     if (IsAtomName(name)) {
-        w->atom_props[reinterpret_cast<uintptr_t>(name)] = value;
+        const auto atom = reinterpret_cast<uintptr_t>(name);
+        auto it = FindAtomProp(w->atom_props, atom);
+        if (it != w->atom_props.end() && it->first == atom) {
+            it->second = value;
+        } else {
+            w->atom_props.insert(it, {atom, value});
+        }
     } else {
         w->named_props[FoldCase(WideFromPtr(name))] = value;
     }
@@ -311,8 +328,9 @@ HANDLE GetPropW(HWND hwnd, LPCWSTR name) {
     WindowPtr w = Find(hwnd);
     if (!w || !name) return nullptr;
     if (IsAtomName(name)) {
-        auto it = w->atom_props.find(reinterpret_cast<uintptr_t>(name));
-        return it == w->atom_props.end() ? nullptr : it->second;
+        const auto atom = reinterpret_cast<uintptr_t>(name);
+        auto it = FindAtomProp(w->atom_props, atom);
+        return it != w->atom_props.end() && it->first == atom ? it->second : nullptr;
     }
     auto it = w->named_props.find(FoldCase(WideFromPtr(name)));
     return it == w->named_props.end() ? nullptr : it->second;
@@ -323,8 +341,9 @@ HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
     if (!w || !name) return nullptr;
     HANDLE old = nullptr;
     if (IsAtomName(name)) {
-        auto it = w->atom_props.find(reinterpret_cast<uintptr_t>(name));
-        if (it != w->atom_props.end()) {
+        const auto atom = reinterpret_cast<uintptr_t>(name);
+        auto it = FindAtomProp(w->atom_props, atom);
+        if (it != w->atom_props.end() && it->first == atom) {
             old = it->second;
             w->atom_props.erase(it);
         }

@@ -298,6 +298,22 @@ TEST_F(WindowTest, PropertiesArePerWindowPointerSizedAndAbsentReadsZero) {
     EXPECT_EQ(GetPropA(a, "NAMED"), big);
     EXPECT_EQ(RemovePropW(a, u"named"), big);
     EXPECT_EQ(GetPropW(a, u"Named"), nullptr);
+
+    // Many atoms set in any order, one set again and one removed: each reads its own last value.
+    const WORD atoms[] = {607, 103, 604, 201, 506, 301, 405, 203, 305, 603, 401};
+    for (const WORD atom : atoms) SetPropW(b, MAKEINTATOM(atom), reinterpret_cast<HANDLE>(uintptr_t{atom} * 16));
+    EXPECT_TRUE(SetPropW(b, MAKEINTATOM(506), big));
+    EXPECT_EQ(RemovePropW(b, MAKEINTATOM(201)), reinterpret_cast<HANDLE>(uintptr_t{201} * 16));
+    EXPECT_EQ(RemovePropW(b, MAKEINTATOM(201)), nullptr);
+    for (const WORD atom : atoms) {
+        const HANDLE expected = atom == 506   ? big
+                                : atom == 201 ? nullptr
+                                              : reinterpret_cast<HANDLE>(uintptr_t{atom} * 16);
+        EXPECT_EQ(GetPropW(b, MAKEINTATOM(atom)), expected) << atom;
+    }
+    EXPECT_EQ(GetPropW(b, MAKEINTATOM(402)), nullptr);
+    EXPECT_EQ(GetPropW(b, MAKEINTATOM(102)), nullptr) << "below every atom set";
+    EXPECT_EQ(GetPropW(b, MAKEINTATOM(700)), nullptr) << "above every atom set";
 }
 
 TEST_F(WindowTest, TextsAndIconsGoThroughTheirMessages) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/display/Backend.h"
@@ -55,7 +56,8 @@ struct Window {
     std::u16string text;
     HICON icon_small = nullptr;
     HICON icon_big = nullptr;
-    std::map<uintptr_t, HANDLE> atom_props;
+    // By atom, in order: a skinned window holds a dozen, read on every repaint of a control.
+    std::vector<std::pair<uintptr_t, HANDLE>> atom_props;
     std::map<std::u16string, HANDLE> named_props;  // names folded to lower case
 
     bool backend_visible = false;  // the backend shows the window (visible and with pixels to show)
