@@ -58,17 +58,21 @@ void Compose(Window& w, DWORD flags, COLORREF key, uint32_t sca, std::vector<uin
     }
 }
 
-// Whether any of `count` pixels turns from shown (alpha above 0) to a hole or back. Compared in
-// runs of 16, which the compiler makes vector code of.
-bool HolesMove(const uint32_t* now, const uint32_t* before, int count) {
+// Whether the eight pixels at `a` and `b` are equal, compared as one vector.
+bool SameEight(const uint32_t* a, const uint32_t* b) {
+    uint32_t differ = 0;
+    for (int k = 0; k < 8; ++k) differ |= a[k] ^ b[k];
+    return differ == 0;
+}
+
+// Copies `count` pixels into the kept ones and tells whether any turned from shown (alpha above 0)
+// to a hole or back: one pass, which the compiler makes vector code of.
+bool CopyNotingHoles(const uint32_t* now, uint32_t* kept, int count) {
     unsigned moved = 0;
-    int x = 0;
-    for (; x + 16 <= count; x += 16) {
-        for (int k = 0; k < 16; ++k) {
-            moved |= static_cast<unsigned>(now[x + k] > 0xFFFFFFu) ^ (before[x + k] > 0xFFFFFFu);
-        }
+    for (int x = 0; x < count; ++x) {
+        moved |= static_cast<unsigned>(now[x] > 0xFFFFFFu) ^ (kept[x] > 0xFFFFFFu);
+        kept[x] = now[x];
     }
-    for (; x < count; ++x) moved |= static_cast<unsigned>(now[x] > 0xFFFFFFu) ^ (before[x] > 0xFFFFFFu);
     return moved != 0;
 }
 
@@ -87,16 +91,22 @@ RECT TakeChangedRows(const uint8_t* source, size_t stride, int width, int height
         const auto* row = reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(y) * stride);
         uint32_t* old = kept->data() + static_cast<size_t>(y) * static_cast<size_t>(width);
         if (std::memcmp(row + left, old + left, static_cast<size_t>(right - left) * sizeof(uint32_t)) == 0) continue;
+        // The row differs: its first and last changed pixels, passing equal runs of eight at once.
         int first = left;
+        while (first + 8 <= right && SameEight(row + first, old + first)) first += 8;
         while (row[first] == old[first]) ++first;
         int last = right - 1;
+        while (last - 8 >= first && SameEight(row + last - 7, old + last - 7)) last -= 8;
         while (row[last] == old[last]) --last;
         changed.left = std::min<LONG>(changed.left, first);
         changed.right = std::max<LONG>(changed.right, last + 1);
         changed.top = std::min<LONG>(changed.top, y);
         changed.bottom = y + 1;
-        if (!*holes_moved) *holes_moved = HolesMove(row + first, old + first, last + 1 - first);
-        std::copy_n(row + first, last + 1 - first, old + first);
+        if (*holes_moved) {
+            std::copy_n(row + first, last + 1 - first, old + first);
+        } else {
+            *holes_moved = CopyNotingHoles(row + first, old + first, last + 1 - first);
+        }
     }
     return changed.left < changed.right ? changed : RECT{};
 }

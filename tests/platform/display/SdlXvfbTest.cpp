@@ -362,6 +362,15 @@ TEST_F(SdlXvfbTest, ALayeredWindowsHolesFollowAPresentOfAPart) {
          {{90, 5, 0xFF0000}, {5, 75, 0xFF0000}, {79, 5, 0x0000FF}}, true},
         {"an opaque part in another colour once shown again", {0, 0, 30, 20}, 0xFFFFFF00,
          {{10, 10, 0xFFFF00}, {90, 5, 0xFF0000}, {20, 55, 0xFF0000}}},
+        // Single columns where runs of eight meet, and at the rows' ends.
+        {"a hole one pixel wide on column 8", {8, 62, 9, 68}, 0x00000000,
+         {{8, 65, 0xFF0000}, {7, 65, 0x0000FF}, {9, 65, 0x0000FF}}},
+        {"a hole one pixel wide on column 7", {7, 62, 8, 68}, 0x00000000,
+         {{7, 65, 0xFF0000}, {8, 65, 0xFF0000}, {6, 65, 0x0000FF}, {9, 65, 0x0000FF}}},
+        {"a hole one pixel wide on the first column", {0, 62, 1, 68}, 0x00000000,
+         {{0, 65, 0xFF0000}, {1, 65, 0x0000FF}, {7, 65, 0xFF0000}}},
+        {"a hole one pixel wide on the last column", {99, 62, 100, 68}, 0x00000000,
+         {{99, 65, 0xFF0000}, {98, 65, 0x0000FF}, {0, 65, 0xFF0000}}},
     };
     for (const Step& step : steps) {
         if (step.while_hidden) {
