@@ -32,6 +32,7 @@
 #include "framework/SkinWindow.h"
 #include "framework/Toolkit.h"
 #include "platform/gdiplus/CoverageFill.h"
+#include "platform/gdiplus/MovedImage.h"
 #include "platform/gdiplus/TurnedImage.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
@@ -227,6 +228,16 @@ void BM_DiscTickCairoTurn(benchmark::State& state) {
     orvo::gdiplus::UseOwnTurnedImages(true);
 }
 BENCHMARK(BM_DiscTickCairoTurn)->Unit(benchmark::kMicrosecond);
+
+// The same tick with the disc's texture painted through its coverage by Cairo, as before the layer's
+// own pass for moved images.
+void BM_DiscTickCairoMove(benchmark::State& state) {
+    Scene& scene = TheScene();
+    orvo::gdiplus::UseOwnMovedImages(false);
+    for (auto _ : state) scene.record.Disc().OnTimer(SpinningDisc::kTimerKey, 0);
+    orvo::gdiplus::UseOwnMovedImages(true);
+}
+BENCHMARK(BM_DiscTickCairoMove)->Unit(benchmark::kMicrosecond);
 
 // The rotation alone, as each tick draws it: the disc's 156 x 156 picture turned one more degree into
 // a kept bitmap of its size; by the layer's own pass for turned images, and composited by Cairo.

@@ -12,6 +12,7 @@
 #include "AudioTestSupport.h"
 #include "ViewsTestEnv.h"
 #include "engine/AudioEngine.h"
+#include "platform/gdiplus/MovedImage.h"
 #include "platform/gdiplus/TurnedImage.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
@@ -348,9 +349,9 @@ TEST_F(NowPlayingViewsTest, TheDiscsKeptBitmapsGiveThePixelsOfNewOnes) {
     orvo::test::Look(shown, "disc-kept-bitmaps");
 }
 
-// The platform paints turned pictures in a pass of its own: at every angle the disc reaches, its turned
-// square and its whole painted picture are those of Cairo's composite, for a photo, a picture with
-// transparency and the logo.
+// The platform paints turned pictures, and the texture that fills the disc's circle, in passes of its
+// own: at every angle the disc reaches, its turned square and its whole painted picture are those of
+// Cairo's composites, for a photo, a picture with transparency and the logo.
 TEST_F(NowPlayingViewsTest, TheDiscsTurnedPicturesGiveThePixelsOfCairosComposite) {
     SpinningDisc disc;
     ASSERT_TRUE(disc.Create(m_window.Handle(), RectRecord{10, 10, 156, 156}, {}, true));
@@ -362,8 +363,10 @@ TEST_F(NowPlayingViewsTest, TheDiscsTurnedPicturesGiveThePixelsOfCairosComposite
         {"a photo", NoiseBmp(156, false)}, {"a picture with transparency", NoiseBmp(156, true)}, {"the logo", {}}};
     const auto both_ways = [](const std::function<std::vector<std::uint32_t>()>& draw) {
         orvo::gdiplus::UseOwnTurnedImages(false);
+        orvo::gdiplus::UseOwnMovedImages(false);
         std::vector<std::uint32_t> cairo = draw();
         orvo::gdiplus::UseOwnTurnedImages(true);
+        orvo::gdiplus::UseOwnMovedImages(true);
         return std::pair{draw(), std::move(cairo)};
     };
     for (const Picture& p : pictures) {

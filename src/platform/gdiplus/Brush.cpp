@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/gdi/ImageSurface.h"
 #include "platform/gdiplus/GdiplusObjects.h"
@@ -69,6 +71,10 @@ void SetSourceColour(cairo_t* cr, ARGB colour) {
     cairo_set_source(cr, entry.pattern);
 }
 
+cairo_extend_t Brush::TextureExtend() const {
+    return wrap == WrapModeClamp ? CAIRO_EXTEND_NONE : Extend(wrap);
+}
+
 void Brush::SetSource(cairo_t* cr) const {
     if (type == Type::Solid) {
         SetSourceColour(cr, colour);
@@ -90,7 +96,7 @@ void Brush::SetSource(cairo_t* cr) const {
         cairo_pattern_set_extend(pattern, Extend(wrap));
     } else {
         pattern = cairo_pattern_create_for_surface(texture.get());
-        cairo_pattern_set_extend(pattern, wrap == WrapModeClamp ? CAIRO_EXTEND_NONE : Extend(wrap));
+        cairo_pattern_set_extend(pattern, TextureExtend());
         cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     }
     cairo_matrix_t inverse = transform;
@@ -103,6 +109,7 @@ void Brush::SetSource(cairo_t* cr) const {
 
 using namespace orvo::gdiplus;
 namespace gdi = orvo::gdi;
+namespace codec = orvo::codec;
 
 namespace {
 
@@ -348,14 +355,27 @@ GpStatus GdipCreateTexture2(GpImage* image, GpWrapMode wrap, REAL x, REAL y, REA
     const int ix = static_cast<int>(std::floor(x)), iy = static_cast<int>(std::floor(y));
     const int iw = static_cast<int>(std::lround(width)), ih = static_cast<int>(std::lround(height));
     if (iw <= 0 || ih <= 0 || ix < 0 || iy < 0 || ix > i->width() - iw || iy > i->height() - ih) return OutOfMemory;
-    // A copy of the part, so that later drawing into the image does not change the brush.
-    gdi::SurfacePtr part = gdi::NewImageSurface(iw, ih);
+    // A copy of the part, so that later drawing into the image does not change the brush: its rows as
+    // they are (an opaque image's made opaque, as Cairo's copy into ARGB32 makes them), into pixels
+    // that need no clearing first.
+    codec::Image pixels;
+    if (!pixels.Allocate(iw, ih)) return OutOfMemory;
+    cairo_surface_t* source = i->surface.get();
+    cairo_surface_flush(source);
+    const unsigned char* data = cairo_image_surface_get_data(source);
+    const int stride = cairo_image_surface_get_stride(source);
+    if (!data) return OutOfMemory;
+    for (int r = 0; r < ih; ++r) {
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(iy + r) * stride) + ix;
+        if (i->opaque()) {
+            std::transform(row, row + iw, pixels.Row(r), [](std::uint32_t p) { return p | 0xFF000000u; });
+        } else {
+            std::memcpy(pixels.Row(r), row, static_cast<std::size_t>(iw) * 4);
+        }
+    }
+    gdi::SurfacePtr part = gdi::SurfaceFromImage(std::move(pixels));
     if (!part) return OutOfMemory;
-    gdi::CairoPtr cr(cairo_create(part.get()));
-    cairo_set_source_surface(cr.get(), i->surface.get(), -ix, -iy);
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr.get());
-    cr.reset();
     auto b = std::make_unique<Brush>(Brush::Type::Texture);
     b->texture = std::move(part);
     b->wrap = wrap;

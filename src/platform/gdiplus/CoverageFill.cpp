@@ -23,21 +23,25 @@ bool CoverageFits(const DrawContext& dc, GpCompositingMode mode) {
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32) {
         return false;
     }
+    const std::optional<cairo_rectangle_int_t> area = PathDeviceArea(cr, dc.width(), dc.height());
+    return area && cairo_region_contains_rectangle(dc.clip().rects.get(), &*area) == CAIRO_REGION_OVERLAP_IN;
+}
+
+std::optional<cairo_rectangle_int_t> PathDeviceArea(cairo_t* cr, int width, int height) {
     // The bounds of the path's points (control points included) hold every pixel a fill of it covers;
     // Cairo keeps them as the path grows, where cairo_fill_extents would tessellate the path again.
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     cairo_path_extents(cr, &x1, &y1, &x2, &y2);
     double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
     for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
-    // The pixels the path may touch, within the target (whose bounds cut every drawing anyway).
+    // Within the target, whose bounds cut every drawing anyway.
     const double left = std::max(0.0, std::floor(*std::min_element(xs, xs + 4)) - 1);
     const double top = std::max(0.0, std::floor(*std::min_element(ys, ys + 4)) - 1);
-    const double right = std::min<double>(dc.width(), std::ceil(*std::max_element(xs, xs + 4)) + 1);
-    const double bottom = std::min<double>(dc.height(), std::ceil(*std::max_element(ys, ys + 4)) + 1);
-    if (!(right > left && bottom > top)) return false;
-    const cairo_rectangle_int_t area{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
-                                     static_cast<int>(bottom - top)};
-    return cairo_region_contains_rectangle(dc.clip().rects.get(), &area) == CAIRO_REGION_OVERLAP_IN;
+    const double right = std::min<double>(width, std::ceil(*std::max_element(xs, xs + 4)) + 1);
+    const double bottom = std::min<double>(height, std::ceil(*std::max_element(ys, ys + 4)) + 1);
+    if (!(right > left && bottom > top)) return std::nullopt;
+    return cairo_rectangle_int_t{static_cast<int>(left), static_cast<int>(top), static_cast<int>(right - left),
+                                 static_cast<int>(bottom - top)};
 }
 
 gdi::SurfacePtr CoverageMask(cairo_t* cr, const cairo_matrix_t& matrix, const std::function<void(cairo_t*)>& append) {

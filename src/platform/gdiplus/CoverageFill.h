@@ -6,6 +6,7 @@
 // Internal. Used by the thread that owns the graphics.
 
 #include <functional>
+#include <optional>
 
 #include "platform/gdiplus/GraphicsObject.h"
 
@@ -15,6 +16,10 @@ namespace orvo::gdiplus {
 // blended over (not `SourceCopy`), with smoothing, no mask clip and a clip that holds the path's
 // device extents. Always false after UseCoverageFills(false).
 bool CoverageFits(const DrawContext& dc, GpCompositingMode mode);
+
+// The pixels (device) a fill of cr's current path may touch, within a width x height target; empty
+// when there are none.
+std::optional<cairo_rectangle_int_t> PathDeviceArea(cairo_t* cr, int width, int height);
 
 // For tests that compare both ways on the same drawing: false has every fill painted Cairo's way.
 void UseCoverageFills(bool use);

@@ -9,6 +9,7 @@
 #include "platform/gdiplus/CoverageFill.h"
 #include "platform/gdiplus/GdiplusGraphics.h"
 #include "platform/gdiplus/GraphicsObject.h"
+#include "platform/gdiplus/MovedImage.h"
 
 using namespace orvo::gdiplus;
 
@@ -129,6 +130,7 @@ struct KeptCoverage {
     cairo_fill_rule_t fill_rule = CAIRO_FILL_RULE_WINDING;
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
     orvo::gdi::SurfacePtr mask;
+    cairo_rectangle_int_t area{};  // the pixels the mask may cover
 
     bool Holds(int w, int h, const PathData& path, const cairo_matrix_t& m, cairo_fill_rule_t rule,
                cairo_antialias_t aa) const {
@@ -140,16 +142,20 @@ struct KeptCoverage {
     }
 };
 
-// Fills the path on cr (its source a texture brush that is only moved, its matrix `shape`) as
-// cairo_fill does, through the path's coverage (see CoverageFill.h).
-void FillThroughCoverage(cairo_t* cr, const PathData& path, const cairo_matrix_t& shape) {
+// Fills the path on dc's context (its source `brush`, a texture that is only moved, its matrix `shape`)
+// as cairo_fill does, through the path's coverage (see CoverageFill.h).
+void FillThroughCoverage(const DrawContext& dc, const Brush& brush, const PathData& path,
+                         const cairo_matrix_t& shape) {
     thread_local KeptCoverage kept;
+    cairo_t* cr = dc.cr();
     cairo_surface_t* target = cairo_get_target(cr);
     const int width = cairo_image_surface_get_width(target);
     const int height = cairo_image_surface_get_height(target);
     const cairo_fill_rule_t rule = cairo_get_fill_rule(cr);
     const cairo_antialias_t antialias = cairo_get_antialias(cr);
     if (!kept.Holds(width, height, path, shape, rule, antialias)) {
+        const std::optional<cairo_rectangle_int_t> area = PathDeviceArea(cr, width, height);
+        kept.area = area.value_or(cairo_rectangle_int_t{});
         kept.mask = CoverageMask(cr, shape, [&path](cairo_t* c) { path.AppendTo(c); });
         kept.width = width;
         kept.height = height;
@@ -158,6 +164,17 @@ void FillThroughCoverage(cairo_t* cr, const PathData& path, const cairo_matrix_t
         kept.shape = shape;
         kept.fill_rule = rule;
         kept.antialias = antialias;
+    }
+    // Device -> texture pixels, as Cairo composes the source's pattern matrix with the context's.
+    cairo_matrix_t to_user = shape, to_texture = brush.transform, to_image;
+    if (kept.area.width > 0 && cairo_matrix_invert(&to_user) == CAIRO_STATUS_SUCCESS &&
+        cairo_matrix_invert(&to_texture) == CAIRO_STATUS_SUCCESS) {
+        cairo_matrix_multiply(&to_image, &to_user, &to_texture);
+        if (PaintMovedImage(dc, brush.texture.get(), brush.TextureExtend(), to_image, kept.mask.get(),
+                            kept.area)) {
+            cairo_new_path(cr);
+            return;
+        }
     }
     PaintThroughCoverage(cr, kept.mask.get());
 }
@@ -177,7 +194,7 @@ GpStatus FillPathData(GpGraphics* graphics, GpBrush* brush_handle, const PathDat
     cairo_set_fill_rule(cr, path.fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
     if (brush->type == Brush::Type::Texture && MovesOnly(shape) && MovesOnly(brush->transform) &&
         CoverageFits(dc, g->state.compositing)) {
-        dc.Paint([&](cairo_t* c) { FillThroughCoverage(c, path, shape); });
+        dc.Paint([&](cairo_t*) { FillThroughCoverage(dc, *brush, path, shape); });
     } else {
         dc.Paint([](cairo_t* c) { cairo_fill(c); });
     }

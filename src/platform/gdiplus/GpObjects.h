@@ -72,6 +72,8 @@ public:
 
     // Sets cr's source in its current user space (world, with the pixel offset when asked).
     void SetSource(cairo_t* cr) const;
+    // Textures: how the source SetSource sets extends beyond the texture's bounds.
+    cairo_extend_t TextureExtend() const;
 };
 
 class Pen final : public Object {

@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
+#include "platform/gdiplus/BlendOver.h"
+
 namespace orvo::gdiplus {
 namespace {
 
@@ -205,30 +207,6 @@ class Sampler {
     int m_width;
     int m_height;
 };
-
-// x * a / 255 per channel, rounded as pixman rounds.
-std::uint32_t MultiplyChannels(std::uint32_t x, std::uint32_t a) {
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t t = ((x >> shift) & 0xFF) * a + 0x80;
-        out |= ((t + (t >> 8)) >> 8) << shift;
-    }
-    return out;
-}
-
-// Source (premultiplied) over the target pixel through a mask value.
-std::uint32_t Over(std::uint32_t source, std::uint32_t mask, std::uint32_t target) {
-    if (mask != 0xFF) source = MultiplyChannels(source, mask);
-    const std::uint32_t alpha = source >> 24;
-    if (alpha == 0xFF) return source;
-    if (source == 0) return target;
-    const std::uint32_t under = MultiplyChannels(target, 0xFF - alpha);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        out |= std::min<std::uint32_t>(((under >> shift) & 0xFF) + ((source >> shift) & 0xFF), 0xFF) << shift;
-    }
-    return out;
-}
 
 }  // namespace
 

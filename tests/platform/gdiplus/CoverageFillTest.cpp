@@ -2,6 +2,7 @@
 // mask, give the pixels of the same drawing painted Cairo's own way (a fill, a clipped paint), the way
 // they were painted before.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct FillCase {
     GpPixelOffsetMode offset;
     GpSmoothingMode smoothing;
     GpFillMode fill;
+    GpWrapMode wrap = WrapModeTile;
+    GpRect clip{};  // empty: none
 };
 
 TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
@@ -59,6 +62,30 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {}, 0, 0, 0, 0, PixelOffsetModeDefault, SmoothingModeAntiAlias, FillModeAlternate},
         {"without smoothing", 100, 100, 40, 40, {}, {3.3f, 4.4f, 80, 70}, 0, 0, 0, 0, PixelOffsetModeDefault,
          SmoothingModeNone, FillModeAlternate},
+        // The same disc's coverage on a target of another size, then moved: the kept mask is not reused.
+        {"the disc on a wider target", 170, 156, 156, 156, {}, {0, 0, 156, 156}, 0, 0, 0, 0,
+         PixelOffsetModeDefault, SmoothingModeAntiAlias, FillModeAlternate},
+        {"the disc moved on it", 170, 156, 156, 156, {}, {0, 0, 156, 156}, 9, -4, 0, 0, PixelOffsetModeDefault,
+         SmoothingModeAntiAlias, FillModeAlternate},
+        {"the disc inside a clip", 170, 156, 156, 156, {}, {0, 0, 156, 156}, 9, -4, 0, 0, PixelOffsetModeDefault,
+         SmoothingModeAntiAlias, FillModeAlternate, WrapModeTile, {2, 0, 168, 156}},
+        {"the disc cut by a clip", 170, 156, 156, 156, {}, {0, 0, 156, 156}, 9, -4, 0, 0, PixelOffsetModeDefault,
+         SmoothingModeAntiAlias, FillModeAlternate, WrapModeTile, {30, 20, 100, 90}},
+        // Textures smaller than the shape, moved by whole pixels either way, with each way of extending.
+        {"tiles from a negative offset", 150, 130, 37, 29, {}, {4, 3, 140, 120}, 2, 3, -7, -13,
+         PixelOffsetModeDefault, SmoothingModeAntiAlias, FillModeAlternate},
+        {"tiles flipped both ways", 150, 130, 37, 29, {}, {4, 3, 140, 120}, -2, 1, 11, -5, PixelOffsetModeDefault,
+         SmoothingModeAntiAlias, FillModeAlternate, WrapModeTileFlipXY},
+        {"tiles flipped across", 150, 130, 37, 29, {{3, 3}, {147, 10}, {120, 127}, {8, 100}}, {}, 0, 0, -40, 61,
+         PixelOffsetModeDefault, SmoothingModeAntiAlias, FillModeAlternate, WrapModeTileFlipX},
+        {"clamped: nothing beyond the texture", 150, 130, 60, 50, {}, {4, 3, 140, 120}, 0, 0, 30, 25,
+         PixelOffsetModeDefault, SmoothingModeAntiAlias, FillModeAlternate, WrapModeClamp},
+        {"moved by quarters of a pixel", 150, 130, 37, 29, {}, {4, 3, 140, 120}, 0.25f, 0.75f, -3, 2,
+         PixelOffsetModeDefault, SmoothingModeAntiAlias, FillModeAlternate},
+        {"moved by a tenth of a pixel", 150, 130, 37, 29, {}, {4, 3, 140, 120}, 0.1f, 0, 0, 0,
+         PixelOffsetModeDefault, SmoothingModeAntiAlias, FillModeAlternate},
+        {"clamped from a negative offset", 150, 130, 60, 50, {}, {4, 3, 140, 120}, 3, 0, -20, -9,
+         PixelOffsetModeDefault, SmoothingModeAntiAlias, FillModeAlternate, WrapModeClamp},
     };
     int seed = 0;
     for (const FillCase& c : cases) {
@@ -70,7 +97,12 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
                   Ok);
         const auto draw = [&](GpGraphics* graphics) {
             GpTexture* brush = nullptr;
-            ASSERT_EQ(GdipCreateTexture(bitmap, WrapModeTile, &brush), Ok);
+            ASSERT_EQ(GdipCreateTexture(bitmap, c.wrap, &brush), Ok);
+            if (c.clip.Width > 0) {
+                EXPECT_EQ(GdipSetClipRectI(graphics, c.clip.X, c.clip.Y, c.clip.Width, c.clip.Height,
+                                           CombineModeReplace),
+                          Ok);
+            }
             EXPECT_EQ(GdipTranslateTextureTransform(brush, c.brush_x, c.brush_y, MatrixOrderPrepend), Ok);
             GdipSetPixelOffsetMode(graphics, c.offset);
             GdipSetSmoothingMode(graphics, c.smoothing);
@@ -90,6 +122,90 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
         EXPECT_EQ(Drawn(c.width, c.height, background, true, draw), Drawn(c.width, c.height, background, false, draw))
             << c.what;
         GdipDisposeImage(bitmap);
+    }
+}
+
+// What a texture brush paints: a rectangle of the target filled with it, moved by whole pixels.
+std::vector<std::uint32_t> FilledWith(GpTexture* brush) {
+    BackBuffer buffer(90, 70);
+    buffer.Fill(0x80402010u);
+    GdipSetSmoothingMode(buffer.graphics, SmoothingModeAntiAlias);
+    EXPECT_EQ(GdipFillRectangle(buffer.graphics, brush, 3, 2, 80, 60), Ok);
+    EXPECT_EQ(GdipFillEllipse(buffer.graphics, brush, 10, 5, 70, 60), Ok);
+    return buffer.Read().data;
+}
+
+struct KeptPictureCase {
+    const char* what;
+    PixelFormat format;
+    GpRect part;             // of the 40 x 30 bitmap the brush is made from
+    bool caller_memory;      // the bitmap's pixels are the caller's, changed by writing them
+};
+
+// A brush keeps the picture its bitmap held when it was made: drawing into the bitmap (or writing
+// the caller's pixels under it) afterwards changes what a new brush paints, not what it paints.
+TEST(GdiplusCoverageFills, TextureBrushesPaintTheirBitmapAsItWasWhenMade) {
+    const KeptPictureCase cases[] = {
+        {"a premultiplied bitmap, whole", PixelFormat32bppPARGB, {0, 0, 40, 30}, false},
+        {"an opaque bitmap, a part", PixelFormat32bppRGB, {5, 3, 20, 17}, false},
+        {"a bitmap with straight alpha, a part", PixelFormat32bppARGB, {11, 0, 29, 30}, false},
+        {"the caller's pixels", PixelFormat32bppPARGB, {2, 4, 31, 19}, true},
+        {"the caller's pixels, opaque", PixelFormat32bppRGB, {0, 6, 40, 20}, true},
+    };
+    int seed = 0;
+    for (const KeptPictureCase& c : cases) {
+        ++seed;
+        // (An opaque format ignores the picture's alpha.)
+        std::vector<std::uint32_t> picture = MixedAlphaPicture(40, 30, seed);
+        // The same picture in a bitmap of its own (the pixels copied in), and in the one to change.
+        const auto bitmap_of = [&](std::vector<std::uint32_t>& pixels, bool caller) {
+            GpBitmap* bitmap = nullptr;
+            if (caller) {
+                EXPECT_EQ(GdipCreateBitmapFromScan0(40, 30, 40 * 4, c.format, reinterpret_cast<BYTE*>(pixels.data()),
+                                                    &bitmap),
+                          Ok);
+                return bitmap;
+            }
+            EXPECT_EQ(GdipCreateBitmapFromScan0(40, 30, 0, c.format, nullptr, &bitmap), Ok);
+            const GpRect whole{0, 0, 40, 30};
+            BitmapData data{};
+            EXPECT_EQ(GdipBitmapLockBits(bitmap, &whole, ImageLockModeWrite, c.format, &data), Ok);
+            for (int y = 0; y < 30; ++y) {
+                std::memcpy(static_cast<BYTE*>(data.Scan0) + y * data.Stride, pixels.data() + y * 40, 40 * 4);
+            }
+            EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &data), Ok);
+            return bitmap;
+        };
+        std::vector<std::uint32_t> kept_pixels = picture, changed_pixels = picture;
+        GpBitmap* kept = bitmap_of(kept_pixels, false);
+        GpBitmap* changed = bitmap_of(changed_pixels, c.caller_memory);
+        const auto brush_of = [&](GpBitmap* bitmap) {
+            GpTexture* brush = nullptr;
+            EXPECT_EQ(GdipCreateTexture2I(bitmap, WrapModeTile, c.part.X, c.part.Y, c.part.Width, c.part.Height,
+                                          &brush),
+                      Ok);
+            return brush;
+        };
+        GpTexture* made_before = brush_of(changed);
+        if (c.caller_memory) {
+            for (std::size_t i = 0; i < changed_pixels.size(); i += 3) changed_pixels[i] = 0xFF00FF00u;
+        } else {
+            GpGraphics* graphics = nullptr;
+            ASSERT_EQ(GdipGetImageGraphicsContext(changed, &graphics), Ok);
+            orvo::gdiplus::test::Fill(graphics, 0xFF00FF00u, 0, 0, 40, 15);
+            GdipDeleteGraphics(graphics);
+        }
+        GpTexture* made_after = brush_of(changed);
+        GpTexture* of_the_picture = brush_of(kept);
+        const std::vector<std::uint32_t> painted = FilledWith(made_before);
+        EXPECT_EQ(painted, FilledWith(of_the_picture)) << c.what;
+        if (c.format == PixelFormat32bppRGB) {
+            EXPECT_EQ(painted[35 * 90 + 45] >> 24, 0xFFu) << c.what << ": opaque";
+        }
+        EXPECT_NE(painted, FilledWith(made_after)) << c.what << ": the change shows in a new brush";
+        for (GpTexture* brush : {made_before, made_after, of_the_picture}) GdipDeleteBrush(brush);
+        GdipDisposeImage(changed);
+        GdipDisposeImage(kept);
     }
 }
 

@@ -1,0 +1,70 @@
+#pragma once
+// Premultiplied source-over blending through a coverage value with pixman's arithmetic (each product
+// x * a / 255 rounded as pixman rounds it, sums saturated), for the layer's own compositing passes
+// that must give Cairo's pixels bit for bit.
+// Internal. Pure functions; any thread.
+
+#include <algorithm>
+#include <cstdint>
+
+#include <emmintrin.h>
+
+namespace orvo::gdiplus {
+
+// x * a / 255 per channel, rounded as pixman rounds.
+inline std::uint32_t MultiplyChannels(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t t = ((x >> shift) & 0xFF) * a + 0x80;
+        out |= ((t + (t >> 8)) >> 8) << shift;
+    }
+    return out;
+}
+
+// Source (premultiplied) over the target pixel through a mask value.
+inline std::uint32_t Over(std::uint32_t source, std::uint32_t mask, std::uint32_t target) {
+    if (mask != 0xFF) source = MultiplyChannels(source, mask);
+    const std::uint32_t alpha = source >> 24;
+    if (alpha == 0xFF) return source;
+    if (source == 0) return target;
+    const std::uint32_t under = MultiplyChannels(target, 0xFF - alpha);
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        out |= std::min<std::uint32_t>(((under >> shift) & 0xFF) + ((source >> shift) & 0xFF), 0xFF) << shift;
+    }
+    return out;
+}
+
+namespace blend_detail {
+
+// x * a / 255 in each 16-bit lane (x, a <= 255): (t + (t >> 8)) >> 8 with t = x * a + 0x80 is the
+// high half of t * 0x101.
+inline __m128i Multiply16(__m128i x, __m128i a) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(0x101));
+}
+
+// Two pixels (16 bits a channel) through their masks (each pixel's four times), over two targets.
+inline __m128i OverTwo(__m128i source, __m128i mask, __m128i target) {
+    const __m128i masked = Multiply16(source, mask);
+    const __m128i alpha = _mm_shufflehi_epi16(_mm_shufflelo_epi16(masked, 0xFF), 0xFF);
+    return _mm_add_epi16(masked, Multiply16(target, _mm_xor_si128(alpha, _mm_set1_epi16(0xFF))));
+}
+
+}  // namespace blend_detail
+
+// Over for four pixels at once, four mask values in the low 32 bits of `masks`: the same integers
+// (a masked source of 0 leaves the target, an opaque one replaces it, as the scalar form does).
+inline __m128i OverFour(__m128i source, __m128i masks, __m128i target) {
+    using namespace blend_detail;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i m16 = _mm_unpacklo_epi8(masks, zero);
+    const __m128i m_pairs = _mm_unpacklo_epi16(m16, m16);
+    const __m128i m_low = _mm_unpacklo_epi32(m_pairs, m_pairs), m_high = _mm_unpackhi_epi32(m_pairs, m_pairs);
+    const __m128i low = OverTwo(_mm_unpacklo_epi8(source, zero), m_low, _mm_unpacklo_epi8(target, zero));
+    const __m128i high = OverTwo(_mm_unpackhi_epi8(source, zero), m_high, _mm_unpackhi_epi8(target, zero));
+    // Each channel is at most 255 + 255: saturate as pixman's sum does.
+    return _mm_packus_epi16(low, high);
+}
+
+}  // namespace orvo::gdiplus
