@@ -9,7 +9,8 @@
 //   way (row by row, as before the coverage masks); the tick with the turned picture composited by
 //   Cairo, and the rotation alone both ways; and the tick while the disc is hidden;
 // - one drawing of the lyrics view without lyrics (the song's texts over the moving waveform, the
-//   repaint of its 240 x 290 area) and one step of a scrolling title marquee (250 x 14), reported.
+//   repaint of its 240 x 290 area), one tick of its waveform, also with every line stroked by Cairo,
+//   and one step of a scrolling title marquee (250 x 14), reported.
 // Goals: meter frame < 400 x its fill (about 0.2 ms) and < 2 x the bare lamps; disc tick < 400 x its
 // fill (about 0.5 ms) and < 2 x the bare rotation; the hidden tick is reported.
 
@@ -33,6 +34,7 @@
 #include "framework/Toolkit.h"
 #include "platform/gdiplus/CoverageFill.h"
 #include "platform/gdiplus/MovedImage.h"
+#include "platform/gdiplus/OwnLineStroke.h"
 #include "platform/gdiplus/TurnedImage.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
@@ -339,10 +341,12 @@ BENCHMARK(BM_NoLyricsDrawing)->Unit(benchmark::kMicrosecond);
 
 // One timer tick of the lyrics view without lyrics, the song 23 ms further on (the samples move about
 // that often while playing): the rows the waveform reaches drawn again and shown. Moving the song on
-// (the silent output mixes those 23 ms) is not timed; the song starts over before it ends.
-void BM_NoLyricsWaveTick(benchmark::State& state) {
+// (the silent output mixes those 23 ms) is not timed; the song starts over before it ends. With
+// `own_lines` false every line piece is stroked by Cairo, as before the layer's own pass for lines.
+void NoLyricsWaveTick(benchmark::State& state, bool own_lines) {
     Scene& scene = TheScene();
     MainAudioEngine.SetPosition(ChannelHandle, 0);
+    orvo::gdiplus::UseOwnLineStrokes(own_lines);
     std::int64_t ticks = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -351,8 +355,16 @@ void BM_NoLyricsWaveTick(benchmark::State& state) {
         state.ResumeTiming();
         scene.lyrics.OnTimer(LyricsView::kTimerKey, 0);
     }
+    orvo::gdiplus::UseOwnLineStrokes(true);
+}
+void BM_NoLyricsWaveTick(benchmark::State& state) {
+    NoLyricsWaveTick(state, true);
 }
 BENCHMARK(BM_NoLyricsWaveTick)->Unit(benchmark::kMicrosecond);
+void BM_NoLyricsWaveTickCairoLines(benchmark::State& state) {
+    NoLyricsWaveTick(state, false);
+}
+BENCHMARK(BM_NoLyricsWaveTickCairoLines)->Unit(benchmark::kMicrosecond);
 
 void BM_MarqueeStep(benchmark::State& state) {
     Scene& scene = TheScene();

@@ -10,6 +10,7 @@
 #include "platform/gdiplus/GdiplusGraphics.h"
 #include "platform/gdiplus/GraphicsObject.h"
 #include "platform/gdiplus/MovedImage.h"
+#include "platform/gdiplus/OwnLineStroke.h"
 
 using namespace orvo::gdiplus;
 
@@ -267,6 +268,11 @@ GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen_handle, REAL x1, REAL y1,
     Graphics* g = Lookup<Graphics>(graphics);
     Pen* pen = Lookup<Pen>(pen_handle);
     if (!g || !pen) return InvalidParameter;
+    if (OwnLineFits(*g, *pen)) {
+        DrawContext dc(g);
+        if (!dc.BeginPixels()) return Ok;
+        if (StrokeOwnLine(dc, *g, *pen, x1, y1, x2, y2)) return Ok;
+    }
     // The path a two-point PathData adds, without making one.
     return StrokeShape(g, *pen, [&](cairo_t* cr) {
         cairo_new_sub_path(cr);

@@ -124,6 +124,12 @@ bool DrawContext::BeginStroke(const StrokeSetup& setup, bool* set_up) {
     return true;
 }
 
+bool DrawContext::BeginPixels() {
+    if (!AcquireContext()) return false;
+    m_pixels_only = true;
+    return true;
+}
+
 void DrawContext::SetUpCall() {
     if (m_context->open_stroke) {
         cairo_restore(m_cr.get());
@@ -224,7 +230,9 @@ gdi::RegionPtr DrawContext::ClipRegion() const {
 
 void DrawContext::Finish() {
     if (!m_cr) return;
-    if (m_stroke && cairo_status(m_cr.get()) == CAIRO_STATUS_SUCCESS) {
+    if (m_pixels_only) {
+        // Nothing was saved.
+    } else if (m_stroke && cairo_status(m_cr.get()) == CAIRO_STATUS_SUCCESS) {
         m_context->open_stroke = m_stroke;
     } else {
         cairo_restore(m_cr.get());

@@ -114,6 +114,9 @@ public:
     // caller then only sets the colour, adds the path and strokes). Finish leaves the setup in place
     // for the next stroke when there is no mask clip.
     bool BeginStroke(const StrokeSetup& setup, bool* set_up);
+    // Begin for a drawing that writes the target's pixels itself and leaves the context as it is (a
+    // stroke's setup left open stays open for the next stroke).
+    bool BeginPixels();
     cairo_t* cr() const { return m_cr.get(); }
     int width() const { return m_target.width; }
     int height() const { return m_target.height; }
@@ -153,6 +156,7 @@ private:
     gdi::CairoPtr m_cr;  // a reference to m_context->cr, saved at Begin and restored at Finish
     bool m_painted = false;
     std::optional<StrokeSetup> m_stroke;  // BeginStroke's setup, left open at Finish
+    bool m_pixels_only = false;           // BeginPixels: nothing saved to restore at Finish
 };
 
 template <class Shape>
