@@ -274,6 +274,44 @@ void BM_DiscTurnCairo(benchmark::State& state) {
 }
 BENCHMARK(BM_DiscTurnCairo)->Unit(benchmark::kMicrosecond);
 
+// The circle alone, as each tick fills it: a transparent 156 x 156 buffer filled through the kept disc
+// coverage with a texture of the turned picture; by the layer's own pass for moved images, and by Cairo.
+void DiscFill(benchmark::State& state, bool own) {
+    GpBitmap* picture = nullptr;
+    GpBitmap* buffer = nullptr;
+    std::vector<std::uint32_t> pixels(156 * 156);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | static_cast<std::uint32_t>(i * 2654435761u);
+    GpGraphics* graphics = nullptr;
+    GpTexture* brush = nullptr;
+    if (GdipCreateBitmapFromScan0(156, 156, 156 * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()),
+                                  &picture) != Ok ||
+        GdipCreateBitmapFromScan0(156, 156, 0, PixelFormat32bppPARGB, nullptr, &buffer) != Ok ||
+        GdipGetImageGraphicsContext(buffer, &graphics) != Ok || GdipCreateTexture(picture, WrapModeTile, &brush) != Ok) {
+        state.SkipWithError("no bitmaps");
+        return;
+    }
+    GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
+    orvo::gdiplus::UseOwnMovedImages(own);
+    for (auto _ : state) {
+        GdipGraphicsClear(graphics, 0);
+        GdipFillEllipse(graphics, brush, 0, 0, 156, 156);
+    }
+    orvo::gdiplus::UseOwnMovedImages(true);
+    GdipDeleteBrush(brush);
+    GdipDeleteGraphics(graphics);
+    GdipDisposeImage(buffer);
+    GdipDisposeImage(picture);
+}
+void BM_DiscFill(benchmark::State& state) {
+    DiscFill(state, true);
+}
+BENCHMARK(BM_DiscFill)->Unit(benchmark::kMicrosecond);
+void BM_DiscFillCairo(benchmark::State& state) {
+    DiscFill(state, false);
+}
+BENCHMARK(BM_DiscFillCairo)->Unit(benchmark::kMicrosecond);
+
 void BM_DiscTickHidden(benchmark::State& state) {
     Scene& scene = TheScene();
     for (auto _ : state) scene.cover.Disc().OnTimer(SpinningDisc::kTimerKey, 0);

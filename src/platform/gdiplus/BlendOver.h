@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include <emmintrin.h>
 
@@ -65,6 +66,38 @@ inline __m128i OverFour(__m128i source, __m128i masks, __m128i target) {
     const __m128i high = OverTwo(_mm_unpackhi_epi8(source, zero), m_high, _mm_unpackhi_epi8(target, zero));
     // Each channel is at most 255 + 255: saturate as pixman's sum does.
     return _mm_packus_epi16(low, high);
+}
+
+// The mask values of four pixels in one word, the first pixel's lowest; past a row's end (count < 4)
+// they are 0.
+inline std::uint32_t MaskFour(const std::uint8_t* mask, int count) {
+    std::uint32_t masks = 0;
+    if (count >= 4) {
+        std::memcpy(&masks, mask, 4);
+        return masks;
+    }
+    for (int i = 0; i < count; ++i) masks |= std::uint32_t{mask[i]} << (8 * i);
+    return masks;
+}
+
+// Four samples through MaskFour's `masks` over the pixels at `row`: the first `count` of them at a
+// row's end. Fully covered transparent pixels (the common case inside a shape) take the samples.
+inline void BlendFour(std::uint32_t* row, std::uint32_t masks, __m128i samples, int count) {
+    if (count >= 4) {
+        const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+        const bool clear = _mm_movemask_epi8(_mm_cmpeq_epi32(under, _mm_setzero_si128())) == 0xFFFF;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row),
+                         masks == 0xFFFFFFFFu && clear
+                             ? samples
+                             : OverFour(samples, _mm_cvtsi32_si128(static_cast<int>(masks)), under));
+        return;
+    }
+    alignas(16) std::uint32_t sample[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(sample), samples);
+    for (int i = 0; i < count; ++i) {
+        const std::uint32_t mask = (masks >> (8 * i)) & 0xFF;
+        if (mask != 0) row[i] = Over(sample[i], mask, row[i]);
+    }
 }
 
 }  // namespace orvo::gdiplus

@@ -196,6 +196,8 @@ bool PaintMovedImage(const DrawContext& dc, cairo_surface_t* image, cairo_extend
     const int wx = static_cast<int>((left >> 9) & 0x7F);
     const int columns = area.width + (wx ? 1 : 0) + 3;  // and what the last group of four reads past the end
     std::vector<std::uint32_t> top_buffer, bottom_buffer;
+    const std::uint32_t* kept_row = nullptr;  // the image row last read as a bottom row
+    const std::uint32_t* kept_pixels = nullptr;
     for (int y = area.y; y < area.y + area.height; ++y) {
         const std::int64_t place = (std::int64_t{y} << 16) + *move_y;
         const int wy = static_cast<int>((place >> 9) & 0x7F);
@@ -203,41 +205,29 @@ bool PaintMovedImage(const DrawContext& dc, cairo_surface_t* image, cairo_extend
         const std::uint32_t* bottom_row =
             wy ? ImageRow(pixels, image_stride, image_height, extend, (place >> 16) + 1) : top_row;
         if (!top_row && !bottom_row) continue;  // transparent: the target stays
-        const std::uint32_t* top = RowPixels(top_row, image_width, extend, first_column, columns, top_buffer);
+        // A row's bottom pixels are the next row's top ones.
+        const std::uint32_t* top = nullptr;
+        if (top_row && top_row == kept_row) {
+            std::swap(top_buffer, bottom_buffer);  // (kept_pixels may point into it)
+            top = kept_pixels;
+        } else {
+            top = RowPixels(top_row, image_width, extend, first_column, columns, top_buffer);
+        }
         const std::uint32_t* bottom =
             wy ? RowPixels(bottom_row, image_width, extend, first_column, columns, bottom_buffer) : top;
+        kept_row = wy ? bottom_row : nullptr;
+        kept_pixels = bottom;
         const bool middle = wx == 64 && wy == 64;
         const std::uint8_t* mask_row = coverage + static_cast<std::ptrdiff_t>(y) * mask_stride + area.x;
         auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * out_stride) + area.x;
         for (int x = 0; x < area.width; x += 4) {
             const int count = std::min(4, area.width - x);
-            std::uint8_t m[4] = {0, 0, 0, 0};
-            if (count == 4) {
-                std::memcpy(m, mask_row + x, 4);
-            } else {
-                for (int i = 0; i < count; ++i) m[i] = mask_row[x + i];
-            }
-            std::uint32_t masks = 0;
-            std::memcpy(&masks, m, 4);
+            const std::uint32_t masks = MaskFour(mask_row + x, count);
             if (masks == 0) continue;
             const __m128i samples = middle              ? MiddleFour(top + x, bottom + x)
                                     : wx == 0 && wy == 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x))
                                                          : BilinearFour(top + x, bottom + x, wx, wy);
-            if (count < 4) {
-                alignas(16) std::uint32_t sample[4];
-                _mm_store_si128(reinterpret_cast<__m128i*>(sample), samples);
-                for (int i = 0; i < count; ++i) {
-                    if (m[i] != 0) row[x + i] = Over(sample[i], m[i], row[x + i]);
-                }
-                continue;
-            }
-            const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-            // Fully covered transparent pixels take the sample itself (the common case).
-            const bool clear_under = _mm_movemask_epi8(_mm_cmpeq_epi32(under, _mm_setzero_si128())) == 0xFFFF;
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x),
-                             masks == 0xFFFFFFFFu && clear_under
-                                 ? samples
-                                 : OverFour(samples, _mm_cvtsi32_si128(static_cast<int>(masks)), under));
+            BlendFour(row + x, masks, samples, count);
         }
     }
     cairo_surface_mark_dirty(target);

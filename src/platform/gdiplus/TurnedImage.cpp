@@ -297,37 +297,8 @@ bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo
                                    _mm_setr_epi32(0, step_y, 2 * step_y, 3 * step_y));
         for (int x = 0; x < width; x += 4, fx = _mm_add_epi32(fx, step4_x), fy = _mm_add_epi32(fy, step4_y)) {
             const int count = std::min(4, width - x);
-            // Four mask values and target pixels; past the row's end, none (masked out).
-            std::uint8_t m[4] = {0, 0, 0, 0};
-            std::uint32_t under[4] = {0, 0, 0, 0};
-            if (count == 4) {
-                std::memcpy(m, mask_row + x, 4);
-                std::memcpy(under, row + x, 16);
-            } else {
-                for (int i = 0; i < count; ++i) {
-                    m[i] = mask_row[x + i];
-                    under[i] = row[x + i];
-                }
-            }
-            std::uint32_t all_mask = 0;
-            std::memcpy(&all_mask, m, 4);
-            if (all_mask == 0) continue;
-            const __m128i samples = sampler.Four(fx, fy);
-            if (all_mask == 0xFFFFFFFFu && (under[0] | under[1] | under[2] | under[3]) == 0) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), samples);  // the common case
-                continue;
-            }
-            alignas(16) std::uint32_t sample[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(sample), samples);
-            for (int i = 0; i < count; ++i) {
-                if (m[i] == 0) continue;
-                // Over a transparent pixel the blend is the masked sample itself.
-                if (under[i] == 0) {
-                    row[x + i] = m[i] == 0xFF ? sample[i] : MultiplyChannels(sample[i], m[i]);
-                } else {
-                    row[x + i] = Over(sample[i], m[i], under[i]);
-                }
-            }
+            const std::uint32_t masks = MaskFour(mask_row + x, count);
+            if (masks != 0) BlendFour(row + x, masks, sampler.Four(fx, fy), count);
         }
     }
     cairo_surface_mark_dirty(target);
