@@ -268,10 +268,10 @@ GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen_handle, REAL x1, REAL y1,
     Graphics* g = Lookup<Graphics>(graphics);
     Pen* pen = Lookup<Pen>(pen_handle);
     if (!g || !pen) return InvalidParameter;
-    if (OwnLineFits(*g, *pen)) {
+    if (const cairo_matrix_t shape = g->ShapeDevice(); OwnLineFits(*g, *pen, shape)) {
         DrawContext dc(g);
         if (!dc.BeginPixels()) return Ok;
-        if (StrokeOwnLine(dc, *g, *pen, x1, y1, x2, y2)) return Ok;
+        if (StrokeOwnLine(dc, *g, *pen, shape, x1, y1, x2, y2)) return Ok;
     }
     // The path a two-point PathData adds, without making one.
     return StrokeShape(g, *pen, [&](cairo_t* cr) {

@@ -1,9 +1,13 @@
 #include "platform/gdiplus/OwnLineStroke.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace orvo::gdiplus {
@@ -24,8 +28,8 @@ constexpr double kMaxSpan = 1024;
 constexpr double kMaxCoordinate = 16384;
 
 struct Point {
-    Fixed x = 0;
-    Fixed y = 0;
+    Fixed x;
+    Fixed y;
 };
 
 struct Box {
@@ -73,9 +77,9 @@ Fixed YForX(const Point& p1, const Point& p2, Fixed x) {
 struct PolygonEdge {
     Point p1;
     Point p2;
-    Fixed top = 0;
-    Fixed bottom = 0;
-    int dir = 0;
+    Fixed top;
+    Fixed bottom;
+    int dir;
 };
 
 // The stroke's outline as Cairo's polygon holds it when it is limited to one box: edges leaving the
@@ -182,7 +186,7 @@ class Polygon {
     }
 
     Box m_limit;
-    std::array<PolygonEdge, 16> m_edges{};
+    std::array<PolygonEdge, 16> m_edges;  // each set when added
     std::size_t m_count = 0;
     Box m_extents{{INT32_MAX, INT32_MAX}, {INT32_MIN, INT32_MIN}};
 };
@@ -287,6 +291,40 @@ Edge* SortList(Edge* list, unsigned level, Edge** head_out) {
     }
     return remaining;
 }
+
+// Room for up to N objects made one at a time, none made before it is needed (a line's few edges
+// are set up per line).
+template <class T, std::size_t N>
+class Slots {
+    static_assert(std::is_trivially_destructible_v<T>);
+
+  public:
+    T* Make() { return m_used < N ? new (m_storage + m_used++ * sizeof(T)) T() : nullptr; }
+
+  private:
+    alignas(T) unsigned char m_storage[N * sizeof(T)];
+    std::size_t m_used = 0;
+};
+
+// Per-row lists of edges: in place for the few rows a short line covers, on the heap beyond.
+template <class Edge>
+class RowLists {
+  public:
+    explicit RowLists(std::size_t count) : m_count(count) {
+        if (count > m_inline.size()) {
+            m_heap.assign(count, nullptr);
+        } else {
+            std::fill_n(m_inline.begin(), count, nullptr);
+        }
+    }
+    Edge*& operator[](std::size_t i) { return m_heap.empty() ? m_inline[i] : m_heap[i]; }
+    Edge*& back() { return (*this)[m_count - 1]; }
+
+  private:
+    std::array<Edge*, 64> m_inline;  // the first m_count used
+    std::vector<Edge*> m_heap;
+    std::size_t m_count;
+};
 
 // Per-pixel coverage of one row of the converter's range, as Cairo's cell list accumulates it: the
 // cells left of the range count only with their covered heights, those right of it not at all.
@@ -412,7 +450,7 @@ class ScanConverter {
           m_xmax(xmax),
           m_ymin(ymin * kGridY),
           m_ymax(ymax * kGridY),
-          m_buckets(static_cast<std::size_t>(ymax - ymin), nullptr) {
+          m_buckets(static_cast<std::size_t>(ymax - ymin)) {
         m_head.height_left = INT_MAX;
         m_head.cell = INT_MIN;
         m_head.next = &m_tail;
@@ -427,8 +465,9 @@ class ScanConverter {
         if (ytop < m_ymin) ytop = m_ymin;
         int ybot = static_cast<int>((static_cast<std::int64_t>(kGridY) * edge.bottom + 128) >> kFracBits);
         if (ybot > m_ymax) ybot = m_ymax;
-        if (ybot <= ytop || m_used == m_edges.size()) return;
-        ScanEdge* e = &m_edges[m_used++];
+        if (ybot <= ytop) return;
+        ScanEdge* e = m_edges.Make();
+        if (!e) return;  // four lines make at most twelve edges
         e->ytop = ytop;
         e->height_left = ybot - ytop;
         const Point* p1 = &edge.p1;
@@ -661,9 +700,8 @@ class ScanConverter {
     int m_xmax;
     int m_ymin;  // in grid rows
     int m_ymax;
-    std::vector<ScanEdge*> m_buckets;  // edges by the pixel row they start in
-    std::array<ScanEdge, 16> m_edges{};
-    std::size_t m_used = 0;
+    RowLists<ScanEdge> m_buckets;  // edges by the pixel row they start in
+    Slots<ScanEdge, 16> m_edges;
     ScanEdge m_head;
     ScanEdge m_tail;
     int m_min_height = 0;
@@ -677,11 +715,7 @@ class ScanConverter {
 class MonoConverter {
   public:
     MonoConverter(int xmin, int ymin, int xmax, int ymax)
-        : m_xmin(xmin),
-          m_xmax(xmax),
-          m_ymin(ymin),
-          m_ymax(ymax),
-          m_buckets(static_cast<std::size_t>(ymax - ymin + 1), nullptr) {
+        : m_xmin(xmin), m_xmax(xmax), m_ymin(ymin), m_ymax(ymax), m_buckets(static_cast<std::size_t>(ymax - ymin + 1)) {
         m_buckets.back() = &m_tail;  // stops the run of rows without new edges
         m_head.height_left = INT_MAX;
         m_head.vertical = true;
@@ -696,8 +730,9 @@ class MonoConverter {
     void AddEdge(const PolygonEdge& edge) {
         const int ytop = std::max(RoundDown(edge.top), m_ymin);
         const int ybot = std::min(RoundDown(edge.bottom), m_ymax);
-        if (ybot <= ytop || m_used == m_edges.size()) return;
-        Edge* e = &m_edges[m_used++];
+        if (ybot <= ytop) return;
+        Edge* e = m_edges.Make();
+        if (!e) return;  // four lines make at most twelve edges
         e->height_left = ybot - ytop;
         e->dir = edge.dir;
         const Fixed dx = edge.p2.x - edge.p1.x;
@@ -831,9 +866,8 @@ class MonoConverter {
     int m_xmax;
     int m_ymin;
     int m_ymax;
-    std::vector<Edge*> m_buckets;  // edges by the row they start in, and a stop after the last row
-    std::array<Edge, 16> m_edges{};
-    std::size_t m_used = 0;
+    RowLists<Edge> m_buckets;  // edges by the row they start in, and a stop after the last row
+    Slots<Edge, 16> m_edges;
     Edge m_head;
     Edge m_tail;
     bool m_is_vertical = true;
@@ -871,23 +905,27 @@ std::uint32_t Lerp(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
 }
 
 // Pixman's OVER of a solid colour through an A8 mask value, with its rounding (0x80).
-std::uint32_t MulUn8(std::uint32_t a, std::uint32_t b) {
-    const std::uint32_t t = a * b + 0x80;
-    return ((t >> 8) + t) >> 8;
+// Each channel of x times a / 255, rounded; two channels at a time as pixman does.
+std::uint32_t MulUn8x4(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t t = (x & 0x00FF00FF) * a + 0x00800080;
+    t = ((t + ((t >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
+    x = ((x >> 8) & 0x00FF00FF) * a + 0x00800080;
+    x = (x + ((x >> 8) & 0x00FF00FF)) & 0xFF00FF00;
+    return x + t;
+}
+
+// Channel by channel x + y, saturated.
+std::uint32_t AddUn8x4(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t t = (x & 0x00FF00FF) + (y & 0x00FF00FF);
+    t |= 0x01000100 - ((t >> 8) & 0x00FF00FF);
+    std::uint32_t u = ((x >> 8) & 0x00FF00FF) + ((y >> 8) & 0x00FF00FF);
+    u |= 0x01000100 - ((u >> 8) & 0x00FF00FF);
+    return (t & 0x00FF00FF) | (u & 0x00FF00FF) << 8;
 }
 
 std::uint32_t Over(std::uint32_t src, std::uint32_t m, std::uint32_t dst) {
-    if (m != 255) {
-        src = MulUn8(src >> 24, m) << 24 | MulUn8((src >> 16) & 0xFF, m) << 16 | MulUn8((src >> 8) & 0xFF, m) << 8 |
-              MulUn8(src & 0xFF, m);
-    }
-    const std::uint32_t ia = 255 - (src >> 24);
-    std::uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const std::uint32_t c = MulUn8((dst >> shift) & 0xFF, ia) + ((src >> shift) & 0xFF);
-        out |= std::min<std::uint32_t>(c, 255) << shift;
-    }
-    return out;
+    if (m != 255) src = MulUn8x4(src, m);
+    return AddUn8x4(MulUn8x4(dst, 255 - (src >> 24)), src);
 }
 
 // The device box the stroke is limited to: the target, cut to the clip when that is one rectangle.
@@ -912,7 +950,7 @@ bool LimitBox(const DrawContext& dc, cairo_rectangle_int_t* out) {
 
 }  // namespace
 
-bool OwnLineFits(const Graphics& g, const Pen& pen) {
+bool OwnLineFits(const Graphics& g, const Pen& pen, const cairo_matrix_t& shape) {
     if (!t_use_own_lines || pen.brush || pen.dash_style != DashStyleSolid || pen.unit != UnitWorld) return false;
     if (pen.start_cap == LineCapRound || pen.start_cap == LineCapRoundAnchor || pen.start_cap == LineCapSquare ||
         pen.start_cap == LineCapSquareAnchor) {
@@ -920,12 +958,12 @@ bool OwnLineFits(const Graphics& g, const Pen& pen) {
     }
     if (!std::isfinite(pen.width)) return false;
     if (CompositingOperator(g.state.compositing) != CAIRO_OPERATOR_OVER) return false;
-    const cairo_matrix_t m = g.ShapeDevice();
-    return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && std::isfinite(m.x0) && std::isfinite(m.y0);
+    return shape.xx == 1 && shape.yy == 1 && shape.xy == 0 && shape.yx == 0 && std::isfinite(shape.x0) &&
+           std::isfinite(shape.y0);
 }
 
-bool StrokeOwnLine(DrawContext& dc, const Graphics& g, const Pen& pen, double x1, double y1, double x2, double y2) {
-    const cairo_matrix_t shape = g.ShapeDevice();
+bool StrokeOwnLine(DrawContext& dc, const Graphics& g, const Pen& pen, const cairo_matrix_t& shape, double x1,
+                   double y1, double x2, double y2) {
     if (dc.has_mask()) return false;
     cairo_surface_t* target = dc.surface();
     if (!target || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||

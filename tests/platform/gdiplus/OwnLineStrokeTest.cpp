@@ -190,9 +190,10 @@ struct Target {
         Graphics* g = Lookup<Graphics>(graphics);
         const Pen* p = Lookup<Pen>(pen);
         bool drawn = false;
-        if (OwnLineFits(*g, *p)) {
+        const cairo_matrix_t shape = g->ShapeDevice();
+        if (OwnLineFits(*g, *p, shape)) {
             DrawContext dc(g);
-            drawn = dc.BeginPixels() && StrokeOwnLine(dc, *g, *p, l.x1, l.y1, l.x2, l.y2);
+            drawn = dc.BeginPixels() && StrokeOwnLine(dc, *g, *p, shape, l.x1, l.y1, l.x2, l.y2);
         }
         GdipDeletePen(pen);
         return drawn;
