@@ -234,12 +234,12 @@ bool ChangedPixels(KeptUnderlay& kept, const LayerState& layer, RectRecord* chan
         const std::uint32_t* row = LayerRow(pixels, layer, y);
         std::uint32_t* old = kept.refreshed_pixels.data() + static_cast<std::size_t>(y - overlap.top) * overlap.width -
                              overlap.left;
-        const int from = drawn.left, to = drawn.left + drawn.width;
-        if (std::equal(row + from, row + to, old + from)) continue;
-        int first = from;
-        while (row[first] == old[first]) ++first;
-        int last = to - 1;
-        while (row[last] == old[last]) --last;
+        const int from = drawn.left;
+        int first = 0;
+        int last = 0;
+        if (!orvo::gdi::ChangedSpan(row + from, old + from, drawn.width, &first, &last)) continue;
+        first += from;
+        last += from;
         std::copy(row + first, row + last + 1, old + first);
         left = std::min(left, first);
         right = std::max(right, last + 1);

@@ -58,13 +58,7 @@ void Compose(Window& w, DWORD flags, COLORREF key, uint32_t sca, std::vector<uin
     }
 }
 
-// Whether the eight pixels at `a` and `b` are equal, compared as one vector.
-bool SameEight(const uint32_t* a, const uint32_t* b) {
-    uint32_t differ = 0;
-    for (int k = 0; k < 8; ++k) differ |= a[k] ^ b[k];
-    return differ == 0;
-}
-
+#if ORVO_WITH_GDI
 // Copies `count` pixels into the kept ones and tells whether any turned from shown (alpha above 0)
 // to a hole or back: one pass, which the compiler makes vector code of.
 bool CopyNotingHoles(const uint32_t* now, uint32_t* kept, int count) {
@@ -90,14 +84,11 @@ RECT TakeChangedRows(const uint8_t* source, size_t stride, int width, int height
     for (int y = std::max<int>(area.top, 0); y < std::min<int>(area.bottom, height); ++y) {
         const auto* row = reinterpret_cast<const uint32_t*>(source + static_cast<size_t>(y) * stride);
         uint32_t* old = kept->data() + static_cast<size_t>(y) * static_cast<size_t>(width);
-        if (std::memcmp(row + left, old + left, static_cast<size_t>(right - left) * sizeof(uint32_t)) == 0) continue;
-        // The row differs: its first and last changed pixels, passing equal runs of eight at once.
-        int first = left;
-        while (first + 8 <= right && SameEight(row + first, old + first)) first += 8;
-        while (row[first] == old[first]) ++first;
-        int last = right - 1;
-        while (last - 8 >= first && SameEight(row + last - 7, old + last - 7)) last -= 8;
-        while (row[last] == old[last]) --last;
+        int first = 0;
+        int last = 0;
+        if (!orvo::gdi::ChangedSpan(row + left, old + left, right - left, &first, &last)) continue;
+        first += left;
+        last += left;
         changed.left = std::min<LONG>(changed.left, first);
         changed.right = std::max<LONG>(changed.right, last + 1);
         changed.top = std::min<LONG>(changed.top, y);
@@ -110,6 +101,7 @@ RECT TakeChangedRows(const uint8_t* source, size_t stride, int width, int height
     }
     return changed.left < changed.right ? changed : RECT{};
 }
+#endif
 
 }  // namespace
 

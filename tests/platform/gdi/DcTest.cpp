@@ -178,6 +178,32 @@ TEST(Dc, TheClipFollowsTheSelectedBitmapAndClipRegion) {
     EXPECT_TRUE(DeleteDC(dc));
 }
 
+// A row compared with its kept copy gives its first and last changed pixel wherever they lie: alone,
+// on either side of where runs of eight meet, at the row's ends, and in rows shorter than a run.
+TEST(Dc, AChangedSpanRunsFromTheFirstToTheLastChangedPixel) {
+    struct Case {
+        int count;
+        std::vector<int> changed;  // offsets of the pixels that differ
+    };
+    const Case cases[] = {{1, {}},          {1, {0}},         {5, {2}},        {7, {0, 6}},    {8, {7}},
+                          {9, {8}},         {16, {7, 8}},     {16, {15}},      {17, {16}},     {40, {}},
+                          {40, {0}},        {40, {39}},       {40, {8, 31}},   {40, {9, 23}},  {40, {15, 16, 17}},
+                          {100, {0, 99}},   {100, {55}},      {100, {56, 63}}, {100, {64}},    {3, {0, 1, 2}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.count << " pixels, " << c.changed.size() << " changed");
+        std::vector<uint32_t> kept(static_cast<size_t>(c.count), 0xFF102030u);
+        std::vector<uint32_t> now = kept;
+        for (const int x : c.changed) now[static_cast<size_t>(x)] = x % 2 ? 0u : 0xFF102031u;
+        int first = -1;
+        int last = -1;
+        const bool differs = orvo::gdi::ChangedSpan(now.data(), kept.data(), c.count, &first, &last);
+        EXPECT_EQ(differs, !c.changed.empty());
+        if (!differs || c.changed.empty()) continue;
+        EXPECT_EQ(first, c.changed.front());
+        EXPECT_EQ(last, c.changed.back());
+    }
+}
+
 TEST(Dc, NullAndStaleHandlesFail) {
     HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_TRUE(DeleteDC(dc));
