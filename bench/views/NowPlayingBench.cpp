@@ -243,7 +243,7 @@ BENCHMARK(BM_DiscTickCairoMove)->Unit(benchmark::kMicrosecond);
 
 // The rotation alone, as each tick draws it: the disc's 156 x 156 picture turned one more degree into
 // a kept bitmap of its size; by the layer's own pass for turned images, and composited by Cairo.
-void DiscTurn(benchmark::State& state, bool own) {
+void DiscTurn(benchmark::State& state, bool own, bool wide = true) {
     GpBitmap* picture = nullptr;
     GpBitmap* turned = nullptr;
     std::vector<std::uint32_t> pixels(156 * 156);
@@ -256,12 +256,14 @@ void DiscTurn(benchmark::State& state, bool own) {
         return;
     }
     orvo::gdiplus::UseOwnTurnedImages(own);
+    orvo::gdiplus::UseWideTurnedImages(wide);
     int angle = 0;
     for (auto _ : state) {
         angle = angle % 360 + 1;
         DrawRotatedImage(turned, static_cast<float>(angle), RotatedSize{156, 156}, std::nullopt, picture);
     }
     orvo::gdiplus::UseOwnTurnedImages(true);
+    orvo::gdiplus::UseWideTurnedImages(true);
     GdipDisposeImage(turned);
     GdipDisposeImage(picture);
 }
@@ -269,6 +271,11 @@ void BM_DiscTurn(benchmark::State& state) {
     DiscTurn(state, true);
 }
 BENCHMARK(BM_DiscTurn)->Unit(benchmark::kMicrosecond);
+// The pass four pixels at a time, as on a processor without 256-bit integer arithmetic.
+void BM_DiscTurnByFours(benchmark::State& state) {
+    DiscTurn(state, true, false);
+}
+BENCHMARK(BM_DiscTurnByFours)->Unit(benchmark::kMicrosecond);
 void BM_DiscTurnCairo(benchmark::State& state) {
     DiscTurn(state, false);
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 #include <xmmintrin.h>
 
 #include "platform/gdiplus/BlendOver.h"
@@ -16,6 +17,7 @@ namespace orvo::gdiplus {
 namespace {
 
 thread_local bool t_use_own_turns = true;
+thread_local bool t_use_wide_turns = true;
 
 // Pixman's 16.16 fixed point.
 using Fixed = std::int32_t;
@@ -177,6 +179,58 @@ class Sampler {
         return _mm_packus_epi16(ab, cd);
     }
 
+    // Four's samples at eight positions, the same integers with 256-bit arithmetic: each 128-bit half
+    // of a register does what Four does for samples 0 to 3 for samples 0 to 3 and 4 to 7 in turn.
+    __attribute__((target("avx2"))) __m256i Eight(__m256i x, __m256i y) const {
+        const __m256i left = _mm256_sub_epi32(x, _mm256_set1_epi32(kFixedHalf));
+        const __m256i top = _mm256_sub_epi32(y, _mm256_set1_epi32(kFixedHalf));
+        const __m256i weight_bits = _mm256_set1_epi32(0x7F);
+        const __m256i wx = _mm256_and_si256(_mm256_srai_epi32(left, 9), weight_bits);
+        const __m256i wy = _mm256_and_si256(_mm256_srai_epi32(top, 9), weight_bits);
+        const __m256i x1 = _mm256_srai_epi32(left, 16), y1 = _mm256_srai_epi32(top, 16);
+        __m128i upper[8], lower[8];
+        const __m256i inside = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(x1, _mm256_set1_epi32(-1)),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(m_width - 1), x1)),
+            _mm256_and_si256(_mm256_cmpgt_epi32(y1, _mm256_set1_epi32(-1)),
+                             _mm256_cmpgt_epi32(_mm256_set1_epi32(m_height - 1), y1)));
+        if (_mm256_movemask_epi8(inside) == -1) {
+            alignas(32) std::int32_t at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                               _mm256_madd_epi16(_mm256_or_si256(x1, _mm256_slli_epi32(y1, 16)),
+                                                 _mm256_set1_epi32(m_stride << 16 | 4)));
+            for (int i = 0; i < 8; ++i) {
+                upper[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i]));
+                lower[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i] + m_stride));
+            }
+        } else {
+            alignas(32) std::int32_t xs[8], ys[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(xs), x1);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y1);
+            for (int i = 0; i < 8; ++i) {
+                const int lx = std::clamp(xs[i], 0, m_width - 1), rx = std::clamp(xs[i] + 1, 0, m_width - 1);
+                const std::int32_t* row1 = Row(std::clamp(ys[i], 0, m_height - 1));
+                const std::int32_t* row2 = Row(std::clamp(ys[i] + 1, 0, m_height - 1));
+                upper[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row1[lx]), _mm_cvtsi32_si128(row1[rx]));
+                lower[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row2[lx]), _mm_cvtsi32_si128(row2[rx]));
+            }
+        }
+        // As in Four, within each half: samples (0, 1 | 4, 5) and (2, 3 | 6, 7).
+        const __m256i wy16 = _mm256_packs_epi32(wy, wy);
+        const __m256i wy_pairs = _mm256_unpacklo_epi16(wy16, wy16);
+        const __m256i wy_ab = _mm256_unpacklo_epi32(wy_pairs, wy_pairs);
+        const __m256i wy_cd = _mm256_unpackhi_epi32(wy_pairs, wy_pairs);
+        const __m256i wx_pairs =
+            _mm256_or_si256(_mm256_slli_epi32(wx, 16), _mm256_sub_epi32(_mm256_set1_epi32(128), wx));
+        const __m256i ab = TwoWide(Pair(upper[0], upper[1], upper[4], upper[5]),
+                                   Pair(lower[0], lower[1], lower[4], lower[5]), wy_ab,
+                                   _mm256_shuffle_epi32(wx_pairs, 0x00), _mm256_shuffle_epi32(wx_pairs, 0x55));
+        const __m256i cd = TwoWide(Pair(upper[2], upper[3], upper[6], upper[7]),
+                                   Pair(lower[2], lower[3], lower[6], lower[7]), wy_cd,
+                                   _mm256_shuffle_epi32(wx_pairs, 0xAA), _mm256_shuffle_epi32(wx_pairs, 0xFF));
+        return _mm256_packus_epi16(ab, cd);
+    }
+
   private:
     const std::int32_t* Row(int y) const {
         return reinterpret_cast<const std::int32_t*>(m_pixels + static_cast<std::ptrdiff_t>(y) * m_stride);
@@ -202,16 +256,77 @@ class Sampler {
         return _mm_packs_epi32(a, b);
     }
 
+    // Two neighbour pairs (left, right) of samples a and b in the low half as Two takes them, and two
+    // more in the high half.
+    __attribute__((target("avx2"))) static __m256i Pair(__m128i low_a, __m128i low_b, __m128i high_a,
+                                                        __m128i high_b) {
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi32(low_a, low_b)),
+                                       _mm_unpacklo_epi32(high_a, high_b), 1);
+    }
+
+    // Two for the pairs of samples in each half: upper and lower hold (left a, left b, right a, right b)
+    // per half, as Two makes them.
+    __attribute__((target("avx2"))) static __m256i TwoWide(__m256i upper, __m256i lower, __m256i wy, __m256i wx_a,
+                                                           __m256i wx_b) {
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i upper_left = _mm256_unpacklo_epi8(upper, zero), upper_right = _mm256_unpackhi_epi8(upper, zero);
+        const __m256i lower_left = _mm256_unpacklo_epi8(lower, zero), lower_right = _mm256_unpackhi_epi8(lower, zero);
+        const __m256i left = _mm256_add_epi16(_mm256_slli_epi16(upper_left, 7),
+                                              _mm256_mullo_epi16(_mm256_sub_epi16(lower_left, upper_left), wy));
+        const __m256i right = _mm256_add_epi16(_mm256_slli_epi16(upper_right, 7),
+                                               _mm256_mullo_epi16(_mm256_sub_epi16(lower_right, upper_right), wy));
+        const __m256i a = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(left, right), wx_a), 14);
+        const __m256i b = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(left, right), wx_b), 14);
+        return _mm256_packs_epi32(a, b);
+    }
+
     const std::uint8_t* m_pixels;
     int m_stride;
     int m_width;
     int m_height;
 };
 
+// Whether the processor runs 256-bit integer arithmetic (AVX2), asked once.
+bool HasWideIntegers() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// The first pixels of a row, eight at a time with Sampler::Eight, while eight remain: the row's
+// pixels, its mask values and the position of its first pixel and the step between two (16.16).
+// Answers how many pixels it drew (a multiple of eight); Four draws the rest.
+__attribute__((target("avx2"))) int TurnEights(const Sampler& sampler, std::uint32_t* row,
+                                                const std::uint8_t* mask_row, int width, Fixed start_x,
+                                                Fixed start_y, Fixed step_x, Fixed step_y) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i fx = _mm256_add_epi32(_mm256_set1_epi32(start_x), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step_x)));
+    __m256i fy = _mm256_add_epi32(_mm256_set1_epi32(start_y), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step_y)));
+    const __m256i step8_x = _mm256_set1_epi32(step_x * 8), step8_y = _mm256_set1_epi32(step_y * 8);
+    int x = 0;
+    for (; x + 8 <= width; x += 8, fx = _mm256_add_epi32(fx, step8_x), fy = _mm256_add_epi32(fy, step8_y)) {
+        std::uint64_t masks = 0;
+        std::memcpy(&masks, mask_row + x, 8);
+        if (masks == 0) continue;
+        const __m256i samples = sampler.Eight(fx, fy);
+        const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        if (masks == ~std::uint64_t{0} && _mm256_testz_si256(under, under)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), samples);  // the common case
+            continue;
+        }
+        BlendFour(row + x, static_cast<std::uint32_t>(masks), _mm256_castsi256_si128(samples), 4);
+        BlendFour(row + x + 4, static_cast<std::uint32_t>(masks >> 32), _mm256_extracti128_si256(samples, 1), 4);
+    }
+    return x;
+}
+
 }  // namespace
 
 void UseOwnTurnedImages(bool use) {
     t_use_own_turns = use;
+}
+
+void UseWideTurnedImages(bool use) {
+    t_use_wide_turns = use;
 }
 
 bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
@@ -286,16 +401,25 @@ bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo
     const Sampler sampler(pixels, image_stride, image_width, image_height);
     const auto step_x = static_cast<Fixed>(transform->m[0][0]), step_y = static_cast<Fixed>(transform->m[1][0]);
     const __m128i step4_x = _mm_set1_epi32(step_x * 4), step4_y = _mm_set1_epi32(step_y * 4);
+    // Eight steps fit 16.16 as well.
+    const bool wide = t_use_wide_turns && HasWideIntegers() && std::abs(step_x) < 1 << 27 && std::abs(step_y) < 1 << 27;
+    // Pixman steps along a row by the transform's first column, in 32 bits.
+    const auto along = [](Fixed start, int count, Fixed step) {
+        return static_cast<Fixed>(static_cast<std::uint32_t>(start) +
+                                  static_cast<std::uint32_t>(count) * static_cast<std::uint32_t>(step));
+    };
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* mask_row = coverage + static_cast<std::ptrdiff_t>(y) * mask_stride;
         auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * out_stride);
         const std::int64_t sy = start_y + (std::int64_t{y} << 16);
-        // Pixman steps along a row by the transform's first column.
-        __m128i fx = _mm_add_epi32(_mm_set1_epi32(static_cast<Fixed>(*Apply(transform->m[0], start_x, sy))),
+        const auto row_x = static_cast<Fixed>(*Apply(transform->m[0], start_x, sy));
+        const auto row_y = static_cast<Fixed>(*Apply(transform->m[1], start_x, sy));
+        const int done = wide ? TurnEights(sampler, row, mask_row, width, row_x, row_y, step_x, step_y) : 0;
+        __m128i fx = _mm_add_epi32(_mm_set1_epi32(along(row_x, done, step_x)),
                                    _mm_setr_epi32(0, step_x, 2 * step_x, 3 * step_x));
-        __m128i fy = _mm_add_epi32(_mm_set1_epi32(static_cast<Fixed>(*Apply(transform->m[1], start_x, sy))),
+        __m128i fy = _mm_add_epi32(_mm_set1_epi32(along(row_y, done, step_y)),
                                    _mm_setr_epi32(0, step_y, 2 * step_y, 3 * step_y));
-        for (int x = 0; x < width; x += 4, fx = _mm_add_epi32(fx, step4_x), fy = _mm_add_epi32(fy, step4_y)) {
+        for (int x = done; x < width; x += 4, fx = _mm_add_epi32(fx, step4_x), fy = _mm_add_epi32(fy, step4_y)) {
             const int count = std::min(4, width - x);
             const std::uint32_t masks = MaskFour(mask_row + x, count);
             if (masks != 0) BlendFour(row + x, masks, sampler.Four(fx, fy), count);

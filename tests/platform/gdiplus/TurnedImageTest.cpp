@@ -38,11 +38,16 @@ std::vector<std::uint32_t> Picture(int width, int height, bool alpha, std::uint3
     return pixels;
 }
 
+// Who paints a turned image: this layer's pass (eight pixels at a time where the processor can, or
+// four), or Cairo's composite.
+enum class Way { Own, OwnByFours, Cairo };
+
 // The pixels of a picture drawn turned by `angle` degrees about the centre of a bitmap target filled
-// with `background`, by this layer's own pass or by Cairo's composite.
+// with `background`, painted `way`.
 std::vector<std::uint32_t> Turned(GpBitmap* picture, float draw_width, float draw_height, int width, int height,
-                                  float angle, std::uint32_t background, bool own) {
-    orvo::gdiplus::UseOwnTurnedImages(own);
+                                  float angle, std::uint32_t background, Way way) {
+    orvo::gdiplus::UseOwnTurnedImages(way != Way::Cairo);
+    orvo::gdiplus::UseWideTurnedImages(way == Way::Own);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, background);
     GpBitmap* target = nullptr;
     EXPECT_EQ(GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB,
@@ -59,6 +64,7 @@ std::vector<std::uint32_t> Turned(GpBitmap* picture, float draw_width, float dra
     GdipDeleteGraphics(graphics);
     GdipDisposeImage(target);
     orvo::gdiplus::UseOwnTurnedImages(true);
+    orvo::gdiplus::UseWideTurnedImages(true);
     return pixels;
 }
 
@@ -94,20 +100,22 @@ TEST(GdiplusTurnedImages, GiveThePixelsOfCairosComposite) {
         }
         int differing_angles = 0;
         for (const float angle : angles) {
-            const std::vector<std::uint32_t> own =
-                Turned(picture, c.draw_width, c.draw_height, c.width, c.height, angle, c.background, true);
             const std::vector<std::uint32_t> cairo =
-                Turned(picture, c.draw_width, c.draw_height, c.width, c.height, angle, c.background, false);
-            if (own != cairo) {
+                Turned(picture, c.draw_width, c.draw_height, c.width, c.height, angle, c.background, Way::Cairo);
+            for (const Way way : {Way::Own, Way::OwnByFours}) {
+                const std::vector<std::uint32_t> own =
+                    Turned(picture, c.draw_width, c.draw_height, c.width, c.height, angle, c.background, way);
+                if (own == cairo) continue;
                 int first = 0;
                 while (own[first] == cairo[first]) ++first;
                 int count = 0;
                 for (std::size_t i = 0; i < own.size(); ++i) count += own[i] != cairo[i];
-                ADD_FAILURE() << c.what << ", angle " << angle << ": " << count << " pixels differ, first at ("
-                              << first % c.width << ", " << first / c.width << "): " << std::hex << own[first]
-                              << " against " << cairo[first];
-                if (++differing_angles > 5) break;
+                ADD_FAILURE() << c.what << (way == Way::Own ? "" : ", by fours") << ", angle " << angle << ": "
+                              << count << " pixels differ, first at (" << first % c.width << ", " << first / c.width
+                              << "): " << std::hex << own[first] << " against " << cairo[first];
+                ++differing_angles;
             }
+            if (differing_angles > 5) break;
         }
         GdipDisposeImage(picture);
     }
