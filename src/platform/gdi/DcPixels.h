@@ -36,8 +36,8 @@ struct TakenArea {
 bool TakeDcPixels(HDC hdc, const void* reader, DcPixels* out, TakenArea* area);
 
 // For a reader that keeps a copy of pixels: whether `count` pixels from `now` differ from the kept
-// ones and, when they do, the offsets of the first and last that differ. Rows that differ are passed
-// in equal runs of eight pixels at once. Any thread (reads only the two rows).
+// ones and, when they do, the offsets of the first and last that differ. Any thread (reads only the
+// two rows).
 bool ChangedSpan(const uint32_t* now, const uint32_t* kept, int count, int* first, int* last);
 
 // Which pixels a memory DC holds, for a reader that keeps what it made of them: the bitmap's serial

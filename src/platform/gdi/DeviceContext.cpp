@@ -66,24 +66,11 @@ bool AcquireDc(HDC hdc, DrawTarget* target, DeviceContext** out) {
     return true;
 }
 
-namespace {
-
-// Whether the eight pixels at `a` and `b` are equal, compared as one vector.
-bool SameEight(const uint32_t* a, const uint32_t* b) {
-    uint32_t differ = 0;
-    for (int k = 0; k < 8; ++k) differ |= a[k] ^ b[k];
-    return differ == 0;
-}
-
-}  // namespace
-
 bool ChangedSpan(const uint32_t* now, const uint32_t* kept, int count, int* first, int* last) {
     if (count <= 0 || std::memcmp(now, kept, static_cast<size_t>(count) * sizeof(uint32_t)) == 0) return false;
     int from = 0;
-    while (from + 8 <= count && SameEight(now + from, kept + from)) from += 8;
     while (now[from] == kept[from]) ++from;
     int to = count - 1;
-    while (to - 8 >= from && SameEight(now + to - 7, kept + to - 7)) to -= 8;
     while (now[to] == kept[to]) --to;
     *first = from;
     *last = to;

@@ -59,14 +59,17 @@ void Compose(Window& w, DWORD flags, COLORREF key, uint32_t sca, std::vector<uin
 }
 
 #if ORVO_WITH_GDI
-// Copies `count` pixels into the kept ones and tells whether any turned from shown (alpha above 0)
-// to a hole or back: one pass, which the compiler makes vector code of.
-bool CopyNotingHoles(const uint32_t* now, uint32_t* kept, int count) {
+// Whether any of `count` pixels turns from shown (alpha above 0) to a hole or back. Compared in
+// runs of 16, which the compiler makes vector code of.
+bool HolesMove(const uint32_t* now, const uint32_t* before, int count) {
     unsigned moved = 0;
-    for (int x = 0; x < count; ++x) {
-        moved |= static_cast<unsigned>(now[x] > 0xFFFFFFu) ^ (kept[x] > 0xFFFFFFu);
-        kept[x] = now[x];
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        for (int k = 0; k < 16; ++k) {
+            moved |= static_cast<unsigned>(now[x + k] > 0xFFFFFFu) ^ (before[x + k] > 0xFFFFFFu);
+        }
     }
+    for (; x < count; ++x) moved |= static_cast<unsigned>(now[x] > 0xFFFFFFu) ^ (before[x] > 0xFFFFFFu);
     return moved != 0;
 }
 
@@ -93,11 +96,8 @@ RECT TakeChangedRows(const uint8_t* source, size_t stride, int width, int height
         changed.right = std::max<LONG>(changed.right, last + 1);
         changed.top = std::min<LONG>(changed.top, y);
         changed.bottom = y + 1;
-        if (*holes_moved) {
-            std::copy_n(row + first, last + 1 - first, old + first);
-        } else {
-            *holes_moved = CopyNotingHoles(row + first, old + first, last + 1 - first);
-        }
+        if (!*holes_moved) *holes_moved = HolesMove(row + first, old + first, last + 1 - first);
+        std::copy_n(row + first, last + 1 - first, old + first);
     }
     return changed.left < changed.right ? changed : RECT{};
 }

@@ -362,7 +362,7 @@ TEST_F(SdlXvfbTest, ALayeredWindowsHolesFollowAPresentOfAPart) {
          {{90, 5, 0xFF0000}, {5, 75, 0xFF0000}, {79, 5, 0x0000FF}}, true},
         {"an opaque part in another colour once shown again", {0, 0, 30, 20}, 0xFFFFFF00,
          {{10, 10, 0xFFFF00}, {90, 5, 0xFF0000}, {20, 55, 0xFF0000}}},
-        // Single columns where runs of eight meet, and at the rows' ends.
+        // Single columns, side by side and at the rows' ends.
         {"a hole one pixel wide on column 8", {8, 62, 9, 68}, 0x00000000,
          {{8, 65, 0xFF0000}, {7, 65, 0x0000FF}, {9, 65, 0x0000FF}}},
         {"a hole one pixel wide on column 7", {7, 62, 8, 68}, 0x00000000,

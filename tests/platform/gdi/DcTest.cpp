@@ -179,7 +179,7 @@ TEST(Dc, TheClipFollowsTheSelectedBitmapAndClipRegion) {
 }
 
 // A row compared with its kept copy gives its first and last changed pixel wherever they lie: alone,
-// on either side of where runs of eight meet, at the row's ends, and in rows shorter than a run.
+// side by side, at the row's ends, in short rows and in long ones.
 TEST(Dc, AChangedSpanRunsFromTheFirstToTheLastChangedPixel) {
     struct Case {
         int count;
