@@ -20,6 +20,7 @@
 // Threads: the UI thread only (input, timers, painting); nothing is locked.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -34,6 +35,10 @@
 #include "framework/WideText.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdiplus/Gdiplus.h"
+
+namespace orvo::win {
+class TimerWaker;
+}
 
 class Control : public ControlEntry {
   public:
@@ -145,6 +150,13 @@ class Control : public ControlEntry {
     // False when the control has no timer of the key.
     virtual bool KillTimer(std::int32_t key);
     virtual bool KillMediaTimer(std::int32_t key);
+    // The system timer of `key` goes quiet (see ControlTimers.h): its ticks pass without OnTimer and
+    // without waking the thread until its `max_ticks`-th tick from now, or its first tick at or after
+    // a raise of the returned waker (from any thread); OnTimer then reads with TakeQuietTicks how many
+    // passed before it. nullptr, the timer ticking on as before, without such a running timer or while
+    // the host window is out of sight.
+    std::shared_ptr<orvo::win::TimerWaker> QuietTimer(std::int32_t key, std::uint64_t max_ticks);
+    std::uint64_t TakeQuietTicks(std::int32_t key);
     // kCodeChildEvent to the listener with a copy of the record, then the owner's procedure; returns
     // its result, 0 without one.
     virtual std::int32_t RaiseEvent(std::int32_t event, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0,

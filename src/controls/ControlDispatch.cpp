@@ -141,6 +141,9 @@ std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
         case kCodeTimersResume:
             ResumeControlTimers(m_handle);
             break;
+        case kCodeOutOfSight:
+            RaiseQuietControlTimers(m_handle);
+            break;
         case kCodeInSightAgain:
             if (m_refresh_left_out) {
                 m_refresh_left_out = false;

@@ -8,6 +8,7 @@
 #include "framework/HandleOps.h"
 #include "framework/WindowProperties.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Log.h"
 #include "platform/win/Timer.h"
 
 std::vector<ControlTimerRecord> ControlTimerTable;
@@ -116,6 +117,7 @@ void ResumeControlTimers(ObjectHandle control) {
         if (id == 0) continue;  // stays paused; the next showing tries again
         record.timerId = id;
         record.paused = false;
+        record.waker.reset();  // the old system timer's
         const std::uint64_t period = std::max<std::uint64_t>(record.period_ms, USER_TIMER_MINIMUM);
         missed.push_back({record.key, record.value, now > record.paused_at_ms ? (now - record.paused_at_ms) / period : 0});
     }
@@ -128,6 +130,28 @@ void ResumeControlTimers(ObjectHandle control) {
 
 bool ControlHasTimer(ObjectHandle control, std::int32_t key) {
     return FindRecord(control, key, kControlTimerSystem) != ControlTimerTable.end();
+}
+
+void RaiseQuietControlTimers(ObjectHandle control) {
+    for (const ControlTimerRecord& record : ControlTimerTable) {
+        if (record.owner == control && record.waker) record.waker->Raise();
+    }
+}
+
+std::shared_ptr<orvo::win::TimerWaker> Control::QuietTimer(std::int32_t key, std::uint64_t max_ticks) {
+    const auto found = FindRecord(m_handle, key, kControlTimerSystem);
+    if (found == ControlTimerTable.end() || found->paused) return nullptr;
+    // Out of sight the next tick is to pause the timer (see PauseIfOutOfSight).
+    if (m_host_window && GetWindowProp(m_host_window, PropOutOfSight) == 1) return nullptr;
+    found->waker = orvo::win::QuietTimer(found->timerId, max_ticks);
+    if (!found->waker) OrvoLog("controls", "timer %d of control %u could not go quiet", key, m_handle);
+    return found->waker;
+}
+
+std::uint64_t Control::TakeQuietTicks(std::int32_t key) {
+    const auto found = FindRecord(m_handle, key, kControlTimerSystem);
+    if (found == ControlTimerTable.end() || found->paused) return 0;
+    return orvo::win::TakeQuietBeats(found->timerId);
 }
 
 void Control::OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t ticks) {

@@ -7,15 +7,19 @@
 // PropOutOfSight) pauses after the tick that finds it so, and wakes the thread no more; when the window
 // is shown again (kCodeTimersResume) it restarts at its period and the control gets the ticks it missed
 // meanwhile at once (Control::OnTimerCatchUp). Multimedia timers never pause.
+// A control may quiet its system timer while its ticks would find nothing to do (Control::QuietTimer);
+// the host going out of sight (kCodeOutOfSight) ends the quiet at the next tick, which then pauses it.
 // Threads: the UI thread only. Both kinds of timer are delivered by that thread's message loop (the
 // window layer calls a multimedia timer's procedure on the thread that set it), so the table needs no
 // lock.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "framework/ToolkitObject.h"
 #include "platform/kernel/WinTypes.h"
+#include "platform/win/TimerWaker.h"
 
 enum ControlTimerKind : std::int32_t {
     kControlTimerSystem = 0,  // SetTimer without a window
@@ -32,6 +36,7 @@ struct ControlTimerRecord {
     std::uint32_t period_ms = 0;
     bool paused = false;              // no system timer runs (timerId is 0)
     std::uint64_t paused_at_ms = 0;   // kernel clock of the tick after which it paused
+    std::shared_ptr<orvo::win::TimerWaker> waker = nullptr;  // the system timer's, once it was quieted
 };
 
 // Searched first to last; empty at start.
@@ -50,3 +55,5 @@ void KillControlTimers(ObjectHandle control);
 void ResumeControlTimers(ObjectHandle control);
 // The control has a system timer of the key, running or paused.
 bool ControlHasTimer(ObjectHandle control, std::int32_t key);
+// The host goes out of sight: each quiet timer of the control ticks at its next beat (and pauses there).
+void RaiseQuietControlTimers(ObjectHandle control);

@@ -255,6 +255,10 @@ DWORD AudioEngine::GetSamples(DWORD channel, float* buffer, int count) {
     return ORVO_BASS(BASS_ChannelGetData)(channel, buffer, BASS_DATA_FLOAT | (static_cast<DWORD>(count) * 4));
 }
 
+void AudioEngine::WatchSamples(void (*proc)(void* user), void* user) {
+    ORVO_BASS(OrvoBassWatchData)(proc, user);
+}
+
 DWORD AudioEngine::GetFft256(DWORD channel, float* buffer) {
     return ORVO_BASS(BASS_ChannelGetData)(channel, buffer, BASS_DATA_FFT256);
 }

@@ -81,6 +81,10 @@ class AudioEngine {
     BOOL SetReverb(DWORD channel, const BASS_DX8_REVERB& params);
     void FreeChannel(DWORD channel);
     DWORD GetSamples(DWORD channel, float* buffer, int count);
+    // proc(user) whenever what GetSamples returns for some channel may have changed, on the thread that
+    // changed it (the sound output's, or the caller of a transport call) and within the library, so it
+    // must neither call the library nor wait; nullptr ends the watch (no call of the old one runs after).
+    void WatchSamples(void (*proc)(void* user), void* user);
     DWORD GetFft256(DWORD channel, float* buffer);
     float GetCpu();
     BOOL SetVolume(DWORD channel, int volume);

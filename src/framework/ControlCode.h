@@ -39,6 +39,7 @@ enum ControlCode : std::int32_t {
     kCodeTextChanged = 35,
     kCodeTimersResume = 36,  // the host is being shown again: timers paused meanwhile resume (see ControlTimers.h)
     kCodeInSightAgain = 37,  // the host is shown again: a control that left a refresh out paints and composes
+    kCodeOutOfSight = 38,    // the host goes out of sight: quiet timers tick once more, to pause
     kCodeUser = 301,
     kCodeChildEvent = 999,  // a: sender, b: the event record
 };

@@ -42,7 +42,9 @@ void SkinWindow::PresentAllControls() {
 }
 
 void SkinWindow::PutOutOfSight() {
+    const bool was_in_sight = !OutOfSight();
     SetWindowProp(m_hwnd, PropOutOfSight, 1);
+    if (was_in_sight && m_handle != 0) BroadcastToDescendants(m_handle, kCodeOutOfSight, 0, 0);
 }
 
 bool SkinWindow::OutOfSight() const {

@@ -16,6 +16,7 @@
 #include "platform/kernel/ChineseMapping.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/win/TimerWaker.h"
 #include "views/LyricsReading.h"
 
 LyricsView MainLyricsView;
@@ -156,6 +157,8 @@ void LyricsView::LoadLyrics(std::span<const std::uint8_t> bytes, std::string_vie
     m_lines.insert(m_lines.end(), std::make_move_iterator(reading.lines.begin()),
                    std::make_move_iterator(reading.lines.end()));
     SortLines();
+    // Lines are followed from the next tick on.
+    if (!m_lines.empty() && m_waker) m_waker->Raise();
 }
 
 void LyricsView::SortLines() { SortLyricLines(m_lines); }
@@ -423,23 +426,49 @@ void LyricsView::DrawGuide(GpGraphics* graphics) {
 
 void LyricsView::OnTimer(std::int32_t key, std::int32_t) {
     if (key != kTimerKey) return;
+    // The ticks that passed quietly were ticks without lines: they count towards the colour.
+    const std::uint64_t quiet_ticks = TakeQuietTicks(kTimerKey);
     if (!m_lines.empty()) {
+        if (quiet_ticks > 0) CycleColourTicks(quiet_ticks);
         FollowSong();
     } else {
-        CycleColourTicks(1);
+        CycleColourTicks(1 + quiet_ticks);
         // The samples move on only as the output takes audio (in blocks longer than a tick): a tick
         // that would draw the same picture again leaves the view and the window alone.
-        if (NoLyricsPictureUnchanged() || RefreshWaveRows()) return;
+        if (NoLyricsPictureUnchanged() || RefreshWaveRows()) {
+            QuietWhileUnchanged();
+            return;
+        }
     }
     Refresh();
+    if (m_lines.empty()) QuietWhileUnchanged();
+}
+
+bool LyricsView::NoLyricsInputsUnchanged() const {
+    return m_drawn.valid && m_lines.empty() && m_pointer_state != kPointerDragging &&
+           m_drawn.channel == ChannelHandle && m_drawn.colour == m_cycle_colour && m_drawn.rect == GetRect() &&
+           m_drawn.info_lines == m_info_lines;
+}
+
+// The timer's next ticks would find the picture unchanged until the samples move (the audio library's
+// watch raises the timer then) or the colour changes (its tick ends the quiet); the view's own changes
+// that keep the picture (texts, size) draw it at once, and loading lines raises the timer.
+void LyricsView::QuietWhileUnchanged() {
+    if (!NoLyricsInputsUnchanged()) return;
+    std::shared_ptr<orvo::win::TimerWaker> waker =
+        QuietTimer(kTimerKey, static_cast<std::uint64_t>(kCycleTicks - s_cycle_ticks));
+    if (!waker || waker == m_waker) return;
+    // Replaced under the library's lock: no raise of the old waker runs once this returns.
+    MainAudioEngine.WatchSamples(&RaiseWaker, waker.get());
+    m_waker = std::move(waker);
+}
+
+void LyricsView::RaiseWaker(void* waker) {
+    static_cast<orvo::win::TimerWaker*>(waker)->Raise();
 }
 
 bool LyricsView::NoLyricsPictureUnchanged() {
-    if (!m_drawn.valid || !m_lines.empty() || m_pointer_state == kPointerDragging) return false;
-    if (m_drawn.channel != ChannelHandle || m_drawn.colour != m_cycle_colour || m_drawn.rect != GetRect() ||
-        m_drawn.info_lines != m_info_lines) {
-        return false;
-    }
+    if (!NoLyricsInputsUnchanged()) return false;
     if (ChannelHandle == 0) return true;
     s_samples.fill(0.0f);
     MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), kSampleCount);
@@ -486,6 +515,10 @@ void LyricsView::CycleColourTicks(std::uint64_t ticks) {
 }
 
 void LyricsView::OnDestroy() {
+    if (m_waker) {
+        MainAudioEngine.WatchSamples(nullptr, nullptr);
+        m_waker.reset();
+    }
     for (FontSet& set : m_fonts) FreeFontSet(set);
     FreeBackBuffer(m_kept_texts);
     m_kept_texts_valid = false;

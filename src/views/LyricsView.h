@@ -5,10 +5,13 @@
 // seek, and converts the lines between simplified and traditional Chinese. Without lines it shows
 // four information lines over a small two-colour waveform of the playing channel.
 // The right click reaches the owner as the base's event 5; the wheel is not handled.
-// Threads: the UI thread only (timer ticks, input and painting); nothing is locked.
+// Without lines, the timer goes quiet while the picture stands still (see QuietWhileUnchanged).
+// Threads: the UI thread (timer ticks, input and painting), except RaiseWaker, which the audio library
+// calls on the thread that moved the samples and which touches only the thread-safe waker.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -130,6 +133,14 @@ class LyricsView : public Control {
     // True when the no-lyrics picture last drawn would be drawn again with the same pixels: no lines,
     // no guide, and the same texts, size, channel, colour and waveform samples (read again here).
     bool NoLyricsPictureUnchanged();
+    // The same but for the samples.
+    bool NoLyricsInputsUnchanged() const;
+    // After a no-lyrics tick: the timer goes quiet while the picture drawn is the one to show.
+    void QuietWhileUnchanged();
+    // The audio library's watch of the samples (any thread): raises the quiet timer.
+    static void RaiseWaker(void* waker);
+    // The quiet timer's waker the library's watch raises (nullptr: no watch set).
+    std::shared_ptr<orvo::win::TimerWaker> m_waker;
 
     // What the last no-lyrics picture was drawn from (see NoLyricsPictureUnchanged).
     static constexpr std::size_t kWaveSamplesUsed = 2 * kWaveSegmentsDrawn + 2;

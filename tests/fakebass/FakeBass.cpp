@@ -28,6 +28,17 @@ bool s_fft_set = false;
 float s_fft[512] = {};
 bool s_samples_set = false;
 std::vector<float> s_samples;
+void (*s_watch)(void*) = nullptr;  // the host's watch of the sample data (OrvoBassWatchData)
+void* s_watch_user = nullptr;
+
+// Under s_mutex: what the sample reads answer may have changed.
+void NoteDataMoved() {
+    if (s_watch) s_watch(s_watch_user);
+}
+void Moved() {
+    std::lock_guard lock(s_mutex);
+    NoteDataMoved();
+}
 int s_active = -1;  // -1: ORVO_FAKE_BASS_ACTIVE answers
 unsigned s_fft_reads = 0;
 
@@ -84,6 +95,7 @@ FAKE void FakeBassSetSamples(const float* values, int count) {
     std::lock_guard lock(s_mutex);
     s_samples_set = values != nullptr;
     s_samples.assign(values, values ? values + std::max(count, 0) : values);
+    NoteDataMoved();
 }
 // ChannelIsActive's answer; -1 gives ORVO_FAKE_BASS_ACTIVE's again.
 FAKE void FakeBassSetActive(int state) {
@@ -111,6 +123,7 @@ HPLUGIN BASS_PluginLoad(const char* file, DWORD flags) {
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
     Log("StreamCreateFile %d %s %llx %llu %u", mem, mem ? "<memory>" : static_cast<const char*>(file),
         static_cast<unsigned long long>(offset), static_cast<unsigned long long>(length), flags);
+    Moved();
     return 7;
 }
 HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void*) {
@@ -119,6 +132,7 @@ HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOA
 }
 BOOL BASS_StreamFree(HSTREAM h) {
     Log("StreamFree %u", h);
+    Moved();
     return h != 0;
 }
 BOOL BASS_MusicFree(HMUSIC h) {
@@ -132,10 +146,12 @@ QWORD BASS_StreamGetFilePosition(HSTREAM h, DWORD mode) {
 }
 BOOL BASS_ChannelPlay(DWORD h, BOOL restart) {
     Log("ChannelPlay %u %d", h, restart);
+    Moved();
     return h != 0;
 }
 BOOL BASS_ChannelStop(DWORD h) {
     Log("ChannelStop %u", h);
+    Moved();
     return TRUE;
 }
 DWORD BASS_ChannelIsActive(DWORD h) {
@@ -211,4 +227,12 @@ DWORD BASS_ChannelGetLevel(DWORD h) {
     Log("ChannelGetLevel %u", h);
     std::lock_guard lock(s_mutex);
     return s_level;
+}
+
+// Not logged: the host sets it when it shows the samples. Called whenever the samples are set.
+BOOL OrvoBassWatchData(void (*proc)(void* user), void* user) {
+    std::lock_guard lock(s_mutex);
+    s_watch = proc;
+    s_watch_user = proc ? user : nullptr;
+    return TRUE;
 }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "ViewsTestEnv.h"
@@ -25,9 +27,13 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-// The view, counting its drawings and, of them, those of the whole view.
+// The view, counting its drawings and, of them, those of the whole view, and the ticks it got.
 class CountingLyricsView : public LyricsView {
   public:
+    void OnTimer(std::int32_t key, std::int32_t value) override {
+        ++ticks;
+        LyricsView::OnTimer(key, value);
+    }
     void Draw(GpGraphics* graphics) override {
         ++draws;
         LyricsView::Draw(graphics);
@@ -38,6 +44,7 @@ class CountingLyricsView : public LyricsView {
     }
     int draws = 0;
     int whole_drawings = 0;
+    int ticks = 0;
 };
 
 class LyricsViewTest : public ::testing::Test {
@@ -86,6 +93,34 @@ class LyricsViewTest : public ::testing::Test {
     }
 
     QWORD PlayingBytes() const { return MainAudioEngine.GetPosition(ChannelHandle); }
+
+    // The back buffer holds the pixels of drawing the whole view afresh (every piece stroked, the same
+    // samples), and the window shows what a whole repaint shows.
+    void ExpectSameAsWhole(const std::string& what) {
+        // Read through a copy: pixels read in place are no longer known to the buffer's drawing count.
+        const BackBuffer& own = m_view.m_back_buffer;
+        BackBuffer copy = CreateBackBuffer(own.width, own.height);
+        ASSERT_TRUE(BitBlt(copy.dc, 0, 0, own.width, own.height, own.dc, 0, 0, SRCCOPY));
+        orvo::testing::Pixels kept;
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(copy.dc, &kept));
+        const orvo::testing::Pixels shown = orvo::test::Presented(m_window);
+        BackBuffer afresh = CreateBackBuffer(m_view.m_back_buffer.width, m_view.m_back_buffer.height);
+        GdipGraphicsClear(afresh.graphics, 0);
+        m_view.Draw(afresh.graphics);  // another graphics: every piece is stroked; the same samples
+        orvo::testing::Pixels drawn;
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(afresh.dc, &drawn));
+        EXPECT_EQ(kept.data, drawn.data) << what;
+        m_view.Refresh();
+        EXPECT_EQ(orvo::test::Presented(m_window).data, shown.data) << what;
+    }
+
+    // The samples the view reads now, of which the waveform's pieces use the first kWaveSamples.
+    static constexpr std::ptrdiff_t kWaveSamples = 2 * LyricsView::kWaveSegmentsDrawn + 2;
+    std::vector<float> Samples() const {
+        std::vector<float> samples(LyricsView::kSampleCount, 0.0f);
+        if (ChannelHandle) MainAudioEngine.GetSamples(ChannelHandle, samples.data(), LyricsView::kSampleCount);
+        return samples;
+    }
 
     // Pixels in rows [y0, y1) whose straight colour passes the test.
     template <typename Test>
@@ -374,23 +409,7 @@ TEST_F(LyricsViewTest, WithoutLyricsTheKeptTextsGiveThePixelsOfDrawingThemAfresh
 // mostly on one side of the top edge) and a faster one (on both), through new colours and new texts,
 // and after the window was hidden and shown again.
 TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing) {
-    const auto same_as_whole = [this](const std::string& what) {
-        // Read through a copy: pixels read in place are no longer known to the buffer's drawing count.
-        const BackBuffer& own = m_view.m_back_buffer;
-        BackBuffer copy = CreateBackBuffer(own.width, own.height);
-        ASSERT_TRUE(BitBlt(copy.dc, 0, 0, own.width, own.height, own.dc, 0, 0, SRCCOPY));
-        orvo::testing::Pixels kept;
-        ASSERT_TRUE(orvo::testing::ReadDcPixels(copy.dc, &kept));
-        const orvo::testing::Pixels shown = orvo::test::Presented(m_window);
-        BackBuffer afresh = CreateBackBuffer(m_view.m_back_buffer.width, m_view.m_back_buffer.height);
-        GdipGraphicsClear(afresh.graphics, 0);
-        m_view.Draw(afresh.graphics);  // another graphics: every piece is stroked; the same samples
-        orvo::testing::Pixels drawn;
-        ASSERT_TRUE(orvo::testing::ReadDcPixels(afresh.dc, &drawn));
-        EXPECT_EQ(kept.data, drawn.data) << what;
-        m_view.Refresh();
-        EXPECT_EQ(orvo::test::Presented(m_window).data, shown.data) << what;
-    };
+    const auto same_as_whole = [this](const std::string& what) { ExpectSameAsWhole(what); };
     struct Case {
         int frequency;
         int height;
@@ -437,6 +456,111 @@ TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing
         same_as_whole(name + ", shown again");
     }
     orvo::test::Look(orvo::test::Presented(m_window), "lyrics-none-waveform-rows");
+}
+
+// Without lyrics, while the samples stand still (a paused song) the timer's ticks do not reach the view
+// at all, yet every picture comes at the tick that would draw it: the colour after exactly 300 ticks,
+// counted through the quiet stretch, with the pixels of the whole drawing; and a change of the playing
+// channel made between two ticks (seek, play, stop, another channel, none) at the next tick when it
+// moved the samples, and not at all when it did not. Hiding the window gives the view the next tick,
+// after which the timer pauses, as it pauses when it ticks.
+TEST_F(LyricsViewTest, WithoutLyricsTheTimerIsQuietWhileThePictureStandsStill) {
+    ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20, 440));
+    ASSERT_NE(ChannelHandle, 0u);
+    Load("", ChannelHandle);
+    m_view.SetSongInfo(Gbk("专辑"), "3", "");
+    ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
+    orvo::testing::AdvanceAndPump(30);
+    ASSERT_TRUE(MainAudioEngine.Pause(ChannelHandle));
+    orvo::testing::AdvanceAndPump(10);
+
+    // To the next colour, then a whole cycle of it in quiet.
+    ARGB colour = m_view.CycleColour();
+    for (int tick = 0; tick < 310 && m_view.CycleColour() == colour; ++tick) orvo::testing::AdvanceAndPump(10);
+    ASSERT_NE(m_view.CycleColour(), colour);
+    colour = m_view.CycleColour();
+    const int ticks = m_view.ticks;
+    const int draws = m_view.draws;
+    int tick = 0;
+    while (m_view.CycleColour() == colour && tick < 700) {
+        orvo::testing::AdvanceAndPump(10);
+        ++tick;
+    }
+    if (m_view.CycleColour() != colour) {  // the same random colour twice is possible but rare
+        EXPECT_EQ(tick, 300);
+        EXPECT_EQ(m_view.ticks, ticks + 1) << "only the tick of the new colour reached the view";
+        EXPECT_EQ(m_view.draws, draws + 1);
+        ExpectSameAsWhole("the new colour after a quiet stretch");
+    }
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+    };
+    const auto another = [] {
+        MainAudioEngine.FreeChannel(ChannelHandle);
+        ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20, 97));
+    };
+    for (const Case& c : {
+             Case{"a seek", [] { MainAudioEngine.SetPosition(ChannelHandle, 176400 + 4 * 37); }},
+             Case{"the same place again",
+                  [] { MainAudioEngine.SetPosition(ChannelHandle, MainAudioEngine.GetPosition(ChannelHandle)); }},
+             Case{"play", [] { MainAudioEngine.Play(ChannelHandle, FALSE); }},
+             Case{"pause", [] { MainAudioEngine.Pause(ChannelHandle); }},
+             Case{"stop", [] { MainAudioEngine.Stop(ChannelHandle); }},
+             Case{"another channel", another},
+             Case{"no channel",
+                  [] {
+                      MainAudioEngine.FreeChannel(ChannelHandle);
+                      ChannelHandle = 0;
+                  }},
+             Case{"a channel again", [] { ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20, 440)); }},
+         }) {
+        // Quiet at first: a tick found the picture unchanged.
+        for (int settle = 0; settle < 3; ++settle) orvo::testing::AdvanceAndPump(10);
+        const int quiet_ticks = m_view.ticks;
+        orvo::testing::AdvanceAndPump(10);
+        ASSERT_EQ(m_view.ticks, quiet_ticks) << c.what << ": quiet before the change";
+        const std::vector<float> before = Samples();
+        const DWORD channel = ChannelHandle;
+        const int before_draws = m_view.draws;
+        orvo::testing::AdvanceAndPump(3);
+        c.change();
+        orvo::testing::AdvanceAndPump(6);
+        EXPECT_EQ(m_view.draws, before_draws) << c.what << ": nothing before the tick";
+        // What the tick reads, as the audio played up to it: the pieces drawn use the first samples.
+        orvo::clock::Advance(1);
+        const std::vector<float> at_tick = Samples();
+        const bool moved =
+            ChannelHandle != channel || !std::equal(before.begin(), before.begin() + kWaveSamples, at_tick.begin());
+        orvo::testing::PumpMessages();
+        EXPECT_EQ(m_view.draws, before_draws + (moved ? 1 : 0)) << c.what;
+        if (moved) ExpectSameAsWhole(c.what);
+        if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) MainAudioEngine.Pause(ChannelHandle);
+    }
+
+    for (int settle = 0; settle < 3; ++settle) orvo::testing::AdvanceAndPump(10);
+    const int before_hiding = m_view.ticks;
+    orvo::testing::AdvanceAndPump(4);
+    m_window.Visible(false);
+    orvo::testing::AdvanceAndPump(6);
+    EXPECT_EQ(m_view.ticks, before_hiding + 1) << "the tick after the hiding";
+    orvo::testing::AdvanceAndPump(100);
+    EXPECT_EQ(m_view.ticks, before_hiding + 1) << "then paused";
+    m_window.Visible(true);
+    orvo::testing::PumpMessages();
+    ExpectSameAsWhole("shown again");
+
+    // Lines loaded between two ticks are followed from the next tick on.
+    for (int settle = 0; settle < 3; ++settle) orvo::testing::AdvanceAndPump(10);
+    const int before_lines = m_view.ticks;
+    orvo::testing::AdvanceAndPump(10);
+    ASSERT_EQ(m_view.ticks, before_lines) << "quiet again";
+    orvo::testing::AdvanceAndPump(4);
+    m_view.LoadLyrics(AsBytes("[00:00.00]one\n[00:30.00]two\n"), "Title", ChannelHandle);
+    orvo::testing::AdvanceAndPump(6);
+    EXPECT_EQ(m_view.ticks, before_lines + 1);
+    EXPECT_EQ(m_view.CurrentIndex(), 1);
 }
 
 // A waveform piece left out colours no pixel of the buffer when stroked as the view strokes it (a

@@ -151,5 +151,12 @@ ORVO_BASS_API BOOL BASS_FXGetParameters(HFX handle, void* params);
 // END fires when the channel has been heard to its end; SLIDE when an attribute slide finishes.
 // Syncs are called on the mixer thread (with the silent device, the thread that advanced the clock),
 // outside the library's lock, so they may call the library.
+// Not part of the audio library's own interface: a watch of the sample data for a host that shows it.
+// proc(user) is called whenever what BASS_ChannelGetData returns for some channel may have changed (the
+// output took frames of a playing channel; a stream was made or freed, played, paused, stopped or
+// moved; the library was freed), on the thread that made the change and under the library's lock, so
+// it must not call the library and must not wait. One watch per process: a call replaces the last one,
+// and proc nullptr removes it; when this returns, no call of the old watch is running any more.
+ORVO_BASS_API BOOL OrvoBassWatchData(void (*proc)(void* user), void* user);
 ORVO_BASS_API HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC* proc, void* user);
 ORVO_BASS_API BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync);

@@ -68,6 +68,7 @@ HSTREAM AddStream(std::unique_ptr<orvo::audio::Source> source) {
         } else {
             handle = engine.NewHandle();
             engine.channels.emplace(handle, std::make_unique<Channel>(handle, std::move(source), engine.rate));
+            engine.NoteDataMoved();
             SetError(BASS_OK);
         }
     }
@@ -146,6 +147,7 @@ BOOL BASS_Free() {
         channels.swap(engine.channels);
         engine.effect_owner.clear();
         engine.freed_tails.clear();
+        engine.NoteDataMoved();
     }
     output->Stop();
     output.reset();
@@ -276,6 +278,7 @@ BOOL BASS_StreamFree(HSTREAM handle) {
         channel = engine.TakeChannel(handle);
         due = channel->FreeSyncs();
         engine.output->Wake();  // its fade-out
+        engine.NoteDataMoved();
     }
     orvo::audio::RunSyncs(due);
     channel.reset();  // closes the decoder outside the lock
@@ -313,6 +316,7 @@ BOOL BASS_ChannelPlay(DWORD handle, BOOL restart) {
     // Decode ahead now, so the output has something at its next callback.
     if (const uint32_t ahead = engine.output->Prefill()) channel->Fill(ahead);
     engine.output->Wake();
+    engine.NoteDataMoved();
     return TRUE;
 }
 
@@ -324,6 +328,7 @@ BOOL BASS_ChannelPause(DWORD handle) {
     if (channel->ActiveState() == BASS_ACTIVE_PAUSED) return Fail(BASS_ERROR_ALREADY);
     if (!channel->Pause()) return Fail(BASS_ERROR_NOPLAY);
     engine.output->Wake();  // the fade-out
+    engine.NoteDataMoved();
     return TRUE;
 }
 
@@ -334,6 +339,7 @@ BOOL BASS_ChannelStop(DWORD handle) {
     if (!channel) return FALSE;
     channel->Stop();
     engine.output->Wake();  // the fade-out
+    engine.NoteDataMoved();
     return TRUE;
 }
 
@@ -361,6 +367,7 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
         if (const uint32_t ahead = engine.output->Prefill()) channel->Fill(ahead);
     }
     engine.output->Wake();  // the fade-out of the old place
+    engine.NoteDataMoved();
     return TRUE;
 }
 
@@ -559,5 +566,14 @@ BOOL BASS_ChannelRemoveSync(DWORD handle, HSYNC sync) {
     Channel* channel = Lookup(engine, handle);
     if (!channel) return FALSE;
     if (!channel->RemoveSync(sync)) return Fail(BASS_ERROR_HANDLE);
+    return TRUE;
+}
+
+BOOL OrvoBassWatchData(void (*proc)(void* user), void* user) {
+    Engine& engine = Engine::Get();
+    std::lock_guard lock(engine.Mutex());
+    engine.data_watch = proc;
+    engine.data_watch_user = proc ? user : nullptr;
+    SetError(BASS_OK);
     return TRUE;
 }

@@ -56,8 +56,14 @@ void Engine::MixPlaying(float* out, uint32_t frames) {
         tail.played += n;
     }
     std::erase_if(freed_tails, [](const FreedTail& tail) { return tail.played == tail.samples.size(); });
-    for (auto& [handle, channel] : channels) channel->Mix(out, frames);
+    bool moved = false;
+    for (auto& [handle, channel] : channels) {
+        // Only a playing channel's audible position moves as it is mixed.
+        moved = moved || channel->IsPlaying();
+        channel->Mix(out, frames);
+    }
     if (mix_tap) mix_tap(out, frames);
+    if (moved) NoteDataMoved();
 }
 
 void Engine::Tick(uint64_t now_ms, std::vector<DueSync>* due) {

@@ -69,6 +69,13 @@ class Engine {
     std::vector<LoadedPlugin> plugins;
     // Tests: sees every mixed step (stereo device frames), called by the output under the lock.
     std::function<void(const float* stereo, uint32_t frames)> mix_tap;
+    // The host's watch of the sample data (OrvoBassWatchData): called under the lock, on the thread that
+    // made the change, whenever what BASS_ChannelGetData returns for some channel may have changed.
+    void (*data_watch)(void* user) = nullptr;
+    void* data_watch_user = nullptr;
+    void NoteDataMoved() const {
+        if (data_watch) data_watch(data_watch_user);
+    }
     // How long a sound output goes on playing silence after the last sound before it rests (ms); long
     // enough for a pause or the step to the next song, which keep one steady output. Tests shorten it.
     uint32_t rest_after_ms = 10000;

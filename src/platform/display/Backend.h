@@ -139,6 +139,13 @@ class Backend {
     virtual void Pump(EventSink& sink) = 0;
     virtual bool CanWait() const = 0;
     virtual void Wait(int timeout_ms) = 0;
+    // Whether the wait can also watch a descriptor of the caller's: WatchedWait is Wait that also ends
+    // when `fd` reads as ready (it is not read here), true then.
+    virtual bool CanWatchFd() const { return false; }
+    virtual bool WatchedWait(int timeout_ms, int /*fd*/) {
+        Wait(timeout_ms);
+        return false;
+    }
     virtual void Wake() = 0;
     virtual void SetCursor(SystemCursor cursor) = 0;
     // A cursor made of an icon's pixels with its hot spot (the image is copied).

@@ -390,23 +390,39 @@ class SdlBackend final : public Backend {
     }
 
     void Wait(int timeout_ms) override {
+        (void)WaitOn(timeout_ms, -1);
+    }
+
+    bool CanWatchFd() const override {
+        return m_own_wait.load(std::memory_order_relaxed);
+    }
+
+    bool WatchedWait(int timeout_ms, int fd) override {
+        return WaitOn(timeout_ms, fd);
+    }
+
+    // True when `fd` (-1: none) reads as ready after the wait.
+    bool WaitOn(int timeout_ms, int fd) {
 #if ORVO_WITH_X11
         if (m_own_wait.load(std::memory_order_relaxed)) {
             // Events SDL queued itself (a window moved, an event pushed before this wait) or that
             // Xlib read while waiting for a reply end the wait at once.
             m_after_wait = XInput::Unknown;
-            if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return;
+            if (SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return false;
             XFlush(m_x_display);
-            if (XEventsQueued(m_x_display, QueuedAlready) > 0) return;
-            pollfd fds[2] = {{ConnectionNumber(m_x_display), POLLIN, 0}, {m_wake_fd.get(), POLLIN, 0}};
-            const int ready = ::poll(fds, 2, timeout_ms < 0 ? -1 : timeout_ms);
+            if (XEventsQueued(m_x_display, QueuedAlready) > 0) return false;
+            pollfd fds[3]{};
+            fds[0] = {ConnectionNumber(m_x_display), POLLIN, 0};
+            fds[1] = {m_wake_fd.get(), POLLIN, 0};
+            fds[2] = {fd, POLLIN, 0};
+            const int ready = ::poll(fds, fd >= 0 ? 3 : 2, timeout_ms < 0 ? -1 : timeout_ms);
             // Nothing of Xlib's runs between this poll and the pump that follows the wait.
             if (ready >= 0) m_after_wait = fds[0].revents != 0 ? XInput::Readable : XInput::Quiet;
             if (fds[1].revents & POLLIN) {
                 uint64_t count;
                 [[maybe_unused]] const ssize_t got = ::read(m_wake_fd.get(), &count, sizeof count);
             }
-            return;
+            return fd >= 0 && (fds[2].revents & POLLIN) != 0;
         }
 #endif
         if (timeout_ms < 0) {
@@ -414,6 +430,7 @@ class SdlBackend final : public Backend {
         } else {
             SDL_WaitEventTimeout(nullptr, timeout_ms);
         }
+        return false;
     }
 
     void Wake() override {

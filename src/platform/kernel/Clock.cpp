@@ -86,6 +86,12 @@ uint64_t NowMs() {
     return s.manual ? s.manual_ms : RealMs();
 }
 
+int64_t MonotonicNsAt(uint64_t ms) {
+    // The standard library's steady clock is CLOCK_MONOTONIC on Linux.
+    const auto start = std::chrono::duration_cast<std::chrono::nanoseconds>(s_start.time_since_epoch()).count();
+    return static_cast<int64_t>(start) + static_cast<int64_t>(ms) * 1'000'000;
+}
+
 bool IsManual() {
     ClockState& s = State();
     std::lock_guard lock(s.mutex);

@@ -22,6 +22,9 @@ namespace orvo::clock {
 
 uint64_t NowMs();
 bool IsManual();
+// The real clock's time `ms` as a reading of the system's monotonic clock (CLOCK_MONOTONIC, ns), for
+// kernel timers that are to expire at that time. Meaningless on the manual clock.
+int64_t MonotonicNsAt(uint64_t ms);
 // Switches to the manual clock, starting at start_ms; timers and sleeps then follow Advance only.
 void UseManual(uint64_t start_ms = 1000);
 // Back to the real clock (continuing from the real time since start).

@@ -122,12 +122,21 @@ void WaitForWork(ThreadQueue& q, uint64_t seq, int64_t timeout_ms) {
     display::Backend* b = display::Existing();
     if (b && b->CanWait() && display::IsDisplayThread()) {
         q.waiting_in_backend.store(true);
+        // The alarm of quiet timers' beats is watched by the wait itself where the backend can.
+        BeatAlarm* alarm = q.beat_alarm.get();
+        const int alarm_fd = alarm && b->CanWatchFd() ? alarm->Fd() : -1;
+        if (alarm) alarm->SetWatched(alarm_fd >= 0);
         bool changed;
         {
             std::lock_guard lock(q.mutex);
             changed = q.wake_seq != seq;
         }
-        if (!changed) b->Wait(timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, 1 << 30)));
+        const int timeout = timeout_ms < 0 ? -1 : static_cast<int>(std::min<int64_t>(timeout_ms, 1 << 30));
+        if (!changed && alarm_fd >= 0) {
+            if (b->WatchedWait(timeout, alarm_fd)) alarm->Consume();
+        } else if (!changed) {
+            b->Wait(timeout);
+        }
         q.waiting_in_backend.store(false);
         PumpDisplay(true);
         return;

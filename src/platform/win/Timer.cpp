@@ -6,6 +6,7 @@
 #include "platform/win/Timer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/kernel/Clock.h"
 #include "platform/win/Window.h"
@@ -15,17 +16,59 @@ using namespace orvo::win;
 
 namespace orvo::win {
 
+namespace {
+
+void Pend(ThreadQueue& q, Timer& t) {
+    if (t.pending) return;
+    t.pending = true;
+    q.pending_timers.push_back(&t);
+}
+
+// A quiet timer's beats up to `now`: each counted, the last handed out when the quiet ends at it.
+// Returns when the thread is to look at the timer again.
+uint64_t CheckQuietTimer(ThreadQueue& q, Timer& t, uint64_t now) {
+    if (now >= t.due) {
+        const uint64_t beats = (now - t.due) / t.period + 1;
+        const uint64_t last = t.due + (beats - 1) * t.period;
+        t.due = last + t.period;
+        if (last >= t.wake_by || (t.waker && t.waker->RaisedBy(last))) {
+            t.quiet = false;
+            t.quiet_beats += beats - 1;
+            Pend(q, t);
+            if (t.waker) t.waker->Delivered(t.due);
+            return t.due;
+        }
+        t.quiet_beats += beats;
+        if (t.waker) t.waker->SetBeat(t.due, true);
+    }
+    // A raise for a later beat is handed out then.
+    const uint64_t raised = t.waker ? t.waker->RaisedBeat() : 0;
+    return raised != 0 ? std::min(t.wake_by, std::max(raised, t.due)) : t.wake_by;
+}
+
+}  // namespace
+
 void CheckTimers(ThreadQueue& q, uint64_t now) {
+    if (q.beat_alarm) {
+        // A raise since the last look may bring a quiet timer's beat forward.
+        const uint64_t raises = q.beat_alarm->Raises();
+        if (raises != q.seen_raises) {
+            q.seen_raises = raises;
+            q.next_timer_check = 0;
+        }
+    }
     if (now < q.next_timer_check) return;
     uint64_t next = UINT64_MAX;
     for (auto& [key, t] : q.timers) {
+        if (t->quiet) {
+            next = std::min(next, CheckQuietTimer(q, *t, now));
+            continue;
+        }
         if (now >= t->due) {
-            if (!t->pending) {
-                t->pending = true;
-                q.pending_timers.push_back(t.get());
-            }
+            Pend(q, *t);
             t->due += t->period;
             if (t->due <= now) t->due = now + t->period;  // no backlog after a long wait
+            if (t->waker) t->waker->Delivered(t->due);
         }
         next = std::min(next, t->due);
     }
@@ -150,6 +193,12 @@ UINT_PTR SetTimer(HWND hwnd, UINT_PTR id, UINT elapse_ms, TIMERPROC proc) {
     slot->period = period;
     slot->due = orvo::clock::NowMs() + period;
     slot->pending = false;
+    slot->quiet = false;
+    slot->quiet_beats = 0;
+    if (slot->waker) {
+        slot->waker->Detach();  // a replaced timer's raises end nothing
+        slot->waker.reset();
+    }
     q->next_timer_check = std::min(q->next_timer_check, slot->due);
     if (hwnd) return id ? id : 1;
     return id;
@@ -167,6 +216,28 @@ UINT_PTR orvo::win::SetTimerOnBeat(HWND hwnd, UINT_PTR id, UINT elapse_ms, uint6
     t.due = origin_ms + beats * t.period;
     q.next_timer_check = std::min(q.next_timer_check, t.due);
     return set;
+}
+
+std::shared_ptr<TimerWaker> orvo::win::QuietTimer(UINT_PTR id, uint64_t max_beats) {
+    const QueuePtr q = CurrentQueue();
+    const auto it = q->timers.find({nullptr, id});
+    if (it == q->timers.end()) return nullptr;
+    Timer& t = *it->second;
+    if (!q->beat_alarm) q->beat_alarm = std::make_shared<BeatAlarm>(q);
+    if (!t.waker) t.waker = std::make_shared<TimerWaker>(q->beat_alarm, t.period, t.due);
+    t.quiet = true;
+    t.wake_by = t.due + (std::max<uint64_t>(max_beats, 1) - 1) * t.period;
+    t.waker->SetBeat(t.due, true);
+    // Looked at again before the next wait: a raise taken already, or none, sets the next look.
+    q->next_timer_check = 0;
+    return t.waker;
+}
+
+uint64_t orvo::win::TakeQuietBeats(UINT_PTR id) {
+    const QueuePtr q = CurrentQueue();
+    const auto it = q->timers.find({nullptr, id});
+    if (it == q->timers.end()) return 0;
+    return std::exchange(it->second->quiet_beats, 0);
 }
 
 BOOL KillTimer(HWND hwnd, UINT_PTR id) {

@@ -3,7 +3,11 @@
 // so the manual clock drives them in tests. Threads: timers belong to the thread that set them
 // (a window timer to the window's thread) and fire only from that thread's message retrieval.
 
+#include <cstdint>
+#include <memory>
+
 #include "platform/kernel/WinTypes.h"
+#include "platform/win/TimerWaker.h"
 
 using TIMERPROC = void (*)(HWND, UINT, UINT_PTR, DWORD);
 
@@ -24,6 +28,16 @@ namespace orvo::win {
 // now, as if the timer had been running since origin_ms. A timer that is killed while it has nothing
 // to do and set again this way keeps its old moments. Returns as SetTimer.
 UINT_PTR SetTimerOnBeat(HWND hwnd, UINT_PTR id, UINT elapse_ms, uint64_t origin_ms);
+
+// Not Windows calls either, for a thread timer (no window) of the calling thread. QuietTimer: the timer
+// keeps its beat, but its beats pass without a WM_TIMER and no longer end the thread's waits, until the
+// first of: its `max_beats`-th beat from now (at least 1), or its first beat not begun at a raise of its
+// waker (any thread; see TimerWaker.h). That beat is handed out as usual and the quiet ends. A timer found late counts
+// every beat passed (no beat is dropped as a late tick drops them). Setting or killing the timer ends
+// the quiet. The waker stays the same for the timer's life; nullptr when there is no such timer.
+std::shared_ptr<TimerWaker> QuietTimer(UINT_PTR id, uint64_t max_beats);
+// The beats that passed quietly since the last call (0 for no such timer).
+uint64_t TakeQuietBeats(UINT_PTR id);
 }  // namespace orvo::win
 
 // winmm multimedia timers. The callback runs on the thread that called timeSetEvent, from its

@@ -22,6 +22,8 @@
 #include "platform/display/Backend.h"
 #include "platform/win/Message.h"
 #include "platform/win/Timer.h"
+#include "platform/win/TimerWaker.h"
+#include "platform/win/detail/BeatAlarm.h"
 
 namespace orvo::win {
 
@@ -137,6 +139,15 @@ struct Timer {
     uint64_t period = 0;
     uint64_t due = 0;
     bool pending = false;
+    // Quiet (orvo::win::QuietTimer): its beats pass without a WM_TIMER and without ending a wait until
+    // the beat at wake_by or a raise of its waker; quiet_beats counts them for TakeQuietBeats.
+    bool quiet = false;
+    uint64_t wake_by = 0;
+    uint64_t quiet_beats = 0;
+    std::shared_ptr<TimerWaker> waker;  // made by the first QuietTimer
+    ~Timer() {
+        if (waker) waker->Detach();
+    }
 };
 
 struct MediaTimer {
@@ -179,6 +190,8 @@ struct ThreadQueue {
     std::deque<Timer*> pending_timers;  // in expiry order
     uint64_t next_timer_check = UINT64_MAX;
     uint64_t last_timer_now = 0;
+    std::shared_ptr<BeatAlarm> beat_alarm;  // made by the first QuietTimer
+    uint64_t seen_raises = 0;               // beat_alarm's raises at the last look at the timers
     UINT_PTR next_thread_timer_id = 0x7FF0;
     std::vector<MediaTimer> media_timers;  // guarded by mutex (timeKillEvent comes from any thread)
     // Windows whose update region is not empty, in order; each with its window, so that retrieving
