@@ -35,6 +35,7 @@
 #include "platform/gdiplus/CoverageFill.h"
 #include "platform/gdiplus/MovedImage.h"
 #include "platform/gdiplus/OwnLineStroke.h"
+#include "platform/gdiplus/BlendOver.h"
 #include "platform/gdiplus/TurnedImage.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
@@ -256,14 +257,14 @@ void DiscTurn(benchmark::State& state, bool own, bool wide = true) {
         return;
     }
     orvo::gdiplus::UseOwnTurnedImages(own);
-    orvo::gdiplus::UseWideTurnedImages(wide);
+    orvo::gdiplus::UseWidePasses(wide);
     int angle = 0;
     for (auto _ : state) {
         angle = angle % 360 + 1;
         DrawRotatedImage(turned, static_cast<float>(angle), RotatedSize{156, 156}, std::nullopt, picture);
     }
     orvo::gdiplus::UseOwnTurnedImages(true);
-    orvo::gdiplus::UseWideTurnedImages(true);
+    orvo::gdiplus::UseWidePasses(true);
     GdipDisposeImage(turned);
     GdipDisposeImage(picture);
 }
@@ -283,7 +284,7 @@ BENCHMARK(BM_DiscTurnCairo)->Unit(benchmark::kMicrosecond);
 
 // The circle alone, as each tick fills it: a transparent 156 x 156 buffer filled through the kept disc
 // coverage with a texture of the turned picture; by the layer's own pass for moved images, and by Cairo.
-void DiscFill(benchmark::State& state, bool own) {
+void DiscFill(benchmark::State& state, bool own, bool wide = true) {
     GpBitmap* picture = nullptr;
     GpBitmap* buffer = nullptr;
     std::vector<std::uint32_t> pixels(156 * 156);
@@ -300,11 +301,13 @@ void DiscFill(benchmark::State& state, bool own) {
     }
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     orvo::gdiplus::UseOwnMovedImages(own);
+    orvo::gdiplus::UseWidePasses(wide);
     for (auto _ : state) {
         GdipGraphicsClear(graphics, 0);
         GdipFillEllipse(graphics, brush, 0, 0, 156, 156);
     }
     orvo::gdiplus::UseOwnMovedImages(true);
+    orvo::gdiplus::UseWidePasses(true);
     GdipDeleteBrush(brush);
     GdipDeleteGraphics(graphics);
     GdipDisposeImage(buffer);
@@ -314,6 +317,10 @@ void BM_DiscFill(benchmark::State& state) {
     DiscFill(state, true);
 }
 BENCHMARK(BM_DiscFill)->Unit(benchmark::kMicrosecond);
+void BM_DiscFillByFours(benchmark::State& state) {
+    DiscFill(state, true, false);
+}
+BENCHMARK(BM_DiscFillByFours)->Unit(benchmark::kMicrosecond);
 void BM_DiscFillCairo(benchmark::State& state) {
     DiscFill(state, false);
 }

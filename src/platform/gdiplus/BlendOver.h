@@ -12,6 +12,12 @@
 
 namespace orvo::gdiplus {
 
+// Whether the passes that use these take eight pixels at a time with 256-bit integer arithmetic
+// (AVX2): the processor has it and UseWidePasses(false) was not called on this thread.
+bool WidePassesInUse();
+// For tests and benchmarks: false keeps the passes to four pixels at a time (this thread only).
+void UseWidePasses(bool use);
+
 // x * a / 255 per channel, rounded as pixman rounds.
 inline std::uint32_t MultiplyChannels(std::uint32_t x, std::uint32_t a) {
     std::uint32_t out = 0;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/gdiplus/BlendOver.h"
 
@@ -135,6 +136,38 @@ __m128i MiddleFour(const std::uint32_t* top, const std::uint32_t* bottom) {
     return _mm_packus_epi16(_mm_srli_epi16(low, 2), _mm_srli_epi16(high, 2));
 }
 
+// MiddleFour's samples blended over a row's first pixels eight at a time with 256-bit arithmetic, while
+// eight remain; answers how many pixels it drew.
+__attribute__((target("avx2"))) int MiddleEights(const std::uint32_t* top, const std::uint32_t* bottom,
+                                                  const std::uint8_t* mask_row, std::uint32_t* row, int width) {
+    const __m256i zero = _mm256_setzero_si256();
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        std::uint64_t masks = 0;
+        std::memcpy(&masks, mask_row + x, 8);
+        if (masks == 0) continue;
+        const __m256i tl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + x));
+        const __m256i tr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + x + 1));
+        const __m256i bl = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + x));
+        const __m256i br = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + x + 1));
+        const __m256i low =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(tl, zero), _mm256_unpacklo_epi8(tr, zero)),
+                             _mm256_add_epi16(_mm256_unpacklo_epi8(bl, zero), _mm256_unpacklo_epi8(br, zero)));
+        const __m256i high =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(tl, zero), _mm256_unpackhi_epi8(tr, zero)),
+                             _mm256_add_epi16(_mm256_unpackhi_epi8(bl, zero), _mm256_unpackhi_epi8(br, zero)));
+        const __m256i samples = _mm256_packus_epi16(_mm256_srli_epi16(low, 2), _mm256_srli_epi16(high, 2));
+        const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        if (masks == ~std::uint64_t{0} && _mm256_testz_si256(under, under)) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), samples);  // the common case
+            continue;
+        }
+        BlendFour(row + x, static_cast<std::uint32_t>(masks), _mm256_castsi256_si128(samples), 4);
+        BlendFour(row + x + 4, static_cast<std::uint32_t>(masks >> 32), _mm256_extracti128_si256(samples, 1), 4);
+    }
+    return x;
+}
+
 }  // namespace
 
 void UseOwnMovedImages(bool use) {
@@ -195,6 +228,7 @@ bool PaintMovedImage(const DrawContext& dc, cairo_surface_t* image, cairo_extend
     const std::int64_t first_column = left >> 16;
     const int wx = static_cast<int>((left >> 9) & 0x7F);
     const int columns = area.width + (wx ? 1 : 0) + 3;  // and what the last group of four reads past the end
+    const bool wide = WidePassesInUse();
     std::vector<std::uint32_t> top_buffer, bottom_buffer;
     const std::uint32_t* kept_row = nullptr;  // the image row last read as a bottom row
     const std::uint32_t* kept_pixels = nullptr;
@@ -220,7 +254,8 @@ bool PaintMovedImage(const DrawContext& dc, cairo_surface_t* image, cairo_extend
         const bool middle = wx == 64 && wy == 64;
         const std::uint8_t* mask_row = coverage + static_cast<std::ptrdiff_t>(y) * mask_stride + area.x;
         auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * out_stride) + area.x;
-        for (int x = 0; x < area.width; x += 4) {
+        const int done = middle && wide ? MiddleEights(top, bottom, mask_row, row, area.width) : 0;
+        for (int x = done; x < area.width; x += 4) {
             const int count = std::min(4, area.width - x);
             const std::uint32_t masks = MaskFour(mask_row + x, count);
             if (masks == 0) continue;

@@ -17,7 +17,7 @@ namespace orvo::gdiplus {
 namespace {
 
 thread_local bool t_use_own_turns = true;
-thread_local bool t_use_wide_turns = true;
+thread_local bool t_use_wide_passes = true;
 
 // Pixman's 16.16 fixed point.
 using Fixed = std::int32_t;
@@ -286,12 +286,6 @@ class Sampler {
     int m_height;
 };
 
-// Whether the processor runs 256-bit integer arithmetic (AVX2), asked once.
-bool HasWideIntegers() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
 // The first pixels of a row, eight at a time with Sampler::Eight, while eight remain: the row's
 // pixels, its mask values and the position of its first pixel and the step between two (16.16).
 // Answers how many pixels it drew (a multiple of eight); Four draws the rest.
@@ -325,8 +319,13 @@ void UseOwnTurnedImages(bool use) {
     t_use_own_turns = use;
 }
 
-void UseWideTurnedImages(bool use) {
-    t_use_wide_turns = use;
+void UseWidePasses(bool use) {
+    t_use_wide_passes = use;
+}
+
+bool WidePassesInUse() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has && t_use_wide_passes;
 }
 
 bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
@@ -402,7 +401,7 @@ bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo
     const auto step_x = static_cast<Fixed>(transform->m[0][0]), step_y = static_cast<Fixed>(transform->m[1][0]);
     const __m128i step4_x = _mm_set1_epi32(step_x * 4), step4_y = _mm_set1_epi32(step_y * 4);
     // Eight steps fit 16.16 as well.
-    const bool wide = t_use_wide_turns && HasWideIntegers() && std::abs(step_x) < 1 << 27 && std::abs(step_y) < 1 << 27;
+    const bool wide = WidePassesInUse() && std::abs(step_x) < 1 << 27 && std::abs(step_y) < 1 << 27;
     // Pixman steps along a row by the transform's first column, in 32 bits.
     const auto along = [](Fixed start, int count, Fixed step) {
         return static_cast<Fixed>(static_cast<std::uint32_t>(start) +

@@ -21,7 +21,5 @@ namespace orvo::gdiplus {
 
 // For tests and benchmarks that compare both ways: false leaves every turned image to Cairo.
 void UseOwnTurnedImages(bool use);
-// For tests: false keeps the pass to four pixels at a time where the processor would take eight.
-void UseWideTurnedImages(bool use);
 
 }  // namespace orvo::gdiplus

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdiplus/BlendOver.h"
 #include "platform/gdiplus/CoverageFill.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
@@ -118,9 +119,16 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
             }
             GdipDeleteBrush(brush);
         };
-        const std::uint32_t background = 0x80402010u + static_cast<std::uint32_t>(seed);  // premultiplied
-        EXPECT_EQ(Drawn(c.width, c.height, background, true, draw), Drawn(c.width, c.height, background, false, draw))
-            << c.what;
+        // Over a translucent target (premultiplied) and a transparent one.
+        for (const std::uint32_t background : {0x80402010u + static_cast<std::uint32_t>(seed), 0u}) {
+            const std::vector<std::uint32_t> cairo = Drawn(c.width, c.height, background, false, draw);
+            for (const bool wide : {true, false}) {
+                orvo::gdiplus::UseWidePasses(wide);
+                EXPECT_EQ(Drawn(c.width, c.height, background, true, draw), cairo)
+                    << c.what << (wide ? "" : ", by fours") << (background ? "" : ", over transparency");
+                orvo::gdiplus::UseWidePasses(true);
+            }
+        }
         GdipDisposeImage(bitmap);
     }
 }

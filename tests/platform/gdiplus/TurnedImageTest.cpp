@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdiplus/BlendOver.h"
 #include "platform/gdiplus/TurnedImage.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
@@ -47,7 +48,7 @@ enum class Way { Own, OwnByFours, Cairo };
 std::vector<std::uint32_t> Turned(GpBitmap* picture, float draw_width, float draw_height, int width, int height,
                                   float angle, std::uint32_t background, Way way) {
     orvo::gdiplus::UseOwnTurnedImages(way != Way::Cairo);
-    orvo::gdiplus::UseWideTurnedImages(way == Way::Own);
+    orvo::gdiplus::UseWidePasses(way == Way::Own);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, background);
     GpBitmap* target = nullptr;
     EXPECT_EQ(GdipCreateBitmapFromScan0(width, height, width * 4, PixelFormat32bppPARGB,
@@ -64,7 +65,7 @@ std::vector<std::uint32_t> Turned(GpBitmap* picture, float draw_width, float dra
     GdipDeleteGraphics(graphics);
     GdipDisposeImage(target);
     orvo::gdiplus::UseOwnTurnedImages(true);
-    orvo::gdiplus::UseWideTurnedImages(true);
+    orvo::gdiplus::UseWidePasses(true);
     return pixels;
 }
 
