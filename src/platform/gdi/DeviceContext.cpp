@@ -38,11 +38,10 @@ bool DeviceContext::Acquire(DrawTarget* target) {
         target->clip = MakeClip(bitmap->width, bitmap->height, nullptr);
         return true;
     }
-    cairo_rectangle_int_t kept{};
-    if (m_bounds_clip) cairo_region_get_extents(m_bounds_clip.get(), &kept);
-    if (!m_bounds_clip || kept.x != 0 || kept.y != 0 || kept.width != bitmap->width ||
-        kept.height != bitmap->height) {
+    if (!m_bounds_clip || m_bounds_width != bitmap->width || m_bounds_height != bitmap->height) {
         m_bounds_clip = MakeClip(bitmap->width, bitmap->height, nullptr);
+        m_bounds_width = bitmap->width;
+        m_bounds_height = bitmap->height;
     }
     target->clip.reset(cairo_region_reference(m_bounds_clip.get()));
     return true;

@@ -58,6 +58,8 @@ private:
     // The clip of a memory DC without a clip of its own: its bitmap's bounds, kept from one drawing
     // call to the next (a region made for every call costs an allocation), made again for another size.
     RegionPtr m_bounds_clip;
+    int m_bounds_width = 0;  // the size it was made for (read without touching the region)
+    int m_bounds_height = 0;
 };
 
 DeviceContext* FindDc(HDC hdc);
