@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <new>
+#include <numbers>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -814,11 +815,13 @@ class MonoConverter {
             Edge* next = edge->next;
             const int xend = RoundDown(edge->x.quo);
             if (--edge->height_left) {
-                edge->x.quo += edge->dxdy.quo;
-                edge->x.rem += edge->dxdy.rem;
-                if (edge->x.rem >= 0) {
-                    ++edge->x.quo;
-                    edge->x.rem -= edge->dy;
+                if (!edge->vertical) {
+                    edge->x.quo += edge->dxdy.quo;
+                    edge->x.rem += edge->dxdy.rem;
+                    if (edge->x.rem >= 0) {
+                        ++edge->x.quo;
+                        edge->x.rem -= edge->dy;
+                    }
                 }
                 if (edge->x.quo < prev_x) {
                     Edge* pos = edge->prev;
@@ -986,13 +989,55 @@ bool StrokeOwnLine(DrawContext& dc, const Graphics& g, const Pen& pen, const cai
     if (std::fabs(dx2 - dx1) > kMaxSpan || std::fabs(dy2 - dy1) > kMaxSpan) return false;
     const Point p1{ToFixed(dx1), ToFixed(dy1)};
     const Point p2{ToFixed(dx2), ToFixed(dy2)};
-    // Cairo strokes a horizontal or vertical line (and a point) as boxes, another way.
-    if (p1.x == p2.x || p1.y == p2.y) return false;
+    const double width = pen.width < 1.0 ? 1.0 : static_cast<double>(pen.width);
+    const double half = width / 2.;
+    const bool smooth = SmoothingAntialias(g.state.smoothing) != CAIRO_ANTIALIAS_NONE;
+
+    auto* data = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    const auto row_at = [&](int y) {
+        return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    };
+    const std::uint32_t pixel = CairoPixel(pen.colour);
+    const bool opaque = (pixel >> 24) == 0xFF;
+    const auto fill = [&](int from_x, int from_y, int to_x, int to_y) {
+        for (int y = from_y; y < to_y; ++y) {
+            std::uint32_t* d = row_at(y);
+            for (int x = from_x; x < to_x; ++x) d[x] = opaque ? pixel : Over(pixel, 255, d[x]);
+        }
+    };
+
+    // A point with flat caps leaves no mark.
+    if (p1.x == p2.x && p1.y == p2.y) {
+        dc.NotePainted();
+        return true;
+    }
+    // Cairo strokes a horizontal or vertical line with mitred joins (a miter limit of at least the
+    // square root of two) as a box; without antialiasing it rounds the box's sides to whole pixels
+    // (halves down) and fills it. Antialiased, such a box is blended by another converter, left to
+    // Cairo. With other joins the line takes the polygon's way below.
+    if ((p1.x == p2.x || p1.y == p2.y) && pen.join != LineJoinBevel && pen.join != LineJoinRound &&
+        static_cast<double>(pen.miter_limit) >= std::numbers::sqrt2) {
+        if (smooth) return false;
+        Box box{{std::min(p1.x, p2.x), std::min(p1.y, p2.y)}, {std::max(p1.x, p2.x), std::max(p1.y, p2.y)}};
+        if (p1.y == p2.y) {
+            const Fixed half_y = ToFixed(half);
+            box.p1.y -= half_y;
+            box.p2.y += half_y;
+        } else {
+            const Fixed half_x = ToFixed(half);
+            box.p1.x -= half_x;
+            box.p2.x += half_x;
+        }
+        const auto round_down = [](Fixed f) { return FloorPixel(f + 127); };
+        dc.NotePainted();
+        fill(std::max(round_down(box.p1.x), clip.x), std::max(round_down(box.p1.y), clip.y),
+             std::min(round_down(box.p2.x), clip.x + clip.width), std::min(round_down(box.p2.y), clip.y + clip.height));
+        return true;
+    }
 
     // The stroker's face: the unit direction (normalised twice when the matrix is not the identity,
     // as Cairo maps it back to user space and normalises again), turned and scaled to half the width.
-    const double width = pen.width < 1.0 ? 1.0 : static_cast<double>(pen.width);
-    const double half = width / 2.;
     double sx = (p2.x - p1.x) / kFixedOne, sy = (p2.y - p1.y) / kFixedOne;
     double mag = std::hypot(sx, sy);
     sx /= mag;
@@ -1025,22 +1070,10 @@ bool StrokeOwnLine(DrawContext& dc, const Graphics& g, const Pen& pen, const cai
     const int ry2 = std::min(clip.y + clip.height, CeilPixel(e.p2.y));
     if (rx2 <= rx1 || ry2 <= ry1) return true;
 
-    auto* data = cairo_image_surface_get_data(target);
-    const int stride = cairo_image_surface_get_stride(target);
-    const auto row_at = [&](int y) {
-        return reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
-    };
-    const std::uint32_t pixel = CairoPixel(pen.colour);
-    const bool opaque = (pixel >> 24) == 0xFF;
-    if (SmoothingAntialias(g.state.smoothing) == CAIRO_ANTIALIAS_NONE) {
+    if (!smooth) {
         MonoConverter converter(rx1, ry1, rx2, ry2);
         for (const PolygonEdge& edge : polygon) converter.AddEdge(edge);
-        converter.Render([&](int y, int rows, int from, int to) {
-            for (int row = y; row < y + rows; ++row) {
-                std::uint32_t* d = row_at(row);
-                for (int x = from; x < to; ++x) d[x] = opaque ? pixel : Over(pixel, 255, d[x]);
-            }
-        });
+        converter.Render([&](int y, int rows, int from, int to) { fill(from, y, to, y + rows); });
         return true;
     }
     ScanConverter converter(rx1, ry1, rx2, ry2);

@@ -33,6 +33,8 @@ struct Line {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     ARGB colour = 0;
     float width = 2;
+    GpLineJoin join = LineJoinMiter;
+    float miter_limit = 10;  // below the square root of two Cairo strokes straight lines as polygons
 };
 
 enum class Shape { Waveform, Anywhere, Steep, Flat, SubPixel, Straight, Wide, Long };
@@ -43,8 +45,10 @@ Line MakeLine(Random& random, Shape shape, int width, int height) {
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     switch (shape) {
         case Shape::Waveform: {
+            // Now and then two samples almost equal: a piece so flat that its ends are upright.
             const float x = static_cast<float>(random.Next() % static_cast<std::uint32_t>(width / 6 + 2)) * 6;
-            l = Line{x, random.Between(-60, 60), x + 6, random.Between(-60, 60)};
+            const float y = random.Between(-60, 60);
+            l = Line{x, y, x + 6, random.Next() % 4 == 0 ? y + random.Between(-0.02f, 0.02f) : random.Between(-60, 60)};
             break;
         }
         case Shape::Anywhere:
@@ -102,13 +106,26 @@ Line MakeLine(Random& random, Shape shape, int width, int height) {
     }
     const float widths[] = {2, 2, 2, 1, 1.5f, 3, 0.5f, 7.25f};
     l.width = widths[random.Next() % 8];
+    switch (random.Next() % 8) {
+        case 0:
+            l.join = LineJoinRound;
+            break;
+        case 1:
+            l.join = LineJoinBevel;
+            break;
+        case 2:
+            l.miter_limit = 1.25f;
+            break;
+        default:
+            break;
+    }
     return l;
 }
 
 std::string Describe(const Line& l) {
-    char text[160];
-    std::snprintf(text, sizeof text, "line (%.9g, %.9g)-(%.9g, %.9g) colour %08X width %g", l.x1, l.y1, l.x2, l.y2,
-                  l.colour, l.width);
+    char text[200];
+    std::snprintf(text, sizeof text, "line (%.9g, %.9g)-(%.9g, %.9g) colour %08X width %g join %d miter %g", l.x1, l.y1,
+                  l.x2, l.y2, l.colour, l.width, static_cast<int>(l.join), l.miter_limit);
     return text;
 }
 
@@ -179,6 +196,8 @@ struct Target {
     void Draw(const Line& l) const {
         GpPen* pen = nullptr;
         EXPECT_EQ(GdipCreatePen1(l.colour, l.width, UnitWorld, &pen), Ok);
+        GdipSetPenLineJoin(pen, l.join);
+        GdipSetPenMiterLimit(pen, l.miter_limit);
         EXPECT_EQ(GdipDrawLine(graphics, pen, l.x1, l.y1, l.x2, l.y2), Ok);
         GdipDeletePen(pen);
     }
@@ -186,6 +205,8 @@ struct Target {
     bool DrawOwn(const Line& l) const {
         GpPen* pen = nullptr;
         EXPECT_EQ(GdipCreatePen1(l.colour, l.width, UnitWorld, &pen), Ok);
+        GdipSetPenLineJoin(pen, l.join);
+        GdipSetPenMiterLimit(pen, l.miter_limit);
         using namespace orvo::gdiplus;
         Graphics* g = Lookup<Graphics>(graphics);
         const Pen* p = Lookup<Pen>(pen);
@@ -213,6 +234,7 @@ TEST(GdiplusOwnLineStrokes, GiveThePixelsOfCairosStroke) {
         {"any lines over a mixed picture", 97, 41, 2, Clip::None, Move::None, all, 1500},
         {"any lines over an opaque buffer", 50, 80, 3, Clip::None, Move::None, all, 1500},
         {"a clip rectangle", 97, 41, 2, Clip::Rect, Move::None, all, 1500},
+        {"horizontal, vertical and zero-length lines", 97, 41, 2, Clip::Rect, Move::None, {Shape::Straight}, 1500},
         {"a clip of two rectangles", 97, 41, 2, Clip::TwoRects, Move::None, all, 400},
         {"a whole-pixel translation", 97, 41, 2, Clip::None, Move::Whole, all, 1000},
         {"a fractional translation", 97, 41, 2, Clip::Rect, Move::Fraction, all, 1000},
@@ -241,8 +263,11 @@ TEST(GdiplusOwnLineStrokes, GiveThePixelsOfCairosStroke) {
                 // Both drawn through GdipDrawLine as well, once the own pass is used by it.
                 ASSERT_EQ(own, cairo) << "after " << Describe(line) << " (line " << i << ")";
             }
-            // Every case but the two-rectangle clip strokes most of its lines in the own pass.
-            if (c.clip != Clip::TwoRects) {
+            // Most lines take the own pass; Cairo keeps those clipped by two rectangles and, antialiased,
+            // the horizontal and vertical ones.
+            const bool left_to_cairo = c.clip == Clip::TwoRects ||
+                                       (smoothing != SmoothingModeNone && c.shapes == std::vector{Shape::Straight});
+            if (!left_to_cairo) {
                 EXPECT_GT(own_count, c.lines / 2);
             }
         }
