@@ -21,10 +21,12 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <SDL.h>
 
@@ -37,6 +39,8 @@
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
 #include "platform/win/MessageBox.h"
+#include "platform/win/Timer.h"
+#include "platform/win/TimerWaker.h"
 #include "platform/win/User.h"
 #include "platform/win/WindowPixels.h"
 #include "tests/e2e/XClipboardOwner.h"
@@ -544,15 +548,19 @@ TEST_F(SdlXvfbTest, ScreenInputBecomesWindowMessages) {
 }
 
 // GetMessage waiting on the desktop with nothing queued is woken by each source on its own: the
-// server's input, a post from another thread and the window's timer. A lost wake-up would leave the
-// loop waiting until the guard's post, five seconds later.
+// server's input, a post from another thread, the window's timer and another thread's raise of a quiet
+// timer (the wait watches the alarm of its beat). A lost wake-up would leave the loop waiting until the
+// guard's post, five seconds later.
 TEST_F(SdlXvfbTest, AWaitingMessageLoopWakesForInputAnotherThreadsPostAndATimer) {
     HWND hwnd = Show(100, 100, 200, 150);
     constexpr UINT kPosted = WM_APP + 1, kGuard = WM_APP + 2;
+    UINT_PTR quiet_id = 0;
+    std::shared_ptr<orvo::win::TimerWaker> waker;
     struct Case {
         const char* name;
         UINT expected;
         std::function<void()> cause;  // run on another thread while the loop waits or is about to
+        std::function<void()> before = {};  // run on the loop's thread first
     };
     const Case cases[] = {
         {"input", WM_MOUSEMOVE,
@@ -562,6 +570,12 @@ TEST_F(SdlXvfbTest, AWaitingMessageLoopWakesForInputAnotherThreadsPostAndATimer)
          }},
         {"post", kPosted, [&] { PostMessageW(hwnd, kPosted, 0, 0); }},
         {"timer", WM_TIMER, [&] { SetTimer(hwnd, 7, 30, nullptr); }},
+        {"a quiet timer's raise", WM_TIMER, [&] { waker->Raise(); },
+         [&] {
+             quiet_id = SetTimer(nullptr, 0, 10, nullptr);
+             waker = orvo::win::QuietTimer(quiet_id, 1'000'000);
+             ASSERT_NE(waker, nullptr);
+         }},
         // The post ends the wait; the input comes while the loop handles it, after the wait's poll.
         {"input right after another thread's post", WM_MOUSEMOVE,
          [&] {
@@ -584,9 +598,10 @@ TEST_F(SdlXvfbTest, AWaitingMessageLoopWakesForInputAnotherThreadsPostAndATimer)
             if (!done_changed.wait_for(lock, std::chrono::seconds(5), [&] { return done; }))
                 PostMessageW(hwnd, kGuard, 0, 0);
         });
+        if (c.before) c.before();
         // SetTimer belongs to the window's own thread; the other causes come from another one.
         std::thread cause;
-        if (c.expected == WM_TIMER) {
+        if (c.expected == WM_TIMER && !c.before) {
             c.cause();
         } else {
             cause = std::thread(c.cause);
@@ -601,6 +616,7 @@ TEST_F(SdlXvfbTest, AWaitingMessageLoopWakesForInputAnotherThreadsPostAndATimer)
         guard.join();
         if (cause.joinable()) cause.join();
         KillTimer(hwnd, 7);
+        if (quiet_id != 0) KillTimer(nullptr, std::exchange(quiet_id, 0));
         EXPECT_EQ(m.message, c.expected);
     }
 }
