@@ -6,6 +6,7 @@
 // call shows (goal: within 1.2x of Cairo doing the same drawing through one context):
 //   a waveform frame: a clear and 88 smoothed 2-pixel lines on a back buffer
 //   40 blends of a 40x20 picture at full alpha into a back buffer
+//   40 copies (BitBlt SRCCOPY) of a 40x20 picture into a back buffer
 //   a 156x156 picture drawn turned by a few degrees into a bitmap of its size (a spinning disc's frame)
 // Run: build/bin/gdi_bench
 
@@ -158,6 +159,38 @@ void BM_SmallBlends_Cairo(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPieces);
 }
 BENCHMARK(BM_SmallBlends_Cairo);
+
+void BM_SmallCopies_Layer(benchmark::State& state) {
+    Dib picture(kPieceWidth, kPieceHeight), buffer(400, 120);
+    for (auto _ : state) {
+        for (int i = 0; i < kPieces; ++i) {
+            benchmark::DoNotOptimize(BitBlt(buffer.dc, (i * 37) % 360, (i * 13) % 100, kPieceWidth, kPieceHeight,
+                                            picture.dc, 0, 0, SRCCOPY));
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPieces);
+}
+BENCHMARK(BM_SmallCopies_Layer);
+
+void BM_SmallCopies_Cairo(benchmark::State& state) {
+    cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kPieceWidth, kPieceHeight);
+    cairo_surface_t* buffer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 120);
+    cairo_t* cr = cairo_create(buffer);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    for (auto _ : state) {
+        for (int i = 0; i < kPieces; ++i) {
+            const int x = (i * 37) % 360, y = (i * 13) % 100;
+            cairo_set_source_surface(cr, picture, x, y);
+            cairo_rectangle(cr, x, y, kPieceWidth, kPieceHeight);
+            cairo_fill(cr);
+        }
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(picture);
+    cairo_surface_destroy(buffer);
+    state.SetItemsProcessed(state.iterations() * kPieces);
+}
+BENCHMARK(BM_SmallCopies_Cairo);
 
 constexpr int kDisc = 156;
 

@@ -35,6 +35,40 @@ SurfacePtr CopyOfArea(cairo_surface_t* src, const cairo_rectangle_int_t& r) {
     return copy;
 }
 
+// Narrows `rect` to its overlap with `with` (empty: width and height 0).
+void Intersect(cairo_rectangle_int_t* rect, const cairo_rectangle_int_t& with) {
+    const int64_t left = std::max<int64_t>(rect->x, with.x);
+    const int64_t top = std::max<int64_t>(rect->y, with.y);
+    const int64_t right = std::min<int64_t>(int64_t{rect->x} + rect->width, int64_t{with.x} + with.width);
+    const int64_t bottom = std::min<int64_t>(int64_t{rect->y} + rect->height, int64_t{with.y} + with.height);
+    *rect = cairo_rectangle_int_t{static_cast<int>(left), static_cast<int>(top),
+                                  static_cast<int>(std::max<int64_t>(right - left, 0)),
+                                  static_cast<int>(std::max<int64_t>(bottom - top, 0))};
+}
+
+// Narrows `rect` to `clip` when the clip is one rectangle (a memory DC without a clip region is
+// clipped to its bounds), without building a region; false (rect unchanged) for any other clip.
+bool ClipToOneRectangle(const cairo_region_t* clip, cairo_rectangle_int_t* rect) {
+    if (!clip || cairo_region_num_rectangles(clip) != 1) return false;
+    cairo_rectangle_int_t c;
+    cairo_region_get_rectangle(clip, 0, &c);
+    Intersect(rect, c);
+    return true;
+}
+
+// Copies the rectangle of the target from the source, whose pixel (x, y) goes to (x + dx, y + dy).
+void CopyRows(const DrawTarget& target, cairo_surface_t* from, int dx, int dy, const cairo_rectangle_int_t& r) {
+    unsigned char* const target_data = cairo_image_surface_get_data(target.surface);
+    const ptrdiff_t target_stride = cairo_image_surface_get_stride(target.surface);
+    const unsigned char* const from_data = cairo_image_surface_get_data(from);
+    const ptrdiff_t from_stride = cairo_image_surface_get_stride(from);
+    for (int row = r.y; row < r.y + r.height; ++row) {
+        std::memcpy(reinterpret_cast<uint32_t*>(target_data + row * target_stride) + r.x,
+                    reinterpret_cast<const uint32_t*>(from_data + (row - dy) * from_stride) + (r.x - dx),
+                    static_cast<size_t>(r.width) * 4);
+    }
+}
+
 void Finish(DeviceContext* dc, const DrawTarget& target, const cairo_region_t* painted) {
     if (cairo_region_is_empty(painted)) return;
     cairo_rectangle_int_t extents;
@@ -66,6 +100,22 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
                              rop == NOTSRCCOPY;
     if (!uses_source && rop != BLACKNESS && rop != WHITENESS && rop != DSTINVERT) return FALSE;
     if (width <= 0 || height <= 0) return TRUE;
+
+    // A plain copy between two surfaces into a DC clipped to one rectangle (the common case: every
+    // recompose and kept picture) lies in one rectangle, found without building a region.
+    cairo_rectangle_int_t copied{x, y, width, height};
+    if (rop == SRCCOPY && ClipToOneRectangle(target.clip.get(), &copied)) {
+        DrawTarget source;
+        if (!AcquireDc(src, &source)) return FALSE;
+        if (!SameSurface(source.surface, target.surface)) {
+            Intersect(&copied, cairo_rectangle_int_t{x - sx, y - sy, source.width, source.height});
+            if (copied.width > 0 && copied.height > 0) {
+                CopyRows(target, source.surface, x - sx, y - sy, copied);
+                dc->Touched(copied, target);
+            }
+            return TRUE;
+        }
+    }
 
     RegionPtr area = ClipRect(target.clip.get(), cairo_rectangle_int_t{x, y, width, height});
     if (!uses_source) {
@@ -108,13 +158,13 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     for (int i = 0; i < n; ++i) {
         cairo_rectangle_int_t r;
         cairo_region_get_rectangle(area.get(), i, &r);
+        if (rop == SRCCOPY) {
+            CopyRows(target, from, dx, dy, r);
+            continue;
+        }
         for (int row = r.y; row < r.y + r.height; ++row) {
             uint32_t* d = reinterpret_cast<uint32_t*>(target_data + row * target_stride) + r.x;
             const uint32_t* s = reinterpret_cast<const uint32_t*>(from_data + (row - dy) * from_stride) + (r.x - dx);
-            if (rop == SRCCOPY) {
-                std::memcpy(d, s, static_cast<size_t>(r.width) * 4);
-                continue;
-            }
             for (int k = 0; k < r.width; ++k) {
                 switch (rop) {
                     case SRCPAINT: d[k] |= s[k]; break;

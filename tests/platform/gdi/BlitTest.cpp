@@ -56,6 +56,26 @@ TEST(Blit, BitBltCopiesAllFourBytesWithinClipAndSurfaces) {
     SelectClipRgn(dst.dc, nullptr);
     EXPECT_EQ(GetClipBox(dst.dc, &box), SIMPLEREGION);
     EXPECT_EQ(box.right, 8);
+
+    // A clip of two rectangles (the corner (5, 5)-(8, 8) left out) limits the copy as well.
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) src.at(x, y) = Argb(0xFF, 16 * x, 16 * y, 0x33);
+    }
+    dst.Fill(0);
+    EXPECT_EQ(ExcludeClipRect(dst.dc, 5, 5, 8, 8), COMPLEXREGION);
+    EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, SRCCOPY));
+    EXPECT_EQ(dst.at(4, 7), src.at(4, 7));
+    EXPECT_EQ(dst.at(7, 4), src.at(7, 4));
+    EXPECT_EQ(dst.at(5, 5), 0u);
+    EXPECT_EQ(dst.at(7, 7), 0u);
+    SelectClipRgn(dst.dc, nullptr);
+    // Outside the target and the source nothing is copied, inside everything is.
+    dst.Fill(0);
+    EXPECT_TRUE(BitBlt(dst.dc, -3, 2, 20, 20, src.dc, 1, 0, SRCCOPY));
+    EXPECT_EQ(dst.at(0, 2), src.at(4, 0));
+    EXPECT_EQ(dst.at(3, 7), src.at(7, 5));
+    EXPECT_EQ(dst.at(4, 7), 0u) << "right of the source";
+    EXPECT_EQ(dst.at(0, 1), 0u) << "above where the copy starts";
 }
 
 TEST(Blit, BitBltWithinOneBitmapReadsTheOldPixels) {
