@@ -907,8 +907,7 @@ std::uint32_t Lerp(std::uint32_t src, std::uint32_t a, std::uint32_t dst) {
     return Add8x2(Mul8x2(src, a), Mul8x2(dst, ia)) | Add8x2(Mul8x2(src >> 8, a), Mul8x2(dst >> 8, ia)) << 8;
 }
 
-// Pixman's OVER of a solid colour through an A8 mask value, with its rounding (0x80).
-// Each channel of x times a / 255, rounded; two channels at a time as pixman does.
+// Each channel of x times a / 255, rounded (0x80); two channels at a time as pixman does.
 std::uint32_t MulUn8x4(std::uint32_t x, std::uint32_t a) {
     std::uint32_t t = (x & 0x00FF00FF) * a + 0x00800080;
     t = ((t + ((t >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
@@ -926,6 +925,7 @@ std::uint32_t AddUn8x4(std::uint32_t x, std::uint32_t y) {
     return (t & 0x00FF00FF) | (u & 0x00FF00FF) << 8;
 }
 
+// Pixman's OVER of a solid colour through an A8 mask value m.
 std::uint32_t Over(std::uint32_t src, std::uint32_t m, std::uint32_t dst) {
     if (m != 255) src = MulUn8x4(src, m);
     return AddUn8x4(MulUn8x4(dst, 255 - (src >> 24)), src);
