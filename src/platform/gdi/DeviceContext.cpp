@@ -43,7 +43,7 @@ bool DeviceContext::Acquire(DrawTarget* target) {
         m_bounds_width = bitmap->width;
         m_bounds_height = bitmap->height;
     }
-    target->clip.reset(cairo_region_reference(m_bounds_clip.get()));
+    target->clip.Lend(m_bounds_clip.get());
     return true;
 }
 

@@ -3,18 +3,42 @@
 // Internal to the platform layer; GDI+ graphics made from an HDC draw through Acquire/Touched too.
 // Threads: used by the thread that owns the DC (the UI thread).
 
+#include <utility>
+
 #include "platform/gdi/GdiObjects.h"
 
 namespace orvo::gdi {
 
+// The device-space clip of one drawing call: a region made for the call, or one the DC keeps, lent
+// for the call (without touching its reference count, which costs more than a small copy). Read only.
+class TargetClip {
+public:
+    TargetClip& operator=(RegionPtr made) {
+        m_made = std::move(made);
+        m_lent = nullptr;
+        return *this;
+    }
+    // Takes over `made` (null: no clip).
+    void reset(cairo_region_t* made = nullptr) { *this = RegionPtr(made); }
+    // The DC's own region, which outlives the call.
+    void Lend(const cairo_region_t* kept) {
+        m_made.reset();
+        m_lent = kept;
+    }
+    const cairo_region_t* get() const { return m_lent ? m_lent : m_made.get(); }
+
+private:
+    RegionPtr m_made;
+    const cairo_region_t* m_lent = nullptr;
+};
+
 // What one drawing call may touch: the surface (valid for the call only) and the device-space clip,
-// which already includes the surface bounds and, for a window DC, the window's region. The clip may be
-// a reference to one the DC keeps: it is read, never changed in place.
+// which already includes the surface bounds and, for a window DC, the window's region.
 struct DrawTarget {
     cairo_surface_t* surface = nullptr;
     int width = 0;
     int height = 0;
-    RegionPtr clip;
+    TargetClip clip;
     SurfacePtr owned;  // keeps a wrapping surface alive for the call
 };
 
