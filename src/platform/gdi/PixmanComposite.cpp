@@ -2,6 +2,8 @@
 
 #include <pixman.h>
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
 
 namespace orvo::gdi {
@@ -30,6 +32,25 @@ PixmanImagePtr PixmanView(cairo_surface_t* s) {
 bool CompositeRects(CompositeOp op, cairo_surface_t* from, int dx, int dy, cairo_surface_t* to,
                     const cairo_region_t* region) {
     if (!IsArgbImage(from) || !IsArgbImage(to)) return false;
+    const unsigned char* from_data = cairo_image_surface_get_data(from);
+    unsigned char* to_data = cairo_image_surface_get_data(to);
+    if (op == CompositeOp::Source && from_data != to_data) {
+        // SOURCE between two ARGB32 images is pixman's row copy: the rows are copied straight, without
+        // wrapping both surfaces in pixman images for each call.
+        const ptrdiff_t from_stride = cairo_image_surface_get_stride(from);
+        const ptrdiff_t to_stride = cairo_image_surface_get_stride(to);
+        const int n = cairo_region_num_rectangles(region);
+        for (int i = 0; i < n; ++i) {
+            cairo_rectangle_int_t r;
+            cairo_region_get_rectangle(region, i, &r);
+            for (int y = r.y; y < r.y + r.height; ++y) {
+                std::memcpy(to_data + y * to_stride + static_cast<ptrdiff_t>(r.x) * 4,
+                            from_data + (y - dy) * from_stride + static_cast<ptrdiff_t>(r.x - dx) * 4,
+                            static_cast<size_t>(r.width) * 4);
+            }
+        }
+        return true;
+    }
     const PixmanImagePtr source = PixmanView(from);
     const PixmanImagePtr destination = PixmanView(to);
     if (!source || !destination) return false;

@@ -92,6 +92,8 @@ TEST(GdiplusDirectPixels, UnscaledImagesGiveThePixelsOfCairosPaint) {
         {"two-rectangle clip", 3, 1, 0, 0, 0, 0, 0, 0, Clip::TwoRects, CompositingModeSourceOver},
         {"mask clip", 3, 1, 0, 0, 0, 0, 0, 0, Clip::Ellipse, CompositingModeSourceOver},
         {"copied", 5, 4, 0, 0, 0, 0, 0, 0, Clip::TwoRects, CompositingModeSourceCopy},
+        {"copied without a clip, part off the edge", -9, 40, 0, 0, 0, 0, 0, 0, Clip::None, CompositingModeSourceCopy},
+        {"a source rectangle copied", 10, 3, 6, 4, 20, 15, 0, 0, Clip::Rect, CompositingModeSourceCopy},
         {"copied through a mask", 5, 4, 0, 0, 0, 0, 0, 0, Clip::Ellipse, CompositingModeSourceCopy},
     };
     constexpr int kImageWidth = 47, kImageHeight = 33;
