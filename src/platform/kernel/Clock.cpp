@@ -1,5 +1,6 @@
 #include "platform/kernel/Clock.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <map>
@@ -15,8 +16,10 @@ const SteadyClock::time_point s_start = SteadyClock::now();
 
 struct ClockState {
     std::mutex mutex;
-    bool manual = false;
-    uint64_t manual_ms = 0;
+    // Written under the mutex, read without it: a reading of the real clock (every timer check and
+    // message) takes no lock. manual_ms is set before manual turns true.
+    std::atomic<bool> manual{false};
+    std::atomic<uint64_t> manual_ms{0};
     int next_listener = 1;
     std::map<int, std::function<void()>> listeners;
 };
@@ -82,8 +85,7 @@ namespace orvo::clock {
 
 uint64_t NowMs() {
     ClockState& s = State();
-    std::lock_guard lock(s.mutex);
-    return s.manual ? s.manual_ms : RealMs();
+    return s.manual.load(std::memory_order_acquire) ? s.manual_ms.load(std::memory_order_acquire) : RealMs();
 }
 
 int64_t MonotonicNsAt(uint64_t ms) {
@@ -93,22 +95,20 @@ int64_t MonotonicNsAt(uint64_t ms) {
 }
 
 bool IsManual() {
-    ClockState& s = State();
-    std::lock_guard lock(s.mutex);
-    return s.manual;
+    return State().manual.load(std::memory_order_acquire);
 }
 
 void UseManual(uint64_t start_ms) {
     ClockState& s = State();
     std::lock_guard lock(s.mutex);
-    s.manual = true;
-    s.manual_ms = start_ms;
+    s.manual_ms.store(start_ms, std::memory_order_release);
+    s.manual.store(true, std::memory_order_release);
 }
 
 void UseReal() {
     ClockState& s = State();
     std::lock_guard lock(s.mutex);
-    s.manual = false;
+    s.manual.store(false, std::memory_order_release);
 }
 
 void Advance(uint64_t ms) {
@@ -116,8 +116,8 @@ void Advance(uint64_t ms) {
     std::vector<std::function<void()>> to_call;
     {
         std::lock_guard lock(s.mutex);
-        if (!s.manual) return;
-        s.manual_ms += ms;
+        if (!s.manual.load(std::memory_order_acquire)) return;
+        s.manual_ms.fetch_add(ms, std::memory_order_acq_rel);
         for (auto& [id, fn] : s.listeners) to_call.push_back(fn);
     }
     for (auto& fn : to_call) fn();

@@ -1,8 +1,9 @@
 #pragma once
 // The kernel clock: milliseconds since the process started, or a manual clock that tests switch on
 // and advance. Timers, the message loop and the audio null output all read this clock.
-// Threads: any. The manual time and the listener list are guarded by one mutex inside Clock.cpp;
-// listeners are called without it held, on the thread that advanced the clock.
+// Threads: any. The manual time and the listener list change under one mutex inside Clock.cpp; the
+// time is read without it (atomically); listeners are called without it held, on the thread that
+// advanced the clock.
 
 #include <cstdint>
 #include <functional>
