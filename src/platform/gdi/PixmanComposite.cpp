@@ -2,6 +2,7 @@
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -39,11 +40,21 @@ bool CompositeRects(CompositeOp op, cairo_surface_t* from, int dx, int dy, cairo
         // wrapping both surfaces in pixman images for each call.
         const ptrdiff_t from_stride = cairo_image_surface_get_stride(from);
         const ptrdiff_t to_stride = cairo_image_surface_get_stride(to);
+        // As pixman does, only where both surfaces have pixels.
+        const int left = std::max(0, dx);
+        const int top = std::max(0, dy);
+        const int right = std::min(cairo_image_surface_get_width(to), cairo_image_surface_get_width(from) + dx);
+        const int bottom = std::min(cairo_image_surface_get_height(to), cairo_image_surface_get_height(from) + dy);
         const int n = cairo_region_num_rectangles(region);
         for (int i = 0; i < n; ++i) {
             cairo_rectangle_int_t r;
             cairo_region_get_rectangle(region, i, &r);
-            for (int y = r.y; y < r.y + r.height; ++y) {
+            const int x0 = std::max(r.x, left);
+            const int x1 = std::min(r.x + r.width, right);
+            if (x0 >= x1) continue;
+            r.width = x1 - x0;
+            r.x = x0;
+            for (int y = std::max(r.y, top); y < std::min(r.y + r.height, bottom); ++y) {
                 std::memcpy(to_data + y * to_stride + static_cast<ptrdiff_t>(r.x) * 4,
                             from_data + (y - dy) * from_stride + static_cast<ptrdiff_t>(r.x - dx) * 4,
                             static_cast<size_t>(r.width) * 4);
