@@ -475,6 +475,9 @@ struct CpuFigures {
     double presents_per_second = 0;
     double pixels_per_present = 0;
     int whole_window_presents = 0;
+    // A bare program presenting as often and as much as the player did (window visible only; < 0 when
+    // not measured).
+    double present_floor_percent = -1;
 };
 CpuFigures s_visible_cpu;
 CpuFigures s_minimised_cpu;
@@ -639,6 +642,35 @@ bool MeasureBarePlayback(Scene& scene, CpuFigures& figures, std::string* error) 
     return true;
 }
 
+// The floor under the presents: a bare Xlib program that draws nothing and presents as often and as
+// much as the player just did, measured the same way. Leaves the figure unset when it cannot run.
+void MeasureBarePresents(Scene& scene, CpuFigures& figures) {
+    const fs::path program = OwnFolder() / "bare_present_anchor";
+    if (!fs::exists(program) || figures.presents_per_second <= 0) return;
+    const fs::path stem = OutputStem(scene, "bare-presents");
+    RunningProgram bare;
+    const int seconds = static_cast<int>((kSettle + kMeasured).count()) + 10;
+    if (!bare.Start(program,
+                    {std::to_string(figures.presents_per_second), std::to_string(figures.pixels_per_present),
+                     std::to_string(seconds)},
+                    RunEnvironment(scene, stem.string() + ".trace"), scene.folder.root(), stem) ||
+        !WaitUntil([&] { return ReadWhole(stem.string() + ".out").find("presenting") != std::string::npos; },
+                   Millis(10000))) {
+        std::fprintf(stderr, "the bare presents did not run: %s\n", bare.ErrorOutput().c_str());
+        bare.Signal(SIGKILL);
+        (void)bare.WaitExit(Millis(5000));
+        return;
+    }
+    std::this_thread::sleep_for(kSettle);
+    const CpuSample before = Sample(bare.pid(), {});
+    std::this_thread::sleep_for(kMeasured);
+    const CpuSample after = Sample(bare.pid(), {});
+    bare.Signal(SIGKILL);
+    (void)bare.WaitExit(Millis(5000));
+    figures.present_floor_percent =
+        TicksToPercent(after.process_ticks - before.process_ticks, static_cast<double>(after.ns - before.ns) / 1e9);
+}
+
 void MeasureCpuWhilePlaying(benchmark::State& state, Sight sight, double goal) {
     Scene* scene = TheScene();
     if (!scene) {
@@ -653,6 +685,7 @@ void MeasureCpuWhilePlaying(benchmark::State& state, Sight sight, double goal) {
             state.SkipWithError(SceneError().c_str());
             break;
         }
+        if (sight == Sight::kVisible) MeasureBarePresents(*scene, figures);
         figures.measured = true;
         state.SetIterationTime(static_cast<double>(kMeasured.count()));
     }
@@ -662,6 +695,7 @@ void MeasureCpuWhilePlaying(benchmark::State& state, Sight sight, double goal) {
     state.counters["ratio"] = figures.bare_percent > 0 ? figures.player_percent / figures.bare_percent : 0;
     state.counters["goal_ratio"] = goal;
     state.counters["presents_per_s"] = figures.presents_per_second;
+    if (figures.present_floor_percent >= 0) state.counters["bare_presents_cpu_%"] = figures.present_floor_percent;
 }
 
 void BM_CpuWhilePlayingWithTheWindowVisible(benchmark::State& state) {
@@ -1087,6 +1121,12 @@ void PrintSummary() {
                     ratio <= goal ? "" : " OVER", figures.companion_percent);
         std::printf("  main window presents: %.1f per s, %.0f pixels each on average, %d of the whole window\n",
                     figures.presents_per_second, figures.pixels_per_present, figures.whole_window_presents);
+        if (figures.present_floor_percent >= 0 && figures.bare_percent > 0) {
+            std::printf("  the floor under them: a bare program presenting as often and as much, drawing nothing, "
+                        "%.1f%%; with bare playback %.1f%% + %.1f%%: %.2fx\n",
+                        figures.present_floor_percent, figures.bare_percent, figures.present_floor_percent,
+                        (figures.bare_percent + figures.present_floor_percent) / figures.bare_percent);
+        }
         std::printf("  the player's threads:");
         for (const auto& [name, percent] : figures.threads) {
             if (percent > 0) std::printf(" %s %.1f%%", name.c_str(), percent);
