@@ -615,6 +615,18 @@ bool MeasurePlayer(Scene& scene, Sight sight, std::string* error) {
     return true;
 }
 
+// An anchor program's CPU time (share of one core) over the measured span after the settle; the
+// program is killed then.
+double CpuAfterSettle(RunningProgram& program) {
+    std::this_thread::sleep_for(kSettle);
+    const CpuSample before = Sample(program.pid(), {});
+    std::this_thread::sleep_for(kMeasured);
+    const CpuSample after = Sample(program.pid(), {});
+    program.Signal(SIGKILL);
+    (void)program.WaitExit(Millis(5000));
+    return TicksToPercent(after.process_ticks - before.process_ticks, static_cast<double>(after.ns - before.ns) / 1e9);
+}
+
 // The audio library alone playing the same file, measured the same way.
 bool MeasureBarePlayback(Scene& scene, CpuFigures& figures, std::string* error) {
     const fs::path stem = OutputStem(scene, "bare-playback");
@@ -631,14 +643,7 @@ bool MeasureBarePlayback(Scene& scene, CpuFigures& figures, std::string* error) 
         *error = "the bare playback did not play: " + bare.ErrorOutput();
         return false;
     }
-    std::this_thread::sleep_for(kSettle);
-    const CpuSample before = Sample(bare.pid(), {});
-    std::this_thread::sleep_for(kMeasured);
-    const CpuSample after = Sample(bare.pid(), {});
-    bare.Signal(SIGKILL);
-    (void)bare.WaitExit(Millis(5000));
-    figures.bare_percent =
-        TicksToPercent(after.process_ticks - before.process_ticks, static_cast<double>(after.ns - before.ns) / 1e9);
+    figures.bare_percent = CpuAfterSettle(bare);
     return true;
 }
 
@@ -661,14 +666,7 @@ void MeasureBarePresents(Scene& scene, CpuFigures& figures) {
         (void)bare.WaitExit(Millis(5000));
         return;
     }
-    std::this_thread::sleep_for(kSettle);
-    const CpuSample before = Sample(bare.pid(), {});
-    std::this_thread::sleep_for(kMeasured);
-    const CpuSample after = Sample(bare.pid(), {});
-    bare.Signal(SIGKILL);
-    (void)bare.WaitExit(Millis(5000));
-    figures.present_floor_percent =
-        TicksToPercent(after.process_ticks - before.process_ticks, static_cast<double>(after.ns - before.ns) / 1e9);
+    figures.present_floor_percent = CpuAfterSettle(bare);
 }
 
 void MeasureCpuWhilePlaying(benchmark::State& state, Sight sight, double goal) {

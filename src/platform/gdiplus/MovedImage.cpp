@@ -11,6 +11,7 @@
 #include <immintrin.h>
 
 #include "platform/gdiplus/BlendOver.h"
+#include "platform/gdiplus/OwnPassTarget.h"
 
 namespace orvo::gdiplus {
 namespace {
@@ -184,26 +185,10 @@ bool PaintMovedImage(const DrawContext& dc, cairo_surface_t* image, cairo_extend
     if (to_image.xx != 1.0 || to_image.yx != 0.0 || to_image.xy != 0.0 || to_image.yy != 1.0) return false;
     const std::optional<std::int64_t> move_x = ExactFixed(to_image.x0), move_y = ExactFixed(to_image.y0);
     if (!move_x || !move_y) return false;
-    cairo_t* cr = dc.cr();
-    cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || dc.has_mask() || !dc.clip().rects) return false;
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
-        cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 ||
-        cairo_surface_get_type(mask) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(mask) != CAIRO_FORMAT_A8) {
-        return false;
-    }
-    // Cairo maps device space through a surface's device transform, which this pass does not.
-    for (cairo_surface_t* surface : {target, image}) {
-        double offset_x = 0, offset_y = 0, scale_x = 1, scale_y = 1;
-        cairo_surface_get_device_offset(surface, &offset_x, &offset_y);
-        cairo_surface_get_device_scale(surface, &scale_x, &scale_y);
-        if (offset_x != 0 || offset_y != 0 || scale_x != 1 || scale_y != 1) return false;
-    }
-    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-    if (cairo_image_surface_get_width(mask) != width || cairo_image_surface_get_height(mask) != height) return false;
+    const std::optional<PassTargetSize> size = OwnPassTarget(dc, image, mask);
+    if (!size) return false;
+    cairo_surface_t* target = cairo_get_target(dc.cr());
+    const int width = size->width, height = size->height;
     if (area.x < 0 || area.y < 0 || area.width <= 0 || area.height <= 0 || area.x + area.width > width ||
         area.y + area.height > height) {
         return false;

@@ -12,6 +12,7 @@
 #include <xmmintrin.h>
 
 #include "platform/gdiplus/BlendOver.h"
+#include "platform/gdiplus/OwnPassTarget.h"
 
 namespace orvo::gdiplus {
 namespace {
@@ -331,25 +332,10 @@ bool WidePassesInUse() {
 bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
                       cairo_filter_t filter, cairo_surface_t* mask) {
     if (!t_use_own_turns || filter != CAIRO_FILTER_BILINEAR || !mask) return false;
-    cairo_t* cr = dc.cr();
-    cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || dc.has_mask() || !dc.clip().rects) return false;
-    if (cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
-        cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 ||
-        cairo_image_surface_get_format(mask) != CAIRO_FORMAT_A8) {
-        return false;
-    }
-    // Cairo maps device space through a surface's device transform, which this pass does not.
-    for (cairo_surface_t* surface : {target, image}) {
-        double dx = 0, dy = 0, sx = 1, sy = 1;
-        cairo_surface_get_device_offset(surface, &dx, &dy);
-        cairo_surface_get_device_scale(surface, &sx, &sy);
-        if (dx != 0 || dy != 0 || sx != 1 || sy != 1) return false;
-    }
-    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
-    if (cairo_image_surface_get_width(mask) != width || cairo_image_surface_get_height(mask) != height) return false;
+    const std::optional<PassTargetSize> size = OwnPassTarget(dc, image, mask);
+    if (!size) return false;
+    cairo_surface_t* target = cairo_get_target(dc.cr());
+    const int width = size->width, height = size->height;
     // Cairo centres its transform's correction on the composite bounds: the whole target when no clip
     // cuts it.
     const cairo_rectangle_int_t whole{0, 0, width, height};
