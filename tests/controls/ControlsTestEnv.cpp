@@ -23,6 +23,11 @@ void StartToolkitForTests() {
         orvo::path::SetProgramFolder(folder.string());
         ToolkitStartup();
         orvo::testing::SetDesktop(RECT{0, 0, 1280, 800}, RECT{0, 760, 1280, 800});
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("orvo-controls-" + std::to_string(getpid())), ignored);
+        });
         return true;
     }();
     (void)started;
