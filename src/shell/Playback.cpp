@@ -224,9 +224,12 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     const std::int32_t permille =
         length == 0 ? 0
                     : static_cast<std::int32_t>(static_cast<double>(position) / static_cast<double>(length) * 1000.0);
-    SeekBar().SetValue(permille);
+    // A tick that moves neither the bar nor the time (the time moves on one tick in five) repaints
+    // nothing: the pointer over the bar stops this timer, so nothing else moves the thumb meanwhile.
+    if (SeekBar().Value() != permille) SeekBar().SetValue(permille);
     const double seconds = ChannelHandle ? MainAudioEngine.BytesToSeconds(ChannelHandle, position) : 0.0;
-    PositionLabel().SetTextAnsi(SecondsToMinSec(seconds > 0 ? seconds : 0.0));
+    const std::string time = SecondsToMinSec(seconds > 0 ? seconds : 0.0);
+    if (PositionLabel().GetTextAnsi() != time) PositionLabel().SetTextAnsi(time);
     MainTaskbarButton.SetProgressValue(permille, 1000);
     if (ChannelHandle != 0 && MainAudioEngine.IsActive(ChannelHandle) != BASS_ACTIVE_STOPPED) return;
     if (s_fading) return;

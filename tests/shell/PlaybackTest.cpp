@@ -13,6 +13,7 @@
 #include "engine/PlaybackState.h"
 #include "framework/WideText.h"
 #include "platform/audio/Bass.h"
+#include "platform/gdi/DcPixels.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/ShellHooks.h"
 #include "platform/testing/WindowHooks.h"
@@ -171,6 +172,41 @@ TEST_F(PlaybackTest, MinimisedTheProgressGoesOnAndTheRestoredWindowShowsTheFullP
 
 // A title of megabytes is shown cut to 512 units in the title label (which draws it), the window's
 // title, the taskbar tooltip and the tray menu; the tray tip holds what its field can.
+// A progress tick repaints the seek bar and the time only when they move (a long song's bar moves on
+// fewer ticks than not, the time on one in five), and the window shows what the full drawing path shows.
+TEST_F(PlaybackTest, ProgressTicksRepaintOnlyTheBarAndTimeThatMove) {
+    const std::string song = SineFile("wav", 400.0, 440, 0.5, 1, 8000);
+    AddSong(SongListView, "长歌", song);
+    PlayListItem(1, song, kSourceSongList);
+    AdvanceMs(1000);
+    const auto version = [](const Control& control) {
+        std::uint64_t serial = 0, drawn = 0;
+        EXPECT_TRUE(orvo::gdi::DcDrawingVersion(control.m_present_dc, &serial, &drawn));
+        return drawn;
+    };
+    int bar_still = 0, bar_moved = 0, time_still = 0, time_moved = 0;
+    for (int tick = 0; tick < 15; ++tick) {
+        const std::int32_t value = SeekBar().Value();
+        const std::string time = PositionLabel().GetTextAnsi();
+        const std::uint64_t bar_drawn = version(SeekBar());
+        const std::uint64_t time_drawn = version(PositionLabel());
+        AdvanceMs(kProgressTimerMs);
+        const bool bar_moves = SeekBar().Value() != value;
+        const bool time_moves = PositionLabel().GetTextAnsi() != time;
+        EXPECT_EQ(version(SeekBar()) != bar_drawn, bar_moves) << "tick " << tick;
+        EXPECT_EQ(version(PositionLabel()) != time_drawn, time_moves) << "tick " << tick;
+        (bar_moves ? bar_moved : bar_still)++;
+        (time_moves ? time_moved : time_still)++;
+    }
+    EXPECT_GT(bar_still, 0);
+    EXPECT_GT(bar_moved, 0);
+    EXPECT_GT(time_still, 0);
+    EXPECT_GT(time_moved, 0);
+    const orvo::testing::Pixels shown = orvo::testing::PresentedPixels(MainWindowHandle);
+    MainWindow.RepaintAll();
+    EXPECT_EQ(shown.DifferenceFrom(orvo::testing::PresentedPixels(MainWindowHandle)), "");
+}
+
 TEST_F(PlaybackTest, ATitleOfMegabytesIsShownCut) {
     const std::string song = SineFile("wav", 2.0);
     std::string huge;
