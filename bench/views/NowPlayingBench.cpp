@@ -35,6 +35,7 @@
 #include "platform/gdiplus/CoverageFill.h"
 #include "platform/gdiplus/MovedImage.h"
 #include "platform/gdiplus/OwnLineStroke.h"
+#include "platform/gdiplus/OwnRectCoverage.h"
 #include "platform/gdiplus/BlendOver.h"
 #include "platform/gdiplus/TurnedImage.h"
 #include "platform/kernel/Clock.h"
@@ -232,6 +233,16 @@ void BM_DiscTickCairoTurn(benchmark::State& state) {
 }
 BENCHMARK(BM_DiscTickCairoTurn)->Unit(benchmark::kMicrosecond);
 
+// The same tick with the turned picture's coverage mask filled by Cairo, as before the layer's own
+// scan conversion for turned rectangles.
+void BM_DiscTickCairoMask(benchmark::State& state) {
+    Scene& scene = TheScene();
+    orvo::gdiplus::UseOwnRectCoverage(false);
+    for (auto _ : state) scene.record.Disc().OnTimer(SpinningDisc::kTimerKey, 0);
+    orvo::gdiplus::UseOwnRectCoverage(true);
+}
+BENCHMARK(BM_DiscTickCairoMask)->Unit(benchmark::kMicrosecond);
+
 // The same tick with the disc's texture painted through its coverage by Cairo, as before the layer's
 // own pass for moved images.
 void BM_DiscTickCairoMove(benchmark::State& state) {
@@ -281,6 +292,33 @@ void BM_DiscTurnCairo(benchmark::State& state) {
     DiscTurn(state, false);
 }
 BENCHMARK(BM_DiscTurnCairo)->Unit(benchmark::kMicrosecond);
+
+// The turned square's coverage alone, as each tick makes it: the disc's 156 x 156 square one more
+// degree turned, by the layer's own scan conversion and by Cairo's fill.
+void DiscMask(benchmark::State& state, bool own) {
+    const orvo::gdi::SurfacePtr target = orvo::gdi::NewImageSurface(156, 156);
+    const orvo::gdi::CairoPtr cr(cairo_create(target.get()));
+    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_GOOD);
+    orvo::gdiplus::UseOwnRectCoverage(own);
+    int angle = 0;
+    for (auto _ : state) {
+        angle = angle % 359 + 1;
+        cairo_matrix_t m;
+        cairo_matrix_init_translate(&m, 78, 78);
+        cairo_matrix_rotate(&m, angle * M_PI / 180);
+        cairo_matrix_translate(&m, -78, -78);
+        benchmark::DoNotOptimize(orvo::gdiplus::RectCoverageMask(cr.get(), m, 0, 0, 156, 156));
+    }
+    orvo::gdiplus::UseOwnRectCoverage(true);
+}
+void BM_DiscMask(benchmark::State& state) {
+    DiscMask(state, true);
+}
+BENCHMARK(BM_DiscMask)->Unit(benchmark::kMicrosecond);
+void BM_DiscMaskCairo(benchmark::State& state) {
+    DiscMask(state, false);
+}
+BENCHMARK(BM_DiscMaskCairo)->Unit(benchmark::kMicrosecond);
 
 // The circle alone, as each tick fills it: a transparent 156 x 156 buffer filled through the kept disc
 // coverage with a texture of the turned picture; by the layer's own pass for moved images, and by Cairo.

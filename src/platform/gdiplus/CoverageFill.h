@@ -28,6 +28,11 @@ void UseCoverageFills(bool use);
 // an A8 surface of cr's target's size.
 gdi::SurfacePtr CoverageMask(cairo_t* cr, const cairo_matrix_t& matrix, const std::function<void(cairo_t*)>& append);
 
+// CoverageMask of the rectangle (x, y, width, height): made by the layer's own scan conversion where
+// it gives Cairo's coverage bit for bit (see OwnRectCoverage.h), by Cairo otherwise.
+gdi::SurfacePtr RectCoverageMask(cairo_t* cr, const cairo_matrix_t& matrix, double x, double y, double width,
+                                 double height);
+
 // Clears cr's path and paints its source through `mask` (device space).
 void PaintThroughCoverage(cairo_t* cr, cairo_surface_t* mask);
 

@@ -1,11 +1,12 @@
-// Turned images, which the GDI+ layer paints in one pass of its own, give the pixels of the same
-// drawing composited by Cairo (pixman) through the same coverage mask.
+// Turned images, which the GDI+ layer paints in one pass of its own through a coverage mask of its
+// own, give the pixels of the same drawing filled and composited by Cairo (pixman).
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gdiplus/BlendOver.h"
+#include "platform/gdiplus/OwnRectCoverage.h"
 #include "platform/gdiplus/TurnedImage.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
@@ -40,7 +41,7 @@ std::vector<std::uint32_t> Picture(int width, int height, bool alpha, std::uint3
 }
 
 // Who paints a turned image: this layer's pass (eight pixels at a time where the processor can, or
-// four), or Cairo's composite.
+// four) through its own coverage mask, or Cairo's composite through Cairo's mask.
 enum class Way { Own, OwnByFours, Cairo };
 
 // The pixels of a picture drawn turned by `angle` degrees about the centre of a bitmap target filled
@@ -48,6 +49,7 @@ enum class Way { Own, OwnByFours, Cairo };
 std::vector<std::uint32_t> Turned(GpBitmap* picture, float draw_width, float draw_height, int width, int height,
                                   float angle, std::uint32_t background, Way way) {
     orvo::gdiplus::UseOwnTurnedImages(way != Way::Cairo);
+    orvo::gdiplus::UseOwnRectCoverage(way != Way::Cairo);
     orvo::gdiplus::UseWidePasses(way == Way::Own);
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height, background);
     GpBitmap* target = nullptr;
@@ -65,6 +67,7 @@ std::vector<std::uint32_t> Turned(GpBitmap* picture, float draw_width, float dra
     GdipDeleteGraphics(graphics);
     GdipDisposeImage(target);
     orvo::gdiplus::UseOwnTurnedImages(true);
+    orvo::gdiplus::UseOwnRectCoverage(true);
     orvo::gdiplus::UseWidePasses(true);
     return pixels;
 }
