@@ -288,6 +288,13 @@ void BM_DiscTurnByFours(benchmark::State& state) {
     DiscTurn(state, true, false);
 }
 BENCHMARK(BM_DiscTurnByFours)->Unit(benchmark::kMicrosecond);
+// The pass through Cairo's coverage mask, as before the layer's own coverage of turned rectangles.
+void BM_DiscTurnCairoMask(benchmark::State& state) {
+    orvo::gdiplus::UseOwnRectCoverage(false);
+    DiscTurn(state, true);
+    orvo::gdiplus::UseOwnRectCoverage(true);
+}
+BENCHMARK(BM_DiscTurnCairoMask)->Unit(benchmark::kMicrosecond);
 void BM_DiscTurnCairo(benchmark::State& state) {
     DiscTurn(state, false);
 }

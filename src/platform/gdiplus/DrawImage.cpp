@@ -174,12 +174,14 @@ GpStatus DrawMapped(GpGraphics* graphics, GpImage* image, const cairo_matrix_t& 
         cairo_rectangle(c, sx, sy, sw, sh);
         // Turned or scaled at full alpha: the rectangle's coverage as a mask (see CoverageFill.h).
         if (!exact && alpha >= 1.0 && CoverageFits(dc, g->state.compositing)) {
-            const gdi::SurfacePtr mask = RectCoverageMask(c, full, sx, sy, sw, sh);
             const bool whole =
                 !per_pixel && area.x == 0 && area.y == 0 && area.width == img->width() && area.height == img->height();
-            if (whole && PaintTurnedImage(dc, img->surface.get(), full, Filter(g->state.interpolation), mask.get())) {
+            const cairo_filter_t filter = Filter(g->state.interpolation);
+            if (whole && PaintTurnedRect(dc, img->surface.get(), full, filter, sx, sy, sw, sh, cairo_get_antialias(c))) {
                 return;
             }
+            const gdi::SurfacePtr mask = RectCoverageMask(c, full, sx, sy, sw, sh);
+            if (whole && PaintTurnedImage(dc, img->surface.get(), full, filter, mask.get())) return;
             PaintThroughCoverage(c, mask.get());
             return;
         }

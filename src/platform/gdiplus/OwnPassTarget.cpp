@@ -10,8 +10,8 @@ std::optional<PassTargetSize> OwnPassTarget(const DrawContext& dc, cairo_surface
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32 ||
         cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(image) != CAIRO_FORMAT_ARGB32 ||
-        cairo_surface_get_type(mask) != CAIRO_SURFACE_TYPE_IMAGE ||
-        cairo_image_surface_get_format(mask) != CAIRO_FORMAT_A8) {
+        (mask && (cairo_surface_get_type(mask) != CAIRO_SURFACE_TYPE_IMAGE ||
+                  cairo_image_surface_get_format(mask) != CAIRO_FORMAT_A8))) {
         return std::nullopt;
     }
     for (cairo_surface_t* surface : {target, image}) {
@@ -21,7 +21,8 @@ std::optional<PassTargetSize> OwnPassTarget(const DrawContext& dc, cairo_surface
         if (offset_x != 0 || offset_y != 0 || scale_x != 1 || scale_y != 1) return std::nullopt;
     }
     const PassTargetSize size{cairo_image_surface_get_width(target), cairo_image_surface_get_height(target)};
-    if (cairo_image_surface_get_width(mask) != size.width || cairo_image_surface_get_height(mask) != size.height) {
+    if (mask &&
+        (cairo_image_surface_get_width(mask) != size.width || cairo_image_surface_get_height(mask) != size.height)) {
         return std::nullopt;
     }
     return size;

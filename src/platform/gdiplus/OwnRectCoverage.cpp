@@ -29,19 +29,19 @@ bool IsCorner(const Point& a, const Point& b) {
 
 }  // namespace
 
-gdi::SurfacePtr OwnRectCoverage(const cairo_matrix_t& matrix, double x, double y, double width, double height,
-                                int target_width, int target_height, cairo_antialias_t antialias) {
-    if (!t_use_own_rect_coverage || antialias != CAIRO_ANTIALIAS_GOOD) return nullptr;
+bool OwnRectCoverageRows(const cairo_matrix_t& matrix, double x, double y, double width, double height,
+                         int target_width, int target_height, cairo_antialias_t antialias, CoverageRows rows) {
+    if (!t_use_own_rect_coverage || antialias != CAIRO_ANTIALIAS_GOOD) return false;
     if (target_width <= 0 || target_height <= 0 || target_width > gdi::kMaxBitmapSide ||
         target_height > gdi::kMaxBitmapSide) {
-        return nullptr;
+        return false;
     }
     for (const double v : {matrix.xx, matrix.yx, matrix.xy, matrix.yy, matrix.x0, matrix.y0, x, y, width, height}) {
-        if (!std::isfinite(v)) return nullptr;
+        if (!std::isfinite(v)) return false;
     }
     // Cairo refuses a matrix it cannot invert and then fills nothing.
     cairo_matrix_t inverse = matrix;
-    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return nullptr;
+    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
 
     // The path as cairo_rectangle stores it: the first corner through the matrix, then each side's
     // step through it, each to 24.8 on its own and added up in fixed point.
@@ -60,7 +60,7 @@ gdi::SurfacePtr OwnRectCoverage(const cairo_matrix_t& matrix, double x, double y
     if (!(std::fabs(low_x) <= scan::kMaxCoordinate && std::fabs(high_x) <= scan::kMaxCoordinate &&
           std::fabs(low_y) <= scan::kMaxCoordinate && std::fabs(high_y) <= scan::kMaxCoordinate) ||
         high_x - low_x > scan::kMaxSpan || high_y - low_y > scan::kMaxSpan) {
-        return nullptr;
+        return false;
     }
     const Point p0{scan::ToFixed(corner_x), scan::ToFixed(corner_y)};
     Point step[4];
@@ -69,13 +69,11 @@ gdi::SurfacePtr OwnRectCoverage(const cairo_matrix_t& matrix, double x, double y
     step[3] = Point{p0.x - p3.x, p0.y - p3.y};  // the closing side
     bool along_axes = true;
     for (int i = 0; i < 4; ++i) {
-        if (!IsCorner(step[i], step[(i + 1) % 4])) return nullptr;
+        if (!IsCorner(step[i], step[(i + 1) % 4])) return false;
         along_axes = along_axes && (step[i].x == 0 || step[i].y == 0);
     }
-    if (along_axes) return nullptr;
+    if (along_axes) return false;
 
-    gdi::SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, target_width, target_height));
-    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     // The polygon as Cairo's fill makes it: the sides in the path's order, limited to the surface. With
     // at most one winding anywhere, either fill rule gives this coverage.
     const scan::Box limit{{0, 0}, {target_width * 256, target_height * 256}};
@@ -84,24 +82,36 @@ gdi::SurfacePtr OwnRectCoverage(const cairo_matrix_t& matrix, double x, double y
     polygon.AddLine(p1, p2, 1);
     polygon.AddLine(p2, p3, 1);
     polygon.AddLine(p3, p0, 1);
-    if (polygon.Empty()) return mask;
+    if (polygon.Empty()) return true;
     // The converter's range: the surface cut to the polygon's extents rounded out.
     const scan::Box& e = polygon.extents();
     const int rx1 = std::max(0, scan::FloorPixel(e.p1.x)), ry1 = std::max(0, scan::FloorPixel(e.p1.y));
     const int rx2 = std::min(target_width, scan::CeilPixel(e.p2.x));
     const int ry2 = std::min(target_height, scan::CeilPixel(e.p2.y));
-    if (rx2 <= rx1 || ry2 <= ry1) return mask;
+    if (rx2 <= rx1 || ry2 <= ry1) return true;
+    scan::ConvertAntialiased(polygon, rx1, ry1, rx2, ry2,
+                             [&](int row, int count, const std::vector<std::uint8_t>& alphas) {
+                                 rows(row, count, rx1, alphas);
+                             });
+    return true;
+}
 
+gdi::SurfacePtr OwnRectCoverage(const cairo_matrix_t& matrix, double x, double y, double width, double height,
+                                int target_width, int target_height, cairo_antialias_t antialias) {
+    if (!t_use_own_rect_coverage || antialias != CAIRO_ANTIALIAS_GOOD) return nullptr;
+    gdi::SurfacePtr mask(cairo_image_surface_create(CAIRO_FORMAT_A8, target_width, target_height));
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
     cairo_surface_flush(mask.get());
     std::uint8_t* data = cairo_image_surface_get_data(mask.get());
     const int stride = cairo_image_surface_get_stride(mask.get());
-    scan::ConvertAntialiased(polygon, rx1, ry1, rx2, ry2,
-                             [&](int row, int rows, const std::vector<std::uint8_t>& alphas) {
-                                 for (int r = row; r < row + rows; ++r) {
-                                     std::memcpy(data + static_cast<std::ptrdiff_t>(r) * stride + rx1, alphas.data(),
-                                                 alphas.size());
-                                 }
-                             });
+    const bool made = OwnRectCoverageRows(
+        matrix, x, y, width, height, target_width, target_height, antialias,
+        [&](int row, int rows, int x1, const std::vector<std::uint8_t>& alphas) {
+            for (int r = row; r < row + rows; ++r) {
+                std::memcpy(data + static_cast<std::ptrdiff_t>(r) * stride + x1, alphas.data(), alphas.size());
+            }
+        });
+    if (!made) return nullptr;
     cairo_surface_mark_dirty(mask.get());
     return mask;
 }

@@ -7,7 +7,11 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/gdi/GdiObjects.h"
+#include "platform/gdiplus/ScanConversion.h"
 
 namespace orvo::gdiplus {
 
@@ -20,6 +24,15 @@ namespace orvo::gdiplus {
 [[nodiscard]] gdi::SurfacePtr OwnRectCoverage(const cairo_matrix_t& matrix, double x, double y, double width,
                                               double height, int target_width, int target_height,
                                               cairo_antialias_t antialias);
+
+// Called with the coverage of `rows` pixel rows from y (all alike): one value per pixel from x1.
+using CoverageRows = scan::CallbackRef<void(int y, int rows, int x1, const std::vector<std::uint8_t>& alphas)>;
+
+// OwnRectCoverage's coverage handed over row by row, top to bottom, rows without any left out, in
+// place of a mask. False, with nothing called, for drawings left to Cairo.
+[[nodiscard]] bool OwnRectCoverageRows(const cairo_matrix_t& matrix, double x, double y, double width, double height,
+                                       int target_width, int target_height, cairo_antialias_t antialias,
+                                       CoverageRows rows);
 
 // For tests and benchmarks that compare both ways: false leaves every rectangle's coverage to Cairo
 // (this thread only).

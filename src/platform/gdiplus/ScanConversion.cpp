@@ -159,18 +159,38 @@ struct ScanEdge {
     int key() const { return cell; }
 };
 
-// x moved by d, its remainder kept within [0, dy).
-QuoRem Stepped(QuoRem x, const QuoRem& d, std::int64_t dy) {
-    x.quo += d.quo;
-    x.rem += d.rem;
-    if (x.rem < 0) {
-        --x.quo;
-        x.rem += dy;
-    } else if (x.rem >= dy) {
-        ++x.quo;
-        x.rem -= dy;
+// a / b and a % b for 0 <= a and 0 < b, both below 2^53, with a small quotient (the grid rows an edge
+// takes to reach a pixel's side): a division of doubles, corrected to the exact integers, costs a
+// fraction of a 64-bit integer division.
+QuoRem DivideSmall(std::int64_t a, std::int64_t b) {
+    auto q = static_cast<std::int64_t>(static_cast<double>(a) / static_cast<double>(b));
+    std::int64_t r = a - q * b;
+    while (r < 0) {
+        --q;
+        r += b;
     }
+    while (r >= b) {
+        ++q;
+        r -= b;
+    }
+    return {q, r};
+}
+
+// x with a remainder in [-dy, 2 dy) brought back within [0, dy). Without branches: which way it goes
+// changes from row to row, and a mispredicted branch costs more than the arithmetic.
+QuoRem Normalised(QuoRem x, std::int64_t dy) {
+    const std::int64_t below = x.rem >> 63;  // -1 when negative
+    x.quo += below;
+    x.rem += dy & below;
+    const std::int64_t above = ~((x.rem - dy) >> 63);  // -1 when at least dy
+    x.quo -= above;
+    x.rem -= dy & above;
     return x;
+}
+
+// x moved by d (|d.rem| < dy), its remainder kept within [0, dy).
+QuoRem Stepped(QuoRem x, const QuoRem& d, std::int64_t dy) {
+    return Normalised(QuoRem{x.quo + d.quo, x.rem + d.rem}, dy);
 }
 
 // x rounded to the grid.
@@ -178,7 +198,7 @@ int CellOf(const QuoRem& x, std::int64_t dy) {
     return static_cast<int>(x.quo + (x.rem >= dy / 2));
 }
 
-void StepBy(ScanEdge* e, const QuoRem& d) {
+inline void StepBy(ScanEdge* e, const QuoRem& d) {
     if (e->dy == 0) return;
     e->x = Stepped(e->x, d, e->dy);
     e->cell = CellOf(e->x, e->dy);
@@ -334,17 +354,9 @@ class Coverage {
         QuoRem x2 = edge->x;
         const std::int64_t dy = edge->dy;
         if (dy != 0) {
-            for (QuoRem* x : {&x1, &x2}) {
-                x->quo -= edge->dxdy.quo / 2;
-                x->rem -= edge->dxdy.rem / 2;
-                if (x->rem < 0) {
-                    --x->quo;
-                    x->rem += dy;
-                } else if (x->rem >= dy) {
-                    ++x->quo;
-                    x->rem -= dy;
-                }
-            }
+            const QuoRem back{-(edge->dxdy.quo / 2), -(edge->dxdy.rem / 2)};
+            x1 = Stepped(x1, back, dy);
+            x2 = Stepped(x2, back, dy);
         }
         int ix1 = static_cast<int>(x1.quo >> 8), fx1 = static_cast<int>(x1.quo & 255);
         int ix2 = static_cast<int>(x2.quo >> 8), fx2 = static_cast<int>(x2.quo & 255);
@@ -361,7 +373,7 @@ class Coverage {
         std::int64_t tmp = static_cast<std::int64_t>(ix1 + 1) * kGridX * dy;
         tmp -= x1.quo * dy + x1.rem;
         tmp *= kGridY;
-        QuoRem y{tmp / dx, tmp % dx};
+        QuoRem y = tmp >= 0 ? DivideSmall(tmp, dx) : QuoRem{tmp / dx, tmp % dx};
         Add(ix1, static_cast<int>(sign * y.quo * (kGridX + fx1)), static_cast<int>(sign * y.quo));
         std::int64_t y_last = y.quo;
         if (ix1 + 1 < ix2) {

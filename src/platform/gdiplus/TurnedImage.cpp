@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -13,6 +15,7 @@
 
 #include "platform/gdiplus/BlendOver.h"
 #include "platform/gdiplus/OwnPassTarget.h"
+#include "platform/gdiplus/OwnRectCoverage.h"
 
 namespace orvo::gdiplus {
 namespace {
@@ -329,89 +332,152 @@ bool WidePassesInUse() {
     return has && t_use_wide_passes;
 }
 
-bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
-                      cairo_filter_t filter, cairo_surface_t* mask) {
-    if (!t_use_own_turns || filter != CAIRO_FILTER_BILINEAR || !mask) return false;
-    const std::optional<PassTargetSize> size = OwnPassTarget(dc, image, mask);
-    if (!size) return false;
-    cairo_surface_t* target = cairo_get_target(dc.cr());
-    const int width = size->width, height = size->height;
-    // Cairo centres its transform's correction on the composite bounds: the whole target when no clip
-    // cuts it.
-    const cairo_rectangle_int_t whole{0, 0, width, height};
-    if (cairo_region_contains_rectangle(dc.clip().rects.get(), &whole) != CAIRO_REGION_OVERLAP_IN) return false;
+namespace {
 
-    // The pattern matrix as Cairo builds it: the inverse of the matrix the source was set under, then
-    // the source's placement at the image's origin.
-    cairo_matrix_t inverse = matrix;
-    if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
-    cairo_matrix_t placed;
-    cairo_matrix_init_translate(&placed, -0.0, -0.0);
-    cairo_matrix_t pattern;
-    cairo_matrix_multiply(&pattern, &inverse, &placed);
-    // Scales alone go through pixman's own fast paths.
-    if ((pattern.xy == 0 && pattern.yx == 0) || HasUnityScale(pattern)) return false;
-    const std::optional<SourceTransform> transform = ToPixman(pattern, width / 2., height / 2.);
-    // Four steps along a row fit 16.16 (the steps of a turn are at most one pixel).
-    if (!transform || std::abs(transform->m[0][0]) >= 1 << 28 || std::abs(transform->m[1][0]) >= 1 << 28) return false;
-    const std::int64_t start_x = std::int64_t{transform->offset_x} << 16 | kFixedHalf;
-    const std::int64_t start_y = std::int64_t{transform->offset_y} << 16 | kFixedHalf;
-    // Every position fits 16.16 when the corners' do (the transform is affine).
-    for (const auto& [cx, cy] : {std::pair{0, 0}, {width, 0}, {0, height}, {width, height}}) {
-        const std::int64_t x = start_x + (std::int64_t{cx} << 16), y = start_y + (std::int64_t{cy} << 16);
-        if (!Apply(transform->m[0], x, y) || !Apply(transform->m[1], x, y)) return false;
+// The pass for one drawing, set up once and then painting rows through their coverage.
+class TurnedPass {
+  public:
+    // False when the drawing is of a kind left to Cairo (see PaintTurnedImage); `mask` may be null
+    // when the coverage comes row by row.
+    bool Begin(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix, cairo_filter_t filter,
+               cairo_surface_t* mask) {
+        if (!t_use_own_turns || filter != CAIRO_FILTER_BILINEAR) return false;
+        const std::optional<PassTargetSize> size = OwnPassTarget(dc, image, mask);
+        if (!size) return false;
+        m_target = cairo_get_target(dc.cr());
+        m_width = size->width;
+        m_height = size->height;
+        // Cairo centres its transform's correction on the composite bounds: the whole target when no
+        // clip cuts it.
+        const cairo_rectangle_int_t whole{0, 0, m_width, m_height};
+        if (cairo_region_contains_rectangle(dc.clip().rects.get(), &whole) != CAIRO_REGION_OVERLAP_IN) return false;
+
+        // The pattern matrix as Cairo builds it: the inverse of the matrix the source was set under,
+        // then the source's placement at the image's origin.
+        cairo_matrix_t inverse = matrix;
+        if (cairo_matrix_invert(&inverse) != CAIRO_STATUS_SUCCESS) return false;
+        cairo_matrix_t placed;
+        cairo_matrix_init_translate(&placed, -0.0, -0.0);
+        cairo_matrix_t pattern;
+        cairo_matrix_multiply(&pattern, &inverse, &placed);
+        // Scales alone go through pixman's own fast paths.
+        if ((pattern.xy == 0 && pattern.yx == 0) || HasUnityScale(pattern)) return false;
+        const std::optional<SourceTransform> transform = ToPixman(pattern, m_width / 2., m_height / 2.);
+        // Four steps along a row fit 16.16 (the steps of a turn are at most one pixel).
+        if (!transform || std::abs(transform->m[0][0]) >= 1 << 28 || std::abs(transform->m[1][0]) >= 1 << 28) {
+            return false;
+        }
+        m_transform = *transform;
+        m_start_x = std::int64_t{transform->offset_x} << 16 | kFixedHalf;
+        m_start_y = std::int64_t{transform->offset_y} << 16 | kFixedHalf;
+        // Every position fits 16.16 when the corners' do (the transform is affine).
+        for (const auto& [cx, cy] : {std::pair{0, 0}, {m_width, 0}, {0, m_height}, {m_width, m_height}}) {
+            const std::int64_t x = m_start_x + (std::int64_t{cx} << 16), y = m_start_y + (std::int64_t{cy} << 16);
+            if (!Apply(transform->m[0], x, y) || !Apply(transform->m[1], x, y)) return false;
+        }
+
+        cairo_surface_flush(m_target);
+        cairo_surface_flush(image);
+        if (mask) cairo_surface_flush(mask);
+        const std::uint8_t* pixels = cairo_image_surface_get_data(image);
+        const int image_stride = cairo_image_surface_get_stride(image);
+        const int image_width = cairo_image_surface_get_width(image);
+        const int image_height = cairo_image_surface_get_height(image);
+        m_out = cairo_image_surface_get_data(m_target);
+        m_out_stride = cairo_image_surface_get_stride(m_target);
+        // The sampler's offsets are products of 16-bit numbers.
+        if (!pixels || (mask && !cairo_image_surface_get_data(mask)) || !m_out || image_width <= 0 ||
+            image_height <= 0 || image_stride >= 1 << 15 || image_height >= 1 << 15) {
+            return false;
+        }
+        // The image is read along slanted lines, which the processor does not see coming: between two
+        // drawings of a turning picture (ticks apart) it has left the caches, and reading it in turned
+        // order waits for every line of it in turn. Asked for in memory order first, it streams in.
+        const std::ptrdiff_t image_bytes = static_cast<std::ptrdiff_t>(image_height) * image_stride;
+        for (std::ptrdiff_t at = 0; at < image_bytes; at += 64)
+            _mm_prefetch(reinterpret_cast<const char*>(pixels + at), _MM_HINT_T0);
+        m_sampler.emplace(pixels, image_stride, image_width, image_height);
+        m_step_x = static_cast<Fixed>(transform->m[0][0]);
+        m_step_y = static_cast<Fixed>(transform->m[1][0]);
+        // Eight steps fit 16.16 as well.
+        m_wide = WidePassesInUse() && std::abs(m_step_x) < 1 << 27 && std::abs(m_step_y) < 1 << 27;
+        return true;
     }
 
-    cairo_surface_flush(target);
-    cairo_surface_flush(image);
-    cairo_surface_flush(mask);
-    const std::uint8_t* pixels = cairo_image_surface_get_data(image);
-    const int image_stride = cairo_image_surface_get_stride(image);
-    const int image_width = cairo_image_surface_get_width(image), image_height = cairo_image_surface_get_height(image);
-    const std::uint8_t* coverage = cairo_image_surface_get_data(mask);
-    const int mask_stride = cairo_image_surface_get_stride(mask);
-    std::uint8_t* out = cairo_image_surface_get_data(target);
-    const int out_stride = cairo_image_surface_get_stride(target);
-    // The sampler's offsets are products of 16-bit numbers.
-    if (!pixels || !coverage || !out || image_width <= 0 || image_height <= 0 || image_stride >= 1 << 15 ||
-        image_height >= 1 << 15) {
-        return false;
-    }
-    // The image is read along slanted lines, which the processor does not see coming: between two
-    // drawings of a turning picture (ticks apart) it has left the caches, and reading it in turned
-    // order waits for every line of it in turn. Asked for in memory order first, it streams in.
-    const std::ptrdiff_t image_bytes = static_cast<std::ptrdiff_t>(image_height) * image_stride;
-    for (std::ptrdiff_t at = 0; at < image_bytes; at += 64)
-        _mm_prefetch(reinterpret_cast<const char*>(pixels + at), _MM_HINT_T0);
-    const Sampler sampler(pixels, image_stride, image_width, image_height);
-    const auto step_x = static_cast<Fixed>(transform->m[0][0]), step_y = static_cast<Fixed>(transform->m[1][0]);
-    const __m128i step4_x = _mm_set1_epi32(step_x * 4), step4_y = _mm_set1_epi32(step_y * 4);
-    // Eight steps fit 16.16 as well.
-    const bool wide = WidePassesInUse() && std::abs(step_x) < 1 << 27 && std::abs(step_y) < 1 << 27;
-    // Pixman steps along a row by the transform's first column, in 32 bits.
-    const auto along = [](Fixed start, int count, Fixed step) {
-        return static_cast<Fixed>(static_cast<std::uint32_t>(start) +
-                                  static_cast<std::uint32_t>(count) * static_cast<std::uint32_t>(step));
-    };
-    for (int y = 0; y < height; ++y) {
-        const std::uint8_t* mask_row = coverage + static_cast<std::ptrdiff_t>(y) * mask_stride;
-        auto* row = reinterpret_cast<std::uint32_t*>(out + static_cast<std::ptrdiff_t>(y) * out_stride);
-        const std::int64_t sy = start_y + (std::int64_t{y} << 16);
-        const auto row_x = static_cast<Fixed>(*Apply(transform->m[0], start_x, sy));
-        const auto row_y = static_cast<Fixed>(*Apply(transform->m[1], start_x, sy));
-        const int done = wide ? TurnEights(sampler, row, mask_row, width, row_x, row_y, step_x, step_y) : 0;
-        __m128i fx = _mm_add_epi32(_mm_set1_epi32(along(row_x, done, step_x)),
-                                   _mm_setr_epi32(0, step_x, 2 * step_x, 3 * step_x));
-        __m128i fy = _mm_add_epi32(_mm_set1_epi32(along(row_y, done, step_y)),
-                                   _mm_setr_epi32(0, step_y, 2 * step_y, 3 * step_y));
-        for (int x = done; x < width; x += 4, fx = _mm_add_epi32(fx, step4_x), fy = _mm_add_epi32(fy, step4_y)) {
-            const int count = std::min(4, width - x);
-            const std::uint32_t masks = MaskFour(mask_row + x, count);
-            if (masks != 0) BlendFour(row + x, masks, sampler.Four(fx, fy), count);
+    int width() const { return m_width; }
+    int height() const { return m_height; }
+
+    // Paints the pixels [x1, x2) of row y through `coverage` (one value for each, from x1's).
+    void Row(int y, const std::uint8_t* coverage, int x1, int x2) const {
+        auto* row = reinterpret_cast<std::uint32_t*>(m_out + static_cast<std::ptrdiff_t>(y) * m_out_stride) + x1;
+        const std::int64_t sy = m_start_y + (std::int64_t{y} << 16);
+        const auto row_x = static_cast<Fixed>(*Apply(m_transform.m[0], m_start_x, sy));
+        const auto row_y = static_cast<Fixed>(*Apply(m_transform.m[1], m_start_x, sy));
+        const Fixed first_x = Along(row_x, x1, m_step_x), first_y = Along(row_y, x1, m_step_y);
+        const int count = x2 - x1;
+        const int done = m_wide ? TurnEights(*m_sampler, row, coverage, count, first_x, first_y, m_step_x, m_step_y) : 0;
+        __m128i fx = _mm_add_epi32(_mm_set1_epi32(Along(first_x, done, m_step_x)),
+                                   _mm_setr_epi32(0, m_step_x, 2 * m_step_x, 3 * m_step_x));
+        __m128i fy = _mm_add_epi32(_mm_set1_epi32(Along(first_y, done, m_step_y)),
+                                   _mm_setr_epi32(0, m_step_y, 2 * m_step_y, 3 * m_step_y));
+        const __m128i step4_x = _mm_set1_epi32(m_step_x * 4), step4_y = _mm_set1_epi32(m_step_y * 4);
+        for (int x = done; x < count; x += 4, fx = _mm_add_epi32(fx, step4_x), fy = _mm_add_epi32(fy, step4_y)) {
+            const int n = std::min(4, count - x);
+            const std::uint32_t masks = MaskFour(coverage + x, n);
+            if (masks != 0) BlendFour(row + x, masks, m_sampler->Four(fx, fy), n);
         }
     }
-    cairo_surface_mark_dirty(target);
+
+    void End() const { cairo_surface_mark_dirty(m_target); }
+
+  private:
+    // Pixman steps along a row by the transform's first column, in 32 bits.
+    static Fixed Along(Fixed start, int count, Fixed step) {
+        return static_cast<Fixed>(static_cast<std::uint32_t>(start) +
+                                  static_cast<std::uint32_t>(count) * static_cast<std::uint32_t>(step));
+    }
+
+    cairo_surface_t* m_target = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    SourceTransform m_transform;
+    std::int64_t m_start_x = 0;
+    std::int64_t m_start_y = 0;
+    std::uint8_t* m_out = nullptr;
+    int m_out_stride = 0;
+    std::optional<Sampler> m_sampler;
+    Fixed m_step_x = 0;
+    Fixed m_step_y = 0;
+    bool m_wide = false;
+};
+
+}  // namespace
+
+bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
+                      cairo_filter_t filter, cairo_surface_t* mask) {
+    TurnedPass pass;
+    if (!mask || !pass.Begin(dc, image, matrix, filter, mask)) return false;
+    const std::uint8_t* coverage = cairo_image_surface_get_data(mask);
+    const int mask_stride = cairo_image_surface_get_stride(mask);
+    for (int y = 0; y < pass.height(); ++y)
+        pass.Row(y, coverage + static_cast<std::ptrdiff_t>(y) * mask_stride, 0, pass.width());
+    pass.End();
     return true;
+}
+
+bool PaintTurnedRect(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
+                     cairo_filter_t filter, double x, double y, double width, double height,
+                     cairo_antialias_t antialias) {
+    TurnedPass pass;
+    if (!pass.Begin(dc, image, matrix, filter, nullptr)) return false;
+    const bool painted = OwnRectCoverageRows(
+        matrix, x, y, width, height, pass.width(), pass.height(), antialias,
+        [&](int row, int rows, int x1, const std::vector<std::uint8_t>& alphas) {
+            const int x2 = x1 + static_cast<int>(alphas.size());
+            for (int r = row; r < row + rows; ++r) pass.Row(r, alphas.data(), x1, x2);
+        });
+    if (painted) pass.End();
+    return painted;
 }
 
 }  // namespace orvo::gdiplus

@@ -19,6 +19,14 @@ namespace orvo::gdiplus {
 [[nodiscard]] bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
                                     cairo_filter_t filter, cairo_surface_t* mask);
 
+// PaintTurnedImage through the coverage of the rectangle (x, y, width, height) (user space, under
+// `matrix`) filled with `antialias`, made row by row by the layer's own scan conversion (see
+// OwnRectCoverage.h) and painted as it comes: the pixels of that drawing through a mask Cairo's fill
+// made, without making the mask. False, with nothing drawn, for a drawing either leaves to Cairo.
+[[nodiscard]] bool PaintTurnedRect(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
+                                   cairo_filter_t filter, double x, double y, double width, double height,
+                                   cairo_antialias_t antialias);
+
 // For tests and benchmarks that compare both ways: false leaves every turned image to Cairo.
 void UseOwnTurnedImages(bool use);
 

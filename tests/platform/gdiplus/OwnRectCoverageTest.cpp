@@ -172,7 +172,7 @@ TEST(GdiplusOwnRectCoverage, KeepsThePixelsOfImagesDrawnTurned) {
     const DrawCase cases[] = {
         {"the disc", 156, 156, 156, 156, 0, false, 0, 0, {1, 2, 45, 89, 91, 134.5f, 200, 359}},
         {"onto a clipped target", 156, 156, 156, 156, 0x80402010u, true, 0, 0, {3, 60, 181, 300}},
-        {"moved by a fraction", 150, 120, 121, 77, 0xFF000000u, false, 0.37f, -0.81f, {7.25f, 44, 135, 250}},
+        {"moved by a fraction", 150, 120, 121, 77, 0xFF000000u, false, 0.37f, -0.81f, {7.25f, 44, 90, 135, 250}},
         {"scaled and clipped", 170, 130, 150, 90, 0, true, -3.5f, 2.25f, {3, 30, 123.5f}},
     };
     const std::vector<std::uint32_t> pixels = MixedAlphaPicture(64, 48, 5);
