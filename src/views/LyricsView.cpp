@@ -16,6 +16,7 @@
 #include "platform/kernel/ChineseMapping.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 #include "platform/win/TimerWaker.h"
 #include "views/LyricsReading.h"
 
@@ -368,11 +369,28 @@ void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
 // The samples are -1..1; the waveform straddles the view's top edge. Into the own back buffer (device
 // pixels, no transform) a piece wholly above the buffer or right of it colours no pixel of it and is
 // not stroked: about half the pieces of a waveform lie above the edge.
+namespace {
+
+// The kept pen of the waveform in `colour`, made on first use; null when GDI+ cannot make it.
+GpPen* WavePen(OwnedPen& pen, ARGB colour) {
+    if (pen) {
+        GdipSetPenColor(pen.get(), colour);
+        return pen.get();
+    }
+    GpPen* made = nullptr;
+    if (GdipCreatePen1(colour, 2.0f, UnitWorld, &made) != Ok) {
+        OrvoLog("lyrics", "no pen for the waveform: it is not drawn");
+        return nullptr;
+    }
+    pen.reset(made);
+    return made;
+}
+
+}  // namespace
+
 void LyricsView::DrawWaveform(GpGraphics* graphics) {
-    GpPen* white = nullptr;
-    GpPen* coloured = nullptr;
-    GdipCreatePen1(kWhite180, 2.0f, UnitWorld, &white);
-    GdipCreatePen1(m_cycle_colour, 2.0f, UnitWorld, &coloured);
+    GpPen* white = WavePen(m_white_pen, kWhite180);
+    GpPen* coloured = WavePen(m_colour_pen, m_cycle_colour);
     const bool own = graphics == m_back_buffer.graphics;
     const auto right = static_cast<float>(m_back_buffer.width);
     const auto stroke = [&](GpPen* pen, float x1, float y1, float x2, float y2) {
@@ -386,8 +404,6 @@ void LyricsView::DrawWaveform(GpGraphics* graphics) {
         stroke(white, x1, s(i), x2, s(i + 1));
         stroke(coloured, x1, s(2 * i), x2, s(2 * i + 2));
     }
-    if (white) GdipDeletePen(white);
-    if (coloured) GdipDeletePen(coloured);
 }
 
 // A tick whose picture differs from the one in the back buffer only in the waveform (new samples or a

@@ -20,6 +20,7 @@
 
 #include "controls/BufferMark.h"
 #include "controls/Control.h"
+#include "framework/OwnedPen.h"
 #include "framework/FontSet.h"
 #include "views/LyricLine.h"
 
@@ -189,6 +190,9 @@ class LyricsView : public Control {
     std::array<std::string, 5> m_info_lines;  // [1]-[4], ANSI
     std::int32_t m_timer = 0;
     ARGB m_cycle_colour = 0;
+    // The waveform's two pens, kept from tick to tick; the coloured one takes the cycle's colour.
+    OwnedPen m_white_pen;
+    OwnedPen m_colour_pen;
 };
 
 // The main window's lyrics panel.

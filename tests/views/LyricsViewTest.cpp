@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -112,6 +113,18 @@ class LyricsViewTest : public ::testing::Test {
         EXPECT_EQ(kept.data, drawn.data) << what;
         m_view.Refresh();
         EXPECT_EQ(orvo::test::Presented(m_window).data, shown.data) << what;
+    }
+
+    // The view's back buffer (premultiplied), read through a copy as above.
+    std::vector<std::uint32_t> BufferPixels() const {
+        const BackBuffer& own = m_view.m_back_buffer;
+        BackBuffer copy = CreateBackBuffer(own.width, own.height);
+        orvo::testing::Pixels pixels;
+        if (!BitBlt(copy.dc, 0, 0, own.width, own.height, own.dc, 0, 0, SRCCOPY) ||
+            !orvo::testing::ReadDcPixels(copy.dc, &pixels)) {
+            ADD_FAILURE() << "the view's buffer cannot be read";
+        }
+        return pixels.data;
     }
 
     // The samples the view reads now, of which the waveform's pieces use the first kWaveSamples.
@@ -414,9 +427,10 @@ TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing
         int frequency;
         int height;
         bool in_part;
+        bool coloured_shown;  // the coloured pieces reach into the view (the slow sine's lie above it)
     };
     // A 4-row view is filled by any waveform: the pieces reach 4 rows below their lowest end.
-    for (const Case& c : {Case{97, 290, true}, Case{97, 4, false}, Case{440, 290, true}}) {
+    for (const Case& c : {Case{97, 290, true, false}, Case{97, 4, false, false}, Case{440, 290, true, true}}) {
         const std::string name = std::to_string(c.frequency) + " Hz, height " + std::to_string(c.height);
         if (ChannelHandle) MainAudioEngine.FreeChannel(ChannelHandle);
         ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20, c.frequency));
@@ -444,6 +458,20 @@ TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing
         const ARGB colour = m_view.CycleColour();
         for (int ticks = 0; ticks < 310 && m_view.CycleColour() == colour; ++ticks) orvo::testing::AdvanceAndPump(10);
         same_as_whole(name + ", a new colour");
+        // The pens the view keeps from tick to tick take the new colour: every coloured pixel of its
+        // pieces (the colour over or under the translucent white) ranks red, green and blue as it does.
+        const auto rank = [](std::uint32_t c) {
+            const std::uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            return std::array<bool, 3>{r > g, g > b, r > b};
+        };
+        int coloured = 0;
+        for (const std::uint32_t pixel : BufferPixels()) {
+            const std::uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            if (r == g && g == b) continue;  // white, or nothing
+            ++coloured;
+            EXPECT_EQ(rank(pixel), rank(m_view.CycleColour())) << name << std::hex << ": 0x" << pixel;
+        }
+        EXPECT_EQ(coloured > 0, c.coloured_shown) << name;
         m_view.SetSongInfo(Gbk("另一张专辑"), "12", "2024-05-06");
         orvo::testing::AdvanceAndPump(30);
         same_as_whole(name + ", new texts");
