@@ -460,8 +460,8 @@ TEST_F(LyricsViewTest, WithoutLyricsAWaveformTickGivesThePixelsOfTheWholeDrawing
         same_as_whole(name + ", a new colour");
         // The pens the view keeps from tick to tick take the new colour: every coloured pixel of its
         // pieces (the colour over or under the translucent white) ranks red, green and blue as it does.
-        const auto rank = [](std::uint32_t c) {
-            const std::uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        const auto rank = [](std::uint32_t argb) {
+            const std::uint32_t r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
             return std::array<bool, 3>{r > g, g > b, r > b};
         };
         int coloured = 0;
