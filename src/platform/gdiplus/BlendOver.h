@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 namespace orvo::gdiplus {
 
@@ -104,6 +105,17 @@ inline void BlendFour(std::uint32_t* row, std::uint32_t masks, __m128i samples, 
         const std::uint32_t mask = (masks >> (8 * i)) & 0xFF;
         if (mask != 0) row[i] = Over(sample[i], mask, row[i]);
     }
+}
+
+// Eight samples through eight mask bytes over the pixels at `row`, as two BlendFour. AVX2 passes only.
+__attribute__((target("avx2"))) inline void BlendEight(std::uint32_t* row, std::uint64_t masks, __m256i samples) {
+    const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row));
+    if (masks == ~std::uint64_t{0} && _mm256_testz_si256(under, under)) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row), samples);  // the common case
+        return;
+    }
+    BlendFour(row, static_cast<std::uint32_t>(masks), _mm256_castsi256_si128(samples), 4);
+    BlendFour(row + 4, static_cast<std::uint32_t>(masks >> 32), _mm256_extracti128_si256(samples, 1), 4);
 }
 
 }  // namespace orvo::gdiplus

@@ -158,13 +158,7 @@ __attribute__((target("avx2"))) int MiddleEights(const std::uint32_t* top, const
             _mm256_add_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(tl, zero), _mm256_unpackhi_epi8(tr, zero)),
                              _mm256_add_epi16(_mm256_unpackhi_epi8(bl, zero), _mm256_unpackhi_epi8(br, zero)));
         const __m256i samples = _mm256_packus_epi16(_mm256_srli_epi16(low, 2), _mm256_srli_epi16(high, 2));
-        const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-        if (masks == ~std::uint64_t{0} && _mm256_testz_si256(under, under)) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), samples);  // the common case
-            continue;
-        }
-        BlendFour(row + x, static_cast<std::uint32_t>(masks), _mm256_castsi256_si128(samples), 4);
-        BlendFour(row + x + 4, static_cast<std::uint32_t>(masks >> 32), _mm256_extracti128_si256(samples, 1), 4);
+        BlendEight(row + x, masks, samples);
     }
     return x;
 }

@@ -154,21 +154,12 @@ class Sampler {
             alignas(16) std::int32_t at[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(at), _mm_madd_epi16(_mm_or_si128(x1, _mm_slli_epi32(y1, 16)),
                                                                            _mm_set1_epi32(m_stride << 16 | 4)));
-            for (int i = 0; i < 4; ++i) {
-                upper[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i]));
-                lower[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i] + m_stride));
-            }
+            Neighbours(at, 4, upper, lower);
         } else {
             alignas(16) std::int32_t xs[4], ys[4];
             _mm_store_si128(reinterpret_cast<__m128i*>(xs), x1);
             _mm_store_si128(reinterpret_cast<__m128i*>(ys), y1);
-            for (int i = 0; i < 4; ++i) {
-                const int lx = std::clamp(xs[i], 0, m_width - 1), rx = std::clamp(xs[i] + 1, 0, m_width - 1);
-                const std::int32_t* row1 = Row(std::clamp(ys[i], 0, m_height - 1));
-                const std::int32_t* row2 = Row(std::clamp(ys[i] + 1, 0, m_height - 1));
-                upper[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row1[lx]), _mm_cvtsi32_si128(row1[rx]));
-                lower[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row2[lx]), _mm_cvtsi32_si128(row2[rx]));
-            }
+            PaddedNeighbours(xs, ys, 4, upper, lower);
         }
         // Vertical weights, each sample's four times: (a a a a b b b b) and (c c c c d d d d).
         const __m128i wy16 = _mm_packs_epi32(wy, wy);
@@ -203,21 +194,12 @@ class Sampler {
             _mm256_store_si256(reinterpret_cast<__m256i*>(at),
                                _mm256_madd_epi16(_mm256_or_si256(x1, _mm256_slli_epi32(y1, 16)),
                                                  _mm256_set1_epi32(m_stride << 16 | 4)));
-            for (int i = 0; i < 8; ++i) {
-                upper[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i]));
-                lower[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i] + m_stride));
-            }
+            Neighbours(at, 8, upper, lower);
         } else {
             alignas(32) std::int32_t xs[8], ys[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(xs), x1);
             _mm256_store_si256(reinterpret_cast<__m256i*>(ys), y1);
-            for (int i = 0; i < 8; ++i) {
-                const int lx = std::clamp(xs[i], 0, m_width - 1), rx = std::clamp(xs[i] + 1, 0, m_width - 1);
-                const std::int32_t* row1 = Row(std::clamp(ys[i], 0, m_height - 1));
-                const std::int32_t* row2 = Row(std::clamp(ys[i] + 1, 0, m_height - 1));
-                upper[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row1[lx]), _mm_cvtsi32_si128(row1[rx]));
-                lower[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row2[lx]), _mm_cvtsi32_si128(row2[rx]));
-            }
+            PaddedNeighbours(xs, ys, 8, upper, lower);
         }
         // As in Four, within each half: samples (0, 1 | 4, 5) and (2, 3 | 6, 7).
         const __m256i wy16 = _mm256_packs_epi32(wy, wy);
@@ -236,6 +218,27 @@ class Sampler {
     }
 
   private:
+    // The top and bottom pairs of neighbours (left, right in 64 bits) of `count` samples whose top
+    // left neighbours lie at the byte offsets `at`, every neighbour inside the image.
+    void Neighbours(const std::int32_t* at, int count, __m128i* upper, __m128i* lower) const {
+        for (int i = 0; i < count; ++i) {
+            upper[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i]));
+            lower[i] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m_pixels + at[i] + m_stride));
+        }
+    }
+
+    // The same for top left neighbours at (xs, ys) in pixels, anywhere: the edges are padded.
+    void PaddedNeighbours(const std::int32_t* xs, const std::int32_t* ys, int count, __m128i* upper,
+                          __m128i* lower) const {
+        for (int i = 0; i < count; ++i) {
+            const int lx = std::clamp(xs[i], 0, m_width - 1), rx = std::clamp(xs[i] + 1, 0, m_width - 1);
+            const std::int32_t* row1 = Row(std::clamp(ys[i], 0, m_height - 1));
+            const std::int32_t* row2 = Row(std::clamp(ys[i] + 1, 0, m_height - 1));
+            upper[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row1[lx]), _mm_cvtsi32_si128(row1[rx]));
+            lower[i] = _mm_unpacklo_epi32(_mm_cvtsi32_si128(row2[lx]), _mm_cvtsi32_si128(row2[rx]));
+        }
+    }
+
     const std::int32_t* Row(int y) const {
         return reinterpret_cast<const std::int32_t*>(m_pixels + static_cast<std::ptrdiff_t>(y) * m_stride);
     }
@@ -306,13 +309,7 @@ __attribute__((target("avx2"))) int TurnEights(const Sampler& sampler, std::uint
         std::memcpy(&masks, mask_row + x, 8);
         if (masks == 0) continue;
         const __m256i samples = sampler.Eight(fx, fy);
-        const __m256i under = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-        if (masks == ~std::uint64_t{0} && _mm256_testz_si256(under, under)) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), samples);  // the common case
-            continue;
-        }
-        BlendFour(row + x, static_cast<std::uint32_t>(masks), _mm256_castsi256_si128(samples), 4);
-        BlendFour(row + x + 4, static_cast<std::uint32_t>(masks >> 32), _mm256_extracti128_si256(samples, 1), 4);
+        BlendEight(row + x, masks, samples);
     }
     return x;
 }
