@@ -7,7 +7,10 @@
 //  - decoding a 48 kHz copy through the pipeline onto the 44.1 kHz output, next to FFmpeg decoding it
 //    and converting it with libswresample's default quality (goal: within 2x of that);
 //  - a seek to a random position until the position reads back (goal: under 20 ms for MP3, 5 ms for
-//    FLAC).
+//    FLAC);
+//  - opening and freeing a 2-second FLAC and MP3 whose cover is a 65-byte PNG claiming 8000 x 8000
+//    pixels, next to the same song without it: the time, and how far the peak memory rises during the
+//    first open of that file (peak_MB; FFmpeg is loaded before by the song without a cover).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -21,6 +24,8 @@
 
 #include "platform/audio/Bass.h"
 #include "platform/kernel/Clock.h"
+#include "platform/testing/PeakMemory.h"
+#include "tests/platform/audio/AudioFiles.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -223,6 +228,29 @@ void BM_SeekUntilThePositionReadsBack(benchmark::State& state) {
     state.SetLabel(Name(state.range(0)));
 }
 BENCHMARK(BM_SeekUntilThePositionReadsBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenWithCover(benchmark::State& state) {
+    Start();
+    const char* extension = state.range(0) == 0 ? "flac" : "mp3";
+    const std::string plain = orvo::testing::SineFile(extension);
+    const std::string file =
+        state.range(1) == 0 ? plain : orvo::testing::WithCoverPicture(plain, orvo::testing::PngClaiming(8000, 8000));
+    if (file.empty()) {
+        state.SkipWithError("the song could not be made");
+        return;
+    }
+    auto open_and_free = [&](const std::string& path) {
+        const HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+        if (!h) state.SkipWithError("the song did not open");
+        BASS_StreamFree(h);
+    };
+    open_and_free(plain);
+    const int64_t growth = orvo::testing::PeakMemoryGrowth([&] { open_and_free(file); });
+    for (auto _ : state) open_and_free(file);
+    state.counters["peak_MB"] = static_cast<double>(growth) / 1e6;
+    state.SetLabel(std::string(extension) + (state.range(1) ? " with cover" : " plain"));
+}
+BENCHMARK(BM_OpenWithCover)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

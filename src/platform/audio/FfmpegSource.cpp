@@ -29,6 +29,25 @@ bool IsLossless(const FfmpegApi& ff, AVCodecID id) {
     return d && (d->props & AV_CODEC_PROP_LOSSLESS) && !(d->props & AV_CODEC_PROP_LOSSY);
 }
 
+// Takes the streams the player never decodes (cover pictures, video, subtitles) out before the streams
+// are probed: the probe opens a decoder for each stream and decodes its first frame, and a 65-byte
+// cover claiming 8000x8000 pixels costs 192 MB there. Discarding alone does not stop the probe; a
+// stream marked as data without a codec is neither decoded nor waited for. Data streams and streams
+// of a kind not known yet stay, since the probe may find them to be sound (MPEG-TS).
+void SetAsidePictureAndVideoStreams(AVFormatContext* format) {
+    for (unsigned i = 0; i < format->nb_streams; ++i) {
+        AVStream* st = format->streams[i];
+        const AVMediaType type = st->codecpar->codec_type;
+        if (type != AVMEDIA_TYPE_VIDEO && type != AVMEDIA_TYPE_SUBTITLE &&
+            !(st->disposition & AV_DISPOSITION_ATTACHED_PIC)) {
+            continue;
+        }
+        st->discard = AVDISCARD_ALL;
+        st->codecpar->codec_type = AVMEDIA_TYPE_DATA;
+        st->codecpar->codec_id = AV_CODEC_ID_NONE;
+    }
+}
+
 }  // namespace
 
 struct FfmpegSource::Bytes {
@@ -185,6 +204,7 @@ bool FfmpegSource::OpenDemuxer() {
         m_format = nullptr;  // freed by avformat_open_input on failure
         return false;
     }
+    SetAsidePictureAndVideoStreams(m_format);
     if (m_ff->format_find_stream_info(m_format, nullptr) < 0) return false;
     m_stream = m_ff->find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (m_stream < 0) return false;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <random>
@@ -28,6 +29,15 @@ struct TempDir {
 
 std::mutex s_mutex;
 
+std::string Be32(uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
 const std::string& AudioTempDir() {
@@ -40,6 +50,48 @@ std::string WriteTempFile(const std::string& name, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
     return path;
+}
+
+std::string PngClaiming(uint32_t width, uint32_t height) {
+    // The decoders do not check chunk CRCs by default; they are left zero.
+    auto chunk = [](const std::string& type, const std::string& data) {
+        return Be32(static_cast<uint32_t>(data.size())) + type + data + std::string(4, '\0');
+    };
+    const std::string header = Be32(width) + Be32(height) + std::string("\x08\x02\x00\x00\x00", 5);
+    const std::string pixels("\x78\x9C\x63\x00\x00\x00\x01\x00", 8);  // zlib stream of one zero byte
+    return "\x89PNG\r\n\x1A\n" + chunk("IHDR", header) + chunk("IDAT", pixels) + chunk("IEND", "");
+}
+
+std::string WithCoverPicture(const std::string& sound_path, const std::string& png) {
+    const std::string sound = ReadWholeFile(sound_path);
+    const std::string extension = std::filesystem::path(sound_path).extension().string();
+    std::string out;
+    if (extension == ".flac") {
+        constexpr size_t kStreamInfoEnd = 4 + 4 + 34;  // marker, block header, stream information
+        if (sound.size() < kStreamInfoEnd || sound.compare(0, 4, "fLaC") != 0) return {};
+        const std::string mime = "image/png";
+        // The picture block claims the same size as the PNG's header: type 3 (front cover), MIME type,
+        // empty description, width, height, depth 24, no palette, then the data.
+        std::string picture = Be32(3) + Be32(static_cast<uint32_t>(mime.size())) + mime + Be32(0) + png.substr(16, 8) +
+                              Be32(24) + Be32(0) + Be32(static_cast<uint32_t>(png.size())) + png;
+        // The stream information keeps its place; the picture takes over its "last block" flag.
+        const char last = static_cast<char>(sound[4] & 0x80);
+        std::string block = Be32(static_cast<uint32_t>(picture.size())) + picture;
+        block[0] = static_cast<char>(6 | last);
+        out = sound.substr(0, 4) + static_cast<char>(sound[4] & 0x7F) + sound.substr(5, kStreamInfoEnd - 5) + block +
+              sound.substr(kStreamInfoEnd);
+    } else if (extension == ".mp3") {
+        const std::string body = std::string("\0image/png\0\x03\0", 14) + png;
+        const std::string frame = "APIC" + Be32(static_cast<uint32_t>(body.size())) + std::string(2, '\0') + body;
+        const auto n = static_cast<uint32_t>(frame.size());
+        const std::string size{static_cast<char>((n >> 21) & 0x7F), static_cast<char>((n >> 14) & 0x7F),
+                               static_cast<char>((n >> 7) & 0x7F), static_cast<char>(n & 0x7F)};
+        out = std::string("ID3\x03\x00\x00", 6) + size + frame + sound;
+    } else {
+        return {};
+    }
+    return WriteTempFile(
+        "cover-" + std::to_string(png.size()) + "-" + std::filesystem::path(sound_path).filename().string(), out);
 }
 
 std::string SoundFile(const std::string& extension, const std::string& expression, double seconds, int channels,

@@ -2,6 +2,7 @@
 // Sound files made at test time with ffmpeg (never downloaded): sines and silence in the formats the
 // player meets, in a temporary folder that lives as long as the test process.
 
+#include <cstdint>
 #include <string>
 
 namespace orvo::testing {
@@ -25,6 +26,14 @@ std::string GarbageFile(size_t bytes = 4096);
 
 // A tiny standard MIDI file: one track, 120 bpm, a few notes lasting `seconds` in all.
 std::string MidiFile(double seconds = 1.0);
+
+// A 65-byte PNG whose header claims `width` x `height` pixels (24-bit colour) over one byte of pixels.
+std::string PngClaiming(uint32_t width, uint32_t height);
+
+// A copy of the FLAC or MP3 file at `sound_path` with `png` embedded as its front cover (a FLAC picture
+// block after the stream information, or an ID3v2.3 tag with an APIC frame before the MP3's own tags).
+// Empty for other extensions or a FLAC without its marker.
+std::string WithCoverPicture(const std::string& sound_path, const std::string& png);
 
 // Writes bytes to a file in the temporary folder and returns its path.
 std::string WriteTempFile(const std::string& name, const std::string& bytes);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "AudioFiles.h"
+#include "platform/testing/PeakMemory.h"
 
 namespace {
 
@@ -72,6 +73,29 @@ TEST(FfmpegSource, RefusesWhatIsNoSound) {
     ASSERT_EQ(std::fread(head.data(), 1, head.size(), f), head.size());
     std::fclose(f);
     EXPECT_FALSE(FfmpegSource::OpenFile(orvo::testing::WriteTempFile("cut.wav", head), 0));
+}
+
+TEST(FfmpegSource, OpeningDecodesNoCoverPicture) {
+    // Decoding the cover would need 8000 x 8000 x 3 bytes (192 MB) for its pixels.
+    const std::string png = orvo::testing::PngClaiming(8000, 8000);
+    ASSERT_EQ(png.size(), 65u);
+    for (const char* extension : {"flac", "mp3"}) {
+        SCOPED_TRACE(extension);
+        const std::string plain = orvo::testing::SineFile(extension);
+        const std::string covered = orvo::testing::WithCoverPicture(plain, png);
+        ASSERT_FALSE(covered.empty());
+        // The first open loads FFmpeg and the decoder; the measured one starts from there.
+        ASSERT_TRUE(FfmpegSource::OpenFile(plain, 0));
+        std::unique_ptr<FfmpegSource> source;
+        const int64_t growth = orvo::testing::PeakMemoryGrowth([&] { source = FfmpegSource::OpenFile(covered, 0); });
+        if (growth < 0) GTEST_SKIP() << "the peak memory cannot be reset here";
+        ASSERT_TRUE(source);
+        EXPECT_LT(growth, int64_t{32} << 20);
+        // The song itself plays as without the cover.
+        EXPECT_EQ(source->Info().rate, 44100u);
+        EXPECT_EQ(source->Info().channels, 2u);
+        EXPECT_NEAR(static_cast<double>(ReadAll(*source).size() / 2), 88200.0, 1200.0);
+    }
 }
 
 }  // namespace
