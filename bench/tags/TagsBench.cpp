@@ -2,6 +2,8 @@
 // a picture) from the page cache: ReadTags as the import calls it, and TagLib reading the same
 // files. The corpus is made once per run by the test's file writer (ffmpeg, mutagen, metaflac),
 // each file copied under numbered names; items per second are files per second.
+// Also ReadTags on one file per format whose title is 16 MB (over the text cap) between an artist and
+// an album: the time of a read, and how far the peak memory rises during one (peak_MB).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -11,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "TagFileBytes.h"
 #include "library/tags/ReadTags.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/testing/PeakMemory.h"
 
 #ifdef ORVO_HAVE_TAGLIB
 #include <taglib/fileref.h>
@@ -72,6 +76,35 @@ void BM_ReadTags(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(corpus.ansi_paths.size()));
 }
 BENCHMARK(BM_ReadTags)->Unit(benchmark::kMillisecond);
+
+void BM_ReadLongTitle(benchmark::State& state) {
+    struct Kind {
+        const char* extension;
+        std::string (*make)(const std::string& title);
+    };
+    using namespace orvo::tags::test;
+    static const Kind kKinds[] = {{"mp3", Id3v2FileWithTitle},
+                                  {"ape", ApeFileWithTitle},
+                                  {"ogg", OggFileWithTitle},
+                                  {"flac", FlacFileWithTitle},
+                                  {"m4a", Mp4FileWithTitle}};
+    const Kind& kind = kKinds[state.range(0)];
+    ScratchFolder folder;
+    const std::string path =
+        folder.Write(std::string("long-title.") + kind.extension, kind.make(std::string(16'000'000, 't')));
+    auto read = [&] {
+        orvo::tags::TagInfo info;
+        orvo::tags::ReadTags(path, info);
+        if (info.artist != "A" || info.album != "B") state.SkipWithError("the other fields were not read");
+        benchmark::DoNotOptimize(info);
+    };
+    read();
+    const int64_t growth = orvo::testing::PeakMemoryGrowth(read);
+    for (auto _ : state) read();
+    state.counters["peak_MB"] = static_cast<double>(growth) / 1e6;
+    state.SetLabel(kind.extension);
+}
+BENCHMARK(BM_ReadLongTitle)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 
 #ifdef ORVO_HAVE_TAGLIB
 void BM_TagLib(benchmark::State& state) {

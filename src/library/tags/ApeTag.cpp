@@ -42,11 +42,16 @@ bool ReadApeTag(ByteSource& source, TagInfo* info, std::vector<TagItem>* items) 
             uint32_t flags = 0;
             std::string key;
             if (!walk.U32LE(value_size) || !walk.U32LE(flags) || !walk.UpToZero(kMaxKeyBytes, key)) break;
-            if (value_size > walk.Remaining() || value_size > kMaxPictureBytes) break;  // damaged item
+            if (value_size > walk.Remaining()) break;  // damaged item
             TagItem item;
             item.key = std::move(key);
             // Values nobody asked for (cover art among them) are stepped over unconverted.
-            if (items || keys.Matches(item.key)) {
+            const bool wanted = items || keys.Matches(item.key);
+            if (wanted && !TextWithinCap("APEv2", value_size)) {
+                walk.Skip(value_size);
+                continue;
+            }
+            if (wanted) {
                 std::string value;
                 if (!walk.Bytes(value_size, value)) break;
                 item.value = TagUtf8ToText(value);

@@ -3,7 +3,16 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/kernel/Log.h"
+
 namespace orvo::tags {
+
+bool TextWithinCap(const char* reader, uint64_t bytes) {
+    if (bytes <= kMaxTextBytes) return true;
+    OrvoLog("tags", "%s: a value of %llu bytes is over the %llu-byte text cap; stepped over", reader,
+            static_cast<unsigned long long>(bytes), static_cast<unsigned long long>(kMaxTextBytes));
+    return false;
+}
 
 size_t MemorySource::ReadAt(uint64_t offset, void* out, size_t count) {
     if (offset >= m_bytes.size()) return 0;

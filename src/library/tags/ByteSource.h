@@ -15,6 +15,11 @@ constexpr uint64_t kMaxTextBytes = 4u << 20;      // one text value (title, comm
 constexpr uint64_t kMaxPictureBytes = 64u << 20;  // one embedded picture, or a region holding one
 constexpr size_t kMaxItems = 4096;                // items, comments, frames or blocks in one tag
 
+// Whether a text value stored in `bytes` bytes (a frame, item, comment or atom) is read. Every reader
+// steps over a longer value without reading it, leaving its slot or item out and reading on; the
+// step leaves one line in the diagnostics log naming `reader`.
+[[nodiscard]] bool TextWithinCap(const char* reader, uint64_t bytes);
+
 class ByteSource {
   public:
     virtual ~ByteSource() = default;

@@ -174,7 +174,9 @@ void WalkFrames(SourceCursor& cursor, uint64_t tag_end, const TagLayout& tag, Ta
         const uint64_t size = tag.major >= 4 ? Synchsafe(fh + 4) : BigEndian(fh + 4);
         const Frame frame = LookUp(id);
         const uint64_t limit = frame == Frame::Picture ? kMaxPictureBytes : kMaxTextBytes;
-        if (frame == Frame::Other || size == 0 || size > limit || (frame == Frame::Picture && !picture)) {
+        const bool wanted = frame == Frame::Picture ? picture != nullptr && size <= limit
+                                                    : frame != Frame::Other && TextWithinCap("ID3v2", size);
+        if (size == 0 || !wanted) {
             if (!cursor.Skip(size)) break;
             continue;
         }

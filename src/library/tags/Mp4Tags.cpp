@@ -105,9 +105,10 @@ bool ReadMp4Tags(ByteSource& source, TagInfo* info, Mp4TagRecord* record, std::v
         const std::string_view type(type_bytes, 4);
         const uint64_t end = std::min<uint64_t>(start + size, c.End());
         const uint64_t content_size = end - c.Pos();
-        const bool wanted = type != "covr" || picture;
+        const bool wanted =
+            type == "covr" ? picture && content_size <= kMaxPictureBytes : TextWithinCap("MP4", content_size);
         std::string content;
-        if (wanted && content_size <= kMaxPictureBytes && !c.Bytes(content_size, content)) break;
+        if (wanted && !c.Bytes(content_size, content)) break;
         c.Seek(end);
         if (content.empty()) continue;
 

@@ -18,21 +18,23 @@ void ReadVorbisComments(SourceCursor& cursor, CommentBound bound, const TagKeys&
         uint32_t length = 0;
         if (!cursor.U32LE(length) || length > cursor.Remaining()) return;
         const uint64_t start = cursor.Pos();
-        std::string comment;
-        if (all_values) {
-            if (!cursor.Bytes(length, comment)) return;
-        } else {
+        if (!all_values) {
             // Only the key decides whether the value (perhaps a large picture) is worth reading;
             // every slot's key is far shorter than 64 bytes.
-            comment = cursor.TakeUpTo(std::min<uint32_t>(length, 64));
-            const size_t equals = comment.find('=');
-            if (equals == std::string::npos || !keys.Matches(TagUtf8ToText(comment.substr(0, equals)))) {
+            const std::string head = cursor.TakeUpTo(std::min<uint32_t>(length, 64));
+            const size_t equals = head.find('=');
+            if (equals == std::string::npos || !keys.Matches(TagUtf8ToText(head.substr(0, equals)))) {
                 cursor.Seek(start + length);
                 continue;
             }
             cursor.Seek(start);
-            if (!cursor.Bytes(length, comment)) return;
         }
+        if (!TextWithinCap("Vorbis comment", length)) {
+            cursor.Seek(start + length);
+            continue;
+        }
+        std::string comment;
+        if (!cursor.Bytes(length, comment)) return;
         // A comment without "=" has an empty key and is all value.
         const size_t equals = comment.find('=');
         TagItem item;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TagFileBytes.h"
 #include "TagTestUtil.h"
 #include "library/tags/Mp4Tags.h"
 #include "library/tags/ReadTags.h"
@@ -13,9 +14,12 @@ namespace orvo::tags {
 namespace {
 
 using test::Ansi;
+using test::Atom;
 using test::Be32;
+using test::Data;
 using test::Le16;
 using test::Le32;
+using test::Mp4File;
 using test::Utf16Le;
 using namespace std::string_literals;
 
@@ -168,20 +172,6 @@ TEST(WmaTags, DamageAndOtherFiles) {
 }
 
 // ---- MP4 --------------------------------------------------------------------------------------
-
-std::string Atom(std::string_view type, std::string_view content) {
-    return Be32(static_cast<uint32_t>(8 + content.size())) + std::string(type) + std::string(content);
-}
-
-std::string Data(uint32_t flags, std::string_view payload) {
-    return Atom("data", Be32(flags) + Be32(0) + std::string(payload));
-}
-
-std::string Mp4File(std::string_view items, std::string_view first = "ftyp") {
-    const std::string meta = Atom("meta", "\0\0\0\0"s + Atom("hdlr", std::string(25, '\0')) + Atom("ilst", items));
-    return Atom(first, "M4A \0\0\0\0"s) + Atom("free", "") +
-           Atom("moov", Atom("mvhd", std::string(100, '\0')) + Atom("udta", meta)) + Atom("mdat", "audio");
-}
 
 std::string Freeform(std::string_view name, uint32_t flags, std::string_view payload) {
     return Atom("----", Atom("mean", "\0\0\0\0com.apple.iTunes"s) + Atom("name", "\0\0\0\0"s + std::string(name)) +

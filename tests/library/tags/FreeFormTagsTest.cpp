@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "TagFileBytes.h"
 #include "TagTestUtil.h"
 #include "library/tags/ApeTag.h"
 #include "library/tags/FlacTags.h"
@@ -14,21 +15,17 @@ namespace orvo::tags {
 namespace {
 
 using test::Ansi;
+using test::ApeFooter;
+using test::ApeItem;
+using test::ApeTag;
+using test::FlacBlock;
+using test::FlacComments;
+using test::kIdentification;
 using test::Le32;
+using test::OggPage;
+using test::OggStream;
+using test::VorbisComments;
 using namespace std::string_literals;
-
-std::string ApeItem(std::string_view key, std::string_view value) {
-    return Le32(static_cast<uint32_t>(value.size())) + Le32(0) + std::string(key) + '\0' + std::string(value);
-}
-
-std::string ApeFooter(size_t items_size, uint32_t count, uint32_t version = 2000) {
-    return "APETAGEX" + Le32(version) + Le32(static_cast<uint32_t>(items_size + 32)) + Le32(count) +
-           std::string(12, '\0');
-}
-
-std::string ApeTag(std::string_view items, uint32_t count = 1, uint32_t version = 2000) {
-    return std::string(items) + ApeFooter(items.size(), count, version);
-}
 
 const std::string kId3v1 = "TAG" + std::string(124, '\0') + "\xFF";
 
@@ -102,42 +99,6 @@ TEST(ApeTag, DamagedItemsKeepWhatCameBefore) {
 
 // ---- Ogg --------------------------------------------------------------------------------------
 
-std::string OggPage(uint32_t serial, uint32_t sequence, const std::vector<uint8_t>& lacing, std::string_view body) {
-    std::string page = "OggS\0\0"s + std::string(8, '\0') + Le32(serial) + Le32(sequence) + Le32(0);
-    page += static_cast<char>(lacing.size());
-    for (uint8_t v : lacing) page += static_cast<char>(v);
-    return page + std::string(body);
-}
-
-// The packets of one stream as pages of at most `per_page` segments each.
-std::string OggStream(const std::vector<std::string>& packets, size_t per_page = 255, uint32_t serial = 7) {
-    std::vector<uint8_t> lacing;
-    for (const std::string& p : packets) {
-        lacing.insert(lacing.end(), p.size() / 255, 255);
-        lacing.push_back(static_cast<uint8_t>(p.size() % 255));
-    }
-    std::string all;
-    for (const std::string& p : packets) all += p;
-    std::string out;
-    size_t offset = 0;
-    for (size_t i = 0, seq = 0; i < lacing.size(); i += per_page, ++seq) {
-        const std::vector<uint8_t> part(lacing.begin() + i, lacing.begin() + std::min(lacing.size(), i + per_page));
-        size_t body = 0;
-        for (uint8_t v : part) body += v;
-        out += OggPage(serial, static_cast<uint32_t>(seq), part, std::string_view(all).substr(offset, body));
-        offset += body;
-    }
-    return out;
-}
-
-std::string VorbisComments(const std::vector<std::string>& comments, std::string_view prefix = "\x03vorbis") {
-    std::string p = std::string(prefix) + Le32(6) + "vendor" + Le32(static_cast<uint32_t>(comments.size()));
-    for (const std::string& c : comments) p += Le32(static_cast<uint32_t>(c.size())) + c;
-    return p + "\x01";
-}
-
-const std::string kIdentification = "\x01vorbis" + std::string(23, '\0');
-
 TagInfo ReadOgg(const std::string& file, bool* ok = nullptr, std::vector<TagItem>* items = nullptr) {
     MemorySource source(file);
     TagInfo info;
@@ -203,18 +164,6 @@ TEST(OggTags, OtherCodecsAndDamage) {
 }
 
 // ---- FLAC -------------------------------------------------------------------------------------
-
-std::string FlacBlock(uint8_t type, std::string_view body, bool last = false) {
-    const auto n = static_cast<uint32_t>(body.size());
-    return std::string(1, static_cast<char>(type | (last ? 0x80 : 0))) + static_cast<char>(n >> 16) +
-           static_cast<char>(n >> 8) + static_cast<char>(n) + std::string(body);
-}
-
-std::string FlacComments(const std::vector<std::string>& comments, uint32_t count) {
-    std::string b = Le32(6) + "vendor" + Le32(count);
-    for (const std::string& c : comments) b += Le32(static_cast<uint32_t>(c.size())) + c;
-    return b;
-}
 
 std::string FlacPicture(std::string_view mime, std::string_view data) {
     return test::Be32(3) + test::Be32(static_cast<uint32_t>(mime.size())) + std::string(mime) + test::Be32(0) +
