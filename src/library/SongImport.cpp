@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <optional>
@@ -64,6 +65,31 @@ bool NamesSongFileExactly(const std::string& path) {
     if (!native || orvo::path::FromNativePath(*native) != path) return false;
     struct stat file{};
     return ::stat(native->c_str(), &file) == 0 && S_ISREG(file.st_mode);
+}
+
+// The dialog's path with each run of "/" made one and each "." component left out, as the file system
+// reads it: "/m//a/./b.mp3" names the file "/m/a/b.mp3". ".." stays (a link may stand before it). Bytes
+// are stepped one by one: "/" and "." are never part of a two- or four-byte character of the code page.
+std::string NormaliseChosenPath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    size_t pos = 0;
+    while (pos < path.size()) {
+        if (path[pos] != '/') {
+            const size_t slash = std::min(path.find('/', pos), path.size());
+            out.append(path.substr(pos, slash - pos));
+            pos = slash;
+            continue;
+        }
+        while (pos < path.size() && path[pos] == '/') ++pos;
+        // "/." followed by "/" or the end is a component that names the same folder.
+        if (pos < path.size() && path[pos] == '.' && (pos + 1 == path.size() || path[pos + 1] == '/')) {
+            ++pos;
+            if (pos < path.size()) continue;
+        }
+        out += '/';
+    }
+    return out;
 }
 
 // Lets the UI thread's pending window messages be handled. A WM_QUIT is put back for the main loop.
@@ -291,8 +317,9 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
         std::vector<ImportRow> rows;
         std::unordered_set<std::string> taken;
         std::int32_t duplicates = 0;
-        for (const std::string& path : paths) {
+        for (const std::string& chosen : paths) {
             HandlePendingMessages();
+            const std::string path = NormaliseChosenPath(chosen);
             if (!NamesSongFileExactly(path)) {
                 OrvoLog("library", "import: leaving out %s, a name our paths cannot carry or no regular file",
                         orvo::path::ToNativePath(path).c_str());

@@ -338,6 +338,40 @@ TEST_F(SongImportTest, DialogImportLeavesOutAndCountsNamesItCannotKeep) {
               (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("添加完成，共添加1首，过滤0首重复。跳过6个无法读取的文件。"), 1}));
 }
 
+// A chosen path is read as the file system reads it: repeated "/" and "." components name the same
+// file, which is stored under its plain name (and is a duplicate under either form).
+TEST_F(SongImportTest, DialogPathsAreStoredAsTheFileSystemNamesThem) {
+    const std::int32_t row = MakeGroup("路径");
+    const std::string table = m_views.groups[row - 1].table;
+    const std::string top = Gbk(m_music.c_str());
+    struct Case {
+        std::string chosen;
+        std::string stored;  // "" when the path is not added
+    };
+    const Case cases[] = {
+        {top + "//double.mp3", Song("double.mp3")},
+        {top + "/./dot.mp3", Song("dot.mp3")},
+        {top + "/.//sub//./inner.mp3", Song("sub/inner.mp3")},
+        {"/" + top + "/././/mixed.mp3", Song("mixed.mp3")},
+        {top + "/.hidden.mp3", Song(".hidden.mp3")},
+        {top + "/double.mp3", ""},  // the first one again
+        {top + "/./gone.mp3", ""},  // removed since the dialog answered
+    };
+    std::vector<std::string> paths;
+    for (const Case& c : cases) paths.push_back(c.chosen);
+    AddSongFiles(paths, true, "", row);
+    std::vector<std::string> stored;
+    for (const auto& song : Rows(table)) stored.push_back(song[kGroupSongPath]);
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        if (!c.stored.empty()) expected.push_back(c.stored);
+    }
+    EXPECT_EQ(stored, expected);
+    ASSERT_EQ(m_views.balloons.size(), 1u);
+    EXPECT_EQ(m_views.balloons[0],
+              (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("添加完成，共添加5首，过滤1首重复。跳过1个无法读取的文件。"), 1}));
+}
+
 TEST_F(SongImportTest, TheOpenDialogsAnswerBecomesTheSamePathsAsAScan) {
     const std::int32_t row = MakeGroup("选择");
     const std::string top = Gbk(m_music.c_str());

@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -436,12 +435,13 @@ Answer AskZenity(const DialogRequest& request) {
                 std::fprintf(stderr, "file dialog: a file name holding a line break cannot be opened\n");
                 lines.clear();
             }
+            // Every path the user chose goes to the caller, also one removed since: the caller reports
+            // what it cannot use. A line that is no absolute path is no name the dialog chose.
             for (auto& line : lines) {
-                struct stat st{};
-                if (!line.empty() && line[0] == '/' && ::stat(line.c_str(), &st) == 0) {
+                if (!line.empty() && line[0] == '/') {
                     answer.paths.push_back(line);
                 } else {
-                    OrvoLog("shell", "file dialog: left out \"%s\" (no such file)", ValidUtf8(line).c_str());
+                    OrvoLog("shell", "file dialog: left out \"%s\" (no absolute path)", ValidUtf8(line).c_str());
                 }
             }
             answer.result = answer.paths.empty() ? Result::Cancelled : Result::Chosen;

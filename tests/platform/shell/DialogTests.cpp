@@ -161,9 +161,11 @@ TEST_F(Dialogs, PortalFailureFallsThroughToZenityAndNeitherGivesAMessage) {
     std::filesystem::create_directories(folder + "/songs");
     std::ofstream(folder + "/songs/a|b;c.mp3") << "x";
     std::ofstream(folder + "/songs/two.mp3") << "x";
+    // A file removed since the user chose it still comes back (its importer counts it); a line that is
+    // no absolute path is no chosen name.
     AddProgram("zenity", "for a in \"$@\"; do printf '%s\\n' \"$a\" >> " + folder +
-                             "/args; done\nprintf '%s\\n%s\\n%s\\n' '" + folder + "/songs/a|b;c.mp3' '" + folder +
-                             "/songs/two.mp3' '/no/such/file.mp3'\n");
+                             "/args; done\nprintf '%s\\n%s\\n%s\\n%s\\n' '" + folder + "/songs/a|b;c.mp3' '" + folder +
+                             "/songs/two.mp3' '" + folder + "/songs/gone.mp3' 'relative.mp3'\n");
     const char* display = std::getenv("DISPLAY");
     const std::string old_display = display ? display : "";
     ::setenv("DISPLAY", ":99", 1);
@@ -171,7 +173,7 @@ TEST_F(Dialogs, PortalFailureFallsThroughToZenityAndNeitherGivesAMessage) {
     Desktop().SetPortalAnswer(2, {});
     ASSERT_TRUE(GetOpenFileNameA(&m_ofn));
     const std::string expected = folder + "/songs" + std::string(1, '\0') + "a|b;c.mp3" + std::string(1, '\0') +
-                                 "two.mp3" + std::string(2, '\0');
+                                 "two.mp3" + std::string(1, '\0') + "gone.mp3" + std::string(2, '\0');
     EXPECT_EQ(Block(expected.size()), expected);
     const std::string args = orvo::shelltest::WaitForFile(folder + "/args");
     EXPECT_NE(args.find("--file-selection\n"), std::string::npos);
