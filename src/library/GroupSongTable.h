@@ -70,9 +70,10 @@ enum class GroupOperation : std::int32_t {
     kTabCountsAndHeader = 6,
 };
 
-// After an import wrote rows into table: their references appended to the group-list row that holds
-// the table now (a row gone meanwhile gets none, with a log line), the current group reloaded into the
-// album grid, then the tab counts and the album header. UI thread.
+// After an import wrote rows into table: the headers' RefreshLibraryViews when the shell bound it;
+// else their references appended to the group-list row that holds the table now (a row gone meanwhile
+// gets none, with a log line), the current group reloaded into the album grid, then the tab counts and
+// the album header. UI thread.
 void ShowImportedSongs(std::string_view table, std::span<const GroupSongRef> added);
 
 // Runs the operation on the UI thread (posted when called elsewhere); a value outside the enum does

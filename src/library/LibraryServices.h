@@ -76,6 +76,10 @@ struct HeaderServices {
     // TrayIcon::ShowBalloon of MainTrayIcon: kind 1 information, 3 error. Until the shell binds it,
     // the title and text go to the diagnostics log as one line.
     std::function<void(const std::string& title, const std::string& text, std::int32_t kind)> ShowBalloon;
+    // After songs were added: the main window reads the library again into every count, header, tab,
+    // list page and tile it shows. Unbound, the library updates the group list, the grid and the
+    // header texts through the members above itself.
+    std::function<void()> RefreshLibraryViews;
 };
 
 // The song length, through AudioEngine on MainAudioEngine (a channel of the caller's own: measuring

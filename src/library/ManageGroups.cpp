@@ -116,6 +116,10 @@ std::int32_t RowOfTable(std::string_view table) {
 }  // namespace
 
 void ShowImportedSongs(std::string_view table, std::span<const GroupSongRef> added) {
+    if (const auto& refresh = GetLibraryServices().headers.RefreshLibraryViews) {
+        refresh();
+        return;
+    }
     const GroupListServices& groups = GetLibraryServices().group_list;
     const std::int32_t row = RowOfTable(table);
     if (row != 0 && groups.AddSongRef) {

@@ -9,6 +9,7 @@
 #include "library/GroupSongRows.h"
 #include "library/LibraryJob.h"
 #include "platform/kernel/Memory.h"
+#include "shell/LibraryRefresh.h"
 #include "shell/MainWindow.h"
 
 namespace {
@@ -67,6 +68,7 @@ DWORD LoadGroupsThread(LPVOID parameter) {
         MainAlbumGrid.Update();
         if (marked) EndLibraryJob(LibraryJob::kGroupLoading);
         s_startup_load_running = false;
+        EndStartupLoadRefresh();
         // The rows read for the lists went through the loading thread's own heap, which keeps
         // their pages once they are freed.
         orvo::kernel::ReturnFreedMemory();

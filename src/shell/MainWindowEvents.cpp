@@ -12,6 +12,7 @@
 #include "platform/win/Timer.h"
 #include "platform/win/User.h"
 #include "shell/GroupLoading.h"
+#include "shell/LibraryRefresh.h"
 #include "library/GroupSongTable.h"
 #include "shell/MainWindow.h"
 #include "shell/Menus.h"
@@ -28,8 +29,6 @@ namespace {
 static_assert(kListEventGroupChosen == kGridEventTilePressed);
 constexpr ARGB kWhite30 = MakeArgb(30, 255, 255, 255);
 constexpr ARGB kOpaqueBlack = MakeArgb(255, 0, 0, 0);
-
-using orvo::cp::Utf8ToAnsi;
 
 bool Is(ObjectHandle sender, const Control& control) { return sender != 0 && sender == control.GetHandle(); }
 
@@ -52,9 +51,13 @@ void OnConfirmGroupName() {
         PlaceGroupList(false);
         GroupListView.ScrollToRow(GroupListView.Count());
     } else {
-        ManageGroups(GroupOperation::kRenameGroup, GroupListView.GetCurrent(), name);
+        const std::int32_t row = GroupListView.GetCurrent();
+        const std::string old_table = GroupListView.GetTable(row);
+        ManageGroups(GroupOperation::kRenameGroup, row, name);
+        FollowRenamedGroup(old_table, GroupListView.GetTable(row));
         PlaceGroupList(false);
     }
+    RefreshLibraryViews();
     GroupNameEdit().Visible(false);
     ConfirmButton().Visible(false);
     GroupNameEdit().SetText(WideText());
@@ -92,10 +95,10 @@ void OnGroupChosen() {
     const std::int32_t row = GroupListView.GetCurrent();
     if (row == 0) return;
     MainAlbumGrid.Clear();
+    ShowGroupInGrid(GroupListView.GetTable(row));
     LoadGroupTable(row, GroupListView.GetTable(row), true);
     MainAlbumGrid.Update();
-    AlbumCountLabel().SetTextAnsi(Utf8ToAnsi("专辑(") + std::to_string(MainAlbumGrid.AlbumCount()) + Utf8ToAnsi("张\\") +
-                              std::to_string(MainAlbumGrid.SongCount()) + Utf8ToAnsi("首) ") + GroupListView.GetTitle(row));
+    AlbumCountLabel().SetTextAnsi(GroupAlbumsText(GroupListView.GetTitle(row)));
     ShowPanel(MainPage::Albums);
 }
 
@@ -124,25 +127,11 @@ void OnVisualBadge() {
     }
 }
 
-// Deletes the clicked row's own song: the table and ID of the row itself, and the selected album's
-// song index only when that album holds this very song.
+// Deletes the clicked row's own song (the table and ID of the row itself); the list, the tiles and
+// every count then show the library without it.
 void OnRowDelete(std::int32_t row) {
-    const std::string table = SongListView.GetText(row, "bm");
-    const std::int32_t id = SongListView.GetValue(row, "id");
-    std::int32_t song = 0;
-    for (std::int32_t i = 1; i <= MainAlbumGrid.SelectedSongCount(); ++i) {
-        if (MainAlbumGrid.GetSongText(i, "bm") == table && MainAlbumGrid.GetSongValue(i, "id") == id) {
-            song = i;
-            break;
-        }
-    }
-    // The selected album only when it holds this very song; else no tile.
-    const std::int32_t tile = song != 0 ? MainAlbumGrid.Select() : 0;
-    if (!MainAlbumGrid.DeleteSong(table, id, tile, song)) return;
-    SongListView.RemoveRow(row);
-    SongListView.Update();
-    ManageGroups(GroupOperation::kTabCountsAndHeader, 0, {});
-    MainAlbumHeader.SetCountText(std::to_string(MainAlbumGrid.SelectedSongCount()));
+    if (!MainAlbumGrid.DeleteSong(SongListView.GetText(row, "bm"), SongListView.GetValue(row, "id"), 0, 0)) return;
+    RefreshLibraryViews();
 }
 
 void OnHeaderLink(std::int32_t value) {
@@ -183,6 +172,7 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
             if (Is(sender, TabButton(MainTab::Albums))) {
                 SwitchTab(MainTab::Albums);
                 // While the start-up load still hands groups over, the grid it fills is shown as it is.
+                ShowAllGroupsInGrid();
                 if (!IsStartupLoadRunning()) {
                     MainAlbumGrid.Clear();
                     LoadAllGroups(true);
@@ -202,7 +192,9 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
             }
             break;
         case kEventLeftUp:
-            if (Is(sender, SeekBar()) && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) {
+            // Paused too: the song moves with the bar, and the resume plays from there.
+            if (Is(sender, SeekBar()) && (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING ||
+                                          MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED)) {
                 const double length = static_cast<double>(MainAudioEngine.GetLength(ChannelHandle));
                 MainAudioEngine.SetPosition(ChannelHandle,
                                             static_cast<QWORD>(length / 1000.0 * SeekBar().Value()));
@@ -253,8 +245,10 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
             break;
         case kListEventPlayCurrent: ToggleResume(); break;
         case kListEventLikeCurrent:
-            if (Is(sender, SongListView) && a != 0)
+            if (Is(sender, SongListView) && a != 0) {
                 SongListView.ToggleLike(a, SongListView.GetText(a, "bm"), SongListView.GetValue(a, "id"));
+                RefreshLibraryViews();
+            }
             break;
         case kHeaderEvent:
             if (Is(sender, MainAlbumHeader)) OnHeaderLink(a);

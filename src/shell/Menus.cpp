@@ -17,6 +17,7 @@
 #include "platform/kernel/IniDocument.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
+#include "shell/LibraryRefresh.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TrayMenuWiring.h"
 #include "common/CompanionLink.h"
@@ -113,7 +114,8 @@ void DeleteLyricsFile(const std::string& path, const char* done_text) {
         }
         OrvoLog("menus", "cannot delete the lyrics file %s (error %u)", orvo::path::ToNativePath(match).c_str(),
                 static_cast<unsigned>(GetLastError()));
-        ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除歌词文件失败：") + match, 3);
+        ShowViewBalloon(Utf8ToAnsi("错误信息！"),
+                        Utf8ToAnsi("删除歌词文件失败：") + orvo::path::FromNativePath(orvo::path::ToNativePath(match)), 3);
     }
     if (deleted) ShowViewBalloon(Utf8ToAnsi("OK！"), Utf8ToAnsi(done_text), 1);
 }
@@ -132,7 +134,7 @@ void GroupMenuCommand(std::int32_t item) {
             if (row != 0) {
                 MainAlbumGrid.Clear();
                 GroupListView.DeleteGroup(row);
-                ManageGroups(GroupOperation::kTabCountsAndHeader);
+                CallHook(hooks.RefreshLibraryViews, "RefreshLibraryViews");
             }
             break;
         case 6:  // "删除全部分组"
@@ -145,13 +147,16 @@ void GroupMenuCommand(std::int32_t item) {
             }
             MainAlbumGrid.Clear();
             GroupListView.DeleteAllGroups();
-            ManageGroups(GroupOperation::kTabCountsAndHeader);
+            CallHook(hooks.RefreshLibraryViews, "RefreshLibraryViews");
             break;
         case 8:  // "扫描歌曲"
             if (row != 0) (void)ShowScanDialog(1, GroupListView.GetTitle(row), row);
             break;
-        case 9:  // "添加音乐"
-            if (row != 0) ImportChosenSongFiles(row);
+        case 9:  // "添加音乐": the songs show in the current group's grid
+            if (row != 0) {
+                ShowGroupInGrid(GroupListView.GetTable(row));
+                ImportChosenSongFiles(row);
+            }
             break;
         default:
             break;

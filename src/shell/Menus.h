@@ -44,6 +44,8 @@ struct MenuHooks {
     std::function<void(std::int32_t mode)> ConvertLyricsScript;
     // The path that playback opened for the playing song; "" when none plays.
     std::function<std::string()> PlayingSongPath;
+    // RefreshLibraryViews: every count, header, tab, page and tile shows the library as it is now.
+    std::function<void()> RefreshLibraryViews;
 };
 
 MenuHooks& GetMenuHooks();

@@ -5,6 +5,7 @@
 #include "library/LibraryServices.h"
 #include "shell/CoverLookup.h"
 #include "shell/EqualizerWindow.h"
+#include "shell/LibraryRefresh.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowEvents.h"
 #include "shell/Menus.h"
@@ -52,6 +53,7 @@ void BindShellServices() {
     headers.ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
         MainTrayIcon.ShowBalloon(title, text, kind);
     };
+    headers.RefreshLibraryViews = [] { RefreshLibraryViews(); };
 
     AudioLengthServices& audio = library.audio;
     audio.Open = [](const std::string& path) { return MainAudioEngine.Open(path); };
@@ -72,6 +74,7 @@ void BindShellServices() {
     menus.PlayingSongPath = [] { return PlayingSongPath; };
     menus.SetPlayState = [](PlayStateCode state) { SetPlayState(state); };
     menus.ToggleGroupRename = [](const std::string& title) { ToggleGroupRename(title); };
+    menus.RefreshLibraryViews = [] { RefreshLibraryViews(); };
 
     GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
         MainTrayIcon.ShowBalloon(title, text, kind);

@@ -182,6 +182,11 @@ std::int32_t AlbumGridView::Select(std::int32_t tile) {
     return m_selected;
 }
 
+void AlbumGridView::ReselectAlbum(std::string_view album) {
+    m_selected = album.empty() ? 0 : FindAlbum(album);
+    m_hover = 0;
+}
+
 void AlbumGridView::SetPlayingAlbum(std::string_view album) {
     m_playing_album = std::string(album);
     Refresh();

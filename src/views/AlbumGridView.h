@@ -98,6 +98,9 @@ class AlbumGridView : public Control {
     // 0 only returns the selected index; a tile makes it selected, hovered and the playing album; a
     // non-zero index naming no tile changes nothing. Returns the selected index.
     virtual std::int32_t Select(std::int32_t tile = 0);
+    // After the tiles were loaded again: the tile of this album becomes the selected one (none when it
+    // is gone or the name is empty) and no tile is hovered; the playing album stays.
+    void ReselectAlbum(std::string_view album);
     virtual std::int32_t IndexOfCell(std::int32_t column, std::int32_t row) const;
     virtual RectF TileRect(std::int32_t column, std::int32_t row) const;
     virtual std::pair<std::int32_t, std::int32_t> CellOfIndex(std::int32_t tile) const;

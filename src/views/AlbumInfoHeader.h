@@ -57,6 +57,8 @@ class AlbumInfoHeader : public Control {
     virtual void MarkLastAlbum();
     // The count text last given (code page 936).
     virtual std::string CountText() const;
+    // What the page shows (HeaderKind), as the last SetGroup gave it.
+    std::int32_t Kind() const { return m_kind; }
 
     std::array<FontSet, 4> m_fonts;
     std::string m_subtitle;

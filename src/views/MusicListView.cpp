@@ -310,6 +310,35 @@ std::int32_t MusicListView::SetScrollOffset(std::int32_t offset, bool clamp_only
     return KeepRowScrollOffset(m_scroll_bar, offset, clamp_only);
 }
 
+MusicListView::Place MusicListView::GetPlace() const {
+    Place place;
+    if (const MusicListItem* current = Row(m_current)) {
+        place.current_table = current->bm;
+        place.current_id = current->id;
+    }
+    if (const MusicListItem* hovered = Row(m_hover)) {
+        place.hover_table = hovered->bm;
+        place.hover_id = hovered->id;
+    }
+    place.scroll = -m_scroll_offset;
+    return place;
+}
+
+void MusicListView::RestorePlace(const Place& place) {
+    const auto row_of = [this](const std::string& table, std::int32_t id) {
+        if (table.empty()) return 0;
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_rows[i].bm == table && m_rows[i].id == id) return static_cast<std::int32_t>(i + 1);
+        }
+        return 0;
+    };
+    m_current = row_of(place.current_table, place.current_id);
+    m_hover = row_of(place.hover_table, place.hover_id);
+    Layout();  // the scroll range of the new rows first
+    SetScrollOffset(-place.scroll);
+    Update();
+}
+
 void MusicListView::OnWheel(std::int32_t notches) {
     const std::int32_t result = SetScrollOffset(WheelRowScrollOffset(m_scroll_offset, notches));
     if (result != m_scroll_offset) {

@@ -140,6 +140,21 @@ class MusicListView : public Control {
     // clamp_only, the scroll bar takes its value. Returns the kept offset.
     virtual std::int32_t SetScrollOffset(std::int32_t offset, bool clamp_only = false);
 
+    // Where the list stands, kept across a refill of the same page: the songs (table and ID) of the
+    // current and the hovered row, and the scroll value (pixels).
+    struct Place {
+        std::string current_table;
+        std::int32_t current_id = 0;
+        std::string hover_table;
+        std::int32_t hover_id = 0;
+        std::int32_t scroll = 0;
+    };
+    Place GetPlace() const;
+    // After the rows were filled again: the current and hovered rows are those of the same songs (none
+    // where a song is gone), the scroll value is kept as far as the new rows reach; then Update. The
+    // playing path stays.
+    void RestorePlace(const Place& place);
+
     // --- Handing rows over from other threads --------------------------------------------------------
     // UI thread: starts a new load and returns its feed; batches of older loads (and of loads before a
     // Clear) are dropped from now on.

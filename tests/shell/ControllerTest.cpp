@@ -35,22 +35,9 @@ namespace {
 
 using orvo::test::A;
 using orvo::test::AddGroupTable;
+using orvo::test::RunStartupLoad;
 using orvo::test::U;
 using orvo::testing::SineFile;
-
-// Runs the start-up load to its end within a bounded wait.
-void RunStartupLoad() {
-    HANDLE thread = StartThread(LoadGroupsThread, nullptr);
-    ASSERT_NE(thread, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < deadline) {
-        orvo::testing::PumpMessages();
-        if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0 && !IsStartupLoadRunning()) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_FALSE(IsStartupLoadRunning());
-    CloseHandle(thread);
-}
 
 class ControllerTest : public ::testing::Test {
   protected:

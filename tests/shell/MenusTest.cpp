@@ -4,6 +4,9 @@
 #include "shell/Menus.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -266,6 +269,37 @@ TEST_F(MenusTest, DeletingLyricsTakesEveryFileTheLookupReadsAndNothingElse) {
     DeletePlayingLyricsFiles("", "");
     EXPECT_TRUE(fs::is_directory(songs + "/x.lrc"));
     EXPECT_TRUE(Balloons().empty());
+}
+
+// A lyrics file that cannot be deleted (a read-only "\Lrc\") is named in its balloon with "/", as every
+// path shown to the user. The deletion runs in a child without root's right to delete anyway.
+TEST_F(MenusTest, AFailedLyricsDeletionNamesItsFileWithSlashes) {
+    Touch(Root() + "/Lrc/Locked.lrc");
+    ::chmod(Root().c_str(), 0755);
+    ::chmod((Root() + "/Lrc").c_str(), 0555);
+    int pipe_ends[2];
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
+        DeletePlayingLyricsFiles("", "Locked");
+        const std::string balloon = Balloons().empty() ? std::string() : Balloons().back();
+        const bool written = ::write(pipe_ends[1], balloon.data(), balloon.size()) == static_cast<ssize_t>(balloon.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(pipe_ends[1]);
+    std::string balloon;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) balloon.append(buffer, static_cast<size_t>(n));
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod((Root() + "/Lrc").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fs::exists(Root() + "/Lrc/Locked.lrc"));
+    EXPECT_EQ(balloon, "错误信息！|删除歌词文件失败：" + Root() + "/Lrc/Locked.lrc|3");
 }
 
 }  // namespace

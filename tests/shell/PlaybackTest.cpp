@@ -442,7 +442,7 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
     EXPECT_EQ(reports.find("【解码错误"), reports.rfind("【解码错误"));
 }
 
-TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlaying) {
+TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlayingAndWhilePaused) {
     const std::string song = SineFile("wav", 2.0);
     AddSong(SongListView, "歌", song);
     PlayListItem(1, song, kSourceSongList);
@@ -460,17 +460,26 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlaying) {
     const QWORD expected = static_cast<QWORD>(static_cast<double>(length) / 1000.0 * 500);
     EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(expected), 4.0);
 
-    // While paused the release does nothing.
+    // While paused the release moves the song, which stays paused there; the resume plays on from it.
     SetPlayState(kStatePaused);
     const QWORD paused_at = MainAudioEngine.GetPosition(ChannelHandle);
-    SeekBar().Value(100);
+    SeekBar().Value(250);
     OnMainControlEvent(MainWindowHandle, bar, 3, 0, 0, 0, 0, 0);
-    EXPECT_EQ(MainAudioEngine.GetPosition(ChannelHandle), paused_at);
+    const QWORD sought = static_cast<QWORD>(static_cast<double>(length) / 1000.0 * 250);
+    EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(sought), 4.0);
+    AdvanceMs(300);
+    EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(sought), 4.0);
+    SetPlayState(kStatePlaying, 0);
+    AdvanceMs(200);
+    const QWORD heard = MainAudioEngine.GetPosition(ChannelHandle);
+    EXPECT_GT(heard, sought);
+    EXPECT_LT(heard, paused_at) << "the resume went back to where the pause began";
+    EXPECT_GE(SeekBar().Value(), 250);
+    EXPECT_LT(SeekBar().Value(), 500);
 
     // A song that ends while the pointer rests on the bar goes on once the pointer leaves.
-    SetPlayState(kStatePlaying, 0);
     OnMainControlEvent(MainWindowHandle, bar, 13, 0, 0, 0, 0, 0);
-    AdvanceMs(1500);
+    AdvanceMs(1800);
     EXPECT_TRUE(IsPlayingShown());  // nobody looked yet
     OnMainControlEvent(MainWindowHandle, bar, 14, 0, 0, 0, 0, 0);
     AdvanceMs(150);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/AudioEngine.h"
@@ -20,6 +22,8 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
+#include "platform/kernel/Threads.h"
+#include "shell/GroupLoading.h"
 #include "shell/Startup.h"
 #include "shell/MainWindow.h"
 #include "shell/Playback.h"
@@ -130,10 +134,23 @@ std::string AddGroupTable(const std::string& name, std::initializer_list<SongRow
                 A(" (歌曲名称, 歌曲时间, 歌曲路径, 评级, 播放次数, 歌手, 专辑, 是否错误, 播放最后记录)"
                   " values (?1, '00:01', ?2, ?3, ?4, ?5, ?6, 0, '')"),
             {A(song.title), song.path, std::to_string(song.rating), std::to_string(song.play_count),
-             A("歌手"), A("专辑")}, &error))
+             A("歌手"), A(song.album)}, &error))
             << error;
     }
     return table;
+}
+
+void RunStartupLoad() {
+    HANDLE thread = StartThread(LoadGroupsThread, nullptr);
+    ASSERT_NE(thread, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        orvo::testing::PumpMessages();
+        if (WaitForSingleObject(thread, 0) == WAIT_OBJECT_0 && !IsStartupLoadRunning()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_FALSE(IsStartupLoadRunning());
+    CloseHandle(thread);
 }
 
 std::string ColumnOfFirstRow(const std::string& table, const std::string& column) {

@@ -27,8 +27,11 @@ struct SongRow {
     std::string path;   // ANSI
     std::int32_t rating = 0;
     std::int32_t play_count = 0;
+    std::string album = "专辑";  // UTF-8
 };
 std::string AddGroupTable(const std::string& name, std::initializer_list<SongRow> songs);
+// Runs the start-up load (LoadGroupsThread) to its end within a bounded wait, handling the messages.
+void RunStartupLoad();
 // The text of a column (ANSI name) of the table's first row; "" when there is none.
 std::string ColumnOfFirstRow(const std::string& table, const std::string& column);
 // Drops every table of the song database.

@@ -1,0 +1,28 @@
+#pragma once
+// After any change of the song library (a song liked or unliked, a song or group deleted, songs
+// imported, a group added), the main window shows what a fresh start would show from the same
+// database: the group list's song references and with them "喜欢的(N)" and "所有歌曲(N)", the album grid
+// and its header line, and the song page with its count, each read again from the database for the
+// page the user is on. Every change calls RefreshLibraryViews instead of mending the parts it knows.
+// Threads: the UI thread only.
+
+#include <string>
+#include <string_view>
+
+// Which groups the album grid shows: every group's albums (at start and after the "全部专辑" tab) or one
+// group's (after the group was chosen in the group list), named by its table. Once that group is
+// deleted, the grid shows every group again.
+void ShowAllGroupsInGrid();
+void ShowGroupInGrid(std::string_view table);
+// A rename gave the group of the grid a new table name.
+void FollowRenamedGroup(std::string_view old_table, std::string_view new_table);
+
+// "专辑(" tiles "张\" songs "首) " + the group's title, the grid's header line for one group (ANSI).
+std::string GroupAlbumsText(std::string_view group_title);
+
+// Reads the library again into every view that shows it (see above); the current and hovered songs
+// and the scroll of the song page stay. While the start-up load still hands groups over, the refresh
+// runs once that load has ended.
+void RefreshLibraryViews();
+// Called by the start-up load when it has handed over its last group.
+void EndStartupLoadRefresh();
