@@ -34,7 +34,8 @@ void ChooseGroupMenuItem(std::int32_t item) {
     ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(item), kEventClick, 0, 0, 0, 0, 0);
 }
 
-// A copy of a short sound under a name of its own (native path), so that no two rows share a path.
+// A copy of a short sound under a name of its own (an ASCII path, the same in both code pages), so that
+// no two rows share a path.
 std::string SongFile(const std::string& name) {
     const std::string sound = orvo::testing::SineFile("wav", 1.0);
     const std::string path = (std::filesystem::path(sound).parent_path() / (name + ".wav")).string();
@@ -45,8 +46,9 @@ std::string SongFile(const std::string& name) {
 // Two groups over three albums; 一 and 四 are liked.
 void MakeLibrary() {
     orvo::test::DropAllTables();
-    AddGroupTable("甲", {{"一", SongFile("一"), 5, 0, "A"}, {"二", SongFile("二"), 0, 0, "A"}, {"三", SongFile("三"), 0, 0, "B"}});
-    AddGroupTable("乙", {{"四", SongFile("四"), 5, 0, "B"}, {"五", SongFile("五"), 0, 0, "C"}});
+    AddGroupTable("甲", {{"一", SongFile("one"), 5, 0, "A"}, {"二", SongFile("two"), 0, 0, "A"},
+                         {"三", SongFile("three"), 0, 0, "B"}});
+    AddGroupTable("乙", {{"四", SongFile("four"), 5, 0, "B"}, {"五", SongFile("five"), 0, 0, "C"}});
 }
 
 // The window as a fresh start leaves it, then the start-up load.
@@ -151,7 +153,7 @@ void LikeRow(std::int32_t row) {
 }
 
 void ImportIntoFirstGroup() {
-    const std::vector<std::string> paths = {orvo::path::FromNativePath(SongFile("新歌"))};
+    const std::vector<std::string> paths = {orvo::path::FromNativePath(SongFile("new"))};
     AddSongFiles(paths, true, "", 1);
 }
 
