@@ -171,8 +171,8 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
         case kEventClick:
             if (Is(sender, TabButton(MainTab::Albums))) {
                 SwitchTab(MainTab::Albums);
-                // While the start-up load still hands groups over, the grid it fills is shown as it is.
                 ShowAllGroupsInGrid();
+                // While the start-up load still hands groups over, the grid it fills is shown as it is.
                 if (!IsStartupLoadRunning()) {
                     MainAlbumGrid.Clear();
                     LoadAllGroups(true);
