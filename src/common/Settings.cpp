@@ -8,8 +8,11 @@
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Ini.h"
+#include "platform/kernel/IniDocument.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/RuntimeFolder.h"
+#include "common/PendingSettings.h"
 #include "common/SettingsTable.h"
 
 namespace {
@@ -21,6 +24,9 @@ constexpr DWORD kReadBufferBytes = 10240;
 // names the file once.
 std::atomic<bool> s_write_failure_logged{false};
 std::atomic<bool> s_missing_file_logged{false};
+// Set when the defaults could not be written at start (a read-only file or folder): a key the file
+// lacks then reads as its default, so the run behaves as with a complete file.
+std::atomic<bool> s_defaults_in_memory{false};
 
 std::string_view SkipLowBytes(std::string_view text) {
     size_t i = 0;
@@ -43,9 +49,31 @@ std::vector<orvo::ini::ProfileEntry> Entries(
     return entries;
 }
 
-void WriteAll(std::initializer_list<std::span<const orvo::settings::DefaultSetting>> tables) {
+// One change of the file; kept for later when another process holds it (see PendingSettings.h).
+void Write(std::vector<orvo::settings::SettingChange> changes, std::function<void()> after = {}) {
     const std::string path = SettingsFilePath();
-    if (!orvo::ini::WriteProfileStrings(path.c_str(), Entries(tables))) NoteWriteFailure(path);
+    using orvo::settings::WriteOutcome;
+    if (orvo::settings::PendingSettings::Instance().Write(path, std::move(changes), std::move(after)) ==
+        WriteOutcome::kFailed) {
+        NoteWriteFailure(path);
+    }
+}
+
+void WriteAll(std::initializer_list<std::span<const orvo::settings::DefaultSetting>> tables) {
+    std::vector<orvo::settings::SettingChange> changes;
+    for (const auto& table : tables) {
+        for (const auto& row : table) changes.push_back({row.section, row.key, row.value});
+    }
+    Write(std::move(changes));
+}
+
+const std::string* DefaultValue(std::string_view section, std::string_view key) {
+    for (const auto& table : {orvo::settings::MainDefaultSettings(), orvo::settings::EqDefaultSettings()}) {
+        for (const auto& row : table) {
+            if (orvo::ini::EqualNoCase(row.section, section) && orvo::ini::EqualNoCase(row.key, key)) return &row.value;
+        }
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -60,25 +88,36 @@ std::string ReadSetting(std::string_view section, std::string_view key) {
     const std::string section_name(SkipLowBytes(section));
     const std::string key_name(SkipLowBytes(key));
     if (path.empty() || section_name.empty() || key_name.empty()) return {};
+    if (auto kept = orvo::settings::PendingSettings::Instance().Find(full_path, section_name, key_name)) {
+        kept->resize(std::min<size_t>(kept->size(), kReadBufferBytes - 1));
+        return *kept;
+    }
     thread_local std::array<char, kReadBufferBytes> buffer;
     const DWORD length = GetPrivateProfileStringA(section_name.c_str(), key_name.c_str(), "", buffer.data(),
                                                   kReadBufferBytes, path.c_str());
     std::string value(buffer.data(), length);
-    if (length == 0 && GetLastError() == ERROR_FILE_NOT_FOUND && !s_missing_file_logged.load() &&
-        !PathFileExistsA(path.c_str()) && !s_missing_file_logged.exchange(true)) {
-        OrvoLog("settings", "%s is missing: every setting reads empty", orvo::path::ToNativePath(path).c_str());
+    if (length == 0 && GetLastError() == ERROR_FILE_NOT_FOUND) {
+        if (s_defaults_in_memory.load()) {
+            if (const std::string* fallback = DefaultValue(section_name, key_name)) return *fallback;
+        }
+        if (!s_missing_file_logged.load() && !PathFileExistsA(path.c_str()) && !s_missing_file_logged.exchange(true)) {
+            OrvoLog("settings", "%s is missing: every setting reads empty", orvo::path::ToNativePath(path).c_str());
+        }
     }
     return value;
 }
 
 void WriteSetting(std::string_view section, std::string_view key, std::string_view value) {
-    const std::string path = SettingsFilePath();
-    const std::string section_name(section);
-    const std::string key_name(key);
-    const std::string text(value);
-    if (!WritePrivateProfileStringA(section_name.c_str(), key_name.c_str(), text.c_str(), path.c_str())) {
-        NoteWriteFailure(path);
-    }
+    Write({{std::string(section), std::string(key), std::string(value)}});
+}
+
+void WriteSettingThen(std::string_view section, std::string_view key, std::string_view value,
+                      std::function<void()> after) {
+    Write({{std::string(section), std::string(key), std::string(value)}}, std::move(after));
+}
+
+bool WriteKeptSettings(std::chrono::milliseconds bound) {
+    return orvo::settings::PendingSettings::Instance().Drain(bound) == 0;
 }
 
 void WriteDefaultSettings() {
@@ -95,10 +134,13 @@ bool CompleteDefaultSettings() {
     const std::vector<orvo::ini::ProfileEntry> entries =
         Entries({orvo::settings::MainDefaultSettings(), orvo::settings::EqDefaultSettings()});
     const std::optional<size_t> added =
-        orvo::ini::AddMissingProfileStrings(path.c_str(), entries, orvo::ini::LockWait::kBounded);
+        orvo::ini::AddMissingProfileStrings(path.c_str(), entries, orvo::kernel::kRuntimeLockBound);
     if (!added && GetLastError() == ERROR_TIMEOUT) return false;
+    s_defaults_in_memory = !added;
     if (!added) {
         NoteWriteFailure(path);
+        OrvoLog("settings", "the defaults hold in memory for the keys %s lacks",
+                orvo::path::ToNativePath(path).c_str());
     } else if (existed && *added > 0) {
         OrvoLog("settings", "%s lacked %zu of the %zu default keys; they were added with their defaults",
                 orvo::path::ToNativePath(path).c_str(),

@@ -1,5 +1,7 @@
 #include "companion/CompanionStartup.h"
 
+#include <chrono>
+
 #include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Log.h"
@@ -7,6 +9,7 @@
 #include "platform/kernel/RuntimeFolder.h"
 #include "platform/win/User.h"
 #include "common/CompanionLink.h"
+#include "common/Settings.h"
 #include "common/TerminateSelf.h"
 #include "common/WindowSearch.h"
 
@@ -67,7 +70,12 @@ void CompanionStartup() {
 }
 
 std::int32_t OnIpcMessage(HWND, UINT message, WPARAM wparam, LPARAM, LRESULT*) {
-    if (message == WM_DESTROY) TerminateSelf(0);  // nothing saved, no thread waited for
+    if (message == WM_DESTROY) {
+        // Settings changes kept while another process held the file get one short last wait (the
+        // main program gives this process 3 s to end); nothing else is saved or waited for.
+        WriteKeptSettings(std::chrono::milliseconds(1000));
+        TerminateSelf(0);
+    }
     if (message != CompanionCommandMessage) return 0;
     // Codes are 32-bit: a wider wParam names no code (and must not match one once cut).
     if (wparam > 0xFFFFFFFFu) return 1;

@@ -166,16 +166,18 @@ void SelectPlayMode(std::int32_t n, bool write) {
     for (RadioButton& option : PlayModeOptions) option.SetChecked(0);
     if (n >= 1 && n <= 8) PlayModeOptions[n - 1].SetChecked(1);
     if (!write) return;
-    WriteSetting(keys::kPlayer, keys::kPlayMode, std::to_string(n));
-    NotifyMain(MainNotification::PlayModeWritten);
+    // The main program re-reads the key on the notice: it goes once the value is in the file (from
+    // the settings writer's thread when the file was held; the notice may be posted from any thread).
+    WriteSettingThen(keys::kPlayer, keys::kPlayMode, std::to_string(n),
+                     [] { NotifyMain(MainNotification::PlayModeWritten); });
 }
 
 void SelectSpectrumStyle(std::int32_t n, bool write) {
     for (RadioButton& option : SpectrumOptions) option.SetChecked(0);
     if (n >= 1 && n <= 12) SpectrumOptions[n - 1].SetChecked(1);
     if (!write) return;
-    WriteSetting(keys::kSetting, keys::kSpeSet, std::to_string(n));
-    NotifyMain(MainNotification::VisualisationWritten);
+    WriteSettingThen(keys::kSetting, keys::kSpeSet, std::to_string(n),
+                     [] { NotifyMain(MainNotification::VisualisationWritten); });
 }
 
 std::int32_t OnSettingsWindowEvent(HWND, ObjectHandle source, std::int32_t event, std::int32_t, std::int32_t,

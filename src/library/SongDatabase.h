@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "library/SqliteDatabase.h"
+
 namespace orvo::library {
 
 // "\Bin\List\data_music.db" and "\lib\SQLibrary.dll", under the program folder.
@@ -17,8 +19,27 @@ std::string SqliteLibraryPath();
 // installation's built-in key. Never log or show it.
 std::string SongDatabaseKey();
 
-// Opens SongDatabase on SongDatabasePath with SongDatabaseKey, creating the file when missing. The
-// folder must exist. A wrong key does not fail here but at the first read. A failure is logged.
-[[nodiscard]] bool OpenSongDatabase();
+// Whether an open song database can be read.
+enum class SongDatabaseRead {
+    kReadable,
+    kNotADatabase,  // a wrong key, or a file that is not a database
+    kLocked,        // another process kept it locked past the connection's busy wait (kSqliteBusyTimeoutMs)
+    kFailed,        // another error; see reason
+};
+
+struct SongDatabaseOpening {
+    bool opened = false;  // the connection is open (also when it does not read)
+    SongDatabaseRead read = SongDatabaseRead::kFailed;
+    std::string reason;  // SQLite's words (code page 936) when it does not open or read; never the key
+
+    // The open itself: a database that does not read is open too.
+    explicit operator bool() const { return opened; }
+};
+
+// Opens SongDatabase on SongDatabasePath with SongDatabaseKey, creating the file when missing (the
+// folder must exist), and reads its schema once to tell whether it can be read, waiting for a lock
+// held elsewhere no longer than the busy wait. Nothing is written to an existing file. A failure to
+// open or to read is logged.
+[[nodiscard]] SongDatabaseOpening OpenSongDatabase();
 
 }  // namespace orvo::library

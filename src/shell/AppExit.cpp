@@ -1,5 +1,6 @@
 #include "shell/AppExit.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -24,6 +25,8 @@ constexpr int kFadeSteps = 20;
 constexpr DWORD kFadeStepMs = 10;
 // How long (real time, ms) the companion has to end after its exit command was posted.
 constexpr DWORD kCompanionEndWaitMs = 3000;
+// The last wait (real time) for settings changes kept while another process held the file.
+constexpr std::chrono::milliseconds kKeptSettingsWait{1000};
 
 bool s_fading = false;
 
@@ -99,6 +102,7 @@ void ExitApplication() {
     WriteSetting(kPlayer, kVersion, TitleTexts[3]);
     WriteSetting(kSetting, kMui, SettingFromInt(PlayerState.mui));
     WriteSetting(kPlayer, kBkgColor, BkgColorText);
+    WriteKeptSettings(kKeptSettingsWait);
     // After the settings: the companion ends meanwhile.
     EndStartedCompanion(command_posted);
     FinalStop();

@@ -110,11 +110,35 @@ std::string DescribeRuntimeProblem(const orvo::kernel::RuntimeProblem& problem) 
     return "错误 " + std::to_string(GetLastError());
 }
 
-// The box of a start that cannot go on: the message, then the file it is about when there is one
+// The box of a start that cannot go on: the message, then the file it is about and why, when known
 // (UTF-8, the file native).
-void ShowStartFailure(const char* message, const std::string& native = {}) {
-    const std::string text = orvo::cp::Utf8ToAnsi(native.empty() ? std::string(message) : message + ("\n" + native));
-    MessageBoxA(nullptr, text.c_str(), ErrorCaption().c_str(), MB_OK);
+void ShowStartFailure(const char* message, const std::string& native = {}, const std::string& why = {}) {
+    std::string text = message;
+    for (const std::string* line : {&native, &why}) {
+        if (!line->empty()) text += "\n" + *line;
+    }
+    MessageBoxA(nullptr, orvo::cp::Utf8ToAnsi(text).c_str(), ErrorCaption().c_str(), MB_OK);
+}
+
+// Why the song database does not open or read, in the user's words (UTF-8).
+std::string DescribeSongDatabaseProblem(const orvo::library::SongDatabaseOpening& opening) {
+    using orvo::library::SongDatabaseRead;
+    constexpr char kUntouched[] = "文件保持原样，未作任何改动。";
+    // A file that does not open keeps the box it always had: the log says why.
+    if (!opening.opened) return {};
+    switch (opening.read) {
+        case SongDatabaseRead::kNotADatabase:
+            return std::string(
+                       "无法读取：它不是歌曲数据库，或者数据库密钥（Setting.ini 中 [Setting] 的 DbKey）不对。") +
+                   kUntouched;
+        case SongDatabaseRead::kLocked:
+            return "它被另一个进程锁定超过 " + std::to_string(kSqliteBusyTimeoutMs / 1000) + " 秒。" + kUntouched;
+        case SongDatabaseRead::kFailed:
+            return "无法读取：" + orvo::cp::AnsiToUtf8(opening.reason) + "。" + kUntouched;
+        case SongDatabaseRead::kReadable:
+            break;
+    }
+    return {};
 }
 
 // The box of a start-up lock that cannot be had: what failed, the path tried and why (UTF-8).
@@ -233,14 +257,16 @@ bool BuildMainWindow() {
     // Opening the keyed song database is mostly the key's derivation (tens of milliseconds); the
     // window and its controls, which never read the database, are made meanwhile on this thread and
     // shown once the database is open.
-    bool database_open = false;
-    std::thread opening([&database_open] { database_open = orvo::library::OpenSongDatabase(); });
+    orvo::library::SongDatabaseOpening database;
+    std::thread opening([&database] { database = orvo::library::OpenSongDatabase(); });
     const bool window_made = MakeMainWindow();
     opening.join();
-    // Every group, list and import reads or writes it: the program does not run without it. The
-    // open has logged why. The window, if made, is never shown and ends with the process.
-    if (!database_open) {
-        ShowStartFailure(kSongDatabaseMessage, orvo::path::ToNativePath(orvo::library::SongDatabasePath()));
+    // Every group, list and import reads or writes it: the program does not run without it, and an
+    // empty library in its place would look like a lost one. The open has logged why. The window,
+    // if made, is never shown and ends with the process; the file is not touched.
+    if (!database.opened || database.read != orvo::library::SongDatabaseRead::kReadable) {
+        ShowStartFailure(kSongDatabaseMessage, orvo::path::ToNativePath(orvo::library::SongDatabasePath()),
+                         DescribeSongDatabaseProblem(database));
         return false;
     }
     // A control that was not made has its log line and the rest of the window works; a missing

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,11 +166,11 @@ TEST_F(SettingsWindowTest, ClicksWriteTheirKeyAndTellTheMainWindow) {
     EXPECT_EQ(Checked(TopDisplayOptions), std::vector<int>{1});
 }
 
-// Another process holds the settings lock when an option is clicked: the click's write waits for it,
-// then writes, and the file keeps the other process's key beside the clicked one. The stand-in main
-// window (a process of its own) reads the file as each code arrives: a play mode or a visualisation
-// is in the file already (written, then posted); the top display's code arrives while its write
-// still waits for the lock (posted, then written).
+// Another process holds the settings lock when an option is clicked: the click's write is kept and
+// made once the lock frees, and the file keeps the other process's key beside the clicked one. The
+// stand-in main window (a process of its own) reads the file as each code arrives: a play mode or a
+// visualisation is in the file already (written, then posted); the top display's code arrives while
+// its write still waits for the lock (posted, then written).
 TEST_F(SettingsWindowTest, AWriteWaitsForTheLockAndTheCodeFollowsItsGroupsOrder) {
     main_.reset();  // the stand-in is the main window here
     orvo::test::StandInWindow stand_in;
@@ -205,7 +206,7 @@ TEST_F(SettingsWindowTest, AWriteWaitsForTheLockAndTheCodeFollowsItsGroupsOrder)
         ASSERT_EQ(::posix_spawn(&holder, holder_path.c_str(), nullptr, nullptr, argv, environ), 0);
         ASSERT_TRUE(orvo::test::WaitUntil([&] { return std::filesystem::exists(ready); })) << c.what;
 
-        Click(*c.option);  // returns once the write is done
+        Click(*c.option);
         int status = -1;
         ASSERT_TRUE(orvo::test::WaitUntil([&] { return ::waitpid(holder, &status, WNOHANG) == holder; })) << c.what;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": the write never waited for the lock";
@@ -215,6 +216,7 @@ TEST_F(SettingsWindowTest, AWriteWaitsForTheLockAndTheCodeFollowsItsGroupsOrder)
         const std::string& arrived = codes.back().watched_bytes;
         EXPECT_EQ(arrived.find(c.line) != std::string::npos, !c.posted_first) << c.what << ": " << arrived;
         EXPECT_EQ(arrived.find("Held=1") != std::string::npos, !c.posted_first) << c.what << ": " << arrived;
+        EXPECT_TRUE(WriteKeptSettings(std::chrono::seconds(20))) << c.what;
         const std::string now = FileBytes(IniPath());
         EXPECT_NE(now.find(c.line), std::string::npos) << c.what << ": " << now;
         EXPECT_NE(now.find("[Holder]\r\nHeld=1\r\n"), std::string::npos) << c.what << ": " << now;

@@ -4,7 +4,9 @@
 #include "shell/AppExit.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -30,6 +32,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/UniqueFd.h"
 #include "platform/testing/ThreadWait.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
@@ -87,6 +90,28 @@ TEST(AppExit, WhilePlayingTheChannelIsSilencedStoppedAndFreedAndTheSettingsSaved
     EXPECT_EQ(received[0].wparam, 0u);
     EXPECT_EQ(received[0].lparam, 0);
     EXPECT_EQ(companion.WaitForExit(), 0);
+}
+
+// A settings file that another process keeps locked does not hold the exit: the five keys get one
+// bounded last wait, the log names them as lost, and the file is left to its holder.
+TEST(AppExit, ASettingsFileHeldPastTheLastWaitCostsTheKeysWithALogLineNotTheExit) {
+    TestInstallation installation;
+    std::filesystem::create_directories(installation.Path("Bin/config"));
+    const std::string path = installation.Path("Bin/config/Setting.ini");
+    std::ofstream(path, std::ios::binary) << "[Player]\r\nVoice=50\r\n";
+    const orvo::kernel::UniqueFd held(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+    const std::string log = installation.temp() / "orvo.log";
+    orvo::SetLogTarget(log);
+    const int code = ExitInChild(installation, "3");
+    orvo::SetLogTarget("");
+    EXPECT_EQ(code, 0) << "the exit ended";
+    EXPECT_EQ(installation.Read("Bin/config/Setting.ini"), "[Player]\r\nVoice=50\r\n");
+    const std::string lines = TestInstallation::ReadNative(log);
+    EXPECT_NE(lines.find("5 kept changes are lost: Player/PlayMode Player/Voice Player/Version Setting/Mui "
+                         "Player/BkgColor"),
+              std::string::npos)
+        << lines;
 }
 
 TEST(AppExit, WhilePausedNothingIsStoppedOrFreedAndNoCompanionIsNeeded) {

@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -22,12 +26,15 @@
 #include "framework/Toolkit.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Ini.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/UniqueFd.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "common/Settings.h"
 #include "platform/testing/SineWav.h"
+#include "StandInWindow.h"
 
 namespace {
 
@@ -249,6 +256,44 @@ TEST_F(EqualizerWindowTest, SwitchSlidersResetAndTheStoredPositions) {
     EXPECT_EQ(BandValueLabels[3].GetTextAnsi(), "11");
     orvo::testing::AdvanceAndPump(60);
     orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(EqWindow.Hwnd()), "shell-equalizer");
+}
+
+// Another program holds the settings file's lock: the switch and a band answer at once (the
+// holder still holds it when they have), reads see the new values, and when it lets go the changes
+// land in order beside the key it added.
+TEST_F(EqualizerWindowTest, ClicksWhileAnotherProgramHoldsTheSettingsAnswerAndTheirChangesLand) {
+    Open();
+    ASSERT_NE(EqWindow.Hwnd(), nullptr);
+    const std::string path = ProgramFolder() + "/Bin/config/Setting.ini";
+    std::atomic<bool> held = false, answered = false, held_at_answer = false;
+    std::thread holder([&] {
+        const orvo::kernel::UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+        if (::flock(file.get(), LOCK_EX) != 0) return;
+        held = true;
+        orvo::test::WaitUntil([&] { return answered.load(); }, 20);
+        held_at_answer = answered.load();
+        ::lseek(file.get(), 0, SEEK_END);
+        const std::string theirs = "[Other]\r\nmine=kept\r\n";
+        EXPECT_EQ(::write(file.get(), theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
+    });
+    ASSERT_TRUE(orvo::test::WaitUntil([&] { return held.load(); }));
+    Click(EqSwitch);
+    BandSliders[11].VerticalValue(0);
+    ApplyEqBand(11);
+    Click(EqSwitch);
+    answered = true;
+    holder.join();
+    EXPECT_TRUE(held_at_answer) << "the clicks waited for the held lock";
+    EXPECT_EQ(EqSwitch.SetState(), 0);
+    EXPECT_EQ(ReadSetting("EQconfig", "OFF"), Gbk("假"));
+    EXPECT_EQ(ReadSetting("EQconfig", "EQ11"), "0");
+    EXPECT_TRUE(WriteKeptSettings(std::chrono::seconds(20)));
+    char on_disk[16];
+    GetPrivateProfileStringA("EQconfig", "EQ11", "", on_disk, sizeof on_disk, path.c_str());
+    EXPECT_STREQ(on_disk, "0");
+    GetPrivateProfileStringA("EQconfig", "OFF", "", on_disk, sizeof on_disk, path.c_str());
+    EXPECT_EQ(on_disk, Gbk("假")) << "the last change is the one on disk";
+    EXPECT_EQ(ReadSetting("Other", "mine"), "kept");
 }
 
 TEST_F(EqualizerWindowTest, TheThousandHertzBandRaisesItsSineByFifteenDecibels) {

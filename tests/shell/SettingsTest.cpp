@@ -19,11 +19,18 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
 #include "../platform/kernel/TempFolder.h"
+#include "ShellTestSupport.h"
 #include "StandInWindow.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Ini.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/UniqueFd.h"
 #include "common/SettingsTable.h"
 
 namespace {
@@ -165,6 +172,119 @@ TEST_F(SettingsTest, MissingFileReadsEmptyAndWritesWithoutFolderAreLost) {
     EXPECT_EQ(ReadSetting("Player", "Voice"), "");
 }
 
+// Another program holds the settings file's lock (as the other program's write does, only longer):
+// each write returns while it is held, reads see the new values, and once it lets go every change
+// lands in the order made, beside the key the holder added meanwhile.
+TEST_F(SettingsTest, ChangesMadeWhileAnotherProgramHoldsTheFileLandInOrderWhenItFrees) {
+    m_folder.Write("Bin/config/Setting.ini", "[Player]\r\nVoice=50\r\n");
+    const std::string path = m_folder / "Bin/config/Setting.ini";
+    const std::string log = m_folder / "orvo.log";
+    orvo::SetLogTarget(log);
+    orvo::kernel::UniqueFd held(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+    ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+
+    // On a thread of its own, so that a write that waited for the lock fails the check instead of
+    // hanging the test.
+    std::atomic<bool> answered = false;
+    std::thread writer([&] {
+        WriteSetting("Player", "Voice", "1");
+        WriteSetting("Test", "A", "first");
+        WriteSetting("Player", "Voice", "2");
+        WriteDefaultEqSettings();
+        WriteSetting("Test", "B", "second");
+        WriteSetting("EQconfig", "EQ3", "7");
+        answered = true;
+    });
+    const bool in_time = orvo::test::WaitUntil([&] { return answered.load(); }, 20);
+    EXPECT_TRUE(in_time) << "a write waited for the held lock";
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    };
+    const Case cases[] = {{"Player", "Voice", "2"},
+                          {"test", "a", "first"},
+                          {"Test", "B", "second"},
+                          {"EQconfig", "EQ3", "7"},
+                          {"EQconfig", "EQ4", "15"}};
+    for (const Case& c : cases) EXPECT_EQ(ReadSetting(c.section, c.key), c.value) << c.key << " while held";
+    EXPECT_FALSE(WriteKeptSettings(std::chrono::milliseconds(10)));
+    EXPECT_EQ(FileBytes(), "[Player]\r\nVoice=50\r\n") << "nothing written while held";
+
+    // The holder adds a key of its own before it lets go.
+    const std::string theirs = "[Player]\r\nVoice=50\r\n[Other]\r\nmine=kept\r\n";
+    ASSERT_EQ(::pwrite(held.get(), theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+    held = orvo::kernel::UniqueFd();
+    if (!in_time) answered.wait(false);
+    writer.join();
+    EXPECT_TRUE(WriteKeptSettings(std::chrono::seconds(20)));
+    orvo::SetLogTarget("");
+
+    const std::string bytes = FileBytes();
+    for (const Case& c : cases) EXPECT_EQ(ReadSetting(c.section, c.key), c.value) << c.key << " on disk";
+    EXPECT_EQ(ReadSetting("Other", "mine"), "kept");
+    EXPECT_LT(bytes.find("A=first"), bytes.find("B=second")) << bytes;
+    EXPECT_EQ(bytes.find("Voice=1"), std::string::npos) << bytes;
+    const std::string lines = orvo::test::TestInstallation::ReadNative(log);
+    EXPECT_NE(lines.find("is held by another process"), std::string::npos) << lines;
+    EXPECT_NE(lines.find("kept changes are lost: Player/Voice Test/A"), std::string::npos) << lines;
+}
+
+// Settings files as an editor or a locked-down installation leaves them: a byte-order mark hides no
+// section, and a file that cannot be written still reads its defaults for the keys it lacks.
+TEST_F(SettingsTest, MarkedAndUnwritableFilesReadTheirValuesAndTheDefaults) {
+    const std::string path = m_folder / "Bin/config/Setting.ini";
+    enum class Setup { kMarked, kReadOnly, kNoFolder };
+    struct Case {
+        const char* name;
+        Setup setup;
+        std::string voice;  // Player/Voice after the start's completion
+    };
+    const Case cases[] = {{"UTF-8 with a mark", Setup::kMarked, "30"},
+                          {"read-only", Setup::kReadOnly, "30"},
+                          {"no folder", Setup::kNoFolder, "50"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(m_folder / "Bin/config");
+        std::filesystem::remove(path);
+        const std::string before =
+            (c.setup == Setup::kMarked ? "\xEF\xBB\xBF" : "") + std::string("[Player]\r\nVoice=30\r\n");
+        if (c.setup == Setup::kNoFolder) {
+            std::filesystem::remove_all(m_folder / "Bin");
+        } else {
+            m_folder.Write("Bin/config/Setting.ini", before);
+        }
+        if (c.setup == Setup::kReadOnly) ::chmod(path.c_str(), 0444);
+        // Root writes a read-only file anyway: the case runs as another user then.
+        const bool as_nobody = c.setup == Setup::kReadOnly && ::geteuid() == 0;
+        if (as_nobody) {
+            ::chmod(m_folder.path().c_str(), 0755);
+            ::chmod((m_folder / "Bin").c_str(), 0755);
+            ::chmod((m_folder / "Bin/config").c_str(), 0555);
+        }
+        const int code = orvo::test::RunInChild([&] {
+            if (as_nobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+            if (!CompleteDefaultSettings()) ::_exit(11);
+            if (ReadSetting("Player", "Voice") != c.voice) ::_exit(12);
+            if (ReadSetting("Setting", "sound") != "-1") ::_exit(13);
+            if (ReadSetting("Player", "PlayMode") != "3") ::_exit(14);
+            if (ReadSetting("EQconfig", "EQ15") != "15") ::_exit(15);
+            if (ReadSetting("Player", "Nope") != "") ::_exit(16);
+            ::_exit(0);
+        });
+        EXPECT_EQ(code, 0);
+        ::chmod((m_folder / "Bin/config").c_str(), 0755);
+        if (c.setup == Setup::kMarked) {
+            const std::string bytes = FileBytes();
+            EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF[Player]\r\nVoice=30\r\nPlayMode=3\r\n", 0), 0u) << bytes;
+            EXPECT_EQ(bytes.find("[Player]", 4), std::string::npos) << "one Player section: " << bytes;
+            EXPECT_NE(bytes.find("OFF=\xE5\x81\x87"), std::string::npos) << "\"假\" in UTF-8: " << bytes;
+        } else if (c.setup == Setup::kReadOnly) {
+            EXPECT_EQ(FileBytes(), before) << "left as it was";
+        }
+    }
+}
+
 TEST(SettingToInt, FollowsTheIntegerRule) {
     struct Case {
         std::string text;
@@ -279,6 +399,8 @@ TEST_F(SettingsTest, TwoProgramsWritingOneFileLoseNoKeys) {
     reader.join();
     ASSERT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    // A write that found the other program's lock held past the short wait lands now.
+    EXPECT_TRUE(WriteKeptSettings(std::chrono::seconds(20)));
     EXPECT_EQ(reader_fault, "");
     EXPECT_GT(polls, 0);
 

@@ -20,6 +20,8 @@
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
 #include "framework/Toolkit.h"
+#include "library/SongDatabase.h"
+#include "library/SqliteDatabase.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Ini.h"
@@ -257,6 +259,76 @@ TEST(Startup, ASongDatabaseThatDoesNotOpenIsReportedBeforeAnyWindowShows) {
     EXPECT_NE(boxes.find("无法打开歌曲数据库文件"), std::string::npos) << boxes;
     EXPECT_EQ(boxes.find("shown"), std::string::npos) << boxes;
     EXPECT_EQ(installation.CompanionLog(), "");
+}
+
+// A song database that opens but cannot be read ends the start as one that does not open, with the
+// reason on the box and the file left as it was: a wrong key in the settings, a file that is not a
+// database, a database another program keeps locked past the busy wait.
+TEST(Startup, ASongDatabaseThatCannotBeReadEndsTheStartWithABoxSayingWhy) {
+    enum class Setup { kWrongKey, kNotADatabase, kLocked };
+    struct Case {
+        const char* name;
+        Setup setup;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"wrong key", Setup::kWrongKey,
+         "无法读取：它不是歌曲数据库，或者数据库密钥（Setting.ini 中 [Setting] 的 DbKey）不对。"},
+        {"not a database", Setup::kNotADatabase, "无法读取：它不是歌曲数据库"},
+        {"locked", Setup::kLocked, "它被另一个进程锁定超过 5 秒。"},
+    };
+    ::unsetenv("ORVO_DB_KEY");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestInstallation installation;
+        const std::string database = installation.Path("Bin/List/data_music.db");
+        std::filesystem::create_directories(installation.Path("Bin/List"));
+        std::filesystem::create_directories(installation.Path("Bin/config"));
+        {
+            // A library of one table, keyed as the program keys it.
+            orvo::path::SetProgramFolder(installation.folder());
+            SqliteDatabase library;
+            ASSERT_TRUE(library.Open(orvo::library::SongDatabasePath(), true, orvo::library::SongDatabaseKey(), true,
+                                     true, orvo::library::SqliteLibraryPath()));
+            ASSERT_TRUE(library.Exec("create table songs(name)"));
+            library.Close();
+            orvo::path::SetProgramFolder("");
+        }
+        switch (c.setup) {
+            case Setup::kWrongKey:
+                ASSERT_TRUE(WritePrivateProfileStringA("Setting", "DbKey", "not-the-key",
+                                                       installation.Path("Bin/config/Setting.ini").c_str()));
+                break;
+            case Setup::kNotADatabase:
+                std::ofstream(database, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
+                break;
+            case Setup::kLocked:
+                break;
+        }
+        const std::string before = installation.Read("Bin/List/data_music.db");
+        // Taken after the read: closing any descriptor of the file lets go of this process's locks.
+        orvo::kernel::UniqueFd lock_holder;
+        if (c.setup == Setup::kLocked) {
+            // What SQLite's exclusive lock takes: the pending, reserved and shared bytes at 1 GiB.
+            lock_holder = orvo::kernel::UniqueFd(::open(database.c_str(), O_RDWR | O_CLOEXEC));
+            struct flock range {};
+            range.l_type = F_WRLCK;
+            range.l_whence = SEEK_SET;
+            range.l_start = 0x40000000;
+            range.l_len = 512;
+            ASSERT_EQ(::fcntl(lock_holder.get(), F_SETLK, &range), 0);
+        }
+        const LoggedStart start = StartLogged(installation);
+        EXPECT_EQ(start.code, 0);
+        EXPECT_NE(
+            start.errors.find("错误!: 无法打开歌曲数据库文件，本程序依赖它才能运行！ " + database + " " + c.reason),
+            std::string::npos)
+            << start.errors;
+        EXPECT_NE(start.errors.find("文件保持原样，未作任何改动。"), std::string::npos) << start.errors;
+        EXPECT_NE(start.log.find("db: " + database), std::string::npos) << start.log;
+        EXPECT_EQ(installation.Read("Bin/List/data_music.db"), before) << "the file is untouched";
+        EXPECT_EQ(installation.CompanionLog(), "") << "nothing else started";
+    }
 }
 
 TEST(Startup, MissingFileIsReportedOnStandardErrorWhenNoBoxCanBeShown) {

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -72,9 +74,11 @@ bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != 
 
 // Opens and locks the current file at native (creating it when `create`); fd -1 with GetLastError
 // set on failure, or with ERROR_FILE_NOT_FOUND when it is missing and not to be created. A bounded
-// wait gives up after orvo::kernel::kRuntimeLockBound with ERROR_TIMEOUT; an unbounded one blocks
-// in flock until the holder lets go.
+// wait gives up after `wait` in all with ERROR_TIMEOUT; kLockWaitUntilFree blocks in flock until the
+// holder lets go.
 UniqueFd LockCurrentFile(const std::string& native, bool create, orvo::ini::LockWait wait) {
+    const bool bounded = wait != orvo::ini::kLockWaitUntilFree;
+    const auto deadline = std::chrono::steady_clock::now() + (bounded ? wait : orvo::ini::LockWait::zero());
     for (int attempt = 0; attempt < 1000; ++attempt) {
         UniqueFd file(::open(native.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | (create ? O_CREAT : 0), 0666));
         if (!file) {
@@ -86,8 +90,11 @@ UniqueFd LockCurrentFile(const std::string& native, bool create, orvo::ini::Lock
             SetLastError(ERROR_ACCESS_DENIED);
             return UniqueFd();
         }
-        if (wait == orvo::ini::LockWait::kBounded) {
-            const int error = orvo::kernel::LockRuntimeFile(file.get(), LOCK_EX);
+        if (bounded) {
+            const auto left =
+                std::chrono::duration_cast<orvo::ini::LockWait>(deadline - std::chrono::steady_clock::now());
+            const int error =
+                orvo::kernel::LockRuntimeFile(file.get(), LOCK_EX, std::max(left, orvo::ini::LockWait::zero()));
             if (error != 0) {
                 SetLastError(error == EWOULDBLOCK ? ERROR_TIMEOUT : ERROR_LOCK_VIOLATION);
                 return UniqueFd();
@@ -194,7 +201,7 @@ namespace {
 // temporary file beside it and rename it into place. `create` makes a missing file (its folder must
 // exist); without it a missing file is left alone and TRUE returned. No write when nothing changed.
 BOOL ChangeLocked(LPCSTR path, bool create, const std::function<void(orvo::ini::IniDocument&)>& change,
-                  orvo::ini::LockWait wait = orvo::ini::LockWait::kUntilFree) {
+                  orvo::ini::LockWait wait = orvo::ini::kLockWaitUntilFree) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return FALSE;
     UniqueFd file = LockCurrentFile(*native, create, wait);
@@ -255,13 +262,14 @@ bool ValidEntries(LPCSTR path, std::span<const ProfileEntry> entries) {
 
 }  // namespace
 
-bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries) {
+bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries, LockWait wait) {
     if (!ValidEntries(path, entries)) return false;
-    return ChangeLocked(path, true, [&](IniDocument& document) {
+    const auto change = [&](IniDocument& document) {
         for (const ProfileEntry& entry : entries) {
             document.SetValue(TrimBlanks(entry.section), TrimBlanks(entry.key), FirstLine(entry.value));
         }
-    }) != FALSE;
+    };
+    return ChangeLocked(path, true, change, wait) != FALSE;
 }
 
 std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries, LockWait wait) {

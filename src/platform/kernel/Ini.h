@@ -6,6 +6,7 @@
 // Paths are ANSI, resolved as by the file functions (platform/kernel/Files.h).
 // Threads: any; no state is kept between calls.
 
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -32,10 +33,11 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 
 namespace orvo::ini {
 
-// How long a write waits for the file's lock: until the holder lets go (every write after the
-// start, so that no key is lost), or at most orvo::kernel::kRuntimeLockBound (the start's writes,
-// which must not hang on a stuck writer); a bound that passes fails with ERROR_TIMEOUT.
-enum class LockWait { kUntilFree, kBounded };
+// How long a write waits for the file's lock while another writer holds it (real time): a bound
+// that passes fails with ERROR_TIMEOUT and writes nothing. kLockWaitUntilFree waits as long as the
+// holder keeps it, which only a thread that nothing else waits on may do.
+using LockWait = std::chrono::milliseconds;
+inline constexpr LockWait kLockWaitUntilFree = LockWait::max();
 
 struct ProfileEntry {
     std::string_view section;
@@ -46,11 +48,12 @@ struct ProfileEntry {
 // Sets every entry in order as ONE locked change of the file (as WritePrivateProfileStringA would,
 // entry by entry, so the bytes equal those of the single writes): another program sees the file
 // before or after all of them, never some. False with GetLastError set as WritePrivateProfileStringA.
-[[nodiscard]] bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries);
+[[nodiscard]] bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries,
+                                       LockWait wait = kLockWaitUntilFree);
 // Sets only the entries whose key the file lacks, in order, as ONE locked change (a missing file is
 // made with all of them); keys present keep their values, empty ones included. The number of keys
 // added, or nullopt with GetLastError set as WritePrivateProfileStringA.
 [[nodiscard]] std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries,
-                                                             LockWait wait = LockWait::kUntilFree);
+                                                             LockWait wait = kLockWaitUntilFree);
 
 }  // namespace orvo::ini

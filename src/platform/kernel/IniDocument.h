@@ -3,6 +3,9 @@
 // byte: comments, blank lines, unknown lines and binary garbage survive a write. Text is ANSI
 // (GB18030) bytes; section and key names match without regard to ASCII case (two-byte characters
 // compared as they are). The first matching section and key win, as on Windows.
+// A file that an editor saved as UTF-8 with a byte-order mark is read as UTF-8 (its lines converted
+// to ANSI) and written back the same way, mark included, so the editor finds it as it left it; a
+// line of such a file that is not UTF-8 is taken as ANSI bytes and written back unchanged.
 // Threads: a document is a value; one thread at a time.
 
 #include <cstdint>
@@ -13,12 +16,15 @@
 namespace orvo::ini {
 
 enum class LineKind : uint8_t { Other, Section, Key };
+// How the file's bytes carry the text.
+enum class TextForm : uint8_t { kAnsi, kUtf8WithMark };
 
 struct Line {
     LineKind kind = LineKind::Other;
     std::string text;   // the line as read, without its line break
     std::string name;   // section or key name, blanks (space, tab) trimmed
     std::string value;  // key value, blanks trimmed and one pair of matching quotes ('' or "") removed
+    bool verbatim = false;  // text holds the file's own bytes (a line of a UTF-8 file that is not UTF-8)
 };
 
 class IniDocument {
@@ -39,6 +45,8 @@ public:
 
     std::vector<Line>& lines() { return m_lines; }
     const std::vector<Line>& lines() const { return m_lines; }
+    TextForm form() const { return m_form; }
+    void set_form(TextForm form) { m_form = form; }
 
 private:
     // Index of the first line of the first matching section header, or npos.
@@ -47,12 +55,16 @@ private:
     size_t SectionEnd(size_t header) const;
 
     std::vector<Line> m_lines;
+    TextForm m_form = TextForm::kAnsi;
 };
 
 // Splits bytes into lines (LF or CRLF) and classifies them; never fails, whatever the bytes.
 IniDocument ParseIni(std::string_view bytes);
-// The document as bytes, every line ended by CRLF.
+// The document as bytes, every line ended by CRLF, in the document's text form.
 std::string SerializeIni(const IniDocument& document);
+// What a read gives back for a value written as `written`: its first line, blanks trimmed and one
+// pair of matching quotes removed.
+std::string ValueAsRead(std::string_view written);
 
 // ASCII blanks (space, tab) trimmed from both ends.
 std::string_view TrimBlanks(std::string_view text);

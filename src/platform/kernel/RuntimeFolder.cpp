@@ -90,9 +90,9 @@ void SetRuntimeProblem(RuntimeProblem problem) {
     t_last_problem = std::move(problem);
 }
 
-int LockRuntimeFile(int fd, int operation) {
+int LockRuntimeFile(int fd, int operation, std::chrono::milliseconds bound) {
     // Real time: the holder is another process, which the manual clock does not drive.
-    const auto deadline = std::chrono::steady_clock::now() + kRuntimeLockBound;
+    const auto deadline = std::chrono::steady_clock::now() + bound;
     for (;;) {
         if (::flock(fd, operation | LOCK_NB) == 0) return 0;
         const int error = errno;

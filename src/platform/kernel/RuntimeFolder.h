@@ -48,8 +48,8 @@ void SetRuntimeProblem(RuntimeProblem problem);
 // is stuck, and the start ends with the lock's failure rather than hang.
 constexpr std::chrono::milliseconds kRuntimeLockBound{3000};
 
-// flock(fd, operation) (LOCK_EX or LOCK_SH) waited for at most kRuntimeLockBound; 0, or the errno
+// flock(fd, operation) (LOCK_EX or LOCK_SH) waited for at most `bound` (real time); 0, or the errno
 // (EWOULDBLOCK when the bound passed).
-[[nodiscard]] int LockRuntimeFile(int fd, int operation);
+[[nodiscard]] int LockRuntimeFile(int fd, int operation, std::chrono::milliseconds bound = kRuntimeLockBound);
 
 }  // namespace orvo::kernel

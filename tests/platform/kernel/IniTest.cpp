@@ -255,6 +255,43 @@ TEST(Ini, ConcurrentWritersLoseNothing) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
 }
 
+// A file an editor saved as UTF-8 with a byte-order mark: the mark hides no section, values read in
+// the ANSI code page, and a write keeps the mark and the UTF-8 (a line that is not UTF-8 keeps its
+// bytes). Without a mark nothing is converted.
+TEST(Ini, AByteOrderMarkIsSkippedAndKeptWithTheFileInUtf8) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const std::string utf8_on = "\xE7\x9C\x9F";  // "真" in UTF-8
+    const std::string ansi_on = "\xD5\xE6";      // "真" in GB18030
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string voice;  // Player/Voice as read
+        std::string off;    // EQconfig/OFF as read
+        std::string after;  // the file after Player/Voice = 7 and EQconfig/OFF = "真" (ANSI)
+    };
+    const Case cases[] = {
+        {"marked UTF-8", mark + "[Player]\r\nVoice=42\r\n[EQconfig]\r\nOFF=" + utf8_on + "\r\n", "42", ansi_on,
+         mark + "[Player]\r\nVoice=7\r\n[EQconfig]\r\nOFF=" + utf8_on + "\r\n"},
+        {"marked, one line not UTF-8", mark + "[Player]\nVoice=42\n;\xFF\xFE\n", "42", "",
+         mark + "[Player]\r\nVoice=7\r\n;\xFF\xFE\r\n[EQconfig]\r\nOFF=" + utf8_on + "\r\n"},
+        {"no mark", "[Player]\r\nVoice=42\r\n", "42", "",
+         "[Player]\r\nVoice=7\r\n[EQconfig]\r\nOFF=" + ansi_on + "\r\n"},
+        {"only the mark", mark, "", "", mark + "[Player]\r\nVoice=7\r\n[EQconfig]\r\nOFF=" + utf8_on + "\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder dir;
+        dir.Write("s.ini", c.before);
+        const std::string path = dir / "s.ini";
+        EXPECT_EQ(Read(path, "Player", "Voice"), c.voice);
+        EXPECT_EQ(Read(path, "EQconfig", "OFF"), c.off);
+        ASSERT_TRUE(Write(path, "Player", "Voice", "7"));
+        ASSERT_TRUE(Write(path, "EQconfig", "OFF", ansi_on.c_str()));
+        EXPECT_EQ(dir.Read("s.ini"), c.after);
+        EXPECT_EQ(Read(path, "EQconfig", "OFF"), ansi_on);
+    }
+}
+
 TEST(IniDocument, ParsesAnyBytesAndRoundTrips) {
     const std::string text = "[A]\r\nk=v\r\n;c\r\n\r\n[B]\r\n";
     const auto document = orvo::ini::ParseIni(text);

@@ -3,9 +3,12 @@
 //
 //   settings_writer <program folder> <rounds>
 //
-// Round i writes "Writer"/"W<i>" = i, then "Player"/"PlayMode" and "Setting"/"speSet". Exit code 0
-// when every round was written, 2 for bad arguments.
+// Round i writes "Writer"/"W<i>" = i, then "Player"/"PlayMode" and "Setting"/"speSet"; changes kept
+// while the test held the file are written before the end, as the programs do at exit. Exit code 0
+// when every round was written, 1 when kept changes were still unwritten after 20 s, 2 for bad
+// arguments.
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -22,5 +25,5 @@ int main(int argc, char** argv) {
         WriteSetting("Player", "PlayMode", std::to_string(i % 5 + 1));
         WriteSetting("Setting", "speSet", std::to_string(i % 3 + 1));
     }
-    return 0;
+    return WriteKeptSettings(std::chrono::seconds(20)) ? 0 : 1;
 }

@@ -1,0 +1,121 @@
+#include "common/PendingSettings.h"
+
+#include <thread>
+
+#include "platform/kernel/Ini.h"
+#include "platform/kernel/IniDocument.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+
+namespace orvo::settings {
+
+namespace {
+
+std::vector<orvo::ini::ProfileEntry> Entries(const std::vector<SettingChange>& changes) {
+    std::vector<orvo::ini::ProfileEntry> entries;
+    entries.reserve(changes.size());
+    for (const SettingChange& change : changes) entries.push_back({change.section, change.key, change.value});
+    return entries;
+}
+
+}  // namespace
+
+PendingSettings& PendingSettings::Instance() {
+    // Never destroyed: the worker may still wait for the file while the process ends.
+    static PendingSettings* s_instance = new PendingSettings;
+    return *s_instance;
+}
+
+WriteOutcome PendingSettings::Write(const std::string& path, std::vector<SettingChange> changes,
+                                    std::function<void()> after) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_queue.empty()) {
+            m_queue.push_back({path, std::move(changes), std::move(after)});
+            m_changed.notify_all();
+            return WriteOutcome::kKept;
+        }
+    }
+    const bool written = orvo::ini::WriteProfileStrings(path.c_str(), Entries(changes), kCallerLockWait);
+    const DWORD error = GetLastError();
+    if (written || error != ERROR_TIMEOUT) {
+        if (after) after();
+        SetLastError(error);
+        return written ? WriteOutcome::kWritten : WriteOutcome::kFailed;
+    }
+    Keep({path, std::move(changes), std::move(after)});
+    return WriteOutcome::kKept;
+}
+
+void PendingSettings::Keep(Batch batch) {
+    std::lock_guard lock(m_mutex);
+    if (m_queue.empty()) {
+        OrvoLog("settings", "%s is held by another process: changes are kept and written when it frees",
+                orvo::path::ToNativePath(batch.path).c_str());
+    }
+    m_queue.push_back(std::move(batch));
+    if (!m_worker_started) {
+        m_worker_started = true;
+        std::thread([this] { RunWorker(); }).detach();
+    }
+    m_changed.notify_all();
+}
+
+void PendingSettings::RunWorker() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return !m_queue.empty(); });
+        // A copy: callers append (and readers look) while the file is written.
+        const Batch batch = m_queue.front();
+        lock.unlock();
+        const bool written =
+            orvo::ini::WriteProfileStrings(batch.path.c_str(), Entries(batch.changes), orvo::ini::kLockWaitUntilFree);
+        const auto error = static_cast<unsigned>(GetLastError());
+        if (batch.after) batch.after();
+        lock.lock();
+        m_queue.pop_front();
+        if (!written) {
+            OrvoLog("settings", "cannot write %zu kept changes to %s (error %u); they are lost", batch.changes.size(),
+                    orvo::path::ToNativePath(batch.path).c_str(), error);
+        }
+        if (m_queue.empty()) {
+            OrvoLog("settings", "%s is free again: the kept changes are written",
+                    orvo::path::ToNativePath(batch.path).c_str());
+            m_changed.notify_all();
+        }
+    }
+}
+
+std::optional<std::string> PendingSettings::Find(const std::string& path, std::string_view section,
+                                                 std::string_view key) const {
+    using orvo::ini::EqualNoCase;
+    using orvo::ini::TrimBlanks;
+    std::lock_guard lock(m_mutex);
+    for (auto batch = m_queue.rbegin(); batch != m_queue.rend(); ++batch) {
+        if (batch->path != path) continue;
+        for (auto change = batch->changes.rbegin(); change != batch->changes.rend(); ++change) {
+            if (EqualNoCase(TrimBlanks(change->section), TrimBlanks(section)) &&
+                EqualNoCase(TrimBlanks(change->key), TrimBlanks(key))) {
+                return orvo::ini::ValueAsRead(change->value);
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+size_t PendingSettings::Drain(std::chrono::milliseconds bound) {
+    std::unique_lock lock(m_mutex);
+    if (m_changed.wait_for(lock, bound, [this] { return m_queue.empty(); })) return 0;
+    std::string names;
+    size_t left = 0;
+    for (const Batch& batch : m_queue) {
+        for (const SettingChange& change : batch.changes) names += " " + change.section + "/" + change.key;
+        left += batch.changes.size();
+    }
+    OrvoLog("settings", "%s stayed held for %lld ms more: %zu kept changes are lost:%s",
+            orvo::path::ToNativePath(m_queue.front().path).c_str(), static_cast<long long>(bound.count()), left,
+            names.c_str());
+    return left;
+}
+
+}  // namespace orvo::settings
