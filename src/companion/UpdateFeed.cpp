@@ -40,6 +40,24 @@ size_t FindOnBoundary(std::string_view text, std::string_view part, size_t from)
     return std::string_view::npos;
 }
 
+// The version as users type it, in ASCII where it can be: the full-width forms as their ASCII forms
+// and the ideographic full stop ("。", A1 A3) as a dot; other characters stay as they are.
+std::string VersionAsAscii(std::string_view version) {
+    const std::string half = orvo::cp::HalfWidthForms(version);
+    std::string out;
+    out.reserve(half.size());
+    for (size_t i = 0; i < half.size();) {
+        const size_t length = orvo::cp::CharLength(half, i);
+        if (length == 2 && half[i] == '\xA1' && half[i + 1] == '\xA3') {
+            out.push_back('.');
+        } else {
+            out.append(half, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
     while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
@@ -105,8 +123,8 @@ std::string TextBetween(std::string_view text, std::string_view open, std::strin
 }
 
 int CompareVersions(std::string_view a_text, std::string_view b_text) {
-    const std::string a_read = orvo::cp::HalfWidthForms(a_text);
-    const std::string b_read = orvo::cp::HalfWidthForms(b_text);
+    const std::string a_read = VersionAsAscii(a_text);
+    const std::string b_read = VersionAsAscii(b_text);
     std::string_view a = Trim(a_read);
     std::string_view b = Trim(b_read);
     while (!a.empty() || !b.empty()) {
@@ -122,15 +140,17 @@ int CompareVersions(std::string_view a_text, std::string_view b_text) {
 }
 
 bool VersionReadsAsNumbers(std::string_view version) {
-    const std::string read = orvo::cp::HalfWidthForms(version);
-    std::string_view rest = Trim(read);
+    const std::string read = VersionAsAscii(version);
+    const std::string_view rest = Trim(read);
     if (rest.empty()) return false;
+    size_t pos = 0;
     while (true) {
-        if (!IsDigit(rest.front())) return false;
-        const size_t dot = rest.find('.');
-        if (dot == std::string_view::npos) return true;
-        rest.remove_prefix(dot + 1);
-        if (rest.empty()) return false;
+        const size_t digits_start = pos;
+        while (pos < rest.size() && IsDigit(rest[pos])) ++pos;
+        if (pos == digits_start) return false;
+        if (pos == rest.size()) return true;
+        if (rest[pos] != '.') return false;
+        ++pos;
     }
 }
 

@@ -12,12 +12,13 @@
 std::string TextBetween(std::string_view text, std::string_view open, std::string_view close);
 
 // Versions compared part by part at the dots, full-width digits, dots and letters read as their
-// ASCII forms (blanks and line breaks around them ignored; a missing part counts as "0"): first by
-// the number of the part's leading digits, then by the rest of the part as text, ASCII letter case
-// ignored. Negative, 0 or positive as a < b, a = b, a > b.
+// ASCII forms and the ideographic full stop "。" as a dot (blanks and line breaks around them ignored;
+// a missing part counts as "0"): first by the number of the part's leading digits, then by the rest
+// of the part as text, ASCII letter case ignored. Negative, 0 or positive as a < b, a = b, a > b.
 int CompareVersions(std::string_view a, std::string_view b);
-// True when the version (read as CompareVersions reads it) is one or more dotted parts that each
-// start with a digit ("4.1", "４．１", "4.0 beta"); "", "v4.1", "4..1" or "abc" do not read as numbers.
+// True when the version (read as CompareVersions reads it) is one or more dotted parts of digits
+// only ("4.1", "４．１", "4。1"); "", "v4.1", "4..1", "4.0a", "4.0 beta" or "abc" do not read as
+// numbers, so a feed's other text is never announced as a version.
 bool VersionReadsAsNumbers(std::string_view version);
 
 // An absolute http:// or https:// address (scheme in any case) with a host and no blank or control

@@ -42,7 +42,8 @@ TEST(UpdateFeed, VersionsCompareAsNumbersPartByPart) {
         {"abc", "", 1},      {"4..1", "4.0.1", 0},  {"4.0 beta", "4.0", 1}, {"007", "7", 0},
         {"123456789012345678901234567890", "123456789012345678901234567891", -1},
         {"４.１", "4.0", 1},  {"４．１", "4.1", 0},    {"４．１０", "4.9", 1},  {"４.０Ａ", "4.0a", 0},
-        {"4.１", "4.1", 0},   {"　４.１　", "4.1", 0},
+        {"4.１", "4.1", 0},   {"　４.１　", "4.1", 0},  {"4。0", "4.1", -1},  {"4。0", "4.0", 0},
+        {"４。１０", "4.9", 1},
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
     for (const Case& c : cases) {
@@ -75,12 +76,14 @@ TEST(UpdateFeed, PagesGiveTheirOutcome) {
          "当前服务器高峰时期，请稍后再试。"},
         {"equal", "#v:4.0@v", "4.0", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V4.0"},
         {"4.10 over 4.9", "#v:4.10@v#url:http://d/@url", "4.9", UpdateOutcome::NewVersion, "检测到有新版本.....V4.10"},
-        {"case", "#v:4.0A@v", "4.0a", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V4.0A"},
+        {"a letter after the digits", "#v:4.0A@v", "4.0a", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
+        {"letters installed", "#v:4.0@v", "4.0a", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V4.0"},
         {"no address", "#v:4.1@v#s:a<br/>b@s", "4.0", UpdateOutcome::NoAddress, "嗷~坏了，服务器挂了，详情请加QQ群"},
         {"no answer", "", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
         {"no markers", "<html>hello</html>", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
         {"stray @v", "x4.5@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
-        {"bad UTF-8", "\xFF\xFE#v:5\xC3@v#url:http://d@url", "4.0", UpdateOutcome::NewVersion, nullptr},
+        {"bad UTF-8", "\xFF\xFE#v:5\xC3@v#url:http://d@url", "4.0", UpdateOutcome::Failed, nullptr},
+        {"bad UTF-8 around", "\xFF\xFE#v:5@v\xC3#url:http://d@url", "4.0", UpdateOutcome::NewVersion, nullptr},
         {"full-width newer", "#v:４.１@v#url:http://d/@url", "4.0", UpdateOutcome::NewVersion, "检测到有新版本.....V４.１"},
         {"full-width equal", "#v:４．０@v", "4.0", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V４．０"},
         {"full-width older", "#v:３．９@v", "4.0", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V３．９"},
@@ -90,6 +93,15 @@ TEST(UpdateFeed, PagesGiveTheirOutcome) {
         {"a dot at the end", "#v:4.@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
         {"blanks only", "#v:   @v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
         {"chinese digits", "#v:四.一@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
+        {"ideographic full stop", "#v:4。0@v#url:http://d/@url", "4.1", UpdateOutcome::UpToDate,
+         "当前为最新版本 无需更新！V4。0"},
+        {"ideographic full stop newer", "#v:４。２@v#url:http://d/@url", "4.1", UpdateOutcome::NewVersion,
+         "检测到有新版本.....V４。２"},
+        {"ideographic comma", "#v:4、2@v#url:http://d/@url", "4.1", UpdateOutcome::Failed, nullptr},
+        {"a word after a blank", "#v:4.2 beta@v#url:http://d/@url", "4.1", UpdateOutcome::Failed, nullptr},
+        {"a hyphen", "#v:4.2-rc@v#url:http://d/@url", "4.1", UpdateOutcome::Failed, nullptr},
+        {"a 10 kB version", "#v:4.2" + std::string(10240, 'x') + "@v#url:http://d/@url", "4.1", UpdateOutcome::Failed,
+         nullptr},
     };
     for (const Case& c : cases) {
         const UpdateFeedFields fields = ReadUpdateFeedPage(c.page);
