@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/LyricsTimeTag.h"
 #include "framework/SwapMarker.h"
 #include "platform/gdiplus/codec/ImageCodec.h"
 #include "platform/kernel/CodePage.h"
@@ -32,16 +33,18 @@ size_t DigitsAt(std::string_view s, size_t pos, size_t most) {
 }
 
 // The time tag rule of IsLyricsText on one line. Every character it looks at is ASCII, and in the
-// texts it reads (UTF-8, GB18030) an ASCII byte at a character's start is always that character.
+// texts it reads (UTF-8, GB18030) an ASCII byte at a character's start is always that character, so
+// the lyrics view finds the same "[", ":" and "]" and reads the time from the same name and value.
 bool StartsWithTimeTag(std::string_view line) {
     size_t pos = 0;
     while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
     if (pos >= line.size() || line[pos] != '[') return false;
+    const size_t open = pos;
     const size_t minutes = DigitsAt(line, ++pos, line.size());
     if (minutes == 0) return false;
     pos += minutes;
     if (pos >= line.size() || line[pos] != ':') return false;
-    ++pos;
+    const size_t colon = pos++;
     if (DigitsAt(line, pos, 3) != 2 || line[pos] > '5') return false;
     pos += 2;
     if (pos < line.size() && (line[pos] == '.' || line[pos] == ':')) {
@@ -49,14 +52,17 @@ bool StartsWithTimeTag(std::string_view line) {
         if (fraction == 0 || fraction > 3) return false;
         pos += 1 + fraction;
     }
-    return pos < line.size() && line[pos] == ']';
+    if (pos >= line.size() || line[pos] != ']') return false;
+    // Many minute digits pass the form but not the view's 32-bit millisecond count.
+    return LyricsTagTime(line.substr(open + 1, colon - open - 1), line.substr(colon + 1, pos - colon - 1)).has_value();
 }
 
 }  // namespace
 
-bool IsLyricsText(std::string_view bytes) {
-    std::string text = IsUtf16WithMark(bytes) ? Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF')
-                                              : std::string(bytes.substr(0, bytes.find('\0')));
+bool IsLyricsText(std::string_view answer) {
+    const std::string_view bytes = LyricsFileBytes(answer);
+    if (bytes.size() > kMaxLyricsBytes) return false;
+    std::string text = IsUtf16WithMark(bytes) ? Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF') : std::string(bytes);
     if (const size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
     std::string_view rest(text);
     if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // UTF-8's mark

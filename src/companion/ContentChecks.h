@@ -5,12 +5,14 @@
 
 #include <string_view>
 
-// Lyrics as the lyrics view reads a file: UTF-16 with a byte-order mark decoded, any other text taken
-// as it is (UTF-8 with or without its mark, or ANSI); cut at the first 0 byte, CR removed, split at
-// LF. True when at least one line starts (after blanks) with a time tag of the lyrics form: "[m:ss]",
-// "[mm:ss.xx]" or "[mm:ss:xx]", minutes of one ASCII digit or more, seconds of two digits below 60,
-// a fraction of one to three digits. A bracketed date or clock time ("[2026-12-14 19:00:00]") is none.
-bool IsLyricsText(std::string_view bytes);
+// Lyrics as the lyrics view reads a file: the answer's LyricsFileBytes (what a lyrics file keeps),
+// no longer than the view reads (kMaxLyricsBytes); UTF-16 with a byte-order mark decoded, any other
+// text taken as it is (UTF-8 with or without its mark, or ANSI); cut at the first 0 byte, CR removed,
+// split at LF. True when at least one line starts (after blanks) with a time tag of the lyrics form:
+// "[m:ss]", "[mm:ss.xx]" or "[mm:ss:xx]", minutes of one ASCII digit or more, seconds of two digits
+// below 60, a fraction of one to three digits, and a time the lyrics view reads (LyricsTagTime: up to
+// the 32-bit millisecond count). A bracketed date or clock time ("[2026-12-14 19:00:00]") is none.
+bool IsLyricsText(std::string_view answer);
 
 // What a lyrics file keeps of an answer: UTF-16 with a byte-order mark whole, as received (its zero
 // bytes belong to its characters); any other text up to its first 0 byte.

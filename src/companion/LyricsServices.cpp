@@ -231,7 +231,7 @@ DownloadedLyrics DownloadLyricsAnswer(std::string_view url) {
     DownloadedLyrics result;
     const std::string address(url);
     int status = 0;
-    std::string answer = HttpRequest(url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, {}, &status);
+    const std::string answer = HttpRequest(url, 0, {}, nullptr, nullptr, nullptr, nullptr, false, nullptr, {}, &status);
     if (status == 0) {
         OrvoLog("web", "lyrics download %s: no answer", address.c_str());
         result.outcome = FetchOutcome::NoAnswer;
@@ -245,8 +245,9 @@ DownloadedLyrics DownloadLyricsAnswer(std::string_view url) {
         OrvoLog("web", "lyrics download %s: the answer holds no line with a time tag; nothing saved", address.c_str());
         result.outcome = FetchOutcome::NotLyrics;
     } else {
+        // The same bytes as the silent fetch keeps: what follows a zero byte is no part of the lyrics.
         result.outcome = FetchOutcome::Saved;
-        result.lyrics = std::move(answer);
+        result.lyrics = std::string(LyricsFileBytes(answer));
     }
     return result;
 }

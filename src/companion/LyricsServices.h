@@ -78,8 +78,9 @@ FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view by
 // safe name + ".orvo" and posts "picture saved" after a successful write.
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture);
 
-// The worker half of the search window's download of one hit: HttpRequest(url)'s answer, as
-// received, when it is a 2xx answer that passes IsLyricsText; else empty lyrics and the refusal.
+// The worker half of the search window's download of one hit: the LyricsFileBytes of
+// HttpRequest(url)'s answer (the bytes the silent fetch keeps too), when it is a 2xx answer that
+// passes IsLyricsText; else empty lyrics and the refusal.
 struct DownloadedLyrics {
     FetchOutcome outcome = FetchOutcome::NoAnswer;  // Saved: `lyrics` may be saved
     std::string lyrics;

@@ -1,8 +1,8 @@
 #pragma once
 // The reading of a lyrics file's bytes into timed lines: the decoding (UTF-16 with a byte-order
-// mark, UTF-8, else code-page text), the tag scan of every line (a line's text loses the word-time
-// tags "<mm:ss.xx>" of the extended form) and the stable sort by time. No
-// window behind it: the lyrics view, its tests and the fuzz target call it directly. Pure functions,
+// mark, UTF-8, else code-page text), the tag scan of every line (times read by LyricsTagTime; a
+// line's text loses the word-time tags "<mm:ss.xx>" of the extended form) and the stable sort by
+// time. No window behind it: the lyrics view, its tests and the fuzz target call it directly. Pure functions,
 // any thread. Malformed input never fails: it yields fewer lines, within the caps below.
 
 #include <cstddef>
@@ -13,10 +13,9 @@
 #include <string_view>
 #include <vector>
 
+#include "common/LyricsTimeTag.h"
 #include "views/LyricLine.h"
 
-// A lyrics file longer than this (bytes) is not read: it gives no lines.
-inline constexpr std::size_t kMaxLyricsBytes = 4u * 1024u * 1024u;
 // Time tags beyond this many in one reading are dropped.
 inline constexpr std::size_t kMaxLyricLines = 20000;
 // A line's text is cut to this many bytes, on a character boundary.
@@ -40,9 +39,3 @@ struct LyricsReading {
 
 // Applies a reading to an existing list: the stable sort of lines already held plus the new ones.
 void SortLyricLines(std::vector<LyricLine>& lines);
-
-// The leading number of a tag's name or value, after full-width characters are read as their
-// half-width forms and leading blanks are skipped. Integers saturate to the 32-bit range; no digits
-// give 0. The decimal form reads sign, digits, fraction and exponent; too large gives infinity.
-[[nodiscard]] std::int32_t LyricsTagInteger(std::string_view text);
-[[nodiscard]] double LyricsTagDecimal(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/LyricsTimeTag.h"
 #include "framework/SwapMarker.h"
 #include "platform/gdiplus/codec/ImageCodec.h"
 #include "platform/kernel/CodePage.h"
@@ -49,7 +50,7 @@ TEST(ContentChecksTest, LyricsNeedALineThatStartsWithATimeTag) {
         {Utf16(u"[2026-12-14 19:00:00]", true), false},
         {"<html><body>Error: wrong code</body></html>", false},
         {"[2026-12-14 19:00:00] Internal Server Error", false},  // a date-time is no time tag
-        {"<p>[00:01.00]</p>", false},                             // not at the line's start
+        {"<p>[00:01.00]</p>", false},                            // not at the line's start
         {"Error [00:01.00]", false},
         {"[ti:no time]", false},
         {"[00:60]seconds of 60", false},
@@ -62,11 +63,19 @@ TEST(ContentChecksTest, LyricsNeedALineThatStartsWithATimeTag) {
         {"[0:00", false},
         {"[00\n:00]", false},
         {"", false},
-        {"\0[00:01]"s, false},  // cut at the first zero byte
-        {"\x81[00:01]", false},  // "[" is the second byte of a two-byte character in ANSI text
+        {"\0[00:01]"s, false},                       // cut at the first zero byte
+        {"\x81[00:01]", false},                      // "[" is the second byte of a two-byte character in ANSI text
         {orvo::cp::Utf8ToAnsi("[０１:02]"), false},  // full-width digits
+        // The lyrics view's times end at the 32-bit millisecond count (2147483647 ms).
+        {"[35791:23.647]the last time", true},
+        {"[35791:23.648]", false},
+        {"[40000:00.00]", false},
+        {"[40000:00.00]dropped\n[0000000000000000000001:00]many zeros", true},
+        {Utf16(u"[99999999999:00]", true), false},
+        {"[00:01]a\0[40000:00]"s + std::string(kMaxLyricsBytes, 'x'), true},  // the file ends at the zero
+        {"[00:01]a\n"s + std::string(kMaxLyricsBytes, 'x'), false},           // longer than the view reads
     };
-    for (const Case& c : cases) EXPECT_EQ(IsLyricsText(c.bytes), c.lyrics) << c.bytes;
+    for (const Case& c : cases) EXPECT_EQ(IsLyricsText(c.bytes), c.lyrics) << c.bytes.substr(0, 60);
 }
 
 TEST(ContentChecksTest, ALyricsFileKeepsUtf16WholeAndOtherTextUpToItsZeroByte) {

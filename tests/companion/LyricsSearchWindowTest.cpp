@@ -241,6 +241,53 @@ TEST_F(LyricsSearchWindowTest, Utf16LyricsAreSavedAsReceived) {
     ASSERT_TRUE(orvo::test::PumpUntil([&] { return main_->Codes().size() == 1; }));
 }
 
+// The window's download and the silent fetch keep the same bytes of an answer, and neither keeps
+// one whose time tags the lyrics view cannot read.
+TEST_F(LyricsSearchWindowTest, BothDownloadsSaveTheSameBytesAndOnlyWhatTheViewReads) {
+    using namespace std::string_literals;
+    std::string binary(1024, '\0');
+    for (size_t i = 0; i < binary.size(); ++i) binary[i] = static_cast<char>(i * 7);
+    struct Case {
+        const char* title;
+        std::string answer;
+        const char* saved;  // nullptr: refused, the old file kept
+    };
+    const Case cases[] = {
+        {"Zero", "[00:01]before\r\n\0"s + binary, "[00:01]before\r\n"},
+        {"Minutes", "[40000:00.00]past the view's times", nullptr},
+        {"Late", "[40000:00.00]dropped\n[35791:00]shown", "[40000:00.00]dropped\n[35791:00]shown"},
+    };
+    int id = 0;
+    for (const Case& c : cases) {
+        const std::string entry = std::to_string(++id);
+        ASSERT_TRUE(server_->AddIndexEntry(entry, "Band", c.title, c.answer));
+        ASSERT_TRUE(server_->AddSiteEntry(entry, "Band", c.title, c.answer));
+    }
+    SetSongPath("D:\\Music\\Band - Song.mp3");
+    OpenSearchWindow(1);
+    SearchFor("Zero", "搜索完成！共搜到（3）条结果。");  // the index answers every entry
+    const std::string old_file = "[00:00]old";
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string kept = c.saved ? std::string(c.saved) : old_file;
+
+        ASSERT_TRUE(orvo::file::WriteWholeFile(LrcPath("Band - Song"), old_file));
+        SearchLabels[2].SetTextAnsi("");  // each case waits for its own text
+        SearchResults.OnDoubleClick(PointRecord{100, row++ * 30 + 15});
+        const std::string done = c.saved ? std::string("已下载歌词：") + c.title : "下载失败！文件或目录不可读写。";
+        ASSERT_TRUE(WaitForStatus(done.c_str())) << orvo::cp::AnsiToUtf8(SearchStatusText());
+        EXPECT_EQ(FileBytes(LrcPath("Band - Song")), kept);
+
+        ASSERT_TRUE(orvo::file::WriteWholeFile(LrcPath("Band - Song"), old_file));
+        FlowInputs inputs;
+        inputs.search_title = c.title;
+        inputs.current_song_name = "Band - Song";
+        EXPECT_EQ(FetchLyricsSilently(inputs), c.saved ? FetchOutcome::Saved : FetchOutcome::NotLyrics);
+        EXPECT_EQ(FileBytes(LrcPath("Band - Song")), kept);
+    }
+}
+
 TEST_F(LyricsSearchWindowTest, AnOlderSearchsAnswerIsDroppedAndNoAnswerIsReported) {
     ASSERT_TRUE(server_->AddIndexEntry("1", "New", "Fresh", "[00:01]x"));
     StandinAnswer held;
