@@ -6,7 +6,8 @@
 // breaks. Positions are code-unit indexes (0 = before the first unit), clamped to the text everywhere.
 //
 // Geometry, all in control pixels (floats): the text area T (where the text may show), the layout
-// rectangle L (where the text is laid out; L.x < T.x means scrolled left), the selection highlight S
+// rectangle L (where the text is laid out; L.x < T.x means scrolled left; for a long text, where the
+// run of it around the caret that is laid out starts), the selection highlight S
 // (width 0: none) and the caret box B (the units before the caret as measured when the caret was last
 // painted; the input-method window follows it).
 //
@@ -189,8 +190,20 @@ class TextEdit : public Control {
     void Copy();
     void Cut();
     void SelectAll();
-    // Width of the box GDI+ measures for the first n units of the measured text, laid out from 0, 0.
+    // Width of the box GDI+ measures for the units of the laid-out text before unit n of the text,
+    // laid out from 0, 0.
     float PrefixWidth(std::int32_t n);
+    // What is laid out, measured and drawn: the measured text, or for a text longer than a few
+    // thousand units (mask mode aside) a run of that many units around the caret, so that a text of
+    // any length (a large paste) costs what a short one costs and its coordinates stay small. L is
+    // where the laid-out text's first unit lies; unit indexes are the text's less m_run_start.
+    const WideText& LaidText();
+    // Moves the run when the caret came near one of its ends (or the text's length changed across the
+    // limit), keeping what is shown in place.
+    void PlaceRun();
+
+    std::int32_t m_run_start = 0;  // the text's unit that the laid-out text starts with
+    WideText m_run_text;           // the run, when the text is laid out as one; else empty
 };
 
 // The box of units [start, start + count) of the text as laid out in the rectangle (count absent: to

@@ -12,6 +12,11 @@
 namespace {
 
 constexpr float kEpsilon = 1e-7f;
+// A text of more units than this is laid out as a run of this many around the caret (units).
+constexpr std::int32_t kRunUnits = 2048;
+// The run moves once the caret comes this near to one of its ends that is not the text's (units):
+// that many of the narrowest characters still fill a wide text area.
+constexpr std::int32_t kRunMargin = 512;
 
 // Measures with the given graphics, or a temporary screen one.
 class MeasuringGraphics {
@@ -96,9 +101,51 @@ const WideText& TextEdit::MeasuredText() {
     return m_display_text;
 }
 
+void TextEdit::PlaceRun() {
+    ClampPositions();
+    const std::int32_t length = TextLength();
+    const bool as_run = m_mask_mode == 0 && length > kRunUnits;
+    std::int32_t start = 0;
+    if (as_run) {
+        const std::int32_t last_start = length - kRunUnits;
+        start = std::clamp(m_run_start, 0, last_start);
+        const bool near_start = start > 0 && m_caret < start + kRunMargin;
+        const bool near_end = start < last_start && m_caret > start + kRunUnits - kRunMargin;
+        if (near_start || near_end) start = std::clamp(m_caret - kRunUnits / 2, 0, last_start);
+    }
+    if (start != m_run_start) {
+        const auto width_of = [this](std::int32_t from, std::int32_t count) {
+            const std::u16string units = orvo::text::WideChars(m_text.MidWide(from + 1, count));
+            return MeasurePrefix(GetGraphics(), units, count, m_font_set, RectF{}).Width;
+        };
+        const std::int32_t between = std::abs(start - m_run_start);
+        if (between <= kRunUnits) {
+            // The new first unit goes where it lies now, so what is shown stays in place.
+            const float shift = width_of(std::min(start, m_run_start), between);
+            m_layout_rect.x += start > m_run_start ? shift : -shift;
+        } else {
+            // Too far to measure between: the caret on the text area's right edge, where bringing it
+            // into view puts it, or the text unscrolled when it ends short of that.
+            const float caret = width_of(start, m_caret - start);
+            m_layout_rect.x = std::min(m_text_rect.x, m_text_rect.x + m_text_rect.width - caret - 1);
+        }
+        m_run_start = start;
+    }
+    if (as_run) {
+        m_run_text = m_text.MidWide(start + 1, kRunUnits);
+    } else {
+        m_run_text.Clear();
+    }
+}
+
+const WideText& TextEdit::LaidText() {
+    PlaceRun();
+    return m_run_text.Length() > 0 ? m_run_text : MeasuredText();
+}
+
 float TextEdit::PrefixWidth(std::int32_t n) {
-    const std::u16string units = orvo::text::WideChars(MeasuredText());
-    return MeasurePrefix(GetGraphics(), units, n, m_font_set, RectF{}).Width;
+    const std::u16string units = orvo::text::WideChars(LaidText());
+    return MeasurePrefix(GetGraphics(), units, n - m_run_start, m_font_set, RectF{}).Width;
 }
 
 void TextEdit::Relayout(std::int32_t kind) {
@@ -112,6 +159,10 @@ void TextEdit::Relayout(std::int32_t kind) {
             if (w - t.width > kEpsilon && w - l.width - t.width > kEpsilon) {
                 // The caret ends 1 pixel short of x = T.width.
                 l = RectF{t.width - w - 1, t.y, w, t.height};
+            } else if (m_run_start > 0) {
+                // The text's start lies a run's width and more before the caret: bringing the caret
+                // into view from the unscrolled place puts it on the right edge.
+                l = RectF{t.x + t.width - w - 1, t.y, f, t.height};
             } else {
                 l = RectF{t.x, t.y, f, t.height};
             }
@@ -154,13 +205,24 @@ void TextEdit::Relayout(std::int32_t kind) {
 
 std::int32_t TextEdit::HitTest(const PointRecord& point) {
     const auto u = static_cast<std::int32_t>(static_cast<float>(point.x) - m_text_rect.x - m_layout_rect.x);
-    const std::u16string units = orvo::text::WideChars(MeasuredText());
-    // The caret goes before the unit under the pointer: the longest prefix that ends left of it.
-    for (auto i = static_cast<std::int32_t>(units.size()); i >= 1; --i) {
+    const std::u16string units = orvo::text::WideChars(LaidText());
+    // The caret goes before the unit under the pointer: the longest prefix that ends left of it. Prefix
+    // widths grow with the prefix, so the search halves the units each time.
+    const auto ends_left = [&](std::int32_t i) {
         const GpRectF box = MeasurePrefix(GetGraphics(), units, i, m_font_set, m_layout_rect);
-        if (box.Width - static_cast<float>(u) < -kEpsilon) return std::min(i, TextLength());
+        return box.Width - static_cast<float>(u) < -kEpsilon;
+    };
+    std::int32_t low = 0;                                     // ends left (the empty prefix counts so)
+    auto high = static_cast<std::int32_t>(units.size()) + 1;  // the first that does not, as far as known
+    while (high - low > 1) {
+        const std::int32_t middle = low + (high - low) / 2;
+        if (ends_left(middle)) {
+            low = middle;
+        } else {
+            high = middle;
+        }
     }
-    return 0;
+    return std::min(m_run_start + low, TextLength());
 }
 
 void TextEdit::UpdateSelectionRect() {
@@ -175,9 +237,17 @@ void TextEdit::UpdateSelectionRect() {
         m_selection_rect.width = 0;
         return;
     }
-    m_selection_rect = MeasureCharRange(GetGraphics(), MeasuredText(), m_font_set.font, m_font_set.stringFormat,
-                                        m_layout_rect, start, count);
-    if (std::fabs(m_selection_rect.x) <= kEpsilon) m_selection_rect.x = m_layout_rect.x;
+    // Only the laid-out units can show their highlight.
+    const WideText& laid = LaidText();
+    const std::int32_t first = std::max(start, m_run_start) - m_run_start;
+    const std::int32_t end = std::min(start + count - m_run_start, laid.Length());
+    if (end <= first) {
+        m_selection_rect.width = 0;
+    } else {
+        m_selection_rect = MeasureCharRange(GetGraphics(), laid, m_font_set.font, m_font_set.stringFormat,
+                                            m_layout_rect, first, end - first);
+        if (std::fabs(m_selection_rect.x) <= kEpsilon) m_selection_rect.x = m_layout_rect.x;
+    }
     Relayout(4);
 }
 

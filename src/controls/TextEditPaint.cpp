@@ -1,4 +1,5 @@
 // TextEdit: painting into the control's back buffer.
+#include <algorithm>
 #include <string>
 
 #include "controls/ControlDrawing.h"
@@ -80,22 +81,27 @@ void TextEdit::DrawText(GpGraphics* graphics) {
     GdipSetClipRegion(graphics, region, CombineModeReplace);
 
     // Spans are skipped in mask mode: they would draw the real text over the mask.
-    const std::int32_t length = TextLength();
+    const WideText& laid = LaidText();
+    const std::int32_t laid_length = laid.Length();
     for (const ColourSpan& span : m_colour_spans) {
         if (m_mask_mode != 0) break;
-        if (span.start < 0 || span.count <= 0 || span.start >= length) continue;
-        const std::int32_t count = std::min(span.count, length - span.start);
+        if (span.start < 0 || span.count <= 0 || span.start >= TextLength()) continue;
+        const std::int32_t span_end = span.start + std::min(span.count, TextLength() - span.start);
+        // The span's units that are laid out, counted from the laid-out text's start.
+        const std::int32_t first = std::max(span.start, m_run_start) - m_run_start;
+        const std::int32_t end = std::min(span_end - m_run_start, laid_length);
+        if (end <= first) continue;
         // Measured where the text is laid out, so a scrolled span stays on its characters.
-        const RectF r = MeasureCharRange(graphics, m_text, m_font_set.font, m_font_set.stringFormat, m_layout_rect,
-                                         span.start, count);
+        const RectF r = MeasureCharRange(graphics, laid, m_font_set.font, m_font_set.stringFormat, m_layout_rect, first,
+                                         end - first);
         const GpRectF gr = ToGp(r);
         GdipSetClipRegion(graphics, region, CombineModeReplace);
         GdipSetClipRect(graphics, gr.X, gr.Y, gr.Width, gr.Height, CombineModeIntersect);
-        DrawTextInColour(graphics, m_font_set, m_text, m_layout_rect, span.colour);
+        DrawTextInColour(graphics, m_font_set, laid, m_layout_rect, span.colour);
         GdipCombineRegionRect(region, &gr, CombineModeExclude);
     }
     GdipSetClipRegion(graphics, region, CombineModeReplace);
-    DrawSkinText(graphics, m_font_set, MeasuredText(), m_layout_rect, true);
+    DrawSkinText(graphics, m_font_set, laid, m_layout_rect, true);
     GdipDeleteRegion(region);
     GdipResetClip(graphics);
 }
@@ -108,7 +114,7 @@ void TextEdit::DrawSelectedText(GpGraphics* graphics) {
                     CombineModeIntersect);
     GpSolidFill* brush = nullptr;
     GdipCreateSolidFill(m_selected_text_colour, &brush);
-    const std::u16string units = orvo::text::WideChars(MeasuredText());
+    const std::u16string units = orvo::text::WideChars(LaidText());
     const GpRectF layout = ToGp(m_layout_rect);
     GdipDrawString(graphics, units.c_str(), static_cast<INT>(units.size()), m_font_set.font, &layout,
                    m_font_set.stringFormat, brush);
@@ -119,11 +125,11 @@ void TextEdit::DrawSelectedText(GpGraphics* graphics) {
 void TextEdit::DrawCaret(GpGraphics* graphics) {
     if (m_caret_phase != 1) return;
     ClampPositions();
+    const std::u16string units = orvo::text::WideChars(LaidText());
     const GpRectF layout = ToGp(m_layout_rect);
     GpRectF box{0, 0, 0, 0};
-    if (m_caret > 0) {
-        const std::u16string units = orvo::text::WideChars(MeasuredText());
-        const auto count = std::min(m_caret, static_cast<std::int32_t>(units.size()));
+    if (m_caret > m_run_start) {
+        const auto count = std::min(m_caret - m_run_start, static_cast<std::int32_t>(units.size()));
         GdipMeasureString(graphics, units.c_str(), count, m_font_set.font, &layout, m_font_set.stringFormat, &box,
                           nullptr, nullptr);
     } else {

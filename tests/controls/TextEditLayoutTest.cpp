@@ -191,4 +191,58 @@ TEST_F(TextEditTest, AColourSpanPaintsItsUnitsInItsColourButNeverInMaskMode) {
     EXPECT_GT(CountLike(pixels, 20, 120, 220, 150, &IsWhite), 10) << "the dots do";
 }
 
+// A paste far longer than the edit can show: laid out around the caret, it shows its text where the
+// caret is, answers keys and clicks there, and keeps the caret inside the text area as it moves.
+TEST_F(TextEditTest, APasteOfAnyLengthShowsAndAnswersAroundTheCaret) {
+    Make("Song");
+    std::string pasted;
+    while (pasted.size() < 200000) pasted += pasted.size() % 100 < 97 ? "y" : "词";
+    orvo::test::SetClipboardUtf8(pasted);
+    CtrlPress('A');
+    CtrlPress('V');
+    ASSERT_EQ(Text(), pasted) << "the maximum length does not apply to a paste";
+    const std::int32_t length = edit.m_text.Length();
+    EXPECT_EQ(edit.m_caret, length);
+    const RectF t = edit.m_text_rect;
+    // Where the caret is drawn, in control pixels.
+    const auto drawn_caret = [&] {
+        edit.m_caret_phase = 1;
+        edit.Draw(edit.GetGraphics());
+        return edit.m_layout_rect.x + edit.m_caret_box.width;
+    };
+    EXPECT_NEAR(drawn_caret(), t.width - 1, kSlack) << "the caret 1 pixel short of T.width";
+    const auto pixels = orvo::test::Composed(window);
+    orvo::test::Look(pixels, "text-edit-long-paste");
+    const int left = edit.GetLeft();
+    const int top = edit.GetTop();
+    EXPECT_GT(CountLike(pixels, left + 3, top + 3, left + 60, top + 27, &IsWhite), 10) << "text at the left";
+    EXPECT_GT(CountLike(pixels, left + 140, top + 3, left + 197, top + 27, &IsWhite), 10) << "text at the right";
+
+    // Left across the laid-out run's ends: the caret stays on the text area's left edge.
+    for (int i = 0; i < 2100; ++i) Press(VK_LEFT);
+    EXPECT_EQ(edit.m_caret, length - 2100);
+    const float at_left = drawn_caret();
+    EXPECT_GE(at_left, t.x - kSlack);
+    EXPECT_LE(at_left, t.x + 1);
+
+    // A click lands before the unit under the pointer, a typed key goes in there.
+    const int x = left + 100;
+    orvo::testing::Click(hwnd, x, MiddleY());
+    orvo::testing::PumpMessages();
+    const std::int32_t clicked = edit.m_caret;
+    EXPECT_GT(clicked, length - 2100);
+    EXPECT_LT(clicked, length - 2000);
+    EXPECT_NEAR(drawn_caret(), static_cast<float>(x - left), 16.0f) << "within a character of the pointer";
+    Type("Z");
+    EXPECT_EQ(edit.m_text.CharAt(clicked + 1), 'Z');
+    EXPECT_EQ(edit.m_text.Length(), length + 1);
+
+    // Emptied, the edit is a short one again.
+    CtrlPress('A');
+    Press(VK_DELETE);
+    EXPECT_EQ(Text(), "");
+    Type("ab");
+    EXPECT_FLOAT_EQ(edit.m_layout_rect.x, t.x);
+}
+
 }  // namespace

@@ -98,6 +98,25 @@ class CompanionWindowsOnXvfb : public ::testing::Test {
     }
 
     std::uint32_t At(int x, int y) const { return Rgb(m_shot.At(m_window.left + x, m_window.top + y)); }
+    // The key with Ctrl held, as a user presses Ctrl+A or Ctrl+V.
+    void WithControl(unsigned long keysym) {
+        ::Display* x = m_screen.x();
+        const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
+        const KeyCode key = XKeysymToKeycode(x, keysym);
+        XTestFakeKeyEvent(x, control, True, CurrentTime);
+        XTestFakeKeyEvent(x, key, True, CurrentTime);
+        XTestFakeKeyEvent(x, key, False, CurrentTime);
+        XTestFakeKeyEvent(x, control, False, CurrentTime);
+        XSync(x, False);
+    }
+    // The search window's title edit, as pixels.
+    std::vector<std::uint32_t> TitlePixels() const {
+        std::vector<std::uint32_t> pixels;
+        for (int y = 62; y < 88; ++y) {
+            for (int x = 72; x < 478; ++x) pixels.push_back(At(x, y));
+        }
+        return pixels;
+    }
     template <typename Condition>
     bool ScreenShows(Condition condition, Millis limit = seconds(15)) {
         const bool shown = orvo::e2e::WaitUntil([&] {
@@ -300,23 +319,8 @@ TEST_F(CompanionWindowsOnXvfb, AMegabyteOfTextPastesWholeIntoTheSearchTitle) {
     while (text.size() < 1024 * 1024) text += text.size() % 1000 < 997 ? "y" : "词";
     orvo::test::XClipboardOwner owner;
     ASSERT_TRUE(owner.Start(m_screen.Display(), text));
-    const auto with_control = [&](unsigned long keysym) {
-        ::Display* x = m_screen.x();
-        const KeyCode control = XKeysymToKeycode(x, XK_Control_L);
-        const KeyCode key = XKeysymToKeycode(x, keysym);
-        XTestFakeKeyEvent(x, control, True, CurrentTime);
-        XTestFakeKeyEvent(x, key, True, CurrentTime);
-        XTestFakeKeyEvent(x, key, False, CurrentTime);
-        XTestFakeKeyEvent(x, control, False, CurrentTime);
-        XSync(x, False);
-    };
-    const auto title_pixels = [&] {
-        std::vector<std::uint32_t> pixels;
-        for (int y = 62; y < 88; ++y) {
-            for (int x = 72; x < 478; ++x) pixels.push_back(At(x, y));
-        }
-        return pixels;
-    };
+    const auto with_control = [&](unsigned long keysym) { WithControl(keysym); };
+    const auto title_pixels = [&] { return TitlePixels(); };
     ASSERT_TRUE(ScreenShows([] { return true; }));
     const std::vector<std::uint32_t> before = title_pixels();
     Click(400, 75);  // the title edit ("Song")
@@ -343,6 +347,49 @@ TEST_F(CompanionWindowsOnXvfb, AMegabyteOfTextPastesWholeIntoTheSearchTitle) {
         << "copied back: " << (copied ? copied->size() : 0) << " bytes";
     EXPECT_TRUE(copied && *copied == text);
     EXPECT_TRUE(m_player.Running());
+}
+
+TEST_F(CompanionWindowsOnXvfb, FiveMegabytesPastedLeaveTheSearchWindowAnsweringAndDrawn) {
+    ASSERT_TRUE(Open(CompanionCommand::OpenLyricsSearch, "歌词搜索").has_value()) << m_player.ErrorOutput();
+    std::string text;
+    while (text.size() < 5 * 1024 * 1024) text += text.size() % 1000 < 997 ? "y" : "词";
+    orvo::test::XClipboardOwner owner;
+    ASSERT_TRUE(owner.Start(m_screen.Display(), text));
+    ASSERT_TRUE(ScreenShows([] { return true; }));
+    const std::vector<std::uint32_t> before = TitlePixels();
+    Click(400, 75);  // the title edit ("Song")
+    WithControl(XK_a);
+    WithControl(XK_v);
+    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return owner.ServedIncrementally() == 1; }, seconds(20)))
+        << "the paste did not read the text";
+    const auto selection_red = [](std::uint32_t p) { return Red(p) > 0xC0 && Green(p) < 0x90 && Blue(p) < 0xB0; };
+    ASSERT_TRUE(
+        ScreenShows([&] { return TitlePixels() != before && Count(72, 62, 406, 26, selection_red) == 0; }, seconds(30)))
+        << "the title shows no paste";
+    Save("companion-search-five-megabytes-pasted");
+    // The pasted "y"s fill the title edit from side to side: its blue text in the left, middle and
+    // right thirds.
+    const auto blue_text = [](std::uint32_t p) { return Blue(p) > 0x80 && Red(p) < 0x90 && Green(p) < 0x90; };
+    for (int third = 0; third < 3; ++third) {
+        EXPECT_GT(Count(75 + third * 133, 64, 133, 22, blue_text), 20) << "third " << third;
+    }
+    // The window still answers: a key typed after the paste goes in at its end, and the whole text
+    // copies out again.
+    m_screen.Key(XK_W, true);
+    WithControl(XK_a);
+    WithControl(XK_c);
+    std::optional<std::string> copied;
+    EXPECT_TRUE(orvo::e2e::WaitUntil(
+        [&] {
+            copied = orvo::test::ReadXClipboard(m_screen.Display(), 2000);
+            return copied && copied->size() == text.size() + 1;
+        },
+        seconds(30)))
+        << "copied back: " << (copied ? copied->size() : 0) << " bytes";
+    EXPECT_TRUE(copied && *copied == text + "W");
+    ASSERT_TRUE(ScreenShows([] { return true; }));
+    Save("companion-search-five-megabytes-typed");
+    EXPECT_TRUE(m_player.Running()) << m_player.ErrorOutput();
 }
 
 }  // namespace

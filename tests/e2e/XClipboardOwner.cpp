@@ -11,12 +11,16 @@
 namespace orvo::test {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // One incremental transfer under way: the requestor's property takes the next part each time the
-// requestor deletes it.
+// requestor deletes it, at `due` once asked.
 struct Transfer {
     Window requestor = 0;
     Atom property = None;
     size_t offset = 0;
+    bool asked = false;
+    Clock::time_point due;
 };
 
 void Notify(::Display* x, const XSelectionRequestEvent& request, Atom property) {
@@ -39,11 +43,12 @@ XClipboardOwner::~XClipboardOwner() {
     if (m_x) XCloseDisplay(m_x);
 }
 
-bool XClipboardOwner::Start(const std::string& display, std::string text, size_t part) {
+bool XClipboardOwner::Start(const std::string& display, std::string text, size_t part, int part_delay_ms) {
     m_x = XOpenDisplay(display.c_str());
     if (!m_x) return false;
     m_text = std::move(text);
     m_part = std::max<size_t>(part, 1);
+    m_part_delay_ms = part_delay_ms;
     m_window = XCreateSimpleWindow(m_x, DefaultRootWindow(m_x), 0, 0, 1, 1, 0, 0, 0);
     const Atom clipboard = XInternAtom(m_x, "CLIPBOARD", False);
     XSetSelectionOwner(m_x, clipboard, m_window, CurrentTime);
@@ -58,7 +63,32 @@ void XClipboardOwner::Serve() {
     const Atom targets = XInternAtom(m_x, "TARGETS", False);
     const Atom incr = XInternAtom(m_x, "INCR", False);
     std::vector<Transfer> transfers;
+    // Sends the next part of each transfer that was asked for and is due; an empty part ends it.
+    const auto send_due = [&] {
+        for (auto it = transfers.begin(); it != transfers.end();) {
+            if (!it->asked || Clock::now() < it->due) {
+                ++it;
+                continue;
+            }
+            const size_t length = std::min(m_part, m_text.size() - it->offset);
+            XChangeProperty(m_x, it->requestor, it->property, utf8, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(m_text.data() + it->offset),
+                            static_cast<int>(length));
+            XFlush(m_x);
+            it->asked = false;
+            it->offset += length;
+            if (length == 0) {
+                XSelectInput(m_x, it->requestor, NoEventMask);
+                it = transfers.erase(it);
+                ++m_served;
+                ++m_incremental;
+            } else {
+                ++it;
+            }
+        }
+    };
     while (!m_stop) {
+        send_due();
         if (XPending(m_x) == 0) {
             pollfd p{ConnectionNumber(m_x), POLLIN, 0};
             ::poll(&p, 1, 20);
@@ -86,26 +116,14 @@ void XClipboardOwner::Serve() {
                 XChangeProperty(m_x, request.requestor, request.property, incr, 32, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(&size), 1);
                 Notify(m_x, request, request.property);
-                transfers.push_back(Transfer{request.requestor, request.property, 0});
+                transfers.push_back(Transfer{request.requestor, request.property, 0, false, {}});
             }
             XFlush(m_x);
         } else if (event.type == PropertyNotify && event.xproperty.state == PropertyDelete) {
-            for (auto it = transfers.begin(); it != transfers.end(); ++it) {
-                if (it->requestor != event.xproperty.window || it->property != event.xproperty.atom) continue;
-                // The part after the last one is empty: that ends the transfer.
-                const size_t length = std::min(m_part, m_text.size() - it->offset);
-                XChangeProperty(m_x, it->requestor, it->property, utf8, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(m_text.data() + it->offset),
-                                static_cast<int>(length));
-                XFlush(m_x);
-                if (length == 0) {
-                    XSelectInput(m_x, it->requestor, NoEventMask);
-                    transfers.erase(it);
-                    ++m_served;
-                    ++m_incremental;
-                } else {
-                    it->offset += length;
-                }
+            for (Transfer& transfer : transfers) {
+                if (transfer.requestor != event.xproperty.window || transfer.property != event.xproperty.atom) continue;
+                transfer.asked = true;
+                transfer.due = Clock::now() + std::chrono::milliseconds(m_part_delay_ms);
                 break;
             }
         }

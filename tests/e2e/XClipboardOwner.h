@@ -23,8 +23,10 @@ class XClipboardOwner {
     ~XClipboardOwner();
 
     // Takes the selection on the X display `display` with `text` (UTF-8), served in parts of `part`
-    // bytes when it is longer. False when the display cannot be opened or the selection not taken.
-    [[nodiscard]] bool Start(const std::string& display, std::string text, size_t part = 64 * 1024);
+    // bytes when it is longer, each part `part_delay_ms` after the requestor asked for it (a slow
+    // owner). False when the display cannot be opened or the selection not taken.
+    [[nodiscard]] bool Start(const std::string& display, std::string text, size_t part = 64 * 1024,
+                             int part_delay_ms = 0);
     // Transfers finished so far, and how many of them went incrementally.
     int Served() const { return m_served.load(); }
     int ServedIncrementally() const { return m_incremental.load(); }
@@ -36,6 +38,7 @@ class XClipboardOwner {
     Window m_window = 0;
     std::string m_text;
     size_t m_part = 0;
+    int m_part_delay_ms = 0;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_served{0};

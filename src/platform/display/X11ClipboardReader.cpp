@@ -14,8 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// An owner that sends nothing for this long has given up (ms).
-constexpr int kQuietLimitMs = 2000;
+// One read, from the request to the last part, ends by this (ms): the reading thread is the window's,
+// and an owner that sends slowly must not hold it longer.
+constexpr int kReadLimitMs = 3000;
 // Texts beyond this are not read on (bytes): no clipboard text of a user comes near it.
 constexpr size_t kTextLimit = 256u * 1024u * 1024u;
 
@@ -59,11 +60,10 @@ struct X11ClipboardReader::Connection {
     Atom property = None;
 
     // Waits for the next event of `type` on the reader's window that `accept` takes; false when none
-    // came within the quiet limit.
+    // came by the deadline.
     template <typename Accept>
-    bool WaitFor(int type, XEvent* event, Accept accept) {
+    bool WaitFor(int type, XEvent* event, Clock::time_point deadline, Accept accept) {
         Display* d = display.get();
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kQuietLimitMs);
         for (;;) {
             while (XPending(d) > 0) {
                 XNextEvent(d, event);
@@ -121,11 +121,12 @@ std::optional<std::string> X11ClipboardReader::Read() {
     XDeleteProperty(d, c->window, c->property);
     XConvertSelection(d, c->clipboard, c->utf8, c->property, c->window, CurrentTime);
     XFlush(d);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kReadLimitMs);
     XEvent event;
-    if (!c->WaitFor(SelectionNotify, &event,
+    if (!c->WaitFor(SelectionNotify, &event, deadline,
                     [&](const XEvent& e) { return e.xselection.selection == c->clipboard; })) {
-        OrvoLog("x11", "clipboard: the owner 0x%lx did not answer", owner);
-        return std::nullopt;
+        OrvoLog("x11", "clipboard: the owner 0x%lx did not answer within %d ms", owner, kReadLimitMs);
+        return std::string();
     }
     if (event.xselection.property == None) return std::nullopt;  // no text on the clipboard
     PropertyData first;
@@ -139,13 +140,13 @@ std::optional<std::string> X11ClipboardReader::Read() {
     XFlush(d);
     std::string text;
     for (;;) {
-        const bool part_came = c->WaitFor(PropertyNotify, &event, [&](const XEvent& e) {
+        const bool part_came = c->WaitFor(PropertyNotify, &event, deadline, [&](const XEvent& e) {
             return e.xproperty.atom == c->property && e.xproperty.state == PropertyNewValue;
         });
         if (!part_came) {
-            OrvoLog("x11", "clipboard: the owner 0x%lx stopped after %zu bytes of an incremental transfer", owner,
-                    text.size());
-            return std::nullopt;
+            OrvoLog("x11", "clipboard: the owner 0x%lx sent %zu bytes of an incremental text within %d ms; not read on",
+                    owner, text.size(), kReadLimitMs);
+            return std::string();
         }
         PropertyData part;
         if (!TakeProperty(d, c->window, c->property, &part)) return std::nullopt;
@@ -153,7 +154,7 @@ std::optional<std::string> X11ClipboardReader::Read() {
         if (part.bytes.empty()) return text;
         if (text.size() + part.bytes.size() > kTextLimit) {
             OrvoLog("x11", "clipboard: an incremental text passed %zu bytes; not read on", kTextLimit);
-            return std::nullopt;
+            return std::string();
         }
         text += part.bytes;
     }

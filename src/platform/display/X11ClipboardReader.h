@@ -18,10 +18,12 @@ class X11ClipboardReader {
     X11ClipboardReader(const X11ClipboardReader&) = delete;
     X11ClipboardReader& operator=(const X11ClipboardReader&) = delete;
 
-    // The clipboard's text (UTF-8). nullopt when this reader cannot tell: no X connection, no owner,
-    // the owner is the window that NoteOwnClipboard named (the program's own text, which SDL keeps
-    // itself), or the owner refused the format. A transfer that stops half-way (the owner went quiet
-    // for 2 s, or the text passed 256 MB) gives nullopt too, with a line in the diagnostics log.
+    // The clipboard's text (UTF-8). Empty, with a line in the diagnostics log, when the owner has not
+    // handed it over whole 3 s after the request (an owner that went quiet or sends slowly) or it
+    // passed 256 MB: nothing is pasted, and nobody asks that owner again for this paste. nullopt when
+    // this reader cannot tell: no X connection, no owner, the owner is the window that
+    // NoteOwnClipboard named (the program's own text, which SDL keeps itself), or the owner refused
+    // the format.
     std::optional<std::string> Read();
     // Called after the program put text on the clipboard: the selection's owner is now the
     // program's own window, read through SDL.

@@ -436,6 +436,26 @@ TEST_F(SdlXvfbTest, AnotherClientsClipboardTextArrivesWholeHoweverLarge) {
     }
 }
 
+TEST_F(SdlXvfbTest, AnOwnerThatSendsSlowlyIsGivenUpAtTheReadsDeadline) {
+    // Twelve parts, each 1.6 s after it was asked for: no single wait is long, the whole is 19 s.
+    std::string text(12 * 4096, 'z');
+    orvo::test::XClipboardOwner owner;
+    ASSERT_TRUE(owner.Start(XvfbServer().Display(), text, 4096, 1600));
+    const std::string log = "/tmp/orvo-slow-clipboard-log-" + std::to_string(::getpid()) + ".txt";
+    std::remove(log.c_str());
+    orvo::SetLogTarget(log);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetClipboardData(CF_UNICODETEXT), nullptr) << "nothing pasted from a transfer that did not end";
+    CloseClipboard();
+    orvo::SetLogTarget("");
+    EXPECT_EQ(owner.ServedIncrementally(), 0) << "the read ended before the owner's last part";
+    std::ifstream in(log);
+    std::stringstream lines;
+    lines << in.rdbuf();
+    std::remove(log.c_str());
+    EXPECT_NE(lines.str().find("of an incremental text within 3000 ms; not read on"), std::string::npos) << lines.str();
+}
+
 TEST_F(SdlXvfbTest, AnXProtocolErrorIsLoggedAndTheProcessGoesOn) {
     const std::string log = "/tmp/orvo-x-error-log-" + std::to_string(::getpid()) + ".txt";
     std::remove(log.c_str());
