@@ -1,6 +1,7 @@
 #include "companion/ContentChecks.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "common/LyricsTimeTag.h"
@@ -65,7 +66,10 @@ bool IsLyricsText(std::string_view answer) {
     std::string text = IsUtf16WithMark(bytes) ? Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF') : std::string(bytes);
     if (const size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
     std::string_view rest(text);
-    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);  // UTF-8's mark
+    // UTF-8's mark, when the view reads the text as UTF-8; in code-page text its last byte would take
+    // a "[" after it into one character.
+    const auto* raw = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (rest.starts_with("\xEF\xBB\xBF") && LyricsBytesAreUtf8(std::span(raw, bytes.size()))) rest.remove_prefix(3);
     while (true) {
         const size_t end = rest.find('\n');
         std::string line(rest.substr(0, end));

@@ -148,38 +148,6 @@ void ScanLine(std::string_view line, LyricsReading& reading) {
 
 }  // namespace
 
-bool LyricsBytesAreUtf8(std::span<const std::uint8_t> bytes) {
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    auto continued = [&](std::size_t count) {
-        for (std::size_t k = 1; k <= count; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-        }
-        return true;
-    };
-    while (i < n) {
-        const std::uint8_t b = bytes[i];
-        std::size_t extra = 0;
-        if (b < 0x80) {
-            extra = 0;
-        } else if (b < 0xC0) {
-            return false;
-        } else if (b < 0xE0) {
-            extra = 1;
-        } else if (b < 0xF0) {
-            extra = 2;
-        } else if (b <= 0xF4) {
-            extra = 3;
-        } else {
-            return false;
-        }
-        if (n - i <= extra) return true;  // cut by the end of the data
-        if (!continued(extra)) return false;
-        i += extra + 1;
-    }
-    return true;
-}
-
 std::u16string LyricsUtf8ToUtf16(std::span<const std::uint8_t> bytes) {
     if (bytes.empty()) return {};
     const auto* src = reinterpret_cast<LPCSTR>(bytes.data());

@@ -28,10 +28,6 @@ struct LyricsReading {
 
 [[nodiscard]] LyricsReading ReadLyricsBytes(std::span<const std::uint8_t> bytes);
 
-// The UTF-8 test: one-, two-, three- and four-byte shapes (lead 0xF0-0xF4) with their continuation
-// bytes; a shape cut by the end of the data passes; 0x80-0xBF as a lead and 0xF5-0xFF reject.
-// Overlong forms and surrogates are not looked for; plain ASCII passes.
-[[nodiscard]] bool LyricsBytesAreUtf8(std::span<const std::uint8_t> bytes);
 // UTF-8 -> UTF-16 through the code-page layer (invalid shapes become U+FFFD).
 [[nodiscard]] std::u16string LyricsUtf8ToUtf16(std::span<const std::uint8_t> bytes);
 // UTF-16 -> ANSI text; units without a form (lone surrogates) become the default character.

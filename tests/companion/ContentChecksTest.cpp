@@ -44,6 +44,7 @@ TEST(ContentChecksTest, LyricsNeedALineThatStartsWithATimeTag) {
         {"  \t[00:01]after blanks", true},
         {"[ti:Song]\r\n[00:12.50]line\r\n", true},
         {"\xEF\xBB\xBF[01:02]utf8 with a mark", true},
+        {"\xEF\xBB\xBF[01:02]\xFF no UTF-8 after the mark", false},  // read as code-page text
         {orvo::cp::Utf8ToAnsi("[00:01]周杰伦"), true},
         {Utf16(u"[00:01]x", true), true},
         {Utf16(u"[00:01]x", false), true},
