@@ -9,6 +9,11 @@
 
 namespace {
 
+// Letters a release may carry after a part's digits ("4.0a").
+constexpr size_t kMaxVersionLetters = 2;
+
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
@@ -148,6 +153,11 @@ bool VersionReadsAsNumbers(std::string_view version) {
         const size_t digits_start = pos;
         while (pos < rest.size() && IsDigit(rest[pos])) ++pos;
         if (pos == digits_start) return false;
+        // A short letter mark after the digits ("4.0a", "4.1rc") still names a release; a longer run
+        // is some other text of the page.
+        const size_t letters_start = pos;
+        while (pos < rest.size() && pos - letters_start <= kMaxVersionLetters && IsAsciiLetter(rest[pos])) ++pos;
+        if (pos - letters_start > kMaxVersionLetters) return false;
         if (pos == rest.size()) return true;
         if (rest[pos] != '.') return false;
         ++pos;

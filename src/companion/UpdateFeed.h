@@ -16,9 +16,10 @@ std::string TextBetween(std::string_view text, std::string_view open, std::strin
 // a missing part counts as "0"): first by the number of the part's leading digits, then by the rest
 // of the part as text, ASCII letter case ignored. Negative, 0 or positive as a < b, a = b, a > b.
 int CompareVersions(std::string_view a, std::string_view b);
-// True when the version (read as CompareVersions reads it) is one or more dotted parts of digits
-// only ("4.1", "４．１", "4。1"); "", "v4.1", "4..1", "4.0a", "4.0 beta" or "abc" do not read as
-// numbers, so a feed's other text is never announced as a version.
+// True when the version (read as CompareVersions reads it) is one or more dotted parts of digits,
+// each with at most two ASCII letters after them ("4.1", "４．１", "4。1", "4.0a"); "", "v4.1", "4..1",
+// "4.0 beta", "4.2-rc" or "abc" do not read as numbers, so a feed's other text is never announced as
+// a version.
 bool VersionReadsAsNumbers(std::string_view version);
 
 // An absolute http:// or https:// address (scheme in any case) with a host and no blank or control

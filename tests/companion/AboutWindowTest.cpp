@@ -131,7 +131,7 @@ TEST_F(AboutWindowTest, UpdateOutcomesFromTheFeed) {
         {"busy", "您可能刷新过于频繁刷新同一页面。#v:9@v", "4.0", "当前服务器高峰时期，请稍后再试。", false},
         {"equal", "#v:4.0@v", "4.0", "当前为最新版本 无需更新！V4.0", false},
         {"4.10 over 4.9", "#v:4.10@v#url:http://dl.example/x@url#s:n@s", "4.9", "检测到有新版本.....V4.10", true},
-        {"a letter after the digits", "#v:4.0a@v", "4.0A", "检查更新失败！请稍后再试。", false},
+        {"4.0a = 4.0A", "#v:4.0a@v", "4.0A", "当前为最新版本 无需更新！V4.0a", false},
         {"no address", "#v:4.1@v#s:a<br/>b@s", "4.0", "嗷~坏了，服务器挂了，详情请加QQ群", false},
         {"no markers", "<html></html>", "4.0", "检查更新失败！请稍后再试。", false},
         {"stray @v", "x9@v", "4.0", "检查更新失败！请稍后再试。", false},
