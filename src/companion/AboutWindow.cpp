@@ -89,10 +89,11 @@ bool BuildWindow() {
     const orvo::Bytes logo = GetSkinFile("\\icons\\logo.png");
     AboutLogo.Create(host, RectRecord{120, 66, 100, 100}, reinterpret_cast<GpImage*>(BytesToBitmap(logo, 100, 100)),
                      std::nullopt, 0, 0);
-    // The name on one line and the status in up to two (an outcome such as "嗷~坏了，…加QQ群" or one
-    // with a long version is wider than the column): both as wide as the column beside the logo.
+    // The name and the status each on one line beside the logo; the status starts 10 pixels further
+    // left, so that its longest outcome ("嗷~坏了，…加QQ群") fits, and a version too long for it is
+    // cut with an ellipsis.
     CreateLabel(AboutLabels[0], RectRecord{250, 70, 250, 30}, "Orvo player", kLabelNoBackground, LabelStyle(33, 20));
-    CreateLabel(AboutLabels[1], RectRecord{250, 100, 250, 40},
+    CreateLabel(AboutLabels[1], RectRecord{240, 100, 260, 20},
                 "Version: V" + ReadSetting(keys::kPlayer, keys::kVersion), kLabelNoBackground, LabelStyle(32, 15));
     CreateLabel(AboutLabels[2], RectRecord{250, 140, 250, 30}, Utf8ToAnsi("Orvo player 音乐播放器"),
                 kLabelNoBackground, LabelStyle(32, 15));

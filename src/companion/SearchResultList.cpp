@@ -19,19 +19,9 @@ constexpr ARGB kHoverFill = MakeArgb(30, 255, 255, 255);
 constexpr ARGB kSeparator = ArgbColor(0x808080, 70);
 constexpr std::int32_t kHoverMarginRight = 40;
 constexpr std::int32_t kDoubleClickMarginRight = 45;
-// Longest text of a row laid out, in UTF-16 units (a service may send anything).
-constexpr std::size_t kRowTextLimit = 512;
-
-// A row shows one line of each text: line breaks and the other control characters a service may
-// send (C0, DEL, C1, the Unicode line and paragraph separators) are drawn as blanks.
-WideText RowText(std::string_view ansi) {
-    std::u16string units = orvo::cp::AnsiToWide(ansi.substr(0, std::min(ansi.size(), 4 * kRowTextLimit)));
-    if (units.size() > kRowTextLimit) units.resize(kRowTextLimit);
-    for (char16_t& unit : units) {
-        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029) unit = u' ';
-    }
-    return NewWideTextFromBytes(std::span(reinterpret_cast<const std::uint8_t*>(units.data()), units.size() * 2));
-}
+// A row's text as drawn: the first kShownTextLimit units (a service may send anything); the row's
+// one-line fonts show its line breaks and other control characters as blanks.
+WideText RowText(std::string_view ansi) { return NewShownText(ansi); }
 
 void Fill(GpGraphics* graphics, ARGB colour, float x, float y, float width, float height) {
     FillSolidRect(graphics, colour, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
@@ -65,6 +55,8 @@ bool SearchResultList::Create(ObjectHandle parent, std::int32_t left, std::int32
     m_fonts.push_back(CreateFontSet(row));
     m_fonts.push_back(CreateFontSet(current));
     m_fonts.push_back(CreateFontSet(empty));
+    // A title or artist wider than its column ends in an ellipsis instead of wrapping.
+    for (FontSet& set : m_fonts) DrawOnOneLineWithEllipsis(set);
     Update();
     return true;
 }

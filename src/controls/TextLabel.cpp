@@ -48,7 +48,7 @@ void DrawTextToImage(GpGraphics* target, const WideText& text, const FontSet& se
         GdipSetCompositingQuality(graphics, CompositingQualityHighSpeed);
         GdipSetInterpolationMode(graphics, InterpolationModeHighQualityBicubic);
         GdipSetPixelOffsetMode(graphics, PixelOffsetModeNone);
-        const std::u16string units = orvo::text::WideChars(text);
+        const std::u16string units = ShownUnits(text, set);
         const GpRectF layout{rect.x, rect.y, rect.width, rect.height};
         GdipDrawString(graphics, units.c_str(), static_cast<INT>(units.size()), set.font, &layout, set.stringFormat,
                        set.textBrush);
@@ -71,6 +71,7 @@ bool TextLabel::Create(ObjectHandle parent, const RectRecord& rect, const WideTe
     m_marquee_active = marquee_period_ms;
     m_draw_covers_buffer = true;
     m_font = CreateFontSet(style, false, false);
+    DrawOnOneLineWithEllipsis(m_font);
     if (marquee_period_ms != 0) Layout();
     m_background = background;
     Paint(false, false);
@@ -83,7 +84,8 @@ bool TextLabel::StopMarquee() {
 
 void TextLabel::Layout() {
     m_marquee_image.reset();
-    m_text_width = static_cast<std::int32_t>(MeasureTextBox(m_caption, m_font.font, RectF{}).width + 1);
+    const WideText shown = orvo::text::WideTextFromUnits(ShownUnits(m_caption, m_font));
+    m_text_width = static_cast<std::int32_t>(MeasureTextBox(shown, m_font.font, RectF{}).width + 1);
     const std::int32_t height = m_rect.height;
     if (m_rect.width < m_text_width) {
         m_marquee_active = m_marquee_period;
@@ -132,7 +134,10 @@ std::int32_t TextLabel::Background(std::optional<std::int32_t> kind, std::option
 }
 
 TextStyle TextLabel::Font(std::optional<TextStyle> style) {
-    if (style) ReplaceFontSet(m_font, *style, false, false);
+    if (style) {
+        ReplaceFontSet(m_font, *style, false, false);
+        DrawOnOneLineWithEllipsis(m_font);
+    }
     return m_font.style;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// TextLabel: a control that draws its caption with one FontSet, optionally on a translucent white box
-// or pill, and scrolls a caption wider than itself sideways in a loop (a marquee) on control timer
+// TextLabel: a control that draws its caption on one line with one FontSet (DrawOnOneLineWithEllipsis:
+// a caption wider than a label without a marquee ends in an ellipsis), optionally on a translucent
+// white box or pill, and scrolls a caption wider than itself sideways in a loop (a marquee) on control timer
 // 22878: the caption rests for 100 ticks, moves one pixel per tick until it has gone past its whole
 // width, jumps back and rests again. The caption is rendered once into an image when the text or the
 // size changes; a tick only copies parts of that image, and a resting tick, whose picture is the one

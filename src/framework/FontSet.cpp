@@ -114,6 +114,7 @@ FontSet::FontSet(FontSet&& other) noexcept
       textBrush(std::exchange(other.textBrush, nullptr)),
       secondBrush(std::exchange(other.secondBrush, nullptr)),
       hasSecondBrush(std::exchange(other.hasSecondBrush, 0)),
+      oneLine(std::exchange(other.oneLine, false)),
       style(std::move(other.style)),
       halos(std::move(other.halos)) {}
 
@@ -125,6 +126,7 @@ FontSet& FontSet::operator=(FontSet&& other) noexcept {
         textBrush = std::exchange(other.textBrush, nullptr);
         secondBrush = std::exchange(other.secondBrush, nullptr);
         hasSecondBrush = std::exchange(other.hasSecondBrush, 0);
+        oneLine = std::exchange(other.oneLine, false);
         style = std::move(other.style);
         halos = std::move(other.halos);
     }
@@ -172,6 +174,19 @@ void DrawOnOneLineWithEllipsis(FontSet& set) {
     GdipGetStringFormatFlags(set.stringFormat, &flags);
     GdipSetStringFormatFlags(set.stringFormat, flags | kNoWrap);
     GdipSetStringFormatTrimming(set.stringFormat, StringTrimmingEllipsisCharacter);
+    set.oneLine = true;
+}
+
+std::u16string OneLineUnits(std::u16string units) {
+    for (char16_t& unit : units) {
+        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029) unit = u' ';
+    }
+    return units;
+}
+
+std::u16string ShownUnits(const WideText& text, const FontSet& set) {
+    std::u16string units = orvo::text::WideChars(text);
+    return set.oneLine ? OneLineUnits(std::move(units)) : units;
 }
 
 void FreeFontSet(FontSet& set) {
@@ -184,6 +199,7 @@ void FreeFontSet(FontSet& set) {
     set.font = nullptr;
     set.stringFormat = nullptr;
     set.hasSecondBrush = 0;
+    set.oneLine = false;
     set.halos.clear();
     set.style.fontFamily.Clear();
     set.style.flags = 0;
@@ -195,7 +211,7 @@ void FreeFontSet(FontSet& set) {
 PointRecord MeasureSkinText(const WideText& text, const FontSet& set, GpGraphics* graphics) {
     GpGraphics* measuring = graphics;
     if (!measuring) GdipCreateFromHWND(nullptr, &measuring);
-    const std::u16string units = orvo::text::WideChars(text);
+    const std::u16string units = ShownUnits(text, set);
     const GpRectF layout{0, 0, 0, 0};
     GpRectF box{0, 0, 0, 0};
     GdipMeasureString(measuring, units.c_str(), static_cast<INT>(units.size()), set.font, &layout, set.stringFormat,
@@ -205,7 +221,7 @@ PointRecord MeasureSkinText(const WideText& text, const FontSet& set, GpGraphics
 }
 
 void DrawSkinText(GpGraphics* graphics, const FontSet& set, const WideText& text, const RectF& rect, bool exact) {
-    const std::u16string units = orvo::text::WideChars(text);
+    const std::u16string units = ShownUnits(text, set);
     const INT length = static_cast<INT>(units.size());
     const GpRectF layout{rect.x, rect.y, rect.width, rect.height};
 

@@ -42,6 +42,7 @@ struct FontSet {
     GpSolidFill* textBrush = nullptr;
     GpSolidFill* secondBrush = nullptr;  // made only for a style with the glow bit
     std::int32_t hasSecondBrush = 0;     // 1 when the text is drawn with a glow
+    bool oneLine = false;                // set by DrawOnOneLineWithEllipsis
     TextStyle style;                     // a deep copy of the style the set was made from
     // The halos last drawn with this set, the newest first (a glow set only). Drawing fills it, so it
     // changes under a const set; UI thread only like the rest.
@@ -64,9 +65,18 @@ TextStyle DefaultTextStyle();
 // trailing spaces. The font is in world units (size 12 is a 12-pixel em).
 FontSet CreateFontSet(TextStyle& style, std::optional<bool> no_wrap = std::nullopt,
                       std::optional<bool> typographic = std::nullopt);
-// Makes the set draw every text on one line, cut with an ellipsis where it meets the rectangle's end
-// (for texts in columns). Font fallback is kept, so no script loses its glyphs.
+// Makes the set draw every text on one line, cut with an ellipsis where it meets the rectangle's end:
+// the one way of every one-line place (labels, rows, tiles, menu titles, status lines). Its texts are
+// drawn and measured as OneLineUnits gives them, unwrapped whatever their direction, and the ellipsis
+// falls between whole characters (never inside a surrogate pair, nor between a character and its
+// combining marks). Font fallback is kept, so no script loses its glyphs.
 void DrawOnOneLineWithEllipsis(FontSet& set);
+// The units as a one-line place shows them: C0 and C1 control characters, DEL and the Unicode line and
+// paragraph separators (line breaks and tabs that tags and services carry) become blanks, so nothing
+// starts a second line or jumps to a tab stop.
+std::u16string OneLineUnits(std::u16string units);
+// The units of the text as the set draws them: OneLineUnits for a one-line set, else as they are.
+std::u16string ShownUnits(const WideText& text, const FontSet& set);
 // Releases and zeroes the handles and empties the style copy; freeing twice releases nothing.
 void FreeFontSet(FontSet& set);
 

@@ -69,6 +69,9 @@ bool AlbumGridView::Create(ObjectHandle parent, const RectRecord& rect, std::opt
     m_font_b = CreateFontSet(style_b);
     TextStyle style_a = MakeTextStyle(65, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
     m_font_a = CreateFontSet(style_a);
+    // Album names and singers wider than their tile end in an ellipsis instead of wrapping.
+    DrawOnOneLineWithEllipsis(m_font_b);
+    DrawOnOneLineWithEllipsis(m_font_a);
     m_scroll_bar.Create(Self(), RectRecord{rect.width - 12, 1, 12, rect.height - 1}, 0, 0, 0, std::nullopt,
                         std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, MakeArgb(40, 0, 0, 0),
                         false);
@@ -379,7 +382,7 @@ void AlbumGridView::Paint(GpGraphics* graphics) {
         const RectF r = TileRect(column, row);
         if (r.y + r.height < 0) continue;
         if (r.y > view_height) break;
-        const WideText name = NewWideText(std::string_view(tile.album).substr(0, 4 * kCoverWidth));
+        const WideText name = NewShownText(tile.album);
         // The name and its font do not change while the tile lives: measured once.
         if (tile.name_height < 0) tile.name_height = MeasureSkinText(name, m_font_a, graphics).y;
         const auto t = static_cast<float>(tile.name_height);
@@ -402,7 +405,7 @@ void AlbumGridView::Paint(GpGraphics* graphics) {
                           kCoverWidth, kCoverHeight);
             DrawSkinText(graphics, m_font_a, NewWideText(std::to_string(tile.songs.size()) + Utf8ToAnsi("首")), badge,
                          true);
-            DrawSkinText(graphics, m_font_b, NewWideText(std::string_view(tile.singer).substr(0, 4 * kCoverWidth)),
+            DrawSkinText(graphics, m_font_b, NewShownText(tile.singer),
                          RectF{r.x + 10, r.y + 85, kCoverWidth, 19}, true);
         }
         DrawSkinText(graphics, m_font_a, name, RectF{r.x, r.y + r.height - t, r.width, t}, true);

@@ -7,6 +7,7 @@
 
 #include <fstream>
 
+#include "../OneLineTexts.h"
 #include "WebTestEnv.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Clock.h"
@@ -179,6 +180,35 @@ TEST_F(AboutWindowTest, NewVersionShowsItsNotesAndOpensOnlyValidAddresses) {
     const auto boxes = orvo::testing::MessageBoxes();
     ASSERT_EQ(boxes.size(), 5u);
     EXPECT_EQ(boxes[0].text, u"地址无效，无法打开。");
+}
+
+// The version label shows every installed version of the shared table, and a feed's version of 10 kB
+// announced as newer, on one line cut with an ellipsis: nothing runs on over the download button
+// below it.
+TEST_F(AboutWindowTest, TheVersionLabelShowsEveryVersionOnOneLine) {
+    using orvo::test::Box;
+    const auto shot = [](const std::string& name) {
+        orvo::testing::Pixels pixels;
+        orvo::testing::ReadDcPixels(AboutWindow.m_compose_buffer.dc, &pixels);
+        orvo::testing::SaveForLooking(pixels, "one-line-about-" + name);
+        return pixels;
+    };
+    WriteSetting("Player", "Version", Utf8ToAnsi(orvo::test::kOneLineSample));
+    OpenAboutWindow();
+    const RectRecord r = AboutLabels[1].GetRect();
+    const Box box{r.left, r.top, r.width, r.height};
+    const orvo::test::Band band = orvo::test::BandIn(shot("sample"), box);
+    for (const orvo::test::OneLineCase& c : orvo::test::OneLineCases()) {
+        SCOPED_TRACE(c.what);
+        AboutWindow.Destroy();
+        WriteSetting("Player", "Version", Utf8ToAnsi(c.utf8));
+        OpenAboutWindow();
+        EXPECT_TRUE(orvo::test::OnOneLine(shot(c.utf8.size() < 1000 ? c.what : "huge"), box, band));
+    }
+    CheckAgainst("#v:4." + std::string(10 * 1024, '1') + "@v#s:n@s#url:https://dl.example/new@url", "4.0");
+    ASSERT_EQ(Status().rfind(Utf8ToAnsi("检测到有新版本.....V4.111"), 0), 0u);
+    EXPECT_TRUE(AboutButtons[5].Visible());
+    EXPECT_TRUE(orvo::test::OnOneLine(shot("10-kB-version"), box, band));
 }
 
 TEST_F(AboutWindowTest, AHeldAnswerLeavesTheWindowLiveAndALateOneChangesNothing) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../OneLineTexts.h"
 #include "WebTestEnv.h"
 #include "companion/LyricsServices.h"
 #include "framework/CacheFiles.h"
@@ -9,6 +10,8 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
 #include "platform/testing/InetHooks.h"
+#include "platform/testing/PixelReadback.h"
+#include "platform/testing/WindowHooks.h"
 #include "platform/win/Message.h"
 #include "common/Settings.h"
 
@@ -505,3 +508,52 @@ TEST_F(LyricsSearchWindowTest, AHitWithLineBreaksIsDrawnOnOneLine) {
 }
 
 }  // namespace
+
+// Each row's title and artist, and the status line naming a downloaded title, show every text of the
+// shared table on one line inside their boxes.
+TEST_F(LyricsSearchWindowTest, RowsAndTheStatusLineShowEveryTextOnOneLine) {
+    using orvo::test::Box;
+    using orvo::test::BandIn;
+    using orvo::test::OnOneLine;
+    StandinAnswer lyrics;
+    lyrics.body = "[00:01.00]one";
+    ASSERT_TRUE(server_->Route("/one-line.lrc", lyrics));
+    SetSongPath("D:\\Music\\Band - Song.mp3");
+    OpenSearchWindow(1);
+    const std::string sample = Ansi(orvo::test::kOneLineSample);
+    const std::string saved = Ansi("已下载歌词：");
+    // The list lies at (10, 230) in the window, its rows 30 high; the status line at (5, 200).
+    const auto row_boxes = [](int row) {
+        const int top = 230 + (row - 1) * 30 + 7;
+        return std::pair{Box{30, top, 150, 17}, Box{340, top, 150, 17}};
+    };
+    const Box status{5, 200, 480, 18};
+    const auto shot = [](const orvo::test::OneLineCase& c, const char* place) {
+        orvo::testing::PumpMessages();
+        orvo::testing::Pixels pixels = orvo::testing::PresentedPixels(SearchWindow.Hwnd());
+        if (c.utf8.size() < 1000) orvo::testing::SaveForLooking(pixels, std::string("one-line-") + place + "-" + c.what);
+        return pixels;
+    };
+    for (const orvo::test::OneLineCase& c : orvo::test::OneLineCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string text = Ansi(c.utf8.c_str());
+        SearchResults.Clear();
+        SearchResults.AddItem(sample, sample, server_->Base() + "/one-line.lrc");
+        SearchResults.AddItem(text, text, server_->Base() + "/one-line.lrc");
+        SearchResults.Update();
+        SearchLabels[2].SetTextAnsi(saved + sample);
+        SearchLabels[2].Refresh();
+        const orvo::testing::Pixels rows = shot(c, "search-rows");
+        const auto [sample_title, sample_artist] = row_boxes(1);
+        const auto [title, artist] = row_boxes(2);
+        EXPECT_TRUE(OnOneLine(rows, title, BandIn(rows, sample_title))) << "the title";
+        EXPECT_TRUE(OnOneLine(rows, artist, BandIn(rows, sample_artist))) << "the artist";
+
+        SearchResults.OnDoubleClick(PointRecord{100, 45});
+        ASSERT_TRUE(orvo::test::PumpUntil([&] {
+            const std::string now = SearchStatusText();
+            return now.rfind(saved, 0) == 0 && now != saved + sample;
+        })) << orvo::cp::AnsiToUtf8(SearchStatusText().substr(0, 100));
+        EXPECT_TRUE(OnOneLine(shot(c, "search-status"), status, BandIn(rows, status))) << "the status line";
+    }
+}

@@ -5,12 +5,14 @@
 
 #include <string>
 
+#include "../OneLineTexts.h"
 #include "ControlsTestEnv.h"
 #include "controls/ControlTimers.h"
 #include "framework/BackBuffer.h"
 #include "framework/WideChars.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
+#include "platform/kernel/CodePage.h"
 
 using orvo::test::Composed;
 using orvo::test::kBackground;
@@ -307,6 +309,36 @@ TEST_F(TextLabelTest, CaptionsOfAnyLengthAreCutToTheShownLimit) {
         label.SetTextAnsi("ok");
         EXPECT_EQ(label.GetTextAnsi(), "ok");
         label.Destroy();
+    }
+}
+
+// Every caption, whatever it holds, is drawn on one line inside the label: without a marquee (the tray
+// menu's title, the status lines) one that does not fit ends in an ellipsis; with one (the now-playing
+// title) it scrolls on one line, in either direction.
+TEST_F(TextLabelTest, EveryCaptionIsDrawnOnOneLineInsideTheLabel) {
+    const orvo::test::Box box{10, 10, 200, 22};
+    const RectRecord rect{box.x, box.y, box.width, box.height};
+    for (const std::int32_t period : {0, kPeriod}) {
+        TextLabel sample;
+        ASSERT_TRUE(sample.Create(window.Handle(), rect, Text(orvo::test::kOneLineSample), 0, Style(), period));
+        window.RepaintAll();
+        const orvo::test::Band band = orvo::test::BandIn(Composed(window), box);
+        sample.Destroy();
+        for (const orvo::test::OneLineCase& c : orvo::test::OneLineCases()) {
+            SCOPED_TRACE(std::string(c.what) + (period ? ", marquee" : ""));
+            TextLabel label;
+            ASSERT_TRUE(label.Create(window.Handle(), rect, WideText{}, 0, Style(), period));
+            label.SetTextAnsi(orvo::cp::Utf8ToAnsi(c.utf8));
+            label.Layout();
+            EXPECT_EQ(label.m_marquee_active, period);
+            window.RepaintAll();
+            const auto pixels = Composed(window);
+            if (c.utf8.size() < 1000) orvo::test::Look(pixels, std::string("label-") + (period ? "marquee-" : "") + c.what);
+            EXPECT_TRUE(orvo::test::OnOneLine(pixels, box, band,
+                                              period ? orvo::test::TextEnd::AnyWhere
+                                                     : orvo::test::TextEnd::BeforeTheEdge));
+            label.Destroy();
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../OneLineTexts.h"
 #include "../platform/audio/AudioFiles.h"
 #include "PlayerTestEnv.h"
 #include "engine/AudioEngine.h"
@@ -141,6 +142,27 @@ TEST_F(PlaybackTest, ATitleWiderThanTheTitleLabelScrolls) {
     PlayListItem(2, song, kSourceSongList);
     EXPECT_EQ(U(TitleLabel().GetTextAnsi()), "短歌");
     EXPECT_EQ(TitleLabel().m_marquee_active, 0);
+}
+
+// The now-playing title shows every text of the shared table on one line inside its label, scrolling
+// or not and whatever its direction.
+TEST_F(PlaybackTest, TheNowPlayingTitleShowsEveryTextOnOneLine) {
+    const std::string song = SineFile("wav", 2.0);
+    const RectRecord r = TitleLabel().GetHostRect();
+    const orvo::test::Box box{r.left, r.top, r.width, r.height};
+    const auto play = [&](const std::string& title_utf8) {
+        AddSong(SongListView, title_utf8, song, SongListView.Count() + 1);
+        PlayListItem(SongListView.Count(), song, kSourceSongList);
+        AdvanceMs(100);
+        return orvo::testing::PresentedPixels(MainWindowHandle);
+    };
+    const orvo::test::Band band = orvo::test::BandIn(play(orvo::test::kOneLineSample), box);
+    for (const orvo::test::OneLineCase& c : orvo::test::OneLineCases()) {
+        SCOPED_TRACE(c.what);
+        const orvo::testing::Pixels pixels = play(c.utf8);
+        if (c.utf8.size() < 1000) orvo::testing::SaveForLooking(pixels, std::string("one-line-now-playing-") + c.what);
+        EXPECT_TRUE(orvo::test::OnOneLine(pixels, box, band, orvo::test::TextEnd::AnyWhere));
+    }
 }
 
 // With the main window minimised the song goes on, the seek bar, the time and the taskbar progress

@@ -138,6 +138,7 @@ class SdlBackend final : public Backend {
                 m_own_wait.store(true);
             }
         }
+        SetNetWmName(d, info.title);
 #endif
         std::lock_guard lock(m_mutex);
         m_by_id[SDL_GetWindowID(w)] = hwnd;
@@ -183,7 +184,12 @@ class SdlBackend final : public Backend {
     }
 
     void SetTitle(HWND hwnd, const std::string& utf8) override {
-        if (Desktop* d = Get(hwnd)) SDL_SetWindowTitle(d->window.get(), utf8.c_str());
+        Desktop* d = Get(hwnd);
+        if (!d) return;
+        SDL_SetWindowTitle(d->window.get(), utf8.c_str());
+#if ORVO_WITH_X11
+        SetNetWmName(*d, utf8);
+#endif
     }
 
     void SetTopmost(HWND hwnd, bool topmost) override {
@@ -614,6 +620,20 @@ class SdlBackend final : public Backend {
     static bool OnX11() {
         const char* driver = SDL_GetCurrentVideoDriver();
         return driver && std::strcmp(driver, "x11") == 0;
+    }
+
+    // The title that taskbars and docks read, set as the UTF-8 bytes themselves: SDL sets it only when
+    // Xlib's conversion of the text succeeds, and that fails for some texts (a letter followed by a
+    // combining accent), which left the window named after its previous title.
+    static void SetNetWmName(const Desktop& d, const std::string& utf8) {
+        SDL_SysWMinfo info;
+        if (!X11Info(d, &info)) return;
+        ::Display* x = info.info.x11.display;
+        const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
+        const Atom utf8_string = XInternAtom(x, "UTF8_STRING", False);
+        XChangeProperty(x, info.info.x11.window, name, utf8_string, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+        XFlush(x);
     }
 
     static bool X11Info(const Desktop& d, SDL_SysWMinfo* info) {

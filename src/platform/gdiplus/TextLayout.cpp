@@ -165,9 +165,15 @@ std::shared_ptr<Entry> MakeEntry(const Key& key, const Font& font) {
         } else if (last == info.start_byte) {
             info.trimmed_width = 0;
         } else {
-            int x = 0;
-            pango_layout_line_index_to_x(line, last, FALSE, &x);
-            info.trimmed_width = std::clamp(x / double(PANGO_SCALE) - info.origin_shift, 0.0, info.full_width);
+            // The widths of the line's runs before the blanks, whichever side of the line the blanks
+            // lie on (the left, in a right-to-left line).
+            int* ranges = nullptr;
+            int count = 0;
+            pango_layout_line_get_x_ranges(line, info.start_byte, last, &ranges, &count);
+            double width = 0;
+            for (int i = 0; i < count; ++i) width += ranges[2 * i + 1] - ranges[2 * i];
+            g_free(ranges);
+            info.trimmed_width = std::clamp(width / double(PANGO_SCALE), 0.0, info.full_width);
         }
         entry->lines.push_back(info);
     } while (pango_layout_iter_next_line(iter));

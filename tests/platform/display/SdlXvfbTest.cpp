@@ -472,6 +472,63 @@ TEST_F(SdlXvfbTest, AnXProtocolErrorIsLoggedAndTheProcessGoesOn) {
     EXPECT_NE(lines.str().find("resource 0x7fffff1"), std::string::npos) << lines.str();
 }
 
+// The window among the root's children at (x, y) with the size w x h; 0 when there is none.
+Window ScreenWindowAt(Display* x11, int x, int y, int w, int h) {
+    Window root = 0, parent = 0, found = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x11, DefaultRootWindow(x11), &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(x11, children[i], &a) && a.x == x && a.y == y && a.width == w && a.height == h) {
+            found = children[i];
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// The window's _NET_WM_NAME as its UTF-8 bytes; empty when it has none.
+std::string NetWmName(Display* x11, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string name;
+    if (XGetWindowProperty(x11, window, XInternAtom(x11, "_NET_WM_NAME", False), 0, 1 << 16, False,
+                           XInternAtom(x11, "UTF8_STRING", False), &type, &format, &count, &after, &data) == Success &&
+        data) {
+        name.assign(reinterpret_cast<const char*>(data), count);
+        XFree(data);
+    }
+    return name;
+}
+
+// What taskbars and docks read as the window's name is always its current title, whatever characters
+// the title holds (a letter with a combining accent, as some systems store file names, made Xlib's
+// conversion fail and left the previous title there).
+TEST_F(SdlXvfbTest, TheDesktopNameOfAWindowIsAlwaysItsCurrentTitle) {
+    HWND hwnd = Show(70, 60, 120, 80);
+    Window window = 0;
+    for (int i = 0; i < 500 && !window; ++i) {
+        PumpMessages();
+        window = ScreenWindowAt(m_x, 70, 60, 120, 80);
+        if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(window, 0u) << "the window is not on the screen";
+    for (const char* title : {"Café", "Cafe\xCC\x81", "se\xCC\x81" "ance 2", "正在播放 ♪", "שלום עולם",
+                              "Ǆ😀 o\xCC\x88\xCC\x81", "Orvo player"}) {
+        ASSERT_TRUE(SetWindowTextW(hwnd, orvo::cp::Utf8ToWide(title).c_str()));
+        std::string shown;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((shown = NetWmName(m_x, window)) != title && std::chrono::steady_clock::now() < end) {
+            PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        EXPECT_EQ(shown, title);
+    }
+}
+
 // What the timer of the box test does while the box's own loop runs.
 std::function<void()> s_during_box;
 void DuringBox(HWND, UINT, UINT_PTR id, DWORD) {
