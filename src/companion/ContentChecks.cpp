@@ -84,8 +84,11 @@ std::string_view LyricsFileBytes(std::string_view answer) {
     return IsUtf16WithMark(answer) ? answer : answer.substr(0, answer.find('\0'));
 }
 
-bool IsPictureBytes(std::string_view bytes) {
-    if (bytes.size() < 2 || bytes.find(SwapMarker) != std::string_view::npos) return false;
+PictureCheck CheckPictureBytes(std::string_view bytes) {
+    if (bytes.size() < 2 || bytes.find(SwapMarker) != std::string_view::npos) return PictureCheck::NotPicture;
     orvo::codec::Image image;
-    return orvo::codec::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image);
+    const orvo::codec::DecodeResult result =
+        orvo::codec::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image);
+    if (result) return PictureCheck::Shown;
+    return result.status == orvo::codec::DecodeStatus::OverBound ? PictureCheck::OverBound : PictureCheck::NotPicture;
 }

@@ -18,6 +18,9 @@ bool IsLyricsText(std::string_view answer);
 // bytes belong to its characters); any other text up to its first 0 byte.
 std::string_view LyricsFileBytes(std::string_view answer);
 
-// At least 2 bytes, no SwapMarker inside (such a cache file could never be read back), and the bytes
-// decode as a PNG, JPEG, BMP, GIF or ICO image within the layer's size caps.
-bool IsPictureBytes(std::string_view bytes);
+// Whether the main window will show the bytes as a picture: Shown for at least 2 bytes with no
+// SwapMarker inside (such a cache file could never be read back) that the picture decoder turns into a
+// picture (a JPEG over the picture bound counts, being shown scaled down); OverBound for a picture the
+// decoder refuses for its size (it has logged why); NotPicture for anything else.
+enum class PictureCheck { Shown, NotPicture, OverBound };
+[[nodiscard]] PictureCheck CheckPictureBytes(std::string_view bytes);

@@ -148,9 +148,12 @@ FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view by
 }
 
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture) {
-    if (!IsPictureBytes(picture)) {
-        OrvoLog("web", "artist picture: %zu bytes that are no image; nothing saved", picture.size());
-        return FetchOutcome::NotPicture;
+    switch (CheckPictureBytes(picture)) {
+        case PictureCheck::Shown: break;
+        case PictureCheck::OverBound: return FetchOutcome::NotPicture;  // the decoder's log line says why
+        case PictureCheck::NotPicture:
+            OrvoLog("web", "artist picture: %zu bytes that are no image; nothing saved", picture.size());
+            return FetchOutcome::NotPicture;
     }
     const orvo::Bytes stored = orvo::skin::SwapMarkedBytes(
         std::span(reinterpret_cast<const uint8_t*>(picture.data()), picture.size()));

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "platform/gdiplus/codec/ImageCodec.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
@@ -130,45 +129,23 @@ orvo::Bytes GetSkinFile(std::string_view name, std::int32_t index, std::int32_t 
     return SkinResources.archive.RecordData(query);
 }
 
-namespace {
-
-bool PictureSizeAllowed(std::int64_t width, std::int64_t height) {
-    return width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels;
-}
-
-void NoteRefusedPicture(std::size_t bytes, std::int64_t width, std::int64_t height) {
-    OrvoLog("image", "a picture of %zu bytes claiming %lld x %lld pixels is refused (over %d a side or %lld pixels)",
-            bytes, static_cast<long long>(width), static_cast<long long>(height), kMaxPictureSide,
-            static_cast<long long>(kMaxPicturePixels));
-}
-
-}  // namespace
-
 GpBitmap* BytesToBitmap(std::span<const std::uint8_t> bytes, std::optional<std::int32_t> width,
                         std::optional<std::int32_t> height) {
     // The stream may be null (empty bytes); decoding then fails like any undecodable picture.
     IStream* stream = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
     GpBitmap* decoded = nullptr;
-    // A few bytes can claim a canvas of gigabytes: the header is read before anything is decoded.
-    const auto claimed = orvo::codec::ClaimedImageSize(bytes.data(), bytes.size());
-    if (claimed && !PictureSizeAllowed(claimed->width, claimed->height)) {
-        NoteRefusedPicture(bytes.size(), claimed->width, claimed->height);
-    } else if (stream) {
+    if (stream) {
         const GpStatus status = GdipCreateBitmapFromStream(stream, &decoded);
-        if (status != Ok) OrvoLog("image", "%zu bytes do not decode as a picture (status %d)", bytes.size(), status);
+        // A picture over the bound (ValueOverflow) has its line from the decoder.
+        if (status != Ok && status != ValueOverflow) {
+            OrvoLog("image", "%zu bytes do not decode as a picture (status %d)", bytes.size(), status);
+        }
     }
     UINT natural_width = 0;
     UINT natural_height = 0;
     if (decoded) {
         GdipGetImageWidth(decoded, &natural_width);
         GdipGetImageHeight(decoded, &natural_height);
-        // A size the header did not tell is held to the same bound.
-        if (!PictureSizeAllowed(natural_width, natural_height)) {
-            NoteRefusedPicture(bytes.size(), natural_width, natural_height);
-            GdipDisposeImage(decoded);
-            decoded = nullptr;
-            natural_width = natural_height = 0;
-        }
     }
     const INT w = width.value_or(static_cast<std::int32_t>(natural_width));
     const INT h = height.value_or(static_cast<std::int32_t>(natural_height));

@@ -60,14 +60,10 @@ void DisposeBuiltinSkinImages();
 // Empty bytes when nothing applies or nothing matches.
 orvo::Bytes GetSkinFile(std::string_view name, std::int32_t index = 0, std::int32_t key_a = 0, std::int32_t key_b = 0);
 
-// The largest picture BytesToBitmap decodes (covers, backgrounds, artist pictures): a side of 8192
-// pixels and 16 M pixels in all.
-inline constexpr std::int32_t kMaxPictureSide = 8192;
-inline constexpr std::int64_t kMaxPicturePixels = std::int64_t{16} << 20;
-
 // A fresh 32bppARGB (not premultiplied) bitmap owned by the caller (GdipDisposeImage), the image
 // redrawn into it with high-quality bicubic scaling at the given size (absent: the image's own).
-// Undecodable bytes, and a picture beyond the bound above (refused from its header before its
-// pixels are allocated, with a log line), give a blank bitmap when both sizes are given, else null.
+// Undecodable bytes, and a picture the decoder refuses for its size (over orvo::codec's picture
+// bound, refused before its pixels are allocated, with the decoder's log line), give a blank bitmap
+// when both sizes are given, else null. A JPEG over the bound comes scaled down within it.
 GpBitmap* BytesToBitmap(std::span<const std::uint8_t> bytes, std::optional<std::int32_t> width = std::nullopt,
                         std::optional<std::int32_t> height = std::nullopt);

@@ -89,12 +89,12 @@ TEST(ContentChecksTest, ALyricsFileKeepsUtf16WholeAndOtherTextUpToItsZeroByte) {
 
 TEST(ContentChecksTest, PicturesMustDecodeAndHoldNoMarker) {
     const std::string png = TinyPng();
-    EXPECT_TRUE(IsPictureBytes(png));
-    EXPECT_FALSE(IsPictureBytes("<html>not found</html>"));
-    EXPECT_FALSE(IsPictureBytes(png.substr(0, 20)));
-    EXPECT_FALSE(IsPictureBytes(""));
-    EXPECT_FALSE(IsPictureBytes("\x89"));
-    EXPECT_FALSE(IsPictureBytes(png + std::string(SwapMarker)));
+    EXPECT_EQ(CheckPictureBytes(png), PictureCheck::Shown);
+    EXPECT_EQ(CheckPictureBytes("<html>not found</html>"), PictureCheck::NotPicture);
+    EXPECT_EQ(CheckPictureBytes(png.substr(0, 20)), PictureCheck::NotPicture);
+    EXPECT_EQ(CheckPictureBytes(""), PictureCheck::NotPicture);
+    EXPECT_EQ(CheckPictureBytes("\x89"), PictureCheck::NotPicture);
+    EXPECT_EQ(CheckPictureBytes(png + std::string(SwapMarker)), PictureCheck::NotPicture);
 }
 
 }  // namespace

@@ -16,7 +16,9 @@
 #include "framework/WideChars.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
+#include "platform/gdiplus/codec/ImageCodec.h"
 #include "platform/kernel/Paths.h"
+#include "platform/testing/CraftedPictures.h"
 #include "platform/testing/WindowHooks.h"
 
 using orvo::text::WideTextFromUtf8;
@@ -204,8 +206,8 @@ TEST_F(ToolkitTest, BytesToBitmapMakesAFreshArgbBitmap) {
     GdipDisposeImage(blank);
 }
 
-// Pictures whose header claims more than 8192 pixels a side or 16 M pixels are refused from the
-// header, each with one log line; the bound's own edge still decodes.
+// Pictures whose header claims more than 8192 pixels a side or 16 M pixels are refused by the decoder
+// from the header, each with one log line; the bound's own edge still decodes.
 TEST_F(ToolkitTest, BytesToBitmapRefusesPicturesBeyondTheBoundFromTheirHeader) {
     // A 64-byte GIF whose screen is 2599 x 11777 (122 MB of pixels) around a 1 x 1 frame.
     const orvo::Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x27, 0x0A, 0x01, 0x2E, 0x80, 0, 0,  // screen, palette
@@ -215,8 +217,9 @@ TEST_F(ToolkitTest, BytesToBitmapRefusesPicturesBeyondTheBoundFromTheirHeader) {
     const orvo::Bytes gif_frame = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
                                    0x21, 0xF9, 4, 0, 0, 0, 0, 0,  // graphic control
                                    0x2C, 0x28, 0x23, 0, 0, 0, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0, 0x3B};
-    // JPEG: a start-of-frame segment claiming 4097 x 4097 (a pixel over 16 M) after an APP0.
-    const orvo::Bytes jpeg = {0xFF, 0xD8, 0xFF, 0xE0, 0, 4, 0, 0, 0xFF, 0xC0, 0, 11, 8, 0x10, 0x01, 0x10, 0x01, 1, 1, 0x11, 0};
+    // JPEG: a frame header claiming 65500 x 65500 (over the bound even at an eighth), behind a stray byte.
+    const orvo::testing::PictureBytes jpeg_bytes = orvo::testing::JpegClaiming(65500, 65500, true);
+    const orvo::Bytes jpeg(jpeg_bytes.begin(), jpeg_bytes.end());
     // BMP: 5000 x 4000 rows top-down (20 M pixels).
     orvo::Bytes bmp(54, 0);
     bmp[0] = 'B';
@@ -235,10 +238,10 @@ TEST_F(ToolkitTest, BytesToBitmapRefusesPicturesBeyondTheBoundFromTheirHeader) {
     const Case cases[] = {
         {"GIF screen", gif, "2599 x 11777"},
         {"GIF first frame", gif_frame, "9000 x 1"},
-        {"JPEG frame", jpeg, "4097 x 4097"},
+        {"JPEG frame", jpeg, "65500 x 65500"},
         {"BMP", bmp, "5000 x 4000"},
-        {"PNG a pixel wider", orvo::test::MakePng(kMaxPictureSide + 1, 1, white), "8193 x 1"},
-        {"PNG at the side's bound", orvo::test::MakePng(kMaxPictureSide, 2, white), nullptr},
+        {"PNG a pixel wider", orvo::test::MakePng(orvo::codec::kMaxPictureSide + 1, 1, white), "8193 x 1"},
+        {"PNG at the side's bound", orvo::test::MakePng(orvo::codec::kMaxPictureSide, 2, white), nullptr},
     };
     const std::string log = orvo::test::MakeTempFolder("picture-bound") + "/log.txt";
     for (const Case& c : cases) {
@@ -260,7 +263,7 @@ TEST_F(ToolkitTest, BytesToBitmapRefusesPicturesBeyondTheBoundFromTheirHeader) {
             EXPECT_NE(lines[0].find(c.claim), std::string::npos) << lines[0];
         } else {
             ASSERT_NE(natural, nullptr);
-            EXPECT_EQ(Width(natural), static_cast<UINT>(kMaxPictureSide));
+            EXPECT_EQ(Width(natural), static_cast<UINT>(orvo::codec::kMaxPictureSide));
             EXPECT_EQ(PixelOf(cover, 50, 50), 0xFFFFFFFFu);
             EXPECT_TRUE(lines.empty());
         }

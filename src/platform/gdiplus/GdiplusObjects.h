@@ -1,8 +1,9 @@
 #pragma once
 // GDI+ images and bitmaps, brushes, pens, paths, regions, matrices and image attributes.
 // Images decode eagerly and own their pixels (premultiplied internally; 32bppARGB pixels are
-// reported un-premultiplied). Outside bytes (streams, files) larger than 256 MiB or with images beyond
-// 16384 pixels a side or 2^25 pixels are refused. Every call returns InvalidParameter for 0, deleted
+// reported un-premultiplied). Outside bytes (streams, files) larger than 256 MiB are refused, and so
+// are decoded pictures over the codec's picture bound (ValueOverflow; a JPEG is decoded scaled down
+// instead) and bitmaps made in memory beyond 16384 pixels a side or 2^25 pixels. Every call returns InvalidParameter for 0, deleted
 // or foreign handles.
 
 #include "platform/gdiplus/GdiplusTypes.h"

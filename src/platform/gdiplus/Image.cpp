@@ -27,7 +27,8 @@ GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap) {
     if (!bitmap) return InvalidParameter;
     *bitmap = nullptr;
     codec::Image decoded;
-    if (!codec::DecodeImage(data, size, &decoded)) {
+    if (const codec::DecodeResult result = codec::DecodeImage(data, size, &decoded); !result) {
+        if (result.status == codec::DecodeStatus::OverBound) return ValueOverflow;
         return codec::DetectFormat(data, size) == codec::ImageFormat::Unknown ? UnknownImageFormat : OutOfMemory;
     }
     PixelFormat format = decoded.has_alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;

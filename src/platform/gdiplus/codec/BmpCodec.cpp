@@ -26,21 +26,23 @@ struct DibHeader {
     size_t pixel_offset = 0;           // where the pixels start when they follow the palette
 };
 
-bool ParseDibHeader(const ByteReader& in, bool icon, DibHeader* h) {
-    if (!in.Has(0, 4)) return false;
+// Unreadable for a header that is damaged or of a kind no reader knows; OverBound (logged) for a
+// picture over the bound, before anything is allocated for it.
+DecodeStatus ParseDibHeader(const ByteReader& in, bool icon, size_t file_bytes, DibHeader* h) {
+    if (!in.Has(0, 4)) return DecodeStatus::Unreadable;
     const uint32_t header_size = in.U32(0);
     int64_t width = 0, height = 0;
     uint32_t colours_used = 0;
     size_t entry_size = 4;
     size_t after_header = header_size;
     if (header_size == 12) {
-        if (!in.Has(0, 12)) return false;
+        if (!in.Has(0, 12)) return DecodeStatus::Unreadable;
         width = in.U16(4);
         height = static_cast<int16_t>(in.U16(6));
         h->bpp = in.U16(10);
         entry_size = 3;
     } else if (header_size >= 40 && header_size <= kMaxHeaderSize) {
-        if (!in.Has(0, header_size)) return false;
+        if (!in.Has(0, header_size)) return DecodeStatus::Unreadable;
         width = in.I32(4);
         height = in.I32(8);
         h->bpp = in.U16(14);
@@ -53,20 +55,23 @@ bool ParseDibHeader(const ByteReader& in, bool icon, DibHeader* h) {
                 at = header_size;  // the masks follow the 40-byte header
                 after_header = header_size + count * 4;
             }
-            if (!in.Has(at, count * 4)) return false;
+            if (!in.Has(at, count * 4)) return DecodeStatus::Unreadable;
             for (size_t i = 0; i < count; ++i) h->masks[i] = in.U32(at + i * 4);
             if (count == 3 && header_size >= 56) h->masks[3] = in.U32(52);
         }
     } else {
-        return false;
+        return DecodeStatus::Unreadable;
     }
     if (height < 0) {
-        if (icon || height == INT32_MIN) return false;
+        if (icon || height == INT32_MIN) return DecodeStatus::Unreadable;
         height = -height;
         h->top_down = true;
     }
     if (icon) height /= 2;
-    if (!SizeAllowed(width, height)) return false;
+    if (const DecodeStatus size = CheckPictureSize(icon ? "icon" : "BMP", file_bytes, width, height);
+        size != DecodeStatus::Decoded) {
+        return size;
+    }
     h->width = static_cast<int>(width);
     h->height = static_cast<int>(height);
 
@@ -76,20 +81,20 @@ bool ParseDibHeader(const ByteReader& in, bool icon, DibHeader* h) {
         case 8:
             if (h->compression != kBiRgb && !(h->compression == kBiRle8 && h->bpp == 8) &&
                 !(h->compression == kBiRle4 && h->bpp == 4)) {
-                return false;
+                return DecodeStatus::Unreadable;
             }
             break;
         case 16:
         case 32:
             if (h->compression != kBiRgb && h->compression != kBiBitfields && h->compression != kBiAlphaBitfields) {
-                return false;
+                return DecodeStatus::Unreadable;
             }
             break;
         case 24:
-            if (h->compression != kBiRgb) return false;
+            if (h->compression != kBiRgb) return DecodeStatus::Unreadable;
             break;
         default:
-            return false;
+            return DecodeStatus::Unreadable;
     }
     if (h->compression == kBiRgb && h->bpp == 16) {
         h->masks[0] = 0x7C00;
@@ -103,7 +108,7 @@ bool ParseDibHeader(const ByteReader& in, bool icon, DibHeader* h) {
     } else if (colours_used <= 256) {
         entries = colours_used;  // an optional palette that deep images skip over
     }
-    if (!in.Has(after_header, entries * entry_size)) return false;
+    if (!in.Has(after_header, entries * entry_size)) return DecodeStatus::Unreadable;
     if (h->bpp <= 8) {
         h->palette.resize(entries);
         for (size_t i = 0; i < entries; ++i) {
@@ -113,7 +118,7 @@ bool ParseDibHeader(const ByteReader& in, bool icon, DibHeader* h) {
         }
     }
     h->pixel_offset = after_header + entries * entry_size;
-    return true;
+    return DecodeStatus::Decoded;
 }
 
 // Bit position and width of a mask, to scale a field to 8 bits.
@@ -194,6 +199,7 @@ bool DecodeRle(const ByteReader& in, const DibHeader& h, size_t pos, Image* out)
 bool DecodeDibPixels(const ByteReader& in, const DibHeader& h, size_t pos, bool use_alpha, Image* out,
                      bool* alpha_found) {
     *alpha_found = false;
+    // The header's size was held to the picture bound when it was parsed.
     if (h.compression == kBiRle8 || h.compression == kBiRle4) {
         if (!out->Allocate(h.width, h.height)) return false;
         *alpha_found = true;
@@ -250,12 +256,14 @@ bool DecodeDibPixels(const ByteReader& in, const DibHeader& h, size_t pos, bool 
 
 }  // namespace
 
-bool DecodeBmp(const uint8_t* data, size_t size, Image* out) {
+DecodeResult DecodeBmp(const uint8_t* data, size_t size, Image* out) {
     const ByteReader file(data, size);
-    if (!out || !file.Has(0, 14 + 12) || data[0] != 'B' || data[1] != 'M') return false;
+    if (!out || !file.Has(0, 14 + 12) || data[0] != 'B' || data[1] != 'M') return {};
     const ByteReader dib(data + 14, size - 14);
     DibHeader h;
-    if (!ParseDibHeader(dib, false, &h)) return false;
+    if (const DecodeStatus status = ParseDibHeader(dib, false, size, &h); status != DecodeStatus::Decoded) {
+        return {status};
+    }
     // The file header's offset wins when it points past the palette and inside the file.
     const uint32_t offset = file.U32(10);
     size_t pos = h.pixel_offset;
@@ -263,24 +271,26 @@ bool DecodeBmp(const uint8_t* data, size_t size, Image* out) {
     Image decoded;
     bool alpha_found = false;
     // GDI+ reads 32-bit BI_RGB files as RGB without alpha; bit fields with an alpha mask keep it.
-    if (!DecodeDibPixels(dib, h, pos, false, &decoded, &alpha_found)) return false;
+    if (!DecodeDibPixels(dib, h, pos, false, &decoded, &alpha_found)) return {};
     decoded.has_alpha = alpha_found;
     if (alpha_found) Premultiply(decoded.pixels.get(), static_cast<size_t>(decoded.width) * decoded.height);
     decoded.format = ImageFormat::Bmp;
     *out = std::move(decoded);
-    return true;
+    return {DecodeStatus::Decoded};
 }
 
-bool DecodeIconImage(const uint8_t* data, size_t size, Image* out) {
-    if (!data || !out) return false;
+DecodeResult DecodeIconImage(const uint8_t* data, size_t size, Image* out) {
+    if (!data || !out) return {};
     if (DetectFormat(data, size) == ImageFormat::Png) return DecodePng(data, size, out);
     const ByteReader in(data, size);
     DibHeader h;
-    if (!ParseDibHeader(in, true, &h)) return false;
-    if (h.compression == kBiRle8 || h.compression == kBiRle4) return false;  // icons are never compressed
+    if (const DecodeStatus status = ParseDibHeader(in, true, size, &h); status != DecodeStatus::Decoded) {
+        return {status};
+    }
+    if (h.compression == kBiRle8 || h.compression == kBiRle4) return {};  // icons are never compressed
     Image decoded;
     bool alpha_found = false;
-    if (!DecodeDibPixels(in, h, h.pixel_offset, true, &decoded, &alpha_found)) return false;
+    if (!DecodeDibPixels(in, h, h.pixel_offset, true, &decoded, &alpha_found)) return {};
     const uint64_t colour_bytes = (static_cast<uint64_t>(h.width) * h.bpp + 31) / 32 * 4 * h.height;
     const uint64_t mask_stride = (static_cast<uint64_t>(h.width) + 31) / 32 * 4;
     const uint64_t mask_pos = h.pixel_offset + colour_bytes;
@@ -305,14 +315,14 @@ bool DecodeIconImage(const uint8_t* data, size_t size, Image* out) {
     decoded.has_alpha = true;
     decoded.format = ImageFormat::Ico;
     *out = std::move(decoded);
-    return true;
+    return {DecodeStatus::Decoded};
 }
 
-bool DecodeIco(const uint8_t* data, size_t size, Image* out) {
+DecodeResult DecodeIco(const uint8_t* data, size_t size, Image* out) {
     const ByteReader in(data, size);
-    if (!out || !in.Has(0, 6) || in.U16(0) != 0 || (in.U16(2) != 1 && in.U16(2) != 2)) return false;
+    if (!out || !in.Has(0, 6) || in.U16(0) != 0 || (in.U16(2) != 1 && in.U16(2) != 2)) return {};
     const size_t count = std::min<size_t>(in.U16(4), (size - 6) / 16);
-    if (count == 0) return false;
+    if (count == 0) return {};
     // Try the entries from the largest and deepest down; a damaged entry falls back to the next.
     std::vector<size_t> order(count);
     for (size_t i = 0; i < count; ++i) order[i] = i;
@@ -325,16 +335,21 @@ bool DecodeIco(const uint8_t* data, size_t size, Image* out) {
         if (area(a) != area(b)) return area(a) > area(b);
         return in.U16(6 + a * 16 + 6) > in.U16(6 + b * 16 + 6);
     });
+    // An entry over the bound (whatever its directory says) is refused and the next one is tried;
+    // the file is refused as over the bound when no entry decodes and one was over it.
+    DecodeResult result;
     for (size_t i : order) {
         const size_t e = 6 + i * 16;
         const uint32_t bytes = in.U32(e + 8), offset = in.U32(e + 12);
         if (!in.Has(offset, bytes)) continue;
-        if (DecodeIconImage(data + offset, bytes, out)) {
+        const DecodeResult entry = DecodeIconImage(data + offset, bytes, out);
+        if (entry) {
             out->format = ImageFormat::Ico;
-            return true;
+            return entry;
         }
+        if (entry.status == DecodeStatus::OverBound) result = entry;
     }
-    return false;
+    return result;
 }
 
 bool EncodeBmp(const Image& image, std::vector<uint8_t>* out) {

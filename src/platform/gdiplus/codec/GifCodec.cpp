@@ -11,8 +11,6 @@
 namespace orvo::codec {
 namespace {
 
-constexpr uint16_t kUnset = 0xFFFF;
-
 // LSB-first codes from the data sub-blocks that follow the LZW minimum code size.
 class SubBlockBits {
 public:
@@ -55,19 +53,53 @@ private:
     int m_count = 0;
 };
 
-// Fills indices (width x height, in stream order) from the LZW data; pixels the stream does not reach
-// stay kUnset.
-void DecodeLzw(SubBlockBits& bits, int min_size, std::vector<uint16_t>* indices) {
+// Where the frame's pixels land: pixel i of the stream is frame row rows[i / width], column
+// i % width, which is canvas pixel (left + column, top + row) when that lies on the canvas.
+struct FramePlacement {
+    Image* canvas;
+    const std::vector<uint32_t>* palette;
+    int transparent;
+    int left, top, width;
+    int visible_width;              // columns of a frame row that lie on the canvas
+    std::vector<int> rows;          // frame row of each stream row
+    std::vector<uint8_t> visible;   // 1 when that stream row lies on the canvas
+    uint64_t end = 0;               // one past the last stream pixel that lies on the canvas
+
+    // Whether any of count stream pixels from first lies on the canvas.
+    bool RunVisible(uint64_t first, uint64_t count) const {
+        const uint64_t last = std::min(first + count, end);
+        if (first >= last) return false;
+        const uint64_t w = static_cast<uint64_t>(width);
+        for (uint64_t r = first / w; r <= (last - 1) / w; ++r) {
+            if (visible[static_cast<size_t>(r)]) return true;
+        }
+        return false;
+    }
+    void Put(uint64_t at, uint16_t index) const {
+        const uint64_t w = static_cast<uint64_t>(width);
+        const size_t stream_row = static_cast<size_t>(at / w);
+        const int x = static_cast<int>(at % w);
+        if (!visible[stream_row] || x >= visible_width || index == transparent) return;
+        canvas->Row(top + rows[stream_row])[left + x] = index < palette->size() ? (*palette)[index] : 0xFF000000u;
+    }
+};
+
+// Decodes the LZW data onto the canvas up to the last stream pixel that lies on it; pixels the stream
+// does not reach stay transparent. A string that lands off the canvas is stepped over by its length,
+// so the work follows the codes and the canvas, not the size the frame claims.
+void DecodeLzw(SubBlockBits& bits, int min_size, const FramePlacement& place) {
     const int clear = 1 << min_size, end = clear + 1;
     std::vector<uint16_t> prefix(4096, 0);
-    std::vector<uint8_t> suffix(4096, 0);
+    std::vector<uint8_t> suffix(4096, 0), first_of(4096, 0);
+    std::vector<uint16_t> length(4096, 1);
     std::vector<uint8_t> stack;
     stack.reserve(4097);
-    for (int i = 0; i < clear; ++i) suffix[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    for (int i = 0; i < clear; ++i) {
+        suffix[static_cast<size_t>(i)] = first_of[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    }
     int size = min_size + 1, next = end + 1, prev = -1;
-    uint8_t first = 0;
-    size_t out = 0;
-    const size_t total = indices->size();
+    uint64_t out = 0;
+    const uint64_t total = place.end;
     while (out < total) {
         int code = bits.Read(size);
         if (code < 0 || code == end) break;
@@ -79,33 +111,39 @@ void DecodeLzw(SubBlockBits& bits, int min_size, std::vector<uint16_t>* indices)
         }
         if (prev < 0) {
             if (code >= clear) break;  // a first code must be a literal
-            (*indices)[out++] = static_cast<uint16_t>(code);
+            place.Put(out++, static_cast<uint16_t>(code));
             prev = code;
-            first = static_cast<uint8_t>(code);
             continue;
         }
-        const int in_code = code;
-        stack.clear();
-        if (code >= next) {
-            if (code != next) break;  // a code from the future: damaged data
-            stack.push_back(first);
-            code = prev;
+        if (code > next) break;  // a code from the future: damaged data
+        // The string of a code not yet in the table is the previous one plus its own first byte.
+        const bool pending = code == next;
+        const size_t base = static_cast<size_t>(pending ? prev : code);
+        const uint8_t first = first_of[base];
+        const uint64_t count = length[base] + (pending ? 1u : 0u);
+        if (place.RunVisible(out, count)) {
+            stack.clear();
+            if (pending) stack.push_back(first);
+            size_t c = base;
+            while (c >= static_cast<size_t>(clear)) {
+                stack.push_back(suffix[c]);
+                c = prefix[c];
+            }
+            stack.push_back(static_cast<uint8_t>(c));
+            for (auto it = stack.rbegin(); it != stack.rend() && out < total; ++it) place.Put(out++, *it);
+        } else {
+            out += count;
         }
-        while (code >= clear && stack.size() < 4096) {
-            stack.push_back(suffix[static_cast<size_t>(code)]);
-            code = prefix[static_cast<size_t>(code)];
-        }
-        if (code >= clear) break;
-        first = static_cast<uint8_t>(code);
-        stack.push_back(first);
-        for (auto it = stack.rbegin(); it != stack.rend() && out < total; ++it) (*indices)[out++] = *it;
         if (next < 4096) {
-            prefix[static_cast<size_t>(next)] = static_cast<uint16_t>(prev);
-            suffix[static_cast<size_t>(next)] = first;
+            const size_t entry = static_cast<size_t>(next);
+            prefix[entry] = static_cast<uint16_t>(prev);
+            suffix[entry] = first;
+            first_of[entry] = first_of[static_cast<size_t>(prev)];
+            length[entry] = static_cast<uint16_t>(length[static_cast<size_t>(prev)] + 1);
             ++next;
             if (next == (1 << size) && size < 12) ++size;
         }
-        prev = in_code;
+        prev = code;
     }
 }
 
@@ -135,76 +173,74 @@ bool SkipSubBlocks(const ByteReader& in, size_t* pos) {
 
 }  // namespace
 
-bool DecodeGif(const uint8_t* data, size_t size, Image* out) {
+DecodeResult DecodeGif(const uint8_t* data, size_t size, Image* out) {
     const ByteReader in(data, size);
-    if (!out || !in.Has(0, 13) || DetectFormat(data, size) != ImageFormat::Gif) return false;
+    if (!out || !in.Has(0, 13) || DetectFormat(data, size) != ImageFormat::Gif) return {};
     int screen_w = in.U16(6), screen_h = in.U16(8);
     size_t pos = 13;
     std::vector<uint32_t> global;
-    if (!ReadPalette(in, &pos, in.U8(10), &global)) return false;
+    if (!ReadPalette(in, &pos, in.U8(10), &global)) return {};
     int transparent = -1;
     // Extensions and frames up to the first image; at most this many blocks are looked at.
     for (int blocks = 0; blocks < 10000 && in.Has(pos, 1); ++blocks) {
         const uint8_t kind = in.U8(pos++);
         if (kind == 0x21) {
-            if (!in.Has(pos, 1)) return false;
+            if (!in.Has(pos, 1)) return {};
             const uint8_t label = in.U8(pos++);
             if (label == 0xF9 && in.Has(pos, 5) && in.U8(pos) >= 4 && (in.U8(pos + 1) & 1)) {
                 transparent = in.U8(pos + 4);
             }
-            if (!SkipSubBlocks(in, &pos)) return false;
+            if (!SkipSubBlocks(in, &pos)) return {};
             continue;
         }
-        if (kind != 0x2C) return false;  // the trailer before any image, or garbage
-        if (!in.Has(pos, 9)) return false;
+        if (kind != 0x2C) return {};  // the trailer before any image, or garbage
+        if (!in.Has(pos, 9)) return {};
         const int left = in.U16(pos), top = in.U16(pos + 2), w = in.U16(pos + 4), h = in.U16(pos + 6);
         const int flags = in.U8(pos + 8);
         pos += 9;
         std::vector<uint32_t> local;
-        if (!ReadPalette(in, &pos, flags, &local)) return false;
-        const std::vector<uint32_t>& palette = local.empty() ? global : local;
+        if (!ReadPalette(in, &pos, flags, &local)) return {};
+        // A screen with a zero side takes the first frame's reach.
         if (screen_w == 0 || screen_h == 0) {
             screen_w = left + w;
             screen_h = top + h;
         }
-        if (!in.Has(pos, 1) || !SizeAllowed(screen_w, screen_h)) return false;
+        if (!in.Has(pos, 1)) return {};
         const int min_size = in.U8(pos++);
-        if (min_size < 1 || min_size > 11) return false;
+        if (min_size < 1 || min_size > 11) return {};
         Image image;
-        if (!image.Allocate(screen_w, screen_h)) return false;
+        const DecodeStatus status = AllocatePicture(&image, screen_w, screen_h, "GIF", size);
+        if (status != DecodeStatus::Decoded) return {status};
         std::fill(image.pixels.get(), image.pixels.get() + static_cast<size_t>(screen_w) * screen_h, 0u);
-        if (w > 0 && h > 0 && SizeAllowed(w, h)) {
-            std::vector<uint16_t> indices(static_cast<size_t>(w) * h, kUnset);
-            SubBlockBits bits(in, pos);
-            DecodeLzw(bits, min_size, &indices);
+        // Only the part of the frame on the canvas is drawn; nothing is allocated for the rest.
+        const int rows_on = std::clamp(screen_h - top, 0, h);
+        const int columns_on = std::clamp(screen_w - left, 0, w);
+        if (rows_on > 0 && columns_on > 0) {
+            FramePlacement place{&image, local.empty() ? &global : &local, transparent, left, top, w, columns_on,
+                                 {}, {}, 0};
             // Interlaced frames store rows 0, 8, 16.. then 4, 12.. then 2, 6.. then 1, 3..
-            std::vector<int> rows;
-            rows.reserve(static_cast<size_t>(h));
+            place.rows.reserve(static_cast<size_t>(h));
             if (flags & 0x40) {
                 for (int start_step : {0x08'00, 0x08'04, 0x04'02, 0x02'01}) {
-                    for (int r = start_step & 0xFF; r < h; r += start_step >> 8) rows.push_back(r);
+                    for (int r = start_step & 0xFF; r < h; r += start_step >> 8) place.rows.push_back(r);
                 }
             } else {
-                for (int r = 0; r < h; ++r) rows.push_back(r);
+                for (int r = 0; r < h; ++r) place.rows.push_back(r);
             }
-            for (int i = 0; i < h; ++i) {
-                const int y = top + rows[static_cast<size_t>(i)];
-                if (y >= screen_h) continue;
-                uint32_t* row = image.Row(y);
-                const uint16_t* src = indices.data() + static_cast<size_t>(i) * w;
-                for (int x = 0; x < w && left + x < screen_w; ++x) {
-                    const uint16_t index = src[x];
-                    if (index == kUnset || index == transparent) continue;
-                    row[left + x] = index < palette.size() ? palette[index] : 0xFF000000u;
-                }
+            place.visible.resize(static_cast<size_t>(h));
+            for (size_t i = 0; i < place.rows.size(); ++i) {
+                place.visible[i] = place.rows[i] < rows_on ? 1 : 0;
+                if (place.visible[i]) place.end = static_cast<uint64_t>(i) * static_cast<uint64_t>(w) + columns_on;
             }
+            SubBlockBits bits(in, pos);
+            DecodeLzw(bits, min_size, place);
         }
         image.has_alpha = true;
         image.format = ImageFormat::Gif;
         *out = std::move(image);
-        return true;
+        return {DecodeStatus::Decoded};
     }
-    return false;
+    return {};
 }
 
 }  // namespace orvo::codec

@@ -3,11 +3,33 @@
 #include <cstring>
 #include <new>
 
+#include "platform/kernel/Log.h"
+
 namespace orvo::codec {
 
 bool SizeAllowed(int64_t width, int64_t height) {
     return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
            width * height <= kMaxImagePixels;
+}
+
+bool PictureSizeAllowed(int64_t width, int64_t height) {
+    return width > 0 && height > 0 && width <= kMaxPictureSide && height <= kMaxPictureSide &&
+           width * height <= kMaxPicturePixels;
+}
+
+DecodeStatus CheckPictureSize(const char* format, size_t bytes, int64_t width, int64_t height) {
+    if (PictureSizeAllowed(width, height)) return DecodeStatus::Decoded;
+    if (width <= 0 || height <= 0) return DecodeStatus::Unreadable;
+    OrvoLog("image", "a %s picture of %zu bytes claiming %lld x %lld pixels is refused (over %d a side or %lld pixels)",
+            format, bytes, static_cast<long long>(width), static_cast<long long>(height), kMaxPictureSide,
+            static_cast<long long>(kMaxPicturePixels));
+    return DecodeStatus::OverBound;
+}
+
+DecodeStatus AllocatePicture(Image* image, int width, int height, const char* format, size_t bytes) {
+    const DecodeStatus status = CheckPictureSize(format, bytes, width, height);
+    if (status != DecodeStatus::Decoded) return status;
+    return image->Allocate(width, height) ? DecodeStatus::Decoded : DecodeStatus::Unreadable;
 }
 
 bool Image::Allocate(int w, int h) {
@@ -36,24 +58,24 @@ ImageFormat DetectFormat(const uint8_t* data, size_t size) {
     return ImageFormat::Unknown;
 }
 
-bool DecodeImage(const uint8_t* data, size_t size, Image* out) {
-    if (!out) return false;
-    bool ok = false;
+DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out) {
+    if (!out) return {};
+    DecodeResult result;
     const ImageFormat format = DetectFormat(data, size);
     switch (format) {
-        case ImageFormat::Png: ok = DecodePng(data, size, out); break;
-        case ImageFormat::Jpeg: ok = DecodeJpeg(data, size, out); break;
-        case ImageFormat::Bmp: ok = DecodeBmp(data, size, out); break;
-        case ImageFormat::Gif: ok = DecodeGif(data, size, out); break;
-        case ImageFormat::Ico: ok = DecodeIco(data, size, out); break;
+        case ImageFormat::Png: result = DecodePng(data, size, out); break;
+        case ImageFormat::Jpeg: result = DecodeJpeg(data, size, out); break;
+        case ImageFormat::Bmp: result = DecodeBmp(data, size, out); break;
+        case ImageFormat::Gif: result = DecodeGif(data, size, out); break;
+        case ImageFormat::Ico: result = DecodeIco(data, size, out); break;
         case ImageFormat::Unknown: break;
     }
-    if (!ok) {
+    if (!result) {
         *out = Image{};
-        return false;
+        return result;
     }
     out->format = format;
-    return true;
+    return result;
 }
 
 void Premultiply(uint32_t* pixels, size_t count) {

@@ -2,23 +2,39 @@
 // Image decoders and encoders of the layer: PNG and JPEG through libpng and libjpeg-turbo; BMP, GIF
 // (first frame), ICO/CUR and the DIB images inside icons by our own readers. The bytes come from
 // outside: every reader checks sizes before offsets, caps what it reads from the data and stops with
-// false on malformed input; nothing is allocated beyond kMaxImagePixels.
+// a failure on malformed input. Every picture a reader makes is held to the picture bound
+// (kMaxPictureSide, kMaxPicturePixels): the size a header claims is checked before anything is
+// allocated, and so is every buffer whose size the header did not tell (a wrapped picture, the
+// canvas); a JPEG over the bound is decoded at 1/2, 1/4 or 1/8 of its size, any other picture over
+// it is refused with one line in the diagnostics log.
 // Threads: any; the functions keep no state.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace orvo::codec {
 
-// Largest side and pixel count a decoder accepts (a 60000 x 60000 header is refused before any
-// allocation); 2^25 pixels is 128 MiB of 32-bit pixels.
+// Largest side and pixel count of a bitmap the layer makes in memory; 2^25 pixels is 128 MiB of
+// 32-bit pixels.
 constexpr int kMaxImageSide = 16384;
 constexpr int64_t kMaxImagePixels = int64_t{1} << 25;
 
+// Largest side and pixel count of a decoded picture (covers, backgrounds, artist pictures, skin
+// images); 16 M pixels is 64 MiB of 32-bit pixels.
+constexpr int kMaxPictureSide = 8192;
+constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
+
 enum class ImageFormat { Unknown, Png, Jpeg, Bmp, Gif, Ico };
+
+// Why a decode gave no picture: the bytes are none the reader can read, or the picture they hold is
+// over the picture bound (already logged by the reader).
+enum class DecodeStatus { Decoded, Unreadable, OverBound };
+struct [[nodiscard]] DecodeResult {
+    DecodeStatus status = DecodeStatus::Unreadable;
+    explicit operator bool() const { return status == DecodeStatus::Decoded; }
+};
 
 // Decoded pixels: premultiplied BGRA in native 32-bit words (0xAARRGGBB), rows top-down, no padding.
 struct Image {
@@ -35,28 +51,27 @@ struct Image {
 };
 
 bool SizeAllowed(int64_t width, int64_t height);
+bool PictureSizeAllowed(int64_t width, int64_t height);
 
 // The format the bytes start with (PNG, JPEG, BMP, GIF, ICO/CUR magic), Unknown otherwise.
 ImageFormat DetectFormat(const uint8_t* data, size_t size);
 
-// The width and height (pixels) an image's header claims, read without decoding; nullopt for ICO,
-// unknown formats and headers too short to say. The pixels may still fail to decode.
-struct ClaimedSize {
-    int64_t width = 0;
-    int64_t height = 0;
-};
-std::optional<ClaimedSize> ClaimedImageSize(const uint8_t* data, size_t size);
-
-// Each returns false (leaving the image empty) for data it cannot decode.
-bool DecodeImage(const uint8_t* data, size_t size, Image* out);
-bool DecodePng(const uint8_t* data, size_t size, Image* out);
-bool DecodeJpeg(const uint8_t* data, size_t size, Image* out);
-bool DecodeBmp(const uint8_t* data, size_t size, Image* out);
-bool DecodeGif(const uint8_t* data, size_t size, Image* out);
+// Each leaves the image empty unless it answers Decoded.
+DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out);
+DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out);
+DecodeResult DecodeJpeg(const uint8_t* data, size_t size, Image* out);
+DecodeResult DecodeBmp(const uint8_t* data, size_t size, Image* out);
+DecodeResult DecodeGif(const uint8_t* data, size_t size, Image* out);
 // The largest, then deepest image of an .ico or .cur file.
-bool DecodeIco(const uint8_t* data, size_t size, Image* out);
+DecodeResult DecodeIco(const uint8_t* data, size_t size, Image* out);
 // One icon directory entry's image: PNG, or a DIB with doubled height and an AND mask.
-bool DecodeIconImage(const uint8_t* data, size_t size, Image* out);
+DecodeResult DecodeIconImage(const uint8_t* data, size_t size, Image* out);
+
+// For the readers: Decoded when a picture of width x height is within the picture bound; otherwise
+// one log line naming the format, the byte count and the size, and OverBound.
+DecodeStatus CheckPictureSize(const char* format, size_t bytes, int64_t width, int64_t height);
+// For the readers: CheckPictureSize, then the pixels (Unreadable when memory runs out).
+DecodeStatus AllocatePicture(Image* image, int width, int height, const char* format, size_t bytes);
 
 // Encoders take premultiplied pixels as decoded above; alpha is written only when has_alpha.
 bool EncodePng(const Image& image, std::vector<uint8_t>* out);

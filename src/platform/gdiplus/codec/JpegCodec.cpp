@@ -1,7 +1,9 @@
 // JPEG through libjpeg-turbo. libjpeg reports fatal errors by calling error_exit, which here jumps
 // back to the decoding function; no object with a destructor lives between setjmp and the jump.
 
+#include <algorithm>
 #include <csetjmp>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,8 +27,23 @@ struct ErrorManager {
 
 void OnMessage(j_common_ptr, int) {}  // warnings (corrupt data that can be read past) are ignored
 
-// Reads all rows into out's pixels; any failure jumps back and gives false.
-bool ReadPixels(const uint8_t* data, size_t size, Image* out) {
+// libjpeg may use this many times the bytes of the picture it produces, plus the slack (bytes).
+constexpr size_t kLibraryMemoryFactor = 8;
+constexpr size_t kLibraryMemorySlack = size_t{16} << 20;
+
+// The reduction (1, 2, 4 or 8) that brings a picture of width x height within the picture bound,
+// 0 when even an eighth is over it. libjpeg rounds a scaled side up.
+unsigned ScaleDenominator(int64_t width, int64_t height) {
+    for (unsigned denominator : {1u, 2u, 4u, 8u}) {
+        const int64_t d = denominator;
+        if (PictureSizeAllowed((width + d - 1) / d, (height + d - 1) / d)) return denominator;
+    }
+    return 0;
+}
+
+// Reads all rows into out's pixels, at the largest scale within the picture bound; any failure
+// jumps back and gives Unreadable.
+DecodeStatus ReadPixels(const uint8_t* data, size_t size, Image* out) {
     jpeg_decompress_struct info;
     ErrorManager errors;
     info.err = jpeg_std_error(&errors.base);
@@ -36,25 +53,46 @@ bool ReadPixels(const uint8_t* data, size_t size, Image* out) {
     if (setjmp(errors.jump)) {
         jpeg_destroy_decompress(&info);
         delete[] cmyk_row;
-        return false;
+        out->pixels.reset();
+        out->width = out->height = 0;
+        return DecodeStatus::Unreadable;
     }
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    // The size is the one of the frame header libjpeg found, whatever stands before it.
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return DecodeStatus::Unreadable;
     }
-    if (!SizeAllowed(info.image_width, info.image_height) || !out->Allocate(static_cast<int>(info.image_width),
-                                                                            static_cast<int>(info.image_height))) {
+    const unsigned denominator = ScaleDenominator(info.image_width, info.image_height);
+    if (denominator == 0) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return CheckPictureSize("JPEG", size, info.image_width, info.image_height);
     }
+    info.scale_num = 1;
+    info.scale_denom = denominator;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-    jpeg_start_decompress(&info);
-    if (info.output_width != info.image_width || info.output_height != info.image_height) {
+    jpeg_calc_output_dimensions(&info);
+    const DecodeStatus status = AllocatePicture(out, static_cast<int>(std::min<JDIMENSION>(info.output_width, INT32_MAX)),
+                                                static_cast<int>(std::min<JDIMENSION>(info.output_height, INT32_MAX)),
+                                                "JPEG", size);
+    if (status != DecodeStatus::Decoded) {
         jpeg_destroy_decompress(&info);
-        return false;
+        return status;
+    }
+    // libjpeg's own buffers (a progressive file keeps every coefficient of the full-size frame) stay
+    // within a few times the picture it produces; a file that needs more fails.
+    info.mem->max_memory_to_use = static_cast<long>(kLibraryMemoryFactor * static_cast<size_t>(out->width) *
+                                                        static_cast<size_t>(out->height) * 4 +
+                                                    kLibraryMemorySlack);
+    jpeg_start_decompress(&info);
+    if (info.output_width != static_cast<JDIMENSION>(out->width) ||
+        info.output_height != static_cast<JDIMENSION>(out->height)) {
+        jpeg_destroy_decompress(&info);
+        out->pixels.reset();
+        out->width = out->height = 0;
+        return DecodeStatus::Unreadable;
     }
     if (cmyk) cmyk_row = new uint8_t[static_cast<size_t>(info.output_width) * 4];
     while (info.output_scanline < info.output_height) {
@@ -85,19 +123,20 @@ bool ReadPixels(const uint8_t* data, size_t size, Image* out) {
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
     delete[] cmyk_row;
-    return true;
+    return DecodeStatus::Decoded;
 }
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, Image* out) {
-    if (!data || !out || size < 4) return false;
+DecodeResult DecodeJpeg(const uint8_t* data, size_t size, Image* out) {
+    if (!data || !out || size < 4) return {};
     Image decoded;
-    if (!ReadPixels(data, size, &decoded)) return false;
+    const DecodeStatus status = ReadPixels(data, size, &decoded);
+    if (status != DecodeStatus::Decoded) return {status};
     decoded.has_alpha = false;
     decoded.format = ImageFormat::Jpeg;
     *out = std::move(decoded);
-    return true;
+    return {DecodeStatus::Decoded};
 }
 
 namespace {

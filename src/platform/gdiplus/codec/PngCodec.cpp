@@ -3,41 +3,42 @@
 
 #include <png.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/gdiplus/codec/ImageCodec.h"
 
 namespace orvo::codec {
 
-bool DecodePng(const uint8_t* data, size_t size, Image* out) {
-    if (!data || !out || size < 8) return false;
+DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out) {
+    if (!data || !out || size < 8) return {};
     png_image image;
     std::memset(&image, 0, sizeof(image));
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) return false;
-    // Check the header's size before anything is allocated for it.
-    if (!SizeAllowed(image.width, image.height)) {
-        png_image_free(&image);
-        return false;
-    }
+    if (!png_image_begin_read_from_memory(&image, data, size)) return {};
     const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = PNG_FORMAT_BGRA;
+    // The header's size is checked before anything is allocated for it.
     Image decoded;
-    if (!decoded.Allocate(static_cast<int>(image.width), static_cast<int>(image.height))) {
+    const DecodeStatus status =
+        AllocatePicture(&decoded, static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX)),
+                        static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX)), "PNG", size);
+    if (status != DecodeStatus::Decoded) {
         png_image_free(&image);
-        return false;
+        return {status};
     }
     if (!png_image_finish_read(&image, nullptr, decoded.pixels.get(), static_cast<png_int_32>(image.width * 4),
                                nullptr)) {
         png_image_free(&image);
-        return false;
+        return {};
     }
     // BGRA bytes in memory are 0xAARRGGBB words on little-endian machines.
     if (has_alpha) Premultiply(decoded.pixels.get(), static_cast<size_t>(decoded.width) * decoded.height);
     decoded.has_alpha = has_alpha;
     decoded.format = ImageFormat::Png;
     *out = std::move(decoded);
-    return true;
+    return {DecodeStatus::Decoded};
 }
 
 bool EncodePng(const Image& source, std::vector<uint8_t>* out) {

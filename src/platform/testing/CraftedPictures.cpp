@@ -1,0 +1,174 @@
+#include "platform/testing/CraftedPictures.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <jpeglib.h>
+#include <png.h>
+
+#include "platform/gdiplus/codec/ImageCodec.h"
+
+namespace orvo::testing {
+namespace {
+
+// One row of the large pictures as RGB bytes.
+std::vector<std::uint8_t> BandRow(int width) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    for (int x = 0; x < width; ++x) {
+        const std::uint32_t colour = x < width / 2 ? kLeftColour : kRightColour;
+        row[static_cast<std::size_t>(x) * 3] = static_cast<std::uint8_t>(colour >> 16);
+        row[static_cast<std::size_t>(x) * 3 + 1] = static_cast<std::uint8_t>(colour >> 8);
+        row[static_cast<std::size_t>(x) * 3 + 2] = static_cast<std::uint8_t>(colour);
+    }
+    return row;
+}
+
+struct JpegErrors {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+};
+
+[[noreturn]] void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<PictureBytes*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+
+void PutBigEndian32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+
+void PutLittleEndian(PictureBytes& out, std::size_t at, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+PictureBytes LargeJpeg(int width, int height, bool progressive) {
+    jpeg_compress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(memory);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<std::uint8_t> row = BandRow(width);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[1] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    PictureBytes out(memory, memory + size);
+    jpeg_destroy_compress(&info);
+    std::free(memory);
+    return out;
+}
+
+PictureBytes LargePng(int width, int height) {
+    PictureBytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendPngBytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<std::uint8_t> row = BandRow(width);
+    for (int y = 0; y < height; ++y) png_write_row(png, row.data());
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+PictureBytes PngClaiming(std::uint32_t width, std::uint32_t height) {
+    codec::Image pixel;
+    if (!pixel.Allocate(1, 1)) return {};
+    pixel.Row(0)[0] = kLeftColour;
+    PictureBytes png;
+    if (!codec::EncodePng(pixel, &png)) return {};
+    PutBigEndian32(png.data() + 16, width);
+    PutBigEndian32(png.data() + 20, height);
+    // The IHDR checksum covers its type and 13 data bytes (offsets 12 to 28).
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 12; i < 29; ++i) {
+        crc ^= png[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    PutBigEndian32(png.data() + 29, ~crc);
+    return png;
+}
+
+PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte) {
+    PictureBytes jpeg = LargeJpeg(8, 8);
+    for (std::size_t i = 2; i + 9 <= jpeg.size(); ++i) {
+        if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
+        jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+        jpeg[i + 6] = static_cast<std::uint8_t>(height);
+        jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+        jpeg[i + 8] = static_cast<std::uint8_t>(width);
+        if (stray_byte) jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(i), 0x00);
+        return jpeg;
+    }
+    return {};
+}
+
+PictureBytes BmpClaiming(std::int32_t width, std::int32_t height) {
+    PictureBytes bmp(54, 0);
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    PutLittleEndian(bmp, 10, 54, 4);
+    PutLittleEndian(bmp, 14, 40, 4);
+    PutLittleEndian(bmp, 18, static_cast<std::uint32_t>(width), 4);
+    PutLittleEndian(bmp, 22, static_cast<std::uint32_t>(height), 4);
+    PutLittleEndian(bmp, 26, 1, 2);
+    PutLittleEndian(bmp, 28, 24, 2);
+    return bmp;
+}
+
+PictureBytes GifWithFrame(int screen_width, int screen_height, int left, int top, int frame_width, int frame_height) {
+    PictureBytes gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0,  // screen, a palette of two
+                        0x20, 0x30, 0xC0, 0xFF, 0xFF, 0xFF,                   // the two colours
+                        0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0,                      // the frame
+                        0x02, 0x02, 0x44, 0x01, 0, 0x3B};                     // clear, pixel 0, end
+    PutLittleEndian(gif, 6, static_cast<std::uint32_t>(screen_width), 2);
+    PutLittleEndian(gif, 8, static_cast<std::uint32_t>(screen_height), 2);
+    PutLittleEndian(gif, 20, static_cast<std::uint32_t>(left), 2);
+    PutLittleEndian(gif, 22, static_cast<std::uint32_t>(top), 2);
+    PutLittleEndian(gif, 24, static_cast<std::uint32_t>(frame_width), 2);
+    PutLittleEndian(gif, 26, static_cast<std::uint32_t>(frame_height), 2);
+    return gif;
+}
+
+PictureBytes IcoWrapping(const PictureBytes& png) {
+    PictureBytes ico(22, 0);
+    PutLittleEndian(ico, 2, 1, 2);  // an icon
+    PutLittleEndian(ico, 4, 1, 2);  // one entry
+    PutLittleEndian(ico, 10, 1, 2);
+    PutLittleEndian(ico, 12, 32, 2);
+    PutLittleEndian(ico, 14, static_cast<std::uint32_t>(png.size()), 4);
+    PutLittleEndian(ico, 18, 22, 4);
+    ico.insert(ico.end(), png.begin(), png.end());
+    return ico;
+}
+
+}  // namespace orvo::testing
