@@ -1,7 +1,8 @@
 #pragma once
 // The pictures of the cover lookup: the blurred window background made from a cover, and the
 // encoding of a GDI+ image through the encoder that GDI+ lists for a format.
-// Threads: the UI thread (GDI+ objects are made and released within each call).
+// Threads: any (GDI+ objects are made and released within each call); the cover lookup blurs on a
+// thread of its own.
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,8 @@
 #include "shell/CoverLookup.h"
 
 #include <cmath>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/AudioEngine.h"
@@ -10,10 +12,11 @@
 #include "framework/GdipBitmap.h"
 #include "framework/SkinResources.h"
 #include "framework/SwapMarker.h"
+#include "framework/UiTaskQueue.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
-#include "shell/CoverImages.h"
+#include "shell/CoverBackgroundCache.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellGlobals.h"
 #include "common/CompanionLink.h"
@@ -93,6 +96,51 @@ orvo::Bytes CachedPicture(const std::string& path) {
     return picture;
 }
 
+// What a cover lookup found, made away from the UI thread.
+struct PreparedCover {
+    bool found = false;      // a cache file exists (a broken one included)
+    orvo::Bytes picture;     // empty: the file is broken
+    orvo::Bytes background;  // the blurred background, when one was asked for and could be made
+};
+
+// The first existing cache file of the candidates, read, checked and (with_background) blurred.
+PreparedCover PrepareCover(const std::vector<std::string>& candidates, bool with_background) {
+    PreparedCover prepared;
+    for (const std::string& path : candidates) {
+        if (!PathFileExistsA(path.c_str())) continue;
+        prepared.found = true;
+        prepared.picture = CachedPicture(path);
+        if (!prepared.picture.empty() && with_background) prepared.background = BlurredBackgroundFor(prepared.picture);
+        break;
+    }
+    return prepared;
+}
+
+// The serial number of the latest cover lookup; a prepared cover of an older one is dropped (UI thread).
+std::uint64_t s_cover_serial = 0;
+
+void ShowCover(std::span<const std::uint8_t> cover, std::span<const std::uint8_t> background) {
+    if (PlainBackground == 0) {
+        MainWindow.SetBackgroundImage(background.empty() && !cover.empty() ? BlurredBackgroundFor(cover)
+                                                                           : orvo::Bytes(background.begin(), background.end()));
+    }
+    MainDiscPanel.SetCover(cover, NowPlayingTexts[2], PlayingRowRating(), PlayingKbps());
+}
+
+void ShowPreparedCover(const PreparedCover& prepared, std::int32_t ask) {
+    if (!prepared.found) {
+        ShowCoverBackground({}, 1);
+        if (ask == 1) SendCompanionCommand(CompanionCommand::FetchArtistPicture);
+        return;
+    }
+    // A broken file shows the default; the companion is not asked, so the exchange cannot loop.
+    if (prepared.picture.empty()) {
+        ShowCoverBackground({}, 1);
+    } else {
+        ShowCover(prepared.picture, prepared.background);
+    }
+}
+
 }  // namespace
 
 void LoadCover(std::int32_t ask) {
@@ -101,38 +149,37 @@ void LoadCover(std::int32_t ask) {
     const std::vector<std::string> parts = SplitTitle(NowPlayingTexts[1]);
     if (!parts.empty()) candidates.push_back(CacheFilePath(folder, CacheKind::Picture, parts.front()));
     candidates.push_back(CacheFilePath(folder, CacheKind::Picture, NowPlayingTexts[2]));
-    for (const std::string& path : candidates) {
-        if (!PathFileExistsA(path.c_str())) continue;
-        const orvo::Bytes picture = CachedPicture(path);
-        // A broken file shows the default; the companion is not asked, so the exchange cannot loop.
-        if (picture.empty()) {
-            ShowCoverBackground({}, 1);
-        } else {
-            ShowCoverBackground(picture);
-        }
+    const std::uint64_t serial = ++s_cover_serial;
+    const bool with_background = PlainBackground == 0;
+    // Without a UI task queue on this thread (tests of the lookup alone) the cover is prepared in place.
+    if (!UiTaskQueue::IsUiThread()) {
+        ShowPreparedCover(PrepareCover(candidates, with_background), ask);
         return;
     }
-    ShowCoverBackground({}, 1);
-    if (ask == 1) SendCompanionCommand(CompanionCommand::FetchArtistPicture);
+    // Reading, checking and blurring a picture of up to 16 M pixels takes seconds: it is done on a
+    // thread of its own, and what it made is shown unless a later lookup has started since.
+    std::thread([candidates = std::move(candidates), with_background, serial, ask] {
+        PreparedCover prepared = PrepareCover(candidates, with_background);
+        UiTaskQueue::Post([prepared = std::move(prepared), serial, ask] {
+            if (serial == s_cover_serial) ShowPreparedCover(prepared, ask);
+        });
+    }).detach();
 }
 
 void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_default) {
-    const std::string& artist = NowPlayingTexts[2];
-    const std::int32_t rating = PlayingRowRating();
-    const std::int32_t kbps = PlayingKbps();
-    if (use_default != 0) {
-        if (PlayerState.source == kSourceSongList || PlayerState.source == kSourcePlayQueue) {
-            MainDiscPanel.SetCover(GetSkinFile("\\a\\vinyl.png"), artist, rating, kbps);
-        }
-        if (PlainBackground == 0) {
-            const std::string path = MainBackgroundPath();
-            const auto bytes = ReadBounded(path, kMaxCoverFileBytes, "background");
-            if (bytes) MainWindow.SetBackgroundImage(AsBytes(*bytes));
-        }
+    if (use_default == 0) {
+        ShowCover(cover, {});
         return;
     }
-    if (PlainBackground == 0) MainWindow.SetBackgroundImage(MakeBlurredBackground(cover));
-    MainDiscPanel.SetCover(cover, artist, rating, kbps);
+    const std::string& artist = NowPlayingTexts[2];
+    if (PlayerState.source == kSourceSongList || PlayerState.source == kSourcePlayQueue) {
+        MainDiscPanel.SetCover(GetSkinFile("\\a\\vinyl.png"), artist, PlayingRowRating(), PlayingKbps());
+    }
+    if (PlainBackground == 0) {
+        const std::string path = MainBackgroundPath();
+        const auto bytes = ReadBounded(path, kMaxCoverFileBytes, "background");
+        if (bytes) MainWindow.SetBackgroundImage(AsBytes(*bytes));
+    }
 }
 
 void LoadLyricsFile(std::int32_t ask) {

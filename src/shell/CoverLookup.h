@@ -3,7 +3,9 @@
 // companion reports that it has saved one: the picture cache "\Album\", the lyrics beside the song and
 // in "\Lrc\" (names through CacheFilePath). What is missing may be asked of the companion once, by
 // the start-of-song lookups only. Reads are bounded; a broken picture shows the default.
-// Threads: the UI thread only.
+// Threads: called on the UI thread. LoadCover reads, checks and blurs the picture on a thread of its
+// own and hands the result back through UiTaskQueue, where a lookup started since drops it; without a
+// task queue on the calling thread it does all in place.
 
 #include <cstddef>
 #include <cstdint>

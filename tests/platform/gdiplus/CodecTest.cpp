@@ -2,9 +2,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/gdiplus/codec/ImageCodec.h"
+#include "platform/kernel/Log.h"
+#include "platform/testing/CraftedPictures.h"
 
 namespace {
 
@@ -233,6 +239,88 @@ TEST(Codec, MalformedInputFailsCleanly) {
     Image image;
     EXPECT_FALSE(DecodeIconImage(odd_depth, sizeof(odd_depth), &image));
     EXPECT_FALSE(DecodeImage(nullptr, 10, &image));
+}
+
+// Every picture is held to 8192 a side and 16 M pixels by what its reader finds before anything is
+// allocated: a refusal is one log line; a JPEG over the bound comes at the largest of a half, a
+// quarter or an eighth that fits; a picture just within the bound decodes whole.
+TEST(Codec, PicturesAreHeldToTheBoundBeforeTheyAreAllocated) {
+    using namespace orvo::testing;
+    struct Case {
+        const char* name;
+        PictureBytes bytes;
+        DecodeStatus status;
+        int width = 0;  // when decoded
+        int height = 0;
+    };
+    const Case cases[] = {
+        {"GIF frame 2599 x 11777 on a screen with a zero side", GifWithFrame(2599, 0, 0, 0, 2599, 11777),
+         DecodeStatus::OverBound},
+        {"GIF screen a pixel wider than the bound", GifWithFrame(8193, 1, 0, 0, 1, 1), DecodeStatus::OverBound},
+        {"GIF frame 8000 x 4000 outside a 1 x 1 screen", GifWithFrame(1, 1, 0, 0, 8000, 4000), DecodeStatus::Decoded,
+         1, 1},
+        {"GIF frame placed past its screen", GifWithFrame(16, 16, 60000, 60000, 65535, 65535), DecodeStatus::Decoded,
+         16, 16},
+        {"GIF screen of 4096 x 4096, at the bound", GifWithFrame(4096, 4096, 0, 0, 1, 1), DecodeStatus::Decoded, 4096,
+         4096},
+        {"PNG header claiming 8192 x 4096", PngClaiming(8192, 4096), DecodeStatus::OverBound},
+        {"PNG header claiming 8193 x 1", PngClaiming(8193, 1), DecodeStatus::OverBound},
+        {"PNG header within the bound over one pixel of data", PngClaiming(8192, 2048), DecodeStatus::Unreadable},
+        {"PNG of 4096 x 4096, at the bound", LargePng(4096, 4096), DecodeStatus::Decoded, 4096, 4096},
+        {"BMP header claiming 5000 x 4000", BmpClaiming(5000, -4000), DecodeStatus::OverBound},
+        {"BMP header within the bound without its pixels", BmpClaiming(8192, -2048), DecodeStatus::Unreadable},
+        {"ICO wrapping a PNG claiming 5000 x 5000", IcoWrapping(PngClaiming(5000, 5000)), DecodeStatus::OverBound},
+        {"ICO wrapping a PNG of 300 x 200", IcoWrapping(LargePng(300, 200)), DecodeStatus::Decoded, 300, 200},
+        {"JPEG claiming 65500 x 65500 behind a stray byte", JpegClaiming(65500, 65500, true), DecodeStatus::OverBound},
+        {"JPEG claiming 5000 x 5000 behind a stray byte", JpegClaiming(5000, 5000, true), DecodeStatus::Decoded, 2500,
+         2500},
+        {"JPEG photo of 6000 x 4000", LargeJpeg(6000, 4000), DecodeStatus::Decoded, 3000, 2000},
+        {"progressive JPEG photo of 6000 x 4000", LargeJpeg(6000, 4000, true), DecodeStatus::Decoded, 3000, 2000},
+        {"JPEG a pixel over the bound", LargeJpeg(4097, 4096), DecodeStatus::Decoded, 2049, 2048},
+        {"JPEG of 4096 x 4096, at the bound", LargeJpeg(4096, 4096), DecodeStatus::Decoded, 4096, 4096},
+    };
+    const std::string log =
+        (std::filesystem::temp_directory_path() / ("orvo-codec-bound-" + std::to_string(getpid()) + ".log")).string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        std::filesystem::remove(log);
+        orvo::SetLogTarget(log);
+        Image image;
+        const DecodeResult result = DecodeImage(c.bytes.data(), c.bytes.size(), &image);
+        orvo::SetLogTarget("");
+        std::ifstream in(log);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(lines.size(), c.status == DecodeStatus::OverBound ? 1u : 0u);
+        if (c.status != DecodeStatus::Decoded) {
+            EXPECT_EQ(image.pixels, nullptr);
+            continue;
+        }
+        ASSERT_NE(image.pixels, nullptr);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_TRUE(PictureSizeAllowed(image.width, image.height));
+        if (c.bytes.size() > 1000) {
+            // The photos keep their two halves, scaled or not (the crafted headers hold no picture).
+            EXPECT_LE(MaxChannelDiff(image.Row(image.height / 2)[2], kLeftColour), 12);
+            EXPECT_LE(MaxChannelDiff(image.Row(image.height / 2)[image.width - 3], kRightColour), 12);
+        }
+    }
+    std::filesystem::remove(log);
+}
+
+// A frame that reaches past its screen is drawn where it lies on the canvas, and only there.
+TEST(Codec, AGifFrameIsClippedToItsScreen) {
+    const orvo::testing::PictureBytes gif = orvo::testing::GifWithFrame(3, 2, 2, 1, 8000, 4000);
+    Image image;
+    ASSERT_TRUE(DecodeImage(gif.data(), gif.size(), &image));
+    ASSERT_EQ(image.width, 3);
+    ASSERT_EQ(image.height, 2);
+    EXPECT_EQ(image.Row(1)[2], 0xFF2030C0u) << "the frame's one pixel of data, colour 0";
+    EXPECT_EQ(image.Row(0)[0], 0u);
+    EXPECT_EQ(image.Row(1)[1], 0u);
 }
 
 }  // namespace
