@@ -210,9 +210,13 @@ bool SkinWindow::Topmost(std::optional<bool> on) {
 }
 
 void SkinWindow::SetBackgroundImage(std::span<const std::uint8_t> image_bytes) {
+    SetBackgroundImage(image_bytes, nullptr);
+}
+
+void SkinWindow::SetBackgroundImage(std::span<const std::uint8_t> image_bytes, GpBitmap* decoded) {
     if (m_background_image) GdipDisposeImage(m_background_image);
     m_background_colour = 0;
-    m_background_image = nullptr;
+    m_background_image = decoded;
     m_background_bytes.assign(image_bytes.begin(), image_bytes.end());
     Refresh();
 }

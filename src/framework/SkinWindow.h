@@ -107,6 +107,9 @@ class SkinWindow : public ToolkitObject {
     virtual bool Topmost(std::optional<bool> on = std::nullopt);
     // The old picture is disposed, the colour cleared and the window refreshed.
     virtual void SetBackgroundImage(std::span<const std::uint8_t> image_bytes);
+    // The same with the picture of those bytes decoded ahead (BytesToBitmap, on any thread), which the
+    // window takes over; null leaves the decoding to the next paint.
+    void SetBackgroundImage(std::span<const std::uint8_t> image_bytes, GpBitmap* decoded);
     virtual void SetHandlers(std::optional<CaptionHandler> caption_handler = std::nullopt,
                              std::optional<MessageHook> pre_hook = std::nullopt,
                              std::optional<MessageHook> post_hook = std::nullopt);

@@ -1,6 +1,7 @@
 #include "shell/CoverLookup.h"
 
 #include <cmath>
+#include <memory>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -96,21 +97,30 @@ orvo::Bytes CachedPicture(const std::string& path) {
     return picture;
 }
 
-// What a cover lookup found, made away from the UI thread.
+// What a cover lookup found, made away from the UI thread: the picture and everything decoded from
+// it, so that showing it only hands bitmaps over.
 struct PreparedCover {
     bool found = false;      // a cache file exists (a broken one included)
     orvo::Bytes picture;     // empty: the file is broken
     orvo::Bytes background;  // the blurred background, when one was asked for and could be made
+    OwnedBitmap background_image;
+    DiscPictures disc;
 };
 
-// The first existing cache file of the candidates, read, checked and (with_background) blurred.
+// The first existing cache file of the candidates, read, checked, blurred (with_background) and
+// decoded for the window and the disc.
 PreparedCover PrepareCover(const std::vector<std::string>& candidates, bool with_background) {
     PreparedCover prepared;
     for (const std::string& path : candidates) {
         if (!PathFileExistsA(path.c_str())) continue;
         prepared.found = true;
         prepared.picture = CachedPicture(path);
-        if (!prepared.picture.empty() && with_background) prepared.background = BlurredBackgroundFor(prepared.picture);
+        if (prepared.picture.empty()) break;
+        if (with_background) {
+            prepared.background = BlurredBackgroundFor(prepared.picture);
+            if (!prepared.background.empty()) prepared.background_image.reset(BytesToBitmap(prepared.background));
+        }
+        prepared.disc = MakeDiscPictures(prepared.picture);
         break;
     }
     return prepared;
@@ -119,15 +129,7 @@ PreparedCover PrepareCover(const std::vector<std::string>& candidates, bool with
 // The serial number of the latest cover lookup; a prepared cover of an older one is dropped (UI thread).
 std::uint64_t s_cover_serial = 0;
 
-void ShowCover(std::span<const std::uint8_t> cover, std::span<const std::uint8_t> background) {
-    if (PlainBackground == 0) {
-        MainWindow.SetBackgroundImage(background.empty() && !cover.empty() ? BlurredBackgroundFor(cover)
-                                                                           : orvo::Bytes(background.begin(), background.end()));
-    }
-    MainDiscPanel.SetCover(cover, NowPlayingTexts[2], PlayingRowRating(), PlayingKbps());
-}
-
-void ShowPreparedCover(const PreparedCover& prepared, std::int32_t ask) {
+void ShowPreparedCover(PreparedCover& prepared, std::int32_t ask) {
     if (!prepared.found) {
         ShowCoverBackground({}, 1);
         if (ask == 1) SendCompanionCommand(CompanionCommand::FetchArtistPicture);
@@ -136,9 +138,14 @@ void ShowPreparedCover(const PreparedCover& prepared, std::int32_t ask) {
     // A broken file shows the default; the companion is not asked, so the exchange cannot loop.
     if (prepared.picture.empty()) {
         ShowCoverBackground({}, 1);
-    } else {
-        ShowCover(prepared.picture, prepared.background);
+        return;
     }
+    if (PlainBackground == 0) {
+        // A background left out while the background was plain is made now.
+        if (prepared.background.empty()) prepared.background = BlurredBackgroundFor(prepared.picture);
+        MainWindow.SetBackgroundImage(prepared.background, prepared.background_image.release());
+    }
+    MainDiscPanel.SetCoverPictures(std::move(prepared.disc), NowPlayingTexts[2], PlayingRowRating(), PlayingKbps());
 }
 
 }  // namespace
@@ -153,22 +160,24 @@ void LoadCover(std::int32_t ask) {
     const bool with_background = PlainBackground == 0;
     // Without a UI task queue on this thread (tests of the lookup alone) the cover is prepared in place.
     if (!UiTaskQueue::IsUiThread()) {
-        ShowPreparedCover(PrepareCover(candidates, with_background), ask);
+        PreparedCover prepared = PrepareCover(candidates, with_background);
+        ShowPreparedCover(prepared, ask);
         return;
     }
-    // Reading, checking and blurring a picture of up to 16 M pixels takes seconds: it is done on a
-    // thread of its own, and what it made is shown unless a later lookup has started since.
+    // Reading, checking, blurring and decoding a picture of up to 16 M pixels takes seconds: it is done
+    // on a thread of its own, and what it made is shown unless a later lookup has started since.
     std::thread([candidates = std::move(candidates), with_background, serial, ask] {
-        PreparedCover prepared = PrepareCover(candidates, with_background);
-        UiTaskQueue::Post([prepared = std::move(prepared), serial, ask] {
-            if (serial == s_cover_serial) ShowPreparedCover(prepared, ask);
+        auto prepared = std::make_shared<PreparedCover>(PrepareCover(candidates, with_background));
+        UiTaskQueue::Post([prepared, serial, ask] {
+            if (serial == s_cover_serial) ShowPreparedCover(*prepared, ask);
         });
     }).detach();
 }
 
 void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_default) {
     if (use_default == 0) {
-        ShowCover(cover, {});
+        if (PlainBackground == 0) MainWindow.SetBackgroundImage(BlurredBackgroundFor(cover));
+        MainDiscPanel.SetCover(cover, NowPlayingTexts[2], PlayingRowRating(), PlayingKbps());
         return;
     }
     const std::string& artist = NowPlayingTexts[2];

@@ -19,6 +19,13 @@ void DrawImageIn(GpGraphics* graphics, GpImage* image, float x, float y, float w
 
 }  // namespace
 
+DiscPictures MakeDiscPictures(std::span<const std::uint8_t> picture) {
+    DiscPictures pictures;
+    pictures.panel.reset(BytesToBitmap(picture));
+    pictures.disc.reset(BytesToBitmap(picture, SpinningDisc::kPictureSize, SpinningDisc::kPictureSize));
+    return pictures;
+}
+
 DiscPanel::~DiscPanel() {
     Destroy();
 }
@@ -48,6 +55,16 @@ void DiscPanel::SetCover(std::span<const std::uint8_t> picture, std::string_view
         picture = fallback;
     }
     m_images[1].reset(BytesToBitmap(picture));
+    m_caption = std::string(caption);
+    m_rating = rating;
+    m_kbps = kbps;
+    Refresh();
+}
+
+void DiscPanel::SetCoverPictures(DiscPictures pictures, std::string_view caption, std::int32_t rating, std::int32_t kbps) {
+    m_disc.SetCoverPicture(std::move(pictures.disc), true);
+    m_overlay.SetCaption(caption);
+    m_images[1] = std::move(pictures.panel);
     m_caption = std::string(caption);
     m_rating = rating;
     m_kbps = kbps;

@@ -18,6 +18,15 @@
 #include "views/DiscOverlay.h"
 #include "views/SpinningDisc.h"
 
+// A cover's pictures for the panel, decoded ahead: the picture at its own size for the cover view,
+// and at SpinningDisc::kPictureSize a side for the record.
+struct DiscPictures {
+    OwnedBitmap panel;
+    OwnedBitmap disc;
+};
+// Both decoded from the cover's bytes (not empty). Threads: any.
+DiscPictures MakeDiscPictures(std::span<const std::uint8_t> picture);
+
 class DiscPanel : public Control {
   public:
     DiscPanel() = default;
@@ -30,6 +39,8 @@ class DiscPanel : public Control {
     // the sound quality in kbps; refreshes.
     virtual void SetCover(std::span<const std::uint8_t> picture, std::string_view caption, std::int32_t rating,
                           std::int32_t kbps);
+    // The same for a cover whose pictures were decoded ahead; the panel takes them over.
+    void SetCoverPictures(DiscPictures pictures, std::string_view caption, std::int32_t rating, std::int32_t kbps);
     virtual void SetViewMode(std::int32_t mode);
     // Playing, or (absent too) stopped.
     virtual void SetPlaying(bool playing = false);

@@ -91,8 +91,15 @@ bool SpinningDisc::Create(ObjectHandle parent, const RectRecord& rect, std::span
 }
 
 GpBitmap* SpinningDisc::SetCover(std::span<const std::uint8_t> picture) {
+    std::int32_t real = 0;
+    OwnedBitmap made = PictureOrLogo(picture, real);
+    return SetCoverPicture(std::move(made), real != 0);
+}
+
+GpBitmap* SpinningDisc::SetCoverPicture(OwnedBitmap picture, bool real) {
     ReleaseKept();
-    m_picture = PictureOrLogo(picture, m_real_picture);
+    m_picture = std::move(picture);
+    m_real_picture = real ? 1 : 0;
     return m_picture.get();
 }
 

@@ -43,6 +43,8 @@ class SpinningDisc : public Control {
     // A new picture (empty: the skin's "\a\logo.png", drawn without gloss); not repainted here.
     // Answers the picture, which the disc keeps owning.
     virtual GpBitmap* SetCover(std::span<const std::uint8_t> picture);
+    // A picture decoded ahead (kPictureSize a side; real: a cover, drawn with gloss), taken over.
+    GpBitmap* SetCoverPicture(OwnedBitmap picture, bool real);
     // Not stopped: the turning starts; stopped: it stops and the disc refreshes.
     virtual void SetStopped(bool stopped);
     virtual void Paint(GpGraphics* graphics, std::int32_t angle, GpImage* picture);
