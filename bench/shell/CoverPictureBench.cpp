@@ -42,18 +42,6 @@ double MillisSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-UINT WidthOf(GpBitmap* bitmap) {
-    UINT w = 0;
-    if (bitmap) GdipGetImageWidth(bitmap, &w);
-    return w;
-}
-
-UINT HeightOf(GpBitmap* bitmap) {
-    UINT h = 0;
-    if (bitmap) GdipGetImageHeight(bitmap, &h);
-    return h;
-}
-
 // One play's work on the cover, in this process; prints one row.
 void RunCase(const Case& c) {
     ToolkitStartup();
@@ -82,8 +70,6 @@ void RunCase(const Case& c) {
     for (GpBitmap* b : {background, disc, spinning}) {
         if (b) GdipDisposeImage(b);
     }
-    (void)WidthOf;
-    (void)HeightOf;
 }
 
 }  // namespace
