@@ -1,5 +1,6 @@
 #include "platform/testing/CraftedPictures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -160,14 +161,14 @@ PictureBytes GifWithFrame(int screen_width, int screen_height, int left, int top
 }
 
 PictureBytes IcoWrapping(const PictureBytes& png) {
-    PictureBytes ico(22, 0);
+    PictureBytes ico(22 + png.size(), 0);
     PutLittleEndian(ico, 2, 1, 2);  // an icon
     PutLittleEndian(ico, 4, 1, 2);  // one entry
     PutLittleEndian(ico, 10, 1, 2);
     PutLittleEndian(ico, 12, 32, 2);
     PutLittleEndian(ico, 14, static_cast<std::uint32_t>(png.size()), 4);
     PutLittleEndian(ico, 18, 22, 4);
-    ico.insert(ico.end(), png.begin(), png.end());
+    std::copy(png.begin(), png.end(), ico.begin() + 22);
     return ico;
 }
 
