@@ -1,7 +1,7 @@
 // The start on a real X screen (Xvfb, sdl backend) with a session bus that cannot serve: one whose
-// daemon is stopped, and no address at all (where the bus library starts a daemon of its own when
-// dbus-launch is installed). The main window comes within a bound, the log says once that the run
-// goes without the session bus, the close ends both programs, and no bus daemon is left behind.
+// daemon is stopped, one that lets the client in and then says nothing, and no address at all (where the bus library
+// starts a daemon of its own when dbus-launch is installed). The main window comes within a bound, the log says once
+// that the run goes without the session bus, the close ends both programs, and no bus daemon is left behind.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +10,13 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "E2eSupport.h"
+#include "platform/testing/SilentBus.h"
 
 namespace {
 
@@ -43,13 +46,17 @@ TEST(SessionBusXvfb, ABusThatCannotServeNeitherHoldsTheStartNorIsLeftBehind) {
     // A daemon that a program starts and leaves (it forks away from its starter) comes to this
     // process, where it is seen.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    enum class Bus { kStoppedDaemon, kSilentAfterAuthentication, kNoAddress };
     struct Case {
         const char* name;
-        bool stopped_daemon;  // else no address at all
+        Bus bus;
         const char* log_line;
     };
-    for (const Case& c : {Case{"stopped daemon", true, "bus: the session bus does not answer within 1 s: unix:path="},
-                          Case{"no address", false, "bus: no session bus address: this run goes without"}}) {
+    for (const Case& c :
+         {Case{"stopped daemon", Bus::kStoppedDaemon, "bus: the session bus does not answer within 1 s: unix:path="},
+          Case{"silent after the authentication", Bus::kSilentAfterAuthentication,
+               "bus: the session bus does not answer within 1 s: unix:path="},
+          Case{"no address", Bus::kNoAddress, "bus: no session bus address: this run goes without"}}) {
         SCOPED_TRACE(c.name);
         orvo::e2e::XScreen screen;
         ASSERT_TRUE(screen.Start(1024, 768));
@@ -60,7 +67,13 @@ TEST(SessionBusXvfb, ABusThatCannotServeNeitherHoldsTheStartNorIsLeftBehind) {
                                          .Set("ORVO_LOG", log.string())
                                          .Unset("DBUS_SESSION_BUS_ADDRESS");
         orvo::e2e::RunningProgram daemon;
-        if (c.stopped_daemon) {
+        std::optional<orvo::testing::SilentBus> silent;
+        if (c.bus == Bus::kSilentAfterAuthentication) {
+            silent.emplace((folder.root() / "bus").string());
+            ASSERT_TRUE(silent->Listening());
+            env.Set("DBUS_SESSION_BUS_ADDRESS", silent->Address());
+        }
+        if (c.bus == Bus::kStoppedDaemon) {
             const fs::path socket = folder.root() / "bus";
             ASSERT_TRUE(daemon.Start("/usr/bin/dbus-daemon",
                                      {"--session", "--nofork", "--address=unix:path=" + socket.string()},
@@ -72,10 +85,17 @@ TEST(SessionBusXvfb, ABusThatCannotServeNeitherHoldsTheStartNorIsLeftBehind) {
         }
 
         orvo::e2e::RunningProgram player;
+        const auto started = std::chrono::steady_clock::now();
         ASSERT_TRUE(player.Start(folder.Path("OrvoPlayer"), {}, env, folder.folder(), folder.root() / "player"));
         const auto window = screen.WaitForWindow("Orvo player", kDeadline);
         ASSERT_TRUE(window.has_value()) << "the start is held: " << player.ErrorOutput();
-        screen.SaveScreenshot(std::string("session-bus-") + (c.stopped_daemon ? "stopped" : "none"));
+        std::printf("%s: the main window after %lld ms\n", c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count()));
+        screen.SaveScreenshot(std::string("session-bus-") + (c.bus == Bus::kStoppedDaemon               ? "stopped"
+                                                             : c.bus == Bus::kSilentAfterAuthentication ? "silent"
+                                                                                                        : "none"));
         const std::string logged = orvo::e2e::ReadWholeFile(log);
         EXPECT_NE(logged.find(c.log_line), std::string::npos) << logged;
         EXPECT_EQ(Count(logged, "this run goes without the session bus"), 1u) << "the companion says nothing more";

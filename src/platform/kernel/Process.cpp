@@ -27,6 +27,7 @@
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/RuntimeFolder.h"
+#include "platform/kernel/SessionBusAddress.h"
 
 extern char** environ;
 
@@ -283,7 +284,9 @@ bool RunFile(LPCSTR file, LPCSTR parameters, LPCSTR folder) {
         if (!native) return false;
         native_folder = *native;
     }
-    HANDLE process = Spawn(argv, native_folder);
+    // A program of another maker: it gets the session bus this program was started with.
+    const std::vector<std::string> environment = orvo::kernel::StartingEnvironment();
+    HANDLE process = SpawnWith(argv, native_folder, &environment);
     if (!process) return false;
     CloseHandle(process);
     return true;

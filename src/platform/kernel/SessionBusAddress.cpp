@@ -9,13 +9,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "platform/kernel/Log.h"
 #include "platform/kernel/UniqueFd.h"
+
+extern char** environ;
 
 namespace orvo::kernel {
 namespace {
@@ -23,6 +27,9 @@ namespace {
 constexpr const char* kAddressVariable = "DBUS_SESSION_BUS_ADDRESS";
 // No transport has this name: every bus library fails to open it at once, and none autolaunches.
 constexpr const char* kNoSessionBus = "disabled:";
+// The address this process (or the first of ours in the chain that turned the bus off) was started
+// with, kept for the programs of other makers it starts; empty when there was none.
+constexpr const char* kStartAddressVariable = "ORVO_SESSION_BUS_AT_START";
 constexpr int kAnswerWaitMs = 1000;
 
 // A unix socket of a bus address: its path, or its abstract name with `abstract` set.
@@ -69,8 +76,75 @@ std::optional<UnixSocket> FirstUnixSocket(std::string_view address) {
     return std::nullopt;
 }
 
-// Whether the daemon at `socket` answers the authentication's first line within kAnswerWaitMs (an
-// answer of any kind, or the connection closed: either way a library will not wait on it).
+// The bus's first method call, Hello, as a little-endian message with serial 1 and no body.
+std::string HelloMessage() {
+    std::string message = {'l', 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0};  // fields' length at 12
+    auto pad = [&message](size_t alignment) {
+        while (message.size() % alignment != 0) message.push_back('\0');
+    };
+    auto field = [&](char code, char type, std::string_view value) {
+        pad(8);
+        message += {code, 1, type, '\0'};
+        const auto length = static_cast<uint32_t>(value.size());
+        for (int shift = 0; shift < 32; shift += 8) message.push_back(static_cast<char>((length >> shift) & 0xFF));
+        message += value;
+        message.push_back('\0');
+    };
+    field(1, 'o', "/org/freedesktop/DBus");  // path
+    field(6, 's', "org.freedesktop.DBus");   // destination
+    field(2, 's', "org.freedesktop.DBus");   // interface
+    field(3, 's', "Hello");                  // member
+    const auto fields = static_cast<uint32_t>(message.size() - 16);
+    for (int shift = 0; shift < 32; shift += 8) message[12 + shift / 8] = static_cast<char>((fields >> shift) & 0xFF);
+    pad(8);
+    return message;
+}
+
+// The whole length of the message at the start of `bytes` (bytes 4-7 the body's length, 12-15 the
+// header fields' in the message's own byte order), 0 while its fixed part has not all come.
+size_t MessageLength(std::string_view bytes) {
+    if (bytes.size() < 16) return 0;
+    auto read32 = [&bytes](size_t at) {
+        uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const auto byte = static_cast<uint8_t>(bytes[at + (bytes[0] == 'l' ? i : 3 - i)]);
+            value |= static_cast<uint32_t>(byte) << (8 * i);
+        }
+        return value;
+    };
+    const size_t fields = read32(12);
+    return 16 + (fields + 7) / 8 * 8 + read32(4);
+}
+
+enum class Exchange { kAnswered, kSilent, kBroken };
+
+// Sends `bytes` and reads until `done` says the answer is whole, the peer closes (kAnswered: a
+// library fails at once there too), `end` passes (kSilent) or the socket fails (kBroken).
+template <typename Done>
+Exchange Ask(int fd, const std::string& bytes, std::string& answer, std::chrono::steady_clock::time_point end,
+             Done done) {
+    if (!bytes.empty() && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
+        return Exchange::kBroken;
+    }
+    for (;;) {
+        if (done(answer)) return Exchange::kAnswered;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return Exchange::kSilent;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno != EINTR) return Exchange::kBroken;
+        if (ready <= 0) continue;
+        char buffer[512];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got == 0) return Exchange::kAnswered;
+        if (got < 0 && errno != EINTR && errno != EAGAIN) return Exchange::kBroken;
+        if (got > 0) answer.append(buffer, static_cast<size_t>(got));
+    }
+}
+
+// Whether the daemon at `socket` serves within kAnswerWaitMs: it answers the authentication and then
+// the bus's first request, Hello, as every library's connection starts. A daemon that refuses, or
+// closes the connection, counts as answering: a library fails at once there and does not wait.
 bool DaemonAnswers(const UnixSocket& socket) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -89,20 +163,24 @@ bool DaemonAnswers(const UnixSocket& socket) {
         uid_hex += kHex[(digit >> 4) & 0xF];
         uid_hex += kHex[digit & 0xF];
     }
-    const std::string hello = std::string(1, '\0') + "AUTH EXTERNAL " + uid_hex + "\r\n";
-    if (::send(fd.get(), hello.data(), hello.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(hello.size())) return false;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
-        pollfd p{fd.get(), POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-        if (ready > 0) return true;
-        if (ready < 0 && errno != EINTR) return false;
-    }
+    std::string answer;
+    const Exchange authenticated =
+        Ask(fd.get(), std::string(1, '\0') + "AUTH EXTERNAL " + uid_hex + "\r\n", answer, end,
+            [](const std::string& got) { return got.find("\r\n") != std::string::npos; });
+    if (authenticated != Exchange::kAnswered) return false;
+    if (!answer.starts_with("OK ")) return true;
+    answer.clear();
+    const Exchange hello = Ask(fd.get(), "BEGIN\r\n" + HelloMessage(), answer, end, [](const std::string& got) {
+        const size_t whole = MessageLength(got);
+        return whole != 0 && got.size() >= whole;
+    });
+    return hello == Exchange::kAnswered;
 }
 
 void TurnOff(const char* why, const std::string& address) {
+    const char* started = std::getenv(kAddressVariable);
+    ::setenv(kStartAddressVariable, started ? started : "", 0);
     ::setenv(kAddressVariable, kNoSessionBus, 1);
     OrvoLog("bus", "%s%s: this run goes without the session bus (no tray item, notifications or taskbar progress)", why,
             address.c_str());
@@ -137,6 +215,20 @@ void SettleSessionBus() {
             TurnOff("the session bus does not answer within 1 s: ", address);
         }
     });
+}
+
+std::vector<std::string> StartingEnvironment() {
+    const char* started = std::getenv(kStartAddressVariable);
+    std::vector<std::string> environment;
+    const std::string address_prefix = std::string(kAddressVariable) + "=";
+    const std::string start_prefix = std::string(kStartAddressVariable) + "=";
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const std::string_view text(*entry);
+        if (started && (text.starts_with(address_prefix) || text.starts_with(start_prefix))) continue;
+        environment.emplace_back(text);
+    }
+    if (started && *started) environment.push_back(address_prefix + started);
+    return environment;
 }
 
 }  // namespace orvo::kernel

@@ -36,8 +36,6 @@
 #include "platform/win/MessageBox.h"
 #include "platform/win/Window.h"
 
-extern char** environ;
-
 namespace orvo::shell {
 namespace {
 
@@ -397,8 +395,10 @@ Answer AskZenity(const DialogRequest& request) {
     argv.push_back(const_cast<char*>(program.c_str()));
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> entries;
+    std::vector<char*> environment = SpawnEnvironment(entries);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {

@@ -1,7 +1,8 @@
 // The one check of the session bus before SDL starts, each case in a child process of its own (the
 // check runs once per process): a bus that answers is left as it is, whichever way it is found; a
-// missing address, an autolaunch address and a stopped daemon turn the bus off with one log line;
-// a bus that the starting program turned off stays off without another line.
+// missing address, an autolaunch address, a stopped daemon and one that lets the client in and then
+// says nothing turn the bus off with one log line; a bus that the starting program turned off stays
+// off without another line. Programs of other makers get the address the process was started with.
 
 #include "platform/kernel/SessionBusAddress.h"
 
@@ -16,10 +17,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/kernel/Log.h"
+#include "platform/testing/SilentBus.h"
 #include "TempFolder.h"
 
 extern char** environ;
@@ -70,7 +73,7 @@ class BusDaemon {
     pid_t m_pid = -1;
 };
 
-enum class Bus { Answers, Stopped, None };
+enum class Bus { Answers, Stopped, SilentAfterAuthentication, None };
 enum class Found { ByVariable, ByRuntimeFolder };
 
 struct Case {
@@ -80,6 +83,8 @@ struct Case {
     const char* variable;  // DBUS_SESSION_BUS_ADDRESS as set, nullptr for the daemon's own address
     bool turned_off;       // DBUS_SESSION_BUS_ADDRESS becomes "disabled:" and SessionBusAddress() empty
     const char* log_part;  // the one line's words, nullptr for no line
+    // The address the first program of ours was started with, as it hands it on; nullptr for none.
+    const char* handed_on = nullptr;
 };
 
 TEST(SessionBusAddress, ABusThatCannotServeIsTurnedOffOnceBeforeAnyLibraryUsesIt) {
@@ -89,17 +94,27 @@ TEST(SessionBusAddress, ABusThatCannotServeIsTurnedOffOnceBeforeAnyLibraryUsesIt
         {"stopped, by variable", Bus::Stopped, Found::ByVariable, nullptr, true, "does not answer within 1 s"},
         {"stopped, in the runtime folder", Bus::Stopped, Found::ByRuntimeFolder, nullptr, true,
          "does not answer within 1 s"},
+        {"silent after the authentication", Bus::SilentAfterAuthentication, Found::ByVariable, nullptr, true,
+         "does not answer within 1 s"},
         {"no address", Bus::None, Found::ByRuntimeFolder, nullptr, true, "no session bus address"},
         {"autolaunch", Bus::None, Found::ByVariable, "autolaunch:", true, "would start a bus of its own"},
         {"turned off by the starting program", Bus::None, Found::ByVariable, "disabled:", true, nullptr},
+        {"turned off by the starting program, which had a bus", Bus::None, Found::ByVariable, "disabled:", true,
+         nullptr, "unix:path=/run/user/1/bus"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         const std::string socket = folder / "bus";
-        BusDaemon daemon(c.bus == Bus::None ? "" : socket, c.bus == Bus::Stopped);
-        if (c.bus != Bus::None) {
+        const bool daemon_runs = c.bus == Bus::Answers || c.bus == Bus::Stopped;
+        BusDaemon daemon(daemon_runs ? socket : "", c.bus == Bus::Stopped);
+        if (daemon_runs) {
             ASSERT_TRUE(daemon.Started()) << "dbus-daemon did not start";
+        }
+        std::optional<orvo::testing::SilentBus> silent;
+        if (c.bus == Bus::SilentAfterAuthentication) {
+            silent.emplace(socket);
+            ASSERT_TRUE(silent->Listening());
         }
         const std::string log = folder / "orvo.log";
         const std::string result = folder / "result";
@@ -111,11 +126,17 @@ TEST(SessionBusAddress, ABusThatCannotServeIsTurnedOffOnceBeforeAnyLibraryUsesIt
             } else {
                 ::setenv("DBUS_SESSION_BUS_ADDRESS", c.variable ? c.variable : ("unix:path=" + socket).c_str(), 1);
             }
+            if (c.handed_on) ::setenv("ORVO_SESSION_BUS_AT_START", c.handed_on, 1);
             orvo::SetLogTarget(log);
             orvo::kernel::SettleSessionBus();
             orvo::kernel::SettleSessionBus();  // once only
             const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-            folder.Write("result", std::string(now ? now : "(unset)") + "\n" + orvo::kernel::SessionBusAddress());
+            std::string for_others = "(unset)";
+            for (const std::string& entry : orvo::kernel::StartingEnvironment()) {
+                if (entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) for_others = entry.substr(entry.find('=') + 1);
+            }
+            folder.Write("result", std::string(now ? now : "(unset)") + "\n" + orvo::kernel::SessionBusAddress() +
+                                       "\n" + for_others);
             ::_exit(0);
         }
         int status = -1;
@@ -123,7 +144,14 @@ TEST(SessionBusAddress, ABusThatCannotServeIsTurnedOffOnceBeforeAnyLibraryUsesIt
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         const std::string got = folder.Read("result");
         const std::string variable = got.substr(0, got.find('\n'));
-        const std::string address = got.substr(got.find('\n') + 1);
+        const std::string address = got.substr(got.find('\n') + 1, got.rfind('\n') - got.find('\n') - 1);
+        const std::string for_others = got.substr(got.rfind('\n') + 1);
+        // As set when the process started: the bus's own address, the case's text, or none.
+        const std::string started = c.handed_on                         ? c.handed_on
+                                    : c.found == Found::ByRuntimeFolder ? "(unset)"
+                                    : c.variable                        ? c.variable
+                                                                        : "unix:path=" + socket;
+        EXPECT_EQ(for_others, started);
         if (c.turned_off) {
             EXPECT_EQ(variable, "disabled:");
             EXPECT_EQ(address, "");

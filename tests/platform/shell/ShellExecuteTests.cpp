@@ -82,6 +82,21 @@ TEST_F(Opening, FoldersAndShowingAFileInItsFolder) {
     EXPECT_EQ(Open("explorer.exe", nullptr, "/e,/tmp"), SE_ERR_ACCESSDENIED);
 }
 
+// The session bus was turned off for this run (its daemon was slow at the start): the browser gets the
+// bus the program was started with all the same, and nothing of the program's own bookkeeping.
+TEST_F(Opening, TheBrowserGetsTheSessionBusTheProgramWasStartedWith) {
+    AddProgram("xdg-open", "printf '%s\\n' \"$DBUS_SESSION_BUS_ADDRESS|${ORVO_SESSION_BUS_AT_START-none}\" > " + m_log +
+                               ".tmp; mv " + m_log + ".tmp " + m_log + "\n");
+    const std::string address = Desktop().Address();
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1);
+    ::setenv("ORVO_SESSION_BUS_AT_START", address.c_str(), 1);
+    const intptr_t opened = Open("https://example.com/");
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    ::unsetenv("ORVO_SESSION_BUS_AT_START");
+    EXPECT_GT(opened, 32);
+    EXPECT_EQ(Received(), address + "|none\n");
+}
+
 TEST_F(Opening, NoXdgOpenAndTheRecordingSwitch) {
     orvo::testing::RecordShellExecute(true);
     EXPECT_GT(Open("https://example.com/"), 32);

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
+#include "platform/kernel/SessionBusAddress.h"
 
 namespace orvo::shell {
 
@@ -24,13 +24,23 @@ std::string FindOnPath(const std::string& name) {
     return {};
 }
 
+std::vector<char*> SpawnEnvironment(std::vector<std::string>& entries) {
+    entries = orvo::kernel::StartingEnvironment();
+    std::vector<char*> pointers;
+    for (auto& entry : entries) pointers.push_back(entry.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 bool StartDetached(const std::string& program, const std::vector<std::string>& args) {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> entries;
+    std::vector<char*> environment = SpawnEnvironment(entries);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environment.data()) != 0) return false;
     std::thread([pid] {
         int status = 0;
         ::waitpid(pid, &status, 0);
