@@ -218,6 +218,29 @@ TEST_F(BothPrograms, ANormalExitLeavesNoRecordOrSocketOfEitherProgram) {
     EXPECT_FALSE(HasWindowRecord(m_companion));
 }
 
+// A cleaner of temporary folders removes the runtime folder under the running programs: a second
+// start still finds the first one's instance lock, ends with 0 and starts no companion.
+TEST_F(BothPrograms, ARemovedRuntimeFolderLetsNoSecondInstanceStart) {
+    orvo::e2e::RunningProgram main;
+    ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
+    fs::remove_all(orvo::test::PrivateRuntimeFolder() + "/orvo");
+    const fs::path log = m_folder.root() / "second.log";
+    m_environment.Set("ORVO_LOG", log.string());
+    orvo::e2e::RunningProgram second;
+    ASSERT_TRUE(Start(second, "OrvoPlayer", "second"));
+    EXPECT_EQ(second.WaitExit(kDeadline), 0) << second.ErrorOutput();
+    const std::string text = orvo::e2e::ReadWholeFile(log);
+    EXPECT_NE(text.find("another instance runs"), std::string::npos) << text;
+    // A companion the second instance had started would have come to this process when it ended.
+    for (pid_t child : orvo::e2e::ChildProcesses(::getpid())) {
+        EXPECT_FALSE(orvo::e2e::ProcessName(child) == "Player" && !orvo::e2e::ProcessEnded(child))
+            << "a second companion";
+    }
+    EXPECT_FALSE(orvo::e2e::ProcessEnded(main.pid()));
+    EXPECT_FALSE(orvo::e2e::ProcessEnded(m_companion));
+    main.Signal(SIGKILL);
+}
+
 // A runtime folder others may write to is made private by the first program that uses it, which
 // says so once in its log; both programs then share their windows through it.
 TEST_F(BothPrograms, AWideOpenRuntimeFolderIsMadePrivateAndTheLinkWorks) {

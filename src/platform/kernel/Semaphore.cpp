@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 #include <unistd.h>
 
@@ -10,9 +12,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,7 +35,10 @@
 // exclusively, while a process opens the semaphore), "sem-N.live" (held shared by every process
 // that has it open, so an exclusive try tells whether it exists; its creator writes the maximum
 // count into it), and "sem-N.<i>" for each unit i of the maximum count (held exclusively by the
-// process that took the unit).
+// process that took the unit). A cleaner of temporary folders may remove these files under a running
+// program, and a lock on a file that is gone keeps no one else out: so a taken unit is also an
+// abstract unix socket bound to a name made of the user, the runtime folder and the unit, which no
+// file operation removes and the kernel frees when its process ends.
 
 namespace {
 
@@ -109,6 +118,8 @@ public:
         for (LONG i = 0; i < m_maximum; ++i) {
             const std::string unit = base + "." + std::to_string(i);
             m_units.push_back(OpenLockFile(unit));
+            m_claim_names.push_back(ClaimName(unit));
+            m_claims.emplace_back();
             m_held.push_back(false);
             if (!m_units.back()) return Fail(unit, errno);
         }
@@ -141,6 +152,7 @@ public:
         if (previous) *previous = FreeUnits();
         for (size_t i = 0; i < m_units.size() && count > 0; ++i) {
             if (!m_held[i]) continue;
+            m_claims[i].Reset();
             ::flock(m_units[i].get(), LOCK_UN);
             m_held[i] = false;
             --count;
@@ -171,13 +183,48 @@ private:
         return rc == 0;
     }
 
+    // The abstract socket name of a unit's file (its path names the user's runtime folder): the
+    // path itself, or a digest of it when it is too long for a socket address.
+    static std::string ClaimName(const std::string& unit_path) {
+        const std::string name = "orvo-sem:" + unit_path;
+        if (name.size() < sizeof(sockaddr_un{}.sun_path) - 1) return name;
+        uint64_t digest = 0xcbf29ce484222325u;  // FNV-1a
+        for (const char c : unit_path) digest = (digest ^ static_cast<uint8_t>(c)) * 0x100000001b3u;
+        return "orvo-sem:" + std::to_string(::getuid()) + ":" + std::to_string(digest);
+    }
+
+    // Binds the unit's abstract socket: the bound socket; an empty one when the system offers no such
+    // socket (the file lock alone then keeps the unit); nullopt when another process holds it.
+    static std::optional<UniqueFd> Claim(const std::string& name) {
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        if (!fd) return UniqueFd();
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
+        if (errno == EADDRINUSE) return std::nullopt;
+        return UniqueFd();
+    }
+
+    // Takes unit i when it is free: its file lock, then its socket (caller holds m_mutex or is still
+    // constructing).
+    bool TakeUnit(size_t i) {
+        if (m_held[i] || !Flock(m_units[i].get(), LOCK_EX | LOCK_NB)) return false;
+        std::optional<UniqueFd> claim = Claim(m_claim_names[i]);
+        if (!claim) {
+            ::flock(m_units[i].get(), LOCK_UN);
+            return false;
+        }
+        m_claims[i] = std::move(*claim);
+        m_held[i] = true;
+        return true;
+    }
+
     // Takes a free unit (caller holds m_mutex or is still constructing); false when none is free.
     bool TakeOne() {
         for (size_t i = 0; i < m_units.size(); ++i) {
-            if (!m_held[i] && Flock(m_units[i].get(), LOCK_EX | LOCK_NB)) {
-                m_held[i] = true;
-                return true;
-            }
+            if (TakeUnit(i)) return true;
         }
         return false;
     }
@@ -186,10 +233,11 @@ private:
     LONG FreeUnits() {
         LONG free = 0;
         for (size_t i = 0; i < m_units.size(); ++i) {
-            if (!m_held[i] && Flock(m_units[i].get(), LOCK_EX | LOCK_NB)) {
-                ::flock(m_units[i].get(), LOCK_UN);
-                ++free;
-            }
+            if (!TakeUnit(i)) continue;
+            m_claims[i].Reset();
+            ::flock(m_units[i].get(), LOCK_UN);
+            m_held[i] = false;
+            ++free;
         }
         return free;
     }
@@ -197,6 +245,8 @@ private:
     std::mutex m_mutex;
     UniqueFd m_live;
     std::vector<UniqueFd> m_units;
+    std::vector<std::string> m_claim_names;
+    std::vector<UniqueFd> m_claims;  // bound abstract sockets of the units held, else empty
     std::vector<bool> m_held;
     LONG m_maximum = 0;
 };

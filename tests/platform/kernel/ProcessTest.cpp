@@ -214,35 +214,40 @@ TEST_F(SemaphoreTest, OneInstanceTakesTheNamedSemaphore) {
     for (const auto& entry : fs::directory_iterator(m_dir.path())) EXPECT_EQ(entry.path().filename(), "orvo");
 }
 
-// The count a process took comes back when the process dies, however it dies.
+// The count a process took is held while it runs, even when a cleaner of temporary folders removes
+// the runtime folder under it, and comes back when the process dies, however it dies.
 TEST_F(SemaphoreTest, ADyingProcessGivesItsCountBack) {
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    for (const bool folder_removed : {false, true}) {
+        SCOPED_TRACE(folder_removed ? "runtime folder removed" : "runtime folder kept");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(ready[0]);
+            HANDLE h = CreateSemaphoreA(nullptr, 1, 1, "tempaerst");
+            const char result = h && GetLastError() == ERROR_SUCCESS && WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+            if (::write(ready[1], &result, 1) != 1) ::_exit(2);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char result = 0;
+        ASSERT_EQ(::read(ready[0], &result, 1), 1);
         ::close(ready[0]);
-        HANDLE h = CreateSemaphoreA(nullptr, 1, 1, "tempaerst");
-        const char result = h && GetLastError() == ERROR_SUCCESS && WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
-        if (::write(ready[1], &result, 1) != 1) ::_exit(2);
-        ::pause();
-        ::_exit(0);
-    }
-    ::close(ready[1]);
-    char result = 0;
-    ASSERT_EQ(::read(ready[0], &result, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(result, 1);
+        EXPECT_EQ(result, 1);
+        if (folder_removed) fs::remove_all(m_dir / "orvo");
 
-    HANDLE h = CreateSemaphoreA(nullptr, 1, 1, "tempaerst");
-    ASSERT_NE(h, nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
-    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
-    CloseHandle(h);
+        HANDLE h = CreateSemaphoreA(nullptr, 1, 1, "tempaerst");
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(GetLastError(), folder_removed ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS);
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
+        CloseHandle(h);
+    }
 }
 
 }  // namespace
