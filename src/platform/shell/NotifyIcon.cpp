@@ -2,15 +2,18 @@
 // balloons desktop notifications.
 // Threads: callers on any thread (the system's on the UI thread); the bus thread answers the
 // host's property reads, turns its clicks into posted messages and reads the notification server's
-// answers. s_mutex guards s_icons, s_balloons and the capabilities; it is held across a send that
-// expects an answer (so that the answer's serial is known before the bus thread reads the answer),
-// and never across a bus call that waits.
+// answers and follows who owns the watcher's and the notification server's names. s_mutex guards
+// s_icons, s_balloons, s_owners and the capabilities; it is held across a send that expects an answer
+// (so that the answer's serial is known before the bus thread reads the answer), and never across a
+// bus call that waits. Nothing a balloon does waits for the bus: what the bus thread knows answers.
 
 #include <dbus/dbus.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -38,13 +41,26 @@ constexpr const char* kNotifications = "org.freedesktop.Notifications";
 
 struct Icon {
     TrayIconState state;
-    uint32_t notify_serial = 0;  // the last Notify's serial while its answer is out, else 0
-    bool refused = false;        // the last NIM_ADD found no bus
+    // The newest balloon's Notify while its answer is out (else 0), and the id it asked to replace.
+    uint32_t latest_serial = 0;
+    uint32_t latest_replaces = 0;
+    // Notify calls of older balloons whose answers are still out: the notifications they name are
+    // closed when they come, unless the newest balloon took their place.
+    std::vector<uint32_t> older_serials;
+    bool refused = false;  // the last NIM_ADD found no bus
+};
+
+// A name's owner as the bus thread last learnt it (the answer to GetNameOwner, then NameOwnerChanged):
+// nullopt until the first answer, "" with no owner.
+struct NameOwner {
+    std::optional<std::string> unique;
+    uint32_t serial = 0;  // GetNameOwner's while its answer is out
 };
 
 std::mutex s_mutex;
 std::vector<Icon> s_icons;
 std::vector<BalloonState> s_balloons;
+std::map<std::string, NameOwner> s_owners;
 // The notification server (its unique name) whose capabilities were asked, the serial of that
 // question while its answer is out, and whether it reads markup (unknown until the answer).
 std::string s_caps_owner;
@@ -316,22 +332,46 @@ bool HandleItemCall(DBusConnection* connection, DBusMessage* message) {
     return true;
 }
 
-// Asks the watcher that is there to show the item (no wait: the answer does not matter, and a
-// watcher that appears later is asked again).
+// The known owner of `name`: nullopt while unknown, "" for none (caller holds s_mutex).
+std::optional<std::string> OwnerLocked(const char* name) {
+    const auto found = s_owners.find(name);
+    return found == s_owners.end() ? std::nullopt : found->second.unique;
+}
+
+void RegisterWithWatcherAsync(DBusConnection* connection, const std::string& bus_name, const char* watcher_name);
+
+// Asks the watcher that is there, as far as the bus thread knows, to show the item (no wait: the
+// answer does not matter, and a watcher whose owner is learnt later, or that appears later, is asked
+// then).
 void RegisterWithWatcher(DBusConnection* connection, const std::string& bus_name) {
-    std::string watcher = bus::NameOwner(connection, kKdeWatcher);
-    const char* watcher_name = kKdeWatcher;
-    if (watcher.empty()) {
-        watcher = bus::NameOwner(connection, kFdoWatcher);
-        watcher_name = kFdoWatcher;
+    const char* watcher_name = nullptr;
+    {
+        std::lock_guard lock(s_mutex);
+        for (const char* name : {kKdeWatcher, kFdoWatcher}) {
+            const std::optional<std::string> owner = OwnerLocked(name);
+            if (owner && !owner->empty()) {
+                watcher_name = name;
+                break;
+            }
+        }
     }
-    if (watcher.empty()) return;
-    DBusMessage* call = dbus_message_new_method_call(watcher_name, "/StatusNotifierWatcher", watcher_name,
-                                                     "RegisterStatusNotifierItem");
+    if (!watcher_name) return;
+    RegisterWithWatcherAsync(connection, bus_name, watcher_name);
+}
+
+// Asks the bus who owns `name`; the bus thread reads the answer. Any thread; no waiting.
+void AskOwner(DBusConnection* connection, const char* name) {
+    DBusMessage* call =
+        dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "GetNameOwner");
     if (!call) return;
-    const char* name = bus_name.c_str();
     dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
-    bus::Send(connection, call);
+    {
+        std::lock_guard lock(s_mutex);
+        NameOwner& owner = s_owners[name];
+        owner.unique.reset();
+        owner.serial = 0;
+        if (!dbus_connection_send(connection, call, &owner.serial)) owner.serial = 0;
+    }
     dbus_message_unref(call);
 }
 
@@ -365,15 +405,51 @@ void AskCapabilities(DBusConnection* connection, const std::string& owner) {
     dbus_message_unref(call);
 }
 
-// Whether the server reads markup in bodies; false (plain text) while its capabilities are unknown,
-// which are then asked.
-bool ServerReadsMarkup(DBusConnection* connection, const std::string& owner) {
+// Whether a body must be escaped: unless the server `owner` (empty while not known) said that it
+// reads no markup. A server that reads markup would drop or garble a plain "<" or "&"; one that does
+// not shows an escaped body's entities, so the unknown case takes the first. Its capabilities are
+// asked when they are not.
+bool BodyNeedsEscape(DBusConnection* connection, const std::string& owner) {
+    if (owner.empty()) return true;
     {
         std::lock_guard lock(s_mutex);
-        if (owner == s_caps_owner) return s_caps_markup.value_or(false);
+        if (owner == s_caps_owner) return s_caps_markup.value_or(true);
     }
     AskCapabilities(connection, owner);
-    return false;
+    return true;
+}
+
+void CloseNotification(DBusConnection* connection, uint32_t id) {
+    DBusMessage* call = dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications", kNotifications,
+                                                     "CloseNotification");
+    if (!call) return;
+    dbus_message_append_args(call, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
+    dbus_message_set_no_reply(call, TRUE);
+    bus::Send(connection, call);
+    dbus_message_unref(call);
+}
+
+// Exported items register with `watcher_name` (bus thread, no waiting).
+void RegisterExportedItems(DBusConnection* connection, const char* watcher_name) {
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(s_mutex);
+        for (const auto& icon : s_icons) {
+            if (icon.state.exported) names.push_back(icon.state.bus_name);
+        }
+    }
+    for (const auto& bus_name : names) RegisterWithWatcherAsync(connection, bus_name, watcher_name);
+}
+
+// A name's owner became known (bus thread): the server is asked its capabilities, a watcher to show
+// the items.
+void OwnerLearnt(DBusConnection* connection, const std::string& name, const std::string& owner) {
+    if (owner.empty()) return;
+    if (name == kNotifications) {
+        AskCapabilities(connection, owner);
+    } else {
+        RegisterExportedItems(connection, name.c_str());
+    }
 }
 
 bool CapabilitiesReadMarkup(DBusMessage* reply) {
@@ -389,14 +465,30 @@ bool CapabilitiesReadMarkup(DBusMessage* reply) {
     return false;
 }
 
-// The answers to GetCapabilities and Notify (an error answer leaves plain text, and no id to
-// replace).
-bool HandleServerAnswer(DBusConnection*, DBusMessage* message) {
+// The answers to GetNameOwner, GetCapabilities and Notify (an error answer leaves plain text, and
+// no id to replace). A Notify answer for a balloon that a newer one replaced while the answer was out
+// closes its notification, so that the newest balloon stands alone whatever the order of answers.
+bool HandleServerAnswer(DBusConnection* connection, DBusMessage* message) {
     const int type = dbus_message_get_type(message);
     if (type != DBUS_MESSAGE_TYPE_METHOD_RETURN && type != DBUS_MESSAGE_TYPE_ERROR) return false;
     const uint32_t serial = dbus_message_get_reply_serial(message);
     if (serial == 0) return false;
-    std::lock_guard lock(s_mutex);
+    std::unique_lock lock(s_mutex);
+    for (auto& [name, owner] : s_owners) {
+        if (owner.serial != serial) continue;
+        owner.serial = 0;
+        const char* text = nullptr;
+        owner.unique = type == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+                               dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) &&
+                               text
+                           ? text
+                           : "";
+        const std::string which = name;
+        const std::string unique = *owner.unique;
+        lock.unlock();
+        OwnerLearnt(connection, which, unique);
+        return true;
+    }
     if (serial == s_caps_serial) {
         s_caps_serial = 0;
         s_caps_markup = CapabilitiesReadMarkup(message);
@@ -405,14 +497,24 @@ bool HandleServerAnswer(DBusConnection*, DBusMessage* message) {
         }
         return true;
     }
+    uint32_t id = 0;
+    if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN) {
+        dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
+    } else {
+        OrvoLog("shell", "notifications: Notify: %s", bus::ErrorName(message).c_str());
+    }
     for (auto& icon : s_icons) {
-        if (icon.notify_serial != serial) continue;
-        icon.notify_serial = 0;
-        uint32_t id = 0;
-        if (type == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
-            dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID) && id != 0) {
-            icon.state.notification = id;
+        if (icon.latest_serial == serial) {
+            icon.latest_serial = 0;
+            if (id != 0) icon.state.notification = id;
+            return true;
         }
+        const auto older = std::find(icon.older_serials.begin(), icon.older_serials.end(), serial);
+        if (older == icon.older_serials.end()) continue;
+        icon.older_serials.erase(older);
+        const bool replaced = id != 0 && id != icon.latest_replaces && id != icon.state.notification;
+        lock.unlock();
+        if (replaced) CloseNotification(connection, id);
         return true;
     }
     return false;
@@ -428,20 +530,18 @@ bool HandleOwnerChanged(DBusConnection* connection, DBusMessage* message) {
                                DBUS_TYPE_STRING, &new_owner, DBUS_TYPE_INVALID)) {
         return false;
     }
+    {
+        std::lock_guard lock(s_mutex);
+        const auto owner = s_owners.find(name);
+        if (owner != s_owners.end()) owner->second.unique = new_owner ? new_owner : "";
+    }
     if (std::strcmp(name, kNotifications) == 0) {
         if (new_owner && *new_owner) AskCapabilities(connection, new_owner);
         return false;
     }
     const bool watcher = std::strcmp(name, kKdeWatcher) == 0 || std::strcmp(name, kFdoWatcher) == 0;
     if (!watcher || !new_owner || !*new_owner) return false;
-    std::vector<std::string> names;
-    {
-        std::lock_guard lock(s_mutex);
-        for (const auto& icon : s_icons) {
-            if (icon.state.exported) names.push_back(icon.state.bus_name);
-        }
-    }
-    for (const auto& bus_name : names) RegisterWithWatcherAsync(connection, bus_name, name);
+    RegisterExportedItems(connection, std::strcmp(name, kKdeWatcher) == 0 ? kKdeWatcher : kFdoWatcher);
     return false;  // others may watch names too
 }
 
@@ -454,6 +554,8 @@ void Setup(BusConnection& bus) {
                                  DBUS_INTERFACE_DBUS + "',member='NameOwnerChanged',arg0='" + name + "'";
         dbus_bus_add_match(bus.Get(), rule.c_str(), nullptr);
     }
+    // After the matches: a change the answer does not tell yet comes as a signal after it.
+    for (const char* name : {kKdeWatcher, kFdoWatcher, kNotifications}) AskOwner(bus.Get(), name);
     // Items that were exported on a connection that went away come back on this one.
     std::vector<std::pair<std::string, bool>> names;
     {
@@ -499,8 +601,14 @@ BOOL ShowBalloon(HWND hwnd, UINT id, const BalloonState& balloon, UINT timeout_m
     const std::string text = ValidUtf8(orvo::cp::AnsiToUtf8(balloon.text));
     BusConnection* bus = Bus();
     DBusConnection* connection = bus ? bus->Get() : nullptr;
-    const std::string owner = connection ? bus::NameOwner(connection, kNotifications) : std::string();
-    if (owner.empty()) {
+    // What the bus thread knows: a daemon that stopped answering must not hold the caller. While the
+    // owner is not known yet, the balloon goes to the name all the same.
+    std::optional<std::string> owner;
+    {
+        std::lock_guard lock(s_mutex);
+        owner = connection ? OwnerLocked(kNotifications) : std::optional<std::string>("");
+    }
+    if (owner && owner->empty()) {
         if (!title.empty() || !text.empty()) WriteBalloonToStderr(title, text);
         return FALSE;
     }
@@ -511,15 +619,20 @@ BOOL ShowBalloon(HWND hwnd, UINT id, const BalloonState& balloon, UINT timeout_m
         if (const Icon* icon = FindLocked(hwnd, id)) replaces = icon->state.notification;
     }
     if (title.empty() && text.empty()) {
-        if (replaces == 0) return TRUE;
-        DBusMessage* call = dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications",
-                                                         kNotifications, "CloseNotification");
-        dbus_message_append_args(call, DBUS_TYPE_UINT32, &replaces, DBUS_TYPE_INVALID);
-        const bool sent = bus::Send(connection, call);
-        dbus_message_unref(call);
-        return sent ? TRUE : FALSE;
+        {
+            // Balloons whose answers are still out are closed when they come.
+            std::lock_guard lock(s_mutex);
+            if (Icon* icon = FindLocked(hwnd, id)) {
+                if (icon->latest_serial != 0) icon->older_serials.push_back(icon->latest_serial);
+                icon->latest_serial = 0;
+                icon->latest_replaces = 0;
+                icon->state.notification = 0;
+            }
+        }
+        if (replaces != 0) CloseNotification(connection, replaces);
+        return TRUE;
     }
-    const std::string body = ServerReadsMarkup(connection, owner) ? EscapeMarkup(text) : text;
+    const std::string body = BodyNeedsEscape(connection, owner.value_or("")) ? EscapeMarkup(text) : text;
     const char* icon_name = balloon.kind == NIIF_INFO      ? "dialog-information"
                             : balloon.kind == NIIF_WARNING ? "dialog-warning"
                             : balloon.kind == NIIF_ERROR   ? "dialog-error"
@@ -551,7 +664,11 @@ BOOL ShowBalloon(HWND hwnd, UINT id, const BalloonState& balloon, UINT timeout_m
         std::lock_guard lock(s_mutex);
         uint32_t serial = 0;
         sent = dbus_connection_send(connection, call, &serial) != 0;
-        if (Icon* icon = FindLocked(hwnd, id)) icon->notify_serial = sent ? serial : 0;
+        if (Icon* icon = FindLocked(hwnd, id); icon && sent) {
+            if (icon->latest_serial != 0) icon->older_serials.push_back(icon->latest_serial);
+            icon->latest_serial = serial;
+            icon->latest_replaces = replaces;
+        }
     }
     dbus_message_unref(call);
     if (!sent) {
@@ -584,6 +701,11 @@ std::vector<BalloonState> Balloons() {
 std::optional<bool> NotificationServerReadsMarkup() {
     std::lock_guard lock(s_mutex);
     return s_caps_markup;
+}
+
+std::optional<std::string> NotificationServerOwner() {
+    std::lock_guard lock(s_mutex);
+    return OwnerLocked(kNotifications);
 }
 
 void ResetTray() {
@@ -669,10 +791,9 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
             std::lock_guard lock(s_mutex);
             if (Icon* icon = FindLocked(hwnd, id)) icon->state.exported = true;
         }
+        // The server's capabilities were asked when its owner became known on the connection's set-up,
+        // so that the first balloon's body already reads as the server shows it.
         RegisterWithWatcher(bus->Get(), bus_name);
-        // Asked now, so that the first balloon's body already reads as the server shows it.
-        const std::string server = bus::NameOwner(bus->Get(), kNotifications);
-        if (!server.empty()) AskCapabilities(bus->Get(), server);
         return TRUE;
     }
 

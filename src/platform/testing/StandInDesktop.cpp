@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -624,7 +625,7 @@ void StandInDesktop::HoldNotifyAnswers(bool on) {
     m_state->hold_notify = on;
 }
 
-void StandInDesktop::ReleaseNotifyAnswers() {
+void StandInDesktop::ReleaseNotifyAnswers(AnswerOrder order) {
     std::vector<DBusMessage*> held;
     std::vector<uint32_t> ids;
     {
@@ -634,6 +635,10 @@ void StandInDesktop::ReleaseNotifyAnswers() {
         // The ids were given in order to the calls still held.
         size_t index = m_state->notifies.size() - held.size();
         for (size_t i = 0; i < held.size(); ++i) ids.push_back(m_state->notifies[index + i].id);
+    }
+    if (order == AnswerOrder::kNewestFirst) {
+        std::reverse(held.begin(), held.end());
+        std::reverse(ids.begin(), ids.end());
     }
     for (size_t i = 0; i < held.size(); ++i) {
         if (m_bus && m_bus->Get()) ReplyNotifyId(m_bus->Get(), held[i], ids[i]);

@@ -83,9 +83,11 @@ class StandInDesktop {
     // While on, the server hangs: Notify calls are recorded, but neither they nor GetCapabilities
     // are ever answered.
     void NeverAnswer(bool on);
-    // While on, Notify answers wait until ReleaseNotifyAnswers.
+    // While on, Notify answers wait until ReleaseNotifyAnswers, which answers them in the order given
+    // (a slow server's answers may come in any order) and stops holding.
     void HoldNotifyAnswers(bool on);
-    void ReleaseNotifyAnswers();
+    enum class AnswerOrder { kAsSent, kNewestFirst };
+    void ReleaseNotifyAnswers(AnswerOrder order = AnswerOrder::kAsSent);
     std::vector<NotifyCall> Notifies();
     std::vector<uint32_t> ClosedNotifications();
     bool WaitForNotifies(size_t count, int timeout_ms = 5000);

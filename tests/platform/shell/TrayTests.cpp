@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -64,6 +66,10 @@ class Tray : public ShellTest {
         std::strncpy(nid.szInfo, text.c_str(), sizeof nid.szInfo - 1);
         nid.dwInfoFlags = kind;
         return Shell_NotifyIconA(NIM_MODIFY, &nid);
+    }
+    // Waits (bounded) until the layer's bus thread knows who serves notifications.
+    bool WaitForServer() {
+        return Desktop().WaitFor([] { return !orvo::testing::NotificationServerOwner().value_or("").empty(); });
     }
     // Waits (bounded) until the layer has read the server's id for the last balloon.
     bool WaitForNotificationId(uint32_t id) {
@@ -179,6 +185,8 @@ TEST_F(Tray, BalloonsBecomeNotificationsReplacingTheLastOne) {
     NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
     EXPECT_FALSE(Balloon("增加分组！", "before the icon", NIIF_INFO)) << "no icon yet";
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    ASSERT_TRUE(Desktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == false; }))
+        << "until the server has said that it reads no markup, bodies are escaped";
     const KindCase cases[] = {{NIIF_NONE, ""},
                               {NIIF_INFO, "dialog-information"},
                               {NIIF_WARNING, "dialog-warning"},
@@ -227,6 +235,7 @@ TEST_F(Tray, AServerHoldingItsAnswerDoesNotStallTheBalloon) {
     Desktop().HoldNotifyAnswers(true);
     NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    ASSERT_TRUE(WaitForServer());
     Balloon("修改分组！", "one", NIIF_INFO);  // capabilities asked, Notify sent, not answered
     ASSERT_TRUE(Desktop().WaitForNotifies(1));
     Desktop().ReleaseNotifyAnswers();
@@ -236,9 +245,81 @@ TEST_F(Tray, AServerHoldingItsAnswerDoesNotStallTheBalloon) {
     EXPECT_EQ(Desktop().Notifies()[1].replaces_id, Desktop().Notifies()[0].id);
 }
 
+// A server whose answers come late, in either order: the newest balloon stands alone, the older
+// ones' notifications are closed as their ids come.
+TEST_F(Tray, LateAnswersInAnyOrderLeaveOnlyTheNewestBalloon) {
+    using Order = orvo::testing::StandInDesktop::AnswerOrder;
+    for (const Order order : {Order::kAsSent, Order::kNewestFirst}) {
+        SCOPED_TRACE(order == Order::kAsSent ? "as sent" : "newest first");
+        orvo::testing::ResetShellServices();
+        Desktop().Reset();
+        ASSERT_TRUE(Desktop().StartNotifications(false));
+        NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
+        ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+        ASSERT_TRUE(WaitForServer());
+        Desktop().HoldNotifyAnswers(true);
+        for (const char* text : {"one", "two", "three"}) ASSERT_TRUE(Balloon("添加歌曲！", text, NIIF_INFO));
+        ASSERT_TRUE(Desktop().WaitForNotifies(3));
+        Desktop().ReleaseNotifyAnswers(order);
+        const auto calls = Desktop().Notifies();
+        ASSERT_TRUE(WaitForNotificationId(calls[2].id));
+        ASSERT_TRUE(Desktop().WaitForClosed(2));
+        auto closed = Desktop().ClosedNotifications();
+        std::sort(closed.begin(), closed.end());
+        EXPECT_EQ(closed, (std::vector<uint32_t>{calls[0].id, calls[1].id}));
+        ASSERT_TRUE(Balloon("添加歌曲！", "four", NIIF_INFO));
+        ASSERT_TRUE(Desktop().WaitForNotifies(4));
+        EXPECT_EQ(Desktop().Notifies()[3].replaces_id, calls[2].id);
+        ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &nid));
+    }
+}
+
+// A server that reads markup but has not yet said so gets the body escaped all the same.
+TEST_F(Tray, BodyIsEscapedBeforeTheServerSaysWhatItReads) {
+    Desktop().NeverAnswer(true);
+    ASSERT_TRUE(Desktop().StartNotifications(true));
+    NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    ASSERT_TRUE(WaitForServer());
+    ASSERT_TRUE(Balloon("错误信息！", "A<b>&B", NIIF_ERROR));
+    ASSERT_TRUE(Desktop().WaitForNotifies(1));
+    EXPECT_FALSE(orvo::testing::NotificationServerReadsMarkup().has_value());
+    EXPECT_EQ(Desktop().Notifies()[0].body, "A&lt;b&gt;&amp;B");
+    Desktop().NeverAnswer(false);
+}
+
+// The bus daemon stops after the start: a balloon asks the daemon nothing and returns at once, where
+// asking who serves notifications held the caller for the bus call's 2 s bound each time.
+TEST_F(Tray, ABusDaemonThatStopsAfterTheAddDoesNotHoldTheBalloons) {
+    ASSERT_TRUE(Desktop().StartNotifications(false));
+    NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    ASSERT_TRUE(Desktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == false; }));
+    const pid_t daemon = Desktop().DaemonPid();
+    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
+    struct Resume {
+        pid_t pid;
+        ~Resume() { ::kill(pid, SIGCONT); }
+    } resume{daemon};
+    ASSERT_TRUE(Desktop().WaitFor([&] {
+        std::ifstream stat("/proc/" + std::to_string(daemon) + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t name_end = text.rfind(')');
+        return name_end != std::string::npos && text.compare(name_end + 2, 1, "T") == 0;
+    }));
+    const auto start = std::chrono::steady_clock::now();
+    for (const char* text : {"one", "two", "three", "four", "five"})
+        EXPECT_TRUE(Balloon("添加歌曲！", text, NIIF_INFO));
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::printf("five balloons with a stopped bus daemon: %lld ms\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(took).count()));
+    EXPECT_LT(took, std::chrono::seconds(2));
+}
+
 TEST_F(Tray, WithoutANotificationServerTheBalloonGoesToStderr) {
     NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
+    ASSERT_TRUE(Desktop().WaitFor([] { return orvo::testing::NotificationServerOwner() == std::string(); }));
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(Balloon("注意:", "song【解码错误!!!】", NIIF_NONE));
     const std::string err = ::testing::internal::GetCapturedStderr();

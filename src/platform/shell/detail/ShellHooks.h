@@ -49,6 +49,9 @@ std::vector<TrayIconState> TrayIcons();
 std::vector<BalloonState> Balloons();
 // Whether the notification server reads markup, once its answer to the question has come.
 std::optional<bool> NotificationServerReadsMarkup();
+// The notification server's unique name as the bus thread knows it: nullopt until the bus has said,
+// "" when there is none.
+std::optional<std::string> NotificationServerOwner();
 // Removes every icon (and its bus name) and forgets the balloons.
 void ResetTray();
 // What a host's call does: posts the callback messages; false when there is no such added icon.
