@@ -1,28 +1,52 @@
 #include "common/CompanionLink.h"
 
+#include <atomic>
+
 #include "platform/kernel/Log.h"
 #include "platform/win/User.h"
 #include "common/WindowSearch.h"
 
 namespace {
 
+std::atomic<MissingCompanionHandler> s_missing_companion{nullptr};
+
 // Posting to handle 0 would put a stray message into the sender's own queue, so a missing receiver
-// means the message is lost, as it is meant to be.
-void PostTo(const char* title_part, const char* window_class, uint32_t code) {
-    HWND receiver = FindWindowByTitlePart(title_part, window_class);
-    if (!receiver) return;
-    if (!PostMessageA(receiver, CompanionCommandMessage, code, 0)) {
-        OrvoLog("link", "post of %u to \"%s\" failed (error %u)", static_cast<unsigned>(code), window_class,
-                static_cast<unsigned>(GetLastError()));
-    }
+// means the message is not posted. False when it was not.
+bool PostTo(HWND receiver, const char* window_class, uint32_t code) {
+    if (!receiver) return false;
+    if (PostMessageA(receiver, CompanionCommandMessage, code, 0)) return true;
+    OrvoLog("link", "post of %u to \"%s\" failed (error %u)", static_cast<unsigned>(code), window_class,
+            static_cast<unsigned>(GetLastError()));
+    return false;
 }
 
 }  // namespace
 
+void SetMissingCompanionHandler(MissingCompanionHandler handler) {
+    s_missing_companion = handler;
+}
+
 void SendCompanionCommand(CompanionCommand code) {
-    PostTo(kCommandWindowTitle, kCommandWindowClass, static_cast<uint32_t>(code));
+    const auto number = static_cast<uint32_t>(code);
+    HWND receiver = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
+    if (!receiver) {
+        if (const MissingCompanionHandler handler = s_missing_companion.load()) {
+            handler(code);
+            return;
+        }
+        OrvoLog("link", "command %u dropped: the companion's command window is not there",
+                static_cast<unsigned>(number));
+        return;
+    }
+    PostTo(receiver, kCommandWindowClass, number);
 }
 
 void PostMainNotification(MainNotification code) {
-    PostTo(kMainWindowTitlePart, kMainWindowClass, static_cast<uint32_t>(code));
+    const auto number = static_cast<uint32_t>(code);
+    HWND receiver = FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass);
+    if (!receiver) {
+        OrvoLog("link", "notification %u dropped: the main window is not there", static_cast<unsigned>(number));
+        return;
+    }
+    PostTo(receiver, kMainWindowClass, number);
 }

@@ -48,8 +48,17 @@ enum class MainNotification : uint32_t {
     RestartAudio = 200207,
 };
 
-// Finds the companion's command window and posts it 521 with the code and 0. With no such window
-// nothing is posted and the command is lost. Never waits for the companion.
+// Finds the companion's command window and posts it 521 with the code and 0. With no such window the
+// command goes to the missing-companion handler, once (the main program starts the companion again
+// there and delivers the command when its window comes); without a handler it is dropped with a log
+// line. Never waits for the companion itself.
 void SendCompanionCommand(CompanionCommand code);
-// The companion's mirror: finds the main window and posts it 521 with the code and 0, the same way.
+// The companion's mirror: finds the main window and posts it 521 with the code and 0; with no main
+// window the notification is dropped with a log line.
 void PostMainNotification(MainNotification code);
+
+// What SendCompanionCommand hands a command to when the command window is not there; from then on
+// the handler answers for it (delivered, or dropped with a log line). The main program sets it at
+// start-up; without one a command is dropped at once. UI thread.
+using MissingCompanionHandler = void (*)(CompanionCommand code);
+void SetMissingCompanionHandler(MissingCompanionHandler handler);

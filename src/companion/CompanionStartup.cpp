@@ -56,7 +56,13 @@ void CreateIpcWindow() {
     options.style = kCommandWindowStyle;
     options.caption_drag = false;
     options.class_name = NewWideText(kCommandWindowClass);
-    (void)CommandWindow.Create(options);  // created hidden; nothing ever shows it
+    // Created hidden; nothing ever shows it. Without it every command would be lost while the
+    // companion holds its lock, so it says so and ends (the main program's next command starts it
+    // again, or tells the user).
+    if (!CommandWindow.Create(options)) {
+        OrvoLog("startup", "the companion's command window cannot be made; the companion ends");
+        TerminateSelf(1);
+    }
     CommandWindow.SetHandlers(std::nullopt, OnIpcMessage, std::nullopt);
     // Fetch threads hand their results to this thread.
     (void)UiTaskQueue::Attach();

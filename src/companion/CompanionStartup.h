@@ -35,7 +35,8 @@ void CompanionStartup();
 [[nodiscard]] bool AcquireCompanionInstance();
 // Ends the process with 0 when the main window ("Orvo player", "windowsorvo.win") does not exist.
 void RequireMainWindow();
-// Creates the command window (once) and runs the message loop.
+// Creates the command window (once) and runs the message loop. A window that is not made leaves a
+// log line and ends the process with 1.
 void CreateIpcWindow();
 // The command window's message pre-hook: WM_DESTROY ends the process at once; 521 runs the code's
 // action and is consumed (1) whatever the code; every other message gives 0. Never writes *result.

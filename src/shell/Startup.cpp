@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -42,6 +43,12 @@ constexpr char kInstanceSemaphore[] = "tempwinorvo";
 constexpr DWORD kBringForwardStepMs = 100;
 constexpr int kBringForwardSteps = 20;
 constexpr DWORD kCompanionIdleWaitMs = 1000;
+// How long (ms, real time) a command that found no companion is kept for the one started again,
+// once the start's own wait has passed: a loaded machine starts it slowly. A worker waits, not the
+// window.
+constexpr DWORD kCompanionRestartWaitMs = 20000;
+constexpr DWORD kCompanionLookStepMs = 50;
+constexpr char kCompanionMissingMessage[] = "无法启动Player.exe，此功能暂时无法使用，请尝试重新启动本程序！";
 
 struct RequiredFile {
     const char* name;
@@ -279,7 +286,10 @@ bool BuildMainWindow() {
     return true;
 }
 
-bool StartCompanion() {
+namespace {
+
+// Starts the companion and waits up to `idle_wait_ms` for its window; its handle replaces an older one.
+bool StartCompanionWaiting(DWORD idle_wait_ms) {
     const std::string folder = orvo::path::ProgramFolder();
     const std::string program = folder + "\\Player.exe";
     STARTUPINFOA startup{};
@@ -295,10 +305,78 @@ bool StartCompanion() {
                 static_cast<unsigned>(GetLastError()));
         return false;
     }
-    WaitForInputIdle(process.hProcess, kCompanionIdleWaitMs);
+    WaitForInputIdle(process.hProcess, idle_wait_ms);
     CloseHandle(process.hThread);
+    if (CompanionProcess) CloseHandle(CompanionProcess);
     CompanionProcess = process.hProcess;
     return true;
+}
+
+// The commands that open one of the companion's windows: the user asked for them and waits to see it.
+bool OpensAWindow(CompanionCommand code) {
+    switch (code) {
+        case CompanionCommand::OpenAbout:
+        case CompanionCommand::OpenLyricsSearch:
+        case CompanionCommand::OpenSettings:
+        case CompanionCommand::OpenTheme:
+            return true;
+        case CompanionCommand::FetchArtistPicture:
+        case CompanionCommand::FetchLyrics:
+            return false;
+    }
+    return false;
+}
+
+// A command that reaches no companion: one log line, and a box when the user asked for a window.
+// UI thread.
+void DropCommand(CompanionCommand code, const char* why) {
+    OrvoLog("link", "command %u dropped: %s", static_cast<unsigned>(code), why);
+    if (!OpensAWindow(code)) return;
+    const std::string text = orvo::cp::Utf8ToAnsi(kCompanionMissingMessage);
+    MessageBoxA(MainWindowHandle, text.c_str(), ErrorCaption().c_str(), MB_OK);
+}
+
+bool PostCommand(HWND window, CompanionCommand code) {
+    if (PostMessageA(window, CompanionCommandMessage, static_cast<WPARAM>(code), 0)) return true;
+    OrvoLog("link", "post of %u to the companion failed (error %u)", static_cast<unsigned>(code),
+            static_cast<unsigned>(GetLastError()));
+    return false;
+}
+
+// A command found no companion (it did not start, its lock was held, or it ended): it is started
+// once more for the command, given the start's wait, and the command goes to its command window;
+// a companion still starting gets the command from a worker once its window is there.
+void RestartCompanionFor(CompanionCommand code) {
+    OrvoLog("link", "command %u: the companion is not running; starting it again", static_cast<unsigned>(code));
+    if (!StartCompanionWaiting(kCompanionIdleWaitMs)) {
+        DropCommand(code, "the companion cannot be started");
+        return;
+    }
+    if (HWND window = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass)) {
+        (void)PostCommand(window, code);
+        return;
+    }
+    DWORD exit_code = STILL_ACTIVE;
+    if (!GetExitCodeProcess(CompanionProcess, &exit_code) || exit_code != STILL_ACTIVE) {
+        DropCommand(code, "the companion started again ended at once (its lock is held by another process?)");
+        return;
+    }
+    std::thread([code] {
+        for (DWORD waited = 0; waited < kCompanionRestartWaitMs; waited += kCompanionLookStepMs) {
+            if (HWND window = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass)) {
+                if (!PostCommand(window, code)) break;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(kCompanionLookStepMs));
+        }
+        UiTaskQueue::Post([code] { DropCommand(code, "the companion started again made no command window"); });
+    }).detach();
+}
+
+}  // namespace
+
+bool StartCompanion() {
+    return StartCompanionWaiting(kCompanionIdleWaitMs);
 }
 
 bool LaunchPlayer() {
@@ -309,6 +387,7 @@ bool LaunchPlayer() {
     InitAudio();
     MainTrayIcon.Add(MainWindowHandle, GetSkinFile("\\icons\\icon_32.ico"), TitleTexts[2]);
     MainTaskbarButton.Init(MainWindowHandle);
+    SetMissingCompanionHandler(RestartCompanionFor);
     StartCompanion();
     return true;
 }

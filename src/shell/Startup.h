@@ -26,5 +26,6 @@
 [[nodiscard]] bool BuildMainWindow();
 
 // Starts program folder + "\Player.exe" from the program folder without waiting for it, then gives
-// it up to 1000 ms to make its window. A failure leaves one line in the log; false then.
+// it up to 1000 ms to make its window. A failure leaves one line in the log; false then. Later, a
+// command that finds no companion starts it once more (SetMissingCompanionHandler, set by LaunchPlayer).
 bool StartCompanion();

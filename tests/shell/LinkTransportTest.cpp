@@ -1,5 +1,6 @@
 // The layer's part of the link between the programs: posts that never wait, records of ended
-// programs, WaitForInputIdle and runtime folders too deep for socket paths.
+// programs, WaitForInputIdle and runtime folders too deep for socket paths; and a command that finds
+// no companion: it goes to the main program's handler once, or is dropped with a log line.
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -14,6 +15,7 @@
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
@@ -130,6 +132,48 @@ TEST_F(LinkTransportTest, WaitForInputIdleWaitsForTheFirstWindowOrTheEnd) {
     start = Clock::now();
     EXPECT_EQ(WaitForInputIdle(ending.hProcess, 10000), 0u);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
+}
+
+std::vector<CompanionCommand> s_handed_over;  // what the missing-companion handler was given
+
+void RecordMissingCompanion(CompanionCommand code) {
+    s_handed_over.push_back(code);
+}
+
+TEST_F(LinkTransportTest, ACommandWithoutACompanionGoesToTheHandlerOnceOrIsDroppedWithALine) {
+    orvo::testing::TempFolder temp;
+    const std::string log = temp / "orvo.log";
+    orvo::SetLogTarget(log);
+    struct Case {
+        const char* name;
+        bool running;  // the companion's window is there
+        bool handler;  // the main program's handler is set
+    };
+    for (const Case& c : {Case{"running", true, true}, Case{"missing, handed over", false, true},
+                          Case{"missing, no handler", false, false}}) {
+        SCOPED_TRACE(c.name);
+        StandInWindow companion;
+        if (c.running) {
+            ASSERT_TRUE(companion.Start({"windowsorvo.dll", "peripheral", "", 0}));
+            ASSERT_NE(companion.WaitForWindow(), nullptr);
+        }
+        s_handed_over.clear();
+        SetMissingCompanionHandler(c.handler ? RecordMissingCompanion : nullptr);
+        SendCompanionCommand(CompanionCommand::OpenAbout);
+        SetMissingCompanionHandler(nullptr);
+        if (c.running) {
+            const auto received = companion.WaitForMessages(1, CompanionCommandMessage);
+            ASSERT_EQ(received.size(), 1u);
+            EXPECT_EQ(received[0].wparam, 200203u);
+            companion.Kill();
+        }
+        EXPECT_EQ(s_handed_over,
+                  (c.running || !c.handler ? std::vector<CompanionCommand>{}
+                                           : std::vector<CompanionCommand>{CompanionCommand::OpenAbout}));
+        const bool dropped = temp.Read("orvo.log").find("link: command 200203 dropped") != std::string::npos;
+        EXPECT_EQ(dropped, !c.running && !c.handler) << temp.Read("orvo.log");
+    }
+    orvo::SetLogTarget("");
 }
 
 TEST(LinkTransport, ARuntimeFolderTooDeepForSocketPathsSharesNothing) {

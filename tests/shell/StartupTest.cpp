@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -32,7 +34,9 @@
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
+#include "common/CompanionLink.h"
 #include "common/Settings.h"
+#include "common/WindowSearch.h"
 
 namespace {
 
@@ -197,6 +201,98 @@ TEST(Startup, CompanionThatCannotStartLeavesALogLineAndTheStartGoesOn) {
     EXPECT_EQ(start.code, 0);
     EXPECT_NE(start.log.find("startup: cannot start the companion"), std::string::npos) << start.log;
     EXPECT_TRUE(installation.Exists("Bin/List/data_music.db"));
+}
+
+// A command that finds no companion (one that ends at start, as when its lock is held elsewhere, or
+// one that was killed) starts it once more: the command reaches the new one, or, when none comes, a
+// command the user gave gets a box and a background fetch only its log lines.
+TEST(Startup, ACommandThatFindsNoCompanionStartsItOnceMoreOrTheUserIsTold) {
+    struct Case {
+        const char* name;
+        bool serving_companion;  // the installation's companion makes its command window
+        CompanionCommand command;
+        const char* received;  // what the companion started again receives, nullptr for none
+        bool box;
+    };
+    const Case cases[] = {
+        {"killed, asked for its about window", true, CompanionCommand::OpenAbout, "msg 521 200203 0", false},
+        {"ends at start, asked for its settings window", false, CompanionCommand::OpenSettings, nullptr, true},
+        {"ends at start, asked for lyrics in the background", false, CompanionCommand::FetchLyrics, nullptr, false},
+    };
+    // A companion left by a failed case comes to this process, which reaps it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestInstallation installation;
+        const std::string standin_log = installation.temp() / "standin.log";
+        if (c.serving_companion) {
+            std::ofstream player(installation.Path("Player"));
+            player << "#!/bin/sh\necho started >> \"" << installation.temp() / "companion.log"
+                   << "\"\nexec \"" << std::filesystem::read_symlink("/proc/self/exe").string()
+                   << "\" --gtest_filter=StandIn.Peer\n";
+        }
+        const std::string log = installation.temp() / "orvo.log";
+        const std::string boxes = installation.temp() / "boxes";
+        const int code = RunInChild([&] {
+            ::setenv("ORVO_STANDIN_LOG", standin_log.c_str(), 1);
+            ::setenv("ORVO_STANDIN_CLASS", "windowsorvo.dll", 1);
+            ::setenv("ORVO_STANDIN_TITLE", "peripheral", 1);
+            orvo::testing::UseHeadlessDisplay();
+            orvo::clock::UseReal();
+            orvo::path::SetProgramFolder(installation.folder());
+            ToolkitStartup();
+            orvo::SetLogTarget(log);
+            orvo::win::SetMessageBoxAnswerer([](const orvo::win::MessageBoxRecord&) { return IDOK; });
+            if (!CheckInstallation() || !LaunchPlayer()) ::_exit(3);
+            if (c.serving_companion) {
+                if (!FindWindowByTitlePart("peripheral", "windowsorvo.dll")) ::_exit(4);
+                TerminateProcess(CompanionProcess, 9);
+                if (WaitForSingleObject(CompanionProcess, 10000) != WAIT_OBJECT_0) ::_exit(5);
+            }
+            SendCompanionCommand(c.command);
+            // The companion started again takes the command (from a worker when it starts slowly)
+            // before it is ended here.
+            if (c.received) {
+                (void)orvo::test::WaitUntil(
+                    [&] { return TestInstallation::ReadNative(standin_log).find(c.received) != std::string::npos; },
+                    30);
+            }
+            std::ofstream out(boxes);
+            for (const auto& box : orvo::testing::MessageBoxes()) out << orvo::cp::WideToUtf8(box.text) << "\n";
+            out.close();
+            if (CompanionProcess) {
+                TerminateProcess(CompanionProcess, 9);
+                (void)WaitForSingleObject(CompanionProcess, 10000);
+            }
+            ::_exit(0);
+        });
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        ASSERT_EQ(code, 0);
+        const std::string logged = TestInstallation::ReadNative(log);
+        EXPECT_NE(logged.find("link: command " + std::to_string(static_cast<unsigned>(c.command)) +
+                              ": the companion is not running; starting it again"),
+                  std::string::npos)
+            << logged;
+        // Started at the launch and once more for the command.
+        const std::string started = installation.CompanionLog();
+        const std::string start_line = c.serving_companion ? "started\n" : "args: 0\n";
+        size_t starts = 0;
+        for (size_t at = started.find(start_line); at != std::string::npos; at = started.find(start_line, at + 1)) {
+            ++starts;
+        }
+        EXPECT_EQ(starts, 2u) << started;
+        if (c.received) {
+            EXPECT_NE(TestInstallation::ReadNative(standin_log).find(c.received), std::string::npos)
+                << TestInstallation::ReadNative(standin_log);
+        } else {
+            EXPECT_NE(logged.find("link: command " + std::to_string(static_cast<unsigned>(c.command)) + " dropped"),
+                      std::string::npos)
+                << logged;
+        }
+        const std::string shown = TestInstallation::ReadNative(boxes);
+        EXPECT_EQ(shown.find("无法启动Player.exe") != std::string::npos, c.box) << shown;
+    }
 }
 
 // A skin archive cut in half is reported as the missing files are: a box naming it as damaged and
