@@ -12,6 +12,7 @@
 #include "platform/kernel/Process.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
+#include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
 #include "common/CompanionLink.h"
 #include "common/Settings.h"
@@ -95,6 +96,10 @@ void ExitApplication() {
     if (s_exiting) TerminateSelf(0);
     s_exiting = true;
     MainTrayIcon.Delete();
+    // What the user sees ends before anything is waited for (the settings file's lock, a companion
+    // that does not end): the dock shows no progress and the window goes.
+    MainTaskbarButton.SetProgressState(TBPF_NOPROGRESS);
+    if (MainWindowHandle) ShowWindow(MainWindowHandle, SW_HIDE);
     const bool command_posted = PostExitToCompanion();
     using namespace orvo::settings;
     WriteSetting(kPlayer, kPlayMode, SettingFromInt(static_cast<std::int32_t>(PlayerState.mode)));

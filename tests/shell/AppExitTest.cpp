@@ -32,12 +32,15 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/Process.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/testing/ThreadWait.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"
+#include "shell/TaskbarButton.h"
+#include "TrayTestEnv.h"
 #include "common/WindowSearch.h"
 
 namespace {
@@ -207,6 +210,41 @@ TEST(AppExit, TheCompanionThatWasStartedNeverOutlivesTheExit) {
             EXPECT_NE(TestInstallation::ReadNative(standin_log).find("msg 2 0 0"), std::string::npos);
         }
     }
+}
+
+std::string s_visible_at_end;  // the file where the exit's child writes whether its window showed
+
+void WriteWhetherTheWindowShows() {
+    std::ofstream(s_visible_at_end) << (IsWindowVisible(MainWindowHandle) ? "shown" : "hidden");
+}
+
+// The exit of a program whose taskbar button shows a song's progress: the dock's last word is that
+// no progress shows, and the window (which the exit does not destroy here) has gone from the screen.
+TEST(AppExit, TheLauncherEntryShowsNoProgressAndTheWindowIsGoneAfterTheExit) {
+    orvo::test::StartTrayTests();
+    orvo::test::TrayDesktop().Reset();
+    TestInstallation installation;
+    s_visible_at_end = installation.temp() / "visible";
+    const int code = RunInChild([&] {
+        orvo::clock::UseReal();
+        orvo::path::SetProgramFolder(installation.folder());
+        std::filesystem::create_directories(installation.Path("Bin/config"));
+        MainWindowHandle = orvo::test::CreateRecordingWindow();
+        ShowWindow(MainWindowHandle, SW_SHOW);
+        TaskbarButton::s_init_succeeded = false;
+        MainTaskbarButton.Init(MainWindowHandle);
+        MainTaskbarButton.SetProgressState(TBPF_NORMAL);
+        MainTaskbarButton.SetProgressValue(500, 1000);
+        orvo::process::AtOwnEnd(&WriteWhetherTheWindowShows);
+        ExitApplication();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(TestInstallation::ReadNative(s_visible_at_end), "hidden");
+    ASSERT_TRUE(orvo::test::TrayDesktop().WaitForLauncherUpdates(2));
+    const auto updates = orvo::test::TrayDesktop().LauncherUpdates();
+    EXPECT_TRUE(updates.front().visible);
+    EXPECT_TRUE(updates.back().has_visible);
+    EXPECT_FALSE(updates.back().visible);
 }
 
 std::int32_t ExitOnDestroy(HWND, UINT message, WPARAM, LPARAM, LRESULT*) {

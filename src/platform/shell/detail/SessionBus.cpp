@@ -7,6 +7,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/kernel/Process.h"
 #include "platform/kernel/SessionBusAddress.h"
 #include "platform/shell/detail/ShellHooks.h"
 
@@ -22,6 +23,25 @@ std::string s_last_address;
 // so that a bus whose daemon does not answer costs the caller its bound only now and then.
 int s_failures = 0;
 pid_t s_owner_pid = 0;  // the process that opened s_bus (a forked child must not use its copy)
+// How long the process end waits for what is queued on the bus to be written (ms): the last signals
+// (the tray item gone, the taskbar progress hidden) reach the desktop, and a daemon that stopped
+// reading costs no more than this.
+constexpr auto kEndFlushBound = std::chrono::milliseconds(500);
+
+// At the process end (any thread, others stopped or not): writes what is queued, within the bound.
+// The lock is only tried: the thread that ends the process may hold it.
+void FlushAtEnd() {
+    std::unique_lock lock(s_mutex, std::try_to_lock);
+    if (!lock || !s_bus || s_owner_pid != ::getpid()) return;
+    DBusConnection* connection = s_bus->Get();
+    if (!connection) return;
+    const auto end = std::chrono::steady_clock::now() + kEndFlushBound;
+    while (dbus_connection_has_messages_to_send(connection) && dbus_connection_get_is_connected(connection)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return;
+        dbus_connection_read_write(connection, static_cast<int>(std::min<long long>(left.count(), 50)));
+    }
+}
 
 }  // namespace
 
@@ -52,6 +72,8 @@ BusConnection* SessionBus() {
             return nullptr;
         }
         s_failures = 0;
+        static std::once_flag s_flush_registered;
+        std::call_once(s_flush_registered, [] { orvo::process::AtOwnEnd(&FlushAtEnd); });
         opened = s_bus.get();
         setups = s_setups;
     }

@@ -1,0 +1,110 @@
+// The exit on a real X screen (Xvfb, sdl backend) with a companion that is stopped and cannot end:
+// the main window leaves the screen at once, whether it was closed or the exit came without a close
+// (the tray menu's "退出"), while the exit still waits for the companion; both programs end.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "E2eSupport.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
+
+namespace {
+
+using orvo::e2e::Millis;
+
+constexpr Millis kDeadline(20000);
+
+// The programs of both cases share one runtime folder with this process, which looks their windows
+// up there (the layer keeps the folder it first used).
+void ExitWithAStoppedCompanion(const std::string& runtime, bool closed_by_its_button);
+
+TEST(ExitXvfb, TheWindowLeavesTheScreenBeforeTheExitWaitsForAStoppedCompanion) {
+    if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    // The companion the exit ends comes to this process, which reaps it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const std::string runtime =
+        (std::filesystem::temp_directory_path() / ("orvo-exit-runtime-" + std::to_string(::getpid()))).string();
+    std::filesystem::create_directories(runtime);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
+    for (const bool closed_by_its_button : {true, false}) {
+        SCOPED_TRACE(closed_by_its_button ? "closed" : "exit without a close");
+        ExitWithAStoppedCompanion(runtime, closed_by_its_button);
+    }
+    std::filesystem::remove_all(runtime);
+}
+
+void ExitWithAStoppedCompanion(const std::string& runtime, bool closed_by_its_button) {
+    orvo::e2e::XScreen screen;
+    ASSERT_TRUE(screen.Start(1024, 768));
+    orvo::e2e::ProgramFolder folder("Orvo");
+    ASSERT_TRUE(folder.Ok()) << folder.Error();
+    orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(folder, screen.Display());
+    env.Set("ORVO_LOG", (folder.root() / "orvo.log").string()).Set("XDG_RUNTIME_DIR", runtime);
+    orvo::e2e::RunningProgram player;
+    ASSERT_TRUE(player.Start(folder.Path("OrvoPlayer"), {}, env, folder.folder(), folder.root() / "player"));
+    const auto window = screen.WaitForWindow("Orvo player", kDeadline);
+    ASSERT_TRUE(window.has_value()) << player.ErrorOutput();
+    HWND command_window = nullptr;
+    ASSERT_TRUE(orvo::e2e::WaitUntil(
+        [&] {
+            command_window = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
+            return command_window != nullptr;
+        },
+        kDeadline));
+    DWORD companion_id = 0;
+    GetWindowThreadProcessId(command_window, &companion_id);
+    const auto companion = static_cast<pid_t>(companion_id);
+    ASSERT_GT(companion, 0);
+    ::kill(companion, SIGSTOP);
+    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return orvo::e2e::ProcessState(companion) == 'T'; }, kDeadline));
+
+    std::chrono::steady_clock::time_point closed;
+    if (closed_by_its_button) {
+        closed = std::chrono::steady_clock::now();
+        screen.CloseWindow(*window);
+    } else {
+        // What the tray menu's exit leads to.
+        HWND main = FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass);
+        ASSERT_NE(main, nullptr);
+        closed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(PostMessageA(main, WM_DESTROY, 0, 0));
+    }
+    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return !screen.FindWindow("Orvo player").has_value(); }, kDeadline));
+    const auto gone = std::chrono::steady_clock::now();
+    // The exit gives the stopped companion its 3 s after the window went: the exit has not yet said
+    // that it ended the companion.
+    EXPECT_EQ(orvo::e2e::ReadWholeFile(folder.root() / "orvo.log").find("the companion did not end"), std::string::npos)
+        << "the window stayed until the exit's end";
+    std::printf("the main window left the screen %lld ms after the exit began\n",
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(gone - closed).count()));
+    screen.SaveScreenshot("exit-window-gone");
+    EXPECT_EQ(player.WaitExit(kDeadline), 0) << player.ErrorOutput();
+    EXPECT_NE(orvo::e2e::ReadWholeFile(folder.root() / "orvo.log").find("the companion did not end within 3000 ms"),
+              std::string::npos)
+        << "the exit waited for the companion";
+    std::printf(
+        "the player ended %lld ms after the exit began\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - closed).count()));
+    EXPECT_TRUE(orvo::e2e::WaitUntil(
+        [&] { return ::waitpid(companion, nullptr, WNOHANG) == companion || orvo::e2e::ProcessEnded(companion); },
+        kDeadline))
+        << "the companion outlived the exit";
+    if (!orvo::e2e::ProcessEnded(companion)) ::kill(companion, SIGKILL);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+}  // namespace
