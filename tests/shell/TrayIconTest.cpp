@@ -182,7 +182,9 @@ TEST_F(TrayIconTest, BalloonsReachTheServerAndReplaceEachOther) {
 TEST_F(TrayIconTest, AServerThatHoldsItsAnswerDoesNotStallTheBalloon) {
     ASSERT_TRUE(TrayDesktop().StartNotifications(false));
     ASSERT_TRUE(m_tray.Add(m_window, {}, std::nullopt));
-    ASSERT_TRUE(m_tray.ShowBalloon("first", "A<b>&B"));  // capabilities asked once, answered
+    // The capabilities are asked once and answered; until then bodies are escaped.
+    ASSERT_TRUE(TrayDesktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == false; }));
+    ASSERT_TRUE(m_tray.ShowBalloon("first", "A<b>&B"));
     ASSERT_TRUE(TrayDesktop().WaitForNotifies(1));
     EXPECT_EQ(TrayDesktop().Notifies()[0].body, "A<b>&B") << "the server reads no markup";
     TrayDesktop().HoldNotifyAnswers(true);
@@ -197,6 +199,7 @@ TEST_F(TrayIconTest, AServerThatNeverAnswersLeavesTheWindowPrompt) {
     ASSERT_TRUE(TrayDesktop().StartNotifications(true));
     TrayDesktop().NeverAnswer(true);
     ASSERT_TRUE(m_tray.Add(m_window, {}, std::nullopt));  // asks the capabilities: no answer comes
+    ASSERT_TRUE(TrayDesktop().WaitFor([] { return !orvo::testing::NotificationServerOwner().value_or("").empty(); }));
     // Two balloons, then a click on the icon: its effect must show within 1.5 s of the first
     // balloon, where balloons that waited for the server (2 s for each unanswered call) take 4 s.
     const auto start = std::chrono::steady_clock::now();
@@ -212,7 +215,7 @@ TEST_F(TrayIconTest, AServerThatNeverAnswersLeavesTheWindowPrompt) {
     EXPECT_EQ(got[0].lp, static_cast<LPARAM>(WM_LBUTTONDOWN));
     ASSERT_TRUE(TrayDesktop().WaitForNotifies(2));
     const auto calls = TrayDesktop().Notifies();
-    EXPECT_EQ(calls[0].body, "A<b>&B") << "plain text until the capabilities come";
+    EXPECT_EQ(calls[0].body, "A&lt;b&gt;&amp;B") << "escaped until the server says it reads no markup";
     EXPECT_EQ(calls[1].replaces_id, 0u) << "no id came to replace";
     EXPECT_FALSE(orvo::testing::NotificationServerReadsMarkup().has_value());
 }

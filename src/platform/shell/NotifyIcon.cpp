@@ -48,6 +48,9 @@ struct Icon {
     // closed when they come, unless the newest balloon took their place.
     std::vector<uint32_t> older_serials;
     bool refused = false;  // the last NIM_ADD found no bus
+    // Registered with every watcher name before the bus had said which one is there: the first answer
+    // about the watchers does not register it again.
+    bool registered_unseen = false;
 };
 
 // A name's owner as the bus thread last learnt it (the answer to GetNameOwner, then NameOwnerChanged):
@@ -340,23 +343,29 @@ std::optional<std::string> OwnerLocked(const char* name) {
 
 void RegisterWithWatcherAsync(DBusConnection* connection, const std::string& bus_name, const char* watcher_name);
 
-// Asks the watcher that is there, as far as the bus thread knows, to show the item (no wait: the
-// answer does not matter, and a watcher whose owner is learnt later, or that appears later, is asked
-// then).
+// Asks the watcher that is there (KDE's before freedesktop's), as far as the bus thread knows, to
+// show the item; while the bus has not said yet, every watcher name that may be there is asked (a
+// watcher takes an item once, and a name without an owner answers with an error nobody reads). No
+// wait: a watcher that appears later is asked then.
 void RegisterWithWatcher(DBusConnection* connection, const std::string& bus_name) {
-    const char* watcher_name = nullptr;
+    std::vector<const char*> watchers;
     {
         std::lock_guard lock(s_mutex);
-        for (const char* name : {kKdeWatcher, kFdoWatcher}) {
-            const std::optional<std::string> owner = OwnerLocked(name);
-            if (owner && !owner->empty()) {
-                watcher_name = name;
-                break;
+        const std::optional<std::string> kde = OwnerLocked(kKdeWatcher);
+        const std::optional<std::string> fdo = OwnerLocked(kFdoWatcher);
+        if (kde && !kde->empty()) {
+            watchers = {kKdeWatcher};
+        } else if (kde && fdo) {
+            if (!fdo->empty()) watchers = {kFdoWatcher};
+        } else {
+            if (!kde) watchers.push_back(kKdeWatcher);
+            if (!fdo || !fdo->empty()) watchers.push_back(kFdoWatcher);
+            for (auto& icon : s_icons) {
+                if (icon.state.bus_name == bus_name) icon.registered_unseen = true;
             }
         }
     }
-    if (!watcher_name) return;
-    RegisterWithWatcherAsync(connection, bus_name, watcher_name);
+    for (const char* watcher : watchers) RegisterWithWatcherAsync(connection, bus_name, watcher);
 }
 
 // Asks the bus who owns `name`; the bus thread reads the answer. Any thread; no waiting.
@@ -429,27 +438,39 @@ void CloseNotification(DBusConnection* connection, uint32_t id) {
     dbus_message_unref(call);
 }
 
-// Exported items register with `watcher_name` (bus thread, no waiting).
-void RegisterExportedItems(DBusConnection* connection, const char* watcher_name) {
+// Exported items register with `watcher_name` (bus thread, no waiting); on the first answer about
+// the watchers, those already registered with every name are left out.
+void RegisterExportedItems(DBusConnection* connection, const char* watcher_name, bool first_answer) {
     std::vector<std::string> names;
     {
         std::lock_guard lock(s_mutex);
-        for (const auto& icon : s_icons) {
-            if (icon.state.exported) names.push_back(icon.state.bus_name);
+        for (auto& icon : s_icons) {
+            if (icon.state.exported && !(first_answer && icon.registered_unseen)) names.push_back(icon.state.bus_name);
         }
     }
     for (const auto& bus_name : names) RegisterWithWatcherAsync(connection, bus_name, watcher_name);
 }
 
-// A name's owner became known (bus thread): the server is asked its capabilities, a watcher to show
-// the items.
+// A name's owner became known from the bus's first answer (bus thread): the server is asked its
+// capabilities; the watcher this answer decides on (KDE's when it is there, else freedesktop's) is
+// asked to show the items.
 void OwnerLearnt(DBusConnection* connection, const std::string& name, const std::string& owner) {
-    if (owner.empty()) return;
     if (name == kNotifications) {
-        AskCapabilities(connection, owner);
-    } else {
-        RegisterExportedItems(connection, name.c_str());
+        if (!owner.empty()) AskCapabilities(connection, owner);
+        return;
     }
+    const char* watcher = nullptr;
+    {
+        std::lock_guard lock(s_mutex);
+        const std::optional<std::string> kde = OwnerLocked(kKdeWatcher);
+        const std::optional<std::string> fdo = OwnerLocked(kFdoWatcher);
+        if (name == kKdeWatcher && !owner.empty()) {
+            watcher = kKdeWatcher;
+        } else if (kde && kde->empty() && fdo && !fdo->empty()) {
+            watcher = kFdoWatcher;
+        }
+    }
+    if (watcher) RegisterExportedItems(connection, watcher, true);
 }
 
 bool CapabilitiesReadMarkup(DBusMessage* reply) {
@@ -541,7 +562,7 @@ bool HandleOwnerChanged(DBusConnection* connection, DBusMessage* message) {
     }
     const bool watcher = std::strcmp(name, kKdeWatcher) == 0 || std::strcmp(name, kFdoWatcher) == 0;
     if (!watcher || !new_owner || !*new_owner) return false;
-    RegisterExportedItems(connection, std::strcmp(name, kKdeWatcher) == 0 ? kKdeWatcher : kFdoWatcher);
+    RegisterExportedItems(connection, std::strcmp(name, kKdeWatcher) == 0 ? kKdeWatcher : kFdoWatcher, false);
     return false;  // others may watch names too
 }
 
