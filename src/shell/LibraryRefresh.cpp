@@ -1,5 +1,6 @@
 #include "shell/LibraryRefresh.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -41,7 +42,7 @@ void ReadGroupSongRefsAgain() {
 
 void RefillAlbumGrid() {
     const std::string selected = MainAlbumGrid.SelectedName();
-    MainAlbumGrid.Clear();
+    MainAlbumGrid.BeginRefill();
     const std::int32_t row = s_grid_group ? RowOfTable(*s_grid_group) : 0;
     if (s_grid_group && row == 0) {
         // The group it showed is gone: the grid shows every group, as at start and under "全部专辑".
@@ -55,6 +56,7 @@ void RefillAlbumGrid() {
     } else {
         LoadAllGroups(true);  // with its header line "全部专辑(N张)"
     }
+    MainAlbumGrid.EndRefill();
     MainAlbumGrid.ReselectAlbum(selected);
 }
 
@@ -106,6 +108,24 @@ void RefreshLibraryViews() {
     ReadGroupSongRefsAgain();
     ManageGroups(GroupOperation::kTabCounts);
     RefillAlbumGrid();
+    RefillSongPage();
+}
+
+void RefreshAfterRating(std::string_view table, std::int32_t id) {
+    const std::int32_t row = RowOfTable(table);
+    if (IsStartupLoadRunning() || row == 0) {
+        RefreshLibraryViews();
+        return;
+    }
+    const std::vector<GroupSongRef> refs = ReadGroupSongRefs(table);
+    const auto song = std::find_if(refs.begin(), refs.end(), [id](const GroupSongRef& ref) { return ref.id == id; });
+    if (song == refs.end() || !MainAlbumGrid.SetSongRating(table, id, song->rating)) {
+        RefreshLibraryViews();
+        return;
+    }
+    GroupListView.ClearSongRefs(row);
+    for (const GroupSongRef& ref : refs) GroupListView.AddSongRef(row, ref.path, ref.id, ref.rating);
+    ManageGroups(GroupOperation::kTabCounts);
     RefillSongPage();
 }
 

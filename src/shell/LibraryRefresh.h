@@ -24,5 +24,10 @@ std::string GroupAlbumsText(std::string_view group_title);
 // and the scroll of the song page stay. While the start-up load still hands groups over, the refresh
 // runs once that load has ended.
 void RefreshLibraryViews();
+// After a like or an unlike of the song of that group table and ID: what RefreshLibraryViews shows,
+// read again only where a rating shows (the group's references, the tab counts, the song's copy in its
+// album tile, the song page); the tiles stay, since a rating changes none of them. A song no longer in
+// its table, and a change during the start-up load, take RefreshLibraryViews.
+void RefreshAfterRating(std::string_view table, std::int32_t id);
 // Called by the start-up load when it has handed over its last group.
 void EndStartupLoadRefresh();

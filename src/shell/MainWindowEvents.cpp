@@ -246,8 +246,10 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
         case kListEventPlayCurrent: ToggleResume(); break;
         case kListEventLikeCurrent:
             if (Is(sender, SongListView) && a != 0) {
-                SongListView.ToggleLike(a, SongListView.GetText(a, "bm"), SongListView.GetValue(a, "id"));
-                RefreshLibraryViews();
+                const std::string table = SongListView.GetText(a, "bm");
+                const std::int32_t id = SongListView.GetValue(a, "id");
+                SongListView.ToggleLike(a, table, id);
+                RefreshAfterRating(table, id);
             }
             break;
         case kHeaderEvent:

@@ -1,6 +1,7 @@
 #include "views/AlbumGridView.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "controls/ControlCompose.h"
 #include "controls/ControlDrawing.h"
@@ -113,7 +114,16 @@ std::int32_t AlbumGridView::AddAlbum(std::optional<std::int32_t> position, std::
     CheckThread();
     AlbumTile tile;
     tile.number = number;
-    if (!cover.empty()) tile.cover.reset(BytesToBitmap(cover, kCoverWidth, kCoverHeight));
+    if (!cover.empty()) {
+        tile.cover_key = CoverKey{cover.size(), std::hash<std::string_view>{}(std::string_view(
+                                                    reinterpret_cast<const char*>(cover.data()), cover.size()))};
+        if (const auto kept = m_kept_covers.find(tile.cover_key); kept != m_kept_covers.end()) {
+            tile.cover = std::move(kept->second);
+            m_kept_covers.erase(kept);
+        } else {
+            tile.cover.reset(BytesToBitmap(cover, kCoverWidth, kCoverHeight));
+        }
+    }
     tile.album = std::string(album);
     tile.singer = std::string(singer);
     tile.table = std::string(table);
@@ -133,6 +143,19 @@ void AlbumGridView::Clear(bool redraw) {
     CheckThread();
     FreeTiles();
     if (redraw) Update();
+}
+
+void AlbumGridView::BeginRefill() {
+    CheckThread();
+    for (AlbumTile& tile : m_tiles) {
+        if (tile.cover) m_kept_covers.emplace(tile.cover_key, std::move(tile.cover));
+    }
+    FreeTiles();
+}
+
+void AlbumGridView::EndRefill() {
+    CheckThread();
+    m_kept_covers.clear();
 }
 
 void AlbumGridView::RemoveAlbum(std::int32_t tile, bool redraw) {
@@ -239,6 +262,13 @@ bool AlbumGridView::DeleteSong(std::string_view table, std::int32_t id, std::int
     TileSongs& songs = m_tiles[tile - 1].songs;
     if (song >= 1 && song <= static_cast<std::int32_t>(songs.size())) songs.erase(static_cast<std::size_t>(song - 1));
     return true;
+}
+
+bool AlbumGridView::SetSongRating(std::string_view table, std::int32_t id, std::int32_t pj) {
+    CheckThread();
+    bool found = false;
+    for (AlbumTile& tile : m_tiles) found = tile.songs.SetRating(table, id, pj) || found;
+    return found;
 }
 
 // --- Geometry ------------------------------------------------------------------------------------------------

@@ -8,7 +8,10 @@
 // Threads: the UI thread only, checked: fillers on other threads read the database there and hand the
 // rows over (UiTaskQueue), so the tile array is never read while it is freed or grown.
 
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +26,13 @@
 #include "library/SongRecords.h"  // SongEntry: one song of a tile
 #include "views/TileSongs.h"
 
+// The picture bytes a cover was decoded from, told apart by their length and their std::hash.
+struct CoverKey {
+    std::size_t bytes = 0;
+    std::size_t hash = 0;
+    auto operator<=>(const CoverKey&) const = default;
+};
+
 // One album.
 struct AlbumTile {
     AlbumTile() = default;
@@ -34,6 +44,7 @@ struct AlbumTile {
     ~AlbumTile() = default;
 
     OwnedBitmap cover;  // 105 x 97; null without a cover
+    CoverKey cover_key;  // of the bytes given for the cover; zero without any
     std::string album;
     std::string singer;
     std::string table;
@@ -111,11 +122,20 @@ class AlbumGridView : public Control {
     virtual void UpdateScrollRange();
     // Frees every tile; Update when redraw. Selection, hover and playing album stay.
     virtual void Clear(bool redraw = false);
+    // Clear, but the tiles' decoded covers are kept until EndRefill: a tile added meanwhile with the same
+    // picture bytes takes one of them instead of decoding the bytes again (a large library's refill
+    // would otherwise spend most of its time decoding pictures it already shows).
+    void BeginRefill();
+    // Frees the kept covers that no new tile took.
+    void EndRefill();
     virtual void RemoveAlbum(std::int32_t tile, bool redraw = true);
     // Deletes the song's database row and, on success, the song from the tile (the tile stays); tile 0
     // deletes the row alone. A tile outside the grid gives false; a refused table name or a database
     // error shows a balloon, changes nothing and gives false.
     virtual bool DeleteSong(std::string_view table, std::int32_t id, std::int32_t tile, std::int32_t song);
+    // The rating (SongEntry::pj) of the song of that group table and ID, in whichever tile holds it;
+    // nothing is redrawn (a tile does not show ratings). False when no tile holds the song.
+    bool SetSongRating(std::string_view table, std::int32_t id, std::int32_t pj);
     virtual std::int32_t AlbumCount() const;
     virtual std::int32_t SongCount() const;
     virtual std::int32_t SelectedSongCount() const;
@@ -125,6 +145,7 @@ class AlbumGridView : public Control {
     virtual void RecomputeColumns();
 
     std::vector<AlbumTile> m_tiles;
+    std::multimap<CoverKey, OwnedBitmap> m_kept_covers;  // between BeginRefill and EndRefill
     ScrollBar m_scroll_bar;
     std::int32_t m_tile_width = 130;
     std::int32_t m_tile_height = 130;

@@ -77,3 +77,13 @@ SongEntry TileSongs::operator[](std::size_t index) const {
 void TileSongs::erase(std::size_t index) {
     m_songs.erase(m_songs.begin() + static_cast<std::ptrdiff_t>(index));
 }
+
+bool TileSongs::SetRating(std::string_view table, std::int32_t id, std::int32_t pj) {
+    bool found = false;
+    for (Song& song : m_songs) {
+        if (song.id != id || m_tables[song.table] != table) continue;
+        song.pj = pj;
+        found = true;
+    }
+    return found;
+}

@@ -21,6 +21,8 @@ class TileSongs {
     SongEntry operator[](std::size_t index) const;
     // Removes the song at `index` (below size()); the others keep their order.
     void erase(std::size_t index);
+    // The rating (SongEntry::pj) of the song of that group table and ID; false when the tile has none.
+    bool SetRating(std::string_view table, std::int32_t id, std::int32_t pj);
     std::size_t size() const { return m_songs.size(); }
     bool empty() const { return m_songs.empty(); }
 

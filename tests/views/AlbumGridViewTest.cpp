@@ -330,3 +330,38 @@ TEST_F(AlbumGridViewTest, ExchangedTilesHoldCoversOfTheirOwn) {
     ASSERT_EQ(GdipBitmapGetPixel(grid.m_tiles[0].cover.get(), 50, 40, &pixel), Ok);
     EXPECT_EQ(pixel & 0xFFFFFF, 0x3366CCu);
 }
+
+// A refill shows each tile's picture as it is now: the same bytes, for two tiles of one artist too,
+// give the same cover again, changed bytes their own, and a tile without a picture none.
+TEST_F(AlbumGridViewTest, ARefillShowsEachPictureAsItIsNow) {
+    const orvo::Bytes blue = orvo::test::SolidBmp(105, 97, 0x3366CC);
+    const orvo::Bytes red = orvo::test::SolidBmp(105, 97, 0xCC3333);
+    grid.AddAlbum(std::nullopt, "T", "one", "a", blue);
+    grid.AddAlbum(std::nullopt, "T", "two", "a", blue);
+    grid.AddAlbum(std::nullopt, "T", "three", "b", blue);
+    grid.AddAlbum(std::nullopt, "T", "four", "c", red);
+
+    grid.BeginRefill();
+    EXPECT_EQ(grid.AlbumCount(), 0);
+    grid.AddAlbum(std::nullopt, "T", "one", "a", blue);
+    grid.AddAlbum(std::nullopt, "T", "two", "a", blue);
+    grid.AddAlbum(std::nullopt, "T", "three", "b", red);  // b's picture changed
+    grid.AddAlbum(std::nullopt, "T", "four", "c", {});    // c's picture is gone
+    grid.AddAlbum(std::nullopt, "T", "five", "a", blue);  // one more than before
+    grid.EndRefill();
+
+    const std::uint32_t expected[] = {0x3366CC, 0x3366CC, 0xCC3333, 0, 0x3366CC};
+    ASSERT_EQ(grid.AlbumCount(), 5);
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(grid.m_tiles[i].album);
+        if (expected[i] == 0) {
+            EXPECT_EQ(grid.m_tiles[i].cover, nullptr);
+            continue;
+        }
+        ARGB pixel = 0;
+        ASSERT_NE(grid.m_tiles[i].cover, nullptr);
+        ASSERT_EQ(GdipBitmapGetPixel(grid.m_tiles[i].cover.get(), 50, 40, &pixel), Ok);
+        EXPECT_EQ(pixel & 0xFFFFFF, expected[i]);
+    }
+    EXPECT_TRUE(grid.m_kept_covers.empty());
+}

@@ -131,6 +131,24 @@ BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code) {
     return TRUE;
 }
 
-DWORD GetCurrentThreadId() { return static_cast<DWORD>(::gettid()); }
+namespace {
+
+// The calling thread's id, asked of the kernel once per thread: the views check their thread on every
+// call, and a system call each time made a large library's album grid fill several times slower. 0
+// until asked; the child of a fork asks again (only the forking thread lives on there).
+thread_local DWORD t_thread_id = 0;
+
+void ForgetThreadIdInChild() {
+    t_thread_id = 0;
+}
+
+}  // namespace
+
+DWORD GetCurrentThreadId() {
+    static const bool forget_in_child = ::pthread_atfork(nullptr, nullptr, ForgetThreadIdInChild) == 0;
+    (void)forget_in_child;
+    if (t_thread_id == 0) t_thread_id = static_cast<DWORD>(::gettid());
+    return t_thread_id;
+}
 
 HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
