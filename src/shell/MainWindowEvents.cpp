@@ -198,6 +198,8 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 const double length = static_cast<double>(MainAudioEngine.GetLength(ChannelHandle));
                 MainAudioEngine.SetPosition(ChannelHandle,
                                             static_cast<QWORD>(length / 1000.0 * SeekBar().Value()));
+                // The time follows the bar at once: while paused no tick would show it before the resume.
+                ShowPlayedTime();
             }
             break;
         case kEventRightClick:

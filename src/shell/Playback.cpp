@@ -217,6 +217,13 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
     MainLyricsView.SetRunning(false);
 }
 
+void ShowPlayedTime() {
+    const QWORD position = ChannelHandle ? Checked(MainAudioEngine.GetPosition(ChannelHandle)) : 0;
+    const double seconds = ChannelHandle ? MainAudioEngine.BytesToSeconds(ChannelHandle, position) : 0.0;
+    const std::string time = SecondsToMinSec(seconds > 0 ? seconds : 0.0);
+    if (PositionLabel().GetTextAnsi() != time) PositionLabel().SetTextAnsi(time);
+}
+
 void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     if (id != kProgressTimerId) return;
     const QWORD position = ChannelHandle ? Checked(MainAudioEngine.GetPosition(ChannelHandle)) : 0;
@@ -227,9 +234,7 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     // A tick that moves neither the bar nor the time (the time moves on one tick in five) repaints
     // nothing: the pointer over the bar stops this timer, so nothing else moves the thumb meanwhile.
     if (SeekBar().Value() != permille) SeekBar().SetValue(permille);
-    const double seconds = ChannelHandle ? MainAudioEngine.BytesToSeconds(ChannelHandle, position) : 0.0;
-    const std::string time = SecondsToMinSec(seconds > 0 ? seconds : 0.0);
-    if (PositionLabel().GetTextAnsi() != time) PositionLabel().SetTextAnsi(time);
+    ShowPlayedTime();
     MainTaskbarButton.SetProgressValue(permille, 1000);
     if (ChannelHandle != 0 && MainAudioEngine.IsActive(ChannelHandle) != BASS_ACTIVE_STOPPED) return;
     if (s_fading) return;

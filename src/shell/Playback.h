@@ -34,6 +34,9 @@ void PlayNext(bool fade);
 void PlayPrevious(bool fade);
 // The procedure of timer 1024: the seek bar, the time label, the taskbar progress and the end of a song.
 void OnProgressTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
+// The time label shows the channel's position as "mm:ss" (00:00 without a channel); repainted only when
+// its text changes.
+void ShowPlayedTime();
 // "mm:ss" with at least two digits each (3600 gives "60:00", 6000 "100:00").
 std::string SecondsToMinSec(double seconds);
 // The bit-rate badge: kbit/s rounded to one decimal, without decimals when whole ("255.9", "320").

@@ -482,15 +482,23 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlayingAndWhilePaused) {
     const QWORD expected = static_cast<QWORD>(static_cast<double>(length) / 1000.0 * 500);
     EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(expected), 4.0);
 
-    // While paused the release moves the song, which stays paused there; the resume plays on from it.
+    // The pointer leaves and the song plays on past its first second, which the time shows.
+    OnMainControlEvent(MainWindowHandle, bar, 14, 0, 0, 0, 0, 0);
+    AdvanceMs(300);
+    EXPECT_EQ(U(PositionLabel().GetTextAnsi()), "00:01");
+
+    // While paused the release moves the song, which stays paused there, and the time shows the new
+    // place at once; the resume plays on from it.
     SetPlayState(kStatePaused);
     const QWORD paused_at = MainAudioEngine.GetPosition(ChannelHandle);
     SeekBar().Value(250);
     OnMainControlEvent(MainWindowHandle, bar, 3, 0, 0, 0, 0, 0);
     const QWORD sought = static_cast<QWORD>(static_cast<double>(length) / 1000.0 * 250);
     EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(sought), 4.0);
+    EXPECT_EQ(U(PositionLabel().GetTextAnsi()), "00:00");
     AdvanceMs(300);
     EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(sought), 4.0);
+    EXPECT_EQ(U(PositionLabel().GetTextAnsi()), "00:00");
     SetPlayState(kStatePlaying, 0);
     AdvanceMs(200);
     const QWORD heard = MainAudioEngine.GetPosition(ChannelHandle);
