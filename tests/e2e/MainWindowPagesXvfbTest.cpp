@@ -385,14 +385,16 @@ TEST_F(MainWindowOnXvfb, QueuePopupAndMenus) {
         std::optional<ScreenWindow> shown;
         ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return (shown = NewWindow(before)).has_value(); }, seconds(10)))
             << "no menu opened";
-        ASSERT_TRUE(ScreenShows([&] { return Rgb(m_shot.At(shown->left + shown->width / 2, shown->top + shown->height / 2)) != 0u; }));
+        // Its light body under the greyed first row, waited for: on a busy machine the menu's first
+        // presents may come before its body is drawn.
+        EXPECT_GT(shown->height, 40);
+        ASSERT_TRUE(ScreenShows([&] {
+            return NearRgb(Rgb(m_shot.At(shown->left + shown->width - 12, shown->top + 40)), 0xF0F0F0u, 0x20);
+        }));
         Save(menu.name);
         // The screen has room on the right and below: the menu's corner is the pointer.
         EXPECT_EQ(shown->left, m_window.left + menu.x);
         EXPECT_EQ(shown->top, m_window.top + menu.y);
-        EXPECT_GT(shown->height, 40);
-        // Its light body under the greyed first row.
-        EXPECT_TRUE(NearRgb(Rgb(m_shot.At(shown->left + shown->width - 12, shown->top + 40)), 0xF0F0F0u, 0x20));
         m_screen.Key(XK_Escape);
         Click(400, 12);
         EXPECT_TRUE(orvo::e2e::WaitUntil([&] { return !NewWindow(before).has_value(); }, seconds(10)))
