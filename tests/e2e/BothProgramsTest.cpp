@@ -223,7 +223,14 @@ TEST_F(BothPrograms, ANormalExitLeavesNoRecordOrSocketOfEitherProgram) {
 TEST_F(BothPrograms, ARemovedRuntimeFolderLetsNoSecondInstanceStart) {
     orvo::e2e::RunningProgram main;
     ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
-    fs::remove_all(orvo::test::PrivateRuntimeFolder() + "/orvo");
+    // The programs may add a file while the folder is being removed, as they may under a real
+    // cleaner: remove until it is gone.
+    const fs::path runtime = orvo::test::PrivateRuntimeFolder() + "/orvo";
+    ASSERT_TRUE(orvo::e2e::WaitUntil([&] {
+        std::error_code error;
+        fs::remove_all(runtime, error);
+        return !fs::exists(runtime);
+    }, kDeadline));
     const fs::path log = m_folder.root() / "second.log";
     m_environment.Set("ORVO_LOG", log.string());
     orvo::e2e::RunningProgram second;
