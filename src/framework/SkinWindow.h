@@ -108,7 +108,9 @@ class SkinWindow : public ToolkitObject {
     // The old picture is disposed, the colour cleared and the window refreshed.
     virtual void SetBackgroundImage(std::span<const std::uint8_t> image_bytes);
     // The same with the picture of those bytes decoded ahead (BytesToBitmap, on any thread), which the
-    // window takes over; null leaves the decoding to the next paint.
+    // window takes over; null leaves the decoding to the next paint. A picture decoded at the window's
+    // size (stretched drawing, no nine-grid) is kept between frames; any other is decoded again from
+    // the bytes when the window is next presented.
     void SetBackgroundImage(std::span<const std::uint8_t> image_bytes, GpBitmap* decoded);
     virtual void SetHandlers(std::optional<CaptionHandler> caption_handler = std::nullopt,
                              std::optional<MessageHook> pre_hook = std::nullopt,
@@ -217,6 +219,8 @@ class SkinWindow : public ToolkitObject {
     // The picture (nine-grid, then natural size or stretched) or the colour, blended into the DC with
     // constant alpha 255 - backgroundTransparency.
     virtual void DrawBackgroundImage(GpGraphics* graphics, HDC dc);
+    // The background picture is exactly the window's size: it draws the same whether kept or decoded again.
+    bool BackgroundImageAtWindowSize() const;
     // Background, then caption buttons, into one buffer.
     virtual void DrawFrame(GpGraphics* graphics, HDC dc);
     // Every control of the window blends itself into the compose buffer (kCodePresent).

@@ -28,6 +28,15 @@ void SkinWindow::DrawWindowBackground(GpGraphics* graphics, HDC dc) {
     if (!m_veil_off) FillSolidRect(graphics, ArgbColor(0, kVeilAlpha), 0, 0, Width(), Height());
 }
 
+bool SkinWindow::BackgroundImageAtWindowSize() const {
+    if (!m_background_image) return false;
+    UINT width = 0, height = 0;
+    GdipGetImageWidth(m_background_image, &width);
+    GdipGetImageHeight(m_background_image, &height);
+    return static_cast<std::int32_t>(width) == m_window_rect.width &&
+           static_cast<std::int32_t>(height) == m_window_rect.height;
+}
+
 void SkinWindow::DrawBackgroundImage(GpGraphics* /*graphics*/, HDC dc) {
     const std::int32_t width = m_window_rect.width;
     const std::int32_t height = m_window_rect.height;

@@ -20,7 +20,9 @@ void SkinWindow::RebuildBackBuffers() {
     DrawWindowBackground(m_background_buffer.graphics, m_background_buffer.dc);
     BitBlt(m_compose_buffer.dc, 0, 0, m_window_rect.width, m_window_rect.height, m_background_buffer.dc, 0, 0, SRCCOPY);
     DrawCaptionButtons(m_compose_buffer.graphics);
-    if (m_background_image && IsWindowVisible(m_hwnd)) {
+    // A picture at the window's own size costs no more than the back buffer and is kept: decoding
+    // its bytes again on the next frame would hold the UI thread for a large one.
+    if (m_background_image && IsWindowVisible(m_hwnd) && !BackgroundImageAtWindowSize()) {
         GdipDisposeImage(m_background_image);
         m_background_image = nullptr;
     }

@@ -107,9 +107,22 @@ struct PreparedCover {
     DiscPictures disc;
 };
 
+// The sizes the prepared pictures are drawn at (pixels), taken on the UI thread: decoding them at
+// those sizes ahead spares the UI thread scaling a picture of millions of pixels on every paint.
+struct CoverDrawSizes {
+    std::int32_t window_width = 0;
+    std::int32_t window_height = 0;
+    std::int32_t panel_width = 0;
+    std::int32_t panel_height = 0;
+};
+
+CoverDrawSizes CurrentDrawSizes() {
+    return {MainWindow.Width(), MainWindow.Height(), MainDiscPanel.GetWidth(), MainDiscPanel.GetHeight()};
+}
+
 // The first existing cache file of the candidates, read, checked, blurred (with_background) and
 // decoded for the window and the disc.
-PreparedCover PrepareCover(const std::vector<std::string>& candidates, bool with_background) {
+PreparedCover PrepareCover(const std::vector<std::string>& candidates, bool with_background, CoverDrawSizes sizes) {
     PreparedCover prepared;
     for (const std::string& path : candidates) {
         if (!PathFileExistsA(path.c_str())) continue;
@@ -118,9 +131,18 @@ PreparedCover PrepareCover(const std::vector<std::string>& candidates, bool with
         if (prepared.picture.empty()) break;
         if (with_background) {
             prepared.background = BlurredBackgroundFor(prepared.picture);
-            if (!prepared.background.empty()) prepared.background_image.reset(BytesToBitmap(prepared.background));
+            // The window stretches its background over itself: decoded at the window's size, it is
+            // drawn one to one and kept between frames (a window not laid out yet gets its own size).
+            if (sizes.window_width > 0 && sizes.window_height > 0) {
+                if (!prepared.background.empty()) {
+                    prepared.background_image.reset(
+                        BytesToBitmap(prepared.background, sizes.window_width, sizes.window_height));
+                }
+            } else if (!prepared.background.empty()) {
+                prepared.background_image.reset(BytesToBitmap(prepared.background));
+            }
         }
-        prepared.disc = MakeDiscPictures(prepared.picture);
+        prepared.disc = MakeDiscPictures(prepared.picture, sizes.panel_width, sizes.panel_height);
         break;
     }
     return prepared;
@@ -158,16 +180,17 @@ void LoadCover(std::int32_t ask) {
     candidates.push_back(CacheFilePath(folder, CacheKind::Picture, NowPlayingTexts[2]));
     const std::uint64_t serial = ++s_cover_serial;
     const bool with_background = PlainBackground == 0;
+    const CoverDrawSizes sizes = CurrentDrawSizes();
     // Without a UI task queue on this thread (tests of the lookup alone) the cover is prepared in place.
     if (!UiTaskQueue::IsUiThread()) {
-        PreparedCover prepared = PrepareCover(candidates, with_background);
+        PreparedCover prepared = PrepareCover(candidates, with_background, sizes);
         ShowPreparedCover(prepared, ask);
         return;
     }
     // Reading, checking, blurring and decoding a picture of up to 16 M pixels takes seconds: it is done
     // on a thread of its own, and what it made is shown unless a later lookup has started since.
-    std::thread([candidates = std::move(candidates), with_background, serial, ask] {
-        auto prepared = std::make_shared<PreparedCover>(PrepareCover(candidates, with_background));
+    std::thread([candidates = std::move(candidates), with_background, sizes, serial, ask] {
+        auto prepared = std::make_shared<PreparedCover>(PrepareCover(candidates, with_background, sizes));
         UiTaskQueue::Post([prepared, serial, ask] {
             if (serial == s_cover_serial) ShowPreparedCover(*prepared, ask);
         });

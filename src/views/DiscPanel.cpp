@@ -19,9 +19,15 @@ void DrawImageIn(GpGraphics* graphics, GpImage* image, float x, float y, float w
 
 }  // namespace
 
-DiscPictures MakeDiscPictures(std::span<const std::uint8_t> picture) {
+DiscPictures MakeDiscPictures(std::span<const std::uint8_t> picture, std::int32_t panel_width,
+                              std::int32_t panel_height) {
     DiscPictures pictures;
-    pictures.panel.reset(BytesToBitmap(picture));
+    // A panel not laid out yet (no size) gets the picture at its own size.
+    if (panel_width > 0 && panel_height > 0) {
+        pictures.panel.reset(BytesToBitmap(picture, panel_width, panel_height));
+    } else {
+        pictures.panel.reset(BytesToBitmap(picture));
+    }
     pictures.disc.reset(BytesToBitmap(picture, SpinningDisc::kPictureSize, SpinningDisc::kPictureSize));
     return pictures;
 }

@@ -18,14 +18,16 @@
 #include "views/DiscOverlay.h"
 #include "views/SpinningDisc.h"
 
-// A cover's pictures for the panel, decoded ahead: the picture at its own size for the cover view,
-// and at SpinningDisc::kPictureSize a side for the record.
+// A cover's pictures for the panel, decoded ahead: the picture at the panel's size for the cover
+// view, and at SpinningDisc::kPictureSize a side for the record.
 struct DiscPictures {
     OwnedBitmap panel;
     OwnedBitmap disc;
 };
-// Both decoded from the cover's bytes (not empty). Threads: any.
-DiscPictures MakeDiscPictures(std::span<const std::uint8_t> picture);
+// Both decoded from the cover's bytes (not empty), the panel's at panel_width x panel_height (at its
+// own size when either is 0). Threads: any.
+DiscPictures MakeDiscPictures(std::span<const std::uint8_t> picture, std::int32_t panel_width,
+                              std::int32_t panel_height);
 
 class DiscPanel : public Control {
   public:
