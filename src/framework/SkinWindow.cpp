@@ -115,6 +115,7 @@ bool SkinWindow::Create(const SkinWindowOptions& options) {
     TextStyle default_style;  // size 0: replaced by the default style
     TextStyle& title_style = options.title_style ? *options.title_style : default_style;
     m_title_font = CreateFontSet(title_style, false, false);
+    DrawOnOneLineWithEllipsis(m_title_font);
     SetTitle(options.title_text.value_or(WideText{}), options.native_title_only);
 
     m_background_colour = options.background_colour.value_or(0);

@@ -214,7 +214,8 @@ class SkinWindow : public ToolkitObject {
     // titleRect := (0, 0, window width less the caption buttons, the title's measured height); a copy.
     virtual RectRecord LayoutCaption();
     virtual void ShowIcon(bool on);
-    // Picture (or colour), small icon, title and, unless veilOff, the dark veil, into one buffer.
+    // Picture (or colour), small icon, title (on one line, ending at the caption buttons) and, unless
+    // veilOff, the dark veil, into one buffer.
     virtual void DrawWindowBackground(GpGraphics* graphics, HDC dc);
     // The picture (nine-grid, then natural size or stretched) or the colour, blended into the DC with
     // constant alpha 255 - backgroundTransparency.

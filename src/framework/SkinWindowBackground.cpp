@@ -1,6 +1,8 @@
 // SkinWindow: the background (picture or colour), small icon, title and veil.
 #include "framework/SkinWindow.h"
 
+#include <algorithm>
+
 #include "framework/Drawing.h"
 #include "framework/SkinResources.h"
 
@@ -24,6 +26,8 @@ void SkinWindow::DrawWindowBackground(GpGraphics* graphics, HDC dc) {
     }
     m_title_text_rect.left = icon_drawn ? kTitleLeftWithIcon : kTitleLeft;
     m_title_text_rect.top = kTitleTop;
+    // The title ends where the caption buttons begin, so its ellipsis is not drawn under them.
+    m_title_text_rect.width = std::max(0, m_title_rect.width - m_title_text_rect.left);
     DrawSkinText(graphics, m_title_font, m_title_text, RectRecordToRectF(m_title_text_rect), true);
     if (!m_veil_off) FillSolidRect(graphics, ArgbColor(0, kVeilAlpha), 0, 0, Width(), Height());
 }

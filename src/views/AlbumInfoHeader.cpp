@@ -69,6 +69,7 @@ bool AlbumInfoHeader::Create(ObjectHandle parent, const RectRecord& rect) {
     for (std::size_t i = 0; i < m_fonts.size(); ++i) {
         TextStyle style = styles[i];
         m_fonts[i] = CreateFontSet(style);
+        DrawOnOneLineWithEllipsis(m_fonts[i]);
     }
     m_frame_image = SkinImage("\\icons\\asit.png");
     m_next_arrow = SkinImage("\\list\\mo.png");

@@ -1,6 +1,6 @@
 // The views' one-line places (the tray menu's title, the album tiles' names, the song
-// list's titles and singers) with every text of the shared table: each drawn on one line inside its
-// box, in the presented pixels.
+// list's titles and singers, the list page's header, a skinned window's drawn caption) with every text of the shared
+// table: each drawn on one line inside its box, in the presented pixels.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,8 +8,10 @@
 #include "../OneLineTexts.h"
 #include "ViewsTestEnv.h"
 #include "engine/PlaybackState.h"
+#include "framework/WideChars.h"
 #include "platform/testing/WindowHooks.h"
 #include "views/AlbumGridView.h"
+#include "views/AlbumInfoHeader.h"
 #include "views/MusicListView.h"
 #include "views/TrayMenu.h"
 
@@ -98,5 +100,58 @@ TEST_F(OneLinePlacesTest, TheSongListsTitlesAndSingers) {
                 << "the column at " << x;
         }
         list.Destroy();
+    }
+}
+
+TEST_F(OneLinePlacesTest, TheListPagesHeader) {
+    SkinWindow window;
+    orvo::test::CreateHostWindow(window, 600, 560);
+    AlbumInfoHeader header;
+    ASSERT_TRUE(header.Create(window.Handle(), RectRecord{0, 0, 562, 517}));
+    // The album's name, its singer, its year and the count, each in its box of the header.
+    const Box boxes[] = {{170, 20, 250, 27}, {170, 55, 250, 20}, {170, 85, 250, 20}, {380, 112, 80, 30}};
+    const std::string sample = Gbk(orvo::test::kOneLineSample);
+    header.SetGroup(sample, sample, sample, sample);
+    hooks::PumpMessages();
+    const hooks::Pixels sample_pixels = hooks::PresentedPixels(window.Hwnd());
+    for (const OneLineCase& c : OneLineCases()) {
+        SCOPED_TRACE(c.what);
+        const std::string text = Gbk(c.utf8.c_str());
+        header.SetGroup(text, text, text, text);
+        const hooks::Pixels pixels = Shot(window.Hwnd(), c, "list-header");
+        for (const Box& box : boxes) {
+            EXPECT_TRUE(OnOneLine(pixels, box, BandIn(sample_pixels, box))) << "the box at " << box.x << "," << box.y;
+        }
+    }
+    header.Destroy();
+}
+
+TEST_F(OneLinePlacesTest, TheSkinWindowsCaption) {
+    const auto shown = [](SkinWindow& window, const std::string& utf8) {
+        SkinWindowOptions options;
+        options.rect = RectRecord{0, 0, 400, 120};
+        options.style = 15;  // close, settings and minimise buttons
+        options.background_colour = orvo::test::kBackground;
+        options.veil_off = true;
+        options.title_text = orvo::text::WideTextFromUtf8(utf8);
+        window.Create(options);
+        window.Visible(true);
+        hooks::PumpMessages();
+    };
+    SkinWindow sample_window;
+    shown(sample_window, orvo::test::kOneLineSample);
+    // The title's box, from its left past the icon to the caption buttons, a few lines high.
+    const RectRecord sample_rect = sample_window.m_title_text_rect;
+    const Box box{sample_rect.left, 0, sample_rect.width, 40};
+    EXPECT_EQ(sample_rect.left + sample_rect.width, 400 - sample_window.CaptionButtonsWidth());
+    const Band band = BandIn(hooks::PresentedPixels(sample_window.Hwnd()), box);
+    sample_window.Destroy();
+    for (const OneLineCase& c : OneLineCases()) {
+        SCOPED_TRACE(c.what);
+        SkinWindow window;
+        shown(window, c.utf8);
+        EXPECT_LT(window.m_title_rect.height, 2 * sample_rect.height) << "one line's height";
+        EXPECT_TRUE(OnOneLine(Shot(window.Hwnd(), c, "caption"), box, band));
+        window.Destroy();
     }
 }
