@@ -358,7 +358,6 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
     }
     Backend().CreateWindow(hwnd, InfoOf(*w));
     if (w->owner) Backend().SetOwner(hwnd, w->owner);
-    RegisterRemoteWindow(*w);
 
     const std::u16string class_text = cls->name;
     CREATESTRUCTW cs{param,
@@ -377,6 +376,9 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
         DestroyWindowInternal(w, false);
         return nullptr;
     }
+    // Other programs see the window from here on, with the title WM_NCCREATE gave it: a record
+    // written before would let them find the window by its process but not yet by its title.
+    if (w->alive.load()) RegisterRemoteWindow(*w);
     if (!w->alive.load() || CallProc(w, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
         if (w->alive.load()) DestroyWindowInternal(w, false);
         return nullptr;
