@@ -123,8 +123,13 @@ class SdlBackend final : public Backend {
         Uint32 flags = SDL_WINDOW_BORDERLESS | SDL_WINDOW_HIDDEN;
         if (info.tool_window) flags |= SDL_WINDOW_SKIP_TASKBAR;
         if (info.topmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-        SDL_Window* w = SDL_CreateWindow(info.title.c_str(), info.rect.left, info.rect.top, Width(info.rect),
-                                         Height(info.rect), flags);
+        // On X11 the names are set below, by the same path as every later title.
+        const char* sdl_title = info.title.c_str();
+#if ORVO_WITH_X11
+        if (OnX11()) sdl_title = "";
+#endif
+        SDL_Window* w =
+            SDL_CreateWindow(sdl_title, info.rect.left, info.rect.top, Width(info.rect), Height(info.rect), flags);
         if (!w) return;
         Desktop d;
         d.window.reset(w);
@@ -138,7 +143,7 @@ class SdlBackend final : public Backend {
                 m_own_wait.store(true);
             }
         }
-        SetNetWmName(d, info.title);
+        if (OnX11() && !SetX11Names(d, info.title)) SDL_SetWindowTitle(w, info.title.c_str());
 #endif
         std::lock_guard lock(m_mutex);
         m_by_id[SDL_GetWindowID(w)] = hwnd;
@@ -186,10 +191,10 @@ class SdlBackend final : public Backend {
     void SetTitle(HWND hwnd, const std::string& utf8) override {
         Desktop* d = Get(hwnd);
         if (!d) return;
-        SDL_SetWindowTitle(d->window.get(), utf8.c_str());
 #if ORVO_WITH_X11
-        SetNetWmName(*d, utf8);
+        if (SetX11Names(*d, utf8)) return;
 #endif
+        SDL_SetWindowTitle(d->window.get(), utf8.c_str());
     }
 
     void SetTopmost(HWND hwnd, bool topmost) override {
@@ -622,18 +627,32 @@ class SdlBackend final : public Backend {
         return driver && std::strcmp(driver, "x11") == 0;
     }
 
-    // The title that taskbars and docks read, set as the UTF-8 bytes themselves: SDL sets it only when
-    // Xlib's conversion of the text succeeds, and that fails for some texts (a letter followed by a
-    // combining accent), which left the window named after its previous title.
-    static void SetNetWmName(const Desktop& d, const std::string& utf8) {
+    // The window's names on X11, set here rather than by SDL: SDL sets the name taskbars and docks
+    // read only when Xlib converts the whole text to the old name's encoding, and that fails for some
+    // texts (a letter followed by a combining accent), which left the window named after its previous
+    // title and lost the converted text's memory each time. _NET_WM_NAME carries the UTF-8 bytes
+    // themselves; WM_NAME, for programs that read only it, holds what the old encodings can show.
+    static bool SetX11Names(const Desktop& d, const std::string& utf8) {
         SDL_SysWMinfo info;
-        if (!X11Info(d, &info)) return;
+        if (!X11Info(d, &info)) return false;
         ::Display* x = info.info.x11.display;
+        const ::Window window = info.info.x11.window;
         const Atom name = XInternAtom(x, "_NET_WM_NAME", False);
         const Atom utf8_string = XInternAtom(x, "UTF8_STRING", False);
-        XChangeProperty(x, info.info.x11.window, name, utf8_string, 8, PropModeReplace,
+        XChangeProperty(x, window, name, utf8_string, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(utf8.data()), static_cast<int>(utf8.size()));
+        char* list[] = {const_cast<char*>(utf8.c_str())};
+        XTextProperty old_name{};
+        // A count above zero is the characters the old encodings cannot hold; the text is made anyway.
+        const int unconverted = Xutf8TextListToTextProperty(x, list, 1, XStdICCTextStyle, &old_name);
+        if (unconverted >= 0) {
+            XSetTextProperty(x, window, &old_name, XA_WM_NAME);
+            if (old_name.value) XFree(old_name.value);
+        } else {
+            OrvoLog("display", "a window's title could not be converted for WM_NAME (%d)", unconverted);
+        }
         XFlush(x);
+        return true;
     }
 
     static bool X11Info(const Desktop& d, SDL_SysWMinfo* info) {

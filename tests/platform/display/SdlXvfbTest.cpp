@@ -527,6 +527,11 @@ TEST_F(SdlXvfbTest, TheDesktopNameOfAWindowIsAlwaysItsCurrentTitle) {
         }
         EXPECT_EQ(shown, title);
     }
+    // Programs that read only the old name find the last title there.
+    char* old_name = nullptr;
+    ASSERT_TRUE(XFetchName(m_x, window, &old_name) && old_name);
+    EXPECT_STREQ(old_name, "Orvo player");
+    XFree(old_name);
 }
 
 // What the timer of the box test does while the box's own loop runs.
