@@ -61,6 +61,8 @@ bool AlbumGridView::Create(ObjectHandle parent, const RectRecord& rect, std::opt
                            std::optional<ARGB> background, bool visible) {
     if (!Control::Create(parent, rect, WideText{}, true, visible, false)) return false;
     m_thread = GetCurrentThreadId();
+    m_cover_decoder = std::make_unique<TileCoverDecoder>(
+        [this](CoverKey key, OwnedBitmap cover) { TakeDecodedCover(key, std::move(cover)); });
     m_tile_width = std::max(1, tile_width.value_or(130));
     m_tile_height = std::max(1, tile_height.value_or(130));
     m_spacing = std::max(0, spacing.value_or(5));
@@ -115,12 +117,11 @@ std::int32_t AlbumGridView::AddAlbum(std::optional<std::int32_t> position, std::
     AlbumTile tile;
     tile.number = number;
     if (!cover.empty()) {
-        tile.cover_key = CoverKey{cover.size(), std::hash<std::string_view>{}(std::string_view(
-                                                    reinterpret_cast<const char*>(cover.data()), cover.size()))};
+        tile.cover_key = CoverKeyOf(cover);
         if (const auto kept = m_kept_covers.find(tile.cover_key); kept != m_kept_covers.end()) {
             tile.cover = std::move(kept->second);
             m_kept_covers.erase(kept);
-        } else {
+        } else if (!m_cover_decoder || !m_cover_decoder->Decode(tile.cover_key, cover, kCoverWidth, kCoverHeight)) {
             tile.cover.reset(BytesToBitmap(cover, kCoverWidth, kCoverHeight));
         }
     }
@@ -133,6 +134,22 @@ std::int32_t AlbumGridView::AddAlbum(std::optional<std::int32_t> position, std::
     }
     m_tiles.push_back(std::move(tile));
     return AlbumCount();
+}
+
+void AlbumGridView::TakeDecodedCover(CoverKey key, OwnedBitmap cover) {
+    CheckThread();
+    if (!cover) return;
+    const AlbumTile* first = nullptr;
+    for (AlbumTile& tile : m_tiles) {
+        if (tile.cover || tile.cover_key != key) continue;
+        if (first) {
+            tile.cover = CopyImage(first->cover);
+        } else {
+            tile.cover = std::move(cover);
+            first = &tile;
+        }
+    }
+    if (first) Refresh();
 }
 
 void AlbumGridView::FreeTiles() {
@@ -443,6 +460,7 @@ void AlbumGridView::Paint(GpGraphics* graphics) {
 }
 
 void AlbumGridView::OnDestroy() {
+    m_cover_decoder.reset();
     FreeTiles();
     FreeFontSet(m_font_b);
     FreeFontSet(m_font_a);

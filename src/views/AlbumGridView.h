@@ -8,10 +8,10 @@
 // Threads: the UI thread only, checked: fillers on other threads read the database there and hand the
 // rows over (UiTaskQueue), so the tile array is never read while it is freed or grown.
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -24,14 +24,8 @@
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
 #include "library/SongRecords.h"  // SongEntry: one song of a tile
+#include "views/TileCoverDecoder.h"
 #include "views/TileSongs.h"
-
-// The picture bytes a cover was decoded from, told apart by their length and their std::hash.
-struct CoverKey {
-    std::size_t bytes = 0;
-    std::size_t hash = 0;
-    auto operator<=>(const CoverKey&) const = default;
-};
 
 // One album.
 struct AlbumTile {
@@ -43,7 +37,7 @@ struct AlbumTile {
     AlbumTile& operator=(AlbumTile&&) = default;
     ~AlbumTile() = default;
 
-    OwnedBitmap cover;  // 105 x 97; null without a cover
+    OwnedBitmap cover;  // 105 x 97; null without a cover, and while it is being decoded
     CoverKey cover_key;  // of the bytes given for the cover; zero without any
     std::string album;
     std::string singer;
@@ -146,6 +140,8 @@ class AlbumGridView : public Control {
 
     std::vector<AlbumTile> m_tiles;
     std::multimap<CoverKey, OwnedBitmap> m_kept_covers;  // between BeginRefill and EndRefill
+    // Made by Create; tiles whose picture it decodes show none until it is done.
+    std::unique_ptr<TileCoverDecoder> m_cover_decoder;
     ScrollBar m_scroll_bar;
     std::int32_t m_tile_width = 130;
     std::int32_t m_tile_height = 130;
@@ -167,6 +163,8 @@ class AlbumGridView : public Control {
     // A filler on another thread is a programmer error: the grid belongs to the thread that created it.
     void CheckThread() const;
     void FreeTiles();
+    // A picture decoded off the UI thread goes to every tile still waiting for it.
+    void TakeDecodedCover(CoverKey key, OwnedBitmap cover);
 };
 
 // The album page's grid at (0, 50, 562, 467) on the main window.

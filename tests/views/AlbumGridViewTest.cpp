@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "ViewsTestEnv.h"
+#include "framework/UiTaskQueue.h"
 #include "library/GroupSongTable.h"
 #include "library/GroupTableName.h"
 #include "library/SqliteDatabase.h"
@@ -364,4 +368,34 @@ TEST_F(AlbumGridViewTest, ARefillShowsEachPictureAsItIsNow) {
         EXPECT_EQ(pixel & 0xFFFFFF, expected[i]);
     }
     EXPECT_TRUE(grid.m_kept_covers.empty());
+}
+
+// With a UI task queue, a tile's picture is decoded on another thread: the tile shows none until it is
+// ready, then every tile of those bytes shows it, each its own copy; a grid destroyed meanwhile is
+// handed nothing.
+TEST_F(AlbumGridViewTest, PicturesDecodedOffTheUiThreadReachEveryTileOfThem) {
+    ASSERT_TRUE(UiTaskQueue::Attach());
+    const orvo::Bytes blue = orvo::test::SolidBmp(105, 97, 0x3366CC);
+    grid.AddAlbum(std::nullopt, "T", "one", "a", blue);
+    grid.AddAlbum(std::nullopt, "T", "two", "a", blue);
+    grid.AddAlbum(std::nullopt, "T", "three", "b", {});
+    EXPECT_EQ(grid.m_tiles[0].cover, nullptr) << "decoded on the UI thread";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((!grid.m_tiles[0].cover || !grid.m_tiles[1].cover) && std::chrono::steady_clock::now() < deadline) {
+        UiTaskQueue::RunPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (int i = 0; i < 2; ++i) {
+        ARGB pixel = 0;
+        ASSERT_NE(grid.m_tiles[i].cover, nullptr) << grid.m_tiles[i].album;
+        ASSERT_EQ(GdipBitmapGetPixel(grid.m_tiles[i].cover.get(), 50, 40, &pixel), Ok);
+        EXPECT_EQ(pixel & 0xFFFFFF, 0x3366CCu);
+    }
+    EXPECT_NE(grid.m_tiles[0].cover.get(), grid.m_tiles[1].cover.get());
+    EXPECT_EQ(grid.m_tiles[2].cover, nullptr);
+
+    grid.AddAlbum(std::nullopt, "T", "four", "c", orvo::test::SolidBmp(105, 97, 0xCC3333));
+    grid.Destroy();
+    UiTaskQueue::RunPending();
+    UiTaskQueue::Detach();
 }
