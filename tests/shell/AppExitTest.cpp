@@ -190,7 +190,13 @@ TEST(AppExit, TheCompanionThatWasStartedNeverOutlivesTheExit) {
             ASSERT_TRUE(orvo::test::WaitUntil([&] { return ProcessState(companion) == 'T'; }));
         }
         if (c.fill_queue) {
-            for (int i = 0; i < 100000 && PostMessageA(window, 521, 0, 0);) ++i;
+            // Full means a post fails again after a pause too (one that failed for a passing reason
+            // would leave room for the exit command).
+            ASSERT_TRUE(orvo::test::WaitUntil([&] {
+                for (int i = 0; i < 100000 && PostMessageA(window, 521, 0, 0);) ++i;
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                return !PostMessageA(window, 521, 0, 0) && GetLastError() == ERROR_NOT_ENOUGH_QUOTA;
+            }));
         }
         std::ofstream(go).put('1');
         EXPECT_EQ(orvo::test::WaitForChild(program), 0);

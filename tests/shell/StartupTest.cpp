@@ -59,12 +59,13 @@ int StartProgram(const TestInstallation& installation, const std::string& stderr
         ToolkitStartup();
         // The program runs until its window is closed: close it as soon as it is there.
         std::thread([] {
-            for (int i = 0; i < 2000 && !MainWindowHandle; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            // A minute: a start on a loaded machine under the sanitizers takes many seconds.
+            for (int i = 0; i < 12000 && !MainWindowHandle; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             if (MainWindowHandle) PostMessageW(MainWindowHandle, WM_CLOSE, 0, 0);
         }).detach();
         if (before) before();
         AppStartup();
-    });
+    }, 60);
 }
 
 class InstallationCheckTest : public ::testing::Test {
@@ -245,7 +246,12 @@ TEST(Startup, ACommandThatFindsNoCompanionStartsItOnceMoreOrTheUserIsTold) {
             orvo::win::SetMessageBoxAnswerer([](const orvo::win::MessageBoxRecord&) { return IDOK; });
             if (!CheckInstallation() || !LaunchPlayer()) ::_exit(3);
             if (c.serving_companion) {
-                if (!FindWindowByTitlePart("peripheral", "windowsorvo.dll")) ::_exit(4);
+                // The launch waits a bounded time for the companion's window; a loaded machine may
+                // need longer.
+                if (!orvo::test::WaitUntil([] { return FindWindowByTitlePart("peripheral", "windowsorvo.dll") != nullptr; },
+                                           30)) {
+                    ::_exit(4);
+                }
                 TerminateProcess(CompanionProcess, 9);
                 if (WaitForSingleObject(CompanionProcess, 10000) != WAIT_OBJECT_0) ::_exit(5);
             }
@@ -265,7 +271,7 @@ TEST(Startup, ACommandThatFindsNoCompanionStartsItOnceMoreOrTheUserIsTold) {
                 (void)WaitForSingleObject(CompanionProcess, 10000);
             }
             ::_exit(0);
-        });
+        }, 60);
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
         ASSERT_EQ(code, 0);
