@@ -1,34 +1,13 @@
 #pragma once
-// The numbered events a control raises to its owner (the event procedure set with
-// Control::SetEventCallback) and to its listener control (as kCodeChildEvent), and the record that
-// carries them. The base raises the input events 1-15 before the widget's own hook runs; widgets and
-// views raise further numbers through the same path.
+// The record that carries a raised event to the control's owner (the event procedure set with
+// Control::SetEventCallback) and to its listener control (as kCodeChildEvent), and the procedure's
+// type. The event numbers and their values are listed in controls/ViewEvents.h.
 
 #include <cstdint>
 
+#include "controls/ViewEvents.h"
 #include "framework/ToolkitObject.h"
 #include "platform/kernel/WinTypes.h"
-
-enum ControlEvent : std::int32_t {
-    kEventClick = 1,             // a: packed point (x low 16 bits, y high 16 bits, relative to the control)
-    kEventLeftDown = 2,          // a: packed point
-    kEventLeftUp = 3,            // a: packed point
-    kEventDoubleClick = 4,       // a: packed point
-    kEventRightClick = 5,        // a: packed point
-    kEventRightDown = 6,         // a: packed point
-    kEventRightUp = 7,           // a: packed point
-    kEventRightDoubleClick = 8,  // a: packed point
-    kEventKeyDown = 9,           // a: virtual key
-    kEventKeyUp = 10,            // a: virtual key
-    kEventChar = 11,             // a: character code
-    kEventMouseMove = 12,        // a: packed point
-    kEventMouseEnter = 13,
-    kEventMouseLeave = 14,
-    kEventWheel = 15,         // a: notches, signed (positive: wheel turned away from the user)
-    kEventValueChanged = 16,  // a: the new value (scroll bar, slider, volume control)
-    kEventTextChanged = 17,   // text edit
-    kEventEnter = 19,         // Enter pressed in a text edit
-};
 
 // One raised event; values the raiser leaves out are 0. Plain data, copied whole: a listener gets a
 // copy of its own that lives for the duration of its OnChildEvent.

@@ -230,10 +230,10 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
         case kListEventDoubleClick:
             if (Is(sender, SongListView)) PlaySongListRow(SongListView.GetCurrent());
             break;
-        case BadgeStrip::kBadgeEvent:
+        case kBadgeEvent:
             if (Is(sender, MainBadgeStrip) && a == BadgeStrip::kVisualBadge) OnVisualBadge();
             break;
-        case VolumeControl::kMuteEvent:
+        case kVolumeMuteEvent:
             if (Is(sender, MainVolumeControl)) {
                 CurrentVolume = a;
                 MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);

@@ -21,6 +21,7 @@
 
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
+#include "controls/ViewEvents.h"  // kGridEventTilePressed
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
 #include "library/SongRecords.h"  // SongEntry: one song of a tile
@@ -46,9 +47,6 @@ struct AlbumTile {
     std::int32_t number = 0;  // the ID of the tile's first song, as the group loader gives it
     std::int32_t name_height = -1;  // the album name's height in font A (pixels); -1 until measured
 };
-
-// ViewEvent of a press on a tile; the value is the tile index.
-inline constexpr std::int32_t kGridEventTilePressed = 18;
 
 class AlbumGridView : public Control {
   public:

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "controls/Control.h"
+#include "controls/ViewEvents.h"  // kHeaderEvent
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
 
@@ -21,8 +22,7 @@ enum HeaderKind : std::int32_t {
     kHeaderAll = 2,
 };
 
-// The ViewEvent of the header and its values.
-inline constexpr std::int32_t kHeaderEvent = 1000;
+// The values of the header's ViewEvent (kHeaderEvent).
 enum HeaderEventValue : std::int32_t {
     kHeaderBack = 1,
     kHeaderNext = 2,

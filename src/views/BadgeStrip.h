@@ -9,11 +9,11 @@
 #include <string_view>
 
 #include "controls/Control.h"
+#include "controls/ViewEvents.h"  // kBadgeEvent
 #include "framework/FontSet.h"
 
 class BadgeStrip : public Control {
   public:
-    static constexpr std::int32_t kBadgeEvent = 141;
     static constexpr std::int32_t kVisualBadge = 4;  // "可视化"
 
     BadgeStrip() = default;

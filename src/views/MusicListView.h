@@ -21,6 +21,7 @@
 
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
+#include "controls/ViewEvents.h"  // kListEvent...
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
 #include "library/GroupSongTable.h"  // GroupSongColumn
@@ -32,16 +33,6 @@ enum MusicListMode : std::int32_t {
     kListGroups = 0,
     kListSongs = 1,
     kListQueue = 2,
-};
-
-// The ViewEvents of the lists; the value is the row number.
-enum MusicListEvent : std::int32_t {
-    kListEventGroupChosen = 18,   // mode 0: a press made the row current
-    kListEventDoubleClick = 20,   // modes 1, 2: a double click made the row current
-    kListEventPlayHovered = 601,  // mode 1: first button of the hovered, non-current row
-    kListEventDeleteHovered = 602,  // mode 1: second button of the hovered, non-current row
-    kListEventPlayCurrent = 604,  // modes 1, 2: first button of the current row
-    kListEventLikeCurrent = 605,  // modes 1, 2: second button of the current row
 };
 
 // Longest title, singer or duration laid out, in UTF-16 units: tags may carry megabytes.

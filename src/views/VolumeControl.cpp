@@ -110,7 +110,7 @@ void VolumeControl::OnLeftDown(PointRecord point) {
     if (m_expanded != 1) return;
     if (OnSpeaker(point)) {
         m_value = m_value == 0 ? 50 : 0;
-        RaiseEvent(kMuteEvent, m_value);
+        RaiseEvent(kVolumeMuteEvent, m_value);
         Layout();
         Refresh();
     }

@@ -8,12 +8,12 @@
 #include <cstdint>
 
 #include "controls/Control.h"
+#include "controls/ViewEvents.h"  // kVolumeMuteEvent
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
 
 class VolumeControl : public Control {
   public:
-    static constexpr std::int32_t kMuteEvent = 422;
 
     VolumeControl() = default;
     ~VolumeControl() override;
