@@ -67,12 +67,17 @@ struct AlbumGridServices {
     std::function<std::int32_t()> SongCount;
 };
 
-// The main window's header texts and the tray balloon.
+// The main window's header texts and the tray balloon. The library gives the counts and names; the
+// shell composes the texts.
 struct HeaderServices {
-    // Element 1 of MainLabels, the album header line (Control::SetTextAnsi, code page 936 text).
-    std::function<void(const std::string& text)> SetAlbumHeader;
-    // Element index (2: the liked count, 3: the all-songs count) of TabButtons.
-    std::function<void(std::int32_t index, const std::string& text)> SetTabText;
+    // The album header line above the grid: one group's albums and songs with its title (ANSI), or
+    // every group's albums.
+    std::function<void(std::int32_t albums, std::int32_t songs, const std::string& group_title)>
+        ShowGroupAlbumsHeader;
+    std::function<void(std::int32_t albums)> ShowAllAlbumsHeader;
+    // The song counts of the "喜欢的" and "所有歌曲" tabs.
+    std::function<void(std::int32_t songs)> SetLikedTabCount;
+    std::function<void(std::int32_t songs)> SetAllSongsTabCount;
     // TrayIcon::ShowBalloon of MainTrayIcon: kind 1 information, 3 error. Until the shell binds it,
     // the title and text go to the diagnostics log as one line.
     std::function<void(const std::string& title, const std::string& text, std::int32_t kind)> ShowBalloon;

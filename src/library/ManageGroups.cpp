@@ -1,4 +1,4 @@
-// ManageGroups: adding and renaming groups, and the header texts that follow loads and imports;
+// ManageGroups: adding and renaming groups, and the header counts that follow loads and imports;
 // ShowImportedSongs.
 #include <string>
 
@@ -34,27 +34,21 @@ void AddGroup(const std::string& name) {
     if (groups.Update) groups.Update();
 }
 
-void SetAlbumHeaderText(const std::string& text) {
-    const auto& set = GetLibraryServices().headers.SetAlbumHeader;
-    if (set) set(text);
-}
-
-// "专辑(" tiles "张\" songs "首) " + the current group's title.
+// The current group's albums, songs and title.
 void AlbumHeader() {
     const LibraryServices& services = GetLibraryServices();
     const std::int32_t tiles = services.album_grid.AlbumCount ? services.album_grid.AlbumCount() : 0;
     const std::int32_t songs = services.album_grid.SongCount ? services.album_grid.SongCount() : 0;
     const std::int32_t row = services.group_list.GetCurrent ? services.group_list.GetCurrent() : 0;
     const std::string title = services.group_list.GetTitle ? services.group_list.GetTitle(row) : std::string();
-    SetAlbumHeaderText(Utf8ToAnsi("专辑(") + std::to_string(tiles) + Utf8ToAnsi("张\\") + std::to_string(songs) + Utf8ToAnsi("首) ") +
-                       title);
+    if (const auto& show = services.headers.ShowGroupAlbumsHeader) show(tiles, songs, title);
 }
 
 void AlbumCountHeader() {
     const LibraryServices& services = GetLibraryServices();
     if (services.album_grid.Update) services.album_grid.Update();
     const std::int32_t tiles = services.album_grid.AlbumCount ? services.album_grid.AlbumCount() : 0;
-    SetAlbumHeaderText(Utf8ToAnsi("全部专辑(") + std::to_string(tiles) + Utf8ToAnsi("张)"));
+    if (const auto& show = services.headers.ShowAllAlbumsHeader) show(tiles);
     if (services.group_list.Update) services.group_list.Update();
 }
 
@@ -69,12 +63,12 @@ void ReloadCurrentGroup() {
 
 void TabCounts() {
     const LibraryServices& services = GetLibraryServices();
-    const auto& set = services.headers.SetTabText;
-    if (!set) return;
+    const HeaderServices& headers = services.headers;
+    if (!headers.SetLikedTabCount && !headers.SetAllSongsTabCount) return;
     const std::int32_t liked = services.group_list.LikedSongRefs ? services.group_list.LikedSongRefs() : 0;
     const std::int32_t total = services.group_list.TotalSongRefs ? services.group_list.TotalSongRefs() : 0;
-    set(2, Utf8ToAnsi("喜欢的(") + std::to_string(liked) + ")");
-    set(3, Utf8ToAnsi("所有歌曲(") + std::to_string(total) + ")");
+    if (headers.SetLikedTabCount) headers.SetLikedTabCount(liked);
+    if (headers.SetAllSongsTabCount) headers.SetAllSongsTabCount(total);
 }
 
 void RunGroupOperation(GroupOperation operation, std::int32_t group_row, const std::string& name) {

@@ -7,8 +7,8 @@
 
 #include "library/GroupSongRows.h"
 #include "library/GroupSongTable.h"
-#include "platform/kernel/CodePage.h"
 #include "shell/GroupLoading.h"
+#include "shell/HeaderTexts.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowEvents.h"
 #include "views/AlbumGridView.h"
@@ -16,8 +16,6 @@
 #include "views/MusicListView.h"
 
 namespace {
-
-using orvo::cp::Utf8ToAnsi;
 
 // The table of the one group the grid shows; none while it shows every group.
 std::optional<std::string> s_grid_group;
@@ -96,8 +94,7 @@ void FollowRenamedGroup(std::string_view old_table, std::string_view new_table) 
 }
 
 std::string GroupAlbumsText(std::string_view group_title) {
-    return Utf8ToAnsi("专辑(") + std::to_string(MainAlbumGrid.AlbumCount()) + Utf8ToAnsi("张\\") +
-           std::to_string(MainAlbumGrid.SongCount()) + Utf8ToAnsi("首) ") + std::string(group_title);
+    return GroupAlbumsHeaderText(MainAlbumGrid.AlbumCount(), MainAlbumGrid.SongCount(), group_title);
 }
 
 void RefreshLibraryViews() {

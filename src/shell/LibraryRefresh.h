@@ -17,7 +17,7 @@ void ShowGroupInGrid(std::string_view table);
 // A rename gave the group of the grid a new table name.
 void FollowRenamedGroup(std::string_view old_table, std::string_view new_table);
 
-// "专辑(" tiles "张\" songs "首) " + the group's title, the grid's header line for one group (ANSI).
+// The grid's header line for one group with the grid's counts (GroupAlbumsHeaderText).
 std::string GroupAlbumsText(std::string_view group_title);
 
 // Reads the library again into every view that shows it (see above); the current and hovered songs

@@ -5,6 +5,7 @@
 #include "library/LibraryServices.h"
 #include "shell/CoverLookup.h"
 #include "shell/EqualizerWindow.h"
+#include "shell/HeaderTexts.h"
 #include "shell/LibraryRefresh.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowEvents.h"
@@ -46,9 +47,13 @@ void BindShellServices() {
     grid.SongCount = [] { return MainAlbumGrid.SongCount(); };
 
     HeaderServices& headers = library.headers;
-    headers.SetAlbumHeader = [](const std::string& text) { AlbumCountLabel().SetTextAnsi(text); };
-    headers.SetTabText = [](std::int32_t index, const std::string& text) {
-        if (index >= 1 && index <= 10) TabButtons[static_cast<size_t>(index)].SetTextAnsi(text);
+    headers.ShowGroupAlbumsHeader = [](std::int32_t albums, std::int32_t songs, const std::string& title) {
+        AlbumCountLabel().SetTextAnsi(GroupAlbumsHeaderText(albums, songs, title));
+    };
+    headers.ShowAllAlbumsHeader = [](std::int32_t albums) { AlbumCountLabel().SetTextAnsi(AllAlbumsHeaderText(albums)); };
+    headers.SetLikedTabCount = [](std::int32_t songs) { TabButton(MainTab::Liked).SetTextAnsi(LikedTabText(songs)); };
+    headers.SetAllSongsTabCount = [](std::int32_t songs) {
+        TabButton(MainTab::AllSongs).SetTextAnsi(AllSongsTabText(songs));
     };
     headers.ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
         MainTrayIcon.ShowBalloon(title, text, kind);

@@ -13,6 +13,7 @@
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
+#include "shell/HeaderTexts.h"
 
 namespace orvo::test {
 
@@ -145,13 +146,22 @@ FakeViews::FakeViews() {
         return n;
     };
 
-    s.headers.SetAlbumHeader = [this](const std::string& text) {
+    // The texts as the main window composes them.
+    s.headers.ShowGroupAlbumsHeader = [this](std::int32_t albums, std::int32_t songs, const std::string& title) {
         Note("AlbumHeader");
-        album_header = text;
+        album_header = GroupAlbumsHeaderText(albums, songs, title);
     };
-    s.headers.SetTabText = [this](std::int32_t index, const std::string& text) {
-        Note("Tab " + std::to_string(index));
-        tabs[index] = text;
+    s.headers.ShowAllAlbumsHeader = [this](std::int32_t albums) {
+        Note("AlbumHeader");
+        album_header = AllAlbumsHeaderText(albums);
+    };
+    s.headers.SetLikedTabCount = [this](std::int32_t songs) {
+        Note("Tab 2");
+        tabs[2] = LikedTabText(songs);
+    };
+    s.headers.SetAllSongsTabCount = [this](std::int32_t songs) {
+        Note("Tab 3");
+        tabs[3] = AllSongsTabText(songs);
     };
     s.headers.ShowBalloon = [this](const std::string& title, const std::string& text, std::int32_t kind) {
         Note("Balloon");
