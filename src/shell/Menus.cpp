@@ -23,6 +23,8 @@
 #include "common/CompanionLink.h"
 #include "common/Settings.h"
 #include "views/AlbumGridView.h"
+#include "views/DiscPanel.h"
+#include "views/LyricsView.h"
 #include "views/MusicListView.h"
 #include "views/ViewServices.h"
 
@@ -192,28 +194,28 @@ void LyricsMenuCommand(std::int32_t item) {
         case 2:  // "专辑-封面模式"
         case 3:  // "专辑-唱片模式"
             WriteSetting("Setting", "AlbumMin", item == 2 ? "0" : "1");
-            CallHook(hooks.SetDiscViewMode, "SetDiscViewMode", item == 2 ? 0 : 1);
+            MainDiscPanel.SetViewMode(item == 2 ? 0 : 1);
             break;
         case 5:  // "歌词-重新载入"
             CallHook(hooks.ReloadLyrics, "ReloadLyrics");
             break;
         case 6: {  // "歌词-删除": only the playing song's own two files
-            CallHook(hooks.ClearLyrics, "ClearLyrics");
+            MainLyricsView.ClearLyrics();
             const std::string path = hooks.PlayingSongPath ? hooks.PlayingSongPath() : std::string();
             DeletePlayingLyricsFiles(path, NowPlayingTexts[1]);
             break;
         }
         case 7:  // "歌词-提前0.5秒"
-            CallHook(hooks.ScrollLyrics, "ScrollLyrics", 10);
+            MainLyricsView.ScrollBy(10);
             break;
         case 8:  // "歌词-延迟0.5秒"
-            CallHook(hooks.ScrollLyrics, "ScrollLyrics", -10);
+            MainLyricsView.ScrollBy(-10);
             break;
         case 10:  // "歌词-简体到繁体"
-            CallHook(hooks.ConvertLyricsScript, "ConvertLyricsScript", 2);
+            MainLyricsView.ConvertScript(2);
             break;
         case 11:  // "歌词-繁体到简体"
-            CallHook(hooks.ConvertLyricsScript, "ConvertLyricsScript", 1);
+            MainLyricsView.ConvertScript(1);
             break;
         case 12:  // "歌词-手动搜索"
             Hide(kLyricsMenu);

@@ -2,9 +2,10 @@
 // The main window's popup menus: MainMenus 1-12 (element 0 unused; 1-4 built: the song menu that
 // nothing shows, the group menu, the settings menu and the lyrics menu), BuildMenus, which fills them
 // once while the main window is built, and ListMenuCommands, the event procedure of every item.
-// Commands that act on parts of the shell built elsewhere (the main window's rename box, the play
-// state, the lyrics view, the disc, the equaliser window, the path playback opened) go through
-// MenuHooks, which the main window fills when it builds the menus; tests fill it with recorders.
+// The lyrics menu acts on the lyrics view and the disc itself. Commands that act on parts of the shell
+// built elsewhere (the main window's rename box, the play state, the lyrics lookup, the equaliser
+// window, the path playback opened, the library refresh) go through MenuHooks, which start-up fills;
+// tests fill it with recorders.
 // Threads: the UI thread only.
 
 #include <array>
@@ -34,14 +35,8 @@ struct MenuHooks {
     std::function<void(const std::string& title)> ToggleGroupRename;
     // ShowEqualizerWindow at (left, top).
     std::function<void(std::int32_t left, std::int32_t top)> ShowEqualizerWindow;
-    // DiscPanel.SetViewMode on MainDiscPanel (0 cover, 1 disc).
-    std::function<void(std::int32_t mode)> SetDiscViewMode;
     // LoadLyricsFile with ask 0.
     std::function<void()> ReloadLyrics;
-    // LyricsView.ClearLyrics, ScrollBy and ConvertScript on MainLyricsView.
-    std::function<void()> ClearLyrics;
-    std::function<void(std::int32_t pixels)> ScrollLyrics;
-    std::function<void(std::int32_t mode)> ConvertLyricsScript;
     // The path that playback opened for the playing song; "" when none plays.
     std::function<std::string()> PlayingSongPath;
     // RefreshLibraryViews: every count, header, tab, page and tile shows the library as it is now.

@@ -68,14 +68,10 @@ void BindShellServices() {
 
     library.dialogs.MainWindow = [] { return MainWindowHandle; };
 
-    // The menus' calls into the equaliser window, the disc and the lyrics.
+    // The menus' calls into the equaliser window, the lyrics lookup and the controllers.
     MenuHooks& menus = GetMenuHooks();
     menus.ShowEqualizerWindow = [](std::int32_t left, std::int32_t top) { ShowEqualizerWindow(left, top); };
-    menus.SetDiscViewMode = [](std::int32_t mode) { MainDiscPanel.SetViewMode(mode); };
     menus.ReloadLyrics = [] { LoadLyricsFile(0); };
-    menus.ClearLyrics = [] { MainLyricsView.ClearLyrics(); };
-    menus.ScrollLyrics = [](std::int32_t pixels) { MainLyricsView.ScrollBy(pixels); };
-    menus.ConvertLyricsScript = [](std::int32_t mode) { MainLyricsView.ConvertScript(mode); };
     menus.PlayingSongPath = [] { return PlayingSongPath; };
     menus.SetPlayState = [](PlayStateCode state) { SetPlayState(state); };
     menus.ToggleGroupRename = [](const std::string& title) { ToggleGroupRename(title); };

@@ -1,5 +1,5 @@
-// The popup menus: what BuildMenus makes, the commands of ListMenuCommands through the menu hooks and
-// the settings file, the group commands on a real database, and "歌词-删除" deleting every lyrics file
+// The popup menus: what BuildMenus makes, the commands of ListMenuCommands on the lyrics view, the
+// disc, the menu hooks and the settings file, the group commands on a real database, and "歌词-删除" deleting every lyrics file
 // that the lookup could read for the playing song and nothing else.
 #include "shell/Menus.h"
 
@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <span>
 
 #include "../platform/kernel/TempFolder.h"
 #include "controls/ButtonStyle.h"
@@ -18,6 +19,7 @@
 #include "library/GroupTableName.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/ChineseMapping.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
@@ -26,6 +28,8 @@
 #include "shell/TrayMenuWiring.h"
 #include "common/Settings.h"
 #include "views/AlbumGridView.h"
+#include "views/DiscPanel.h"
+#include "views/LyricsView.h"
 #include "views/MusicListView.h"
 #include "views/ViewServices.h"
 
@@ -73,11 +77,7 @@ class MenusTest : public ::testing::Test {
         h.SetPlayState = [](PlayStateCode s) { Calls().push_back("state " + std::to_string(s)); };
         h.ToggleGroupRename = [](const std::string& t) { Calls().push_back("rename " + AnsiToUtf8(t)); };
         h.ShowEqualizerWindow = [](std::int32_t, std::int32_t) { Calls().push_back("equaliser"); };
-        h.SetDiscViewMode = [](std::int32_t m) { Calls().push_back("disc " + std::to_string(m)); };
         h.ReloadLyrics = [] { Calls().push_back("reload"); };
-        h.ClearLyrics = [] { Calls().push_back("clear"); };
-        h.ScrollLyrics = [](std::int32_t p) { Calls().push_back("scroll " + std::to_string(p)); };
-        h.ConvertLyricsScript = [](std::int32_t m) { Calls().push_back("convert " + std::to_string(m)); };
         h.PlayingSongPath = [] { return s_playing_path; };
     }
     void TearDown() override {
@@ -140,18 +140,20 @@ TEST_F(MenusTest, LyricsAndSettingsCommandsReachTheirOwners) {
         std::int32_t menu, item;
         std::vector<std::string> calls;
     };
-    for (const Case& c : {Case{kLyricsMenu, 5, {"reload"}}, {kLyricsMenu, 7, {"scroll 10"}},
-                          {kLyricsMenu, 8, {"scroll -10"}}, {kLyricsMenu, 9, {}}, {kLyricsMenu, 10, {"convert 2"}},
-                          {kLyricsMenu, 11, {"convert 1"}}, {kLyricsMenu, 3, {"disc 1"}}, {kSettingsMenu, 5, {"equaliser"}},
-                          {kSettingsMenu, 4, {}}, {kSongMenu, 2, {}}, {kLyricsMenu, 1, {}}, {kLyricsMenu, 4, {}}}) {
+    for (const Case& c : {Case{kLyricsMenu, 5, {"reload"}}, {kLyricsMenu, 7, {}}, {kLyricsMenu, 8, {}},
+                          {kLyricsMenu, 9, {}}, {kLyricsMenu, 10, {}}, {kLyricsMenu, 11, {}}, {kLyricsMenu, 3, {}},
+                          {kSettingsMenu, 5, {"equaliser"}}, {kSettingsMenu, 4, {}}, {kSongMenu, 2, {}},
+                          {kLyricsMenu, 1, {}}, {kLyricsMenu, 4, {}}}) {
         SCOPED_TRACE(std::to_string(c.menu) + "/" + std::to_string(c.item));
         Calls().clear();
         Choose(c.menu, c.item);
         EXPECT_EQ(Calls(), c.calls);
     }
     EXPECT_EQ(ReadSetting("Setting", "AlbumMin"), "1") << "written at once";
+    EXPECT_EQ(MainDiscPanel.ViewMode(), 1);
     Choose(kLyricsMenu, 2);
     EXPECT_EQ(ReadSetting("Setting", "AlbumMin"), "0");
+    EXPECT_EQ(MainDiscPanel.ViewMode(), 0);
     // Only a click counts.
     Calls().clear();
     ListMenuCommands(nullptr, MainMenus[kLyricsMenu].ItemHandle(7), kEventLeftDown, 0, 0, 0, 0, 0);
@@ -163,6 +165,25 @@ TEST_F(MenusTest, LyricsAndSettingsCommandsReachTheirOwners) {
     LRESULT result = 0;
     EXPECT_EQ(OnTrayMenuClose(MainMenus[kLyricsMenu].Hwnd(), WM_KILLFOCUS, 0, 0, &result), 0);
     EXPECT_FALSE(IsWindowVisible(MainMenus[kLyricsMenu].Hwnd()));
+}
+
+TEST_F(MenusTest, LyricsCommandsActOnTheLyricsView) {
+    const std::string lyrics = Utf8ToAnsi("[00:01]爱国\n");
+    MainLyricsView.LoadLyrics(std::span(reinterpret_cast<const std::uint8_t*>(lyrics.data()), lyrics.size()), "Title", 0);
+    const std::int32_t scroll = MainLyricsView.Scroll();
+    Choose(kLyricsMenu, 7);  // "歌词-提前0.5秒"
+    EXPECT_EQ(MainLyricsView.Scroll(), scroll - 10);
+    Choose(kLyricsMenu, 8);  // "歌词-延迟0.5秒"
+    EXPECT_EQ(MainLyricsView.Scroll(), scroll);
+    char probe[8] = {};
+    if (LCMapStringA(2052, 0x04000000, "a", 1, probe, 1) != 0) {  // with the OpenCC tables only
+        Choose(kLyricsMenu, 10);  // "歌词-简体到繁体"
+        EXPECT_EQ(AnsiToUtf8(MainLyricsView.Lines().at(0).text), "愛國");
+        Choose(kLyricsMenu, 11);  // "歌词-繁体到简体"
+        EXPECT_EQ(AnsiToUtf8(MainLyricsView.Lines().at(0).text), "爱国");
+    }
+    EXPECT_TRUE(Calls().empty());
+    MainLyricsView.ClearLyrics();
 }
 
 TEST_F(MenusTest, GroupCommandsActOnTheCurrentGroupOnly) {
@@ -235,9 +256,12 @@ TEST_F(MenusTest, DeletingLyricsTakesEveryFileTheLookupReadsAndNothingElse) {
     Touch(Root() + "/Bin/config/Setting.lrc");
 
     s_playing_path = songs + "/song.mp3";
+    const std::string lyrics = "[00:01]a\n";
+    MainLyricsView.LoadLyrics(std::span(reinterpret_cast<const std::uint8_t*>(lyrics.data()), lyrics.size()), "Title", 0);
     Choose(kLyricsMenu, 6);  // with no title yet
     DeletePlayingLyricsFiles(songs + "/song.mp3", "Title");
-    EXPECT_EQ(Calls(), std::vector<std::string>{"clear"});
+    EXPECT_TRUE(MainLyricsView.Lines().empty()) << "the view is cleared";
+    EXPECT_TRUE(Calls().empty());
     for (const char* gone : {"songs/song.lrc", "songs/song.LRC", "songs/SONG.Lrc", "Lrc/Title.lrc", "Lrc/TITLE.LRC"}) {
         EXPECT_FALSE(fs::exists(Root() + "/" + gone)) << gone;
     }
