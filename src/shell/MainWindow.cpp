@@ -11,12 +11,7 @@
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
-#include "shell/MainWindowHook.h"
-#include "shell/MainWindowEvents.h"
-#include "shell/Menus.h"
-#include "shell/ServiceBindings.h"
 #include "shell/ShellGlobals.h"
-#include "shell/TrayMenuWiring.h"
 #include "common/Settings.h"
 
 std::array<ShapeControl, 11> MainShapes;
@@ -136,7 +131,8 @@ bool CreateImageButton(ImageButton& button, ObjectHandle parent, const MainContr
     return button.Create(parent, row.rect, normal_bytes, hover_bytes, row.shown);
 }
 
-// Creates one control of the table with its content.
+}  // namespace
+
 bool CreateMainControl(const MainControlRow& row) {
     const ObjectHandle parent = MainControlHandle(row.parent);
     switch (row.control) {
@@ -171,7 +167,11 @@ bool CreateMainControl(const MainControlRow& row) {
             options.visible = row.shown;
             return ConfirmButton().Create(parent, row.rect, options);
         }
-        case C::Tab1: return CreateTab(1, parent, row, "全部专辑", "\\d\\icon_0101.png", "\\d\\icon_0102.png");
+        case C::Tab1: {
+            const bool made = CreateTab(1, parent, row, "全部专辑", "\\d\\icon_0101.png", "\\d\\icon_0102.png");
+            TabButton(MainTab::Albums).Value(1);  // the window opens on the album page
+            return made;
+        }
         case C::Tab2: return CreateTab(2, parent, row, "喜欢的", "\\d\\icon_0401.png", "\\d\\icon_0402.png");
         case C::Tab3: return CreateTab(3, parent, row, "所有歌曲", "\\d\\icon_0301.png", "\\d\\icon_0302.png");
         case C::Tab4: return CreateTab(4, parent, row, "独家曲库", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
@@ -211,17 +211,6 @@ bool CreateMainControl(const MainControlRow& row) {
     }
     return false;
 }
-
-ControlEventCallback HandlerOf(MainHandler handler) {
-    switch (handler) {
-        case H::ControlEvent: return OnMainControlEvent;
-        case H::PlayerButtons: return OnPlayerButtons;
-        case H::None: break;
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 std::span<const MainControlRow> MainControlTable() { return kMainControls; }
 
@@ -299,8 +288,7 @@ ObjectHandle MainControlHandle(MainControl parent) {
 
 std::string MainBackgroundPath() { return orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do"; }
 
-bool CreateMainWindowControls() {
-    BindShellServices();
+bool CreateMainWindow() {
     // Step 5: the window.
     const std::string background_path = MainBackgroundPath();
     const std::optional<std::string> read = orvo::file::ReadWholeFile(background_path);
@@ -324,40 +312,6 @@ bool CreateMainWindowControls() {
         return false;
     }
     MainWindowHandle = MainWindow.Hwnd();
-
-    // Steps 6 to 8: the controls in table order; the play queue between panels 5 and 6; the tray
-    // menu and the popup menus after the badge strip, before the disc and the volume control.
-    for (const MainControlRow& row : kMainControls) {
-        if (row.control == C::Shape6) {
-            MainPlayQueue.Create();
-            MainPlayQueue.SetWindowHandler(OnPlayQueueEvent);
-            MainPlayQueue.SetControlHandler(OnPlayQueueButtons);
-        }
-        if (row.control == C::Disc) {
-            SetUpTrayMenu();
-            BuildMenus();
-        }
-        if (!CreateMainControl(row))
-            OrvoLog("shell", "main window control %d was not created", static_cast<int>(row.control));
-        // Step 9, first half: the views and the seek bar get their procedure as they are created.
-        const bool set_now = row.control == C::SongList || row.control == C::AlbumGrid ||
-                             row.control == C::AlbumHeader || row.control == C::SeekBar ||
-                             row.control == C::Badges || row.control == C::Volume || row.control == C::Lyrics;
-        if (set_now) MainControlObject(row.control)->SetEventCallback(HandlerOf(row.handler));
-        if (row.control == C::Tab1) TabButton(MainTab::Albums).Value(1);
-    }
-
-    // Step 9: every element of the button arrays, created or not, then the group list.
-    for (size_t i = 1; i <= 10; ++i) {
-        TabButtons[i].SetEventCallback(OnMainControlEvent);
-        MainButtons[i].SetEventCallback(OnMainControlEvent);
-        SideImageButtons[i].SetEventCallback(OnMainControlEvent);
-        MainImageButtons[i].SetEventCallback(OnPlayerButtons);
-    }
-    GroupListView.SetEventCallback(OnMainControlEvent);
-
-    // Step 10.
-    MainWindow.SetHandlers(std::nullopt, OnMainWindowMessage, std::nullopt);
     return true;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The main window's controls and their layout: the control globals (one-based arrays, element 0
-// unused; elements the layout does not name stay uncreated) and the table from which
-// CreateMainWindowControls makes the window and its 40 controls.
+// unused; elements the layout does not name stay uncreated), the table of its 40 controls and the
+// making of the window and of each control. Which procedures the controls get, and when the menus
+// and the play queue are made among them, is start-up's wiring (StartupWiring.h).
 // Threads: the UI thread only.
 
 #include <array>
@@ -30,7 +31,7 @@
 #include "views/VolumeControl.h"
 
 // The slots the layout creates are reached by the names below; every element of the button arrays,
-// created or not, gets the main window's event procedure.
+// created or not, gets the main window's event procedure (StartupWiring.h).
 extern std::array<ShapeControl, 11> MainShapes;
 extern std::array<BarShape, 6> MainBars;
 extern std::array<ImageButton, 11> MainImageButtons;
@@ -77,7 +78,7 @@ enum class MainControl : std::int32_t {
     AddGroupButton, GroupList, SeekBar, Badges, Disc, Volume,
 };
 
-// Which event procedure a control gets.
+// Which event procedure a control gets (connected by StartupWiring.h).
 enum class MainHandler : std::int32_t { None, ControlEvent, PlayerButtons };
 
 struct MainControlRow {
@@ -95,11 +96,12 @@ Control* MainControlObject(MainControl control);
 // The handle a child of `parent` is created under (SkinWindow::Handle for the window).
 ObjectHandle MainControlHandle(MainControl parent);
 
-// Steps 5 to 10 of building the main window, after the title texts, the settings and the background
-// file: the window (its handle into MainWindowHandle), every control in table order, the play queue,
-// the tray menu and popup menus, the handlers and the message hook. It stays hidden until
-// ShowMainWindow. False when the window cannot be created (nothing else is made then).
-[[nodiscard]] bool CreateMainWindowControls();
+// Step 5 of building the main window, after the title texts, the settings and the background file:
+// the hidden window, its handle into MainWindowHandle. False when it cannot be created.
+[[nodiscard]] bool CreateMainWindow();
+// Makes the row's control under its parent with its content (the album tab starts selected). False
+// for MainControl::Window and for a control that could not be made.
+[[nodiscard]] bool CreateMainControl(const MainControlRow& row);
 // Step 11: shows the made window as a layered window and paints it whole.
 void ShowMainWindow();
 

@@ -26,6 +26,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StartupWiring.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
 #include "common/CompanionLink.h"
