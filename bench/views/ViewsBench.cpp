@@ -213,15 +213,16 @@ void BM_LoadGroupThroughFeed(benchmark::State& state) {
                                       SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(scene.table)));
             while (SongDatabase.Step(statement.get())) {
                 MusicListItem item;
-                item.id = SongDatabase.ColumnInt(statement.get(), kGroupSongId);
-                item.title = SongDatabase.ColumnText(statement.get(), kGroupSongTitle);
-                item.time = SongDatabase.ColumnText(statement.get(), kGroupSongTime);
-                item.path = SongDatabase.ColumnText(statement.get(), kGroupSongPath);
-                item.pj = SongDatabase.ColumnInt(statement.get(), kGroupSongRating);
-                item.cs = SongDatabase.ColumnInt(statement.get(), kGroupSongPlayCount);
-                item.gs = SongDatabase.ColumnText(statement.get(), kGroupSongSinger);
-                item.zj = SongDatabase.ColumnText(statement.get(), kGroupSongAlbum);
-                item.bm = scene.table;
+                SongEntry& song = item.song;
+                song.id = SongDatabase.ColumnInt(statement.get(), kGroupSongId);
+                song.title = SongDatabase.ColumnText(statement.get(), kGroupSongTitle);
+                song.time = SongDatabase.ColumnText(statement.get(), kGroupSongTime);
+                song.path = SongDatabase.ColumnText(statement.get(), kGroupSongPath);
+                song.pj = SongDatabase.ColumnInt(statement.get(), kGroupSongRating);
+                song.cs = SongDatabase.ColumnInt(statement.get(), kGroupSongPlayCount);
+                song.gs = SongDatabase.ColumnText(statement.get(), kGroupSongSinger);
+                song.zj = SongDatabase.ColumnText(statement.get(), kGroupSongAlbum);
+                song.table = scene.table;
                 feed.AddRow(std::move(item));
             }
             feed.Flush();

@@ -1,7 +1,7 @@
 #pragma once
 // The records a group-table row becomes: a SongEntry, which carries a song from the library through
-// the album grid to the song list and the play queue (each view keeps what it needs of it and gives
-// it back), and a GroupSongRef in its group's row of the group list; the lookup of a song's field by
+// the album grid (which packs it and gives it back) to the song list and the play queue (whose rows
+// hold it), and a GroupSongRef in its group's row of the group list; the lookup of a song's field by
 // its item key. Texts are code page 936 bytes, as the database gives them. Plain values: safe to move
 // between threads.
 

@@ -62,12 +62,9 @@ std::int32_t RowCount(PlaySource source) {
     return 0;
 }
 
-std::string RowText(PlaySource source, std::int32_t row, std::string_view key) {
-    return source == kSourceSongList ? SongListView.GetText(row, key) : MainPlayQueue.GetText(row, key);
-}
-
-std::int32_t RowValue(PlaySource source, std::int32_t row, std::string_view key) {
-    return source == kSourceSongList ? SongListView.GetValue(row, key) : MainPlayQueue.GetValue(row, key);
+// The row's song as the list a source names keeps it: what the list writes back shows in it at once.
+const SongEntry& RowSong(PlaySource source, std::int32_t row) {
+    return source == kSourceSongList ? SongListView.GetSong(row) : MainPlayQueue.GetSong(row);
 }
 
 std::int32_t RandomRow(std::int32_t count) {
@@ -126,30 +123,31 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
         OrvoLog("shell", "row %d is not in list %d", index, static_cast<int>(source));
         return;
     }
-    NowPlayingTexts[1] = RowText(source, index, "title");
-    NowPlayingTexts[2] = RowText(source, index, "gs");
+    // The play count, error flag and date written below show in the row's record.
+    const SongEntry& entry = RowSong(source, index);
+    NowPlayingTexts[1] = entry.title;
+    NowPlayingTexts[2] = entry.gs;
     // A short text moved in is copied into the buffer of the one before: give a long title's back.
     NowPlayingTexts[1].shrink_to_fit();
     NowPlayingTexts[2].shrink_to_fit();
-    LengthLabel().SetTextAnsi(RowText(source, index, "time") + "/");
-    const std::string table = RowText(source, index, "bm");
-    const std::int32_t id = RowValue(source, index, "id");
+    LengthLabel().SetTextAnsi(entry.time + "/");
+    const std::string table = entry.table;
+    const std::int32_t id = entry.id;
     if (ChannelHandle == 0) {
         OrvoLog("shell", "the song %s does not open", orvo::path::ToNativePath(song).c_str());
         ++s_failed_opens;
         if (source == kSourceSongList) SongListView.MarkError(index, table, id);
         else MainPlayQueue.MarkError(index, table, id);
-        MainTrayIcon.ShowBalloon(Utf8ToAnsi("注意:"), RowText(source, index, "title") + Utf8ToAnsi("【解码错误!!!】"));
+        MainTrayIcon.ShowBalloon(Utf8ToAnsi("注意:"), entry.title + Utf8ToAnsi("【解码错误!!!】"));
     } else {
         s_failed_opens = 0;
         if (source == kSourceSongList) SongListView.AddPlayCount(index, table, id);
         else MainPlayQueue.AddPlayCount(index, table, id);
-        SetPlayState(kStatePlaying, 1, RowValue(source, index, "cs"));
+        SetPlayState(kStatePlaying, 1, entry.cs);
         if (source == kSourceSongList) SongListView.SetLastPlayed(index, table, id);
         else MainPlayQueue.SetLastPlayed(index, table, id);
     }
-    MainLyricsView.SetSongInfo(RowText(source, index, "zj"), std::to_string(RowValue(source, index, "cs")),
-                               RowText(source, index, "jl"));
+    MainLyricsView.SetSongInfo(entry.zj, std::to_string(entry.cs), entry.jl);
 }
 
 void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std::optional<std::int32_t> play_count) {

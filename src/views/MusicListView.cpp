@@ -93,10 +93,10 @@ const MusicListItem* MusicListView::Row(std::int32_t row) const {
 void MusicListView::AddItem(std::string_view title) {
     MusicListItem item;
     if (m_mode == kListGroups) {
-        item.title = GroupNameFromTable(title, kGroupNameKey);
-        item.bm = std::string(title);
+        item.song.title = GroupNameFromTable(title, kGroupNameKey);
+        item.song.table = std::string(title);
     } else {
-        item.title = std::string(title);
+        item.song.title = std::string(title);
     }
     m_rows.push_back(std::move(item));
 }
@@ -106,20 +106,7 @@ void MusicListView::AddItem(const SongEntry& song, std::int32_t zjid) {
         AddItem(song.title);
         return;
     }
-    MusicListItem item;
-    item.title = song.title;
-    item.bm = song.table;
-    item.gs = song.gs;
-    item.path = song.path;
-    item.time = song.time;
-    item.id = song.id;
-    item.cw = song.cw;
-    item.pj = song.pj;
-    item.cs = song.cs;
-    item.zj = song.zj;
-    item.jl = song.jl;
-    item.zjid = zjid;
-    m_rows.push_back(std::move(item));
+    m_rows.push_back(MusicListItem{.song = song, .zjid = zjid});
 }
 
 void MusicListView::AddSongRef(std::int32_t row, std::string_view path, std::int32_t id, std::int32_t rating) {
@@ -147,12 +134,12 @@ void MusicListView::ClearSongRefs(std::int32_t row) {
 
 std::string MusicListView::GetTitle(std::int32_t row) const {
     const MusicListItem* item = Row(row);
-    return item ? item->title : std::string();
+    return item ? item->song.title : std::string();
 }
 
 std::string MusicListView::GetTable(std::int32_t row) const {
     const MusicListItem* item = Row(row);
-    return item ? item->bm : std::string();
+    return item ? item->song.table : std::string();
 }
 
 std::int32_t MusicListView::Count() const {
@@ -160,7 +147,8 @@ std::int32_t MusicListView::Count() const {
 }
 
 bool MusicListView::HasTitle(std::string_view text) const {
-    return std::any_of(m_rows.begin(), m_rows.end(), [text](const MusicListItem& item) { return item.title == text; });
+    return std::any_of(m_rows.begin(), m_rows.end(),
+                       [text](const MusicListItem& item) { return item.song.title == text; });
 }
 
 bool MusicListView::HasSongPath(std::string_view path) const {
@@ -174,7 +162,7 @@ std::int32_t MusicListView::GetHoverRow() const {
 void MusicListView::SetCurrent(std::int32_t row) {
     if (row != 0 && !IsValidRow(row)) return;
     m_current = row;
-    if (row != 0) m_playing_path = Row(row)->path;
+    if (row != 0) m_playing_path = Row(row)->song.path;
     Refresh();
 }
 
@@ -234,26 +222,14 @@ void MusicListView::Clear() {
     m_scroll_bar.SetMax(0);
 }
 
-SongEntry MusicListView::GetSong(std::int32_t row) const {
+const SongEntry& MusicListView::GetSong(std::int32_t row) const {
+    static const SongEntry kNone;
     const MusicListItem* item = Row(row);
-    if (!item) return {};
-    SongEntry song;
-    song.id = item->id;
-    song.table = item->bm;
-    song.title = item->title;
-    song.gs = item->gs;
-    song.time = item->time;
-    song.path = item->path;
-    song.pj = item->pj;
-    song.cs = item->cs;
-    song.zj = item->zj;
-    song.cw = item->cw;
-    song.jl = item->jl;
-    return song;
+    return item ? item->song : kNone;
 }
 
 std::string MusicListView::GetText(std::int32_t row, std::string_view key) const {
-    return IsValidRow(row) ? SongText(GetSong(row), key) : std::string();
+    return SongText(GetSong(row), key);
 }
 
 std::int32_t MusicListView::GetValue(std::int32_t row, std::string_view key) const {
@@ -313,12 +289,12 @@ std::int32_t MusicListView::SetScrollOffset(std::int32_t offset, bool clamp_only
 MusicListView::Place MusicListView::GetPlace() const {
     Place place;
     if (const MusicListItem* current = Row(m_current)) {
-        place.current_table = current->bm;
-        place.current_id = current->id;
+        place.current_table = current->song.table;
+        place.current_id = current->song.id;
     }
     if (const MusicListItem* hovered = Row(m_hover)) {
-        place.hover_table = hovered->bm;
-        place.hover_id = hovered->id;
+        place.hover_table = hovered->song.table;
+        place.hover_id = hovered->song.id;
     }
     place.scroll = -m_scroll_offset;
     return place;
@@ -328,7 +304,7 @@ void MusicListView::RestorePlace(const Place& place) {
     const auto row_of = [this](const std::string& table, std::int32_t id) {
         if (table.empty()) return 0;
         for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            if (m_rows[i].bm == table && m_rows[i].id == id) return static_cast<std::int32_t>(i + 1);
+            if (m_rows[i].song.table == table && m_rows[i].song.id == id) return static_cast<std::int32_t>(i + 1);
         }
         return 0;
     };
@@ -393,7 +369,7 @@ void MusicListView::AppendBatch(std::uint64_t serial, std::vector<MusicListItem>
     if (serial != m_load_serial) return;
     for (MusicListItem& item : rows) {
         if (m_mode == kListGroups) {
-            AddItem(item.title);
+            AddItem(item.song.title);
         } else {
             m_rows.push_back(std::move(item));
             m_rows.back().song_refs.clear();

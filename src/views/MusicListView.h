@@ -68,8 +68,8 @@ class MusicListView : public Control {
     // Appends a row; no layout, no repaint. Mode 0: the group row of a table, whose display name is
     // deciphered from the table name. Modes 1, 2: a row with this title alone.
     virtual void AddItem(std::string_view title);
-    // Appends the song's row (the fields MusicListItem keeps; mode 0 takes song.title as the table
-    // name, as above); zjid: the album tile or group it was copied from. No layout, no repaint.
+    // Appends the song's row (mode 0 takes song.title as the table name, as above); zjid: the album
+    // tile or group it was copied from. No layout, no repaint.
     virtual void AddItem(const SongEntry& song, std::int32_t zjid = 0);
     virtual void AddSongRef(std::int32_t row, std::string_view path, std::int32_t id, std::int32_t rating);
     // Empties the row's song references (the group is then loaded again with its references).
@@ -118,9 +118,9 @@ class MusicListView : public Control {
     virtual void MarkError(std::int32_t row, std::string_view table, std::int32_t id);
     virtual void ToggleLike(std::int32_t row, std::string_view table, std::int32_t id);
     virtual void SetLastPlayed(std::int32_t row, std::string_view table, std::int32_t id);
-    // The row's song as a record (the fields the list keeps; vid, eq, wz, year and genre empty); an
-    // empty record for a row outside the list.
-    virtual SongEntry GetSong(std::int32_t row) const;
+    // The row's song as it was added, with what the list wrote back since; an empty record for a row
+    // outside the list. Valid until the rows change.
+    virtual const SongEntry& GetSong(std::int32_t row) const;
     // The song's fields by item key (see SongText, SongValue), and "zjid", the row's album tile or
     // group; "" / 0 for another key.
     virtual std::string GetText(std::int32_t row, std::string_view key) const;

@@ -38,23 +38,23 @@ bool MusicListView::UpdateField(std::string_view table, GroupSongColumn column, 
 void MusicListView::AddPlayCount(std::int32_t row, std::string_view table, std::int32_t id) {
     MusicListItem* item = Row(row);
     if (!item) return;
-    const std::int32_t count = item->cs + 1;
-    if (UpdateField(table, kGroupSongPlayCount, std::to_string(count), id)) item->cs = count;
+    const std::int32_t count = item->song.cs + 1;
+    if (UpdateField(table, kGroupSongPlayCount, std::to_string(count), id)) item->song.cs = count;
 }
 
 void MusicListView::MarkError(std::int32_t row, std::string_view table, std::int32_t id) {
     MusicListItem* item = Row(row);
     if (!item) return;
     // The row shows the song as faulty for this session even when the database does not take it.
-    item->cw = 1;
+    item->song.cw = 1;
     (void)UpdateField(table, kGroupSongFaulty, "1", id);
 }
 
 void MusicListView::ToggleLike(std::int32_t row, std::string_view table, std::int32_t id) {
     MusicListItem* item = Row(row);
     if (!item) return;
-    const std::int32_t value = item->pj == 5 ? 0 : 5;
-    if (UpdateField(table, kGroupSongRating, std::to_string(value), id)) item->pj = value;
+    const std::int32_t value = item->song.pj == 5 ? 0 : 5;
+    if (UpdateField(table, kGroupSongRating, std::to_string(value), id)) item->song.pj = value;
     Refresh();
 }
 
@@ -62,8 +62,8 @@ void MusicListView::SetLastPlayed(std::int32_t row, std::string_view table, std:
     MusicListItem* item = Row(row);
     if (!item) return;
     const std::string today = TodayText();
-    if (item->jl == today) return;
-    if (UpdateField(table, kGroupSongLastPlayed, today, id)) item->jl = today;
+    if (item->song.jl == today) return;
+    if (UpdateField(table, kGroupSongLastPlayed, today, id)) item->song.jl = today;
 }
 
 bool MusicListView::RenameGroup(std::int32_t row, std::string_view new_name) {
@@ -71,15 +71,15 @@ bool MusicListView::RenameGroup(std::int32_t row, std::string_view new_name) {
     if (!item) return false;
     const std::string new_table = GroupTableName(new_name, kGroupNameKey);
     std::string error;
-    if (!RenameGroupTable(item->bm, new_table, error)) {
+    if (!RenameGroupTable(item->song.table, new_table, error)) {
         ShowViewBalloon(Utf8ToAnsi("修改分组！"), Utf8ToAnsi("修改分组失败，错误信息：") + error, 3);
         return false;
     }
     ShowViewBalloon(Utf8ToAnsi("修改分组！"),
-                    Utf8ToAnsi("成功修改分组。原分组【") + item->title + Utf8ToAnsi("】现分组：") + std::string(new_name),
+                    Utf8ToAnsi("成功修改分组。原分组【") + item->song.title + Utf8ToAnsi("】现分组：") + std::string(new_name),
                     1);
-    item->title = std::string(new_name);
-    item->bm = new_table;
+    item->song.title = std::string(new_name);
+    item->song.table = new_table;
     Refresh();
     return true;
 }
@@ -107,7 +107,7 @@ void MusicListView::DeleteAllGroups() {
     std::vector<MusicListItem> kept;
     for (MusicListItem& item : m_rows) {
         std::string error;
-        if (DropGroupTable(item.bm, error)) {
+        if (DropGroupTable(item.song.table, error)) {
             ForgetSongRefs(item);
             continue;
         }

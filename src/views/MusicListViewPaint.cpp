@@ -68,7 +68,7 @@ void MusicListView::PaintGroups(GpGraphics* graphics) {
         } else if (row == m_hover) {
             Fill(graphics, kHoverFill, 0, r.y, r.width, r.height);
         }
-        DrawSkinText(graphics, *font, ListText(item.title), RectF{20, r.y + 7, 150, 17}, true);
+        DrawSkinText(graphics, *font, ListText(item.song.title), RectF{20, r.y + 7, 150, 17}, true);
         Image(graphics, m_group_mark.get(), r.width - 30, r.y + 6);
         DrawStyledLine(graphics, kSeparator, 0, r.y, r.width, r.y, 1.0f);
     }
@@ -107,34 +107,35 @@ void MusicListView::PaintSongRow(GpGraphics* graphics, std::size_t index, bool q
     const auto full_width = static_cast<float>(GetWidth());  // W
     const auto row = static_cast<std::int32_t>(index + 1);
     GpBitmap* const liked = m_row_images[4].get();
-    if (item.path == m_playing_path) {
+    if (item.song.path == m_playing_path) {
         Fill(graphics, kRowShade, 0, r.y, r.width - 13, r.height);
         Fill(graphics, kSkyBlue, 0, r.y, 5, r.height);
-        DrawSkinText(graphics, m_fonts[1], ListText(item.title), RectF{20, r.y + 10, 300, 17}, true);
+        DrawSkinText(graphics, m_fonts[1], ListText(item.song.title), RectF{20, r.y + 10, 300, 17}, true);
         Image(graphics, m_play_icon, full_width - 38, r.y + 9);
-        Image(graphics, item.pj == 5 ? liked : m_row_images[3].get(), full_width - 65, r.y + 12);
+        Image(graphics, item.song.pj == 5 ? liked : m_row_images[3].get(), full_width - 65, r.y + 12);
         return;
     }
     if (row == m_hover) {
         if (queue) {
             Fill(graphics, kHoverFill, 0, r.y, r.width - 13, r.height);
-            DrawSkinText(graphics, m_fonts[1], ListText(item.title), RectF{20, r.y + 10, 200, 17}, true);
-            DrawSkinText(graphics, m_fonts[0], ListText(item.gs), RectF{full_width - 110, r.y + 10, 100, 17}, true);
+            DrawSkinText(graphics, m_fonts[1], ListText(item.song.title), RectF{20, r.y + 10, 200, 17}, true);
+            DrawSkinText(graphics, m_fonts[0], ListText(item.song.gs), RectF{full_width - 110, r.y + 10, 100, 17},
+                         true);
         } else {
             DrawStyledLine(graphics, kSeparator, 0, r.y, r.width - 13, r.y, 2.0f);
             DrawStyledLine(graphics, kSeparator, 0, r.y + r.height, r.width - 13, r.y + r.height, 2.0f);
-            DrawSkinText(graphics, m_fonts[0], ListText(item.title), RectF{20, r.y + 10, 300, 17}, true);
+            DrawSkinText(graphics, m_fonts[0], ListText(item.song.title), RectF{20, r.y + 10, 300, 17}, true);
             Image(graphics, m_row_images[0].get(), full_width - 38, r.y + 9);
             Image(graphics, m_row_images[2].get(), full_width - 65, r.y + 12);
         }
         return;
     }
     if (queue) {
-        DrawSkinText(graphics, m_fonts[0], ListText(item.title), RectF{20, r.y + 10, 300, 17}, true);
+        DrawSkinText(graphics, m_fonts[0], ListText(item.song.title), RectF{20, r.y + 10, 300, 17}, true);
     } else {
-        DrawSkinText(graphics, m_fonts[0], ListText(item.title), RectF{20, r.y + 10, 200, 17}, true);
-        DrawSkinText(graphics, m_fonts[0], ListText(item.gs), RectF{280, r.y + 10, 100, 17}, true);
+        DrawSkinText(graphics, m_fonts[0], ListText(item.song.title), RectF{20, r.y + 10, 200, 17}, true);
+        DrawSkinText(graphics, m_fonts[0], ListText(item.song.gs), RectF{280, r.y + 10, 100, 17}, true);
     }
-    DrawSkinText(graphics, m_fonts[3], ListText(item.time), RectF{full_width - 100, r.y + 10, 80, 17}, true);
-    if (item.pj == 5) Image(graphics, liked, full_width - 85, r.y + 11);
+    DrawSkinText(graphics, m_fonts[3], ListText(item.song.time), RectF{full_width - 100, r.y + 10, 80, 17}, true);
+    if (item.song.pj == 5) Image(graphics, liked, full_width - 85, r.y + 11);
 }

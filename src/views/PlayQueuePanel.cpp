@@ -89,6 +89,10 @@ std::int32_t PlayQueuePanel::GetCurrent() const {
     return m_list.GetCurrent();
 }
 
+const SongEntry& PlayQueuePanel::GetSong(std::int32_t row) const {
+    return m_list.GetSong(row);
+}
+
 std::string PlayQueuePanel::GetText(std::int32_t row, std::string_view key) const {
     return m_list.GetText(row, key);
 }

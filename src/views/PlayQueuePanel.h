@@ -44,6 +44,7 @@ class PlayQueuePanel : public Control {
     // Empties the queue and repaints it at once.
     virtual void Clear();
     virtual std::int32_t GetCurrent() const;
+    virtual const SongEntry& GetSong(std::int32_t row) const;
     virtual std::string GetText(std::int32_t row, std::string_view key) const;
     virtual std::int32_t GetValue(std::int32_t row, std::string_view key) const;
     virtual void Update();

@@ -21,11 +21,7 @@ namespace hooks = orvo::testing;
 namespace {
 
 MusicListItem Item(std::string title, std::int32_t id = 0, std::string path = {}) {
-    MusicListItem item;
-    item.title = std::move(title);
-    item.id = id;
-    item.path = std::move(path);
-    return item;
+    return MusicListItem{.song = SongEntry{.id = id, .title = std::move(title), .path = std::move(path)}};
 }
 
 class MusicListFeedTest : public ::testing::Test {

@@ -104,7 +104,7 @@ TEST_F(MusicListViewDatabaseTest, PlayCountRatingAndErrorFlagAreWrittenWithTheir
         list.AddPlayCount(2, bad, 2);
         list.ToggleLike(2, bad, 2);
         list.SetLastPlayed(2, bad, 2);
-        list.m_rows[0].cw = 0;
+        list.m_rows[0].song.cw = 0;
         list.MarkError(1, bad, 1);
         EXPECT_EQ(list.GetValue(2, "cs"), 5);
         EXPECT_EQ(list.GetValue(2, "pj"), 5);
