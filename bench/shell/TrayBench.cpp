@@ -48,7 +48,8 @@ Desktop& Bench() {
 
 void BM_Balloon(benchmark::State& state) {
     Desktop& d = Bench();
-    for (auto _ : state) benchmark::DoNotOptimize(d.tray.ShowBalloon("title", "a song title", 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(d.tray.ShowBalloon("title", "a song title", BalloonKind::kInformation));
 }
 BENCHMARK(BM_Balloon)->UseRealTime();
 

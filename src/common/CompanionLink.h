@@ -16,8 +16,6 @@
 inline constexpr UINT CompanionCommandMessage = 521;
 // The tray icon's callback message to the main window, the mouse message in lParam.
 inline constexpr UINT TrayCallbackMessage = 2258;
-// The caption's settings button sends this to its own window.
-inline constexpr UINT kSettingsButtonMessage = 4;
 
 // The main program's main window.
 inline constexpr char kMainWindowClass[] = "windowsorvo.win";

@@ -50,7 +50,7 @@ void CreateButton(Button& button, const RectRecord& rect, const char* caption, s
                   bool visible = true) {
     ButtonOptions options;
     options.caption = NewWideText(Utf8ToAnsi(caption));
-    options.style = 1;
+    options.style = kButtonBoxed;
     options.fill_colour = fill;
     options.visible = visible;
     button.Create(AboutWindow.Handle(), rect, options);
@@ -74,7 +74,7 @@ bool BuildWindow() {
     options.title_style = &title_style;
     options.title_text = NewWideText(Utf8ToAnsi("关于 player"));
     options.rect = RectRecord{0, 0, 500, 460};
-    options.style = 35;
+    options.style = kWindowCentred | kWindowCloseButton | kWindowNoEffect;
     options.background_colour = ArgbColor(0x38322F);  // RGB(47, 50, 56)
     options.native_title_only = false;
     options.veil_off = true;
@@ -104,8 +104,8 @@ bool BuildWindow() {
                 LabelStyle(kTextAlignCentre, 12));
     MultiLineColours colours;
     colours.background = 0;
-    AboutNotesBox.Create(host, RectRecord{11, 210, 480, 190}, NewWideText(SkinNotes()), MakeTextStyle(544), colours,
-                         false);
+    AboutNotesBox.Create(host, RectRecord{11, 210, 480, 190}, NewWideText(SkinNotes()),
+                         MakeTextStyle(kTextAlignNear | kTextLineCentre), colours, false);
     CreateButton(AboutButtons[0], RectRecord{20, 420, 90, 30}, "检查更新", std::nullopt);
     CreateButton(AboutButtons[1], RectRecord{120, 420, 80, 30}, "官方QQ群", MakeArgb(100, 255, 255, 0));
     CreateButton(AboutButtons[2], RectRecord{210, 420, 80, 30}, "官方网站", MakeArgb(100, 0, 0, 128));

@@ -9,7 +9,7 @@ SkinWindowOptions CompanionWindowOptions(const char* title_utf8, TextStyle& titl
     options.title_style = &title_style;
     options.title_text = NewWideText(orvo::cp::Utf8ToAnsi(title_utf8));
     options.rect = RectRecord{0, 0, 560, 450};
-    options.style = 43;
+    options.style = kWindowCentred | kWindowCloseButton | kWindowMinimiseButton | kWindowNoEffect;
     options.background_colour = ArgbColor(0x38322F);  // RGB(47, 50, 56)
     options.veil_off = true;
     options.drag_margin_right = 100;

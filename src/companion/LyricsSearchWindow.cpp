@@ -30,7 +30,7 @@ namespace {
 
 using orvo::cp::Utf8ToAnsi;
 
-constexpr std::int32_t kWindowStyle = 43;
+constexpr std::int32_t kWindowStyle = kWindowCentred | kWindowCloseButton | kWindowMinimiseButton | kWindowNoEffect;
 constexpr ARGB kWhite180 = MakeArgb(180, 255, 255, 255);
 
 // Which outcome is still wanted: the opening of the window, the latest search (buttons 4 and 5)
@@ -200,13 +200,14 @@ void CreateEdit(TextEdit& edit, const RectRecord& rect, const std::string& text,
     options.background_colour = kWhite180;
     options.frame_colour = kWhite180;
     options.hot_frame_colour = kWhite180;
-    edit.Create(SearchWindow.Handle(), rect, NewWideText(text), MakeTextStyle(32, std::nullopt, 15, colour), options);
+    edit.Create(SearchWindow.Handle(), rect, NewWideText(text), MakeTextStyle(kTextAlignNear, std::nullopt, 15, colour),
+                options);
 }
 
 void CreateButton(Button& button, const RectRecord& rect, const char* caption, std::optional<ARGB> fill) {
     ButtonOptions options;
     options.caption = NewWideText(Utf8ToAnsi(caption));
-    options.style = 1;
+    options.style = kButtonBoxed;
     options.fill_colour = fill;
     button.Create(SearchWindow.Handle(), rect, options);
 }

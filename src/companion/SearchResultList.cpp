@@ -49,9 +49,11 @@ bool SearchResultList::Create(ObjectHandle parent, std::int32_t left, std::int32
     m_scroll_bar.SetListener(Self());
     m_create_rect = RectRecord{left, top, width, height};
     m_fonts.clear();
-    TextStyle row = MakeTextStyle(545, std::nullopt, std::nullopt, MakeArgb(180, 255, 255, 255));
-    TextStyle current = MakeTextStyle(545, std::nullopt, std::nullopt, kSkyBlue);
-    TextStyle empty = MakeTextStyle(65, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
+    TextStyle row = MakeTextStyle(kTextAlignNear | kTextLineCentre | kTextBold, std::nullopt, std::nullopt,
+                                  MakeArgb(180, 255, 255, 255));
+    TextStyle current =
+        MakeTextStyle(kTextAlignNear | kTextLineCentre | kTextBold, std::nullopt, std::nullopt, kSkyBlue);
+    TextStyle empty = MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
     m_fonts.push_back(CreateFontSet(row));
     m_fonts.push_back(CreateFontSet(current));
     m_fonts.push_back(CreateFontSet(empty));

@@ -45,7 +45,7 @@ bool Slider::Create(ObjectHandle parent, const RectRecord& rect, const SliderOpt
     m_show_value = options.show_value.value_or(0);
     m_track_colour = options.track_colour.value_or(MakeArgb(80, 255, 255, 255));
     m_fill_colour = options.fill_colour.value_or(MakeArgb(255, 255, 255, 255));
-    TextStyle value_style = MakeTextStyle(65, std::nullopt, 16, ArgbColor(0xFFFFFF, 254));
+    TextStyle value_style = MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 16, ArgbColor(0xFFFFFF, 254));
     m_value_font = CreateFontSet(value_style);
 
     if (!Control::Create(parent, rect, WideText(), true, options.visible.value_or(true),

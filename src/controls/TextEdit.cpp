@@ -62,8 +62,8 @@ bool TextEdit::Create(ObjectHandle parent, const RectRecord& rect, const WideTex
         m_text_rect = RectF{kTextInset, kTextInset, w - 2 * kTextInset, h - 2 * kTextInset};
     }
     m_max_length = -1;
-    m_frame_shown = 1;
-    m_background_shown = 1;
+    m_frame_shown = true;
+    m_background_shown = true;
     Relayout(0);
     Paint(false, false);
     return true;
@@ -134,11 +134,11 @@ bool TextEdit::RemoveColourSpan(std::int32_t start, std::int32_t count) {
     return true;
 }
 
-void TextEdit::ShowFrame(std::int32_t shown) {
+void TextEdit::ShowFrame(bool shown) {
     m_frame_shown = shown;
 }
 
-void TextEdit::ShowBackground(std::int32_t shown) {
+void TextEdit::ShowBackground(bool shown) {
     m_background_shown = shown;
 }
 
@@ -219,8 +219,8 @@ void TextEdit::OnDestroy() {
     m_selection_colour = 0;
     m_selected_text_colour = 0;
     m_frame_colour = 0;
-    m_frame_shown = 0;
-    m_background_shown = 0;
+    m_frame_shown = false;
+    m_background_shown = false;
     FreeFontSet(m_font_set);
     m_background_image.reset();
     m_icon.reset();

@@ -117,8 +117,8 @@ class TextEdit : public Control {
     virtual void AddColourSpan(std::int32_t start, std::int32_t count, ARGB colour);
     // Removes the first span with that start and count; true when there was one.
     virtual bool RemoveColourSpan(std::int32_t start, std::int32_t count);
-    virtual void ShowFrame(std::int32_t shown);
-    virtual void ShowBackground(std::int32_t shown);
+    virtual void ShowFrame(bool shown);
+    virtual void ShowBackground(bool shown);
     // Given: the mode changes and the edit refreshes. Returns the mode.
     virtual std::int32_t InputMode(std::optional<std::int32_t> mode = std::nullopt);
     virtual void DrawCaret(GpGraphics* graphics);
@@ -159,8 +159,8 @@ class TextEdit : public Control {
     std::int32_t m_selection_length = 0;     // signed: > 0 runs right of the anchor
     OwnedBitmap m_background_image;
     std::vector<ColourSpan> m_colour_spans;
-    std::int32_t m_frame_shown = 0;
-    std::int32_t m_background_shown = 0;
+    bool m_frame_shown = false;
+    bool m_background_shown = false;
     std::int32_t m_mask_mode = 0;
     RectF m_caret_box;  // B
     std::int32_t m_max_length = -1;

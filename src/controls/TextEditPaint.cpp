@@ -29,7 +29,7 @@ void TextEdit::Draw(GpGraphics* graphics) {
 void TextEdit::DrawImages(GpGraphics* graphics) {
     const std::int32_t w = GetWidth();
     const std::int32_t h = GetHeight();
-    if (m_background_shown != 0) {
+    if (m_background_shown) {
         GdipSetSmoothingMode(graphics, SmoothingModeHighQuality);
         if (!m_background_image) {
             DrawFrame(graphics);
@@ -45,7 +45,7 @@ void TextEdit::DrawImages(GpGraphics* graphics) {
 }
 
 void TextEdit::DrawFrame(GpGraphics* graphics) {
-    if (m_frame_shown == 0) return;
+    if (!m_frame_shown) return;
     const std::int32_t w = GetWidth();
     const std::int32_t h = GetHeight();
     if (IsHot()) {

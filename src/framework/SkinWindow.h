@@ -51,12 +51,21 @@ inline constexpr UINT kRepaintTimerMs = 30;
 // MAKELONG(kAnimationTimerId, 1) steps the show animation and MAKELONG(kAnimationTimerId, 0) the hide.
 inline constexpr WORD kCaptionFadeTimerId = 301;
 inline constexpr WORD kAnimationTimerId = 103;
+// The caption's settings button sends this to its own window; the owner's hook answers it (the
+// main window opens a menu).
+inline constexpr UINT kSettingsButtonMessage = 4;
 
-// Style bits of SkinWindow::Create; the caption-button bits add close (2), settings (4), minimise (8),
-// maximise (64) and the owner's button (128). 32 changes nothing.
+// Style bits of SkinWindow::Create; the caption-button bits add their buttons, and a window without
+// kWindowCloseButton has no caption buttons at all.
 enum SkinWindowStyle : std::int32_t {
     kWindowCentred = 1,
+    kWindowCloseButton = 2,
+    kWindowSettingsButton = 4,
+    kWindowMinimiseButton = 8,
     kWindowToolWindow = 16,  // WS_EX_TOOLWINDOW: no taskbar button
+    kWindowNoEffect = 32,    // changes nothing; part of the default 43 and of some styles
+    kWindowMaximiseButton = 64,
+    kWindowOwnerButton = 128,
 };
 
 struct SkinWindowOptions {

@@ -17,7 +17,6 @@ namespace {
 constexpr UINT kCaptionFadeMs = 5;
 constexpr std::int32_t kFadeStart = 100;  // percent
 constexpr std::int32_t kFadeStep = 8;
-constexpr UINT kSettingsMessage = 4;  // the owner's hook answers it (the main window opens a menu)
 
 enum ButtonState : std::int32_t { kNormal = 1, kHover = 2, kPressed = 3 };
 
@@ -25,8 +24,11 @@ struct StyleButton {
     std::int32_t bit;
     std::int32_t kind;
 };
-constexpr StyleButton kStyleButtons[] = {
-    {2, kCaptionClose}, {4, kCaptionSettings}, {8, kCaptionMinimise}, {64, kCaptionMaximise}, {128, kCaptionOwner}};
+constexpr StyleButton kStyleButtons[] = {{kWindowCloseButton, kCaptionClose},
+                                         {kWindowSettingsButton, kCaptionSettings},
+                                         {kWindowMinimiseButton, kCaptionMinimise},
+                                         {kWindowMaximiseButton, kCaptionMaximise},
+                                         {kWindowOwnerButton, kCaptionOwner}};
 
 }  // namespace
 
@@ -276,7 +278,7 @@ void SkinWindow::CaptionButtonAction(std::int32_t kind) {
             SendMessageW(hwnd, WM_CLOSE, 0, 0);
             break;
         case kCaptionSettings:
-            SendMessageW(hwnd, kSettingsMessage, 0, 0);
+            SendMessageW(hwnd, kSettingsButtonMessage, 0, 0);
             break;
         case kCaptionRestore:
             ShowWindow(hwnd, SW_RESTORE);

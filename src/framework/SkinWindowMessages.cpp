@@ -21,20 +21,20 @@ PointRecord MessagePoint(LPARAM lparam) {
 }
 
 struct ResizeZone {
-    std::int32_t cursor;  // IDC_* number
-    UINT edge;            // WMSZ_*, added to SC_SIZE
+    LPCSTR cursor;  // a system cursor
+    UINT edge;      // WMSZ_*, added to SC_SIZE
 };
 // Zones 1-8: top-left, top, top-right, right, bottom-right, bottom, bottom-left, left.
-constexpr ResizeZone kResizeZones[9] = {
-    {0, 0},
-    {32642, WMSZ_TOPLEFT},      // IDC_SIZENWSE
-    {32645, WMSZ_TOP},          // IDC_SIZENS
-    {32643, WMSZ_TOPRIGHT},     // IDC_SIZENESW
-    {32644, WMSZ_RIGHT},        // IDC_SIZEWE
-    {32642, WMSZ_BOTTOMRIGHT},  // IDC_SIZENWSE
-    {32645, WMSZ_BOTTOM},       // IDC_SIZENS
-    {32643, WMSZ_BOTTOMLEFT},   // IDC_SIZENESW
-    {32644, WMSZ_LEFT},         // IDC_SIZEWE
+const ResizeZone kResizeZones[9] = {
+    {nullptr, 0},
+    {IDC_SIZENWSE, WMSZ_TOPLEFT},
+    {IDC_SIZENS, WMSZ_TOP},
+    {IDC_SIZENESW, WMSZ_TOPRIGHT},
+    {IDC_SIZEWE, WMSZ_RIGHT},
+    {IDC_SIZENWSE, WMSZ_BOTTOMRIGHT},
+    {IDC_SIZENS, WMSZ_BOTTOM},
+    {IDC_SIZENESW, WMSZ_BOTTOMLEFT},
+    {IDC_SIZEWE, WMSZ_LEFT},
 };
 
 // The first zone whose test holds; the inequalities are uneven on purpose (the corners reach 6
@@ -182,7 +182,7 @@ LRESULT SkinWindow::HandleMessage(UINT message, WPARAM wparam, LPARAM lparam) {
 std::int32_t SkinWindow::ResizeCursorAt(std::int32_t x, std::int32_t y) {
     if (!m_resizable) return 0;
     const std::int32_t zone = ZoneAt(x, y, m_window_rect.width, m_window_rect.height);
-    if (zone != 0) SetWindowCursor(m_hwnd, MAKEINTRESOURCEA(kResizeZones[zone].cursor));
+    if (zone != 0) SetWindowCursor(m_hwnd, kResizeZones[zone].cursor);
     return zone;
 }
 

@@ -7,7 +7,7 @@
 namespace {
 
 // Until the shell binds the tray balloon, its texts still reach the diagnostics log.
-void BalloonToLog(const std::string& title, const std::string& text, std::int32_t kind) {
+void BalloonToLog(const std::string& title, const std::string& text, BalloonKind kind) {
     OrvoLog("library", "balloon %d not shown, no tray bound: %s: %s", static_cast<int>(kind),
             orvo::cp::AnsiToUtf8(title).c_str(), orvo::cp::AnsiToUtf8(text).c_str());
 }

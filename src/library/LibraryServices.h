@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/BalloonKind.h"
 #include "library/SongRecords.h"
 #include "platform/kernel/WinTypes.h"
 
@@ -78,9 +79,9 @@ struct HeaderServices {
     // The song counts of the "喜欢的" and "所有歌曲" tabs.
     std::function<void(std::int32_t songs)> SetLikedTabCount;
     std::function<void(std::int32_t songs)> SetAllSongsTabCount;
-    // TrayIcon::ShowBalloon of MainTrayIcon: kind 1 information, 3 error. Until the shell binds it,
+    // TrayIcon::ShowBalloon of MainTrayIcon. Until the shell binds it,
     // the title and text go to the diagnostics log as one line.
-    std::function<void(const std::string& title, const std::string& text, std::int32_t kind)> ShowBalloon;
+    std::function<void(const std::string& title, const std::string& text, BalloonKind kind)> ShowBalloon;
     // After songs were added: the main window reads the library again into every count, header, tab,
     // list page and tile it shows. Unbound, the library updates the group list, the grid and the
     // header texts through the members above itself.

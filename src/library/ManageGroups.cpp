@@ -13,7 +13,7 @@ namespace {
 
 using orvo::cp::Utf8ToAnsi;
 
-void ShowBalloon(const std::string& title, const std::string& text, std::int32_t kind) {
+void ShowBalloon(const std::string& title, const std::string& text, BalloonKind kind) {
     const auto& balloon = GetLibraryServices().headers.ShowBalloon;
     if (balloon) balloon(title, text, kind);
 }
@@ -21,13 +21,13 @@ void ShowBalloon(const std::string& title, const std::string& text, std::int32_t
 void AddGroup(const std::string& name) {
     const GroupListServices& groups = GetLibraryServices().group_list;
     if (groups.HasTitle && groups.HasTitle(name)) {
-        ShowBalloon(Utf8ToAnsi("增加分组重复！"), Utf8ToAnsi("已经存在分组：") + name, 3);
+        ShowBalloon(Utf8ToAnsi("增加分组重复！"), Utf8ToAnsi("已经存在分组：") + name, BalloonKind::kError);
         return;
     }
     const std::string table = GroupTableName(name, kGroupNameKey);
     std::string error;
     if (!CreateGroupTable(table, error)) {
-        ShowBalloon(Utf8ToAnsi("增加分组！"), Utf8ToAnsi("增加分组失败，错误信息：") + error, 3);
+        ShowBalloon(Utf8ToAnsi("增加分组！"), Utf8ToAnsi("增加分组失败，错误信息：") + error, BalloonKind::kError);
         return;
     }
     if (groups.AddItem) groups.AddItem(table);

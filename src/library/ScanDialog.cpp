@@ -109,7 +109,7 @@ bool ShowScanDialog(std::int32_t mode, std::string_view group_name, std::int32_t
     options.title_style = &title_style;
     options.title_text = NewWideText(Utf8ToAnsi("扫描歌曲：到") + std::string(group_name));
     options.rect = RectRecord{0, 0, 400, 200};
-    options.style = 51;  // centred, close button, tool window (and 32, which nothing tests)
+    options.style = kWindowCentred | kWindowCloseButton | kWindowToolWindow | kWindowNoEffect;
     options.background_colour = ArgbColor(0x38322F);
     options.veil_off = true;
     options.drag_margin_right = 100;
@@ -120,12 +120,13 @@ bool ShowScanDialog(std::int32_t mode, std::string_view group_name, std::int32_t
     }
     ButtonOptions button;
     button.caption = NewWideText(ChooseFolderCaption());
-    button.style = 0;
+    button.style = kButtonFlat;
     button.corner_radius = 15;
     button.fill_colour = ArgbColor(0xB38612);
     dialog.button.Create(dialog.window.Handle(), RectRecord{150, 110, 100, 30}, button);
     dialog.labels[0].Create(dialog.window.Handle(), RectRecord{2, 55, 398, 50}, NewWideText(Utf8ToAnsi("准备就绪...")),
-                            kLabelNoBackground, MakeTextStyle(64, std::nullopt, std::nullopt, ArgbColor(0xFFFFFF)), 0);
+                            kLabelNoBackground,
+                            MakeTextStyle(kTextAlignCentre, std::nullopt, std::nullopt, ArgbColor(0xFFFFFF)), 0);
     if (dialog.scanning) {
         // Closed and asked for again while its scan still runs.
         dialog.button.SetTextAnsi(Utf8ToAnsi("请稍后.."));

@@ -47,7 +47,7 @@ const std::string& TagOr(const std::string& tag, const std::string& fallback) {
     return tag.empty() ? fallback : tag;
 }
 
-void ShowBalloon(const std::string& title, const std::string& text, std::int32_t kind) {
+void ShowBalloon(const std::string& title, const std::string& text, BalloonKind kind) {
     const auto& balloon = GetLibraryServices().headers.ShowBalloon;
     if (balloon) balloon(title, text, kind);
 }
@@ -304,7 +304,7 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
     if (!run) return;
     const std::string title = Utf8ToAnsi("添加歌曲！");
     if (!TryBeginLibraryJob(LibraryJob::kFileImport)) {
-        ShowBalloon(title, LibraryBusyText(), 3);
+        ShowBalloon(title, LibraryBusyText(), BalloonKind::kError);
         return;
     }
     const GroupListServices& groups = GetLibraryServices().group_list;
@@ -337,14 +337,14 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
     }
     EndLibraryJob(LibraryJob::kFileImport);
     if (!result.ok) {
-        ShowBalloon(title, Utf8ToAnsi("添加失败，没有添加歌曲。错误信息：") + result.error, 3);
+        ShowBalloon(title, Utf8ToAnsi("添加失败，没有添加歌曲。错误信息：") + result.error, BalloonKind::kError);
         return;
     }
     std::string text = Utf8ToAnsi("添加完成，共添加") + std::to_string(result.added.size()) + Utf8ToAnsi("首，过滤") +
                        std::to_string(result.duplicates) + Utf8ToAnsi("首重复。");
     if (skipped > 0) text += Utf8ToAnsi("跳过") + std::to_string(skipped) + Utf8ToAnsi("个无法读取的文件。");
     ShowImportedSongs(table, result.added);
-    ShowBalloon(title, text, 1);
+    ShowBalloon(title, text, BalloonKind::kInformation);
 }
 
 void ImportChosenSongFiles(std::int32_t group_row) {
@@ -352,7 +352,7 @@ void ImportChosenSongFiles(std::int32_t group_row) {
     const HWND owner = dialogs.MainWindow ? dialogs.MainWindow() : nullptr;
     const ChosenSongFiles chosen = ChooseSongFiles(owner, SongFilesDialogTitle(), SongFilesDialogFilter(), "");
     if (chosen.too_many) {
-        ShowBalloon(Utf8ToAnsi("添加歌曲！"), Utf8ToAnsi("选择的文件太多，请分批添加。"), 3);
+        ShowBalloon(Utf8ToAnsi("添加歌曲！"), Utf8ToAnsi("选择的文件太多，请分批添加。"), BalloonKind::kError);
         return;
     }
     if (chosen.paths.empty()) return;

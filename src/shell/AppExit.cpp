@@ -7,7 +7,6 @@
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "library/SqliteDatabase.h"
-#include "platform/kernel/Clock.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
 #include "platform/win/User.h"
@@ -22,32 +21,10 @@
 
 namespace {
 
-constexpr int kFadeSteps = 20;
-constexpr DWORD kFadeStepMs = 10;
 // How long (real time, ms) the companion has to end after its exit command was posted.
 constexpr DWORD kCompanionEndWaitMs = 3000;
 // The last wait (real time) for settings changes kept while another process held the file.
 constexpr std::chrono::milliseconds kKeptSettingsWait{1000};
-
-bool s_fading = false;
-
-void PumpPendingMessages() {
-    MSG message;
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-}
-
-// Waits `ms` on the kernel clock (the manual clock advances with Sleep) while handling messages.
-void WaitPumping(DWORD ms) {
-    const ULONGLONG end = GetTickCount64() + ms;
-    for (;;) {
-        PumpPendingMessages();
-        if (GetTickCount64() >= end) return;
-        Sleep(1);
-    }
-}
 
 // Posts the exit command to the companion's command window; false when there is none or the post
 // failed (its queue full: stopped or hung).
@@ -74,9 +51,12 @@ void EndStartedCompanion(bool command_posted) {
     }
 }
 
+// The final stop: a playing channel is silenced, stopped and freed and the audio library freed (a
+// paused or stopped one is left alone); the song database closed, the main window destroyed, the
+// process ended with 0.
 [[noreturn]] void FinalStop() {
     // A channel handle of 0 is never active: the library need not be bound to say so.
-    if (ChannelHandle != 0 && MainAudioEngine.IsActive(ChannelHandle) == 1) {
+    if (ChannelHandle != 0 && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) {
         MainAudioEngine.SetVolume(ChannelHandle, 0);
         MainAudioEngine.Stop(ChannelHandle);
         MainAudioEngine.FreeChannel(ChannelHandle);
@@ -111,21 +91,4 @@ void ExitApplication() {
     // After the settings: the companion ends meanwhile.
     EndStartedCompanion(command_posted);
     FinalStop();
-}
-
-void StopPlayback(int32_t mode) {
-    if (mode == 1) FinalStop();
-    if (mode != 2 || s_fading) return;
-    s_fading = true;
-    for (int step = 1; step <= kFadeSteps; ++step) {
-        PumpPendingMessages();
-        WaitPumping(kFadeStepMs);
-        const double volume = CurrentVolume - (CurrentVolume / 20.0) * step;
-        MainAudioEngine.SetVolume(ChannelHandle, static_cast<int>(volume));
-    }
-    s_fading = false;
-}
-
-bool FadeRunning() {
-    return s_fading;
 }

@@ -151,18 +151,18 @@ PreparedCover PrepareCover(const std::vector<std::string>& candidates, bool with
 // The serial number of the latest cover lookup; a prepared cover of an older one is dropped (UI thread).
 std::uint64_t s_cover_serial = 0;
 
-void ShowPreparedCover(PreparedCover& prepared, std::int32_t ask) {
+void ShowPreparedCover(PreparedCover& prepared, bool ask) {
     if (!prepared.found) {
-        ShowCoverBackground({}, 1);
-        if (ask == 1) SendCompanionCommand(CompanionCommand::FetchArtistPicture);
+        ShowCoverBackground({}, true);
+        if (ask) SendCompanionCommand(CompanionCommand::FetchArtistPicture);
         return;
     }
     // A broken file shows the default; the companion is not asked, so the exchange cannot loop.
     if (prepared.picture.empty()) {
-        ShowCoverBackground({}, 1);
+        ShowCoverBackground({}, true);
         return;
     }
-    if (PlainBackground == 0) {
+    if (!PlainBackground) {
         // A background left out while the background was plain is made now.
         if (prepared.background.empty()) prepared.background = BlurredBackgroundFor(prepared.picture);
         MainWindow.SetBackgroundImage(prepared.background, prepared.background_image.release());
@@ -172,14 +172,14 @@ void ShowPreparedCover(PreparedCover& prepared, std::int32_t ask) {
 
 }  // namespace
 
-void LoadCover(std::int32_t ask) {
+void LoadCover(bool ask) {
     const std::string folder = orvo::path::ProgramFolder();
     std::vector<std::string> candidates;
     const std::vector<std::string> parts = SplitTitle(NowPlayingTexts[1]);
     if (!parts.empty()) candidates.push_back(CacheFilePath(folder, CacheKind::Picture, parts.front()));
     candidates.push_back(CacheFilePath(folder, CacheKind::Picture, NowPlayingTexts[2]));
     const std::uint64_t serial = ++s_cover_serial;
-    const bool with_background = PlainBackground == 0;
+    const bool with_background = !PlainBackground;
     const CoverDrawSizes sizes = CurrentDrawSizes();
     // Without a UI task queue on this thread (tests of the lookup alone) the cover is prepared in place.
     if (!UiTaskQueue::IsUiThread()) {
@@ -197,9 +197,9 @@ void LoadCover(std::int32_t ask) {
     }).detach();
 }
 
-void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_default) {
-    if (use_default == 0) {
-        if (PlainBackground == 0) MainWindow.SetBackgroundImage(BlurredBackgroundFor(cover));
+void ShowCoverBackground(std::span<const std::uint8_t> cover, bool use_default) {
+    if (!use_default) {
+        if (!PlainBackground) MainWindow.SetBackgroundImage(BlurredBackgroundFor(cover));
         MainDiscPanel.SetCover(cover, NowPlayingTexts[2], PlayingRowRating(), PlayingKbps());
         return;
     }
@@ -207,14 +207,14 @@ void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_d
     if (PlayerState.source == kSourceSongList || PlayerState.source == kSourcePlayQueue) {
         MainDiscPanel.SetCover(GetSkinFile("\\a\\vinyl.png"), artist, PlayingRowRating(), PlayingKbps());
     }
-    if (PlainBackground == 0) {
+    if (!PlainBackground) {
         const std::string path = MainBackgroundPath();
         const auto bytes = ReadBounded(path, kMaxCoverFileBytes, "background");
         if (bytes) MainWindow.SetBackgroundImage(AsBytes(*bytes));
     }
 }
 
-void LoadLyricsFile(std::int32_t ask) {
+void LoadLyricsFile(bool ask) {
     MainLyricsView.ClearLyrics();
     std::string lrc;
     if (PlayerState.source == kSourceSongList || PlayerState.source == kSourcePlayQueue) {
@@ -231,5 +231,5 @@ void LoadLyricsFile(std::int32_t ask) {
         if (bytes) MainLyricsView.LoadLyrics(AsBytes(*bytes), NowPlayingTexts[1], ChannelHandle);
         return;
     }
-    if (ask == 1) SendCompanionCommand(CompanionCommand::FetchLyrics);
+    if (ask) SendCompanionCommand(CompanionCommand::FetchLyrics);
 }

@@ -16,10 +16,10 @@
 // Largest picture-cache file read (bytes); larger ones count as broken.
 inline constexpr std::size_t kMaxCoverFileBytes = std::size_t{64} << 20;
 
-// ask 1 lets the lookup ask the companion for a missing picture.
-void LoadCover(std::int32_t ask = 0);
+// ask lets the lookup ask the companion for a missing picture.
+void LoadCover(bool ask = false);
 // The disc and, unless the background is plain, the window's background: the cover (blurred) or,
-// with use_default non-zero, the bare disc and "\BIN\res\Default.do".
-void ShowCoverBackground(std::span<const std::uint8_t> cover, std::int32_t use_default = 0);
-// ask 1 lets the lookup ask the companion for missing lyrics.
-void LoadLyricsFile(std::int32_t ask = 0);
+// with use_default, the bare disc and "\BIN\res\Default.do".
+void ShowCoverBackground(std::span<const std::uint8_t> cover, bool use_default = false);
+// ask lets the lookup ask the companion for missing lyrics.
+void LoadLyricsFile(bool ask = false);

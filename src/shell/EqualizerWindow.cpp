@@ -291,7 +291,7 @@ void ShowEqualizerWindow(std::int32_t x, std::int32_t y) {
     options.owner = MainWindowHandle;
     options.title_text = Ansi(orvo::cp::Utf8ToAnsi("音效、调音台 Orvo player"));
     options.rect = RectRecord{x, y, 1000, 400};
-    options.style = 42;
+    options.style = kWindowCloseButton | kWindowMinimiseButton | kWindowNoEffect;
     options.background_colour = ArgbColor(0xFFFFFF, 100);
     options.drag_margin_right = 100;
     if (!EqWindow.Create(options)) {

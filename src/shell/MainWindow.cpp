@@ -88,10 +88,10 @@ bool CreateShape(std::int32_t n, ObjectHandle parent, const MainControlRow& row,
     return MainShapes[n].Create(parent, row.rect, 0, 1, std::nullopt, 0, fill, row.shown);
 }
 
-// A label with the toolkit's default font, flags 1, white 200.
+// A label with the toolkit's default font, bold, white 200.
 bool CreateLabel(TextLabel& label, ObjectHandle parent, const MainControlRow& row, const char* utf8,
                  std::int32_t size, std::int32_t marquee_ms) {
-    return label.Create(parent, row.rect, Wide(utf8), 0, MakeTextStyle(1, std::nullopt, size, kWhite200),
+    return label.Create(parent, row.rect, Wide(utf8), 0, MakeTextStyle(kTextBold, std::nullopt, size, kWhite200),
                         marquee_ms, row.shown);
 }
 
@@ -104,7 +104,7 @@ bool CreateEdit(TextEdit& edit, ObjectHandle parent, const MainControlRow& row, 
     options.icon_shown = with_icon ? 1 : 0;
     options.icon_bytes = icon;
     options.visible = row.shown;
-    return edit.Create(parent, row.rect, WideText(), MakeTextStyle(544), options);
+    return edit.Create(parent, row.rect, WideText(), MakeTextStyle(kTextAlignNear | kTextLineCentre), options);
 }
 
 bool CreateTab(std::int32_t n, ObjectHandle parent, const MainControlRow& row, const char* caption,
@@ -113,8 +113,8 @@ bool CreateTab(std::int32_t n, ObjectHandle parent, const MainControlRow& row, c
     const orvo::Bytes second = Skin(icon_selected);
     ButtonOptions options;
     options.caption = Wide(caption);
-    options.text_style = MakeTextStyle(544);
-    options.style = 5;
+    options.text_style = MakeTextStyle(kTextAlignNear | kTextLineCentre);
+    options.style = kButtonPageTab;
     options.fill_colour = 0;
     options.selected_colour = MakeArgb(45, 0, 0, 0);
     options.hover_colour = MakeArgb(45, 0, 0, 0);
@@ -162,7 +162,7 @@ bool CreateMainControl(const MainControlRow& row) {
         case C::ConfirmButton: {
             ButtonOptions options;
             options.caption = Wide("确认");
-            options.style = 0;
+            options.style = kButtonFlat;
             options.fill_colour = MakeArgb(255, 18, 134, 179);
             options.visible = row.shown;
             return ConfirmButton().Create(parent, row.rect, options);
@@ -300,7 +300,7 @@ bool CreateMainWindow() {
     SkinWindowOptions options;
     options.title_text = NewWideText(TitleTexts[2]);
     options.rect = RectRecord{0, 0, 1000, 600};
-    options.style = 15;
+    options.style = kWindowCentred | kWindowCloseButton | kWindowSettingsButton | kWindowMinimiseButton;
     options.background_image = std::span<const std::uint8_t>(background);
     options.background_flags = 2;
     options.native_title_only = false;

@@ -21,7 +21,7 @@
 #include "shell/Visualisation.h"
 #include "common/Settings.h"
 
-std::int32_t GroupEditMode = 0;
+bool GroupEditMode = false;
 
 namespace {
 
@@ -39,14 +39,14 @@ void PlaceGroupList(bool under_input) {
 }
 
 void ToggleResume() {
-    if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) SetPlayState(kStatePlaying, 0);
+    if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) SetPlayState(kStatePlaying, false);
     else SetPlayState(kStatePaused);
 }
 
 void OnConfirmGroupName() {
     const std::string name = GroupNameEdit().GetTextAnsi();
     if (name.empty()) return;
-    if (GroupEditMode == 1) {
+    if (GroupEditMode) {
         ManageGroups(GroupOperation::kAddGroup, 0, name);
         PlaceGroupList(false);
         GroupListView.ScrollToRow(GroupListView.Count());
@@ -62,13 +62,13 @@ void OnConfirmGroupName() {
     ConfirmButton().Visible(false);
     GroupNameEdit().SetText(WideText());
     GroupNameEdit().Refresh();
-    GroupEditMode = 0;
+    GroupEditMode = false;
 }
 
 void OnAddGroupButton() {
     const bool shown = GroupNameEdit().Visible();
     // The click that shows the input adds a group; the click that withdraws it leaves no stale mode.
-    GroupEditMode = shown ? 0 : 1;
+    GroupEditMode = !shown;
     GroupNameEdit().Visible(!shown);
     ConfirmButton().Visible(!shown);
     PlaceGroupList(!shown);
@@ -79,8 +79,8 @@ void OnAddGroupButton() {
 
 void ToggleGroupRename(const std::string& title) {
     const bool shown = GroupNameEdit().Visible();
-    // Mode 0 makes the confirm button rename the current group instead of adding one.
-    GroupEditMode = 0;
+    // Out of the add mode, the confirm button renames the current group instead of adding one.
+    GroupEditMode = false;
     if (!shown) GroupNameEdit().SetText(NewWideText(title));
     GroupNameEdit().Visible(!shown);
     ConfirmButton().Visible(!shown);
@@ -330,7 +330,7 @@ void SetBackground(ARGB colour) {
         MainWindow.BackgroundColour(colour);
         ContentPanel().FillColour(colour);
         VisualPanel().FillColour(colour);
-        PlainBackground = 1;
+        PlainBackground = true;
         return;
     }
     const std::optional<std::string> bytes =
@@ -339,5 +339,5 @@ void SetBackground(ARGB colour) {
     MainWindow.SetBackgroundImage(picture);
     ContentPanel().FillColour(kWhite30);
     VisualPanel().FillColour(kWhite30);
-    PlainBackground = 0;
+    PlainBackground = false;
 }

@@ -13,9 +13,9 @@
 #include "platform/kernel/WinTypes.h"
 #include "views/AlbumInfoHeader.h"
 
-// 1 after the add-group button showed the name input (the confirm button adds a group), else 0
-// (it renames the current group).
-extern std::int32_t GroupEditMode;
+// True after the add-group button showed the name input (the confirm button adds a group), else
+// false (it renames the current group).
+extern bool GroupEditMode;
 
 
 std::int32_t OnMainControlEvent(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,

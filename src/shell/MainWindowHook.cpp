@@ -3,6 +3,7 @@
 #include "controls/PopupMenu.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
+#include "framework/SkinWindow.h"
 #include "platform/kernel/Log.h"
 #include "platform/win/User.h"
 #include "shell/AppExit.h"
@@ -19,10 +20,6 @@
 
 namespace {
 
-// The tray icon's mouse messages in lParam of TrayCallbackMessage.
-constexpr LPARAM kTrayLeftDown = 513;
-constexpr LPARAM kTrayRightUp = 517;
-
 // What a notification of the companion does; the code tells the level-meter style, the play mode
 // and the visualisation are re-read from the settings file, which the companion wrote first.
 void OnNotification(WPARAM code) {
@@ -34,10 +31,10 @@ void OnNotification(WPARAM code) {
     if (code > 0xFFFFFFFFu) return;  // no code of the table once cut to 32 bits
     switch (static_cast<MainNotification>(code)) {
         case MainNotification::LyricsSaved:
-            LoadLyricsFile(0);
+            LoadLyricsFile(false);
             break;
         case MainNotification::PictureSaved:
-            LoadCover(0);
+            LoadCover(false);
             break;
         case MainNotification::LevelMeterStyle1:
             MainLevelMeter.SetMode(1);
@@ -81,13 +78,13 @@ std::int32_t OnMainWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM lpara
             // Also WM_MBUTTONDBLCLK's number: a middle double click's wParam is never a code.
             OnNotification(wparam);
             return 1;
-        case TrayCallbackMessage:
-            if (lparam == kTrayLeftDown) {
+        case TrayCallbackMessage:  // the tray icon's mouse message in lParam
+            if (lparam == WM_LBUTTONDOWN) {
                 ShowWindow(MainWindowHandle, SW_SHOW);
                 SendMessageW(MainWindowHandle, WM_SYSCOMMAND, SC_RESTORE, 0);
                 return 1;
             }
-            if (lparam == kTrayRightUp) {
+            if (lparam == WM_RBUTTONUP) {
                 MainTrayMenu.ShowAtCursor();
                 return 1;
             }

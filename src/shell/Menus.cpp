@@ -34,31 +34,79 @@ namespace {
 
 using orvo::cp::Utf8ToAnsi;
 
+// What a menu item does; kNone for the empty first row, the separators and the song menu's items
+// (which only hide their menu).
+enum class MenuCommand {
+    kNone,
+    // The group menu.
+    kRefreshGroups,
+    kRenameGroup,
+    kDeleteGroup,
+    kDeleteAllGroups,
+    kScanSongs,
+    kAddSongs,
+    // The settings menu.
+    kOpenSettings,
+    kOpenTheme,
+    kRunLog,
+    kOpenEqualizer,
+    kOpenAbout,
+    // The lyrics menu.
+    kCoverMode,
+    kDiscMode,
+    kReloadLyrics,
+    kDeleteLyrics,
+    kLyricsEarlier,
+    kLyricsLater,
+    kLyricsLineBreaks,
+    kSimplifiedToTraditional,
+    kTraditionalToSimplified,
+    kSearchLyrics,
+};
+
 struct MenuItemDef {
     const char* text;  // UTF-8
     const char* icon;  // skin entry, or null
     bool separator;
+    MenuCommand command = MenuCommand::kNone;
 };
 
 constexpr MenuItemDef kEmpty{"", nullptr, false};
 constexpr MenuItemDef kSeparator{"", nullptr, true};
 
 const std::vector<MenuItemDef>& MenuItems(std::int32_t menu) {
+    using enum MenuCommand;
     static const std::vector<MenuItemDef> song = {
         kEmpty, {"播放", nullptr, false}, {"移除列表", nullptr, false}, {"删除(含文件)", nullptr, false}, kSeparator,
         {"打开文件位置", nullptr, false}, {"未检测到移动设备", nullptr, false}, {"媒体信息", nullptr, false}, kEmpty};
-    static const std::vector<MenuItemDef> group = {
-        kEmpty, {"刷新列表", nullptr, false}, kSeparator, {"重命名", nullptr, false}, {"删除分组", nullptr, false},
-        {"删除全部分组", nullptr, false}, kSeparator, {"扫描歌曲", "\\b\\00143[87x87x8BPP].png", false},
-        {"添加音乐", "\\b\\00144[87x87x8BPP].png", false}};
-    static const std::vector<MenuItemDef> settings = {
-        kEmpty, {"系统配置", "\\menu\\Settings.png", false}, {"主题", "\\b\\skn.png", false},
-        {"运行记录", nullptr, false}, {"调音台", "\\b\\eq.png", false}, kSeparator, {"关于", "\\menu\\Help.png", false}};
-    static const std::vector<MenuItemDef> lyrics = {
-        kEmpty, {"专辑-封面模式", nullptr, false}, {"专辑-唱片模式", nullptr, false}, kSeparator,
-        {"歌词-重新载入", nullptr, false}, {"歌词-删除", nullptr, false}, {"歌词-提前0.5秒", nullptr, false},
-        {"歌词-延迟0.5秒", nullptr, false}, {"歌词-处理换行问题", nullptr, false}, {"歌词-简体到繁体", nullptr, false},
-        {"歌词-繁体到简体", nullptr, false}, {"歌词-手动搜索", nullptr, false}};
+    static const std::vector<MenuItemDef> group = {kEmpty,
+                                                   {"刷新列表", nullptr, false, kRefreshGroups},
+                                                   kSeparator,
+                                                   {"重命名", nullptr, false, kRenameGroup},
+                                                   {"删除分组", nullptr, false, kDeleteGroup},
+                                                   {"删除全部分组", nullptr, false, kDeleteAllGroups},
+                                                   kSeparator,
+                                                   {"扫描歌曲", "\\b\\00143[87x87x8BPP].png", false, kScanSongs},
+                                                   {"添加音乐", "\\b\\00144[87x87x8BPP].png", false, kAddSongs}};
+    static const std::vector<MenuItemDef> settings = {kEmpty,
+                                                      {"系统配置", "\\menu\\Settings.png", false, kOpenSettings},
+                                                      {"主题", "\\b\\skn.png", false, kOpenTheme},
+                                                      {"运行记录", nullptr, false, kRunLog},
+                                                      {"调音台", "\\b\\eq.png", false, kOpenEqualizer},
+                                                      kSeparator,
+                                                      {"关于", "\\menu\\Help.png", false, kOpenAbout}};
+    static const std::vector<MenuItemDef> lyrics = {kEmpty,
+                                                    {"专辑-封面模式", nullptr, false, kCoverMode},
+                                                    {"专辑-唱片模式", nullptr, false, kDiscMode},
+                                                    kSeparator,
+                                                    {"歌词-重新载入", nullptr, false, kReloadLyrics},
+                                                    {"歌词-删除", nullptr, false, kDeleteLyrics},
+                                                    {"歌词-提前0.5秒", nullptr, false, kLyricsEarlier},
+                                                    {"歌词-延迟0.5秒", nullptr, false, kLyricsLater},
+                                                    {"歌词-处理换行问题", nullptr, false, kLyricsLineBreaks},
+                                                    {"歌词-简体到繁体", nullptr, false, kSimplifiedToTraditional},
+                                                    {"歌词-繁体到简体", nullptr, false, kTraditionalToSimplified},
+                                                    {"歌词-手动搜索", nullptr, false, kSearchLyrics}};
     static const std::vector<MenuItemDef> none;
     switch (menu) {
         case kSongMenu:
@@ -72,6 +120,13 @@ const std::vector<MenuItemDef>& MenuItems(std::int32_t menu) {
         default:
             return none;
     }
+}
+
+// The command of item `item` (one-based) of menu `menu`.
+MenuCommand CommandOf(std::int32_t menu, std::int32_t item) {
+    const std::vector<MenuItemDef>& items = MenuItems(menu);
+    if (item < 1 || static_cast<std::size_t>(item) > items.size()) return MenuCommand::kNone;
+    return items[static_cast<std::size_t>(item - 1)].command;
 }
 
 // Calls a hook when the main window bound it; an unbound one leaves a log line and does nothing.
@@ -117,30 +172,31 @@ void DeleteLyricsFile(const std::string& path, const char* done_text) {
         OrvoLog("menus", "cannot delete the lyrics file %s (error %u)", orvo::path::ToNativePath(match).c_str(),
                 static_cast<unsigned>(GetLastError()));
         ShowViewBalloon(Utf8ToAnsi("错误信息！"),
-                        Utf8ToAnsi("删除歌词文件失败：") + orvo::path::FromNativePath(orvo::path::ToNativePath(match)), 3);
+                        Utf8ToAnsi("删除歌词文件失败：") + orvo::path::FromNativePath(orvo::path::ToNativePath(match)),
+                        BalloonKind::kError);
     }
-    if (deleted) ShowViewBalloon(Utf8ToAnsi("OK！"), Utf8ToAnsi(done_text), 1);
+    if (deleted) ShowViewBalloon(Utf8ToAnsi("OK！"), Utf8ToAnsi(done_text), BalloonKind::kInformation);
 }
 
-void GroupMenuCommand(std::int32_t item) {
+void GroupMenuCommand(MenuCommand command) {
     const std::int32_t row = GroupListView.GetCurrent();
     const MenuHooks& hooks = GetMenuHooks();
-    switch (item) {
-        case 2:  // "刷新列表"
+    switch (command) {
+        case MenuCommand::kRefreshGroups:
             ManageGroups(GroupOperation::kTabCountsAndHeader);
             break;
-        case 4:  // "重命名"
+        case MenuCommand::kRenameGroup:
             if (row != 0) CallHook(hooks.ToggleGroupRename, "ToggleGroupRename", GroupListView.GetTitle(row));
             break;
-        case 5:  // "删除分组"
+        case MenuCommand::kDeleteGroup:
             if (row != 0) {
                 MainAlbumGrid.Clear();
                 GroupListView.DeleteGroup(row);
                 CallHook(hooks.RefreshLibraryViews, "RefreshLibraryViews");
             }
             break;
-        case 6:  // "删除全部分组"
-            if (MainAudioEngine.IsActive(ChannelHandle) == 1) {
+        case MenuCommand::kDeleteAllGroups:
+            if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) {
                 CallHook(hooks.SetPlayState, "SetPlayState", kStateStopped);
                 // The window shows the stopped state; the sound stops with it. The old handle then
                 // names no channel and fails harmlessly until the next song.
@@ -151,10 +207,10 @@ void GroupMenuCommand(std::int32_t item) {
             GroupListView.DeleteAllGroups();
             CallHook(hooks.RefreshLibraryViews, "RefreshLibraryViews");
             break;
-        case 8:  // "扫描歌曲"
+        case MenuCommand::kScanSongs:
             if (row != 0) (void)ShowScanDialog(1, GroupListView.GetTitle(row), row);
             break;
-        case 9:  // "添加音乐": the songs show in the current group's grid
+        case MenuCommand::kAddSongs:  // the songs show in the current group's grid
             if (row != 0) {
                 ShowGroupInGrid(GroupListView.GetTable(row));
                 ImportChosenSongFiles(row);
@@ -166,20 +222,22 @@ void GroupMenuCommand(std::int32_t item) {
     Hide(kGroupMenu);
 }
 
-void SettingsMenuCommand(std::int32_t item) {
+void SettingsMenuCommand(MenuCommand command) {
     Hide(kSettingsMenu);
-    switch (item) {
-        case 2:  // "系统配置"
+    switch (command) {
+        case MenuCommand::kOpenSettings:
             SendCompanionCommand(CompanionCommand::OpenSettings);
             break;
-        case 3:  // "主题"
+        case MenuCommand::kOpenTheme:
             SendCompanionCommand(CompanionCommand::OpenTheme);
             break;
-        case 5:  // "调音台"
+        case MenuCommand::kRunLog:  // shows nothing: the menu only closes
+            break;
+        case MenuCommand::kOpenEqualizer:
             CallHook(GetMenuHooks().ShowEqualizerWindow, "ShowEqualizerWindow", MainWindow.Left(),
                      MainWindow.Top() + 100);
             break;
-        case 7:  // "关于"
+        case MenuCommand::kOpenAbout:
             SendCompanionCommand(CompanionCommand::OpenAbout);
             Hide(kSettingsMenu);
             break;
@@ -188,36 +246,40 @@ void SettingsMenuCommand(std::int32_t item) {
     }
 }
 
-void LyricsMenuCommand(std::int32_t item) {
+void LyricsMenuCommand(MenuCommand command) {
     const MenuHooks& hooks = GetMenuHooks();
-    switch (item) {
-        case 2:  // "专辑-封面模式"
-        case 3:  // "专辑-唱片模式"
-            WriteSetting("Setting", "AlbumMin", item == 2 ? "0" : "1");
-            MainDiscPanel.SetViewMode(item == 2 ? 0 : 1);
+    switch (command) {
+        case MenuCommand::kCoverMode:
+        case MenuCommand::kDiscMode: {
+            const bool cover = command == MenuCommand::kCoverMode;
+            WriteSetting("Setting", "AlbumMin", cover ? "0" : "1");
+            MainDiscPanel.SetViewMode(cover ? 0 : 1);
             break;
-        case 5:  // "歌词-重新载入"
+        }
+        case MenuCommand::kReloadLyrics:
             CallHook(hooks.ReloadLyrics, "ReloadLyrics");
             break;
-        case 6: {  // "歌词-删除": only the playing song's own two files
+        case MenuCommand::kDeleteLyrics: {  // only the playing song's own two files
             MainLyricsView.ClearLyrics();
             const std::string path = hooks.PlayingSongPath ? hooks.PlayingSongPath() : std::string();
             DeletePlayingLyricsFiles(path, NowPlayingTexts[1]);
             break;
         }
-        case 7:  // "歌词-提前0.5秒"
+        case MenuCommand::kLyricsEarlier:
             MainLyricsView.ScrollBy(10);
             break;
-        case 8:  // "歌词-延迟0.5秒"
+        case MenuCommand::kLyricsLater:
             MainLyricsView.ScrollBy(-10);
             break;
-        case 10:  // "歌词-简体到繁体"
+        case MenuCommand::kLyricsLineBreaks:  // changes nothing: the menu only closes
+            break;
+        case MenuCommand::kSimplifiedToTraditional:
             MainLyricsView.ConvertScript(2);
             break;
-        case 11:  // "歌词-繁体到简体"
+        case MenuCommand::kTraditionalToSimplified:
             MainLyricsView.ConvertScript(1);
             break;
-        case 12:  // "歌词-手动搜索"
+        case MenuCommand::kSearchLyrics:
             Hide(kLyricsMenu);
             SendCompanionCommand(CompanionCommand::OpenLyricsSearch);
             return;
@@ -260,13 +322,13 @@ std::int32_t ListMenuCommands(HWND /*host*/, ObjectHandle sender, std::int32_t e
             if (popup.ItemHandle(item) != sender) continue;
             switch (menu) {
                 case kGroupMenu:
-                    GroupMenuCommand(item);
+                    GroupMenuCommand(CommandOf(menu, item));
                     break;
                 case kSettingsMenu:
-                    SettingsMenuCommand(item);
+                    SettingsMenuCommand(CommandOf(menu, item));
                     break;
                 case kLyricsMenu:
-                    LyricsMenuCommand(item);
+                    LyricsMenuCommand(CommandOf(menu, item));
                     break;
                 default:  // the song menu's items only hide it
                     Hide(kSongMenu);

@@ -20,7 +20,6 @@
 #include "platform/win/Timer.h"
 #include "shell/CoverLookup.h"
 #include "shell/EqualizerWindow.h"
-#include "shell/AppExit.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TaskbarButton.h"
@@ -32,10 +31,13 @@
 
 namespace {
 
+constexpr int kFadeSteps = 20;
+constexpr DWORD kFadeStepMs = 10;
+
 // Failed opens in a row since the last song that opened (a queue of only unplayable rows stops after
 // one pass).
 std::int32_t s_failed_opens = 0;
-// True while PlayNext or PlayPrevious fades the song out; song changes asked for meanwhile are ignored.
+// True while FadeOutSong runs; song changes and fades asked for meanwhile are ignored.
 bool s_fading = false;
 // True while the window shows the playing state.
 bool s_playing_shown = false;
@@ -75,17 +77,32 @@ std::int32_t RandomRow(std::int32_t count) {
 // The stopped display after a fade that starts no song: the faded channel stops too.
 void StopAfterFade(bool faded) {
     if (faded) MainAudioEngine.Stop(ChannelHandle);
-    SetPlayState(kStateStopped, 1);
+    SetPlayState(kStateStopped, true);
 }
 
 // Runs the fade of a song change; false when one runs already (the change is then ignored).
 bool FadeOut(bool fade) {
     if (s_fading) return false;
-    if (!fade) return true;
-    s_fading = true;
-    StopPlayback(2);
-    s_fading = false;
+    if (fade) FadeOutSong();
     return true;
+}
+
+void PumpPendingMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+// Waits `ms` on the kernel clock (the manual clock advances with Sleep) while handling messages.
+void WaitPumping(DWORD ms) {
+    const ULONGLONG end = GetTickCount64() + ms;
+    for (;;) {
+        PumpPendingMessages();
+        if (GetTickCount64() >= end) return;
+        Sleep(1);
+    }
 }
 
 void PlayQueueRow(std::int32_t row) { PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue); }
@@ -93,7 +110,6 @@ void PlayQueueRow(std::int32_t row) { PlayListItem(row, MainPlayQueue.GetText(ro
 }  // namespace
 
 bool IsPlayingShown() { return s_playing_shown; }
-bool IsFading() { return s_fading; }
 
 void ResetPlaybackController() {
     s_failed_opens = 0;
@@ -150,15 +166,15 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
     MainLyricsView.SetSongInfo(entry.zj, std::to_string(entry.cs), entry.jl);
 }
 
-void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std::optional<std::int32_t> play_count) {
+void SetPlayState(PlayStateCode state, std::optional<bool> restart, std::optional<std::int32_t> play_count) {
     if (state == kStatePlaying) {
         // A song that failed to open has no channel: nothing of its start runs.
         if (ChannelHandle == 0) return;
         s_playing_shown = true;
         MainRecommendPanel.SetPlaying(true);
         MainDiscPanel.SetPlaying(true);
-        SongListView.SetPlayIcon(1);
-        MainPlayQueue.SetPlayIcon(1);
+        SongListView.SetPlayIcon(true);
+        MainPlayQueue.SetPlayIcon(true);
         // Measured and laid out again, so that a title wider than the label scrolls (the base text
         // operations would keep the old caption's layout and never start the marquee).
         TitleLabel().SetText(NewWideText(NowPlayingTexts[1]));
@@ -172,12 +188,12 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
                                    std::to_string(s_play_count) + "c");
         MainLyricsView.SetRunning(true);
         if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
-            MainAudioEngine.Play(ChannelHandle, restart.value_or(0));
+            MainAudioEngine.Play(ChannelHandle, restart.value_or(false) ? TRUE : FALSE);
         } else {
             if (ReadSetting("EQconfig", "OFF") == Utf8ToAnsi("真")) ApplyEqualizer();
-            MainAudioEngine.Play(ChannelHandle, restart.value_or(1));
-            LoadCover(1);
-            LoadLyricsFile(1);
+            MainAudioEngine.Play(ChannelHandle, restart.value_or(true) ? TRUE : FALSE);
+            LoadCover(true);
+            LoadLyricsFile(true);
             const std::string title = NowPlayingTexts[1] + TitleTexts[1];
             MainWindow.SetTitle(NewWideText(title), true);
             MainTaskbarButton.SetThumbnailTooltip(title.c_str());
@@ -186,7 +202,7 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
             LengthLabel().Refresh();
         }
         if (VisualPanel().Visible()) SetTimer(MainWindowHandle, kVisualTimerId, kVisualTimerMs, OnVisualTimer);
-        MainTrayMenu.SetPlayButton(1);
+        MainTrayMenu.SetPlayButton(true);
         if (!MainBadgeStrip.Visible()) MainBadgeStrip.Visible(true);
         MainTaskbarButton.SetProgressState(TBPF_NORMAL);
         return;
@@ -194,14 +210,14 @@ void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart, std:
     if (state != kStateStopped && state != kStatePaused) return;
     s_playing_shown = false;
     SetPlayButtonImages("\\pay\\wplay.png", "\\pay\\wplayh.png");
-    SongListView.SetPlayIcon(0);
-    MainPlayQueue.SetPlayIcon(0);
+    SongListView.SetPlayIcon(false);
+    MainPlayQueue.SetPlayIcon(false);
     MainSpectrumView.SetStopped(true);
     MainDiscPanel.SetPlaying();
     MainRecommendPanel.SetPlaying(false);
     MainLevelMeter.SetStopped(true);
     TitleLabel().StopMarquee();
-    MainTrayMenu.SetPlayButton(0);
+    MainTrayMenu.SetPlayButton(false);
     KillTimer(MainWindowHandle, kProgressTimerId);
     KillTimer(MainWindowHandle, kVisualTimerId);
     if (state == kStateStopped) {
@@ -244,15 +260,15 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
         const bool goes_on = source == kSourcePlayQueue && (mode == PlayMode::InOrder || mode == PlayMode::Shuffle || mode == PlayMode::Loop) &&
                              s_failed_opens < MainPlayQueue.Count();
         if (goes_on) PlayNext(0);
-        else SetPlayState(kStateStopped, 1);
+        else SetPlayState(kStateStopped, true);
         return;
     }
     if (source == kSourcePlayQueue) {
         // A song without audio is not repeated for ever.
-        if (mode == PlayMode::RepeatOne && SongLength == 0) SetPlayState(kStateStopped, 1);
+        if (mode == PlayMode::RepeatOne && SongLength == 0) SetPlayState(kStateStopped, true);
         else PlayNext(0);
     } else if (source == kSourceSongList) {
-        SetPlayState(kStateStopped, 1);
+        SetPlayState(kStateStopped, true);
     }
 }
 
@@ -274,13 +290,25 @@ std::string BitrateCaption(float kbps) {
     return text;
 }
 
+void FadeOutSong() {
+    if (s_fading) return;
+    s_fading = true;
+    for (int step = 1; step <= kFadeSteps; ++step) {
+        PumpPendingMessages();
+        WaitPumping(kFadeStepMs);
+        const double volume = CurrentVolume - (CurrentVolume / 20.0) * step;
+        MainAudioEngine.SetVolume(ChannelHandle, static_cast<int>(volume));
+    }
+    s_fading = false;
+}
+
 void PlayNext(bool fade) {
     if (!FadeOut(fade)) return;
     const bool faded = fade;
     const std::int32_t count = MainPlayQueue.Count();
     switch (PlayerState.mode) {
         case PlayMode::Stop: StopAfterFade(faded); return;
-        case PlayMode::RepeatOne: SetPlayState(kStatePlaying, 1); return;
+        case PlayMode::RepeatOne: SetPlayState(kStatePlaying, true); return;
         case PlayMode::InOrder:
         case PlayMode::Loop:
             NextIndex = CurrentIndex + 1;

@@ -1,8 +1,9 @@
 #pragma once
 // The playback controller: turns a chosen row of the song list or of the play queue into a playing
 // channel and keeps the main window in step with it (the play, pause and stopped states, the progress
-// timer with the end-of-song step, previous and next by play mode) and starts the audio at program
-// start. ChannelHandle is in engine/AudioEngine.h, the rest of the state in engine/PlaybackState.h.
+// timer with the end-of-song step, previous and next by play mode with the fade-out before them) and
+// starts the audio at program start. ChannelHandle is in engine/AudioEngine.h, the rest of the state
+// in engine/PlaybackState.h.
 // Threads: the UI thread only (window messages and the two timers of MainWindowHandle).
 
 #include <cstdint>
@@ -26,12 +27,17 @@ enum PlayStateCode : std::int32_t { kStateStopped = 0, kStatePlaying = 1, kState
 void PlayListItem(std::int32_t index, std::string_view path, PlaySource source);
 // Play or resume, pause, or the stopped display; other values do nothing. `restart` is used by
 // kStatePlaying only; the play count shows on the badge strip (absent: that of the song's fresh start).
-void SetPlayState(PlayStateCode state, std::optional<std::int32_t> restart = std::nullopt,
+void SetPlayState(PlayStateCode state, std::optional<bool> restart = std::nullopt,
                   std::optional<std::int32_t> play_count = std::nullopt);
 // The next or previous row of the play queue by play mode; `fade` fades the song out first.
 // While a fade runs, every further song change is ignored.
 void PlayNext(bool fade);
 void PlayPrevious(bool fade);
+// The fade-out before a song change: 20 steps of pumping the thread's messages, waiting 10 ms on the
+// kernel clock while still pumping, and setting ChannelHandle's volume to CurrentVolume -
+// CurrentVolume / 20 * step (truncated). Nothing is stopped; CurrentVolume is unchanged. A call made
+// while a fade runs (from a message it pumps) returns at once, and so does a song change.
+void FadeOutSong();
 // The procedure of timer 1024: the seek bar, the time label, the taskbar progress and the end of a song.
 void OnProgressTimer(HWND window, UINT message, UINT_PTR id, DWORD time);
 // The time label shows the channel's position as "mm:ss" (00:00 without a channel); repainted only when
@@ -47,7 +53,5 @@ void InitAudio();
 
 // True while the window shows the playing state (between kStatePlaying and kStateStopped or kStatePaused).
 bool IsPlayingShown();
-// True while a fade before a song change runs.
-bool IsFading();
 // Forgets the controller's own state between songs (failed-open count, fade, shown state); tests.
 void ResetPlaybackController();

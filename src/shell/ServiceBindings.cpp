@@ -55,7 +55,7 @@ void BindShellServices() {
     headers.SetAllSongsTabCount = [](std::int32_t songs) {
         TabButton(MainTab::AllSongs).SetTextAnsi(AllSongsTabText(songs));
     };
-    headers.ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
+    headers.ShowBalloon = [](const std::string& title, const std::string& text, BalloonKind kind) {
         MainTrayIcon.ShowBalloon(title, text, kind);
     };
     headers.RefreshLibraryViews = [] { RefreshLibraryViews(); };
@@ -71,13 +71,13 @@ void BindShellServices() {
     // The menus' calls into the equaliser window, the lyrics lookup and the controllers.
     MenuHooks& menus = GetMenuHooks();
     menus.ShowEqualizerWindow = [](std::int32_t left, std::int32_t top) { ShowEqualizerWindow(left, top); };
-    menus.ReloadLyrics = [] { LoadLyricsFile(0); };
+    menus.ReloadLyrics = [] { LoadLyricsFile(false); };
     menus.PlayingSongPath = [] { return PlayingSongPath; };
     menus.SetPlayState = [](PlayStateCode state) { SetPlayState(state); };
     menus.ToggleGroupRename = [](const std::string& title) { ToggleGroupRename(title); };
     menus.RefreshLibraryViews = [] { RefreshLibraryViews(); };
 
-    GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
+    GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, BalloonKind kind) {
         MainTrayIcon.ShowBalloon(title, text, kind);
     };
 }

@@ -5,4 +5,4 @@ HWND MainWindowHandle = nullptr;
 std::string BkgColorText;
 HANDLE GroupLoadThread = nullptr;
 HANDLE CompanionProcess = nullptr;
-std::int32_t PlainBackground = 0;
+bool PlainBackground = false;

@@ -14,8 +14,8 @@ extern SkinWindow MainWindow;
 extern HWND MainWindowHandle;
 // "Player"/"BkgColor" as read at start-up and saved at exit.
 extern std::string BkgColorText;
-// 1 while the main window's background is a plain colour: the cover background is then not applied.
-extern std::int32_t PlainBackground;
+// True while the main window's background is a plain colour: the cover background is then not applied.
+extern bool PlainBackground;
 // The group-loading thread started at start-up (0 when none).
 extern HANDLE GroupLoadThread;
 // The companion program this process started (0 when none), kept so that the exit can end one

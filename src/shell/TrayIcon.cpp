@@ -85,7 +85,7 @@ bool TrayIcon::SetTip(std::string_view text) {
     return Send(NIM_MODIFY);
 }
 
-bool TrayIcon::ShowBalloon(std::string_view title, std::string_view text, std::int32_t kind) {
+bool TrayIcon::ShowBalloon(std::string_view title, std::string_view text, BalloonKind kind) {
     CheckThread();
     m_record.uFlags = NIF_INFO;
     CopyTrayText(m_record.szInfo, sizeof m_record.szInfo, text);

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "framework/BalloonKind.h"
 #include "platform/kernel/WinTypes.h"
 #include "platform/shell/ShellApi.h"
 #include "common/CompanionLink.h"  // TrayCallbackMessage
@@ -30,8 +31,8 @@ class TrayIcon {
     // uFlags 4: the tip (empty without a text), cut to 127 bytes on a whole character.
     bool SetTip(std::string_view text = {});
     // uFlags 16: a balloon with the title (63 bytes at most) and text (255 bytes at most), cut on a
-    // whole character; kind 0 none, 1 information, 2 warning, 3 error.
-    bool ShowBalloon(std::string_view title, std::string_view text, std::int32_t kind = 0);
+    // whole character.
+    bool ShowBalloon(std::string_view title, std::string_view text, BalloonKind kind = BalloonKind::kNone);
 
     // The kept record (tests read it).
     const NOTIFYICONDATAA& Record() const { return m_record; }

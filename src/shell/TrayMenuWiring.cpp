@@ -54,7 +54,7 @@ std::int32_t OnTrayMenuItem(HWND /*host*/, ObjectHandle sender, std::int32_t eve
         if (sender == MainTrayMenu.GetControlHandle(1, 1) && QueueSongPlays()) PlayPrevious(true);
         if (sender == MainTrayMenu.GetControlHandle(2, 1)) {
             if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
-                SetPlayState(kStatePlaying, 0);
+                SetPlayState(kStatePlaying, false);
             } else {
                 SetPlayState(kStatePaused);
             }

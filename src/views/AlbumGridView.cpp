@@ -68,9 +68,9 @@ bool AlbumGridView::Create(ObjectHandle parent, const RectRecord& rect, std::opt
     m_spacing = std::max(0, spacing.value_or(5));
     m_background = background.value_or(MakeArgb(1, 255, 255, 255));
     m_columns = std::max(1, rect.width / (m_tile_width + m_spacing));
-    TextStyle style_b = MakeTextStyle(4128, std::nullopt, 12, ArgbColor(0xD8D8));
+    TextStyle style_b = MakeTextStyle(kTextAlignNear | kTextGlow, std::nullopt, 12, ArgbColor(0xD8D8));
     m_font_b = CreateFontSet(style_b);
-    TextStyle style_a = MakeTextStyle(65, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
+    TextStyle style_a = MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
     m_font_a = CreateFontSet(style_a);
     // Album names and singers wider than their tile end in an ellipsis instead of wrapping.
     DrawOnOneLineWithEllipsis(m_font_b);
@@ -272,7 +272,7 @@ bool AlbumGridView::DeleteSong(std::string_view table, std::int32_t id, std::int
     // Tile 0 (no album holds the song, as when the song list shows all songs) deletes the row alone.
     if (tile != 0 && !IsValidTile(tile)) return false;
     if (std::string error; !DeleteGroupSong(table, id, error)) {
-        ShowViewBalloon(Utf8ToAnsi("删除歌曲！"), Utf8ToAnsi("删除歌曲失败，错误信息：") + error, 3);
+        ShowViewBalloon(Utf8ToAnsi("删除歌曲！"), Utf8ToAnsi("删除歌曲失败，错误信息：") + error, BalloonKind::kError);
         return false;
     }
     if (tile == 0) return true;

@@ -62,10 +62,12 @@ AlbumInfoHeader::~AlbumInfoHeader() {
 
 bool AlbumInfoHeader::Create(ObjectHandle parent, const RectRecord& rect) {
     if (!Control::Create(parent, rect, WideText{}, false, true, false)) return false;
-    const TextStyle styles[4] = {MakeTextStyle(33, std::nullopt, 19, MakeArgb(255, 255, 255, 255)),
-                                 MakeTextStyle(32, std::nullopt, 15, MakeArgb(255, 255, 255, 255)),
-                                 MakeTextStyle(577, std::nullopt, std::nullopt, MakeArgb(255, 255, 255, 255)),
-                                 MakeTextStyle(1, std::nullopt, 15, ArgbColor(0x0000FF, 180))};
+    const TextStyle styles[4] = {
+        MakeTextStyle(kTextAlignNear | kTextBold, std::nullopt, 19, MakeArgb(255, 255, 255, 255)),
+        MakeTextStyle(kTextAlignNear, std::nullopt, 15, MakeArgb(255, 255, 255, 255)),
+        MakeTextStyle(kTextAlignCentre | kTextLineCentre | kTextBold, std::nullopt, std::nullopt,
+                      MakeArgb(255, 255, 255, 255)),
+        MakeTextStyle(kTextBold, std::nullopt, 15, ArgbColor(0x0000FF, 180))};
     for (std::size_t i = 0; i < m_fonts.size(); ++i) {
         TextStyle style = styles[i];
         m_fonts[i] = CreateFontSet(style);

@@ -32,13 +32,16 @@ OwnedBitmap SkinImage(const char* name) {
 TextStyle ListFontStyle(int n) {
     switch (n) {
         case 1:
-            return MakeTextStyle(545, std::nullopt, std::nullopt, MakeArgb(180, 255, 255, 255));
+            return MakeTextStyle(kTextAlignNear | kTextLineCentre | kTextBold, std::nullopt, std::nullopt,
+                                 MakeArgb(180, 255, 255, 255));
         case 2:
-            return MakeTextStyle(545, std::nullopt, std::nullopt, ArgbColor(0xF0B519));
+            return MakeTextStyle(kTextAlignNear | kTextLineCentre | kTextBold, std::nullopt, std::nullopt,
+                                 ArgbColor(0xF0B519));
         case 3:
-            return MakeTextStyle(65, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
+            return MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
         default:
-            return MakeTextStyle(641, std::nullopt, 15, MakeArgb(180, 255, 255, 255));
+            return MakeTextStyle(kTextAlignFar | kTextLineCentre | kTextBold, std::nullopt, 15,
+                                 MakeArgb(180, 255, 255, 255));
     }
 }
 
@@ -242,9 +245,9 @@ std::int32_t MusicListView::GetValue(std::int32_t row, std::string_view key) con
     return zjid ? item->zjid : SongValue(GetSong(row), key);
 }
 
-std::int32_t MusicListView::SetPlayIcon(std::int32_t playing) {
-    if (m_mode == kListGroups) return 0;
-    m_play_icon = (playing == 1 ? m_row_images[1] : m_row_images[0]).get();
+bool MusicListView::SetPlayIcon(bool playing) {
+    if (m_mode == kListGroups) return false;
+    m_play_icon = (playing ? m_row_images[1] : m_row_images[0]).get();
     Refresh();
     return playing;
 }

@@ -104,9 +104,9 @@ class MusicListView : public Control {
     // No repaint.
     virtual void SetPlayingPath(std::string_view path);
     virtual void PaintSongs(GpGraphics* graphics);
-    // Modes 1, 2: the playing row's button shows the pause image for 1, the play image otherwise;
-    // repaints. Mode 0: nothing, 0.
-    virtual std::int32_t SetPlayIcon(std::int32_t playing);
+    // Modes 1, 2: the playing row's button shows the pause image while playing, the play image
+    // otherwise; repaints; returns playing. Mode 0: nothing, false.
+    virtual bool SetPlayIcon(bool playing);
     virtual void PaintGroups(GpGraphics* graphics);
     // Every row's rectangle from the scroll bar's value, and the scroll bar's range and visibility.
     virtual void Layout();

@@ -72,12 +72,12 @@ bool MusicListView::RenameGroup(std::int32_t row, std::string_view new_name) {
     const std::string new_table = GroupTableName(new_name, kGroupNameKey);
     std::string error;
     if (!RenameGroupTable(item->song.table, new_table, error)) {
-        ShowViewBalloon(Utf8ToAnsi("修改分组！"), Utf8ToAnsi("修改分组失败，错误信息：") + error, 3);
+        ShowViewBalloon(Utf8ToAnsi("修改分组！"), Utf8ToAnsi("修改分组失败，错误信息：") + error, BalloonKind::kError);
         return false;
     }
     ShowViewBalloon(Utf8ToAnsi("修改分组！"),
                     Utf8ToAnsi("成功修改分组。原分组【") + item->song.title + Utf8ToAnsi("】现分组：") + std::string(new_name),
-                    1);
+                    BalloonKind::kInformation);
     item->song.title = std::string(new_name);
     item->song.table = new_table;
     Refresh();
@@ -88,7 +88,7 @@ bool MusicListView::DeleteGroup(std::int32_t row) {
     if (!IsValidRow(row)) return false;
     std::string error;
     if (!DropGroupTable(GetTable(row), error)) {
-        ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除分组失败，错误信息：") + error, 3);
+        ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除分组失败，错误信息：") + error, BalloonKind::kError);
         return false;
     }
     if (row == m_current) {
@@ -124,6 +124,7 @@ void MusicListView::DeleteAllGroups() {
     m_scroll_bar.SetMax(0);
     Update();
     if (failed) {
-        ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除分组失败，错误信息：") + first_error, 3);
+        ShowViewBalloon(Utf8ToAnsi("错误信息！"), Utf8ToAnsi("删除分组失败，错误信息：") + first_error,
+                        BalloonKind::kError);
     }
 }

@@ -12,14 +12,11 @@ namespace {
 
 using orvo::cp::Utf8ToAnsi;
 
-constexpr std::int32_t kToolWindowStyle = 16;
-constexpr std::int32_t kAddButtonStyle = 6;
-
 }  // namespace
 
 void PlayQueuePanel::Create() {
     SkinWindowOptions options;
-    options.style = kToolWindowStyle;
+    options.style = kWindowToolWindow;
     options.background_colour = ArgbColor(0x362D29);
     options.native_title_only = true;
     options.veil_off = true;
@@ -33,12 +30,12 @@ void PlayQueuePanel::Create() {
     m_image_buttons[1].Create(bar, RectRecord{390, 10, 23, 23}, GetSkinFile("\\menu\\Delete1.png"),
                               GetSkinFile("\\menu\\Delete.png"));
     m_labels[0].Create(bar, RectRecord{10, 10, 100, 30}, NewWideText(Utf8ToAnsi("播放列队")), 0,
-                       MakeTextStyle(1, std::nullopt, 18, MakeArgb(200, 255, 255, 255)), 30);
+                       MakeTextStyle(kTextBold, std::nullopt, 18, MakeArgb(200, 255, 255, 255)), 30);
     const orvo::Bytes add_icon = GetSkinFile("\\b\\musical121.png");
     ButtonOptions add;
     add.caption = NewWideText(Utf8ToAnsi("添加歌曲"));
-    add.text_style = MakeTextStyle(544);
-    add.style = kAddButtonStyle;
+    add.text_style = MakeTextStyle(kTextAlignNear | kTextLineCentre);
+    add.style = kButtonIconText;
     add.fill_colour = 0;
     add.selected_colour = MakeArgb(45, 0, 0, 0);
     add.hover_colour = MakeArgb(45, 0, 0, 0);
@@ -125,7 +122,7 @@ void PlayQueuePanel::SetLastPlayed(std::int32_t row, std::string_view table, std
     m_list.SetLastPlayed(row, table, id);
 }
 
-std::int32_t PlayQueuePanel::SetPlayIcon(std::int32_t playing) {
+bool PlayQueuePanel::SetPlayIcon(bool playing) {
     return m_list.SetPlayIcon(playing);
 }
 

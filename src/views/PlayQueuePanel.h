@@ -53,7 +53,7 @@ class PlayQueuePanel : public Control {
     virtual void MarkError(std::int32_t row, std::string_view table, std::int32_t id);
     virtual void AddPlayCount(std::int32_t row, std::string_view table, std::int32_t id);
     virtual void SetLastPlayed(std::int32_t row, std::string_view table, std::int32_t id);
-    virtual std::int32_t SetPlayIcon(std::int32_t playing);
+    virtual bool SetPlayIcon(bool playing);
     virtual void SetCurrent(std::int32_t row);
     virtual void SetPlayingPath(std::string_view path);
     // The popup's native window (0 before Create).

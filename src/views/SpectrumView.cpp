@@ -44,7 +44,7 @@ bool SpectrumView::Create(ObjectHandle parent, const RectRecord& rect, std::opti
     m_draw_bars = draw_bars.value_or(1);
     m_draw_peaks = draw_peaks.value_or(1);
     m_mode = 1;
-    m_running = 0;
+    m_running = false;
     m_colour = MakeArgb(200, 41, 207, 66);
     return Control::Create(parent, rect, WideText(), false);
 }
@@ -59,12 +59,12 @@ void SpectrumView::SetColour(ARGB colour) { m_colour = colour; }
 void SpectrumView::SetStopped(bool stopped) {
     if (stopped) {
         KillTimer(kTimerKey);
-        m_running = 0;
+        m_running = false;
         Refresh();
         return;
     }
     SetTimer(kTimerKey, kTimerMs, 1);
-    m_running = 1;
+    m_running = true;
 }
 
 void SpectrumView::OnTimer(std::int32_t key, std::int32_t) {
@@ -85,7 +85,7 @@ void SpectrumView::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     if (m_mode == 2) {
         DrawBarOrWave(graphics, RectRecord{});
-    } else if (m_mode == 1 && m_running == 1) {
+    } else if (m_mode == 1 && m_running) {
         DrawBars(graphics, RectRecord{0, 0, GetWidth(), GetHeight()});
     }
 }
@@ -164,7 +164,7 @@ void SpectrumView::DrawBarOrWave(GpGraphics* graphics, const RectRecord& rect, s
     } else if (m_mode == 2) {
         s_samples.fill(0.0f);
         MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), static_cast<int>(s_samples.size()));
-        if (m_running != 1) return;
+        if (!m_running) return;
         const float h = static_cast<float>(GetHeight());
         const auto y = [h](int j) { return s_samples[static_cast<size_t>(j - 1)] * h / 2 + h / 2; };
         for (int n = 1; n <= 44; ++n) {

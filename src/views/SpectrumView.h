@@ -32,7 +32,7 @@ class SpectrumView : public Control {
     void Draw(GpGraphics* graphics) override;
     void OnTimer(std::int32_t key, std::int32_t value) override;
 
-    std::int32_t Running() const { return m_running; }
+    bool Running() const { return m_running; }
     ARGB Colour() const { return m_colour; }
     // The bars a width holds and the FFT values each reads.
     struct BarLayout {
@@ -52,7 +52,7 @@ class SpectrumView : public Control {
     std::int32_t m_draw_bars = 1;
     std::int32_t m_draw_peaks = 1;
     std::int32_t m_mode = 1;
-    std::int32_t m_running = 0;
+    bool m_running = false;
     ARGB m_colour = 0;
 };
 

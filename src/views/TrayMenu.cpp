@@ -152,8 +152,8 @@ std::int32_t TrayMenu::GetVolume() {
     return m_volume.Value();
 }
 
-void TrayMenu::SetPlayButton(std::int32_t playing) {
-    if (playing == 1) {
+void TrayMenu::SetPlayButton(bool playing) {
+    if (playing) {
         m_transport[1].SetImages(GetSkinFile("\\menu\\Pause_normal.png"), GetSkinFile("\\menu\\Pause_hover.png"));
     } else {
         m_transport[1].SetImages(GetSkinFile("\\menu\\Play_normal.png"), GetSkinFile("\\menu\\Play_hover.png"));

@@ -47,8 +47,8 @@ class TrayMenu : public Control {
     // The slider's value, and the mute button's images swapped at 0.
     void SetVolume(std::int32_t value);
     std::int32_t GetVolume();
-    // 1: the pause images; anything else: the play images.
-    void SetPlayButton(std::int32_t playing);
+    // Playing: the pause images; else the play images.
+    void SetPlayButton(bool playing);
     void Layout();
     HWND GetWindowHandle() const;
     std::int32_t ItemCount() const;

@@ -8,7 +8,7 @@ ViewServices& GetViewServices() {
     return services;
 }
 
-void ShowViewBalloon(std::string_view title, std::string_view text, std::int32_t kind) {
+void ShowViewBalloon(std::string_view title, std::string_view text, BalloonKind kind) {
     const ViewServices& services = GetViewServices();
     if (services.ShowBalloon) {
         services.ShowBalloon(std::string(title), std::string(text), kind);

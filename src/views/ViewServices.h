@@ -12,10 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "framework/BalloonKind.h"
+
 struct ViewServices {
-    // TrayIcon.ShowBalloon on MainTrayIcon: title and text in code page 936, icon kind 0 none,
-    // 1 information, 3 error. Nothing waits for the balloon.
-    std::function<void(const std::string& title, const std::string& text, std::int32_t kind)> ShowBalloon;
+    // TrayIcon.ShowBalloon on MainTrayIcon: title and text in code page 936. Nothing waits for the
+    // balloon.
+    std::function<void(const std::string& title, const std::string& text, BalloonKind kind)> ShowBalloon;
 };
 
 // The one table of the process.
@@ -23,4 +25,4 @@ ViewServices& GetViewServices();
 
 // Shows a balloon through ViewServices::ShowBalloon; while the shell has not bound it, the title and
 // the text go to the diagnostics log as one line, so the outcome is not lost.
-void ShowViewBalloon(std::string_view title, std::string_view text, std::int32_t kind);
+void ShowViewBalloon(std::string_view title, std::string_view text, BalloonKind kind);

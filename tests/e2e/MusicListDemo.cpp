@@ -99,14 +99,14 @@ int main(int argc, char** argv) {
     songs.Create(window.Handle(), 220, 10, 520, 310, true, false, 40, kListSongs, Utf8ToAnsi("本专辑列表空空如也！"));
     AddSongs(songs, 14);
     songs.SetPlayingPath("/music/3.mp3");
-    songs.SetPlayIcon(1);
+    songs.SetPlayIcon(true);
     songs.SetScrollOffset(-20);
     songs.m_hover = 5;
 
     queue.Create(window.Handle(), 750, 10, 440, 350, true, false, 40, kListQueue, Utf8ToAnsi("列队还没有歌曲~！"));
     AddSongs(queue, 6, "/music/same.mp3");
     queue.SetPlayingPath("/music/same.mp3");
-    queue.SetPlayIcon(0);
+    queue.SetPlayIcon(false);
     queue.SetCurrent(1);
     queue.m_hover = 4;
 

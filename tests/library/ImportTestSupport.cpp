@@ -163,9 +163,9 @@ FakeViews::FakeViews() {
         Note("Tab 3");
         tabs[3] = AllSongsTabText(songs);
     };
-    s.headers.ShowBalloon = [this](const std::string& title, const std::string& text, std::int32_t kind) {
+    s.headers.ShowBalloon = [this](const std::string& title, const std::string& text, BalloonKind kind) {
         Note("Balloon");
-        balloons.push_back(Balloon{title, text, kind});
+        balloons.push_back(Balloon{title, text, static_cast<std::int32_t>(kind)});
     };
 
     // The length probe runs on the scan thread too: it only reads its settings.

@@ -37,6 +37,7 @@
 #include "platform/testing/ThreadWait.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
+#include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"
 #include "shell/TaskbarButton.h"
@@ -388,13 +389,11 @@ TEST_F(FadeTest, TwentyStepsDownToZeroLeavingTheVolumeAlone) {
         std::remove(m_installation.audio_log_path().c_str());
         CurrentVolume = c.volume;
         const uint64_t start = orvo::clock::NowMs();
-        StopPlayback(2);
+        FadeOutSong();
         EXPECT_EQ(Volumes(), c.want) << c.volume;
         EXPECT_EQ(CurrentVolume, c.volume);
         EXPECT_GE(orvo::clock::NowMs() - start, 200u) << "20 waits of 10 ms on the kernel clock";
-        EXPECT_FALSE(FadeRunning());
     }
-    StopPlayback(3);  // any other mode does nothing
 }
 
 int s_posted = 0;
@@ -402,7 +401,7 @@ int s_timer_ticks = 0;
 LRESULT FadeWindowProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_USER + 1) {
         ++s_posted;
-        StopPlayback(2);  // a song change asked for from inside the fade
+        FadeOutSong();  // a song change asked for from inside the fade
         return 0;
     }
     if (message == WM_TIMER) {
@@ -423,7 +422,7 @@ TEST_F(FadeTest, MessagesAndTimersAreHandledDuringTheFadeAndANestedFadeReturnsAt
     SetTimer(window, 1, 50, nullptr);
     PostMessageW(window, WM_USER + 1, 0, 0);
     CurrentVolume = 50;
-    StopPlayback(2);
+    FadeOutSong();
     EXPECT_EQ(s_posted, 1);
     EXPECT_GE(s_timer_ticks, 3);
     EXPECT_EQ(Volumes().size(), 20u) << "the nested fade set no volume";

@@ -102,25 +102,25 @@ TEST_F(ControllerTest, AddGroupButtonShowsAndHidesTheInput) {
     EXPECT_TRUE(ConfirmButton().Visible());
     EXPECT_EQ(GroupListView.GetTop(), top + 35);
     EXPECT_EQ(GroupListView.GetHeight(), 110);
-    EXPECT_EQ(GroupEditMode, 1);
+    EXPECT_TRUE(GroupEditMode);
 
     Event(AddGroupButton(), 1);  // withdrawn: no stale add mode
     EXPECT_FALSE(GroupNameEdit().Visible());
     EXPECT_EQ(GroupListView.GetTop(), top);
     EXPECT_EQ(GroupListView.GetHeight(), 145);
-    EXPECT_EQ(GroupEditMode, 0);
+    EXPECT_FALSE(GroupEditMode);
 
     // An empty name does nothing.
     Event(AddGroupButton(), 1);
     Event(ConfirmButton(), 1);
     EXPECT_TRUE(GroupNameEdit().Visible());
-    EXPECT_EQ(GroupEditMode, 1);
+    EXPECT_TRUE(GroupEditMode);
     GroupNameEdit().SetText(NewWideText(A("新组")));
     Event(ConfirmButton(), 1);
     EXPECT_FALSE(GroupNameEdit().Visible());
     EXPECT_FALSE(ConfirmButton().Visible());
     EXPECT_EQ(GroupNameEdit().GetTextAnsi(), "");
-    EXPECT_EQ(GroupEditMode, 0);
+    EXPECT_FALSE(GroupEditMode);
     EXPECT_EQ(GroupListView.GetTop(), top);
 }
 
@@ -205,7 +205,7 @@ TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     Event(MainBadgeStrip, 141, 4);
     EXPECT_FALSE(ContentPanel().Visible());
     EXPECT_TRUE(VisualPanel().Visible());
-    EXPECT_EQ(PlainBackground, 1);
+    EXPECT_TRUE(PlainBackground);
     EXPECT_NE(VisualPlugin, 0u);
     orvo::test::AdvanceMs(100);
     const orvo::testing::Pixels pixels = orvo::testing::PresentedPixels(MainWindowHandle);
@@ -220,7 +220,7 @@ TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     Event(MainBadgeStrip, 141, 4);
     EXPECT_TRUE(ContentPanel().Visible());
     EXPECT_FALSE(VisualPanel().Visible());
-    EXPECT_EQ(PlainBackground, 0);
+    EXPECT_FALSE(PlainBackground);
 }
 
 TEST_F(ControllerTest, QueueDoubleClickPlaysFromTheQueue) {

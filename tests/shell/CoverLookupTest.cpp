@@ -139,7 +139,7 @@ class CoverLookupTest : public ::testing::Test {
                                       nullptr, nullptr);
         orvo::testing::PumpMessages();
         CompanionPosts().clear();
-        PlainBackground = 0;
+        PlainBackground = false;
         PlayerState.source = kSourceSongList;
         CurrentIndex = 0;
         ChannelHandle = 0;
@@ -175,26 +175,26 @@ class CoverLookupTest : public ::testing::Test {
 TEST_F(CoverLookupTest, TheTitlesFirstPartIsLookedForBeforeTheArtist) {
     WriteCover("Band", Solid(kBlue));
     WriteCover("Artist", Solid(kGreen));
-    LoadCover(1);
+    LoadCover(true);
     EXPECT_TRUE(NearRgb(Background(), kBlue, kCoverTolerance));
     EXPECT_EQ(MainDiscPanel.Caption(), "Artist");
 
     NowPlayingTexts[1] = "No Match";
-    LoadCover(1);
+    LoadCover(true);
     EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
 
     NowPlayingTexts[1] = "";  // an empty title has no parts: straight to the artist
     WriteCover("", Solid(kYellow));
-    LoadCover(1);
+    LoadCover(true);
     EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
     EXPECT_TRUE(Posts().empty());
 }
 
 TEST_F(CoverLookupTest, WithoutAPictureTheDefaultShowsAndTheCompanionIsAskedOnce) {
-    LoadCover(0);
+    LoadCover(false);
     EXPECT_TRUE(NearRgb(Background(), kRed, kCoverTolerance));
     EXPECT_TRUE(Posts().empty());
-    LoadCover(1);
+    LoadCover(true);
     EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200201}));
     EXPECT_EQ(MainDiscPanel.Caption(), "Artist");
     EXPECT_EQ(MainDiscPanel.Rating(), 0);  // no row 0 in the song list
@@ -206,12 +206,12 @@ TEST_F(CoverLookupTest, ABrokenCacheFileShowsTheDefaultWithoutAsking) {
     MainWindow.SetBackgroundImage(Solid(kYellow));
     // No marker: does not unswap.
     WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Picture, "Band"), AsText(Solid(kBlue)));
-    LoadCover(1);
+    LoadCover(true);
     EXPECT_TRUE(NearRgb(Background(), kRed, kCoverTolerance));
     // Unswaps, but is no picture.
     WriteCover("Band", orvo::Bytes{'<', 'h', 't', 'm', 'l', '>'});
     MainWindow.SetBackgroundImage(Solid(kYellow));
-    LoadCover(1);
+    LoadCover(true);
     EXPECT_TRUE(NearRgb(Background(), kRed, kCoverTolerance));
     EXPECT_TRUE(Posts().empty());
 }
@@ -219,12 +219,12 @@ TEST_F(CoverLookupTest, ABrokenCacheFileShowsTheDefaultWithoutAsking) {
 TEST_F(CoverLookupTest, APlainBackgroundIsLeftAlone) {
     WriteCover("Band", Solid(kBlue));
     MainWindow.SetBackgroundImage(Solid(kYellow));
-    PlainBackground = 1;
-    LoadCover(1);
+    PlainBackground = true;
+    LoadCover(true);
     EXPECT_TRUE(NearRgb(Background(), kYellow, kCoverTolerance));
     NowPlayingTexts[1] = "x";
     NowPlayingTexts[2] = "y";
-    LoadCover(1);
+    LoadCover(true);
     EXPECT_TRUE(NearRgb(Background(), kYellow, kCoverTolerance));
 }
 
@@ -233,7 +233,7 @@ TEST_F(CoverLookupTest, TagTextsStayInsideTheCacheFolders) {
     NowPlayingTexts[2] = "AC/DC";
     WriteCover("AC/DC", Solid(kBlue));
     ASSERT_TRUE(std::filesystem::exists(std::filesystem::path(ProgramFolder()) / "Album" / "AC_DC.orvo"));
-    LoadCover(0);
+    LoadCover(false);
     EXPECT_TRUE(NearRgb(Background(), kBlue, kCoverTolerance));
 }
 
@@ -244,17 +244,17 @@ TEST_F(CoverLookupTest, LyricsBesideTheSongWinOverTheLyricsFolder) {
     WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Lyrics, "Song"), "[00:01]folder\n");
     WriteNative(music + "/song.lrc", "[00:01]beside\n");
     WriteNative(ProgramFolder() + "/music/x.lrc", "[00:01]wrong\n");
-    LoadLyricsFile(1);
+    LoadLyricsFile(true);
     ASSERT_EQ(MainLyricsView.Lines().size(), 1u);
     EXPECT_EQ(MainLyricsView.Lines()[0].text, "beside");
 
     std::filesystem::remove(orvo::path::ToNativePath(music + "/song.lrc"));
-    LoadLyricsFile(1);
+    LoadLyricsFile(true);
     ASSERT_EQ(MainLyricsView.Lines().size(), 1u);
     EXPECT_EQ(MainLyricsView.Lines()[0].text, "folder");
 
     PlayingSongPath = "http://host/Song.lrc";
-    LoadLyricsFile(1);
+    LoadLyricsFile(true);
     ASSERT_EQ(MainLyricsView.Lines().size(), 1u);
     EXPECT_EQ(MainLyricsView.Lines()[0].text, "folder");
     EXPECT_TRUE(Posts().empty());
@@ -262,15 +262,15 @@ TEST_F(CoverLookupTest, LyricsBesideTheSongWinOverTheLyricsFolder) {
 
 TEST_F(CoverLookupTest, MissingLyricsAreAskedForOnlyByTheStartOfASong) {
     NowPlayingTexts[1] = "Nothing";
-    LoadLyricsFile(0);
+    LoadLyricsFile(false);
     EXPECT_TRUE(Posts().empty());
-    LoadLyricsFile(1);
+    LoadLyricsFile(true);
     EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200202}));
     // A source other than the list and the queue finds nothing.
     WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Lyrics, "Nothing"), "[00:01]x\n");
     PlayerState.source = static_cast<PlaySource>(2);
     CompanionPosts().clear();
-    LoadLyricsFile(1);
+    LoadLyricsFile(true);
     EXPECT_TRUE(MainLyricsView.Lines().empty());
     EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200202}));
 }

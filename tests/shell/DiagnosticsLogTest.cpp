@@ -134,10 +134,10 @@ TEST_F(DiagnosticsLogTest, ABalloonBeforeTheTrayIsBoundLeavesItsTextsInTheLog) {
     const std::string title = orvo::cp::Utf8ToAnsi("删除歌曲！");
     const std::string text = orvo::cp::Utf8ToAnsi("删除歌曲失败");
     auto bound = std::exchange(GetViewServices().ShowBalloon, nullptr);
-    ShowViewBalloon(title, text, 3);
+    ShowViewBalloon(title, text, BalloonKind::kError);
     GetViewServices().ShowBalloon = std::move(bound);
     ASSERT_TRUE(GetLibraryServices().headers.ShowBalloon) << "the library's fallback is there from the start";
-    GetLibraryServices().headers.ShowBalloon(title, text, 1);
+    GetLibraryServices().headers.ShowBalloon(title, text, BalloonKind::kInformation);
     const std::string log = LogText();
     EXPECT_NE(log.find("views: balloon 3 not shown, no tray bound: 删除歌曲！: 删除歌曲失败\n"), std::string::npos) << log;
     EXPECT_NE(log.find("library: balloon 1 not shown, no tray bound: 删除歌曲！: 删除歌曲失败\n"), std::string::npos) << log;

@@ -7,6 +7,7 @@
 
 #include "PlayerTestEnv.h"
 #include "engine/PlaybackState.h"
+#include "framework/SkinWindow.h"
 #include "platform/win/User.h"
 #include "shell/Menus.h"
 #include "shell/ShellGlobals.h"

@@ -70,8 +70,9 @@ class MenusTest : public ::testing::Test {
         orvo::path::SetProgramFolder(s_folder->path());
         Calls().clear();
         Balloons().clear();
-        GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
-            Balloons().push_back(AnsiToUtf8(title) + "|" + AnsiToUtf8(text) + "|" + std::to_string(kind));
+        GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, BalloonKind kind) {
+            Balloons().push_back(AnsiToUtf8(title) + "|" + AnsiToUtf8(text) + "|" +
+                                 std::to_string(static_cast<std::int32_t>(kind)));
         };
         MenuHooks& h = GetMenuHooks();
         h.SetPlayState = [](PlayStateCode s) { Calls().push_back("state " + std::to_string(s)); };

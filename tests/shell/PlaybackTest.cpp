@@ -499,7 +499,7 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlayingAndWhilePaused) {
     AdvanceMs(300);
     EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(sought), 4.0);
     EXPECT_EQ(U(PositionLabel().GetTextAnsi()), "00:00");
-    SetPlayState(kStatePlaying, 0);
+    SetPlayState(kStatePlaying, false);
     AdvanceMs(200);
     const QWORD heard = MainAudioEngine.GetPosition(ChannelHandle);
     EXPECT_GT(heard, sought);

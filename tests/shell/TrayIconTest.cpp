@@ -151,16 +151,19 @@ TEST_F(TrayIconTest, ACutTipReachesTheBusAsTheConversionOfTheCutBytes) {
 }
 
 struct KindCase {
-    int kind;
+    BalloonKind kind;
     const char* icon;
 };
 
 TEST_F(TrayIconTest, BalloonsReachTheServerAndReplaceEachOther) {
     ASSERT_TRUE(TrayDesktop().StartNotifications(true));
-    EXPECT_FALSE(m_tray.ShowBalloon("before", "add", 1));
+    EXPECT_FALSE(m_tray.ShowBalloon("before", "add", BalloonKind::kInformation));
     ASSERT_TRUE(m_tray.Add(m_window, {}, std::nullopt));
     ASSERT_TRUE(TrayDesktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == true; }));
-    const KindCase kinds[] = {{0, ""}, {1, "dialog-information"}, {2, "dialog-warning"}, {3, "dialog-error"}};
+    const KindCase kinds[] = {{BalloonKind::kNone, ""},
+                              {BalloonKind::kInformation, "dialog-information"},
+                              {BalloonKind::kWarning, "dialog-warning"},
+                              {BalloonKind::kError, "dialog-error"}};
     size_t n = 0;
     for (const auto& k : kinds) {
         ASSERT_TRUE(m_tray.ShowBalloon(Utf8ToAnsi("修改分组！"), "A<b>&B", k.kind));

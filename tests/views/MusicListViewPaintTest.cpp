@@ -109,9 +109,9 @@ TEST_F(MusicListViewPaintTest, SongListRowsButtonsAndScrolling) {
     EXPECT_GT(Differing(before, 435, 51, 16, 16, kBackground), 5);
     EXPECT_EQ(Differing(before, 435, 11, 16, 16, kBackground), 0) << "row 1 is not liked";
 
-    list.SetPlayIcon(1);
+    list.SetPlayIcon(true);
     Pixels pause = Shot("songs-pause");
-    list.SetPlayIcon(0);
+    list.SetPlayIcon(false);
     Pixels play = Shot("songs-play");
     int differ = 0;
     for (int y = 89; y < 111; ++y) {

@@ -196,9 +196,9 @@ TEST_F(NowPlayingViewsTest, SpectrumBarsReadTheirOwnFftValues) {
 
     // 861 Hz is the 21st FFT value (43 Hz apart at 44.1 kHz), which the second bar reads (19-23).
     PlaySine(861);
-    EXPECT_EQ(spectrum.Running(), 0);
+    EXPECT_FALSE(spectrum.Running());
     spectrum.SetStopped(false);
-    EXPECT_EQ(spectrum.Running(), 1);
+    EXPECT_TRUE(spectrum.Running());
     orvo::testing::AdvanceAndPump(90);
     const auto pixels = orvo::test::Presented(m_window);
     orvo::test::Look(pixels, "spectrum");
@@ -218,7 +218,7 @@ TEST_F(NowPlayingViewsTest, SpectrumBarsReadTheirOwnFftValues) {
         }
     }
     spectrum.SetStopped(true);
-    EXPECT_EQ(spectrum.Running(), 0);
+    EXPECT_FALSE(spectrum.Running());
     spectrum.SetMode(2);
     spectrum.SetStopped(false);
     orvo::testing::AdvanceAndPump(30);

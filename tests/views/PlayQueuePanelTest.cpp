@@ -77,7 +77,7 @@ TEST(PlayQueuePanelTest, BuildsHiddenShowsAtItsPlaceAndPassesThrough) {
     panel.SetCurrent(2);
     EXPECT_EQ(panel.GetCurrent(), 2);
     panel.SetPlayingPath("/m/3");
-    EXPECT_EQ(panel.SetPlayIcon(1), 1);
+    EXPECT_TRUE(panel.SetPlayIcon(true));
     hooks::PumpMessages();
     const orvo::testing::Pixels rows = orvo::test::Presented(panel.m_window);
     orvo::test::Look(rows, "queue-panel");

@@ -136,12 +136,12 @@ TEST_F(TrayMenuTest, MuteAndPlayImagesSwapAsTheStateSays) {
     hooks::MouseMove(hwnd, 150, 260);
     hooks::PumpMessages();
 
-    m_menu.SetPlayButton(0);
+    m_menu.SetPlayButton(false);
     const auto play_images = Area(m_menu, play);
-    m_menu.SetPlayButton(1);
+    m_menu.SetPlayButton(true);
     EXPECT_NE(Area(m_menu, play), play_images) << "pause images";
-    m_menu.SetPlayButton(2);
-    EXPECT_EQ(Area(m_menu, play), play_images) << "only 1 shows the pause images";
+    m_menu.SetPlayButton(false);
+    EXPECT_EQ(Area(m_menu, play), play_images) << "the play images again";
 }
 
 TEST_F(TrayMenuTest, ClicksReachTheControlHandlerWithTheSender) {

@@ -71,8 +71,8 @@ std::string MakeGroup(const std::string& display_name) {
 std::vector<Balloon> TakeBalloons() {
     ViewServices& services = GetViewServices();
     if (!services.ShowBalloon) {
-        services.ShowBalloon = [](const std::string& title, const std::string& text, std::int32_t kind) {
-            Balloons().push_back(Balloon{Utf8(title), Utf8(text), kind});
+        services.ShowBalloon = [](const std::string& title, const std::string& text, BalloonKind kind) {
+            Balloons().push_back(Balloon{Utf8(title), Utf8(text), static_cast<std::int32_t>(kind)});
         };
     }
     return std::exchange(Balloons(), {});

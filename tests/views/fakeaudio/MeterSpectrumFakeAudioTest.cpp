@@ -367,7 +367,7 @@ TEST_F(SpectrumFakeTest, WaveformFollowsTheSamplesAndStopClears) {
 
     // Stopping kills the frames and clears the view.
     m_view.SetStopped(true);
-    EXPECT_EQ(m_view.Running(), 0);
+    EXPECT_FALSE(m_view.Running());
     EXPECT_TRUE(Near(Pixel(100, kTop + 75), kBackground, 6));
     Fake().set_samples(silence.data(), 1326);
     orvo::testing::AdvanceAndPump(10 * SpectrumView::kTimerMs);
