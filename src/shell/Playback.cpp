@@ -159,7 +159,7 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
         s_failed_opens = 0;
         if (source == kSourceSongList) SongListView.AddPlayCount(index, table, id);
         else MainPlayQueue.AddPlayCount(index, table, id);
-        SetPlayState(kStatePlaying, 1, entry.cs);
+        SetPlayState(kStatePlaying, true, entry.cs);
         if (source == kSourceSongList) SongListView.SetLastPlayed(index, table, id);
         else MainPlayQueue.SetLastPlayed(index, table, id);
     }
