@@ -80,7 +80,7 @@ Scene& TheScene() {
 void ReportMemory(benchmark::State& state, const Scene& scene) {
     state.counters["peak_rss_mb"] = PeakRssMb();
     state.counters["rss_mb"] = RssMb();
-    state.counters["text_mb"] = static_cast<double>(scene.edit.m_text.Length()) * 2.0 / (1024.0 * 1024.0);
+    state.counters["text_mb"] = static_cast<double>(scene.edit.TextLength()) * 2.0 / (1024.0 * 1024.0);
 }
 
 void BM_Paste5MB(benchmark::State& state) {
@@ -95,7 +95,7 @@ void BM_Paste5MB(benchmark::State& state) {
         scene.CtrlKey('V');
         scene.edit.Draw(scene.edit.GetGraphics());
     }
-    if (scene.edit.m_text.Length() < 1000) state.SkipWithError("nothing was pasted");
+    if (scene.edit.TextLength() < 1000) state.SkipWithError("nothing was pasted");
     ReportMemory(state, scene);
 }
 BENCHMARK(BM_Paste5MB)->Iterations(1)->Unit(benchmark::kMillisecond);

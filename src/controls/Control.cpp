@@ -190,8 +190,8 @@ bool Control::IsShown() const {
     if (!m_visible) return false;
     for (ObjectHandle parent = m_parent; parent > 0;) {
         const ControlEntry* entry = ControlFromHandle(parent);
-        if (!entry || !entry->m_visible) return false;
-        parent = entry->m_parent;
+        if (!entry || !entry->EntryVisible()) return false;
+        parent = entry->EntryParent();
     }
     return true;
 }
@@ -202,8 +202,8 @@ bool Control::IsDisabledAny() const {
     while (parent > 0) {
         const ControlEntry* entry = ControlFromHandle(parent);
         if (!entry) return false;
-        if (entry->m_disabled) return true;
-        parent = entry->m_parent;
+        if (entry->EntryDisabled()) return true;
+        parent = entry->EntryParent();
     }
     const SkinWindow* window = WindowFromHandle(parent);
     return window && window->Hwnd() && !IsWindowEnabled(window->Hwnd());
@@ -232,6 +232,27 @@ void Control::SetListener(ObjectHandle handle) {
 }
 
 void Control::OnTransition(GpGraphics* /*graphics*/, std::int32_t /*progress*/) {}
+
+bool Control::IsCreated() const {
+    return m_created;
+}
+bool Control::HasBackBuffer() const {
+    return m_back_buffer.dc != nullptr;
+}
+HDC Control::PresentDc() const {
+    return m_present_dc;
+}
+RectRecord Control::GetClippedParentRect() const {
+    return m_clipped_parent_rect;
+}
+std::int32_t Control::CurrentTransparency() const {
+    return m_transparency;
+}
+bool Control::BufferUnchangedIn(std::uint64_t serial, std::uint64_t then, std::uint64_t now,
+                                const RectRecord& area) const {
+    return m_present_dc == m_back_buffer.dc && m_part_drawn.UnchangedIn(serial, then, now, area);
+}
+
 void Control::OnCreated() {}
 void Control::OnLeftDown(PointRecord /*point*/) {}
 void Control::OnLeftUp(PointRecord /*point*/) {}

@@ -235,21 +235,40 @@ class Control : public ControlEntry {
     virtual void OnChildEvent(ObjectHandle sender, const ControlEventRecord& record);
     virtual void OnTextChanged();
 
-    // --- Fields (besides those of ControlEntry and ToolkitObject) -----------------------------------
-    RectRecord m_rect;                // relative to the parent (to the host's client area on a window)
+    // --- State queries ---------------------------------------------------------------------------
+    // Between a successful Create and Destroy.
+    bool IsCreated() const;
+    // The back buffer is made (it is made when the control first paints shown or is asked for it).
+    bool HasBackBuffer() const;
+    // The DC the control is blended from (null before its buffer is made).
+    HDC PresentDc() const;
+    // The clipped rectangle relative to the parent's host origin.
+    RectRecord GetClippedParentRect() const;
+    // Read by the host's composing, which blends every shown control: the constant transparency, and
+    // whether the back buffer's pixels inside `area` (buffer coordinates) are the same at version
+    // `now` as at `then` of its drawing count (see PartDrawnArea) while the control is blended from it.
+    std::int32_t CurrentTransparency() const;
+    [[nodiscard]] bool BufferUnchangedIn(std::uint64_t serial, std::uint64_t then, std::uint64_t now,
+                                         const RectRecord& area) const;
+
+  protected:
+    // Read by widgets that draw (m_rect, m_caption, the buffer) and set by one whose Draw covers it.
+    RectRecord m_rect;  // relative to the parent (to the host's client area on a window)
+    WideText m_caption;
+    BackBuffer m_back_buffer;  // as large as m_rect; none until the control first paints shown or is asked
+    // Set by a widget whose Draw itself sets every pixel of the back buffer first (a clear to its own
+    // background): Paint then leaves out its clear to transparent, which Draw would overwrite anyway.
+    bool m_draw_covers_buffer = false;
+
+  private:
     std::int32_t m_transparency = 0;  // 0-255
     HDC m_present_dc = nullptr;       // the DC the control is blended from
-    WideText m_caption;
     ControlEventCallback m_event_callback = nullptr;
-    BackBuffer m_back_buffer;  // as large as m_rect; none until the control first paints shown or is asked
     bool m_created = false;
     RectRecord m_clipped_parent_rect;  // m_clipped_rect relative to the parent's host origin
     WideText m_tag_text;               // the owner's
     std::int32_t m_tag_value = 0;      // the owner's
     ObjectHandle m_listener = 0;
-    // Set by a widget whose Draw itself sets every pixel of the back buffer first (a clear to its own
-    // background): Paint then leaves out its clear to transparent, which Draw would overwrite anyway.
-    bool m_draw_covers_buffer = false;
     // A Paint came while the control had no buffer and was not shown; done when the buffer is made.
     bool m_paint_owed = false;
     // A Refresh came while the host window was out of sight: the back buffer and the host's compose
@@ -258,7 +277,6 @@ class Control : public ControlEntry {
     // Where the back buffer's part drawings (RefreshPart) changed it since their chain began.
     PartDrawnArea m_part_drawn;
 
-  private:
     // True, noting m_refresh_left_out, while the host window is out of sight.
     bool LeaveRefreshOut();
     // Makes the back buffer unless there is one, then does the owed paint.

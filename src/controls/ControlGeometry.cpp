@@ -47,25 +47,26 @@ bool IntersectRects(const RectRecord& p, const RectRecord& q, RectRecord* out) {
 }
 
 RectRecord HostRect(const Control& control) {
-    if (const Control* parent = ControlObject(control.m_parent)) {
+    if (const Control* parent = ControlObject(control.EntryParent())) {
         const RectRecord origin = HostRect(*parent);
-        return Offset(control.m_rect, origin.left, origin.top);
+        return Offset(control.GetRect(), origin.left, origin.top);
     }
     // A parent control that is not a Control has only its cached rectangles to offer.
-    if (const ControlEntry* entry = ControlFromHandle(control.m_parent)) {
-        return Offset(control.m_rect, entry->m_host_rect.left, entry->m_host_rect.top);
+    if (const ControlEntry* entry = ControlFromHandle(control.EntryParent())) {
+        const RectRecord& origin = entry->EntryHostRect();
+        return Offset(control.GetRect(), origin.left, origin.top);
     }
-    return control.m_rect;
+    return control.GetRect();
 }
 
 RectRecord ClippedHostRect(const Control& control) {
-    const Control* parent = ControlObject(control.m_parent);
+    const Control* parent = ControlObject(control.EntryParent());
     if (!parent) {
-        const ControlEntry* entry = ControlFromHandle(control.m_parent);
-        if (!entry) return control.m_rect;
+        const ControlEntry* entry = ControlFromHandle(control.EntryParent());
+        if (!entry) return control.GetRect();
         RectRecord clipped{};
-        IntersectRects(Offset(control.m_rect, entry->m_host_rect.left, entry->m_host_rect.top), entry->m_clipped_rect,
-                       &clipped);
+        const RectRecord& origin = entry->EntryHostRect();
+        IntersectRects(Offset(control.GetRect(), origin.left, origin.top), entry->EntryClippedRect(), &clipped);
         return clipped;
     }
     // Placed at the parent's host origin and cut to what is visible of the parent. (Placing it at the
@@ -73,15 +74,15 @@ RectRecord ClippedHostRect(const Control& control) {
     // top.)
     const RectRecord origin = HostRect(*parent);
     RectRecord clipped{};
-    IntersectRects(Offset(control.m_rect, origin.left, origin.top), ClippedHostRect(*parent), &clipped);
+    IntersectRects(Offset(control.GetRect(), origin.left, origin.top), ClippedHostRect(*parent), &clipped);
     return clipped;
 }
 
 RectRecord ClippedParentRect(const Control& control) {
     RectRecord rect = ClippedHostRect(control);
-    if (const ControlEntry* parent = ControlFromHandle(control.m_parent)) {
-        rect.left -= parent->m_host_rect.left;
-        rect.top -= parent->m_host_rect.top;
+    if (const ControlEntry* parent = ControlFromHandle(control.EntryParent())) {
+        rect.left -= parent->EntryHostRect().left;
+        rect.top -= parent->EntryHostRect().top;
     }
     return rect;
 }

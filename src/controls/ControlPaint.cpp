@@ -27,10 +27,11 @@ namespace {
 
 // The part `overlap` (host coordinates) of the control, from its present DC.
 void BlendPart(HDC compose, const Control& control, const RectRecord& overlap) {
-    if (!control.m_present_dc || overlap.width <= 0 || overlap.height <= 0) return;
-    AlphaBlendDc(compose, overlap.left, overlap.top, overlap.width, overlap.height, control.m_present_dc,
-                 overlap.left - control.m_host_rect.left, overlap.top - control.m_host_rect.top, overlap.width,
-                 overlap.height, static_cast<std::uint8_t>(255 - control.m_transparency), AC_SRC_ALPHA);
+    if (!control.PresentDc() || overlap.width <= 0 || overlap.height <= 0) return;
+    const RectRecord& host_rect = control.EntryHostRect();
+    AlphaBlendDc(compose, overlap.left, overlap.top, overlap.width, overlap.height, control.PresentDc(),
+                 overlap.left - host_rect.left, overlap.top - host_rect.top, overlap.width, overlap.height,
+                 static_cast<std::uint8_t>(255 - control.CurrentTransparency()), AC_SRC_ALPHA);
 }
 
 // The batch being gathered (UI thread only): its host, its depth and the areas asked for.
@@ -340,7 +341,7 @@ bool RecomposeChangedPart(KeptUnderlay& kept, const std::vector<LayerState>& lay
                changed.left - kept.area.left, changed.top - kept.area.top, SRCCOPY);
         for (std::size_t i = refreshed; i < layers.size(); ++i) {
             RectRecord overlap{};
-            if (!IntersectRects(layers[i].control->m_clipped_rect, changed, &overlap)) continue;
+            if (!IntersectRects(layers[i].control->EntryClippedRect(), changed, &overlap)) continue;
             // The layers above are unchanged: where they are all zero they blend nothing.
             if (i > refreshed) overlap = InkedPart(layers[i], overlap);
             BlendPart(kept.compose, *layers[i].control, overlap);
@@ -390,7 +391,7 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
         while (NextEntry(entry) && entry > 0) {
             const ControlEntry* placed = ControlFromHandle(entry);
             RectRecord overlap{};
-            if (placed && IntersectRects(placed->m_clipped_rect, area, &overlap)) kept.candidates.push_back(entry);
+            if (placed && IntersectRects(placed->EntryClippedRect(), area, &overlap)) kept.candidates.push_back(entry);
         }
         kept.candidates_layout = EntryList.layout_version;
     }
@@ -399,15 +400,15 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
     for (const ObjectHandle entry : kept.candidates) {
         const Control* control = ControlObject(entry);
         // A control without pixels (none painted yet) blends nothing: it is no layer.
-        if (!control || !control->IsShown() || !control->m_present_dc) continue;
+        if (!control || !control->IsShown() || !control->PresentDc()) continue;
         LayerState layer;
         layer.control = control;
         layer.entry = entry;
-        layer.dc = control->m_present_dc;
+        layer.dc = control->PresentDc();
         layer.tracked = layer.dc && orvo::gdi::DcDrawingVersion(layer.dc, &layer.serial, &layer.version);
-        layer.clipped = control->m_clipped_rect;
-        layer.host_rect = control->m_host_rect;
-        layer.transparency = control->m_transparency;
+        layer.clipped = control->EntryClippedRect();
+        layer.host_rect = control->EntryHostRect();
+        layer.transparency = control->CurrentTransparency();
         layers.push_back(layer);
     }
 
@@ -415,15 +416,12 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
     for (std::size_t i = 0; i < std::min(kept.layers.size(), layers.size()); ++i) {
         LayerState& layer = layers[i];
         const LayerState& before = kept.layers[i];
-        if (!layer.SameLayerAs(before) || layer.version == before.version ||
-            layer.dc != layer.control->m_back_buffer.dc) {
-            continue;
-        }
+        if (!layer.SameLayerAs(before) || layer.version == before.version) continue;
         RectRecord overlap{};
         IntersectRects(layer.clipped, area, &overlap);
         overlap.left -= layer.host_rect.left;
         overlap.top -= layer.host_rect.top;
-        if (layer.control->m_part_drawn.UnchangedIn(layer.serial, before.version, layer.version, overlap)) {
+        if (layer.control->BufferUnchangedIn(layer.serial, before.version, layer.version, overlap)) {
             layer.version = before.version;
         }
     }
@@ -458,7 +456,7 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
     for (std::size_t i = start; i < layers.size(); ++i) {
         if (take && i == unchanged) keep_picture();
         RectRecord overlap{};
-        IntersectRects(layers[i].control->m_clipped_rect, area, &overlap);
+        IntersectRects(layers[i].control->EntryClippedRect(), area, &overlap);
         // Above the first layer that changed the layers seldom change: where they are all zero they
         // blend nothing.
         if (i > unchanged) overlap = InkedPart(layers[i], overlap);
@@ -467,7 +465,7 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
     if (take && unchanged == layers.size()) keep_picture();
     if (kept.has_picture && kept.kept_count < layers.size()) {
         RectRecord overlap{};
-        IntersectRects(layers[kept.kept_count].control->m_clipped_rect, area, &overlap);
+        IntersectRects(layers[kept.kept_count].control->EntryClippedRect(), area, &overlap);
         KeepRefreshedPixels(kept, layers[kept.kept_count], overlap);
     } else {
         kept.refreshed_pixels.clear();
@@ -544,7 +542,7 @@ void RecomposeArea(HWND host, const RectRecord& area, ObjectHandle skip_first, O
         if (skip) continue;
         const ControlEntry* placed = ControlFromHandle(entry);
         RectRecord overlap{};
-        if (!placed || !IntersectRects(placed->m_clipped_rect, area, &overlap)) continue;
+        if (!placed || !IntersectRects(placed->EntryClippedRect(), area, &overlap)) continue;
         const Control* control = ControlObject(entry);
         if (control && control->IsShown()) BlendPart(compose, *control, overlap);
     }

@@ -41,13 +41,13 @@ bool MoveBlockOneStep(ObjectHandle control, bool back) {
     const std::int32_t depth = entry->m_depth;
     if (back) {
         const ObjectHandle before = PrevEntry(control);
-        if (before == entry->m_parent || before == 0) return false;
+        if (before == entry->EntryParent() || before == 0) return false;
         // Climb from the entry before this one to the sibling that holds it.
         ObjectHandle sibling = before;
         while (EntryDepth(sibling) > depth) {
             const ControlEntry* climbing = ControlFromHandle(sibling);
             if (!climbing) return false;
-            sibling = climbing->m_parent;
+            sibling = climbing->EntryParent();
         }
         if (EntryDepth(sibling) != depth) return false;
         MoveBlockAfter(control, PrevEntry(sibling));

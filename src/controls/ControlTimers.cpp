@@ -60,7 +60,9 @@ void PauseIfOutOfSight(UINT_PTR id) {
     const auto found = FindId(id, kControlTimerSystem);
     if (found == ControlTimerTable.end()) return;
     const ControlEntry* control = ControlFromHandle(found->control);
-    if (!control || !control->m_host_window || GetWindowProp(control->m_host_window, PropOutOfSight) != 1) return;
+    if (!control) return;
+    const HWND host = control->EntryHostWindow();
+    if (!host || GetWindowProp(host, PropOutOfSight) != 1) return;
     StopSystemTimer(*found);
     found->timerId = 0;
     found->paused = true;

@@ -169,6 +169,7 @@ class MultiLineTextEdit : public Control {
     std::int32_t ScrollUnit() const;
     bool DragScroll(float y);
 
+  private:
     bool m_mouse_inside = false;
     ARGB m_selected_text_colour = MakeArgb(254, 230, 76, 102);
     ARGB m_selection_colour = MakeArgb(255, 255, 128, 0);

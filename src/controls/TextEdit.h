@@ -142,7 +142,26 @@ class TextEdit : public Control {
     virtual TextStyle SetFont(std::optional<TextStyle> style = std::nullopt);
     virtual void Raise(std::int32_t event, std::int32_t a);
 
-    // --- Fields -----------------------------------------------------------------------------------
+    // --- State queries ---------------------------------------------------------------------------
+    // The edit's own text's units (GetText's length, without the copy).
+    std::int32_t TextLength() const { return m_text.Length(); }
+    std::int32_t Caret() const { return m_caret; }
+    // Where a selection starts, and its length: > 0 runs right of the anchor, < 0 left of it.
+    std::int32_t SelectionAnchor() const { return m_anchor; }
+    std::int32_t SelectionLength() const { return m_selection_length; }
+    // The caret is in its shown blink phase.
+    bool CaretShown() const { return m_caret_phase == 1; }
+    // S, the highlighted selection; L, where the text is laid out (scrolled); T, the text area; B, the
+    // caret's box as last drawn (relative to L). Control coordinates.
+    const RectF& SelectionRect() const { return m_selection_rect; }
+    const RectF& LayoutRect() const { return m_layout_rect; }
+    const RectF& TextRect() const { return m_text_rect; }
+    const RectF& CaretBox() const { return m_caret_box; }
+    // What is drawn: the text, or in mask mode the mask text per byte of it.
+    const WideText& DisplayText() const { return m_display_text; }
+    const FontSet& Fonts() const { return m_font_set; }
+
+  private:
     WideText m_text;
     WideText m_display_text;  // mask mode: the mask text once per code-page-936 byte of the text
     FontSet m_font_set;
@@ -172,8 +191,6 @@ class TextEdit : public Control {
     ARGB m_hot_frame_colour = 0;
     std::int32_t m_corner_radius = 0;
 
-  private:
-    std::int32_t TextLength() const { return m_text.Length(); }
     // The text as measured and painted: the display text (rebuilt here) in mask mode, else the text.
     const WideText& MeasuredText();
     // Caret, anchor and selection inside the text.

@@ -14,19 +14,22 @@ std::int32_t SendControlCode(ObjectHandle handle, std::int32_t code, LPARAM a, L
 }
 
 HWND HostWindowOf(ObjectHandle handle) {
-    if (const ControlEntry* control = ControlFromHandle(handle)) return control->m_host_window;
+    if (const ControlEntry* control = ControlFromHandle(handle)) return control->EntryHostWindow();
     if (const SkinWindow* window = WindowFromHandle(handle)) return window->Hwnd();
     return nullptr;
 }
 
 ObjectHandle ParentHandle(ObjectHandle handle) {
-    return ControlField(handle, &ControlEntry::m_parent);
+    const ControlEntry* control = ControlFromHandle(handle);
+    return control ? control->EntryParent() : 0;
 }
 RectRecord ControlRect(ObjectHandle handle) {
-    return ControlField(handle, &ControlEntry::m_host_rect);
+    const ControlEntry* control = ControlFromHandle(handle);
+    return control ? control->EntryHostRect() : RectRecord{};
 }
 RectRecord VisibleRect(ObjectHandle handle) {
-    return ControlField(handle, &ControlEntry::m_clipped_rect);
+    const ControlEntry* control = ControlFromHandle(handle);
+    return control ? control->EntryClippedRect() : RectRecord{};
 }
 RectRecord ReadRect(const RectRecord* address) {
     return address ? *address : RectRecord{};
@@ -36,8 +39,8 @@ bool IsShown(ObjectHandle handle) {
     // Walked as a loop: the parent chain ends at the window (or at a handle that names nothing).
     while (handle > 0) {
         const ControlEntry* control = ControlFromHandle(handle);
-        if (!control || !control->m_visible) return false;
-        handle = control->m_parent;
+        if (!control || !control->EntryVisible()) return false;
+        handle = control->EntryParent();
     }
     return handle < 0;
 }
@@ -46,8 +49,8 @@ bool IsDisabledHandle(ObjectHandle handle) {
     while (handle > 0) {
         const ControlEntry* control = ControlFromHandle(handle);
         if (!control) return false;
-        if (control->m_disabled) return true;
-        handle = control->m_parent;
+        if (control->EntryDisabled()) return true;
+        handle = control->EntryParent();
     }
     if (handle == 0) return false;
     const SkinWindow* window = WindowFromHandle(handle);
@@ -55,15 +58,18 @@ bool IsDisabledHandle(ObjectHandle handle) {
 }
 
 bool IsFocusable(ObjectHandle handle) {
-    return handle > 0 && ControlField(handle, &ControlEntry::m_focusable);
+    const ControlEntry* control = ControlFromHandle(handle);
+    return control && control->EntryFocusable();
 }
 
 bool SwapLeftDownFlag(ObjectHandle handle, bool on) {
-    return handle > 0 && SwapHandleField(handle, &ControlEntry::m_left_down, on);
+    ControlEntry* control = ControlFromHandle(handle);
+    return control && control->SwapLeftDown(on);
 }
 
 bool SwapRightDownFlag(ObjectHandle handle, bool on) {
-    return handle > 0 && SwapHandleField(handle, &ControlEntry::m_right_down, on);
+    ControlEntry* control = ControlFromHandle(handle);
+    return control && control->SwapRightDown(on);
 }
 
 namespace orvo::framework {

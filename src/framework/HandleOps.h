@@ -3,7 +3,6 @@
 // one a window), and the small point helpers of the input routing. UI thread only.
 
 #include <cstdint>
-#include <type_traits>
 
 #include "framework/ControlEntry.h"
 #include "framework/RectRecord.h"
@@ -14,32 +13,6 @@
 std::int32_t SendControlCode(ObjectHandle handle, std::int32_t code, LPARAM a, LPARAM b);
 // A control's host window or a window's own; 0 for 0 and for handles that name nothing.
 HWND HostWindowOf(ObjectHandle handle);
-
-// A field of the object a handle names, window or control, through a member pointer of the
-// object's class (HandleField(h, &ToolkitObject::m_prev_entry)); the field's zero value when the
-// handle names nothing of that class.
-template <typename Object, typename T>
-T HandleField(ObjectHandle handle, T Object::*field) {
-    auto* object = dynamic_cast<Object*>(ObjectFromHandle(handle));
-    return object ? object->*field : T{};
-}
-// Writes the field and returns its old value; the zero value, and nothing written, when the handle
-// names nothing of that class (handle 0 included).
-template <typename Object, typename T>
-T SwapHandleField(ObjectHandle handle, T Object::*field, T value) {
-    auto* object = dynamic_cast<Object*>(ObjectFromHandle(handle));
-    if (!object) return T{};
-    T old = object->*field;
-    object->*field = value;
-    return old;
-}
-// A field of a control (its own or one it inherits); the zero value for a handle <= 0.
-template <typename Object, typename T>
-T ControlField(ObjectHandle handle, T Object::*field) {
-    static_assert(std::is_base_of_v<Object, ControlEntry>, "a field every control has");
-    const ControlEntry* control = ControlFromHandle(handle);
-    return control ? control->*field : T{};
-}
 
 // The control's parent; 0 for a handle <= 0.
 ObjectHandle ParentHandle(ObjectHandle handle);

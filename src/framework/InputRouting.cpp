@@ -124,7 +124,8 @@ void RouteMouseMove(HWND hwnd, LPARAM lparam) {
 ObjectHandle ControlAtPoint(HWND hwnd, PointRecord point) {
     const ObjectHandle window = PropHandle(hwnd, PropWindowHandle);
     if (window == 0) return 0;
-    ObjectHandle entry = HandleField(window, &SkinWindow::m_newer_window);
+    const SkinWindow* own = WindowFromHandle(window);
+    ObjectHandle entry = own ? own->NewerWindow() : 0;
     // One table look-up per entry: this walk runs on every mouse move. From the next newer window's
     // entry one step back is the last entry of this window's block (the list's end for the newest).
     if (entry == 0) {
@@ -136,7 +137,7 @@ ObjectHandle ControlAtPoint(HWND hwnd, PointRecord point) {
     while (entry > 0) {
         const auto* control = static_cast<const ControlEntry*>(ObjectFromHandle(entry));
         if (!control) return 0;
-        if (PointInRect(control->m_clipped_rect, point) && IsShown(entry) && !IsDisabledHandle(entry)) return entry;
+        if (PointInRect(control->EntryClippedRect(), point) && IsShown(entry) && !IsDisabledHandle(entry)) return entry;
         entry = control->m_prev_entry;
     }
     return 0;

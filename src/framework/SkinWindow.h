@@ -243,7 +243,43 @@ class SkinWindow : public ToolkitObject {
     // is not already running); the compose buffer must already hold the new pixels.
     virtual void ScheduleRepaint();
 
-    // --- Fields: the other parts of the toolkit read them directly ----------------------------------
+    // --- State queries -----------------------------------------------------------------------------
+    // Screen coordinates, refreshed on WM_MOVE and WM_SIZE.
+    const RectRecord& WindowRect() const { return m_window_rect; }
+    // What the window shows, and the background the controls are composed over; neither is made
+    // before the window is first shown.
+    const BackBuffer& ComposeBuffer() const { return m_compose_buffer; }
+    const BackBuffer& BackgroundBuffer() const { return m_background_buffer; }
+    // The background picture while it is held decoded (a shown window gives it back after a rebuild).
+    const GpBitmap* DecodedBackgroundImage() const { return m_background_image; }
+    const RectRecord& NineGridMargins() const { return m_nine_grid_margins; }
+    // The caption (its height measured when the window is first shown) and its title text's place.
+    const RectRecord& TitleRect() const { return m_title_rect; }
+    const RectRecord& TitleTextRect() const { return m_title_text_rect; }
+    bool ShowsIcon() const { return m_show_icon; }
+    const std::vector<CaptionButton>& CaptionButtons() const { return m_caption_buttons; }
+    // The buttons' area as last laid out, which their pointer tracking and background restores use.
+    const RectRecord& CaptionButtonsArea() const { return m_caption_buttons_area; }
+    // The pointer has left the caption buttons since it was last over one.
+    bool CaptionPointerOutside() const { return m_caption_pointer_outside; }
+    // WM_MOUSELEAVE is asked for and has not come yet.
+    bool TrackingMouse() const { return m_tracking_mouse; }
+    // The constant alpha (Alpha returns the value given it, not this).
+    std::int32_t CurrentAlpha() const { return m_alpha; }
+    std::int32_t AnimationStepMs() const { return m_animation_step_ms; }
+    // The steps the running animation has taken.
+    std::int32_t AnimationCounter() const { return m_animation_counter; }
+    const WindowAnimator& Animator() const { return m_animator; }
+    // The neighbours in the order the windows were created (0: none).
+    ObjectHandle OlderWindow() const { return m_older_window; }
+    ObjectHandle NewerWindow() const { return m_newer_window; }
+    // While on, WM_SIZE only refreshes the window rectangle (the maximise step sets it around its
+    // own resize).
+    void SuppressRelayout(bool on) { m_suppress_relayout = on; }
+    // While on, the window presents nothing (a running animation sets it).
+    void SetAnimating(bool on) { m_animating = on; }
+
+  private:
     HWND m_hwnd = nullptr;
     RectRecord m_window_rect;  // screen coordinates, refreshed on WM_MOVE and WM_SIZE
     HDC m_window_dc = nullptr;
@@ -271,6 +307,7 @@ class SkinWindow : public ToolkitObject {
     bool m_tracking_mouse = false;
     ObjectHandle m_older_window = 0;
     ObjectHandle m_newer_window = 0;
+    friend void UnlinkWindow(ObjectHandle handle);  // takes the window out of the creation order
     MessageHook m_pre_hook = nullptr;
     MessageHook m_post_hook = nullptr;
     CaptionHandler m_caption_handler = nullptr;
@@ -289,7 +326,6 @@ class SkinWindow : public ToolkitObject {
     std::uint64_t m_repaint_beat_origin_ms = 0;  // kernel clock at Create: the RepaintTimer's beat
     bool m_repaint_timer_running = false;
 
-  private:
     // Presents the deferred repaint that waits, if any, and stops the timer.
     void RepaintTimerTick();
     // One tick of a caption button's cross-fade (its one-based index).

@@ -131,8 +131,8 @@ void SkinWindow::RepaintTimerTick() {
     while (NextEntry(entry) && HostWindowOf(entry) == m_hwnd) {
         ControlEntry* control = ControlFromHandle(entry);
         if (!control) continue;
-        control->m_repaint_pending = false;
-        const RectRecord& r = control->m_clipped_rect;
+        control->SetRepaintPending(false);
+        const RectRecord& r = control->EntryClippedRect();
         HRGN piece = CreateRectRgn(r.left, r.top, r.left + r.width + 1, r.top + r.height + 1);
         CombineRgn(region, region, piece, RGN_OR);
         DeleteObject(piece);

@@ -142,7 +142,7 @@ TEST_F(AboutWindowTest, UpdateOutcomesFromTheFeed) {
     for (const Case& c : cases) {
         CheckAgainst(c.page, c.installed);
         orvo::testing::Pixels pixels;
-        orvo::testing::ReadDcPixels(AboutWindow.m_compose_buffer.dc, &pixels);
+        orvo::testing::ReadDcPixels(AboutWindow.ComposeBuffer().dc, &pixels);
         orvo::testing::SaveForLooking(pixels, std::string("about-outcome-") + c.what);
         EXPECT_EQ(Status(), Utf8ToAnsi(c.status)) << c.what;
         EXPECT_EQ(AboutButtons[5].Visible(), c.newer) << c.what;
@@ -159,7 +159,7 @@ TEST_F(AboutWindowTest, NewVersionShowsItsNotesAndOpensOnlyValidAddresses) {
     EXPECT_EQ(AboutNotesBox.GetTextAnsi(), "first\r\nsecond<BR/>x");
     EXPECT_EQ(AboutNotesBox.LineCount(), 2);
     orvo::testing::Pixels pixels;
-    orvo::testing::ReadDcPixels(AboutWindow.m_compose_buffer.dc, &pixels);
+    orvo::testing::ReadDcPixels(AboutWindow.ComposeBuffer().dc, &pixels);
     orvo::testing::SaveForLooking(pixels, "about-new-version");
     const std::vector<std::string> requests = server_->Requests();
     ASSERT_FALSE(requests.empty());
@@ -189,7 +189,7 @@ TEST_F(AboutWindowTest, TheVersionLabelShowsEveryVersionOnOneLine) {
     using orvo::test::Box;
     const auto shot = [](const std::string& name) {
         orvo::testing::Pixels pixels;
-        orvo::testing::ReadDcPixels(AboutWindow.m_compose_buffer.dc, &pixels);
+        orvo::testing::ReadDcPixels(AboutWindow.ComposeBuffer().dc, &pixels);
         orvo::testing::SaveForLooking(pixels, "one-line-about-" + name);
         return pixels;
     };

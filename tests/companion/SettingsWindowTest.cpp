@@ -252,10 +252,10 @@ TEST_F(SettingsWindowTest, TabsShowOnePageAndTheButtonsClose) {
     Click(SettingsTabs[2]);
     for (int k = 0; k < 7; ++k) EXPECT_EQ(SettingsPages[k].Visible(), k == 2) << k;
     orvo::testing::Pixels pixels;
-    orvo::testing::ReadDcPixels(SettingsWindow.m_compose_buffer.dc, &pixels);
+    orvo::testing::ReadDcPixels(SettingsWindow.ComposeBuffer().dc, &pixels);
     orvo::testing::SaveForLooking(pixels, "settings-page3");
     Click(SettingsTabs[3]);
-    orvo::testing::ReadDcPixels(SettingsWindow.m_compose_buffer.dc, &pixels);
+    orvo::testing::ReadDcPixels(SettingsWindow.ComposeBuffer().dc, &pixels);
     orvo::testing::SaveForLooking(pixels, "settings-page4");
     Click(SettingsTabs[2]);
     for (int k = 0; k < 6; ++k) EXPECT_EQ(SettingsTabs[k].Value(), k == 2 ? 1 : 0) << k;

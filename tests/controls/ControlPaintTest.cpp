@@ -54,11 +54,11 @@ TEST_F(ControlPaintTest, RefreshShowsAtOnceAndInvalidateWaitsForTheTick) {
     a.Paint();
     EXPECT_TRUE(Near(Composed(window).At(30, 30), kBlue));
     a.Invalidate(false);
-    EXPECT_TRUE(a.m_repaint_pending);
+    EXPECT_TRUE(a.RepaintPending());
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kRed)) << "nothing shows before the tick";
     AdvanceAndPump(30);
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kBlue));
-    EXPECT_FALSE(a.m_repaint_pending);
+    EXPECT_FALSE(a.RepaintPending());
 
     // Long after the last tick, with nothing to repaint meanwhile, the next one is still shown.
     AdvanceAndPump(1000);
@@ -68,7 +68,7 @@ TEST_F(ControlPaintTest, RefreshShowsAtOnceAndInvalidateWaitsForTheTick) {
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kBlue));
     AdvanceAndPump(30);
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kRed));
-    EXPECT_FALSE(a.m_repaint_pending);
+    EXPECT_FALSE(a.RepaintPending());
 }
 
 TEST_F(ControlPaintTest, OverlappingTranslucentControlsComposeInPaintOrder) {
@@ -147,7 +147,7 @@ TEST_F(ControlPaintTest, SetBoundsRepairsTheOldPlaceAndCarriesTheChildren) {
     Log().clear();
     EXPECT_TRUE(a.SetBounds(std::nullopt, 90, 60));
     EXPECT_EQ(Log(), (Strings{"a.resized", "a.moved"}));
-    EXPECT_EQ(a.m_back_buffer.width, 60);
+    EXPECT_EQ(a.BufferWidth(), 60);
     pixels = Composed(window);
     EXPECT_TRUE(Near(pixels.At(155, 95), kRed));
     EXPECT_TRUE(Near(pixels.At(120, 135), kBackground));
@@ -170,12 +170,12 @@ TEST_F(ControlPaintTest, DisablingRefreshesAndPaintAlwaysPresents) {
     RecorderControl a("a", kRed);
     ASSERT_TRUE(a.Create(window.Handle(), RectRecord{20, 20, 40, 40}, WideText{}, true));
     a.Refresh();
-    a.m_visible = false;  // hidden without re-composing
+    a.SetVisibleFlag(false);  // hidden without re-composing
     a.Paint();
     EXPECT_TRUE(Near(Composed(window).At(30, 30), kRed)) << "not shown: painted, not composed";
     a.Paint(true);
     EXPECT_TRUE(Near(Composed(window).At(30, 30), kBackground)) << "composed, without the hidden control";
-    a.m_visible = true;
+    a.SetVisibleFlag(true);
     Log().clear();
     const int draws = a.m_draws;
     EXPECT_TRUE(a.Disabled(true));
@@ -247,7 +247,7 @@ TEST_F(ControlPaintTest, ARefreshOverKeptLayersGivesThePixelsOfAFullRecompose) {
             refreshed.m_colour = 0x80FF0000u | static_cast<ARGB>((++step * 37) & 0xFF) << 8;
             refreshed.Refresh();
             const auto kept = Composed(window).data;
-            RecomposeArea(window.Hwnd(), refreshed.m_clipped_rect, kNoControl, kNoControl);
+            RecomposeArea(window.Hwnd(), refreshed.GetVisibleRect(), kNoControl, kNoControl);
             ASSERT_EQ(Composed(window).data, kept) << what << ", refresh " << i;
         }
     };
@@ -328,8 +328,8 @@ TEST_F(ControlPaintTest, AControlFirstPaintedWhenShownGivesThePixelsOfOneThatHad
     Scene eager;
     build(window, lazy, true);
     build(eager_window, eager, false);
-    EXPECT_EQ(lazy.panel.m_back_buffer.dc, nullptr) << "no buffer before the panel is first shown";
-    EXPECT_EQ(lazy.child.m_back_buffer.dc, nullptr);
+    EXPECT_FALSE(lazy.panel.HasBackBuffer()) << "no buffer before the panel is first shown";
+    EXPECT_FALSE(lazy.child.HasBackBuffer());
     EXPECT_EQ(Composed(window).data, Composed(eager_window).data) << "while hidden";
 
     for (Scene* scene : {&lazy, &eager}) {
@@ -387,8 +387,8 @@ TEST_F(ControlPaintTest, AWindowFirstShownHoldsAndShowsThePixelsOfOneThatHadItsB
         build(lazy_window, lazy, layered);
         build(eager_window, eager, layered);
         AdvanceAndPump(30);
-        EXPECT_EQ(lazy_window.m_compose_buffer.dc, nullptr) << "no buffers before the first show";
-        EXPECT_EQ(lazy_window.m_background_buffer.dc, nullptr);
+        EXPECT_EQ(lazy_window.ComposeBuffer().dc, nullptr) << "no buffers before the first show";
+        EXPECT_EQ(lazy_window.BackgroundBuffer().dc, nullptr);
 
         lazy_window.Visible(true);
         orvo::testing::PumpMessages();
@@ -456,7 +456,7 @@ TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFu
     const auto check = [&](const char* what) {
         const auto composed = Composed(window).data;
         EXPECT_EQ(Presented(window).data, composed) << what;
-        RecomposeArea(window.Hwnd(), band.m_clipped_rect, kNoControl, kNoControl);
+        RecomposeArea(window.Hwnd(), band.GetVisibleRect(), kNoControl, kNoControl);
         EXPECT_EQ(Composed(window).data, composed) << what;
     };
     const auto band_rows = [&](int first_row, int rows) {
@@ -510,7 +510,7 @@ TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFu
         {"the band itself became more transparent", [&] { band.Transparency(60, false); }},
         {"the window's background changed", [&] { window.BackgroundColour(0xFF405060); }},
         {"something else drew into the compose buffer",
-         [&] { FillSolidRect(window.m_compose_buffer.graphics, 0xFF00FFFF, 20, 20, 100, 70); }},
+         [&] { FillSolidRect(window.ComposeBuffer().graphics, 0xFF00FFFF, 20, 20, 100, 70); }},
     };
     int row = 0;
     for (const auto& [what, change] : changes) {
@@ -570,7 +570,7 @@ TEST_F(ControlPaintTest, ARefreshBesidePartDrawingsOfALayerBelowGivesThePixelsOf
             refreshed.Refresh();
             const auto composed = Composed(window).data;
             EXPECT_EQ(Presented(window).data, composed) << what << ", band at " << row;
-            RecomposeArea(window.Hwnd(), refreshed.m_clipped_rect, kNoControl, kNoControl);
+            RecomposeArea(window.Hwnd(), refreshed.GetVisibleRect(), kNoControl, kNoControl);
             ASSERT_EQ(Composed(window).data, composed) << what << ", band at " << row;
         }
     };

@@ -62,12 +62,12 @@ TEST_F(ControlTest, CreateRunsTextChangedBeforeTheBufferAndTheLinkThenCreatedThe
     EXPECT_EQ(a.GetParent(), window.Handle());
     EXPECT_EQ(a.m_depth, 1);
     EXPECT_EQ(a.GetHostRect(), (RectRecord{10, 20, 100, 40}));
-    EXPECT_EQ(a.m_back_buffer.dc, nullptr) << "the buffer is made when the control first paints";
+    EXPECT_FALSE(a.HasBackBuffer()) << "the buffer is made when the control first paints";
     EXPECT_EQ(a.SetEventCallback(), nullptr);
     EXPECT_EQ(a.m_draws, 0) << "Create paints nothing";
     a.Paint();
-    EXPECT_EQ(a.m_back_buffer.width, 100);
-    EXPECT_EQ(a.m_present_dc, a.GetBufferDc());
+    EXPECT_EQ(a.BufferWidth(), 100);
+    EXPECT_EQ(a.PresentDc(), a.GetBufferDc());
 
     EXPECT_FALSE(a.Create(window.Handle(), RectRecord{0, 0, 5, 5}, Text("again"), true));
     EXPECT_EQ(a.GetRect(), (RectRecord{10, 20, 100, 40}));
@@ -120,13 +120,13 @@ TEST_F(ControlTest, GeometryClipsByControlAncestorsOnly) {
     // Past the window's client area: a control on the window is not clipped.
     ASSERT_TRUE(edge.Create(window.Handle(), RectRecord{300, 180, 50, 50}, WideText{}, true));
     EXPECT_EQ(edge.GetVisibleRect(), (RectRecord{300, 180, 50, 50}));
-    EXPECT_EQ(edge.m_clipped_parent_rect, (RectRecord{300, 180, 50, 50}));
+    EXPECT_EQ(edge.GetClippedParentRect(), (RectRecord{300, 180, 50, 50}));
 
     ASSERT_TRUE(panel.Create(window.Handle(), RectRecord{10, 10, 100, 80}, WideText{}, true));
     ASSERT_TRUE(child.Create(panel.GetHandle(), RectRecord{-5, 70, 20, 20}, WideText{}, true));
     EXPECT_EQ(child.GetHostRect(), (RectRecord{5, 80, 20, 20}));
     EXPECT_EQ(child.GetVisibleRect(), (RectRecord{10, 80, 15, 10}));
-    EXPECT_EQ(child.m_clipped_parent_rect, (RectRecord{0, 70, 15, 10}));
+    EXPECT_EQ(child.GetClippedParentRect(), (RectRecord{0, 70, 15, 10}));
 
     ASSERT_TRUE(outside.Create(panel.GetHandle(), RectRecord{200, 0, 10, 10}, WideText{}, true));
     EXPECT_EQ(outside.GetVisibleRect().width, 0);
@@ -353,11 +353,11 @@ TEST_F(ControlTest, DestroyReleasesTheControlAndItsDescendantsFirst) {
     EXPECT_EQ(GetWindowProp(window.Hwnd(), PropHotControl), 0);
     EXPECT_EQ(GetWindowProp(window.Hwnd(), PropCapturedControl), 0);
     EXPECT_EQ(GetCapture(), nullptr) << "the system capture taken for a1 went with it";
-    EXPECT_FALSE(a.m_created);
+    EXPECT_FALSE(a.IsCreated());
     EXPECT_EQ(a.GetHostWindow(), nullptr);
     EXPECT_EQ(a.GetRect(), RectRecord{});
     EXPECT_EQ(a.GetTextLength(), 0);
-    EXPECT_EQ(a.m_back_buffer.dc, nullptr);
+    EXPECT_FALSE(a.HasBackBuffer());
     EXPECT_EQ(a.GetHandle(), handle) << "the handle, tags and cached rectangles stay";
     EXPECT_EQ(a.GetVisibleRect(), visible);
     WideText tag;
@@ -383,8 +383,8 @@ TEST_F(ControlTest, WindowDestructionDestroysEveryControl) {
         temporary.Destroy();
         EXPECT_EQ(Log(), (Strings{"a.destroy", "b.destroy"})) << "in list order";
     }
-    EXPECT_FALSE(a.m_created);
-    EXPECT_FALSE(b.m_created);
+    EXPECT_FALSE(a.IsCreated());
+    EXPECT_FALSE(b.IsCreated());
 }
 
 TEST_F(ControlTest, TextOperations) {

@@ -79,7 +79,7 @@ orvo::Bytes SolidBmp(int width, int height, std::uint32_t rgb) {
 orvo::testing::Pixels Composed(const SkinWindow& window) {
     orvo::testing::Pixels pixels;
     // Read through the bitmap: the DC layer keeps knowing what is drawn into it afterwards.
-    orvo::testing::ReadBitmapPixels(window.m_compose_buffer.bitmap, &pixels);
+    orvo::testing::ReadBitmapPixels(window.ComposeBuffer().bitmap, &pixels);
     return pixels;
 }
 

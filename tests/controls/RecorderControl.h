@@ -24,6 +24,10 @@ class RecorderControl : public Control {
     ~RecorderControl() override { Destroy(); }
 
     void Note(const std::string& what) { Log().push_back(m_name + "." + what); }
+    // The back buffer's width (0 before it is made), and the visible flag set without the code and
+    // the re-composing that Visible brings.
+    std::int32_t BufferWidth() const { return m_back_buffer.width; }
+    void SetVisibleFlag(bool visible) { m_visible = visible; }
     static std::string Point(PointRecord p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
 
     void Draw(GpGraphics* graphics) override {

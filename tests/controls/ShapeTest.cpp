@@ -154,7 +154,7 @@ TEST_F(ShapeTest, AClearPanelWithoutABufferShowsWhatOneWithATransparentBufferSho
         ASSERT_TRUE(scene->above.Create(host->Handle(), RectRecord{100, 80, 100, 100}, WideText{}, true));
         scene->above.Refresh();
     }
-    EXPECT_EQ(lean.clear.m_present_dc, nullptr) << "no buffer for a clear panel";
+    EXPECT_EQ(lean.clear.PresentDc(), nullptr) << "no buffer for a clear panel";
     const auto expect_same = [&](const char* when) {
         EXPECT_EQ(orvo::test::Composed(window).data, orvo::test::Composed(other).data) << when;
         EXPECT_EQ(orvo::test::Presented(window).data, orvo::test::Presented(other).data) << when;

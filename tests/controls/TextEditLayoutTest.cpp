@@ -16,25 +16,25 @@ constexpr float kSlack = 0.01f;
 
 TEST_F(TextEditTest, ANarrowTextStaysUnscrolledThroughTypingDeletingAndArrows) {
     Make("");
-    const float left = edit.m_text_rect.x;
+    const float left = edit.TextRect().x;
     EXPECT_FLOAT_EQ(left, 3);
     Type("il1i");
-    EXPECT_FLOAT_EQ(edit.m_layout_rect.x, left);
+    EXPECT_FLOAT_EQ(edit.LayoutRect().x, left);
     for (int key : {VK_LEFT, VK_LEFT, VK_LEFT, VK_RIGHT, VK_BACK, VK_DELETE, VK_LEFT, VK_LEFT}) {
         Press(key);
-        EXPECT_FLOAT_EQ(edit.m_layout_rect.x, left) << "after key " << key << ", caret " << edit.m_caret;
+        EXPECT_FLOAT_EQ(edit.LayoutRect().x, left) << "after key " << key << ", caret " << edit.Caret();
     }
 }
 
 TEST_F(TextEditTest, TheCaretStaysInsideTheTextAreaWhenTheTextOverflows) {
     Make("");
-    const RectF t = edit.m_text_rect;
+    const RectF t = edit.TextRect();
     for (int i = 0; i < 40; ++i) {
         Type("W");
         ASSERT_GE(CaretX(), t.x - kSlack) << i;
         ASSERT_LE(CaretX(), t.x + t.width + kSlack) << i;
     }
-    EXPECT_LT(edit.m_layout_rect.x, t.x) << "scrolled";
+    EXPECT_LT(edit.LayoutRect().x, t.x) << "scrolled";
     EXPECT_NEAR(CaretX(), t.x + t.width - 1, kSlack) << "1 pixel inside the right edge";
 
     Press(VK_BACK);
@@ -44,8 +44,8 @@ TEST_F(TextEditTest, TheCaretStaysInsideTheTextAreaWhenTheTextOverflows) {
     for (int i = 0; i < 40 && CaretX() > t.x + 1; ++i) Press(VK_LEFT);
     Press(VK_LEFT);
     EXPECT_NEAR(CaretX(), t.x, kSlack) << "on the left edge";
-    while (edit.m_caret > 0) Press(VK_LEFT);
-    EXPECT_FLOAT_EQ(edit.m_layout_rect.x, t.x) << "unscrolled at the start";
+    while (edit.Caret() > 0) Press(VK_LEFT);
+    EXPECT_FLOAT_EQ(edit.LayoutRect().x, t.x) << "unscrolled at the start";
 }
 
 TEST_F(TextEditTest, WithAnIconTheTextStartsAt31AndTheFirstCharactersStayVisible) {
@@ -55,10 +55,10 @@ TEST_F(TextEditTest, WithAnIconTheTextStartsAt31AndTheFirstCharactersStayVisible
     options.icon_bytes = icon;
     options.corner_radius = 15;
     Make("", options, RectRecord{20, 60, 170, 30});
-    EXPECT_EQ(edit.m_text_rect, (RectF{31, 3, 134, 24}));
+    EXPECT_EQ(edit.TextRect(), (RectF{31, 3, 134, 24}));
     for (const char* typed : {"i", "l", "a", "b"}) {
         Type(typed);
-        EXPECT_FLOAT_EQ(edit.m_layout_rect.x, 31) << "after " << edit.m_caret << " characters";
+        EXPECT_FLOAT_EQ(edit.LayoutRect().x, 31) << "after " << edit.Caret() << " characters";
     }
     const auto pixels = orvo::test::Composed(window);
     orvo::test::Look(pixels, "text-edit-icon");
@@ -70,7 +70,7 @@ TEST_F(TextEditTest, WithAnIconTheTextStartsAt31AndTheFirstCharactersStayVisible
     no_picture.icon_shown = 1;
     ASSERT_TRUE(
         plain.Create(window.Handle(), RectRecord{20, 120, 170, 30}, WideText(), MakeTextStyle(544), no_picture));
-    EXPECT_EQ(plain.m_text_rect, (RectF{3, 3, 164, 24}));
+    EXPECT_EQ(plain.TextRect(), (RectF{3, 3, 164, 24}));
 }
 
 TEST_F(TextEditTest, AMaskedTextIsMeasuredAndHitAsItsMask) {
@@ -78,26 +78,26 @@ TEST_F(TextEditTest, AMaskedTextIsMeasuredAndHitAsItsMask) {
     options.mask_mode = 1;
     Make("", options);
     Type("abc");
-    EXPECT_EQ(orvo::test::Utf8(edit.m_display_text), "●●●");
-    const RectF dots = MeasureCharRange(edit.GetGraphics(), edit.m_display_text, edit.m_font_set.font,
-                                        edit.m_font_set.stringFormat, edit.m_layout_rect, 0, 2);
+    EXPECT_EQ(orvo::test::Utf8(edit.DisplayText()), "●●●");
+    const RectF dots = MeasureCharRange(edit.GetGraphics(), edit.DisplayText(), edit.Fonts().font,
+                                        edit.Fonts().stringFormat, edit.LayoutRect(), 0, 2);
     orvo::testing::Click(hwnd, edit.GetLeft() + static_cast<int>(dots.x + dots.width) - 1, MiddleY());
     orvo::testing::PumpMessages();
-    EXPECT_EQ(edit.m_caret, 1) << "before the second dot";
+    EXPECT_EQ(edit.Caret(), 1) << "before the second dot";
 }
 
 TEST_F(TextEditTest, TheImeWindowFollowsTheCaretAsLastPainted) {
     Make("");
     Type("abc");
     orvo::testing::AdvanceAndPump(500);  // the caret shows, and its box is measured
-    ASSERT_EQ(edit.m_caret_phase, 1);
-    EXPECT_NEAR(edit.m_caret_box.width + edit.m_layout_rect.x, CaretX(), kSlack);
+    ASSERT_TRUE(edit.CaretShown());
+    EXPECT_NEAR(edit.CaretBox().width + edit.LayoutRect().x, CaretX(), kSlack);
     orvo::testing::ComposeText("ni");
     orvo::testing::PumpMessages();
     const auto position = orvo::testing::ImePosition(hwnd);
     ASSERT_TRUE(position.has_value());
     EXPECT_EQ(position->x, edit.GetLeft() + static_cast<int>(CaretX()));
-    EXPECT_EQ(position->y, edit.GetTop() + static_cast<int>(edit.m_caret_box.y + edit.m_layout_rect.y));
+    EXPECT_EQ(position->y, edit.GetTop() + static_cast<int>(edit.CaretBox().y + edit.LayoutRect().y));
     orvo::testing::ComposeText("");
     orvo::testing::PumpMessages();
 }
@@ -126,8 +126,8 @@ TEST_F(TextEditTest, TheSelectionShowsWhileThePointerIsOverTheEditAndStaysForCop
     orvo::testing::MouseMove(hwnd, MiddleOf(4), y);
     orvo::testing::MouseUp(hwnd, MiddleOf(4), y);
     orvo::testing::PumpMessages();
-    ASSERT_EQ(edit.m_selection_length, 3);
-    const RectF s = edit.m_selection_rect;
+    ASSERT_EQ(edit.SelectionLength(), 3);
+    const RectF s = edit.SelectionRect();
     ASSERT_GT(s.width, 0);
     const int left = edit.GetLeft();
     const int top = edit.GetTop();
@@ -148,7 +148,7 @@ TEST_F(TextEditTest, TheSelectionShowsWhileThePointerIsOverTheEditAndStaysForCop
     pixels = orvo::test::Composed(window);
     EXPECT_TRUE(
         Near(pixels.At(left + static_cast<int>(s.x + s.width / 2), top + static_cast<int>(s.y) - 1), background, 3));
-    EXPECT_EQ(edit.m_selection_length, 3);
+    EXPECT_EQ(edit.SelectionLength(), 3);
     CtrlPress('C');
     EXPECT_EQ(orvo::test::ClipboardUtf8(), "bcd");
 }
@@ -160,12 +160,12 @@ TEST_F(TextEditTest, AColourSpanPaintsItsUnitsInItsColourButNeverInMaskMode) {
     edit.Refresh();
     auto pixels = orvo::test::Composed(window);
     orvo::test::Look(pixels, "text-edit-span");
-    const RectF first = MeasureCharRange(edit.GetGraphics(), edit.m_text, edit.m_font_set.font,
-                                         edit.m_font_set.stringFormat, edit.m_layout_rect, 0, 2);
-    const RectF middle = MeasureCharRange(edit.GetGraphics(), edit.m_text, edit.m_font_set.font,
-                                          edit.m_font_set.stringFormat, edit.m_layout_rect, 2, 2);
-    const RectF last = MeasureCharRange(edit.GetGraphics(), edit.m_text, edit.m_font_set.font,
-                                        edit.m_font_set.stringFormat, edit.m_layout_rect, 4, 2);
+    const RectF first = MeasureCharRange(edit.GetGraphics(), edit.GetText(), edit.Fonts().font,
+                                         edit.Fonts().stringFormat, edit.LayoutRect(), 0, 2);
+    const RectF middle = MeasureCharRange(edit.GetGraphics(), edit.GetText(), edit.Fonts().font,
+                                          edit.Fonts().stringFormat, edit.LayoutRect(), 2, 2);
+    const RectF last = MeasureCharRange(edit.GetGraphics(), edit.GetText(), edit.Fonts().font,
+                                        edit.Fonts().stringFormat, edit.LayoutRect(), 4, 2);
     const int x = edit.GetLeft();
     const int top = edit.GetTop();
     const auto count = [&](const RectF& r) {
@@ -201,14 +201,14 @@ TEST_F(TextEditTest, APasteOfAnyLengthShowsAndAnswersAroundTheCaret) {
     CtrlPress('A');
     CtrlPress('V');
     ASSERT_EQ(Text(), pasted) << "the maximum length does not apply to a paste";
-    const std::int32_t length = edit.m_text.Length();
-    EXPECT_EQ(edit.m_caret, length);
-    const RectF t = edit.m_text_rect;
+    const std::int32_t length = edit.TextLength();
+    EXPECT_EQ(edit.Caret(), length);
+    const RectF t = edit.TextRect();
     // Where the caret is drawn, in control pixels.
     const auto drawn_caret = [&] {
-        edit.m_caret_phase = 1;
+        if (!edit.CaretShown()) orvo::testing::AdvanceAndPump(500);  // the next blink shows it
         edit.Draw(edit.GetGraphics());
-        return edit.m_layout_rect.x + edit.m_caret_box.width;
+        return edit.LayoutRect().x + edit.CaretBox().width;
     };
     EXPECT_NEAR(drawn_caret(), t.width - 1, kSlack) << "the caret 1 pixel short of T.width";
     const auto pixels = orvo::test::Composed(window);
@@ -220,7 +220,7 @@ TEST_F(TextEditTest, APasteOfAnyLengthShowsAndAnswersAroundTheCaret) {
 
     // Left across the laid-out run's ends: the caret stays on the text area's left edge.
     for (int i = 0; i < 2100; ++i) Press(VK_LEFT);
-    EXPECT_EQ(edit.m_caret, length - 2100);
+    EXPECT_EQ(edit.Caret(), length - 2100);
     const float at_left = drawn_caret();
     EXPECT_GE(at_left, t.x - kSlack);
     EXPECT_LE(at_left, t.x + 1);
@@ -229,20 +229,20 @@ TEST_F(TextEditTest, APasteOfAnyLengthShowsAndAnswersAroundTheCaret) {
     const int x = left + 100;
     orvo::testing::Click(hwnd, x, MiddleY());
     orvo::testing::PumpMessages();
-    const std::int32_t clicked = edit.m_caret;
+    const std::int32_t clicked = edit.Caret();
     EXPECT_GT(clicked, length - 2100);
     EXPECT_LT(clicked, length - 2000);
     EXPECT_NEAR(drawn_caret(), static_cast<float>(x - left), 16.0f) << "within a character of the pointer";
     Type("Z");
-    EXPECT_EQ(edit.m_text.CharAt(clicked + 1), 'Z');
-    EXPECT_EQ(edit.m_text.Length(), length + 1);
+    EXPECT_EQ(edit.GetText().CharAt(clicked + 1), 'Z');
+    EXPECT_EQ(edit.TextLength(), length + 1);
 
     // Emptied, the edit is a short one again.
     CtrlPress('A');
     Press(VK_DELETE);
     EXPECT_EQ(Text(), "");
     Type("ab");
-    EXPECT_FLOAT_EQ(edit.m_layout_rect.x, t.x);
+    EXPECT_FLOAT_EQ(edit.LayoutRect().x, t.x);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ TEST_F(TextEditTest, TypingInsertsAtTheCaretAndReportsEachCharacter) {
     Press(VK_LEFT);
     Type("中");
     EXPECT_EQ(Text(), "a中b");
-    EXPECT_EQ(edit.m_caret, 2);
+    EXPECT_EQ(edit.Caret(), 2);
     EXPECT_EQ(Count(kEventTextChanged), 3);
     EXPECT_EQ(edit.GetTextAnsi(), orvo::cp::Utf8ToAnsi("a中b"));
     EXPECT_EQ(edit.Control::GetText().Length(), 0) << "the base caption keeps the initial text";
@@ -29,20 +29,20 @@ TEST_F(TextEditTest, TypingInsertsAtTheCaretAndReportsEachCharacter) {
 
 TEST_F(TextEditTest, ArrowKeysStopAtTheEndsAndDropTheSelectionWithoutMovingToIt) {
     Make("abcd");
-    EXPECT_EQ(edit.m_caret, 4) << "created with the caret at the end";
+    EXPECT_EQ(edit.Caret(), 4) << "created with the caret at the end";
     Press(VK_RIGHT);
-    EXPECT_EQ(edit.m_caret, 4);
+    EXPECT_EQ(edit.Caret(), 4);
     for (int i = 0; i < 6; ++i) Press(VK_LEFT);
-    EXPECT_EQ(edit.m_caret, 0);
+    EXPECT_EQ(edit.Caret(), 0);
     CtrlPress('A');
-    EXPECT_EQ(edit.m_selection_length, 4);
-    EXPECT_EQ(edit.m_caret, 4);
+    EXPECT_EQ(edit.SelectionLength(), 4);
+    EXPECT_EQ(edit.Caret(), 4);
     Press(VK_LEFT);
-    EXPECT_EQ(edit.m_selection_length, 0);
-    EXPECT_EQ(edit.m_caret, 3) << "one step left of the caret, not the selection's start";
+    EXPECT_EQ(edit.SelectionLength(), 0);
+    EXPECT_EQ(edit.Caret(), 3) << "one step left of the caret, not the selection's start";
     Press(VK_HOME);
     Press(VK_END);
-    EXPECT_EQ(edit.m_caret, 3) << "no Home and End";
+    EXPECT_EQ(edit.Caret(), 3) << "no Home and End";
     EXPECT_EQ(Count(kEventTextChanged), 0);
 }
 
@@ -67,11 +67,11 @@ TEST_F(TextEditTest, BackspaceAndDeleteRemoveOneUnitOrTheSelectionAndAlwaysRepor
         } else {
             Select(c.anchor, c.caret);
         }
-        ASSERT_EQ(edit.m_selection_length, c.selection);
+        ASSERT_EQ(edit.SelectionLength(), c.selection);
         Press(c.key);
         EXPECT_EQ(Text(), c.text) << c.key << " at " << c.caret;
-        EXPECT_EQ(edit.m_caret, c.caret_after) << c.key << " at " << c.caret;
-        EXPECT_EQ(edit.m_selection_length, 0);
+        EXPECT_EQ(edit.Caret(), c.caret_after) << c.key << " at " << c.caret;
+        EXPECT_EQ(edit.SelectionLength(), 0);
         EXPECT_EQ(Count(kEventTextChanged), 1) << "reported even when nothing changed";
     }
 }
@@ -81,30 +81,30 @@ TEST_F(TextEditTest, DraggingSelectsFromTheAnchorAndPastTheLeftEdgeToTheStart) {
     orvo::testing::MouseMove(hwnd, MiddleOf(1), MiddleY());
     orvo::testing::MouseDown(hwnd, MiddleOf(1), MiddleY());
     orvo::testing::PumpMessages();
-    EXPECT_EQ(edit.m_anchor, 1) << "before the unit under the pointer";
-    EXPECT_EQ(edit.m_caret, 1);
+    EXPECT_EQ(edit.SelectionAnchor(), 1) << "before the unit under the pointer";
+    EXPECT_EQ(edit.Caret(), 1);
     EXPECT_EQ(GetCapture(), hwnd);
     orvo::testing::MouseMove(hwnd, MiddleOf(4), MiddleY());
     orvo::testing::PumpMessages();
-    EXPECT_EQ(edit.m_caret, 4);
-    EXPECT_EQ(edit.m_selection_length, 3);
-    EXPECT_GT(edit.m_selection_rect.width, 0);
+    EXPECT_EQ(edit.Caret(), 4);
+    EXPECT_EQ(edit.SelectionLength(), 3);
+    EXPECT_GT(edit.SelectionRect().width, 0);
     orvo::testing::MouseMove(hwnd, 300, MiddleY());  // right of the text: the end
     orvo::testing::PumpMessages();
-    EXPECT_EQ(edit.m_caret, 6);
+    EXPECT_EQ(edit.Caret(), 6);
     orvo::testing::MouseMove(hwnd, -15, MiddleY());  // left of the window
     orvo::testing::PumpMessages();
-    EXPECT_EQ(edit.m_caret, 0);
-    EXPECT_EQ(edit.m_selection_length, -1);
+    EXPECT_EQ(edit.Caret(), 0);
+    EXPECT_EQ(edit.SelectionLength(), -1);
     orvo::testing::MouseUp(hwnd, -15, MiddleY());
     orvo::testing::PumpMessages();
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(edit.m_selection_length, -1) << "the selection stays";
+    EXPECT_EQ(edit.SelectionLength(), -1) << "the selection stays";
 
     // A click left of the first unit's end puts the caret at 0.
     orvo::testing::Click(hwnd, edit.GetLeft() + 4, MiddleY());
     orvo::testing::PumpMessages();
-    EXPECT_EQ(edit.m_caret, 0);
+    EXPECT_EQ(edit.Caret(), 0);
     EXPECT_EQ(Count(kEventClick), 4) << "two per click: the base's with the point, then the edit's with 0";
 }
 
@@ -119,23 +119,23 @@ TEST_F(TextEditTest, CutCopyAndPasteRoundTripThroughTheClipboard) {
 
     CtrlPress('X');
     EXPECT_EQ(Text(), "aef");
-    EXPECT_EQ(edit.m_caret, 1) << "at the start of what was cut";
+    EXPECT_EQ(edit.Caret(), 1) << "at the start of what was cut";
     CtrlPress('V');
     EXPECT_EQ(Text(), "abcdef");
-    EXPECT_EQ(edit.m_caret, 4);
+    EXPECT_EQ(edit.Caret(), 4);
 
     // A right-to-left selection is replaced by the paste; line breaks do not get in.
     SetClipboardUtf8("x\r\ny\nz");
     Select(6, 4);
     CtrlPress('V');
     EXPECT_EQ(Text(), "abcdxyz");
-    EXPECT_EQ(edit.m_caret, 7);
+    EXPECT_EQ(edit.Caret(), 7);
 
     CtrlPress('A');
     SetClipboardUtf8("xyz");
     CtrlPress('V');
     EXPECT_EQ(Text(), "xyz");
-    EXPECT_EQ(edit.m_caret, 3);
+    EXPECT_EQ(edit.Caret(), 3);
 
     SetClipboardUtf8("");
     CtrlPress('V');
@@ -192,7 +192,7 @@ TEST_F(TextEditTest, TheReadOnlyModeTakesNoKeysAndNoCharacters) {
     Press(VK_RETURN);
     CtrlPress('A');
     EXPECT_EQ(Text(), "abc");
-    EXPECT_EQ(edit.m_selection_length, 0);
+    EXPECT_EQ(edit.SelectionLength(), 0);
     EXPECT_EQ(Count(kEventTextChanged), 0);
     EXPECT_EQ(Count(kEventEnter), 0);
 }
@@ -206,9 +206,9 @@ TEST_F(TextEditTest, MaskModeAcceptsSingleByteCharactersAndKeepsTheClipboardOut)
     EXPECT_EQ(Text(), "ab1");
     SetClipboardUtf8("outside");
     CtrlPress('A');
-    EXPECT_EQ(edit.m_selection_length, 0);
+    EXPECT_EQ(edit.SelectionLength(), 0);
     Select(0, 3);
-    ASSERT_EQ(edit.m_selection_length, 3);
+    ASSERT_EQ(edit.SelectionLength(), 3);
     CtrlPress('C');
     CtrlPress('X');
     CtrlPress('V');
@@ -267,36 +267,36 @@ TEST_F(TextEditTest, PositionsStayInsideTheText) {
     CtrlPress('A');
     edit.SetText(Wide("ab\r\n"));
     EXPECT_EQ(Text(), "ab");
-    EXPECT_EQ(edit.m_caret, 2);
-    EXPECT_EQ(edit.m_selection_length, 2);
+    EXPECT_EQ(edit.Caret(), 2);
+    EXPECT_EQ(edit.SelectionLength(), 2);
     Type("X");
     EXPECT_EQ(Text(), "X");
     edit.SetCaret(100);
-    EXPECT_EQ(edit.m_caret, 1);
+    EXPECT_EQ(edit.Caret(), 1);
     edit.SetCaret(-5);
-    EXPECT_EQ(edit.m_caret, 0);
+    EXPECT_EQ(edit.Caret(), 0);
     edit.SetText(WideText());
-    EXPECT_EQ(edit.m_caret, 0);
+    EXPECT_EQ(edit.Caret(), 0);
     EXPECT_EQ(Count(kEventTextChanged), 1) << "SetText raises nothing";
 }
 
 TEST_F(TextEditTest, TheCaretBlinksWhileFocusedAndHidesOnBlur) {
     Make("abc");
-    EXPECT_EQ(edit.m_caret_phase, 0);
+    EXPECT_FALSE(edit.CaretShown());
     orvo::testing::AdvanceAndPump(500);
-    EXPECT_EQ(edit.m_caret_phase, 1) << "the first tick shows it";
+    EXPECT_TRUE(edit.CaretShown()) << "the first tick shows it";
     orvo::testing::AdvanceAndPump(500);
-    EXPECT_EQ(edit.m_caret_phase, 0);
+    EXPECT_FALSE(edit.CaretShown());
     orvo::testing::AdvanceAndPump(500);
-    EXPECT_EQ(edit.m_caret_phase, 1);
+    EXPECT_TRUE(edit.CaretShown());
 
     TextEdit other;
     ASSERT_TRUE(other.Create(window.Handle(), RectRecord{20, 120, 200, 30}, WideText(), MakeTextStyle(544)));
     other.SetFocus();
     orvo::testing::PumpMessages();
-    EXPECT_EQ(edit.m_caret_phase, 0);
+    EXPECT_FALSE(edit.CaretShown());
     orvo::testing::AdvanceAndPump(1000);
-    EXPECT_EQ(edit.m_caret_phase, 0) << "no blinking without the focus";
+    EXPECT_FALSE(edit.CaretShown()) << "no blinking without the focus";
 }
 
 }  // namespace

@@ -97,8 +97,8 @@ class TextEditTest : public ::testing::Test {
     }
     // The window x of the middle of unit i as the edit lays it out.
     int MiddleOf(int i) {
-        const RectF box = MeasureCharRange(edit.GetGraphics(), edit.m_text, edit.m_font_set.font,
-                                           edit.m_font_set.stringFormat, edit.m_layout_rect, i, 1);
+        const RectF box = MeasureCharRange(edit.GetGraphics(), edit.GetText(), edit.Fonts().font,
+                                           edit.Fonts().stringFormat, edit.LayoutRect(), i, 1);
         return edit.GetLeft() + static_cast<int>(box.x + box.width / 2);
     }
     int MiddleY() const { return edit.GetTop() + edit.GetHeight() / 2; }
@@ -107,7 +107,7 @@ class TextEditTest : public ::testing::Test {
     void Select(int anchor, int caret) {
         const auto x = [this](int at) {
             if (at <= 0) return edit.GetLeft() + 2;
-            if (at >= edit.m_text.Length()) return edit.GetLeft() + edit.GetWidth() - 3;
+            if (at >= edit.TextLength()) return edit.GetLeft() + edit.GetWidth() - 3;
             return MiddleOf(at);
         };
         orvo::testing::MouseMove(hwnd, x(anchor), MiddleY());
@@ -118,9 +118,9 @@ class TextEditTest : public ::testing::Test {
     }
     // Where the caret shows, in control pixels.
     float CaretX() {
-        const RectF box = MeasureCharRange(edit.GetGraphics(), edit.m_text, edit.m_font_set.font,
-                                           edit.m_font_set.stringFormat, edit.m_layout_rect, 0, edit.m_caret);
-        return edit.m_caret == 0 ? edit.m_layout_rect.x : box.x + box.width;
+        const RectF box = MeasureCharRange(edit.GetGraphics(), edit.GetText(), edit.Fonts().font,
+                                           edit.Fonts().stringFormat, edit.LayoutRect(), 0, edit.Caret());
+        return edit.Caret() == 0 ? edit.LayoutRect().x : box.x + box.width;
     }
 
     SkinWindow window;

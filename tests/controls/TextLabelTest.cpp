@@ -215,12 +215,12 @@ TEST_F(TextLabelTest, AMarqueePictureHoldsThePixelsOfItsFullDrawing) {
     const auto check = [&](std::int32_t offset, const std::string& what) {
         SCOPED_TRACE(what);
         label.m_scroll_offset = offset;
-        ASSERT_NE(label.m_back_buffer.graphics, nullptr);
-        GdipGraphicsClear(label.m_back_buffer.graphics, 0xFF20A040);  // stale pixels in every place
+        ASSERT_NE(label.GetGraphics(), nullptr);
+        GdipGraphicsClear(label.GetGraphics(), 0xFF20A040);  // stale pixels in every place
         label.Paint(false, true);
         orvo::testing::Pixels painted;
-        ASSERT_TRUE(orvo::testing::ReadDcPixels(label.m_back_buffer.dc, &painted));
-        BackBuffer full = CreateBackBuffer(label.m_rect.width, label.m_rect.height);
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(label.GetBufferDc(), &painted));
+        BackBuffer full = CreateBackBuffer(label.GetWidth(), label.GetHeight());
         ASSERT_NE(full.graphics, nullptr);
         label.Draw(full.graphics);
         orvo::testing::Pixels drawn;

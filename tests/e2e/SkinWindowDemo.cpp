@@ -41,7 +41,7 @@ void OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
     if (id == s_write_timer) {
         KillTimer(nullptr, s_write_timer);
         orvo::testing::Pixels background;
-        orvo::testing::ReadDcPixels(s_window->m_background_buffer.dc, &background);
+        orvo::testing::ReadDcPixels(s_window->BackgroundBuffer().dc, &background);
         Write(background, "background.bin");
         // Written last: the test starts looking once this file is there.
         Write(orvo::testing::PresentedPixels(s_window->Hwnd()), "presented.bin");

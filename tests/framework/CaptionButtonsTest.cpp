@@ -72,7 +72,7 @@ class CaptionButtonsTest : public ::testing::Test {
         PumpMessages();
     }
 
-    const CaptionButton& Button(int index) const { return m_window.m_caption_buttons[static_cast<size_t>(index)]; }
+    const CaptionButton& Button(int index) const { return m_window.CaptionButtons()[static_cast<size_t>(index)]; }
     orvo::testing::Pixels Shown() const { return orvo::testing::PresentedPixels(m_hwnd); }
     // The presented caption pixel of a button, as 0xRRGGBB.
     std::uint32_t ShownAt(int x) const { return Shown().At(x, kRowY) & 0xFFFFFF; }
@@ -94,7 +94,7 @@ int Green(std::uint32_t rgb) {
 }
 
 TEST_F(CaptionButtonsTest, HoverCrossFadesInThirteenTicks) {
-    ASSERT_EQ(m_window.m_caption_buttons.size(), 4u);
+    ASSERT_EQ(m_window.CaptionButtons().size(), 4u);
     EXPECT_EQ(ShownAt(kCloseX), CaptionColour(1, 1) & 0xFFFFFF);
     EXPECT_EQ(ShownAt(kMaximiseX), CaptionColour(3, 1) & 0xFFFFFF) << "row 6 holds the pictures of row 3";
     orvo::testing::SaveForLooking(Shown(), "caption-normal");
@@ -183,7 +183,7 @@ TEST_F(CaptionButtonsTest, AClickNeedsPressAndReleaseOnTheSameButton) {
     // Closing frees the buttons and the buffers inside the click; the loop stops there.
     Click(kCloseX);
     EXPECT_EQ(m_window.Hwnd(), nullptr);
-    EXPECT_TRUE(m_window.m_caption_buttons.empty());
+    EXPECT_TRUE(m_window.CaptionButtons().empty());
 }
 
 TEST_F(CaptionButtonsTest, LeavingTheButtonsResetsThemOnceAndShowsTheArrowEveryMove) {
@@ -193,7 +193,7 @@ TEST_F(CaptionButtonsTest, LeavingTheButtonsResetsThemOnceAndShowsTheArrowEveryM
     PumpMessages();
     EXPECT_EQ(Button(0).state, 1);
     EXPECT_EQ(Button(0).previousState, 2);
-    EXPECT_TRUE(m_window.m_caption_pointer_outside);
+    EXPECT_TRUE(m_window.CaptionPointerOutside());
     EXPECT_EQ(orvo::testing::ClassCursorId(m_hwnd), 32512);
 
     RunFades(13);
@@ -220,7 +220,7 @@ TEST_F(CaptionButtonsTest, AFadeOfAButtonThatIsGoneStopsItself) {
     RunFades(2);
     EXPECT_EQ(FadeTicks(), 2);
     m_window.SetCaptionButtons(0);
-    ASSERT_TRUE(m_window.m_caption_buttons.empty());
+    ASSERT_TRUE(m_window.CaptionButtons().empty());
     RunFades(4);
     EXPECT_EQ(FadeTicks(), 3) << "one tick found no button and killed its timer";
 }
@@ -245,17 +245,17 @@ TEST_F(CaptionButtonsTest, MaximiseFillsTheFreeAreaAndRestoreComesBack) {
 
         ASSERT_EQ(Button(3).kind, kCaptionMaximise) << c.edge;
         Click(kMaximiseX);
-        EXPECT_EQ(m_window.m_window_rect, c.maximised) << c.edge;
-        EXPECT_EQ(m_window.m_compose_buffer.width, c.maximised.width) << "relaid out after the move";
+        EXPECT_EQ(m_window.WindowRect(), c.maximised) << c.edge;
+        EXPECT_EQ(m_window.ComposeBuffer().width, c.maximised.width) << "relaid out after the move";
         EXPECT_EQ(Button(3).kind, kCaptionRestore);
         EXPECT_EQ(Button(3).rect.left, c.maximised.width - 120);
 
         // The restore button sits at the new right edge; its click restores and it maximises again.
         const int restore_x = Button(3).rect.left + 15;
         Click(restore_x);
-        EXPECT_EQ(m_window.m_window_rect, (RectRecord{100, 100, 200, 120})) << c.edge;
+        EXPECT_EQ(m_window.WindowRect(), (RectRecord{100, 100, 200, 120})) << c.edge;
         EXPECT_EQ(Button(3).kind, kCaptionMaximise);
-        EXPECT_EQ(m_window.m_compose_buffer.width, 200);
+        EXPECT_EQ(m_window.ComposeBuffer().width, 200);
     }
 }
 
@@ -271,19 +271,19 @@ TEST_F(CaptionButtonsTest, StyleBitsChooseTheButtons) {
         options.style = c.style;
         ASSERT_TRUE(window.Create(options));
         std::vector<std::int32_t> kinds;
-        for (const CaptionButton& button : window.m_caption_buttons) kinds.push_back(button.kind);
+        for (const CaptionButton& button : window.CaptionButtons()) kinds.push_back(button.kind);
         EXPECT_EQ(kinds, c.kinds) << c.style;
         if (c.kinds.empty()) {
             // Without buttons the mouse changes nothing but the flag and the cursor.
             window.CaptionButtonsMouse(PointRecord{190, 10}, WM_MOUSEMOVE);
-            EXPECT_TRUE(window.m_caption_pointer_outside);
+            EXPECT_TRUE(window.CaptionPointerOutside());
             EXPECT_EQ(orvo::testing::ClassCursorId(window.Hwnd()), 32512);
         }
     }
     // A second call appends.
     m_window.SetCaptionButtons(2);
-    EXPECT_EQ(m_window.m_caption_buttons.size(), 5u);
-    EXPECT_EQ(m_window.m_caption_buttons.back().rect.left, 200 - 150);
+    EXPECT_EQ(m_window.CaptionButtons().size(), 5u);
+    EXPECT_EQ(m_window.CaptionButtons().back().rect.left, 200 - 150);
 }
 
 TEST_F(CaptionButtonsTest, CursorsComeFromTheCacheOrTheSystem) {
@@ -310,11 +310,11 @@ TEST_F(CaptionButtonsTest, CursorsComeFromTheCacheOrTheSystem) {
 TEST_F(CaptionButtonsTest, TheTitleMovesRightOfTheIcon) {
     m_window.SetTitle(orvo::text::WideTextFromUtf8("Orvo"));
     m_window.ShowIcon(true);
-    EXPECT_EQ(m_window.m_title_text_rect.left, 5) << "no icon yet";
-    EXPECT_EQ(m_window.m_title_text_rect.top, 3);
+    EXPECT_EQ(m_window.TitleTextRect().left, 5) << "no icon yet";
+    EXPECT_EQ(m_window.TitleTextRect().top, 3);
     m_window.SetIcon(orvo::test::MakeIco({{16, orvo::test::SolidPng(16, 16, 0xFFFFD000)}}));
     m_window.Refresh();
-    EXPECT_EQ(m_window.m_title_text_rect.left, 28);
+    EXPECT_EQ(m_window.TitleTextRect().left, 28);
     const orvo::testing::Pixels shown = Shown();
     orvo::testing::SaveForLooking(shown, "caption-icon-title");
     EXPECT_EQ(shown.At(14, 13) & 0xFFFFFF, 0xFFD000u) << "the icon, 16 x 16 at (7, 6)";

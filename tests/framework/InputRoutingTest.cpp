@@ -120,15 +120,15 @@ TEST_F(InputRoutingTest, HandleOperationsFollowTheParentChain) {
     EXPECT_TRUE(IsShown(c));
     EXPECT_TRUE(IsShown(m_window.Handle()));
     EXPECT_FALSE(IsShown(0));
-    parent.m_visible = false;
+    parent.SetVisibleFlag(false);
     EXPECT_FALSE(IsShown(c)) << "a hidden parent hides its children";
-    parent.m_visible = true;
+    parent.SetVisibleFlag(true);
 
     EXPECT_FALSE(IsDisabledHandle(c));
     EXPECT_FALSE(IsDisabledHandle(0));
-    parent.m_disabled = true;
+    parent.SetDisabledFlag(true);
     EXPECT_TRUE(IsDisabledHandle(c));
-    parent.m_disabled = false;
+    parent.SetDisabledFlag(false);
     m_window.Disabled(true);
     EXPECT_TRUE(IsDisabledHandle(c)) << "so does a disabled window";
     m_window.Disabled(false);
@@ -137,15 +137,6 @@ TEST_F(InputRoutingTest, HandleOperationsFollowTheParentChain) {
     EXPECT_TRUE(SwapLeftDownFlag(c, false));
     EXPECT_FALSE(SwapLeftDownFlag(0, true));
     EXPECT_FALSE(SwapRightDownFlag(c, false));
-
-    EXPECT_EQ(HandleField(c, &ToolkitObject::m_prev_entry), p);
-    EXPECT_EQ(HandleField(m_window.Handle(), &SkinWindow::m_drag_margin_right), 0);
-    EXPECT_EQ(HandleField(c, &SkinWindow::m_drag_margin_right), 0) << "a control has no window fields";
-    EXPECT_EQ(SwapHandleField(c, &ControlEntry::m_parent, ObjectHandle{42}), p);
-    EXPECT_EQ(ControlField(c, &ControlEntry::m_parent), 42);
-    EXPECT_EQ(SwapHandleField(c, &ControlEntry::m_parent, p), 42);
-    EXPECT_EQ(SwapHandleField(0, &ControlEntry::m_parent, p), 0);
-    EXPECT_EQ(ControlField(m_window.Handle(), &ControlEntry::m_depth), 0);
 
     ObjectHandle entry = c;
     EXPECT_TRUE(PrevEntryOrLast(entry));
@@ -164,8 +155,8 @@ TEST_F(InputRoutingTest, HitTestTakesTheTopmostShownEnabledControl) {
     above.Place(m_window, RectRecord{30, 50, 60, 40});
     hidden_parent.Place(m_window, RectRecord{120, 40, 60, 60});
     child_of_hidden.Place(m_window, RectRecord{130, 50, 20, 20}, &hidden_parent);
-    hidden_parent.m_visible = false;
-    child_of_hidden.m_visible = true;
+    hidden_parent.SetVisibleFlag(false);
+    child_of_hidden.SetVisibleFlag(true);
 
     // A newer window's controls never count for this one, even where they would lie on top.
     SkinWindow newer;
@@ -187,12 +178,12 @@ TEST_F(InputRoutingTest, HitTestTakesTheTopmostShownEnabledControl) {
           Case{{50, 50}, b} /* above's top row */, Case{{10, 45}, 0}, Case{{140, 60}, 0}, Case{{195, 115}, 0}}) {
         EXPECT_EQ(ControlAtPoint(m_hwnd, c.point), c.expected) << c.point.x << "," << c.point.y;
     }
-    above.m_visible = false;
+    above.SetVisibleFlag(false);
     EXPECT_EQ(ControlAtPoint(m_hwnd, PointRecord{50, 60}), b) << "hidden: the one beneath";
-    above.m_visible = true;
-    above.m_disabled = true;
+    above.SetVisibleFlag(true);
+    above.SetDisabledFlag(true);
     EXPECT_EQ(ControlAtPoint(m_hwnd, PointRecord{50, 60}), b) << "disabled: the one beneath";
-    above.m_disabled = false;
+    above.SetDisabledFlag(false);
     EXPECT_EQ(ControlAtPoint(newer.Hwnd(), PointRecord{50, 60}), other.OwnHandle());
     m_window.Disabled(true);
     EXPECT_EQ(ControlAtPoint(m_hwnd, PointRecord{50, 60}), 0) << "nothing in a disabled window";
@@ -212,7 +203,7 @@ TEST_F(InputRoutingTest, PressAndReleaseOnDifferentControlsGiveADelayedClick) {
     EXPECT_EQ(CodesOf(a), (std::vector<std::int32_t>{kCodeMouseEnter, kCodeMouseMove, kCodeLeftDown, kCodeMouseLeave}));
     EXPECT_EQ(CodesOf(b), (std::vector<std::int32_t>{kCodeMouseEnter, kCodeMouseMove, kCodeLeftUp}))
         << "a release without the press gives no click";
-    EXPECT_TRUE(a.m_left_down);
+    EXPECT_TRUE(a.EntryLeftDown());
     const ReceivedCode down = Of(a)[2];
     EXPECT_EQ(down.a, (10 << 16) | 10) << "the point relative to the control's corner";
 
@@ -222,7 +213,7 @@ TEST_F(InputRoutingTest, PressAndReleaseOnDifferentControlsGiveADelayedClick) {
     PumpMessages();
     EXPECT_EQ(CodesOf(a), (std::vector<std::int32_t>{kCodeMouseEnter, kCodeMouseMove, kCodeLeftUp, kCodeClick}))
         << "the next release that reaches the control clicks it";
-    EXPECT_FALSE(a.m_left_down);
+    EXPECT_FALSE(a.EntryLeftDown());
 
     // Right button alike; a double click sets no down flag.
     Received().clear();
@@ -232,7 +223,7 @@ TEST_F(InputRoutingTest, PressAndReleaseOnDifferentControlsGiveADelayedClick) {
     EXPECT_EQ(CodesOf(a),
               (std::vector<std::int32_t>{kCodeMouseMove, kCodeRightDown, kCodeMouseMove, kCodeRightUp, kCodeRightClick,
                                          kCodeMouseMove, kCodeRightDoubleClick, kCodeMouseMove, kCodeRightUp}));
-    EXPECT_FALSE(a.m_right_down);
+    EXPECT_FALSE(a.EntryRightDown());
 }
 
 TEST_F(InputRoutingTest, APressOnAFocusableControlMovesTheFocus) {
@@ -330,7 +321,7 @@ TEST_F(InputRoutingTest, TheWheelGoesToTheTakerUnderThePointerElseToTheFocusedCo
     label.Place(m_window, RectRecord{100, 40, 90, 20});
     disabled_list.Place(m_window, RectRecord{100, 70, 90, 40});
     disabled_list.takes_wheel = true;
-    disabled_list.m_disabled = true;
+    disabled_list.SetDisabledFlag(true);
     SetWindowProp(m_hwnd, PropFocusedControl, edit.OwnHandle());
 
     struct Case {

@@ -66,6 +66,10 @@ class RecordingControl : public ControlEntry {
 
     bool TakesWheel() const override { return takes_wheel; }
 
+    // The flags a control's Visible and Disabled keep, set without the codes and repaints they bring.
+    void SetVisibleFlag(bool visible) { m_visible = visible; }
+    void SetDisabledFlag(bool disabled) { m_disabled = disabled; }
+
     // Runs after the code is recorded (a handler that acts on the window).
     std::function<void(std::int32_t code, LPARAM a)> on_code;
     bool takes_wheel = false;

@@ -141,7 +141,7 @@ TEST_F(SkinWindowMessagesTest, TheCaptionStripMovesTheWindow) {
     for (const auto& r : Received()) codes.push_back(r.code);
     EXPECT_NE(std::find(codes.begin(), codes.end(), kCodeLeftDown), codes.end());
     EXPECT_EQ(std::find(codes.begin(), codes.end(), kCodeLeftUp), codes.end());
-    EXPECT_TRUE(under.m_left_down);
+    EXPECT_TRUE(under.EntryLeftDown());
 
     // The strip is strict (x 0 and y 0 do not drag); its right 100 pixels and a window without
     // caption drag do not drag either.
@@ -196,27 +196,27 @@ TEST_F(SkinWindowMessagesTest, ResizeZonesFollowTheirTable) {
     orvo::testing::MouseMove(hwnd, 168, 98);
     orvo::testing::MouseUp(hwnd, 168, 98);
     PumpMessages();
-    EXPECT_EQ(window.m_window_rect, (RectRecord{100, 100, 170, 100}));
-    EXPECT_EQ(window.m_compose_buffer.width, 170) << "WM_SIZE rebuilt the buffers";
+    EXPECT_EQ(window.WindowRect(), (RectRecord{100, 100, 170, 100}));
+    EXPECT_EQ(window.ComposeBuffer().width, 170) << "WM_SIZE rebuilt the buffers";
     orvo::clock::Advance(1000);
     orvo::testing::MouseDown(hwnd, 50, 2);
     orvo::testing::MouseMove(hwnd, 50, 12);
     orvo::testing::MouseUp(hwnd, 50, 12);
     PumpMessages();
-    EXPECT_EQ(window.m_window_rect, (RectRecord{100, 110, 170, 90})) << "the top edge, not a move";
+    EXPECT_EQ(window.WindowRect(), (RectRecord{100, 110, 170, 90})) << "the top edge, not a move";
 }
 
 TEST_F(SkinWindowMessagesTest, SizeUnderSuppressedRelayoutOnlyTakesTheRectangle) {
     SkinWindow window;
     ASSERT_TRUE(window.Create(Options()));
     window.CornerRadius(10);
-    HDC compose = window.m_compose_buffer.dc;
-    window.m_suppress_relayout = true;
+    HDC compose = window.ComposeBuffer().dc;
+    window.SuppressRelayout(true);
     MoveWindow(window.Hwnd(), 100, 100, 260, 150, FALSE);
-    window.m_suppress_relayout = false;
-    EXPECT_EQ(window.m_window_rect, (RectRecord{100, 100, 260, 150}));
-    EXPECT_EQ(window.m_compose_buffer.dc, compose);
-    EXPECT_EQ(window.m_caption_buttons[0].rect.left, 170) << "the buttons stay where they were";
+    window.SuppressRelayout(false);
+    EXPECT_EQ(window.WindowRect(), (RectRecord{100, 100, 260, 150}));
+    EXPECT_EQ(window.ComposeBuffer().dc, compose);
+    EXPECT_EQ(window.CaptionButtons()[0].rect.left, 170) << "the buttons stay where they were";
     EXPECT_EQ(orvo::testing::RegionMask(window.Hwnd()).size(), 260u * 150u) << "the region is applied all the same";
 }
 
@@ -227,16 +227,16 @@ TEST_F(SkinWindowMessagesTest, MouseLeaveIsTrackedFromTheFirstMove) {
     HWND hwnd = window.Hwnd();
     orvo::testing::MouseMove(hwnd, 20, 60);
     PumpMessages();
-    EXPECT_TRUE(window.m_tracking_mouse);
+    EXPECT_TRUE(window.TrackingMouse());
     orvo::testing::PointerLeftAll();
     PumpMessages();
-    EXPECT_FALSE(window.m_tracking_mouse);
+    EXPECT_FALSE(window.TrackingMouse());
     orvo::testing::MouseMove(hwnd, 20, 60);
     PumpMessages();
-    EXPECT_TRUE(window.m_tracking_mouse);
+    EXPECT_TRUE(window.TrackingMouse());
     orvo::testing::PointerLeftAll();
     PumpMessages();
-    EXPECT_FALSE(window.m_tracking_mouse) << "tracking was asked for again";
+    EXPECT_FALSE(window.TrackingMouse()) << "tracking was asked for again";
 }
 
 // Advances the manual clock by one animation period at a time until the window stops animating;
@@ -272,7 +272,7 @@ TEST_F(SkinWindowMessagesTest, ShowingFadesInOnTheAnimationTimer) {
     EXPECT_EQ(alphas.back(), 200);
     EXPECT_FALSE(window.IsAnimating());
     EXPECT_FALSE(orvo::testing::RegionMask(window.Hwnd()).empty()) << "and back afterwards";
-    EXPECT_EQ(window.m_animation_counter, 0);
+    EXPECT_EQ(window.AnimationCounter(), 0);
 
     // A zoom shows the same way in 15 ticks, the picture growing round the window's place.
     window.Visible(false);  // hides with the fade
@@ -300,12 +300,12 @@ TEST_F(SkinWindowMessagesTest, StopAnimationStopsEitherDirection) {
     EXPECT_EQ(orvo::testing::LayeredConstantAlpha(window.Hwnd()), 20);
     window.StopAnimation(true);
     EXPECT_FALSE(window.IsAnimating());
-    EXPECT_EQ(window.m_animation_counter, 0);
-    EXPECT_EQ(window.m_animator.Window(), nullptr);
+    EXPECT_EQ(window.AnimationCounter(), 0);
+    EXPECT_EQ(window.Animator().Window(), nullptr);
     EXPECT_EQ(orvo::testing::LayeredConstantAlpha(window.Hwnd()), 255) << "presented again with its own alpha";
     AdvanceAndPump(16);
     AdvanceAndPump(16);
-    EXPECT_EQ(window.m_animation_counter, 0) << "no step came after the stop";
+    EXPECT_EQ(window.AnimationCounter(), 0) << "no step came after the stop";
 }
 
 TEST_F(SkinWindowMessagesTest, CloseWaitsForTheHideAnimation) {

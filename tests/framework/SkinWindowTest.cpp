@@ -61,7 +61,7 @@ bool SameColour(std::uint32_t bgra, ARGB opaque) {
 
 // Paints straight into the compose buffer, as a control's blend would.
 void Compose(SkinWindow& window, const RectRecord& r, ARGB colour) {
-    FillSolidRect(window.m_compose_buffer.graphics, colour, r.left, r.top, r.width, r.height);
+    FillSolidRect(window.ComposeBuffer().graphics, colour, r.left, r.top, r.width, r.height);
 }
 
 }  // namespace
@@ -71,31 +71,31 @@ TEST_F(SkinWindowTest, CreateWithoutRectangleOrCentring) {
     SkinWindowOptions options;
     options.style = 0;
     ASSERT_TRUE(window.Create(options));
-    EXPECT_EQ(window.m_window_rect, (RectRecord{0, 0, 380, 250}));
+    EXPECT_EQ(window.WindowRect(), (RectRecord{0, 0, 380, 250}));
     EXPECT_LT(window.Handle(), 0);
     EXPECT_EQ(window.Handle(), window.OwnHandle());
     EXPECT_EQ(WindowFromHandle(window.Handle()), &window);
     EXPECT_EQ(HostWindowOf(window.Handle()), window.Hwnd());
     EXPECT_FALSE(window.Visible()) << "Create does not show the window";
-    EXPECT_TRUE(window.m_caption_buttons.empty()) << "no close bit, no buttons";
-    EXPECT_TRUE(window.m_caption_drag);
+    EXPECT_TRUE(window.CaptionButtons().empty()) << "no close bit, no buttons";
+    EXPECT_TRUE(window.CaptionDrag());
 
     HWND hwnd = window.Hwnd();
     EXPECT_EQ(GetWindowProp(hwnd, PropWindowHandle), window.Handle());
     EXPECT_EQ(GetWindowPropAs<SkinWindow*>(hwnd, PropWindowObject), &window);
-    EXPECT_EQ(window.m_compose_buffer.dc, nullptr) << "no buffers before the first show";
-    EXPECT_EQ(window.m_background_buffer.dc, nullptr);
+    EXPECT_EQ(window.ComposeBuffer().dc, nullptr) << "no buffers before the first show";
+    EXPECT_EQ(window.BackgroundBuffer().dc, nullptr);
     EXPECT_EQ(GetWindowProp(hwnd, PropComposeDc), 0);
     window.Visible(true);
-    EXPECT_NE(window.m_compose_buffer.dc, nullptr);
-    EXPECT_EQ(GetWindowPropAs<HDC>(hwnd, PropComposeDc), window.m_compose_buffer.dc);
-    EXPECT_EQ(GetWindowPropAs<HDC>(hwnd, PropBackgroundDc), window.m_background_buffer.dc);
-    EXPECT_EQ(GetWindowPropAs<GpGraphics*>(hwnd, PropComposeGraphics), window.m_compose_buffer.graphics);
-    EXPECT_EQ(GetWindowPropAs<GpGraphics*>(hwnd, PropBackgroundGraphics), window.m_background_buffer.graphics);
+    EXPECT_NE(window.ComposeBuffer().dc, nullptr);
+    EXPECT_EQ(GetWindowPropAs<HDC>(hwnd, PropComposeDc), window.ComposeBuffer().dc);
+    EXPECT_EQ(GetWindowPropAs<HDC>(hwnd, PropBackgroundDc), window.BackgroundBuffer().dc);
+    EXPECT_EQ(GetWindowPropAs<GpGraphics*>(hwnd, PropComposeGraphics), window.ComposeBuffer().graphics);
+    EXPECT_EQ(GetWindowPropAs<GpGraphics*>(hwnd, PropBackgroundGraphics), window.BackgroundBuffer().graphics);
     EXPECT_NE(GetWindowProp(hwnd, PropPrevWndProc), 0);
     EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ToolkitWindowProc));
-    EXPECT_EQ(window.m_compose_buffer.width, 380);
-    EXPECT_EQ(window.m_background_buffer.height, 250);
+    EXPECT_EQ(window.ComposeBuffer().width, 380);
+    EXPECT_EQ(window.BackgroundBuffer().height, 250);
     EXPECT_EQ(window.WindowDc(), GetDC(hwnd));
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & (WS_POPUP | WS_SYSMENU), WS_POPUP | WS_SYSMENU);
 }
@@ -103,25 +103,25 @@ TEST_F(SkinWindowTest, CreateWithoutRectangleOrCentring) {
 TEST_F(SkinWindowTest, DefaultStyleCentresWithCloseAndMinimise) {
     SkinWindow window;
     ASSERT_TRUE(window.Create());
-    EXPECT_EQ(window.m_window_rect, (RectRecord{450, 275, 380, 250}));
-    ASSERT_EQ(window.m_caption_buttons.size(), 2u);
-    EXPECT_EQ(window.m_caption_buttons[0].kind, kCaptionClose);
-    EXPECT_EQ(window.m_caption_buttons[0].rect, (RectRecord{350, 0, 30, 25}));
-    EXPECT_EQ(window.m_caption_buttons[1].kind, kCaptionMinimise);
-    EXPECT_EQ(window.m_caption_buttons[1].rect, (RectRecord{320, 0, 30, 25}));
+    EXPECT_EQ(window.WindowRect(), (RectRecord{450, 275, 380, 250}));
+    ASSERT_EQ(window.CaptionButtons().size(), 2u);
+    EXPECT_EQ(window.CaptionButtons()[0].kind, kCaptionClose);
+    EXPECT_EQ(window.CaptionButtons()[0].rect, (RectRecord{350, 0, 30, 25}));
+    EXPECT_EQ(window.CaptionButtons()[1].kind, kCaptionMinimise);
+    EXPECT_EQ(window.CaptionButtons()[1].rect, (RectRecord{320, 0, 30, 25}));
     EXPECT_EQ(window.CaptionButtonsWidth(), 60);
     EXPECT_EQ(window.CaptionButtonsRect(), (RectRecord{320, 0, 60, 25}));
-    EXPECT_EQ(window.m_caption_buttons_area, window.CaptionButtonsRect());
+    EXPECT_EQ(window.CaptionButtonsArea(), window.CaptionButtonsRect());
 
     SkinWindow tool;
     SkinWindowOptions options;
     options.style = 16 | 15 | 1;
     options.rect = RectRecord{0, 0, 100, 50};
     ASSERT_TRUE(tool.Create(options));
-    EXPECT_EQ(tool.m_window_rect, (RectRecord{590, 375, 100, 50})) << "a given rectangle is centred too";
+    EXPECT_EQ(tool.WindowRect(), (RectRecord{590, 375, 100, 50})) << "a given rectangle is centred too";
     EXPECT_TRUE(static_cast<DWORD>(GetWindowLongW(tool.Hwnd(), GWL_EXSTYLE)) & WS_EX_TOOLWINDOW);
-    ASSERT_EQ(tool.m_caption_buttons.size(), 3u);
-    EXPECT_EQ(tool.m_caption_buttons[1].kind, kCaptionSettings);
+    ASSERT_EQ(tool.CaptionButtons().size(), 3u);
+    EXPECT_EQ(tool.CaptionButtons()[1].kind, kCaptionSettings);
 }
 
 TEST_F(SkinWindowTest, CreateStopsWhenNoWindowCanBeMade) {
@@ -158,7 +158,7 @@ TEST_F(SkinWindowTest, PaintsFromTheComposeBufferWithCaptionButtons) {
 
     // The background buffer holds the background alone.
     orvo::gdi::DcPixels background;
-    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.m_background_buffer.dc, &background));
+    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.BackgroundBuffer().dc, &background));
     EXPECT_TRUE(SameColour(background.data[12 * (background.stride / 4) + 185], kBackground));
 }
 
@@ -169,7 +169,7 @@ TEST_F(SkinWindowTest, VeilDarkensTheBackground) {
     ASSERT_TRUE(window.Create(options));
     window.Visible(true);
     orvo::gdi::DcPixels pixels;
-    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.m_compose_buffer.dc, &pixels));
+    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.ComposeBuffer().dc, &pixels));
     const Rgb p = Split(pixels.data[80 * (pixels.stride / 4) + 50]);
     // 0x64000000 over 0x204080: each channel times 155/255.
     EXPECT_NEAR(p.r, 0x20 * 155 / 255, 2);
@@ -187,23 +187,23 @@ TEST_F(SkinWindowTest, BackgroundPictureColourAndTransparency) {
     ASSERT_TRUE(window.Create(options));
     window.Visible(true);
     orvo::gdi::DcPixels pixels;
-    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.m_background_buffer.dc, &pixels));
+    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.BackgroundBuffer().dc, &pixels));
     EXPECT_TRUE(SameColour(pixels.data[100 * (pixels.stride / 4) + 150], 0xFF00FF00)) << "stretched over the window";
 
     EXPECT_EQ(window.BackgroundColour(0), 0u) << "0 changes nothing";
     EXPECT_EQ(window.BackgroundColour(0xFFFF0000), 0xFFFF0000u);
-    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.m_background_buffer.dc, &pixels));
+    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.BackgroundBuffer().dc, &pixels));
     EXPECT_TRUE(SameColour(pixels.data[100 * (pixels.stride / 4) + 150], 0xFFFF0000)) << "the colour wins";
     EXPECT_EQ(window.BackgroundColour(0), 0xFFFF0000u);
 
     window.SetBackgroundImage(orvo::test::SolidPng(4, 4, 0xFF0000FF));
     EXPECT_EQ(window.BackgroundColour(), 0u) << "a new picture clears the colour";
-    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.m_background_buffer.dc, &pixels));
+    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.BackgroundBuffer().dc, &pixels));
     EXPECT_TRUE(SameColour(pixels.data[100 * (pixels.stride / 4) + 150], 0xFF0000FF));
 
     EXPECT_EQ(window.BackgroundTransparency(255), 255);
     window.Refresh();
-    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.m_background_buffer.dc, &pixels));
+    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.BackgroundBuffer().dc, &pixels));
     EXPECT_EQ(pixels.data[100 * (pixels.stride / 4) + 150] >> 24, 0u) << "fully transparent background";
 }
 
@@ -225,12 +225,12 @@ TEST_F(SkinWindowTest, UpdateRectIsPresentedBeforeSendMessageReturns) {
     EXPECT_TRUE(SameColour(orvo::testing::PresentedPixels(window.Hwnd()).At(125, 45), kBackground))
         << "no rectangle, nothing presented";
 
-    window.m_animating = true;
+    window.SetAnimating(true);
     rect = RectRecord{120, 40, 20, 20};
     SendMessageW(window.Hwnd(), UpdateRectMessageId, 0, reinterpret_cast<LPARAM>(&rect));
     EXPECT_TRUE(SameColour(orvo::testing::PresentedPixels(window.Hwnd()).At(125, 45), kBackground))
         << "nothing while animating";
-    window.m_animating = false;
+    window.SetAnimating(false);
 }
 
 TEST_F(SkinWindowTest, RepaintTimerPresentsControlAreasOnlyWhenAsked) {
@@ -242,13 +242,13 @@ TEST_F(SkinWindowTest, RepaintTimerPresentsControlAreasOnlyWhenAsked) {
     control.Place(window, RectRecord{20, 40, 30, 20});
 
     Compose(window, RectRecord{0, 30, 200, 50}, 0xFFFF00FF);
-    control.m_repaint_pending = true;
+    control.SetRepaintPending(true);
     window.ScheduleRepaint();
     SetWindowProp(window.Hwnd(), PropRepaintPending, 0);
     orvo::testing::AdvanceAndPump(31);
     EXPECT_TRUE(SameColour(orvo::testing::PresentedPixels(window.Hwnd()).At(30, 50), kBackground))
         << "the property is not 1: nothing presented, whatever the control says";
-    EXPECT_TRUE(control.m_repaint_pending);
+    EXPECT_TRUE(control.RepaintPending());
 
     window.ScheduleRepaint();
     orvo::testing::AdvanceAndPump(31);
@@ -259,7 +259,7 @@ TEST_F(SkinWindowTest, RepaintTimerPresentsControlAreasOnlyWhenAsked) {
     EXPECT_TRUE(SameColour(shown.At(30, 61), kBackground));
     EXPECT_TRUE(SameColour(shown.At(150, 50), kBackground)) << "outside the controls nothing is presented";
     EXPECT_EQ(GetWindowProp(window.Hwnd(), PropRepaintPending), 0);
-    EXPECT_FALSE(control.m_repaint_pending);
+    EXPECT_FALSE(control.RepaintPending());
 }
 
 // The timer runs only while a repaint waits, yet a deferred repaint shows at the moment a 30 ms timer
@@ -297,7 +297,7 @@ TEST_F(SkinWindowTest, LayeredWindowIsPresentedWholeWithItsAlpha) {
     ASSERT_TRUE(window.Create(Plain()));
     EXPECT_EQ(window.Alpha(), 0) << "the argument, not the field";
     EXPECT_EQ(window.Alpha(128 + 256), 384);
-    EXPECT_EQ(window.m_alpha, 128);
+    EXPECT_EQ(window.CurrentAlpha(), 128);
     window.Visible(true);
     EXPECT_TRUE(window.Layered(true, true));
     EXPECT_TRUE(static_cast<DWORD>(GetWindowLongW(window.Hwnd(), GWL_EXSTYLE)) & WS_EX_LAYERED);
@@ -351,26 +351,26 @@ TEST_F(SkinWindowTest, MoveAndResizeRebuildTheBuffers) {
     window.Visible(true);
 
     EXPECT_TRUE(window.Move(50, 60));
-    EXPECT_EQ(window.m_window_rect, (RectRecord{50, 60, 200, 120}));
+    EXPECT_EQ(window.WindowRect(), (RectRecord{50, 60, 200, 120}));
     EXPECT_EQ(window.Right(), 250);
     EXPECT_EQ(window.Bottom(), 180);
 
     CodeLog().clear();
-    HDC old_compose = window.m_compose_buffer.dc;
+    HDC old_compose = window.ComposeBuffer().dc;
     EXPECT_TRUE(window.Move(std::nullopt, std::nullopt, 320, 90));
-    EXPECT_EQ(window.m_window_rect, (RectRecord{50, 60, 320, 90}));
-    EXPECT_EQ(window.m_compose_buffer.width, 320);
-    EXPECT_EQ(window.m_background_buffer.height, 90);
-    EXPECT_NE(window.m_compose_buffer.dc, old_compose);
-    EXPECT_EQ(GetWindowPropAs<HDC>(window.Hwnd(), PropComposeDc), window.m_compose_buffer.dc);
-    EXPECT_EQ(window.m_caption_buttons[0].rect.left, 290) << "the buttons follow the right edge";
-    EXPECT_EQ(window.m_title_rect.width, 320 - 60);
+    EXPECT_EQ(window.WindowRect(), (RectRecord{50, 60, 320, 90}));
+    EXPECT_EQ(window.ComposeBuffer().width, 320);
+    EXPECT_EQ(window.BackgroundBuffer().height, 90);
+    EXPECT_NE(window.ComposeBuffer().dc, old_compose);
+    EXPECT_EQ(GetWindowPropAs<HDC>(window.Hwnd(), PropComposeDc), window.ComposeBuffer().dc);
+    EXPECT_EQ(window.CaptionButtons()[0].rect.left, 290) << "the buttons follow the right edge";
+    EXPECT_EQ(window.TitleRect().width, 320 - 60);
     EXPECT_NE(
         std::find(CodeLog().begin(), CodeLog().end(), std::make_pair(control.OwnHandle(), std::int32_t{kCodePresent})),
         CodeLog().end())
         << "the controls blend themselves into the new buffer";
     orvo::gdi::DcPixels pixels;
-    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.m_compose_buffer.dc, &pixels));
+    ASSERT_TRUE(orvo::gdi::GetDcPixels(window.ComposeBuffer().dc, &pixels));
     EXPECT_TRUE(SameColour(pixels.data[35 * (pixels.stride / 4) + 10], 0xFF00FFFF));
 }
 
@@ -415,8 +415,8 @@ TEST_F(SkinWindowTest, DestroyUnlinksAndCanBeFollowedByCreate) {
     control.Place(first, RectRecord{10, 30, 10, 10});
     ASSERT_TRUE(second.Create(Plain()));
     const ObjectHandle own = first.OwnHandle();
-    EXPECT_EQ(second.m_older_window, own);
-    EXPECT_EQ(first.m_newer_window, second.OwnHandle());
+    EXPECT_EQ(second.OlderWindow(), own);
+    EXPECT_EQ(first.NewerWindow(), second.OwnHandle());
     first.Resizable(true);
     first.ShowIcon(true);
     HWND hwnd = first.Hwnd();
@@ -427,20 +427,20 @@ TEST_F(SkinWindowTest, DestroyUnlinksAndCanBeFollowedByCreate) {
     EXPECT_EQ(CodeLog(), (std::vector<std::pair<ObjectHandle, std::int32_t>>{{control.OwnHandle(), kCodeDestroy}}));
     EXPECT_EQ(first.Handle(), 0);
     EXPECT_EQ(first.Hwnd(), nullptr);
-    EXPECT_EQ(first.m_compose_buffer.dc, nullptr);
+    EXPECT_EQ(first.ComposeBuffer().dc, nullptr);
     EXPECT_FALSE(IsInEntryList(own));
-    EXPECT_EQ(second.m_older_window, 0);
-    EXPECT_EQ(first.m_alpha, 255);
-    EXPECT_EQ(first.m_window_rect, (RectRecord{100, 100, 200, 120})) << "kept";
+    EXPECT_EQ(second.OlderWindow(), 0);
+    EXPECT_EQ(first.CurrentAlpha(), 255);
+    EXPECT_EQ(first.WindowRect(), (RectRecord{100, 100, 200, 120})) << "kept";
     EXPECT_TRUE(first.Resizable()) << "kept";
-    EXPECT_TRUE(first.m_show_icon) << "kept";
+    EXPECT_TRUE(first.ShowsIcon()) << "kept";
     EXPECT_EQ(first.Destroy(), FALSE);
 
     ASSERT_TRUE(first.Create(Plain()));
     EXPECT_EQ(first.Handle(), own) << "the same object, the same number";
     EXPECT_EQ(WindowList.newest, own) << "appended at the end of both lists";
     EXPECT_EQ(EntryList.last, own);
-    EXPECT_EQ(first.m_older_window, second.OwnHandle());
+    EXPECT_EQ(first.OlderWindow(), second.OwnHandle());
 }
 
 TEST_F(SkinWindowTest, DestroyingTheWindowDirectlyDestroysTheObject) {
@@ -470,7 +470,7 @@ TEST_F(SkinWindowTest, AdoptsAnExistingWindow) {
     ASSERT_TRUE(window.Create(options));
     EXPECT_EQ(window.Hwnd(), hwnd);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & ~WS_VISIBLE, WS_POPUP | WS_SYSMENU);
-    EXPECT_EQ(window.m_window_rect, (RectRecord{10, 10, 150, 100}));
+    EXPECT_EQ(window.WindowRect(), (RectRecord{10, 10, 150, 100}));
     EXPECT_EQ(WindowList.newest, window.Handle());
     EXPECT_EQ(GetWindowLongPtrW(hwnd, GWLP_WNDPROC), reinterpret_cast<LONG_PTR>(&ToolkitWindowProc));
     window.Destroy();
@@ -483,10 +483,10 @@ TEST_F(SkinWindowTest, TitleHooksAndSmallOperations) {
     options.title_text = WideTextFromUtf8("播放器");
     ASSERT_TRUE(window.Create(options));
     EXPECT_EQ(orvo::cp::AnsiToUtf8(window.Title()), "播放器");
-    EXPECT_EQ(window.m_title_rect.height, 0) << "measured when first shown";
+    EXPECT_EQ(window.TitleRect().height, 0) << "measured when first shown";
     window.Visible(true);
-    EXPECT_GT(window.m_title_rect.height, 0);
-    EXPECT_EQ(window.m_title_rect.width, 200 - 60);
+    EXPECT_GT(window.TitleRect().height, 0);
+    EXPECT_EQ(window.TitleRect().width, 200 - 60);
 
     window.SetTitle(WideTextFromUtf8("System only"), true);
     EXPECT_EQ(orvo::cp::AnsiToUtf8(window.Title()), "播放器") << "native only leaves the drawn title";
@@ -525,7 +525,7 @@ TEST_F(SkinWindowTest, TitleHooksAndSmallOperations) {
     EXPECT_EQ(handler_kind, 1);
 
     EXPECT_EQ(window.SetAnimation(3), 3);
-    EXPECT_EQ(window.m_animation_step_ms, 16);
+    EXPECT_EQ(window.AnimationStepMs(), 16);
     EXPECT_TRUE(window.Topmost(true));
     EXPECT_TRUE(orvo::testing::IsTopmost(window.Hwnd()));
     EXPECT_TRUE(window.ClearTopmost());
@@ -535,7 +535,7 @@ TEST_F(SkinWindowTest, TitleHooksAndSmallOperations) {
     EXPECT_FALSE(window.Disabled(false));
     EXPECT_FALSE(window.CaptionDrag(false));
     window.SetNineGridMargins(RectRecord{1, 2, 3, 4});
-    EXPECT_EQ(window.m_nine_grid_margins, (RectRecord{1, 2, 3, 4}));
+    EXPECT_EQ(window.NineGridMargins(), (RectRecord{1, 2, 3, 4}));
     EXPECT_EQ(&window.Self(), &window);
 }
 
@@ -576,12 +576,12 @@ TEST_F(SkinWindowTest, DefaultSkinWindowToLookAt) {
         window.Visible(true);
         window.ShowIcon(true);
         orvo::testing::Pixels composed;
-        ASSERT_TRUE(orvo::testing::ReadDcPixels(window.m_compose_buffer.dc, &composed));
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(window.ComposeBuffer().dc, &composed));
         orvo::testing::SaveForLooking(composed, "skinwindow-default");
         orvo::testing::Pixels background_only;
-        ASSERT_TRUE(orvo::testing::ReadDcPixels(window.m_background_buffer.dc, &background_only));
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(window.BackgroundBuffer().dc, &background_only));
 
-        EXPECT_EQ(window.m_title_text_rect.left, 28) << "the small icon moves the title right";
+        EXPECT_EQ(window.TitleTextRect().left, 28) << "the small icon moves the title right";
         EXPECT_GT(composed.CountVisible(0, 0, 480, 300), 480 * 300 - 10) << "an opaque window";
         int icon_pixels = 0;
         for (int y = 6; y < 22; ++y) {
@@ -622,22 +622,22 @@ TEST_F(SkinWindowTest, RebuiltBuffersHoldWhatTheFrameAndBackgroundDrawnAnewHold)
         const auto expect_drawn_anew = [&](const char* when) {
             BackBuffer frame = CreateBackBuffer(300, 180);
             window.DrawFrame(frame.graphics, frame.dc);
-            EXPECT_EQ(pixels_of(window.m_compose_buffer.dc), pixels_of(frame.dc)) << when;
+            EXPECT_EQ(pixels_of(window.ComposeBuffer().dc), pixels_of(frame.dc)) << when;
             BackBuffer background = CreateBackBuffer(300, 180);
             window.DrawWindowBackground(background.graphics, background.dc);
-            EXPECT_EQ(pixels_of(window.m_background_buffer.dc), pixels_of(background.dc)) << when;
+            EXPECT_EQ(pixels_of(window.BackgroundBuffer().dc), pixels_of(background.dc)) << when;
         };
         window.Visible(true);
         expect_drawn_anew("first shown");
-        const std::vector<std::uint32_t> first = pixels_of(window.m_background_buffer.dc);
+        const std::vector<std::uint32_t> first = pixels_of(window.BackgroundBuffer().dc);
 
         window.Refresh();
-        EXPECT_EQ(window.m_background_image, nullptr) << "a shown window gives the decoded picture back";
-        EXPECT_EQ(pixels_of(window.m_background_buffer.dc), first) << "decoded again for the rebuild";
+        EXPECT_EQ(window.DecodedBackgroundImage(), nullptr) << "a shown window gives the decoded picture back";
+        EXPECT_EQ(pixels_of(window.BackgroundBuffer().dc), first) << "decoded again for the rebuild";
         expect_drawn_anew("rebuilt shown");
         window.BackgroundColour(0xFF102030);
         window.SetBackgroundImage(picture);
-        EXPECT_EQ(pixels_of(window.m_background_buffer.dc), first) << "the colour and back to the picture";
+        EXPECT_EQ(pixels_of(window.BackgroundBuffer().dc), first) << "the colour and back to the picture";
         expect_drawn_anew("after a new picture");
     }
     LoadBuiltinSkinImages(orvo::test::TestProgramFolder() + "\\Bin\\res\\index.skn");

@@ -93,7 +93,7 @@ TEST_F(MainWindowTest, EveryControlSitsAtItsPlaceWithItsProcedure) {
         Control* control = MainControlObject(row.control);
         SCOPED_TRACE(static_cast<int>(row.control));
         ASSERT_NE(control, nullptr);
-        ASSERT_TRUE(control->m_created);
+        ASSERT_TRUE(control->IsCreated());
         const RectRecord rect = control->GetRect();
         EXPECT_EQ(rect.left, row.rect.left);
         EXPECT_EQ(rect.top, row.rect.top);

@@ -203,7 +203,7 @@ TEST_F(PlaybackTest, ProgressTicksRepaintOnlyTheBarAndTimeThatMove) {
     AdvanceMs(1000);
     const auto version = [](const Control& control) {
         std::uint64_t serial = 0, drawn = 0;
-        EXPECT_TRUE(orvo::gdi::DcDrawingVersion(control.m_present_dc, &serial, &drawn));
+        EXPECT_TRUE(orvo::gdi::DcDrawingVersion(control.PresentDc(), &serial, &drawn));
         return drawn;
     };
     int bar_still = 0, bar_moved = 0, time_still = 0, time_moved = 0;

@@ -99,13 +99,14 @@ class LyricsViewTest : public ::testing::Test {
     // samples), and the window shows what a whole repaint shows.
     void ExpectSameAsWhole(const std::string& what) {
         // Read through a copy: pixels read in place are no longer known to the buffer's drawing count.
-        const BackBuffer& own = m_view.m_back_buffer;
-        BackBuffer copy = CreateBackBuffer(own.width, own.height);
-        ASSERT_TRUE(BitBlt(copy.dc, 0, 0, own.width, own.height, own.dc, 0, 0, SRCCOPY));
+        const std::int32_t width = m_view.GetWidth();
+        const std::int32_t height = m_view.GetHeight();
+        BackBuffer copy = CreateBackBuffer(width, height);
+        ASSERT_TRUE(BitBlt(copy.dc, 0, 0, width, height, m_view.GetBufferDc(), 0, 0, SRCCOPY));
         orvo::testing::Pixels kept;
         ASSERT_TRUE(orvo::testing::ReadDcPixels(copy.dc, &kept));
         const orvo::testing::Pixels shown = orvo::test::Presented(m_window);
-        BackBuffer afresh = CreateBackBuffer(m_view.m_back_buffer.width, m_view.m_back_buffer.height);
+        BackBuffer afresh = CreateBackBuffer(m_view.GetWidth(), m_view.GetHeight());
         GdipGraphicsClear(afresh.graphics, 0);
         m_view.Draw(afresh.graphics);  // another graphics: every piece is stroked; the same samples
         orvo::testing::Pixels drawn;
@@ -117,10 +118,11 @@ class LyricsViewTest : public ::testing::Test {
 
     // The view's back buffer (premultiplied), read through a copy as above.
     std::vector<std::uint32_t> BufferPixels() const {
-        const BackBuffer& own = m_view.m_back_buffer;
-        BackBuffer copy = CreateBackBuffer(own.width, own.height);
+        const std::int32_t width = m_view.GetWidth();
+        const std::int32_t height = m_view.GetHeight();
+        BackBuffer copy = CreateBackBuffer(width, height);
         orvo::testing::Pixels pixels;
-        if (!BitBlt(copy.dc, 0, 0, own.width, own.height, own.dc, 0, 0, SRCCOPY) ||
+        if (!BitBlt(copy.dc, 0, 0, width, height, m_view.GetBufferDc(), 0, 0, SRCCOPY) ||
             !orvo::testing::ReadDcPixels(copy.dc, &pixels)) {
             ADD_FAILURE() << "the view's buffer cannot be read";
         }
@@ -399,8 +401,8 @@ TEST_F(LyricsViewTest, WithoutLyricsTheKeptTextsGiveThePixelsOfDrawingThemAfresh
     const auto same_as_afresh = [this](const char* what) {
         m_view.Refresh();
         orvo::testing::Pixels kept;
-        ASSERT_TRUE(orvo::testing::ReadDcPixels(m_view.m_back_buffer.dc, &kept));
-        BackBuffer afresh = CreateBackBuffer(m_view.m_back_buffer.width, m_view.m_back_buffer.height);
+        ASSERT_TRUE(orvo::testing::ReadDcPixels(m_view.GetBufferDc(), &kept));
+        BackBuffer afresh = CreateBackBuffer(m_view.GetWidth(), m_view.GetHeight());
         GdipGraphicsClear(afresh.graphics, 0);
         m_view.Draw(afresh.graphics);  // another graphics: every text is drawn
         orvo::testing::Pixels drawn;

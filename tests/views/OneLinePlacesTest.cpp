@@ -141,7 +141,7 @@ TEST_F(OneLinePlacesTest, TheSkinWindowsCaption) {
     SkinWindow sample_window;
     shown(sample_window, orvo::test::kOneLineSample);
     // The title's box, from its left past the icon to the caption buttons, a few lines high.
-    const RectRecord sample_rect = sample_window.m_title_text_rect;
+    const RectRecord sample_rect = sample_window.TitleTextRect();
     const Box box{sample_rect.left, 0, sample_rect.width, 40};
     EXPECT_EQ(sample_rect.left + sample_rect.width, 400 - sample_window.CaptionButtonsWidth());
     const Band band = BandIn(hooks::PresentedPixels(sample_window.Hwnd()), box);
@@ -150,7 +150,7 @@ TEST_F(OneLinePlacesTest, TheSkinWindowsCaption) {
         SCOPED_TRACE(c.what);
         SkinWindow window;
         shown(window, c.utf8);
-        EXPECT_LT(window.m_title_rect.height, 2 * sample_rect.height) << "one line's height";
+        EXPECT_LT(window.TitleRect().height, 2 * sample_rect.height) << "one line's height";
         EXPECT_TRUE(OnOneLine(Shot(window.Hwnd(), c, "caption"), box, band));
         window.Destroy();
     }
