@@ -61,35 +61,12 @@ void Measure(const char* name, const orvo::testing::PictureBytes& cover) {
     if (!window) return;
     const auto at_x = [&](int x) { return window->left + x; };
     const auto at_y = [&](int y) { return window->top + y; };
-    Pixels shot;
-    const auto row_drawn = [&] {
-        int light = 0;
-        for (int y = orvo::e2e::kSongRowY - 8; y < orvo::e2e::kSongRowY + 8; ++y) {
-            for (int x = orvo::e2e::kSongRowX - 40; x < orvo::e2e::kSongRowX + 40; ++x) {
-                light += (shot.At(at_x(x), at_y(y)) & 0xFF) > 0xB0 ? 1 : 0;
-            }
-        }
-        return light > 20;
-    };
-    WaitUntil(
-        [&] {
-            screen.Click(at_x(orvo::e2e::kAllSongsTabX), at_y(orvo::e2e::kAllSongsTabY));
-            return WaitUntil([&] { return (shot = screen.Screenshot()), row_drawn(); }, Millis(1000), Millis(100));
-        },
-        Millis(30000), Millis(0));
+    (void)orvo::e2e::WaitForSongListed(screen, *window, Millis(30000));
     // Two plays: the first finds no picture file (the companion stores the tag's picture, if it will
     // be shown, and tells the main program), the second finds the one stored.
     std::string row = std::string(name) + " " + std::to_string(cover.size());
     for (int play = 1; play <= 2; ++play) {
-        if (play == 2) {
-            WaitUntil(
-                [&] {
-                    screen.Click(at_x(orvo::e2e::kAllSongsTabX), at_y(orvo::e2e::kAllSongsTabY));
-                    return WaitUntil([&] { return (shot = screen.Screenshot()), row_drawn(); }, Millis(1000),
-                                     Millis(100));
-                },
-                Millis(30000), Millis(0));
-        }
+        if (play == 2) (void)orvo::e2e::WaitForSongListed(screen, *window, Millis(30000));
         std::this_thread::sleep_for(std::chrono::seconds(1));
         const Pixels listed = screen.Screenshot();
         const auto [peak_before, kept_before] = Memory(main.pid());

@@ -6,11 +6,6 @@
 
 namespace orvo::settings {
 
-const std::string& TrueText() {
-    static const std::string text = cp::Utf8ToAnsi("真");
-    return text;
-}
-
 const std::string& FalseText() {
     static const std::string text = cp::Utf8ToAnsi("假");
     return text;

@@ -48,8 +48,7 @@ struct DefaultSetting {
 std::span<const DefaultSetting> MainDefaultSettings();
 // The 26 defaults of "EQconfig": "OFF", "RQ1".."RQ10", "EQ1".."EQ15".
 std::span<const DefaultSetting> EqDefaultSettings();
-// "真" and "假" in the ANSI code page.
-const std::string& TrueText();
+// "假" in the ANSI code page.
 const std::string& FalseText();
 
 }  // namespace orvo::settings

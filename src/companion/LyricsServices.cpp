@@ -73,21 +73,6 @@ bool StartFlowThread(std::function<void()> body) {
 
 }  // namespace
 
-const char* FetchOutcomeName(FetchOutcome outcome) {
-    switch (outcome) {
-        case FetchOutcome::Saved: return "saved";
-        case FetchOutcome::SavedFromTags: return "saved from the tags";
-        case FetchOutcome::NothingFound: return "nothing found";
-        case FetchOutcome::NoAnswer: return "no answer";
-        case FetchOutcome::ErrorStatus: return "error status";
-        case FetchOutcome::Replaced: return "replaced by a later download";
-        case FetchOutcome::NotLyrics: return "not lyrics";
-        case FetchOutcome::NotPicture: return "not a picture";
-        case FetchOutcome::WriteFailed: return "write failed";
-    }
-    return "?";
-}
-
 int QueryLyricsIndex(FlowInputs& inputs, LyricsSearchOutcome* outcome) {
     std::vector<LyricsSearchResult> hits;
     bool answered = false;

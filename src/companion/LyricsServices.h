@@ -35,7 +35,6 @@ enum class FetchOutcome {
     WriteFailed,    // the file could not be written (a missing or read-only folder)
     Replaced,       // a later download of the search window took its place: nothing saved or sent
 };
-const char* FetchOutcomeName(FetchOutcome outcome);
 
 // One hit of the lyrics index: title, artist and the address its lyrics file is downloaded from.
 struct LyricsSearchResult {

@@ -44,9 +44,7 @@ bool SearchResultList::Create(ObjectHandle parent, std::int32_t left, std::int32
     if (!Control::Create(parent, RectRecord{left, top, width, height}, WideText{}, false, visible, disabled)) {
         return false;
     }
-    m_scroll_bar.Create(Self(), RectRecord{width - 11, 0, 12, height}, 0, 0, 0, std::nullopt, std::nullopt,
-                        kScrollVertical, ArgbColor(0x80, 80), std::nullopt, std::nullopt, ArgbColor(0, 40));
-    m_scroll_bar.SetListener(Self());
+    CreateRowScrollBar(m_scroll_bar, Self(), width, height);
     m_create_rect = RectRecord{left, top, width, height};
     m_fonts.clear();
     TextStyle row = MakeTextStyle(kTextAlignNear | kTextLineCentre | kTextBold, std::nullopt, std::nullopt,
@@ -111,9 +109,6 @@ std::string SearchResultList::GetUrl(std::int32_t row) const {
 std::string SearchResultList::GetTitle(std::int32_t row) const {
     return IsValidRow(row) ? m_rows[static_cast<std::size_t>(row - 1)].title : std::string();
 }
-std::string SearchResultList::GetArtist(std::int32_t row) const {
-    return IsValidRow(row) ? m_rows[static_cast<std::size_t>(row - 1)].artist : std::string();
-}
 
 void SearchResultList::Clear() {
     m_hover = 0;
@@ -150,11 +145,7 @@ void SearchResultList::OnMouseMove(PointRecord point) {
 }
 
 void SearchResultList::OnWheel(std::int32_t notches) {
-    const std::int32_t result = SetScrollOffset(WheelRowScrollOffset(m_scroll_offset, notches));
-    if (result != m_scroll_offset) {
-        m_scroll_offset = result;
-        Refresh();
-    }
+    if (ScrollRowsByWheel(m_scroll_bar, m_scroll_offset, notches)) Refresh();
 }
 
 void SearchResultList::OnMouseLeave() {
@@ -163,12 +154,7 @@ void SearchResultList::OnMouseLeave() {
 }
 
 void SearchResultList::OnChildEvent(ObjectHandle sender, const ControlEventRecord& record) {
-    if (record.event != kEventValueChanged || sender != m_scroll_bar.GetHandle()) return;
-    const std::int32_t result = SetScrollOffset(-record.a, true);
-    if (result != m_scroll_offset) {
-        m_scroll_offset = result;
-        Update();
-    }
+    if (ScrollRowsWithBar(m_scroll_bar, m_scroll_offset, sender, record)) Update();
 }
 
 void SearchResultList::OnDestroy() {

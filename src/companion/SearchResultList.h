@@ -71,7 +71,6 @@ class SearchResultList : public Control {
     // A copy of the row's field; "" for a row outside 1..Count.
     virtual std::string GetUrl(std::int32_t row) const;
     virtual std::string GetTitle(std::int32_t row) const;
-    virtual std::string GetArtist(std::int32_t row) const;
     // Hover and current := 0, every row removed, the saved mark forgotten, the scroll bar's maximum
     // 0; no repaint.
     virtual void Clear();

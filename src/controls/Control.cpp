@@ -220,9 +220,6 @@ bool Control::IsHot() const {
 bool Control::IsLeftButtonDown() const {
     return m_left_down;
 }
-bool Control::IsRightButtonDown() const {
-    return m_right_down;
-}
 HDC Control::GetBufferDc() const {
     const_cast<Control*>(this)->EnsureBackBuffer();
     return m_back_buffer.dc;

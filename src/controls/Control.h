@@ -170,7 +170,6 @@ class Control : public ControlEntry {
     // The control is the one under the pointer.
     virtual bool IsHot() const;
     virtual bool IsLeftButtonDown() const;
-    virtual bool IsRightButtonDown() const;
     // This control receives every pointer code until ReleaseMouse; the host window takes the system
     // capture. Returns SetCapture's result.
     virtual HWND CaptureMouse();

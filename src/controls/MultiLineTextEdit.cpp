@@ -179,13 +179,6 @@ void MultiLineTextEdit::UpdateCursor(std::int32_t x, std::int32_t y) {
     }
 }
 
-void MultiLineTextEdit::UpdateTextRect() {
-    m_text_rect.width = static_cast<float>(GetWidth() - 14);
-    m_text_rect.height = static_cast<float>(GetHeight() - 3);
-    m_wide_box.reset();
-    Relayout(false);
-}
-
 // ---- scrolling ----
 
 void MultiLineTextEdit::ScrollBy(std::int32_t amount) {
@@ -198,14 +191,6 @@ void MultiLineTextEdit::OnChildEvent(ObjectHandle sender, const ControlEventReco
     const std::int32_t unit = ScrollUnit();
     m_vertical_offset = -std::fmod(static_cast<float>(record.a), static_cast<float>(unit));
     SetFirstLine(record.a / unit);
-}
-
-void MultiLineTextEdit::ScrollLineUp() {
-    if (m_first_line - 1 >= 0) SetFirstLine(m_first_line - 1);
-}
-
-void MultiLineTextEdit::ScrollLineDown() {
-    SetFirstLine(m_first_line + 1);
 }
 
 void MultiLineTextEdit::SetFirstLine(std::int32_t n) {
@@ -366,10 +351,6 @@ std::u16string MultiLineTextEdit::StripTerminator(std::u16string_view units) {
     return std::u16string(units);
 }
 
-void MultiLineTextEdit::InsertText(std::int32_t index, std::string_view ansi) {
-    InsertUnits(index, orvo::text::WideChars(NewWideText(ansi)));
-}
-
 void MultiLineTextEdit::InsertUnits(std::int32_t index, std::u16string_view units) {
     if (!Ready()) return;
     ReplaceUnits(std::clamp(index, 0, Length()), 0, StripTerminator(units));
@@ -469,11 +450,6 @@ void MultiLineTextEdit::PlaceImeWindow() {
 
 void MultiLineTextEdit::OnMessage(UINT message, LPARAM /*parameter*/, LPARAM /*lparam*/) {
     if (message == kImeComposition) PlaceImeWindow();
-}
-
-void MultiLineTextEdit::PlaceCaret(std::int32_t index) {
-    CaretPoint(index, &m_caret_point);
-    m_caret_shown = true;
 }
 
 void MultiLineTextEdit::OnFocus(ObjectHandle /*other*/) {

@@ -92,14 +92,9 @@ class MultiLineTextEdit : public Control {
     virtual void Select(std::int32_t start, std::int32_t count);
     virtual std::int32_t GetCaret() const;
     static std::u16string StripTerminator(std::u16string_view units);
-    // ANSI text inserted at the index (clamped); the caret is not moved.
-    virtual void InsertText(std::int32_t index, std::string_view ansi);
     virtual void InsertUnits(std::int32_t index, std::u16string_view units);
-    virtual void ScrollLineUp();
-    virtual void ScrollLineDown();
     // Refused when fewer than M - 1 lines would follow the n lines above the view.
     virtual void SetFirstLine(std::int32_t n);
-    virtual void PlaceCaret(std::int32_t index);
     // The box of one character (a unit or a surrogate pair) in the font, in the text rectangle.
     virtual RectF MeasureChar(GpGraphics* graphics, std::u16string_view character);
     virtual void Relayout(bool no_refresh);
@@ -109,7 +104,6 @@ class MultiLineTextEdit : public Control {
     virtual std::int32_t CaretPoint(std::int32_t index, TextPoint* point);
     virtual void DrawFrame(GpGraphics* graphics);
     virtual void DrawCaret(GpGraphics* graphics);
-    virtual void UpdateTextRect();
 
     // Read by tests and the owner.
     std::int32_t LineCount() const { return static_cast<std::int32_t>(m_line_lengths.size()); }

@@ -125,10 +125,6 @@ float Slider::ThumbPosition() {
     return offset;
 }
 
-void Slider::SetFillColour(ARGB colour) {
-    m_fill_colour = colour;
-}
-
 std::int32_t Slider::Value(std::optional<std::int32_t> value) {
     if (value) {
         m_thumb_rect.x = OffsetOfValue(*value);

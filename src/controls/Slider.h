@@ -51,8 +51,6 @@ class Slider : public Control {
     // False, with the base untouched, when the slider exists already (the colours, show-value flag
     // and value font are replaced all the same).
     virtual bool Create(ObjectHandle parent, const RectRecord& rect, const SliderOptions& options = {});
-    // No repaint.
-    virtual void SetFillColour(ARGB colour);
     // Given: places the thumb along x, stores the value unclamped and refreshes; raises nothing.
     virtual std::int32_t Value(std::optional<std::int32_t> value = std::nullopt);
     // The same along y, for style 2.

@@ -108,10 +108,6 @@ std::int32_t TextEdit::MaxLength(std::optional<std::int32_t> n) {
     return m_max_length;
 }
 
-void TextEdit::SetTextRect(const RectF& rect) {
-    m_text_rect = rect;
-}
-
 void TextEdit::SetIcon(std::span<const std::uint8_t> image_bytes) {
     m_icon.reset(BytesToBitmap(image_bytes));
     Refresh();
@@ -134,24 +130,12 @@ bool TextEdit::RemoveColourSpan(std::int32_t start, std::int32_t count) {
     return true;
 }
 
-void TextEdit::ShowFrame(bool shown) {
-    m_frame_shown = shown;
-}
-
-void TextEdit::ShowBackground(bool shown) {
-    m_background_shown = shown;
-}
-
 std::int32_t TextEdit::InputMode(std::optional<std::int32_t> mode) {
     if (mode) {
         m_input_mode = *mode;
         Refresh();
     }
     return m_input_mode;
-}
-
-void TextEdit::SetCaretColour(ARGB colour) {
-    m_caret_colour = colour;
 }
 
 TextStyle TextEdit::SetFont(std::optional<TextStyle> style) {

@@ -109,7 +109,6 @@ class TextEdit : public Control {
                         const TextEditOptions& options = {});
     // Given: typing stops at n units (-1: no limit). Returns the limit.
     virtual std::int32_t MaxLength(std::optional<std::int32_t> n = std::nullopt);
-    virtual void SetTextRect(const RectF& rect);
     // Decoded at its natural size; the text area is not changed.
     virtual void SetIcon(std::span<const std::uint8_t> image_bytes);
     // Drawn at its natural size instead of the fill and frame; no refresh. The edit owns the result.
@@ -117,12 +116,9 @@ class TextEdit : public Control {
     virtual void AddColourSpan(std::int32_t start, std::int32_t count, ARGB colour);
     // Removes the first span with that start and count; true when there was one.
     virtual bool RemoveColourSpan(std::int32_t start, std::int32_t count);
-    virtual void ShowFrame(bool shown);
-    virtual void ShowBackground(bool shown);
     // Given: the mode changes and the edit refreshes. Returns the mode.
     virtual std::int32_t InputMode(std::optional<std::int32_t> mode = std::nullopt);
     virtual void DrawCaret(GpGraphics* graphics);
-    virtual void SetCaretColour(ARGB colour);
     virtual void DrawText(GpGraphics* graphics);
     virtual void DrawSelectedText(GpGraphics* graphics);
     virtual void DrawSelection(GpGraphics* graphics);

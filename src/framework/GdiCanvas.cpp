@@ -40,13 +40,6 @@ bool GdiCanvas::AttachWindowDc(HWND window, std::optional<bool> whole_window) {
     return m_dc != nullptr;
 }
 
-void GdiCanvas::SetDc(HDC dc) {
-    // A window DC taken earlier goes back to its window; a memory DC of ours stays until Release.
-    if (m_window_of_dc && m_dc) ReleaseDC(m_window_of_dc, m_dc);
-    m_window_of_dc = nullptr;
-    m_dc = dc;
-}
-
 HDC GdiCanvas::Dc() const {
     return m_dc;
 }
@@ -99,9 +92,6 @@ bool GdiCanvas::SelectBitmapOf(HBITMAP bitmap) {
 
 HGDIOBJ GdiCanvas::SelectObject(HGDIOBJ object) {
     return ::SelectObject(m_dc, object);
-}
-HGDIOBJ GdiCanvas::CurrentObject(UINT type) {
-    return GetCurrentObject(m_dc, type);
 }
 HBITMAP GdiCanvas::CurrentBitmap() {
     return static_cast<HBITMAP>(GetCurrentObject(m_dc, OBJ_BITMAP));
@@ -270,13 +260,6 @@ bool GdiCanvas::BitBltFrom(HDC other, std::int32_t x, std::int32_t y, std::optio
                   SRCCOPY) != FALSE;
 }
 
-BOOL GdiCanvas::StretchBltTo(HDC other, std::int32_t x, std::int32_t y, std::optional<std::int32_t> width,
-                             std::optional<std::int32_t> height, std::int32_t src_x, std::int32_t src_y,
-                             std::optional<std::int32_t> src_width, std::optional<std::int32_t> src_height) {
-    return StretchBlt(other, x, y, width.value_or(BitmapWidth()), height.value_or(BitmapHeight()), m_dc, src_x, src_y,
-                      src_width.value_or(BitmapWidth()), src_height.value_or(BitmapHeight()), SRCCOPY);
-}
-
 BOOL GdiCanvas::StretchBltFrom(HDC other, std::int32_t x, std::int32_t y, std::optional<std::int32_t> width,
                                std::optional<std::int32_t> height, std::int32_t src_x, std::int32_t src_y,
                                std::optional<std::int32_t> src_width, std::optional<std::int32_t> src_height) {
@@ -289,15 +272,6 @@ bool GdiCanvas::TransparentBltTo(HDC other, std::int32_t x, std::int32_t y, std:
                                  std::optional<std::int32_t> src_width, std::optional<std::int32_t> src_height,
                                  UINT transparent) {
     return GdiTransparentBlt(other, x, y, width.value_or(BitmapWidth()), height.value_or(BitmapHeight()), m_dc, src_x,
-                             src_y, src_width.value_or(BitmapWidth()), src_height.value_or(BitmapHeight()),
-                             transparent) != FALSE;
-}
-
-bool GdiCanvas::TransparentBltFrom(HDC other, std::int32_t x, std::int32_t y, std::optional<std::int32_t> width,
-                                   std::optional<std::int32_t> height, std::int32_t src_x, std::int32_t src_y,
-                                   std::optional<std::int32_t> src_width, std::optional<std::int32_t> src_height,
-                                   UINT transparent) {
-    return GdiTransparentBlt(m_dc, x, y, width.value_or(BitmapWidth()), height.value_or(BitmapHeight()), other, src_x,
                              src_y, src_width.value_or(BitmapWidth()), src_height.value_or(BitmapHeight()),
                              transparent) != FALSE;
 }

@@ -34,8 +34,6 @@ class GdiCanvas {
     // Draws on the window's DC (the same DC either way here: the client area is the whole window).
     // True when there is one. Release hands it back.
     bool AttachWindowDc(HWND window, std::optional<bool> whole_window = std::nullopt);
-    // Draws on a DC that stays its owner's (Release forgets it without freeing it).
-    void SetDc(HDC dc);
     HDC Dc() const;
     HDC MemoryDc() const;
 
@@ -50,7 +48,6 @@ class GdiCanvas {
     bool SelectBitmapOf(HBITMAP bitmap);
 
     HGDIOBJ SelectObject(HGDIOBJ object);
-    HGDIOBJ CurrentObject(UINT type);
     HBITMAP CurrentBitmap();
     // The selected bitmap's size in pixels; 0 x 0 when none.
     SIZE BitmapSize();
@@ -109,10 +106,6 @@ class GdiCanvas {
                   std::optional<std::int32_t> height, std::int32_t src_x, std::int32_t src_y);
     bool BitBltFrom(HDC other, std::int32_t x, std::int32_t y, std::optional<std::int32_t> width,
                     std::optional<std::int32_t> height, std::int32_t src_x, std::int32_t src_y);
-    BOOL StretchBltTo(HDC other, std::int32_t x, std::int32_t y, std::optional<std::int32_t> width,
-                      std::optional<std::int32_t> height, std::int32_t src_x, std::int32_t src_y,
-                      std::optional<std::int32_t> src_width = std::nullopt,
-                      std::optional<std::int32_t> src_height = std::nullopt);
     BOOL StretchBltFrom(HDC other, std::int32_t x, std::int32_t y, std::optional<std::int32_t> width,
                         std::optional<std::int32_t> height, std::int32_t src_x, std::int32_t src_y,
                         std::optional<std::int32_t> src_width = std::nullopt,
@@ -122,10 +115,6 @@ class GdiCanvas {
                           std::optional<std::int32_t> height, std::int32_t src_x, std::int32_t src_y,
                           std::optional<std::int32_t> src_width, std::optional<std::int32_t> src_height,
                           UINT transparent);
-    bool TransparentBltFrom(HDC other, std::int32_t x, std::int32_t y, std::optional<std::int32_t> width,
-                            std::optional<std::int32_t> height, std::int32_t src_x, std::int32_t src_y,
-                            std::optional<std::int32_t> src_width, std::optional<std::int32_t> src_height,
-                            UINT transparent);
     // AC_SRC_OVER with the constant alpha (255 when absent) and each source pixel's alpha, or the
     // constant alpha alone when constant_alpha_only is true.
     bool AlphaBlendTo(HDC other, std::int32_t x, std::int32_t y, std::optional<std::int32_t> width,

@@ -13,10 +13,6 @@ void GdipObject::SetHandle(void* handle) {
 
 void GdipObject::OnHandleChanged(void* /*handle*/) {}
 
-void* GdipObject::Alloc(std::size_t size) {
-    return GdipAlloc(size);
-}
-
 void GdipObject::Free(void* pointer) {
     GdipFree(pointer);
 }

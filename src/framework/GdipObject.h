@@ -22,7 +22,6 @@ class GdipObject {
     // Stores the handle, then tells OnHandleChanged.
     virtual void SetHandle(void* handle);
     virtual void OnHandleChanged(void* handle);
-    virtual void* Alloc(std::size_t size);
     virtual void Free(void* pointer);
 
   protected:

@@ -20,6 +20,3 @@ struct PointRecord {
     bool operator==(const PointRecord&) const = default;
 };
 
-inline RectRecord MakeRect(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height) {
-    return RectRecord{left, top, width, height};
-}

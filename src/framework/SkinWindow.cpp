@@ -342,10 +342,6 @@ BOOL SkinWindow::ClearTopmost() {
     return SetWindowPos(m_hwnd, HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-BOOL SkinWindow::SendToBottom() {
-    return SetWindowPos(m_hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-}
-
 bool SkinWindow::StayOnTop(std::optional<bool> on) {
     return Topmost(on);
 }

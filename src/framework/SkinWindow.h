@@ -155,7 +155,6 @@ class SkinWindow : public ToolkitObject {
     virtual bool Visible(std::optional<bool> show = std::nullopt);
     virtual bool Disabled(std::optional<bool> disabled = std::nullopt);
     virtual BOOL ClearTopmost();
-    virtual BOOL SendToBottom();
     // The resize zone (1-8, 0 for none) of a window point (x, y) of a resizable window, whose sizing
     // cursor it sets; 0, and no cursor change, when the window is not resizable.
     virtual std::int32_t ResizeCursorAt(std::int32_t x, std::int32_t y);

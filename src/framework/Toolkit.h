@@ -48,9 +48,3 @@ GpFontFamily* CreateFontFamily(const WideText& family_name);
 
 // GetMessageW / TranslateMessage / DispatchMessageW until WM_QUIT (or a failed GetMessageW).
 void RunMessageLoop();
-
-// How a procedure is handed to the toolkit and to the system: as itself, a real function pointer.
-template <typename Procedure>
-constexpr Procedure SubroutineAddress(Procedure procedure) {
-    return procedure;
-}

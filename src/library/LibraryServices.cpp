@@ -26,3 +26,8 @@ LibraryServices& GetLibraryServices() {
     static LibraryServices services = MakeServices();
     return services;
 }
+
+void ShowBalloon(const std::string& title, const std::string& text, BalloonKind kind) {
+    const auto& balloon = GetLibraryServices().headers.ShowBalloon;
+    if (balloon) balloon(title, text, kind);
+}

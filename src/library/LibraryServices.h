@@ -134,3 +134,5 @@ struct LibraryServices {
 
 // The one table of the process.
 LibraryServices& GetLibraryServices();
+// headers.ShowBalloon of that table, when bound.
+void ShowBalloon(const std::string& title, const std::string& text, BalloonKind kind);

@@ -13,11 +13,6 @@ namespace {
 
 using orvo::cp::Utf8ToAnsi;
 
-void ShowBalloon(const std::string& title, const std::string& text, BalloonKind kind) {
-    const auto& balloon = GetLibraryServices().headers.ShowBalloon;
-    if (balloon) balloon(title, text, kind);
-}
-
 void AddGroup(const std::string& name) {
     const GroupListServices& groups = GetLibraryServices().group_list;
     if (groups.HasTitle && groups.HasTitle(name)) {

@@ -47,11 +47,6 @@ const std::string& TagOr(const std::string& tag, const std::string& fallback) {
     return tag.empty() ? fallback : tag;
 }
 
-void ShowBalloon(const std::string& title, const std::string& text, BalloonKind kind) {
-    const auto& balloon = GetLibraryServices().headers.ShowBalloon;
-    if (balloon) balloon(title, text, kind);
-}
-
 // True when a chosen path names a regular file under exactly that name, as the folder scan requires of
 // the names it adds. A "\" (stepped by whole characters: a trail byte may be 0x5C) is a character of
 // the name that our paths would read as a separator; a name that was not valid UTF-8 on disk arrives

@@ -1,19 +1,9 @@
 #include "library/SongRecords.h"
 
-namespace {
-
-std::string Lowered(std::string_view key) {
-    std::string lower(key);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return lower;
-}
-
-}  // namespace
+#include "platform/kernel/CodePage.h"
 
 std::string SongText(const SongEntry& song, std::string_view key) {
-    const std::string k = Lowered(key);
+    const std::string k = orvo::cp::LowerAscii(key);
     if (k == "title") return song.title;
     if (k == "path") return song.path;
     if (k == "time") return song.time;
@@ -26,7 +16,7 @@ std::string SongText(const SongEntry& song, std::string_view key) {
 }
 
 std::int32_t SongValue(const SongEntry& song, std::string_view key) {
-    const std::string k = Lowered(key);
+    const std::string k = orvo::cp::LowerAscii(key);
     if (k == "pj") return song.pj;
     if (k == "cs") return song.cs;
     if (k == "eq") return song.eq;

@@ -22,7 +22,6 @@ class SqliteTransaction {
     [[nodiscard]] bool Commit(std::string& error);
     // Rolls back an open transaction (nothing when none is open).
     void Rollback();
-    bool IsOpen() const { return m_open; }
 
   private:
     SqliteDatabase& m_database;

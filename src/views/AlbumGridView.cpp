@@ -175,14 +175,6 @@ void AlbumGridView::EndRefill() {
     m_kept_covers.clear();
 }
 
-void AlbumGridView::RemoveAlbum(std::int32_t tile, bool redraw) {
-    CheckThread();
-    if (!IsValidTile(tile)) return;
-    m_tiles.erase(m_tiles.begin() + (tile - 1));
-    m_selected = 0;
-    if (redraw) Update();
-}
-
 void AlbumGridView::ExchangeTiles(std::vector<AlbumTile>& tiles) {
     CheckThread();
     if (!tiles.empty()) {
@@ -310,11 +302,6 @@ std::pair<std::int32_t, std::int32_t> AlbumGridView::CellOfIndex(std::int32_t ti
         column = m_columns;
     }
     return {column, row};
-}
-
-void AlbumGridView::RecomputeColumns() {
-    m_columns = std::max(1, GetWidth() / (m_tile_width + m_spacing));
-    Refresh();
 }
 
 void AlbumGridView::SetColour(ARGB colour) {

@@ -120,7 +120,6 @@ class AlbumGridView : public Control {
     void BeginRefill();
     // Frees the kept covers that no new tile took.
     void EndRefill();
-    virtual void RemoveAlbum(std::int32_t tile, bool redraw = true);
     // Deletes the song's database row and, on success, the song from the tile (the tile stays); tile 0
     // deletes the row alone. A tile outside the grid gives false; a refused table name or a database
     // error shows a balloon, changes nothing and gives false.
@@ -134,7 +133,6 @@ class AlbumGridView : public Control {
     // The first tile whose album equals the name byte for byte; 0 when none.
     virtual std::int32_t FindAlbum(std::string_view album) const;
     virtual void SetColour(ARGB colour);
-    virtual void RecomputeColumns();
 
     std::vector<AlbumTile> m_tiles;
     std::multimap<CoverKey, OwnedBitmap> m_kept_covers;  // between BeginRefill and EndRefill

@@ -69,14 +69,7 @@ std::string DecodeLyricsText(std::span<const std::uint8_t> bytes) {
 }
 
 bool IsOffsetName(std::string_view name) {
-    constexpr std::string_view kOffset = "offset";
-    if (name.size() != kOffset.size()) return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kOffset[i]) return false;
-    }
-    return true;
+    return orvo::cp::LowerAscii(name) == "offset";
 }
 
 // The length of a word-time tag "<mm:ss.xx>" at s[pos] (minutes and seconds of ASCII digits, an

@@ -133,14 +133,6 @@ void LyricsView::SetRunning(bool running) {
     Refresh();
 }
 
-std::u16string LyricsView::Utf8ToUtf16(std::span<const std::uint8_t> bytes) { return LyricsUtf8ToUtf16(bytes); }
-
-std::string LyricsView::Utf16ToText(std::u16string_view text) { return LyricsUtf16ToText(text); }
-
-std::string LyricsView::Utf8ToText(std::span<const std::uint8_t> bytes) {
-    return LyricsUtf16ToText(LyricsUtf8ToUtf16(bytes));
-}
-
 bool LyricsView::IsUtf8(std::span<const std::uint8_t> bytes) { return LyricsBytesAreUtf8(bytes); }
 
 void LyricsView::LoadLyrics(std::span<const std::uint8_t> bytes, std::string_view title, DWORD channel) {

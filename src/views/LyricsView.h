@@ -68,9 +68,6 @@ class LyricsView : public Control {
     virtual void ScrollBy(std::int32_t pixels);
     // Running starts key 302 every 10 ms when the view holds no timer; else it stops. Refreshes.
     virtual void SetRunning(bool running);
-    static std::u16string Utf8ToUtf16(std::span<const std::uint8_t> bytes);
-    static std::string Utf16ToText(std::u16string_view text);
-    static std::string Utf8ToText(std::span<const std::uint8_t> bytes);
     static bool IsUtf8(std::span<const std::uint8_t> bytes);
     // Reads the bytes of a lyrics file and adds their lines (the caller clears first); the offset
     // starts at 0 and takes the file's own [offset:] tag. Starts following `channel`.

@@ -55,7 +55,6 @@ class MusicListFeed {
     // Posts what was added since the last batch (nothing when nothing was).
     void Flush();
 
-    std::uint64_t Serial() const { return m_serial; }
 
   private:
     friend class MusicListView;

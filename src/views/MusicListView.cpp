@@ -7,6 +7,7 @@
 #include "controls/RowScrolling.h"
 #include "framework/SkinResources.h"
 #include "library/GroupTableName.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "views/MusicListFeed.h"
 
@@ -63,9 +64,7 @@ bool MusicListView::Create(ObjectHandle parent, std::int32_t left, std::int32_t 
     if (!Control::Create(parent, RectRecord{left, top, width, height}, WideText{}, true, visible, disabled)) {
         return false;
     }
-    m_scroll_bar.Create(Self(), RectRecord{width - 11, 0, 12, height}, 0, 0, 0, std::nullopt, std::nullopt,
-                        kScrollVertical, ArgbColor(0x80, 80), std::nullopt, std::nullopt, ArgbColor(0, 40));
-    m_scroll_bar.SetListener(Self());
+    CreateRowScrollBar(m_scroll_bar, Self(), width, height);
     m_create_rect = RectRecord{left, top, width, height};
     m_fonts.clear();
     const int font_count = mode == kListGroups ? 3 : 4;
@@ -239,10 +238,7 @@ std::int32_t MusicListView::GetValue(std::int32_t row, std::string_view key) con
     const MusicListItem* item = Row(row);
     if (!item) return 0;
     // The one key of the row itself rather than of its song.
-    const bool zjid = std::ranges::equal(key, std::string_view("zjid"), [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-    });
-    return zjid ? item->zjid : SongValue(GetSong(row), key);
+    return orvo::cp::LowerAscii(key) == "zjid" ? item->zjid : SongValue(GetSong(row), key);
 }
 
 bool MusicListView::SetPlayIcon(bool playing) {
@@ -319,20 +315,11 @@ void MusicListView::RestorePlace(const Place& place) {
 }
 
 void MusicListView::OnWheel(std::int32_t notches) {
-    const std::int32_t result = SetScrollOffset(WheelRowScrollOffset(m_scroll_offset, notches));
-    if (result != m_scroll_offset) {
-        m_scroll_offset = result;
-        Refresh();
-    }
+    if (ScrollRowsByWheel(m_scroll_bar, m_scroll_offset, notches)) Refresh();
 }
 
 void MusicListView::OnChildEvent(ObjectHandle sender, const ControlEventRecord& record) {
-    if (record.event != kEventValueChanged || sender != m_scroll_bar.GetHandle()) return;
-    const std::int32_t result = SetScrollOffset(-record.a, true);
-    if (result != m_scroll_offset) {
-        m_scroll_offset = result;
-        Update();
-    }
+    if (ScrollRowsWithBar(m_scroll_bar, m_scroll_offset, sender, record)) Update();
 }
 
 void MusicListView::OnResized() {

@@ -65,8 +65,6 @@ class TrayMenu : public Control {
 
     std::int32_t ContentWidth() const { return m_content_width; }
     std::int32_t ContentHeight() const { return m_content_height; }
-    std::int32_t LastLeft() const { return m_left; }
-    std::int32_t LastTop() const { return m_top; }
     SkinWindow& Window() { return m_window; }
 
   private:

@@ -98,7 +98,7 @@ TEST(CompanionStart, BesideTheMainWindowItServesUntilDestroyAndOnlyOnce) {
         ::_exit(3);
     }
     HWND window = nullptr;
-    ASSERT_TRUE(orvo::test::WaitUntil([&] { return (window = FindWindowByTitlePart("peripheral", "windowsorvo.dll")); }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return (window = FindWindowByTitlePart("peripheral", "windowsorvo.dll")); }));
     EXPECT_FALSE(IsWindowVisible(window));
     // A second companion ends at once and makes no window.
     EXPECT_EQ(RunInChild([] {
@@ -111,7 +111,7 @@ TEST(CompanionStart, BesideTheMainWindowItServesUntilDestroyAndOnlyOnce) {
     for (WPARAM code : {200200, 200207, 0}) EXPECT_TRUE(PostMessageA(window, CompanionCommandMessage, code, 0));
     EXPECT_TRUE(PostMessageA(window, WM_DESTROY, 0, 0));
     int status = 0;
-    ASSERT_TRUE(orvo::test::WaitUntil([&] { return ::waitpid(companion, &status, WNOHANG) == companion; }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return ::waitpid(companion, &status, WNOHANG) == companion; }));
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }

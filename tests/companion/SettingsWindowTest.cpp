@@ -204,11 +204,11 @@ TEST_F(SettingsWindowTest, AWriteWaitsForTheLockAndTheCodeFollowsItsGroupsOrder)
                         log.data(), awaited.data(), nullptr};
         pid_t holder = 0;
         ASSERT_EQ(::posix_spawn(&holder, holder_path.c_str(), nullptr, nullptr, argv, environ), 0);
-        ASSERT_TRUE(orvo::test::WaitUntil([&] { return std::filesystem::exists(ready); })) << c.what;
+        ASSERT_TRUE(orvo::testing::WaitUntil([&] { return std::filesystem::exists(ready); })) << c.what;
 
         Click(*c.option);
         int status = -1;
-        ASSERT_TRUE(orvo::test::WaitUntil([&] { return ::waitpid(holder, &status, WNOHANG) == holder; })) << c.what;
+        ASSERT_TRUE(orvo::testing::WaitUntil([&] { return ::waitpid(holder, &status, WNOHANG) == holder; })) << c.what;
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what << ": the write never waited for the lock";
         const std::vector<orvo::test::StandInMessage> codes = stand_in.WaitForMessages(before + 1, 521);
         ASSERT_EQ(codes.size(), before + 1) << c.what;

@@ -24,18 +24,8 @@ constexpr ARGB kFill = 0xFF3060C0;
 constexpr ARGB kHover = 0xFFE0A020;
 constexpr ARGB kSelected = 0x40FFFFFF;
 
-class ButtonTest : public ::testing::Test {
+class ButtonTest : public orvo::test::HostWindowTest {
   protected:
-    static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
-    void SetUp() override { orvo::test::CreateHostWindow(window, 400, 300); }
-    void TearDown() override { orvo::testing::PumpMessages(); }
-
-    static Pixels Buffer(const Control& control) {
-        Pixels pixels;
-        orvo::testing::ReadDcPixels(control.GetBufferDc(), &pixels);
-        return pixels;
-    }
-    static std::uint32_t At(const Pixels& pixels, int x, int y) { return orvo::test::Straight(pixels.At(x, y)); }
     static void Code(Control& control, std::int32_t code) {
         SendControlCode(control.GetHandle(), code, orvo::controls::PackPoint({5, 5}), 0);
     }
@@ -49,8 +39,6 @@ class ButtonTest : public ::testing::Test {
         options.selected_colour = kSelected;
         return options;
     }
-
-    SkinWindow window;
 };
 
 }  // namespace

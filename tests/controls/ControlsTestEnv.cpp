@@ -91,4 +91,14 @@ void Look(const orvo::testing::Pixels& pixels, const std::string& name) {
     orvo::testing::SaveForLooking(pixels, "controls-" + name);
 }
 
+void HostWindowTest::TearDown() {
+    orvo::testing::PumpMessages();
+}
+
+orvo::testing::Pixels HostWindowTest::Buffer(const Control& control) {
+    orvo::testing::Pixels pixels;
+    orvo::testing::ReadDcPixels(control.GetBufferDc(), &pixels);
+    return pixels;
+}
+
 }  // namespace orvo::test

@@ -1,11 +1,14 @@
 #pragma once
 // Shared set-up of the control tests: the headless display, the manual clock and the toolkit started
 // once (with no skin archive: the controls need none), a host window with a plain opaque background,
-// small pictures made here, and pixel helpers.
+// small pictures made here, pixel helpers, and the fixture most control tests derive from.
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
+#include "controls/Control.h"
 #include "framework/Bytes.h"
 #include "framework/Colour.h"
 #include "framework/SkinWindow.h"
@@ -39,5 +42,25 @@ inline bool Near(std::uint32_t pixel, ARGB expected, int tolerance = 2) {
 
 // Writes the pixels for a developer to look at when ORVO_LOOK_DIR is set.
 void Look(const orvo::testing::Pixels& pixels, const std::string& name);
+
+// The toolkit started once, a host window of the size given (CreateHostWindow) made before each test
+// and the messages left over handled after it; and the control's own back buffer read back.
+class HostWindowTest : public ::testing::Test {
+  protected:
+    explicit HostWindowTest(int width = 400, int height = 300) : m_width(width), m_height(height) {}
+    static void SetUpTestSuite() { StartToolkitForTests(); }
+    void SetUp() override { CreateHostWindow(window, m_width, m_height); }
+    void TearDown() override;
+
+    static orvo::testing::Pixels Buffer(const Control& control);
+    // The buffer's pixel with its alpha taken out (Straight).
+    static std::uint32_t At(const orvo::testing::Pixels& pixels, int x, int y) { return Straight(pixels.At(x, y)); }
+
+    SkinWindow window;
+
+  private:
+    int m_width;
+    int m_height;
+};
 
 }  // namespace orvo::test

@@ -11,21 +11,13 @@
 
 namespace {
 
-class PictureBoxTest : public ::testing::Test {
+class PictureBoxTest : public orvo::test::HostWindowTest {
   protected:
-    static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
-    void SetUp() override { orvo::test::CreateHostWindow(window, 200, 200); }
-    void TearDown() override { orvo::testing::PumpMessages(); }
+    PictureBoxTest() : HostWindowTest(200, 200) {}
     static GpImage* Red(int size) {
         const orvo::Bytes bmp = orvo::test::SolidBmp(size, size, 0xFF0000);
         return reinterpret_cast<GpImage*>(BytesToBitmap(bmp));
     }
-    static orvo::testing::Pixels Buffer(const Control& control) {
-        orvo::testing::Pixels pixels;
-        orvo::testing::ReadDcPixels(control.GetBufferDc(), &pixels);
-        return pixels;
-    }
-    SkinWindow window;
 };
 
 TEST_F(PictureBoxTest, ShapesAndRing) {

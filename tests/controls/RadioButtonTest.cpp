@@ -16,23 +16,14 @@ using orvo::testing::Pixels;
 
 namespace {
 
-class RadioButtonTest : public ::testing::Test {
+class RadioButtonTest : public orvo::test::HostWindowTest {
   protected:
-    static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
-    void SetUp() override { orvo::test::CreateHostWindow(window, 200, 120); }
-    void TearDown() override { orvo::testing::PumpMessages(); }
+    RadioButtonTest() : HostWindowTest(200, 120) {}
 
-    static Pixels Buffer(const Control& control) {
-        Pixels pixels;
-        orvo::testing::ReadDcPixels(control.GetBufferDc(), &pixels);
-        return pixels;
-    }
     // In a 150 x 50 button: the ring at (2, 25), the white disc at (5, 25), the dot at (9, 25).
     static std::uint32_t Ring(const Control& c) { return orvo::test::Straight(Buffer(c).At(2, 25)); }
     static std::uint32_t Inner(const Control& c) { return orvo::test::Straight(Buffer(c).At(5, 25)); }
     static std::uint32_t Dot(const Control& c) { return orvo::test::Straight(Buffer(c).At(9, 25)); }
-
-    SkinWindow window;
 };
 
 TEST_F(RadioButtonTest, ColoursMarkAndPress) {

@@ -18,21 +18,7 @@ namespace {
 constexpr ARGB kBorder = 0xFFFF0000;
 constexpr ARGB kFill = 0xFF0000FF;
 
-class ShapeTest : public ::testing::Test {
-  protected:
-    static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
-    void SetUp() override { orvo::test::CreateHostWindow(window, 400, 300); }
-    void TearDown() override { orvo::testing::PumpMessages(); }
-
-    static Pixels Buffer(const Control& control) {
-        Pixels pixels;
-        orvo::testing::ReadDcPixels(control.GetBufferDc(), &pixels);
-        return pixels;
-    }
-    static std::uint32_t At(const Pixels& pixels, int x, int y) { return orvo::test::Straight(pixels.At(x, y)); }
-
-    SkinWindow window;
-};
+using ShapeTest = orvo::test::HostWindowTest;
 
 }  // namespace
 

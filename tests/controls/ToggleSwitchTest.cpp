@@ -40,11 +40,9 @@ std::int32_t ReadStateOnClick(HWND, ObjectHandle, std::int32_t event, std::int32
     return 0;
 }
 
-class ToggleSwitchTest : public ::testing::Test {
+class ToggleSwitchTest : public orvo::test::HostWindowTest {
   protected:
-    static void SetUpTestSuite() { orvo::test::StartToolkitForTests(); }
-    void SetUp() override { orvo::test::CreateHostWindow(window, 200, 120); }
-    void TearDown() override { orvo::testing::PumpMessages(); }
+    ToggleSwitchTest() : HostWindowTest(200, 120) {}
 
     // A click as the window routes it: release (the hook flips the state), then the click event.
     void Click(ToggleSwitch& control) {
@@ -60,14 +58,7 @@ class ToggleSwitchTest : public ::testing::Test {
         }
         return keys;
     }
-    static Pixels Buffer(const Control& control) {
-        Pixels pixels;
-        orvo::testing::ReadDcPixels(control.GetBufferDc(), &pixels);
-        return pixels;
-    }
     static void Tick() { AdvanceAndPump(kSwitchStepMs); }
-
-    SkinWindow window;
 };
 
 }  // namespace

@@ -68,11 +68,15 @@ bool MakeCoverSongFolder(const ProgramFolder& folder, const std::vector<std::uin
     if (!folder.Write("Bin/config/Setting.ini", "[Setting]\r\nsound=0\r\n")) return (*error = "no settings"), false;
     const fs::path song = folder.Path("My Music/Band - Song.mp3");
     if (!MakeSong(song, cover)) return (*error = "ffmpeg made no song"), false;
+    fs::create_directories(folder.Path("Album"));
+    return MakeOneSongDatabase(folder, song, error);
+}
+
+bool MakeOneSongDatabase(const ProgramFolder& folder, const fs::path& song, std::string* error) {
     orvo::path::SetProgramFolder(Ansi(folder.folder()));
     fs::create_directories(folder.Path("Bin/List"));
-    fs::create_directories(folder.Path("Album"));
     if (!orvo::library::OpenSongDatabase()) return (*error = "the database does not open"), false;
-    if (!MainAudioEngine.Init(0)) return (*error = "the no-sound device does not open"), false;
+    if (!MainAudioEngine.Init(0)) return (*error = "the no-sound device does not open"), false;  // enough to measure
     AudioLengthServices& audio = GetLibraryServices().audio;
     audio.Open = [](const std::string& path) { return MainAudioEngine.Open(path); };
     audio.GetLength = [](DWORD channel) { return MainAudioEngine.GetLength(channel); };
@@ -96,6 +100,27 @@ bool MakeCoverSongFolder(const ProgramFolder& folder, const std::vector<std::uin
     MainAudioEngine.Free();
     SongDatabase.Close();
     return made;
+}
+
+bool WaitForSongListed(XScreen& screen, const ScreenWindow& window, Millis limit) {
+    const auto at_x = [&](int x) { return window.left + x; };
+    const auto at_y = [&](int y) { return window.top + y; };
+    orvo::testing::Pixels shot;
+    const auto row_drawn = [&] {
+        int light = 0;
+        for (int y = kSongRowY - 8; y < kSongRowY + 8; ++y) {
+            for (int x = kSongRowX - 40; x < kSongRowX + 40; ++x) {
+                light += (shot.At(at_x(x), at_y(y)) & 0xFF) > 0xB0 ? 1 : 0;
+            }
+        }
+        return light > 20;
+    };
+    return WaitUntil(
+        [&] {
+            screen.Click(at_x(kAllSongsTabX), at_y(kAllSongsTabY));
+            return WaitUntil([&] { return (shot = screen.Screenshot()), row_drawn(); }, Millis(1000), Millis(100));
+        },
+        limit, Millis(0));
 }
 
 }  // namespace orvo::e2e

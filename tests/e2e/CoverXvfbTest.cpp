@@ -88,25 +88,10 @@ TEST(CoverXvfb, ASongWithAHugeOrCraftedCoverPlaysWhileTheWindowAnswers) {
         ASSERT_TRUE(window.has_value()) << main.ErrorOutput();
         const auto at_x = [&](int x) { return window->left + x; };
         const auto at_y = [&](int y) { return window->top + y; };
-
         // "所有歌曲" clicked until the start-up load has listed the song.
-        Pixels shot;
-        const auto row_drawn = [&] {
-            int light = 0;
-            for (int y = orvo::e2e::kSongRowY - 8; y < orvo::e2e::kSongRowY + 8; ++y) {
-                for (int x = orvo::e2e::kSongRowX - 40; x < orvo::e2e::kSongRowX + 40; ++x) {
-                    light += (shot.At(at_x(x), at_y(y)) & 0xFF) > 0xB0 ? 1 : 0;
-                }
-            }
-            return light > 20;
-        };
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                screen.Click(at_x(orvo::e2e::kAllSongsTabX), at_y(orvo::e2e::kAllSongsTabY));
-                return WaitUntil([&] { return (shot = screen.Screenshot()), row_drawn(); }, Millis(1000), Millis(100));
-            },
-            kDeadline, Millis(0)));
+        ASSERT_TRUE(orvo::e2e::WaitForSongListed(screen, *window, kDeadline));
         const Pixels listed = screen.Screenshot();
+        Pixels shot;
 
         // The song starts, and at once the albums tab is clicked: the page changes.
         screen.DoubleClick(at_x(orvo::e2e::kSongRowX), at_y(orvo::e2e::kSongRowY));

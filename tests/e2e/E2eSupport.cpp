@@ -86,15 +86,6 @@ std::string WindowTitle(::Display* x, Window window) {
 
 }  // namespace
 
-bool WaitUntil(const std::function<bool()>& condition, Millis limit, Millis step) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (true) {
-        if (condition()) return true;
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(step);
-    }
-}
-
 std::string ReadWholeFile(const fs::path& path) { return ReadWhole(path); }
 
 fs::path BuiltProgramFolder() { return fs::path(ORVO_BINARY_DIR) / "bin"; }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/testing/Pixels.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/testing/XvfbServer.h"
 
 namespace orvo::e2e {
@@ -23,8 +24,11 @@ namespace orvo::e2e {
 namespace fs = std::filesystem;
 using Millis = std::chrono::milliseconds;
 
-// Polls `condition` every `step` until it holds (true) or `limit` has passed (false).
-bool WaitUntil(const std::function<bool()>& condition, Millis limit, Millis step = Millis(20));
+// The tests' bounded wait, trying `condition` every 20 ms unless told: most conditions here
+// photograph the screen.
+inline bool WaitUntil(const std::function<bool()>& condition, Millis limit, Millis step = Millis(20)) {
+    return orvo::testing::WaitUntil(condition, limit, step);
+}
 
 // The whole file's bytes, empty when it cannot be read.
 std::string ReadWholeFile(const fs::path& path);

@@ -15,15 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "CoverSongFolder.h"
 #include "E2eSupport.h"
 #include "StandinServer.h"
-#include "engine/AudioEngine.h"
 #include "framework/CacheFiles.h"
-#include "library/GroupSongTable.h"
-#include "library/GroupTableName.h"
-#include "library/LibraryServices.h"
-#include "library/SongDatabase.h"
-#include "library/SongImport.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/PixelReadback.h"
@@ -48,38 +43,6 @@ bool MakeSong(const fs::path& file) {
                                 "-metadata artist=Band -metadata title=Song '" +
                                 file.string() + "'";
     return std::system(command.c_str()) == 0 && fs::exists(file);
-}
-
-// The song database of the folder with one group holding the song, written through the library's
-// own group and import functions (its length measured by the audio engine, as the import does).
-bool MakeSongDatabase(const orvo::e2e::ProgramFolder& folder, const fs::path& song, std::string* error) {
-    orvo::path::SetProgramFolder(Ansi(folder.folder()));
-    fs::create_directories(folder.Path("Bin/List"));
-    if (!orvo::library::OpenSongDatabase()) return (*error = "the database does not open"), false;
-    if (!MainAudioEngine.Init(0)) return (*error = "the no-sound device does not open"), false;  // enough to measure
-    AudioLengthServices& audio = GetLibraryServices().audio;
-    audio.Open = [](const std::string& path) { return MainAudioEngine.Open(path); };
-    audio.GetLength = [](DWORD channel) { return MainAudioEngine.GetLength(channel); };
-    audio.BytesToSeconds = [](DWORD channel, QWORD bytes) { return MainAudioEngine.BytesToSeconds(channel, bytes); };
-    audio.FreeChannel = [](DWORD channel) { MainAudioEngine.FreeChannel(channel); };
-    const std::string table = GroupTableName(orvo::cp::Utf8ToAnsi("默认分组"), kGroupNameKey);
-    bool made = CreateGroupTable(table, *error);
-    if (made) {
-        const ImportRow row = MakeImportRow(Ansi(song), ImportKind::kFolderScan);
-        if (row.faulty != 0 || row.names.artist != "Band" || row.names.title != "Song") {
-            *error = "the song was read as faulty " + std::to_string(row.faulty) + ", " + row.names.artist + " / " +
-                     row.names.title;
-            made = false;
-        } else {
-            const ImportRow rows[] = {row};
-            const ImportWriteResult written = WriteImportRows(table, rows);
-            made = written.ok;
-            if (!made) *error = written.error;
-        }
-    }
-    MainAudioEngine.Free();
-    SongDatabase.Close();
-    return made;
 }
 
 // The bands of rows (lines) of the rectangle that hold text: light pixels (each channel above 0xC0) or the
@@ -161,7 +124,7 @@ TEST(RoundTripXvfb, ADoubleClickedSongGetsItsCoverAndLyricsFromTheCompanion) {
     const fs::path song = folder.Path("My Music/Band - Song.flac");
     ASSERT_TRUE(MakeSong(song));
     std::string error;
-    ASSERT_TRUE(MakeSongDatabase(folder, song, &error)) << error;
+    ASSERT_TRUE(orvo::e2e::MakeOneSongDatabase(folder, song, &error)) << error;
     // "\Album\Band.orvo" and "\Lrc\Band - Song.lrc", named as both programs name them.
     const fs::path cover_file =
         orvo::path::ToNativePath(CacheFilePath(Ansi(folder.folder()), CacheKind::Picture, "Band"));

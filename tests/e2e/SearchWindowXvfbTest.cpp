@@ -102,10 +102,10 @@ TEST_F(SearchWindowOnXvfb, OpensSearchesHoversAndDownloads) {
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ASSERT_TRUE(orvo::test::WaitUntil([] { return FindWindowByTitlePart("peripheral", "windowsorvo.dll") != nullptr; }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([] { return FindWindowByTitlePart("peripheral", "windowsorvo.dll") != nullptr; }));
     SendCompanionCommand(CompanionCommand::OpenLyricsSearch);
     const std::string title = orvo::cp::Utf8ToAnsi("歌词搜索");
-    ASSERT_TRUE(orvo::test::WaitUntil([&] { return FindWindowByTitlePart(title, "Orvo.WindowClass.Window") != nullptr; }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return FindWindowByTitlePart(title, "Orvo.WindowClass.Window") != nullptr; }));
 
     Display* x = XOpenDisplay(xvfb.Display().c_str());
     ASSERT_NE(x, nullptr);
@@ -122,7 +122,7 @@ TEST_F(SearchWindowOnXvfb, OpensSearchesHoversAndDownloads) {
     const auto rgb = [&](int wx, int wy) { return shot.At(kLeft + wx, kTop + wy) & 0xFFFFFF; };
     // Each step waits (boundedly) for the screen to show what it expects.
     const auto screen_shows = [&](auto condition) {
-        return orvo::test::WaitUntil([&] {
+        return orvo::testing::WaitUntil([&] {
             shot = Screenshot(xvfb.Display(), m_root);
             return shot.width == kScreenWidth && condition();
         });
@@ -139,7 +139,7 @@ TEST_F(SearchWindowOnXvfb, OpensSearchesHoversAndDownloads) {
     }));
     click(100, 245, 2);  // a double click on the first row downloads it
     const std::string lrc = CacheFilePath(m_root.string(), CacheKind::Lyrics, "Band - Song");
-    ASSERT_TRUE(orvo::test::WaitUntil([&] { return orvo::file::ReadWholeFile(lrc).value_or("") == "[00:01.00]first"; }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return orvo::file::ReadWholeFile(lrc).value_or("") == "[00:01.00]first"; }));
     ASSERT_FALSE(main.WaitForMessages(1, CompanionCommandMessage).empty());
     EXPECT_EQ(main.Messages().back().wparam, 200200u);
     XTestFakeMotionEvent(x, -1, kLeft + 100, kTop + 275, CurrentTime);  // hover the second row

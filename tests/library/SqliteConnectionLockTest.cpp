@@ -12,6 +12,7 @@
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Log.h"
 #include "platform/testing/ThreadWait.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace {
 
@@ -23,12 +24,7 @@ constexpr int kRows = 5000;
 constexpr auto kDeadline = std::chrono::seconds(10);
 
 bool WaitFor(const std::atomic<bool>& flag) {
-    const auto end = std::chrono::steady_clock::now() + kDeadline;
-    while (!flag) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return orvo::testing::WaitUntil([&] { return flag.load(); }, kDeadline, std::chrono::milliseconds(1));
 }
 
 int CountOf(const std::string& text, const std::string& part) {

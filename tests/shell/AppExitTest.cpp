@@ -165,21 +165,14 @@ TEST(AppExit, TheCompanionThatWasStartedNeverOutlivesTheExit) {
         const std::string go = installation.temp() / "go";
         const std::string log = installation.temp() / "orvo.log";
         const pid_t program = orvo::test::StartInChild([&] {
-            ::setenv("ORVO_STANDIN_LOG", standin_log.c_str(), 1);
-            ::setenv("ORVO_STANDIN_CLASS", "windowsorvo.dll", 1);
-            ::setenv("ORVO_STANDIN_TITLE", "peripheral", 1);
-            orvo::testing::UseHeadlessDisplay();
-            orvo::clock::UseReal();
-            orvo::path::SetProgramFolder(installation.folder());
-            ToolkitStartup();
-            orvo::SetLogTarget(log);
+            orvo::test::StartProgramInChild(installation, standin_log, log);
             std::filesystem::create_directories(installation.Path("Bin/config"));
             if (!StartCompanion()) ::_exit(3);
-            if (!orvo::test::WaitUntil([&] { return std::filesystem::exists(go); })) ::_exit(4);
+            if (!orvo::testing::WaitUntil([&] { return std::filesystem::exists(go); })) ::_exit(4);
             ExitApplication();
         });
         HWND window = nullptr;
-        ASSERT_TRUE(orvo::test::WaitUntil([&] {
+        ASSERT_TRUE(orvo::testing::WaitUntil([&] {
             window = FindWindowByTitlePart("peripheral", "windowsorvo.dll");
             return window != nullptr;
         }));
@@ -188,12 +181,12 @@ TEST(AppExit, TheCompanionThatWasStartedNeverOutlivesTheExit) {
         ASSERT_NE(companion, 0u);
         if (c.stop) {
             ::kill(static_cast<pid_t>(companion), SIGSTOP);
-            ASSERT_TRUE(orvo::test::WaitUntil([&] { return ProcessState(companion) == 'T'; }));
+            ASSERT_TRUE(orvo::testing::WaitUntil([&] { return ProcessState(companion) == 'T'; }));
         }
         if (c.fill_queue) {
             // Full means a post fails again after a pause too (one that failed for a passing reason
             // would leave room for the exit command).
-            ASSERT_TRUE(orvo::test::WaitUntil([&] {
+            ASSERT_TRUE(orvo::testing::WaitUntil([&] {
                 for (int i = 0; i < 100000 && PostMessageA(window, 521, 0, 0);) ++i;
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 return !PostMessageA(window, 521, 0, 0) && GetLastError() == ERROR_NOT_ENOUGH_QUOTA;
@@ -201,7 +194,7 @@ TEST(AppExit, TheCompanionThatWasStartedNeverOutlivesTheExit) {
         }
         std::ofstream(go).put('1');
         EXPECT_EQ(orvo::test::WaitForChild(program), 0);
-        const bool ended = orvo::test::WaitUntil([&] {
+        const bool ended = orvo::testing::WaitUntil([&] {
             return ::waitpid(static_cast<pid_t>(companion), nullptr, WNOHANG) == static_cast<pid_t>(companion) ||
                    ProcessState(companion) == 0;
         });
@@ -292,7 +285,7 @@ void PaceFunction(sqlite3_context* context, int, sqlite3_value** values) {
     const int n = SongDatabase.ValueInt(values[0]);
     if (n == 100) {
         s_worker_inside = true;
-        orvo::test::WaitUntil(
+        orvo::testing::WaitUntil(
             [] { return TestInstallation::ReadNative(s_audio_log_path).find("Free\n") != std::string::npos; });
         if (!orvo::testing::WaitUntilThreadSleeps(s_exit_thread, std::chrono::seconds(10))) {
             AppendLine(s_audio_log_path, "the exit did not wait");
@@ -331,7 +324,7 @@ TEST(AppExit, AWorkerInsideALargeQueryWhileTheExitClosesTheDatabase) {
             SqliteDatabase::Statement next = SongDatabase.Prepare("select count(*) from big");
             AppendLine(s_audio_log_path, next ? "next call succeeded" : "next call failed");
         }).detach();
-        if (!orvo::test::WaitUntil([] { return s_worker_inside.load(); })) ::_exit(6);
+        if (!orvo::testing::WaitUntil([] { return s_worker_inside.load(); })) ::_exit(6);
         ChannelHandle = 7;
         ExitApplication();
     });

@@ -270,13 +270,13 @@ TEST_F(EqualizerWindowTest, ClicksWhileAnotherProgramHoldsTheSettingsAnswerAndTh
         const orvo::kernel::UniqueFd file(::open(path.c_str(), O_RDWR | O_CLOEXEC));
         if (::flock(file.get(), LOCK_EX) != 0) return;
         held = true;
-        orvo::test::WaitUntil([&] { return answered.load(); }, 20);
+        orvo::testing::WaitUntil([&] { return answered.load(); }, std::chrono::seconds(20));
         held_at_answer = answered.load();
         ::lseek(file.get(), 0, SEEK_END);
         const std::string theirs = "[Other]\r\nmine=kept\r\n";
         EXPECT_EQ(::write(file.get(), theirs.data(), theirs.size()), static_cast<ssize_t>(theirs.size()));
     });
-    ASSERT_TRUE(orvo::test::WaitUntil([&] { return held.load(); }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return held.load(); }));
     Click(EqSwitch);
     BandSliders[11].VerticalValue(0);
     ApplyEqBand(11);

@@ -42,7 +42,7 @@ TEST_F(LinkTransportTest, PostsToAStoppedProgramNeverWaitAndArriveInOrderLater) 
     ASSERT_NE(window, nullptr);
     peer.Kill(SIGSTOP);
     // The signal takes effect a moment later: wait until the kernel shows the process stopped.
-    ASSERT_TRUE(orvo::test::WaitUntil([&] {
+    ASSERT_TRUE(orvo::testing::WaitUntil([&] {
         std::ifstream stat("/proc/" + std::to_string(peer.pid()) + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         const size_t name_end = text.rfind(')');

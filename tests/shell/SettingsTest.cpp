@@ -195,7 +195,7 @@ TEST_F(SettingsTest, ChangesMadeWhileAnotherProgramHoldsTheFileLandInOrderWhenIt
         WriteSetting("EQconfig", "EQ3", "7");
         answered = true;
     });
-    const bool in_time = orvo::test::WaitUntil([&] { return answered.load(); }, 20);
+    const bool in_time = orvo::testing::WaitUntil([&] { return answered.load(); }, std::chrono::seconds(20));
     EXPECT_TRUE(in_time) << "a write waited for the held lock";
     struct Case {
         const char* section;
@@ -390,7 +390,8 @@ TEST_F(SettingsTest, TwoProgramsWritingOneFileLoseNoKeys) {
     WriteSetting("Player", "BkgColor", "abc");
 
     int status = -1;
-    const bool ended = orvo::test::WaitUntil([&] { return ::waitpid(writer, &status, WNOHANG) == writer; }, 30);
+    const bool ended = orvo::testing::WaitUntil([&] { return ::waitpid(writer, &status, WNOHANG) == writer; },
+                                                std::chrono::seconds(30));
     if (!ended) {
         ::kill(writer, SIGKILL);
         ::waitpid(writer, &status, 0);

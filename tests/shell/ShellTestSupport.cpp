@@ -11,6 +11,12 @@
 #include <fstream>
 #include <thread>
 
+#include "framework/Toolkit.h"
+#include "platform/kernel/Clock.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+#include "platform/testing/WindowHooks.h"
+
 namespace orvo::test {
 
 namespace fs = std::filesystem;
@@ -80,6 +86,18 @@ int WaitForChild(pid_t pid, int seconds) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+void StartProgramInChild(const TestInstallation& installation, const std::string& standin_log,
+                         const std::string& log) {
+    ::setenv("ORVO_STANDIN_LOG", standin_log.c_str(), 1);
+    ::setenv("ORVO_STANDIN_CLASS", "windowsorvo.dll", 1);
+    ::setenv("ORVO_STANDIN_TITLE", "peripheral", 1);
+    orvo::testing::UseHeadlessDisplay();
+    orvo::clock::UseReal();
+    orvo::path::SetProgramFolder(installation.folder());
+    ToolkitStartup();
+    orvo::SetLogTarget(log);
 }
 
 }  // namespace orvo::test

@@ -1,7 +1,8 @@
 #pragma once
 // An installation of the test's own for the start-up and exit tests: a program folder in a fresh
 // temporary folder with a stand-in companion program, the SQLite library, the recording audio
-// stand-in and the default skin; and a way to run code that ends its process in a child process.
+// stand-in and the default skin; and a way to run code that ends its process in a child process,
+// started there as the program with a stand-in companion.
 
 #include <sys/types.h>
 
@@ -45,5 +46,12 @@ int RunInChild(const std::function<void()>& body, int seconds = 20);
 // its exit code as RunInChild gives it (a child still there after `seconds` is killed).
 pid_t StartInChild(const std::function<void()>& body);
 int WaitForChild(pid_t pid, int seconds = 20);
+
+// The start of such a child's body: the stand-in window ("peripheral" of class "windowsorvo.dll",
+// recording into `standin_log`) named as what the companion program started makes, the headless
+// display, the real clock, the toolkit started in the installation's folder and the diagnostics log
+// written to `log`.
+void StartProgramInChild(const TestInstallation& installation, const std::string& standin_log,
+                         const std::string& log);
 
 }  // namespace orvo::test

@@ -196,18 +196,18 @@ std::vector<StandInMessage> StandInWindow::Messages() const {
 }
 
 HWND StandInWindow::WaitForWindow(int seconds) {
-    WaitUntil(
+    orvo::testing::WaitUntil(
         [&] {
             m_window = FindWindowByTitlePart(m_options.title, m_options.window_class);
             return m_window != nullptr;
         },
-        seconds);
+        std::chrono::seconds(seconds));
     return m_window;
 }
 
 std::vector<StandInMessage> StandInWindow::WaitForMessages(size_t count, uint32_t message, int seconds) {
     std::vector<StandInMessage> found;
-    WaitUntil(
+    orvo::testing::WaitUntil(
         [&] {
             found.clear();
             for (const auto& m : Messages()) {
@@ -215,14 +215,15 @@ std::vector<StandInMessage> StandInWindow::WaitForMessages(size_t count, uint32_
             }
             return found.size() >= count;
         },
-        seconds);
+        std::chrono::seconds(seconds));
     return found;
 }
 
 std::optional<int> StandInWindow::WaitForExit(int seconds) {
     if (m_pid <= 0) return std::nullopt;
     int status = 0;
-    const bool ended = WaitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; }, seconds);
+    const bool ended = orvo::testing::WaitUntil([&] { return ::waitpid(m_pid, &status, WNOHANG) == m_pid; },
+                                                std::chrono::seconds(seconds));
     if (!ended) return std::nullopt;
     m_reaped = true;
     if (WIFEXITED(status)) return WEXITSTATUS(status);

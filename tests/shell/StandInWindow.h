@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/kernel/WinTypes.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace orvo::test {
 
@@ -74,21 +75,4 @@ private:
     HWND m_window = nullptr;
 };
 
-// Waits (real time) until `condition` holds; false after `seconds`.
-template <typename Condition>
-bool WaitUntil(Condition condition, int seconds = 10);
-
 }  // namespace orvo::test
-
-#include <chrono>
-#include <thread>
-
-template <typename Condition>
-bool orvo::test::WaitUntil(Condition condition, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}

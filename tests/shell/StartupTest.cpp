@@ -235,21 +235,15 @@ TEST(Startup, ACommandThatFindsNoCompanionStartsItOnceMoreOrTheUserIsTold) {
         const std::string log = installation.temp() / "orvo.log";
         const std::string boxes = installation.temp() / "boxes";
         const int code = RunInChild([&] {
-            ::setenv("ORVO_STANDIN_LOG", standin_log.c_str(), 1);
-            ::setenv("ORVO_STANDIN_CLASS", "windowsorvo.dll", 1);
-            ::setenv("ORVO_STANDIN_TITLE", "peripheral", 1);
-            orvo::testing::UseHeadlessDisplay();
-            orvo::clock::UseReal();
-            orvo::path::SetProgramFolder(installation.folder());
-            ToolkitStartup();
-            orvo::SetLogTarget(log);
+            orvo::test::StartProgramInChild(installation, standin_log, log);
             orvo::win::SetMessageBoxAnswerer([](const orvo::win::MessageBoxRecord&) { return IDOK; });
             if (!CheckInstallation() || !LaunchPlayer()) ::_exit(3);
             if (c.serving_companion) {
                 // The launch waits a bounded time for the companion's window; a loaded machine may
                 // need longer.
-                if (!orvo::test::WaitUntil([] { return FindWindowByTitlePart("peripheral", "windowsorvo.dll") != nullptr; },
-                                           30)) {
+                if (!orvo::testing::WaitUntil(
+                        [] { return FindWindowByTitlePart("peripheral", "windowsorvo.dll") != nullptr; },
+                        std::chrono::seconds(30))) {
                     ::_exit(4);
                 }
                 TerminateProcess(CompanionProcess, 9);
@@ -259,9 +253,9 @@ TEST(Startup, ACommandThatFindsNoCompanionStartsItOnceMoreOrTheUserIsTold) {
             // The companion started again takes the command (from a worker when it starts slowly)
             // before it is ended here.
             if (c.received) {
-                (void)orvo::test::WaitUntil(
+                (void)orvo::testing::WaitUntil(
                     [&] { return TestInstallation::ReadNative(standin_log).find(c.received) != std::string::npos; },
-                    30);
+                    std::chrono::seconds(30));
             }
             std::ofstream out(boxes);
             for (const auto& box : orvo::testing::MessageBoxes()) out << orvo::cp::WideToUtf8(box.text) << "\n";
@@ -474,7 +468,7 @@ TEST(Startup, SecondInstanceBringsTheFirstForwardAndEnds) {
         StandInWindow first;
         ASSERT_TRUE(first.Start({"windowsorvo.win", "Orvo player", "tempwinorvo", delay_ms}));
         // The lock is taken before the window is made: wait for the lock only.
-        ASSERT_TRUE(orvo::test::WaitUntil([&] {
+        ASSERT_TRUE(orvo::testing::WaitUntil([&] {
             HANDLE probe = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
             const bool taken = WaitForSingleObject(probe, 0) != WAIT_OBJECT_0;
             CloseHandle(probe);  // gives back what this probe took

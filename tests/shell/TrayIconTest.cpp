@@ -12,6 +12,7 @@
 #include "platform/gdi/Icon.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/testing/ShellHooks.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/win/User.h"
 #include "shell/TrayIcon.h"
 #include "TrayTestEnv.h"
@@ -159,7 +160,7 @@ TEST_F(TrayIconTest, BalloonsReachTheServerAndReplaceEachOther) {
     ASSERT_TRUE(TrayDesktop().StartNotifications(true));
     EXPECT_FALSE(m_tray.ShowBalloon("before", "add", BalloonKind::kInformation));
     ASSERT_TRUE(m_tray.Add(m_window, {}, std::nullopt));
-    ASSERT_TRUE(TrayDesktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == true; }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([] { return orvo::testing::NotificationServerReadsMarkup() == true; }));
     const KindCase kinds[] = {{BalloonKind::kNone, ""},
                               {BalloonKind::kInformation, "dialog-information"},
                               {BalloonKind::kWarning, "dialog-warning"},
@@ -170,7 +171,7 @@ TEST_F(TrayIconTest, BalloonsReachTheServerAndReplaceEachOther) {
         EXPECT_EQ(m_tray.Record().uFlags, 16u);
         ASSERT_TRUE(TrayDesktop().WaitForNotifies(++n));
         const auto call = TrayDesktop().Notifies().back();
-        ASSERT_TRUE(TrayDesktop().WaitFor([&] { return orvo::testing::TrayIcons()[0].notification == call.id; }));
+        ASSERT_TRUE(orvo::testing::WaitUntil([&] { return orvo::testing::TrayIcons()[0].notification == call.id; }));
         EXPECT_EQ(call.app, "Orvo player");
         EXPECT_EQ(call.summary, "修改分组！");
         EXPECT_EQ(call.body, "A&lt;b&gt;&amp;B") << "shown as written by a markup server";
@@ -186,7 +187,7 @@ TEST_F(TrayIconTest, AServerThatHoldsItsAnswerDoesNotStallTheBalloon) {
     ASSERT_TRUE(TrayDesktop().StartNotifications(false));
     ASSERT_TRUE(m_tray.Add(m_window, {}, std::nullopt));
     // The capabilities are asked once and answered; until then bodies are escaped.
-    ASSERT_TRUE(TrayDesktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == false; }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([] { return orvo::testing::NotificationServerReadsMarkup() == false; }));
     ASSERT_TRUE(m_tray.ShowBalloon("first", "A<b>&B"));
     ASSERT_TRUE(TrayDesktop().WaitForNotifies(1));
     EXPECT_EQ(TrayDesktop().Notifies()[0].body, "A<b>&B") << "the server reads no markup";
@@ -202,7 +203,7 @@ TEST_F(TrayIconTest, AServerThatNeverAnswersLeavesTheWindowPrompt) {
     ASSERT_TRUE(TrayDesktop().StartNotifications(true));
     TrayDesktop().NeverAnswer(true);
     ASSERT_TRUE(m_tray.Add(m_window, {}, std::nullopt));  // asks the capabilities: no answer comes
-    ASSERT_TRUE(TrayDesktop().WaitFor([] { return !orvo::testing::NotificationServerOwner().value_or("").empty(); }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([] { return !orvo::testing::NotificationServerOwner().value_or("").empty(); }));
     // Two balloons, then a click on the icon: its effect must show within 1.5 s of the first
     // balloon, where balloons that waited for the server (2 s for each unanswered call) take 4 s.
     const auto start = std::chrono::steady_clock::now();
@@ -210,7 +211,7 @@ TEST_F(TrayIconTest, AServerThatNeverAnswersLeavesTheWindowPrompt) {
     ASSERT_TRUE(m_tray.ShowBalloon("second", "text"));
     ASSERT_TRUE(TrayDesktop().CallItem(TrayItemName(), "Activate", 10, 20));
     std::vector<orvo::test::Received> got;
-    ASSERT_TRUE(TrayDesktop().WaitFor([&] {
+    ASSERT_TRUE(orvo::testing::WaitUntil([&] {
         got = orvo::test::TakeReceived();
         return !got.empty();
     }));

@@ -39,10 +39,6 @@ bool IsFullWidthSpaceAt(std::string_view text, size_t pos, size_t len) {
 
 }  // namespace
 
-std::string ReverseBytes(std::string_view bytes) {
-    return std::string(bytes.rbegin(), bytes.rend());
-}
-
 std::string DecodeTagText(std::string_view bytes, int encoding) {
     switch (encoding) {
         case 1: {

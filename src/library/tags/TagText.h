@@ -8,8 +8,6 @@
 
 namespace orvo::tags {
 
-// A copy with the byte order reversed (big-endian numbers <-> little-endian ones).
-std::string ReverseBytes(std::string_view bytes);
 
 // The text of an ID3v2 frame body by its encoding byte: 0 and unknown values are code-page bytes up
 // to the first zero byte; 1 is UTF-16 with a byte-order mark (empty without one); 2 is UTF-16BE;

@@ -417,4 +417,12 @@ std::string HalfWidthForms(std::string_view ansi) {
     return out;
 }
 
+std::string LowerAscii(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
 }  // namespace orvo::cp

@@ -57,4 +57,8 @@ std::string WideToUtf8(std::u16string_view wide);
 // character as it is.
 std::string HalfWidthForms(std::string_view ansi);
 
+// The text with the ASCII capitals "A".."Z" lowered byte by byte and every other byte kept: for keys
+// and names made of ASCII, compared without regard to case.
+std::string LowerAscii(std::string_view text);
+
 }  // namespace orvo::cp

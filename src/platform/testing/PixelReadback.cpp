@@ -93,11 +93,6 @@ bool WritePng(const Pixels& pixels, const std::string& native_path) {
     return std::fclose(f) == 0 && ok;
 }
 
-bool WriteDcPng(HDC hdc, const std::string& native_path) {
-    Pixels pixels;
-    return ReadDcPixels(hdc, &pixels) && WritePng(pixels, native_path);
-}
-
 void SaveForLooking(const Pixels& pixels, const std::string& name) {
     const char* folder = std::getenv("ORVO_LOOK_DIR");
     if (!folder || !*folder) return;

@@ -20,7 +20,6 @@ bool ReadImagePixels(GpImage* image, Pixels* out);
 
 // Writes straight RGBA PNG; false when the file cannot be written.
 bool WritePng(const Pixels& pixels, const std::string& native_path);
-bool WriteDcPng(HDC hdc, const std::string& native_path);
 
 // When the environment variable ORVO_LOOK_DIR names a folder, writes <folder>/<name>.png so that a
 // developer can look at what a test drew; does nothing otherwise.

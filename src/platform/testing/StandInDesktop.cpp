@@ -20,6 +20,7 @@
 #include "platform/shell/detail/SessionBus.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/ShellHooks.h"
+#include "platform/testing/WaitUntil.h"
 
 namespace orvo::testing {
 
@@ -39,7 +40,6 @@ struct StandInDesktop::State {
     std::vector<std::string> item_signals;
     bool notifications = false;
     bool markup = false;
-    bool fail_notify = false;
     bool hold_notify = false;
     bool silent = false;             // GetCapabilities and Notify are never answered
     std::vector<DBusMessage*> held;  // Notify calls whose answers wait
@@ -263,12 +263,6 @@ bool StandInDesktop::Start() {
                 }
                 dbus_message_iter_next(&iter);
                 call.timeout = bus::ReadInt32(&iter);
-                if (state->fail_notify) {
-                    state->notifies.push_back(call);
-                    lock.unlock();
-                    Reply(connection, dbus_message_new_error(message, DBUS_ERROR_FAILED, "refused"));
-                    return true;
-                }
                 call.id = call.replaces_id ? call.replaces_id : state->next_id++;
                 state->notifies.push_back(call);
                 if (state->silent) return true;
@@ -421,15 +415,6 @@ bool StandInDesktop::Own(const char* name, bool own) {
     return true;
 }
 
-bool StandInDesktop::WaitFor(const std::function<bool()>& condition, int timeout_ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
-
 void StandInDesktop::Reset() {
     StopWatcher();
     StopNotifications();
@@ -443,7 +428,7 @@ void StandInDesktop::Reset() {
     m_state->open_files.clear();
     m_state->show_items.clear();
     m_state->updates.clear();
-    m_state->fail_notify = m_state->hold_notify = m_state->silent = false;
+    m_state->hold_notify = m_state->silent = false;
     m_state->next_id = 1;
     m_state->portal_response = 1;
     m_state->portal_uris.clear();
@@ -473,7 +458,7 @@ std::vector<std::string> StandInDesktop::Registrations() {
 }
 
 bool StandInDesktop::WaitForRegistrations(size_t count, int timeout_ms) {
-    return WaitFor([&] { return Registrations().size() >= count; }, timeout_ms);
+    return WaitUntil([&] { return Registrations().size() >= count; }, std::chrono::milliseconds(timeout_ms));
 }
 
 bool StandInDesktop::NameHasOwner(const std::string& name) {
@@ -481,7 +466,7 @@ bool StandInDesktop::NameHasOwner(const std::string& name) {
 }
 
 bool StandInDesktop::WaitForNameOwner(const std::string& name, bool owned, int timeout_ms) {
-    return WaitFor([&] { return NameHasOwner(name) == owned; }, timeout_ms);
+    return WaitUntil([&] { return NameHasOwner(name) == owned; }, std::chrono::milliseconds(timeout_ms));
 }
 
 namespace {
@@ -572,7 +557,7 @@ std::vector<std::string> StandInDesktop::ItemSignals() {
 }
 
 bool StandInDesktop::WaitForItemSignals(size_t count, int timeout_ms) {
-    return WaitFor([&] { return ItemSignals().size() >= count; }, timeout_ms);
+    return WaitUntil([&] { return ItemSignals().size() >= count; }, std::chrono::milliseconds(timeout_ms));
 }
 
 bool StandInDesktop::WritePixmapPng(const ItemProperties& item, const std::string& path) {
@@ -608,11 +593,6 @@ void StandInDesktop::StopNotifications() {
     }
     ReleaseNotifyAnswers();
     if (was) Own(kNotifications, false);
-}
-
-void StandInDesktop::FailNotifications(bool on) {
-    std::lock_guard lock(m_state->mutex);
-    m_state->fail_notify = on;
 }
 
 void StandInDesktop::NeverAnswer(bool on) {
@@ -657,11 +637,11 @@ std::vector<uint32_t> StandInDesktop::ClosedNotifications() {
 }
 
 bool StandInDesktop::WaitForNotifies(size_t count, int timeout_ms) {
-    return WaitFor([&] { return Notifies().size() >= count; }, timeout_ms);
+    return WaitUntil([&] { return Notifies().size() >= count; }, std::chrono::milliseconds(timeout_ms));
 }
 
 bool StandInDesktop::WaitForClosed(size_t count, int timeout_ms) {
-    return WaitFor([&] { return ClosedNotifications().size() >= count; }, timeout_ms);
+    return WaitUntil([&] { return ClosedNotifications().size() >= count; }, std::chrono::milliseconds(timeout_ms));
 }
 
 bool StandInDesktop::StartPortal(uint32_t version) {
@@ -723,7 +703,7 @@ std::vector<StandInDesktop::LauncherUpdate> StandInDesktop::LauncherUpdates() {
 }
 
 bool StandInDesktop::WaitForLauncherUpdates(size_t count, int timeout_ms) {
-    return WaitFor([&] { return LauncherUpdates().size() >= count; }, timeout_ms);
+    return WaitUntil([&] { return LauncherUpdates().size() >= count; }, std::chrono::milliseconds(timeout_ms));
 }
 
 BareBusClient::BareBusClient() = default;

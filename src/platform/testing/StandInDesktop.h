@@ -78,8 +78,6 @@ class StandInDesktop {
     };
     bool StartNotifications(bool body_markup);
     void StopNotifications();
-    // While on, Notify is answered with an error.
-    void FailNotifications(bool on);
     // While on, the server hangs: Notify calls are recorded, but neither they nor GetCapabilities
     // are ever answered.
     void NeverAnswer(bool on);
@@ -125,9 +123,6 @@ class StandInDesktop {
     };
     std::vector<LauncherUpdate> LauncherUpdates();
     bool WaitForLauncherUpdates(size_t count, int timeout_ms = 5000);
-
-    // Waits (real time, bounded) until `condition` holds; false after `timeout_ms`.
-    static bool WaitFor(const std::function<bool()>& condition, int timeout_ms = 5000);
 
   private:
     struct State;

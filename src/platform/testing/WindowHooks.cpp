@@ -230,11 +230,6 @@ std::vector<uint8_t> RegionMask(HWND hwnd) {
     return w && w->region ? w->region_mask : std::vector<uint8_t>();
 }
 
-HRGN RegionHandle(HWND hwnd) {
-    WindowPtr w = win::Find(hwnd);
-    return w ? w->region : nullptr;
-}
-
 int ClassCursorId(HWND hwnd) {
     return win::SystemCursorId(reinterpret_cast<HCURSOR>(GetClassLongPtrW(hwnd, GCLP_HCURSOR)));
 }

@@ -19,6 +19,7 @@
 #include "platform/gdi/Icon.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/shell/ShellApi.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/win/User.h"
 #include "tests/platform/shell/ShellTestEnv.h"
 
@@ -46,6 +47,25 @@ std::string ItemName() {
     return "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1";
 }
 
+// The session's bus daemon stopped (SIGSTOP) for the guard's life: `stopped` once the kernel shows it
+// so; it goes on (SIGCONT) when the guard goes.
+struct StoppedBusDaemon {
+    StoppedBusDaemon() : pid(Desktop().DaemonPid()) {
+        stopped = ::kill(pid, SIGSTOP) == 0 && orvo::testing::WaitUntil([&] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+            const size_t name_end = text.rfind(')');
+            return name_end != std::string::npos && text.compare(name_end + 2, 1, "T") == 0;
+        });
+    }
+    StoppedBusDaemon(const StoppedBusDaemon&) = delete;
+    StoppedBusDaemon& operator=(const StoppedBusDaemon&) = delete;
+    ~StoppedBusDaemon() { ::kill(pid, SIGCONT); }
+
+    pid_t pid;
+    bool stopped = false;
+};
+
 class Tray : public ShellTest {
   protected:
     NOTIFYICONDATAA Record(UINT flags) {
@@ -69,11 +89,11 @@ class Tray : public ShellTest {
     }
     // Waits (bounded) until the layer's bus thread knows who serves notifications.
     bool WaitForServer() {
-        return Desktop().WaitFor([] { return !orvo::testing::NotificationServerOwner().value_or("").empty(); });
+        return orvo::testing::WaitUntil([] { return !orvo::testing::NotificationServerOwner().value_or("").empty(); });
     }
     // Waits (bounded) until the layer has read the server's id for the last balloon.
     bool WaitForNotificationId(uint32_t id) {
-        return Desktop().WaitFor([&] {
+        return orvo::testing::WaitUntil([&] {
             const auto icons = orvo::testing::TrayIcons();
             return !icons.empty() && icons[0].notification == id;
         });
@@ -185,7 +205,7 @@ TEST_F(Tray, BalloonsBecomeNotificationsReplacingTheLastOne) {
     NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
     EXPECT_FALSE(Balloon("增加分组！", "before the icon", NIIF_INFO)) << "no icon yet";
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
-    ASSERT_TRUE(Desktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == false; }))
+    ASSERT_TRUE(orvo::testing::WaitUntil([] { return orvo::testing::NotificationServerReadsMarkup() == false; }))
         << "until the server has said that it reads no markup, bodies are escaped";
     const KindCase cases[] = {{NIIF_NONE, ""},
                               {NIIF_INFO, "dialog-information"},
@@ -223,7 +243,7 @@ TEST_F(Tray, BodyIsEscapedForAServerThatReadsMarkup) {
     ASSERT_TRUE(Desktop().StartNotifications(true));
     NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
-    ASSERT_TRUE(Desktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == true; }))
+    ASSERT_TRUE(orvo::testing::WaitUntil([] { return orvo::testing::NotificationServerReadsMarkup() == true; }))
         << "the capabilities are asked when the icon is added";
     ASSERT_TRUE(Balloon("错误信息！", "A<b>&B", NIIF_ERROR));
     ASSERT_TRUE(Desktop().WaitForNotifies(1));
@@ -294,19 +314,9 @@ TEST_F(Tray, ABusDaemonThatStopsAfterTheAddDoesNotHoldTheBalloons) {
     ASSERT_TRUE(Desktop().StartNotifications(false));
     NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
-    ASSERT_TRUE(Desktop().WaitFor([] { return orvo::testing::NotificationServerReadsMarkup() == false; }));
-    const pid_t daemon = Desktop().DaemonPid();
-    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
-    struct Resume {
-        pid_t pid;
-        ~Resume() { ::kill(pid, SIGCONT); }
-    } resume{daemon};
-    ASSERT_TRUE(Desktop().WaitFor([&] {
-        std::ifstream stat("/proc/" + std::to_string(daemon) + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t name_end = text.rfind(')');
-        return name_end != std::string::npos && text.compare(name_end + 2, 1, "T") == 0;
-    }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([] { return orvo::testing::NotificationServerReadsMarkup() == false; }));
+    const StoppedBusDaemon daemon;
+    ASSERT_TRUE(daemon.stopped);
     const auto start = std::chrono::steady_clock::now();
     for (const char* text : {"one", "two", "three", "four", "five"})
         EXPECT_TRUE(Balloon("添加歌曲！", text, NIIF_INFO));
@@ -319,7 +329,7 @@ TEST_F(Tray, ABusDaemonThatStopsAfterTheAddDoesNotHoldTheBalloons) {
 TEST_F(Tray, WithoutANotificationServerTheBalloonGoesToStderr) {
     NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
-    ASSERT_TRUE(Desktop().WaitFor([] { return orvo::testing::NotificationServerOwner() == std::string(); }));
+    ASSERT_TRUE(orvo::testing::WaitUntil([] { return orvo::testing::NotificationServerOwner() == std::string(); }));
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(Balloon("注意:", "song【解码错误!!!】", NIIF_NONE));
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -342,18 +352,8 @@ TEST_F(Tray, WrongSizesAndOtherMessagesAreRefused) {
 TEST_F(Tray, ABusDaemonThatStopsAfterTheAddDoesNotHoldTheDelete) {
     NOTIFYICONDATAA nid = Record(NIF_MESSAGE | NIF_TIP);
     ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &nid));
-    const pid_t daemon = Desktop().DaemonPid();
-    ASSERT_EQ(::kill(daemon, SIGSTOP), 0);
-    struct Resume {
-        pid_t pid;
-        ~Resume() { ::kill(pid, SIGCONT); }
-    } resume{daemon};
-    ASSERT_TRUE(Desktop().WaitFor([&] {
-        std::ifstream stat("/proc/" + std::to_string(daemon) + "/stat");
-        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-        const size_t name_end = text.rfind(')');
-        return name_end != std::string::npos && text.compare(name_end + 2, 1, "T") == 0;
-    }));
+    const StoppedBusDaemon daemon;
+    ASSERT_TRUE(daemon.stopped);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_TRUE(Shell_NotifyIconA(NIM_DELETE, &nid));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
@@ -367,7 +367,7 @@ pid_t StartStoppedBusDaemon(const std::string& socket) {
     pid_t pid = -1;
     if (::posix_spawnp(&pid, "dbus-daemon", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0) return -1;
     struct stat st {};
-    if (!Desktop().WaitFor([&] { return ::stat(socket.c_str(), &st) == 0; })) return pid;
+    if (!orvo::testing::WaitUntil([&] { return ::stat(socket.c_str(), &st) == 0; })) return pid;
     ::kill(pid, SIGSTOP);
     return pid;
 }
