@@ -467,9 +467,11 @@ void BM_MarqueeStep(benchmark::State& state) {
     Scene& scene = TheScene();
     TextLabel& title = scene.title;
     for (auto _ : state) {
-        if (!title.m_scrolling) {
-            title.m_scrolling = true;
-            title.m_pause_ticks = 0;
+        if (!title.Scrolling()) {
+            // The pause's 100 resting ticks, which draw nothing, are not timed.
+            state.PauseTiming();
+            for (int tick = 0; tick < 100 && !title.Scrolling(); ++tick) title.OnTimer(kMarqueeTimerKey, 0);
+            state.ResumeTiming();
         }
         title.OnTimer(kMarqueeTimerKey, 0);
     }

@@ -63,6 +63,22 @@ class TextLabel : public Control {
     // Given: a new font from the style (no measuring, no repaint). Returns the current font's style.
     virtual TextStyle Font(std::optional<TextStyle> style = std::nullopt);
 
+    // --- State queries ---------------------------------------------------------------------------
+    const FontSet& Fonts() const { return m_font; }
+    // The caption's measured width + 1, pixels (0 until first measured).
+    std::int32_t TextWidth() const { return m_text_width; }
+    // Pixels the caption is scrolled to the left.
+    std::int32_t ScrollOffset() const { return m_scroll_offset; }
+    // False while the marquee pauses between rounds, counting its resting ticks.
+    bool Scrolling() const { return m_scrolling; }
+    std::int32_t PauseTicks() const { return m_pause_ticks; }
+    // Where the repeated caption starts, as last drawn.
+    std::int32_t WrapX() const { return m_wrap_x; }
+    // The marquee period while the caption is drawn from its image, else 0.
+    std::int32_t ActiveMarqueePeriod() const { return m_marquee_active; }
+    bool HasMarqueeImage() const { return m_marquee_image != nullptr; }
+
+  private:
     FontSet m_font;
     std::int32_t m_background = kLabelNoBackground;
     std::int32_t m_marquee_period = 0;    // ms per step; 0: created without a marquee
@@ -74,7 +90,6 @@ class TextLabel : public Control {
     std::int32_t m_pause_ticks = 0;
     std::int32_t m_marquee_active = 0;  // the period while the caption is drawn from the image
 
-  private:
     // True when the marquee's two placements of the caption image (from the scroll offset, then
     // wrapped) together set every pixel of the back buffer, each from a whole image pixel.
     bool MarqueeCoversBuffer() const;

@@ -45,6 +45,15 @@ class ToggleSwitch : public Control {
     // A number kept for the owner.
     virtual std::int32_t Data(std::optional<std::int32_t> value = std::nullopt);
 
+    // --- State queries ---------------------------------------------------------------------------
+    // 0 normal, 1 hover, 2 pressed.
+    std::int32_t MouseState() const { return m_mouse_state; }
+    // 0 off .. kSwitchTravel on, in between while sliding.
+    std::int32_t KnobOffset() const { return m_knob_offset; }
+    // The font of the "ON" and "OFF" texts and the arrows.
+    const FontSet& TextFont() const { return m_text_font; }
+
+  private:
     std::int32_t m_data = 0;
     std::int32_t m_mouse_state = 0;  // 0 normal, 1 hover, 2 pressed
     std::int32_t m_knob_offset = 0;  // 0 off .. 26 on, in between while sliding
@@ -54,7 +63,6 @@ class ToggleSwitch : public Control {
     ARGB m_hover_colour = 0;  // the pill of a switch that is on, under the pointer
     ARGB m_on_colour = 0;     // the pill of a switch that is on, at rest or sliding on
 
-  private:
     bool AtRest() const;
     // towards_on: the wanted state (a click passes the opposite of the current one).
     void StartSlide(bool towards_on, bool from_state);

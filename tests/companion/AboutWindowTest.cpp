@@ -104,7 +104,7 @@ TEST_F(AboutWindowTest, EveryTextFitsItsLabel) {
     OpenAboutWindow();
     // The text laid out in the label's width takes no more than the label's height.
     const auto check = [](TextLabel& label, const std::string& ansi) {
-        const RectF box = MeasureTextBox(NewWideText(ansi), label.m_font.font,
+        const RectF box = MeasureTextBox(NewWideText(ansi), label.Fonts().font,
                                          RectF{0, 0, static_cast<float>(label.GetWidth()), 0});
         EXPECT_LE(box.width, static_cast<float>(label.GetWidth())) << orvo::cp::AnsiToUtf8(ansi);
         EXPECT_LE(box.height, static_cast<float>(label.GetHeight())) << orvo::cp::AnsiToUtf8(ansi) << " " << box.height;

@@ -58,8 +58,43 @@ TEST(GalleryTest, EveryWidgetInEachState) {
     }
     auto* marquee = add(new TextLabel);
     marquee->Create(w, RectRecord{x, 10, 110, 26}, Text("一个很长的标题 A marquee caption"), kLabelBox, text, 20);
-    marquee->m_scroll_offset = marquee->m_text_width - 40;
+    const std::int32_t wrap_offset = marquee->TextWidth() - 40;
+    for (int tick = 0; tick < 2 * (101 + marquee->TextWidth()) && marquee->ScrollOffset() != wrap_offset; ++tick) {
+        orvo::testing::AdvanceAndPump(20);
+    }
+    EXPECT_EQ(marquee->ScrollOffset(), wrap_offset);
+    marquee->StopMarquee();
     marquee->Refresh();
+
+    // Toggle switches: off, on, sliding, hovered off and on, pressed. (Made before any widget whose
+    // timers the slides' ticks would run.)
+    struct SwitchCase {
+        int on, knob, mouse;
+    };
+    int switch_y = 100;
+    ToggleSwitch* sliding_on = nullptr;
+    ToggleSwitch* sliding_off = nullptr;
+    for (const SwitchCase& c : {SwitchCase{0, 0, 0}, SwitchCase{1, 26, 0}, SwitchCase{1, 12, 0}, SwitchCase{0, 12, 0},
+                                SwitchCase{0, 0, 1}, SwitchCase{1, 26, 1}, SwitchCase{1, 26, 2}}) {
+        auto* toggle = add(new ToggleSwitch);
+        const bool slides = c.knob != 0 && c.knob != kSwitchTravel;
+        toggle->Create(w, RectRecord{740, switch_y, 60, 40}, slides ? 1 - c.on : c.on, true, 0xFFFD9E66,
+                       ArgbColor(0x00D8D8));
+        if (slides) (c.on ? sliding_on : sliding_off) = toggle;
+        SetState(*toggle, c.mouse);
+        switch_y += 44;
+    }
+    // Both pills slide until they are 12 pixels from off: the one going off, from the far end, a tick
+    // ahead.
+    ASSERT_TRUE(sliding_on && sliding_off);
+    sliding_off->SetState(0);
+    orvo::testing::AdvanceAndPump(kSwitchStepMs);
+    sliding_on->SetState(1);
+    for (int tick = 0; tick < kSwitchTravel && sliding_on->KnobOffset() != 12; ++tick) {
+        orvo::testing::AdvanceAndPump(kSwitchStepMs);
+    }
+    EXPECT_EQ(sliding_on->KnobOffset(), 12);
+    EXPECT_EQ(sliding_off->KnobOffset(), 12);
 
     // Shapes 0-10 and the four bars.
     for (int kind = 0; kind <= 10; ++kind) {
@@ -124,21 +159,6 @@ TEST(GalleryTest, EveryWidgetInEachState) {
     ButtonOptions separator;
     separator.style = kButtonMenuSeparator;
     add(new Button)->Create(w, RectRecord{10, row_y, 140, 5}, separator);
-
-    // Toggle switches: off, on, sliding, hovered off and on, pressed.
-    struct SwitchCase {
-        int on, knob, mouse;
-    };
-    int switch_y = 100;
-    for (const SwitchCase& c : {SwitchCase{0, 0, 0}, SwitchCase{1, 26, 0}, SwitchCase{1, 12, 0}, SwitchCase{0, 12, 0},
-                                SwitchCase{0, 0, 1}, SwitchCase{1, 26, 1}, SwitchCase{1, 26, 2}}) {
-        auto* toggle = add(new ToggleSwitch);
-        toggle->Create(w, RectRecord{740, switch_y, 60, 40}, c.on, true, 0xFFFD9E66, ArgbColor(0x00D8D8));
-        toggle->m_knob_offset = c.knob;
-        toggle->m_mouse_state = c.mouse;
-        toggle->Refresh();
-        switch_y += 44;
-    }
 
     window.RepaintAll();
     const auto pixels = orvo::test::Composed(window);

@@ -52,6 +52,13 @@ class TextLabelTest : public ::testing::Test {
     }
     // Steps the marquee one tick.
     static void Tick() { AdvanceAndPump(kPeriod); }
+    // Ticks the marquee until its caption is scrolled `offset` pixels to the left (within two rounds of
+    // a pause and a scroll past the caption's width).
+    static void ScrollTo(const TextLabel& label, std::int32_t offset) {
+        const std::int32_t round = 101 + label.TextWidth() + 1;
+        for (int tick = 0; tick < 2 * round && label.ScrollOffset() != offset; ++tick) Tick();
+        ASSERT_EQ(label.ScrollOffset(), offset);
+    }
 
     SkinWindow window;
 };
@@ -66,7 +73,7 @@ TEST_F(TextLabelTest, AStaticCaptionOnItsBackgrounds) {
     ASSERT_TRUE(pill.Create(window.Handle(), RectRecord{10, 90, 120, 30}, Text("Pill"), kLabelPill, Style(), 0));
     EXPECT_FALSE(plain.Create(window.Handle(), RectRecord{}, Text("again"), 0, Style(), 0));
     EXPECT_FALSE(TimerRuns(plain)) << "the caption fits";
-    EXPECT_EQ(plain.m_marquee_active, 0);
+    EXPECT_EQ(plain.ActiveMarqueePeriod(), 0);
     EXPECT_TRUE(plain.Focusable());
     window.RepaintAll();
     const auto pixels = Composed(window);
@@ -96,27 +103,27 @@ TEST_F(TextLabelTest, TheMarqueeRestsAHundredTicksThenScrollsAPixelPerTickAndWra
     CountingLabel label;
     ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelBox, Style(), kPeriod));
     EXPECT_TRUE(TimerRuns(label));
-    EXPECT_GT(label.m_text_width, 80);
-    EXPECT_NE(label.m_marquee_image, nullptr);
-    const int width = label.m_text_width;
+    EXPECT_GT(label.TextWidth(), 80);
+    EXPECT_TRUE(label.HasMarqueeImage());
+    const int width = label.TextWidth();
 
     int draws = label.draws;
     for (int tick = 1; tick <= 100; ++tick) Tick();
-    EXPECT_EQ(label.m_scroll_offset, 0);
-    EXPECT_FALSE(label.m_scrolling);
-    EXPECT_EQ(label.m_pause_ticks, 100);
+    EXPECT_EQ(label.ScrollOffset(), 0);
+    EXPECT_FALSE(label.Scrolling());
+    EXPECT_EQ(label.PauseTicks(), 100);
     EXPECT_EQ(label.draws, draws + 1) << "a resting tick leaves the shown picture alone";
     Tick();
-    EXPECT_EQ(label.m_scroll_offset, 1) << "the first step comes on tick 101";
-    EXPECT_TRUE(label.m_scrolling);
+    EXPECT_EQ(label.ScrollOffset(), 1) << "the first step comes on tick 101";
+    EXPECT_TRUE(label.Scrolling());
     for (int step = 2; step <= width; ++step) Tick();
-    EXPECT_EQ(label.m_scroll_offset, width);
+    EXPECT_EQ(label.ScrollOffset(), width);
     const auto scrolled = Composed(window);
     orvo::test::Look(scrolled, "label-marquee-end");
     Tick();
-    EXPECT_EQ(label.m_scroll_offset, 0) << "past its whole width it jumps back";
-    EXPECT_FALSE(label.m_scrolling);
-    EXPECT_EQ(label.m_pause_ticks, 0);
+    EXPECT_EQ(label.ScrollOffset(), 0) << "past its whole width it jumps back";
+    EXPECT_FALSE(label.Scrolling());
+    EXPECT_EQ(label.PauseTicks(), 0);
 
     // While the marquee runs, the box is not drawn.
     draws = label.draws;
@@ -126,7 +133,7 @@ TEST_F(TextLabelTest, TheMarqueeRestsAHundredTicksThenScrollsAPixelPerTickAndWra
 
     EXPECT_TRUE(label.StopMarquee());
     EXPECT_FALSE(TimerRuns(label));
-    EXPECT_NE(label.m_marquee_active, 0) << "the caption stays drawn from the image";
+    EXPECT_NE(label.ActiveMarqueePeriod(), 0) << "the caption stays drawn from the image";
 }
 
 // A tick draws only when the caption moved (or its image or size changed): after every tick the window
@@ -136,7 +143,7 @@ TEST_F(TextLabelTest, AMarqueeTickShowsWhatARepaintShows) {
     CountingLabel label;
     ASSERT_TRUE(
         label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelNoBackground, Style(), kPeriod));
-    const int width = label.m_text_width;
+    const int width = label.TextWidth();
     const auto same_as_repaint = [&](const std::string& what) {
         const orvo::testing::Pixels shown = Presented(window);
         label.Refresh();
@@ -196,9 +203,9 @@ TEST_F(TextLabelTest, TheScrolledCaptionWrapsAroundInTheLabel) {
     ASSERT_TRUE(
         label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelNoBackground, Style(), kPeriod));
     // Move the caption so that its end lies inside the label: the start follows after it.
-    label.m_scroll_offset = label.m_text_width - 30;
+    ScrollTo(label, label.TextWidth() - 30);
     label.Refresh();
-    EXPECT_EQ(label.m_wrap_x, 50);
+    EXPECT_EQ(label.WrapX(), 50);
     const auto pixels = Composed(window);
     orvo::test::Look(pixels, "label-marquee-wrap");
     EXPECT_GT(pixels.CountVisible(10 + 30, 10, 90, 34), 0);
@@ -214,7 +221,7 @@ TEST_F(TextLabelTest, AMarqueePictureHoldsThePixelsOfItsFullDrawing) {
         label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelNoBackground, Style(), kPeriod));
     const auto check = [&](std::int32_t offset, const std::string& what) {
         SCOPED_TRACE(what);
-        label.m_scroll_offset = offset;
+        ScrollTo(label, offset);
         ASSERT_NE(label.GetGraphics(), nullptr);
         GdipGraphicsClear(label.GetGraphics(), 0xFF20A040);  // stale pixels in every place
         label.Paint(false, true);
@@ -228,7 +235,7 @@ TEST_F(TextLabelTest, AMarqueePictureHoldsThePixelsOfItsFullDrawing) {
         EXPECT_EQ(painted.DifferenceFrom(drawn), "");
         EXPECT_GT(drawn.CountVisible(0, 0, drawn.width, drawn.height), 0) << "the caption is in the picture";
     };
-    const std::int32_t width = label.m_text_width;
+    const std::int32_t width = label.TextWidth();
     const std::int32_t beyond = width - 80;  // the offset at which the caption's end meets the label's
     const struct {
         std::int32_t offset;
@@ -239,45 +246,45 @@ TEST_F(TextLabelTest, AMarqueePictureHoldsThePixelsOfItsFullDrawing) {
     for (const auto& at : offsets) check(at.offset, at.what);
 
     label.SetText(Text("A caption, too long still"));
-    ASSERT_LT(label.m_text_width, width);
-    ASSERT_NE(label.m_marquee_active, 0);
+    ASSERT_LT(label.TextWidth(), width);
+    ASSERT_NE(label.ActiveMarqueePeriod(), 0);
     check(width, "scrolled past a shorter caption's end");
-    check(label.m_text_width - 10, "the shorter caption wrapped");
+    check(label.TextWidth() - 10, "the shorter caption wrapped");
 }
 
 TEST_F(TextLabelTest, ACaptionExactlyAsWideAsTheLabelDoesNotScroll) {
     TextLabel probe, exact;
     ASSERT_TRUE(probe.Create(window.Handle(), RectRecord{0, 0, 10, 24}, Text("Fits"), 0, Style(), kPeriod));
-    const std::int32_t width = probe.m_text_width;
+    const std::int32_t width = probe.TextWidth();
     ASSERT_TRUE(exact.Create(window.Handle(), RectRecord{0, 40, width, 24}, Text("Fits"), 0, Style(), kPeriod));
-    EXPECT_EQ(exact.m_text_width, width);
+    EXPECT_EQ(exact.TextWidth(), width);
     EXPECT_FALSE(TimerRuns(exact));
-    EXPECT_EQ(exact.m_marquee_active, 0);
+    EXPECT_EQ(exact.ActiveMarqueePeriod(), 0);
 }
 
 TEST_F(TextLabelTest, CaptionChanges) {
     TextLabel label;
     ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), 0, Style(), kPeriod));
-    const std::int32_t width = label.m_text_width;
+    const std::int32_t width = label.TextWidth();
     for (int tick = 0; tick < 110; ++tick) Tick();
-    const std::int32_t offset = label.m_scroll_offset;
+    const std::int32_t offset = label.ScrollOffset();
 
     // The base operations do not measure again.
     label.SetTextAnsi("short");
-    EXPECT_EQ(label.m_text_width, width);
+    EXPECT_EQ(label.TextWidth(), width);
     EXPECT_TRUE(TimerRuns(label));
 
     // A new wide caption keeps the offset and the pause state.
     label.SetText(Text("Another caption that is also much too long"));
-    EXPECT_NE(label.m_text_width, width);
-    EXPECT_EQ(label.m_scroll_offset, offset);
-    EXPECT_TRUE(label.m_scrolling);
+    EXPECT_NE(label.TextWidth(), width);
+    EXPECT_EQ(label.ScrollOffset(), offset);
+    EXPECT_TRUE(label.Scrolling());
     EXPECT_TRUE(TimerRuns(label));
 
     label.SetText(Text("ok"));
     EXPECT_FALSE(TimerRuns(label));
-    EXPECT_EQ(label.m_marquee_active, 0);
-    EXPECT_EQ(label.m_marquee_image, nullptr);
+    EXPECT_EQ(label.ActiveMarqueePeriod(), 0);
+    EXPECT_FALSE(label.HasMarqueeImage());
 }
 
 // A caption of megabytes, however it is handed over, is kept to the first 512 units (a surrogate pair
@@ -305,7 +312,7 @@ TEST_F(TextLabelTest, CaptionsOfAnyLengthAreCutToTheShownLimit) {
         c.hand(label, long_ansi, emoji_edge);
         label.Layout();
         EXPECT_EQ(label.GetTextLength(), c.units);
-        EXPECT_NE(label.m_marquee_image, nullptr) << "the caption is drawn";
+        EXPECT_TRUE(label.HasMarqueeImage()) << "the caption is drawn";
         label.SetTextAnsi("ok");
         EXPECT_EQ(label.GetTextAnsi(), "ok");
         label.Destroy();
@@ -330,7 +337,7 @@ TEST_F(TextLabelTest, EveryCaptionIsDrawnOnOneLineInsideTheLabel) {
             ASSERT_TRUE(label.Create(window.Handle(), rect, WideText{}, 0, Style(), period));
             label.SetTextAnsi(orvo::cp::Utf8ToAnsi(c.utf8));
             label.Layout();
-            EXPECT_EQ(label.m_marquee_active, period);
+            EXPECT_EQ(label.ActiveMarqueePeriod(), period);
             window.RepaintAll();
             const auto pixels = Composed(window);
             if (c.utf8.size() < 1000) orvo::test::Look(pixels, std::string("label-") + (period ? "marquee-" : "") + c.what);
@@ -345,11 +352,11 @@ TEST_F(TextLabelTest, EveryCaptionIsDrawnOnOneLineInsideTheLabel) {
 TEST_F(TextLabelTest, ALabelWithoutAMarqueeNeverStartsATimer) {
     CountingLabel label;
     ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), 0, Style(), 0));
-    EXPECT_EQ(label.m_text_width, 0) << "not measured at creation";
+    EXPECT_EQ(label.TextWidth(), 0) << "not measured at creation";
     label.SetText(Text(kLong));
-    EXPECT_GT(label.m_text_width, 80);
+    EXPECT_GT(label.TextWidth(), 80);
     EXPECT_FALSE(TimerRuns(label));
-    EXPECT_EQ(label.m_marquee_active, 0);
+    EXPECT_EQ(label.ActiveMarqueePeriod(), 0);
     const int draws = label.draws;
     for (int tick = 0; tick < 10; ++tick) AdvanceAndPump(10);
     EXPECT_EQ(label.draws, draws) << "no repainting at the shortest interval";
@@ -360,8 +367,8 @@ TEST_F(TextLabelTest, DestroyStopsTheMarquee) {
     ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), 0, Style(), kPeriod));
     label.Destroy();
     EXPECT_FALSE(TimerRuns(label));
-    EXPECT_EQ(label.m_marquee_image, nullptr);
-    EXPECT_EQ(label.m_font.font, nullptr);
+    EXPECT_FALSE(label.HasMarqueeImage());
+    EXPECT_EQ(label.Fonts().font, nullptr);
     const int draws = label.draws;
     for (int tick = 0; tick < 5; ++tick) Tick();
     EXPECT_EQ(label.draws, draws);

@@ -67,7 +67,7 @@ TEST_F(ToggleSwitchTest, ClickingAnOffSwitchSlidesItOnInThirteenStepsAndOneStop)
     CountingSwitch toggle;
     ASSERT_TRUE(toggle.Create(window.Handle(), RectRecord{10, 70, 60, 40}, 0, std::nullopt, kOn, kHoverOn));
     EXPECT_FALSE(toggle.Focusable());
-    EXPECT_EQ(toggle.m_knob_offset, 0);
+    EXPECT_EQ(toggle.KnobOffset(), 0);
     g_switch = &toggle;
     toggle.SetEventCallback(&ReadStateOnClick);
     Click(toggle);
@@ -80,29 +80,29 @@ TEST_F(ToggleSwitchTest, ClickingAnOffSwitchSlidesItOnInThirteenStepsAndOneStop)
     for (int step = 1; step <= 13; ++step) {
         const int draws = toggle.draws;
         Tick();
-        EXPECT_EQ(toggle.m_knob_offset, 2 * step);
+        EXPECT_EQ(toggle.KnobOffset(), 2 * step);
         EXPECT_EQ(toggle.draws, draws + 1);
     }
     EXPECT_EQ(Timers(toggle).size(), 1u);
     Tick();
-    EXPECT_EQ(toggle.m_knob_offset, kSwitchTravel);
+    EXPECT_EQ(toggle.KnobOffset(), kSwitchTravel);
     EXPECT_TRUE(Timers(toggle).empty()) << "the stopping tick";
 
     Click(toggle);
     EXPECT_EQ(toggle.SetState(), 0);
     EXPECT_EQ(Timers(toggle), (std::vector<std::int32_t>{kSwitchTowardsOffKey}));
     for (int step = 0; step < 14; ++step) Tick();
-    EXPECT_EQ(toggle.m_knob_offset, 0);
+    EXPECT_EQ(toggle.KnobOffset(), 0);
     EXPECT_TRUE(Timers(toggle).empty());
 }
 
 TEST_F(ToggleSwitchTest, WithoutAnimationThePillJumpsOnTheFirstTick) {
     ToggleSwitch toggle;
     ASSERT_TRUE(toggle.Create(window.Handle(), RectRecord{10, 70, 60, 40}, 1, false, kOn, kHoverOn));
-    EXPECT_EQ(toggle.m_knob_offset, kSwitchTravel);
+    EXPECT_EQ(toggle.KnobOffset(), kSwitchTravel);
     EXPECT_EQ(toggle.SetState(0), 0);
     Tick();
-    EXPECT_EQ(toggle.m_knob_offset, 0);
+    EXPECT_EQ(toggle.KnobOffset(), 0);
     EXPECT_FALSE(Timers(toggle).empty());
     Tick();
     EXPECT_TRUE(Timers(toggle).empty());
@@ -112,10 +112,10 @@ TEST_F(ToggleSwitchTest, SetStateWithTheCurrentStateOnlyResetsTheMouseState) {
     CountingSwitch toggle;
     ASSERT_TRUE(toggle.Create(window.Handle(), RectRecord{10, 70, 60, 40}, 1, true, kOn, kHoverOn));
     SendControlCode(toggle.GetHandle(), kCodeMouseEnter, 0, 0);
-    EXPECT_EQ(toggle.m_mouse_state, 1);
+    EXPECT_EQ(toggle.MouseState(), 1);
     const int draws = toggle.draws;
     EXPECT_EQ(toggle.SetState(1), 1);
-    EXPECT_EQ(toggle.m_mouse_state, 0);
+    EXPECT_EQ(toggle.MouseState(), 0);
     EXPECT_EQ(toggle.draws, draws) << "without a repaint";
     EXPECT_TRUE(Timers(toggle).empty());
     EXPECT_EQ(toggle.Data(), 0);
@@ -130,9 +130,9 @@ TEST_F(ToggleSwitchTest, PointerAndPressDuringASlide) {
     Tick();
     const int draws = toggle.draws;
     SendControlCode(toggle.GetHandle(), kCodeMouseEnter, 0, 0);
-    EXPECT_EQ(toggle.m_mouse_state, 0) << "entering during a slide changes nothing";
+    EXPECT_EQ(toggle.MouseState(), 0) << "entering during a slide changes nothing";
     SendControlCode(toggle.GetHandle(), kCodeLeftDown, 0, 0);
-    EXPECT_EQ(toggle.m_mouse_state, 2);
+    EXPECT_EQ(toggle.MouseState(), 2);
     EXPECT_EQ(toggle.draws, draws) << "a press during a slide does not repaint";
     Tick();
     // Pressed while on: the pill is drawn at its end in the pressed colour.
@@ -171,5 +171,5 @@ TEST_F(ToggleSwitchTest, DestroyEndsTheSlide) {
     const int draws = toggle.draws;
     for (int step = 0; step < 5; ++step) Tick();
     EXPECT_EQ(toggle.draws, draws);
-    EXPECT_EQ(toggle.m_text_font.font, nullptr);
+    EXPECT_EQ(toggle.TextFont().font, nullptr);
 }

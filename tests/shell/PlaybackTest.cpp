@@ -134,14 +134,14 @@ TEST_F(PlaybackTest, ATitleWiderThanTheTitleLabelScrolls) {
     CopyListItems(kCopyAllSongs, 0);
     ASSERT_EQ(SongListView.Count(), 2);
     PlayListItem(1, song, kSourceSongList);
-    EXPECT_EQ(TitleLabel().m_marquee_active, 30);
-    EXPECT_GT(TitleLabel().m_text_width, 250);
+    EXPECT_EQ(TitleLabel().ActiveMarqueePeriod(), 30);
+    EXPECT_GT(TitleLabel().TextWidth(), 250);
     AdvanceMs(3500);
-    EXPECT_GT(TitleLabel().m_scroll_offset, 0);
+    EXPECT_GT(TitleLabel().ScrollOffset(), 0);
 
     PlayListItem(2, song, kSourceSongList);
     EXPECT_EQ(U(TitleLabel().GetTextAnsi()), "短歌");
-    EXPECT_EQ(TitleLabel().m_marquee_active, 0);
+    EXPECT_EQ(TitleLabel().ActiveMarqueePeriod(), 0);
 }
 
 // The now-playing title shows every text of the shared table on one line inside its label, scrolling
@@ -237,7 +237,7 @@ TEST_F(PlaybackTest, ATitleOfMegabytesIsShownCut) {
     PlayListItem(1, song, kSourceSongList);
     AdvanceMs(100);
     EXPECT_EQ(TitleLabel().GetTextLength(), kShownTextLimit);
-    EXPECT_NE(TitleLabel().m_marquee_image, nullptr) << "the title label draws its caption";
+    EXPECT_TRUE(TitleLabel().HasMarqueeImage()) << "the title label draws its caption";
     EXPECT_EQ(GetWindowTextLengthW(MainWindowHandle), kShownTextLimit);
     const auto taskbar = orvo::testing::TaskbarWindows();
     if (const auto it = taskbar.find(MainWindowHandle); it != taskbar.end()) {

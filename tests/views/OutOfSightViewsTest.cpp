@@ -161,14 +161,14 @@ TEST_P(OutOfSightViewsTest, TheFirstPictureAfterTheShowingIsTheTwinsAndTheFullPa
 
     BringBack();
     EXPECT_EQ(away.disc.Angle(), seen.disc.Angle());
-    EXPECT_EQ(away.marquee.m_scroll_offset, seen.marquee.m_scroll_offset);
-    EXPECT_EQ(away.marquee.m_scrolling, seen.marquee.m_scrolling);
-    EXPECT_EQ(away.marquee.m_pause_ticks, seen.marquee.m_pause_ticks);
+    EXPECT_EQ(away.marquee.ScrollOffset(), seen.marquee.ScrollOffset());
+    EXPECT_EQ(away.marquee.Scrolling(), seen.marquee.Scrolling());
+    EXPECT_EQ(away.marquee.PauseTicks(), seen.marquee.PauseTicks());
     EXPECT_EQ(away.lyrics.CurrentIndex(), seen.lyrics.CurrentIndex());
     EXPECT_EQ(away.lyrics.Scroll(), seen.lyrics.Scroll());
     EXPECT_EQ(away.meter.Lit(), seen.meter.Lit());
     EXPECT_GT(seen.disc.Angle(), 30) << "the disc turned meanwhile";
-    EXPECT_GT(seen.marquee.m_scroll_offset, 20) << "the title scrolled meanwhile";
+    EXPECT_GT(seen.marquee.ScrollOffset(), 20) << "the title scrolled meanwhile";
     EXPECT_GT(seen.lyrics.CurrentIndex(), 3) << "the song moved on some lines";
 
     const Pixels shown = orvo::test::Presented(away.window);
@@ -235,9 +235,9 @@ TEST(OutOfSightCatchUp, TheDiscAndTheMarqueeReachTheStateOfEveryTick) {
             ticked_label.OnTimer(kMarqueeTimerKey, 0);
         }
         EXPECT_EQ(caught_disc.Angle(), ticked_disc.Angle());
-        EXPECT_EQ(caught_label.m_scroll_offset, ticked_label.m_scroll_offset);
-        EXPECT_EQ(caught_label.m_scrolling, ticked_label.m_scrolling);
-        EXPECT_EQ(caught_label.m_pause_ticks, ticked_label.m_pause_ticks);
+        EXPECT_EQ(caught_label.ScrollOffset(), ticked_label.ScrollOffset());
+        EXPECT_EQ(caught_label.Scrolling(), ticked_label.Scrolling());
+        EXPECT_EQ(caught_label.PauseTicks(), ticked_label.PauseTicks());
     }
     window.Destroy();
 }
