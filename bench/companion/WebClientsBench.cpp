@@ -23,7 +23,8 @@ orvo::test::StandinServer& Server() {
         auto* made = new orvo::test::StandinServer();
         if (!made->Start({}, 600)) std::abort();
         std::string lyrics;
-        for (int i = 0; lyrics.size() < 20'000; ++i) lyrics += "[00:" + std::to_string(10 + i % 50) + ".00]line of lyrics\r\n";
+        for (int i = 0; lyrics.size() < 20'000; ++i)
+            lyrics += "[00:" + std::to_string(10 + i % 50) + ".00]line of lyrics\r\n";
         orvo::test::StandinAnswer answer;
         answer.body = lyrics;
         (void)made->Route("/lyrics.lrc", answer);

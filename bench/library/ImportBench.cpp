@@ -55,7 +55,8 @@ struct Corpus {
             const std::filesystem::path sub = songs / ("folder" + std::to_string(f));
             std::filesystem::create_directories(sub);
             for (int i = 0; i < kFilesPerFolder; ++i) {
-                const std::filesystem::path& from = sources[static_cast<size_t>(f * kFilesPerFolder + i) % sources.size()];
+                const std::filesystem::path& from =
+                    sources[static_cast<size_t>(f * kFilesPerFolder + i) % sources.size()];
                 const std::filesystem::path to = sub / (std::to_string(i) + "-" + from.filename().string());
                 std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing);
                 ansi_paths.push_back(orvo::cp::Utf8ToAnsi(to.string()));

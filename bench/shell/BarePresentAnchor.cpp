@@ -55,8 +55,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int screen = DefaultScreen(display);
-    const Window window =
-        XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0, 0, 0);
+    const Window window = XCreateSimpleWindow(display, RootWindow(display, screen), 0, 0, kWidth, kHeight, 0, 0, 0);
     XMapWindow(display, window);
     GC gc = XCreateGC(display, window, 0, nullptr);
     std::vector<std::uint32_t> picture(static_cast<std::size_t>(kWidth) * kHeight, 0xFF336699u);
@@ -64,10 +63,12 @@ int main(int argc, char** argv) {
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
     if (XShmQueryExtension(display)) {
-        image = XShmCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-                                ZPixmap, nullptr, &segment, kRowWidth, static_cast<unsigned>(rows));
+        image = XShmCreateImage(display, DefaultVisual(display, screen),
+                                static_cast<unsigned>(DefaultDepth(display, screen)), ZPixmap, nullptr, &segment,
+                                kRowWidth, static_cast<unsigned>(rows));
         if (image) {
-            segment.shmid = shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * rows, IPC_CREAT | 0600);
+            segment.shmid =
+                shmget(IPC_PRIVATE, static_cast<std::size_t>(image->bytes_per_line) * rows, IPC_CREAT | 0600);
             void* memory = segment.shmid >= 0 ? shmat(segment.shmid, nullptr, 0) : reinterpret_cast<void*>(-1);
             if (memory == reinterpret_cast<void*>(-1)) {
                 XDestroyImage(image);
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
     }
     XImage* plain = nullptr;
     if (!image) {
-        plain = XCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
-                             ZPixmap, 0, reinterpret_cast<char*>(picture.data()), kWidth, kHeight, 32, kWidth * 4);
+        plain =
+            XCreateImage(display, DefaultVisual(display, screen), static_cast<unsigned>(DefaultDepth(display, screen)),
+                         ZPixmap, 0, reinterpret_cast<char*>(picture.data()), kWidth, kHeight, 32, kWidth * 4);
         if (!plain) {
             std::fprintf(stderr, "bare_present_anchor: no X image\n");
             return 1;

@@ -102,7 +102,8 @@ LRESULT MainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 
 void EndPeer() {
     if (s_peer <= 0) return;
-    if (HWND peer = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass)) PostMessageA(peer, WM_DESTROY, 0, 0);
+    if (HWND peer = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass))
+        PostMessageA(peer, WM_DESTROY, 0, 0);
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (::waitpid(s_peer, nullptr, WNOHANG) != s_peer) {
         if (std::chrono::steady_clock::now() > end) {

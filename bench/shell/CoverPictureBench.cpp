@@ -64,8 +64,8 @@ void RunCase(const Case& c) {
     GpBitmap* spinning = BytesToBitmap(picture, 150, 150);
     const double disc_ms = MillisSince(step);
     const double total_ms = MillisSince(start);
-    std::printf("%-44s %8zu  %5u x %-5u %8.0f %8.0f %8.0f %8.0f %8.0f %9.1f\n", c.name, picture.size(), width,
-                height, probe_ms, blur_ms, background_ms, disc_ms, total_ms, (PeakKb() - base_kb) / 1024.0);
+    std::printf("%-44s %8zu  %5u x %-5u %8.0f %8.0f %8.0f %8.0f %8.0f %9.1f\n", c.name, picture.size(), width, height,
+                probe_ms, blur_ms, background_ms, disc_ms, total_ms, (PeakKb() - base_kb) / 1024.0);
     std::fflush(stdout);
     for (GpBitmap* b : {background, disc, spinning}) {
         if (b) GdipDisposeImage(b);

@@ -57,7 +57,9 @@ const Files& TheFiles() {
     return files;
 }
 
-const char* Name(int64_t which) { return which == 0 ? "flac" : "mp3"; }
+const char* Name(int64_t which) {
+    return which == 0 ? "flac" : "mp3";
+}
 
 // The audio library bound from the build's lib/ through a program folder of the run's own, on the
 // silent device and the manual clock; the sliders as a user left them.
@@ -88,15 +90,20 @@ void Decode(benchmark::State& state, bool equalised) {
         if (equalised) ApplyEqualizer();
         MainAudioEngine.Play(ChannelHandle);
         orvo::clock::Advance((kSeconds + 1) * 1000);  // the whole song, mixed as fast as it decodes
-        if (MainAudioEngine.IsActive(ChannelHandle) != BASS_ACTIVE_STOPPED) state.SkipWithError("did not reach the end");
+        if (MainAudioEngine.IsActive(ChannelHandle) != BASS_ACTIVE_STOPPED)
+            state.SkipWithError("did not reach the end");
         MainAudioEngine.FreeChannel(ChannelHandle);
         ChannelHandle = 0;
     }
     state.SetLabel(Name(state.range(0)));
 }
 
-void BM_DecodeWithEqualizer(benchmark::State& state) { Decode(state, true); }
-void BM_AnchorDecodeAlone(benchmark::State& state) { Decode(state, false); }
+void BM_DecodeWithEqualizer(benchmark::State& state) {
+    Decode(state, true);
+}
+void BM_AnchorDecodeAlone(benchmark::State& state) {
+    Decode(state, false);
+}
 BENCHMARK(BM_DecodeWithEqualizer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AnchorDecodeAlone)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

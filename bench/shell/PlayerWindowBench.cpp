@@ -230,8 +230,10 @@ struct Scene {
 
 bool MakeSong(const fs::path& path) {
     // A 60-second stereo sine as a 192 kbit/s MP3: decoding it is the audio library's whole work.
-    const std::string command = "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=60 -ac 2 -ar 44100 "
-                                "-c:a libmp3lame -b:a 192k '" + path.string() + "' </dev/null";
+    const std::string command =
+        "ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=60 -ac 2 -ar 44100 "
+        "-c:a libmp3lame -b:a 192k '" +
+        path.string() + "' </dev/null";
     return std::system(command.c_str()) == 0 && fs::file_size(path) > 0;
 }
 
@@ -257,16 +259,15 @@ bool MakeLibrary(const Scene& scene, const ProgramFolder& folder, int songs_per_
                                    " values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
         for (int song = 1; song <= songs_per_group && ok; ++song) {
             const std::string title = A(std::string(kSongTitle) + " " + std::to_string(++id));
-            const std::string path =
-                own_paths ? (scene.song.parent_path() / ("歌手 " + std::to_string(group)) /
-                             (std::string(kSongTitle) + " " + std::to_string(id) + ".mp3"))
-                                .string()
-                          : scene.song.string();
+            const std::string path = own_paths ? (scene.song.parent_path() / ("歌手 " + std::to_string(group)) /
+                                                  (std::string(kSongTitle) + " " + std::to_string(id) + ".mp3"))
+                                                     .string()
+                                               : scene.song.string();
             ok = SongDatabase.ExecWithParams(
-                insert, {std::to_string(song), title, "01:00", A(path), title, song % 3 ? "0" : "5", "0",
-                         A("歌手 " + std::to_string(group)), "0", "0",
-                         A("专辑 " + std::to_string(group) + "-" + std::to_string(song % 5)), "0", "", "2024",
-                         A("流行")},
+                insert,
+                {std::to_string(song), title, "01:00", A(path), title, song % 3 ? "0" : "5", "0",
+                 A("歌手 " + std::to_string(group)), "0", "0",
+                 A("专辑 " + std::to_string(group) + "-" + std::to_string(song % 5)), "0", "", "2024", A("流行")},
                 error);
         }
     }
@@ -326,7 +327,9 @@ Environment RunEnvironment(const ProgramFolder& folder, const Scene& scene, cons
     return env;
 }
 
-Environment RunEnvironment(const Scene& scene, const fs::path& trace) { return RunEnvironment(scene.folder, scene, trace); }
+Environment RunEnvironment(const Scene& scene, const fs::path& trace) {
+    return RunEnvironment(scene.folder, scene, trace);
+}
 
 std::optional<ScreenWindow> MainWindowOnScreen(const Scene& scene) {
     for (const ScreenWindow& window : scene.screen.Windows()) {
@@ -362,8 +365,8 @@ std::optional<double> StartPlayerOnce(Scene& scene) {
     if (!player.Start(scene.folder.Path("OrvoPlayer"), {}, RunEnvironment(scene, trace), scene.folder.folder(), stem))
         return std::nullopt;
     long long painted = -1;
-    WaitUntil([&] { return (painted = FirstPresent(trace, kMainWindowClass, started)) >= 0; },
-              Millis(20000), Millis(20));
+    WaitUntil([&] { return (painted = FirstPresent(trace, kMainWindowClass, started)) >= 0; }, Millis(20000),
+              Millis(20));
     if (painted >= 0 && scene.window_left < 0) {
         if (const std::optional<ScreenWindow> window = MainWindowOnScreen(scene)) {
             scene.window_left = window->left;
@@ -443,9 +446,12 @@ enum class Sight { kVisible, kMinimised, kHidden };
 
 const char* SightName(Sight sight) {
     switch (sight) {
-        case Sight::kVisible: return "visible";
-        case Sight::kMinimised: return "minimised";
-        case Sight::kHidden: return "hidden";
+        case Sight::kVisible:
+            return "visible";
+        case Sight::kMinimised:
+            return "minimised";
+        case Sight::kHidden:
+            return "hidden";
     }
     return "";
 }
@@ -485,9 +491,12 @@ CpuFigures s_hidden_cpu;
 
 CpuFigures& FiguresOf(Sight sight) {
     switch (sight) {
-        case Sight::kMinimised: return s_minimised_cpu;
-        case Sight::kHidden: return s_hidden_cpu;
-        case Sight::kVisible: break;
+        case Sight::kMinimised:
+            return s_minimised_cpu;
+        case Sight::kHidden:
+            return s_hidden_cpu;
+        case Sight::kVisible:
+            break;
     }
     return s_visible_cpu;
 }
@@ -562,9 +571,12 @@ bool MeasurePlayer(Scene& scene, Sight sight, std::string* error) {
         return false;
     }
     std::optional<ScreenWindow> window;
-    WaitUntil([&] { return FirstPresent(trace, kMainWindowClass, started) >= 0 &&
-                           (window = MainWindowOnScreen(scene)).has_value(); },
-              Millis(20000), Millis(50));
+    WaitUntil(
+        [&] {
+            return FirstPresent(trace, kMainWindowClass, started) >= 0 &&
+                   (window = MainWindowOnScreen(scene)).has_value();
+        },
+        Millis(20000), Millis(50));
     std::vector<pid_t> companions;
     WaitUntil([&] { return !(companions = ChildrenOf(player.pid())).empty(); }, Millis(5000), Millis(50));
     if (!window) {
@@ -601,14 +613,15 @@ bool MeasurePlayer(Scene& scene, Sight sight, std::string* error) {
     }
     figures.threads.clear();
     for (const auto& [name, ticks] : by_name) figures.threads.emplace_back(name, TicksToPercent(ticks, seconds));
-    std::sort(figures.threads.begin(), figures.threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::sort(figures.threads.begin(), figures.threads.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
     long long presents = 0, pixels = 0;
     for (const Present& present : ReadTrace(trace)) {
-        if (present.class_name != kMainWindowClass || present.ns < before.ns || present.ns > after.ns)
-            continue;
+        if (present.class_name != kMainWindowClass || present.ns < before.ns || present.ns > after.ns) continue;
         ++presents;
         pixels += present.Pixels();
-        if (present.Pixels() >= static_cast<long long>(kWindowWidth) * kWindowHeight * 9 / 10) ++figures.whole_window_presents;
+        if (present.Pixels() >= static_cast<long long>(kWindowWidth) * kWindowHeight * 9 / 10)
+            ++figures.whole_window_presents;
     }
     figures.presents_per_second = static_cast<double>(presents) / seconds;
     figures.pixels_per_present = presents ? static_cast<double>(pixels) / static_cast<double>(presents) : 0;
@@ -791,8 +804,7 @@ std::optional<PlayerMemory> PlayerMemoryOnce(Scene& scene, const ProgramFolder& 
     WaitUntil([&] { return !(companions = ChildrenOf(player.pid())).empty(); }, Millis(5000), Millis(50));
     SleepUntil(started + std::chrono::duration_cast<std::chrono::nanoseconds>(kMemorySettle).count());
     const std::optional<ResidentSet> shown = ResidentSetOf(player.pid());
-    const std::optional<ResidentSet> companion =
-        companions.empty() ? std::nullopt : ResidentSetOf(companions.front());
+    const std::optional<ResidentSet> companion = companions.empty() ? std::nullopt : ResidentSetOf(companions.front());
     EndPlayer(scene, player);
     if (!shown || !companion) return std::nullopt;
     return PlayerMemory{*shown, *companion};
@@ -834,12 +846,24 @@ double MedianOf(const std::vector<Run>& runs, double (*pick)(const Run&)) {
     return Median(values);
 }
 
-double PlayerRss(const PlayerMemory& run) { return run.player.rss_mb; }
-double PlayerAnonymous(const PlayerMemory& run) { return run.player.anonymous_mb; }
-double CompanionRss(const PlayerMemory& run) { return run.companion.rss_mb; }
-double CompanionAnonymous(const PlayerMemory& run) { return run.companion.anonymous_mb; }
-double BareRss(const ResidentSet& run) { return run.rss_mb; }
-double BareAnonymous(const ResidentSet& run) { return run.anonymous_mb; }
+double PlayerRss(const PlayerMemory& run) {
+    return run.player.rss_mb;
+}
+double PlayerAnonymous(const PlayerMemory& run) {
+    return run.player.anonymous_mb;
+}
+double CompanionRss(const PlayerMemory& run) {
+    return run.companion.rss_mb;
+}
+double CompanionAnonymous(const PlayerMemory& run) {
+    return run.companion.anonymous_mb;
+}
+double BareRss(const ResidentSet& run) {
+    return run.rss_mb;
+}
+double BareAnonymous(const ResidentSet& run) {
+    return run.anonymous_mb;
+}
 
 void BM_MemoryAfterStartWithAnEmptyLibrary(benchmark::State& state) {
     Scene* scene = TheScene();
@@ -865,7 +889,8 @@ void BM_MemoryAfterStartWithAnEmptyLibrary(benchmark::State& state) {
                 s_memory.player_runs.push_back(*player);
             if (const std::optional<PlayerMemory> player = PlayerMemoryOnce(*scene, *large_folder))
                 s_memory.large_library_runs.push_back(*player);
-            if (const std::optional<ResidentSet> bare = BareWindowMemoryOnce(*scene)) s_memory.bare_runs.push_back(*bare);
+            if (const std::optional<ResidentSet> bare = BareWindowMemoryOnce(*scene))
+                s_memory.bare_runs.push_back(*bare);
         }
         if (s_memory.player_runs.empty() || s_memory.large_library_runs.empty() || s_memory.bare_runs.empty()) {
             state.SkipWithError("no resident set was measured");
@@ -939,9 +964,9 @@ IdleSample IdleSampleOf(const std::vector<pid_t>& pids) {
 }
 
 struct IdleShare {
-    double percent = 0;                                  // of one core
-    double wakes = 0;                                    // per second, threads alive at both ends
-    std::vector<std::pair<std::string, double>> threads; // wakes per second by thread name, most first
+    double percent = 0;                                   // of one core
+    double wakes = 0;                                     // per second, threads alive at both ends
+    std::vector<std::pair<std::string, double>> threads;  // wakes per second by thread name, most first
 };
 
 IdleShare IdleShareOf(const IdleSample& before, const IdleSample& after, double seconds) {
@@ -956,7 +981,8 @@ IdleShare IdleShareOf(const IdleSample& before, const IdleSample& after, double 
         share.wakes += static_cast<double>(switches) / seconds;
         if (switches > 0) share.threads.emplace_back(name, static_cast<double>(switches) / seconds);
     }
-    std::sort(share.threads.begin(), share.threads.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+    std::sort(share.threads.begin(), share.threads.end(),
+              [](const auto& a, const auto& b) { return a.second > b.second; });
     return share;
 }
 
@@ -1062,23 +1088,27 @@ void RunIdle(benchmark::State& state, Idle idle) {
     state.counters["player_wakes_per_s"] = figures.player.wakes;
 }
 
-void BM_CpuIdleWithTheWindowVisible(benchmark::State& state) { RunIdle(state, Idle::NeverPlayed); }
+void BM_CpuIdleWithTheWindowVisible(benchmark::State& state) {
+    RunIdle(state, Idle::NeverPlayed);
+}
 BENCHMARK(BM_CpuIdleWithTheWindowVisible)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-void BM_CpuIdleWithTheWindowVisibleAfterAPause(benchmark::State& state) { RunIdle(state, Idle::Paused); }
+void BM_CpuIdleWithTheWindowVisibleAfterAPause(benchmark::State& state) {
+    RunIdle(state, Idle::Paused);
+}
 BENCHMARK(BM_CpuIdleWithTheWindowVisibleAfterAPause)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 void PrintIdleFigures(const char* what, const IdleFigures& figures, std::chrono::seconds settle) {
     if (!figures.measured) return;
     const auto over = [&](const IdleShare& share) { return share.percent - figures.bare.percent; };
-    std::printf("\nCPU idle with the window visible, %s, %lld s after a %lld s settle (share of one core; the bare "
-                "SDL window shown beside it over the same span): player %.2f%% (%+.2f points, goal at most +%.1f)%s, "
-                "companion %.2f%% (%+.2f points)%s, bare window %.2f%%\n",
-                what, static_cast<long long>(kIdleMeasured.count()), static_cast<long long>(settle.count()),
-                figures.player.percent, over(figures.player), kIdleGoalPoints,
-                over(figures.player) <= kIdleGoalPoints ? "" : " OVER", figures.companion.percent,
-                over(figures.companion), over(figures.companion) <= kIdleGoalPoints ? "" : " OVER",
-                figures.bare.percent);
+    std::printf(
+        "\nCPU idle with the window visible, %s, %lld s after a %lld s settle (share of one core; the bare "
+        "SDL window shown beside it over the same span): player %.2f%% (%+.2f points, goal at most +%.1f)%s, "
+        "companion %.2f%% (%+.2f points)%s, bare window %.2f%%\n",
+        what, static_cast<long long>(kIdleMeasured.count()), static_cast<long long>(settle.count()),
+        figures.player.percent, over(figures.player), kIdleGoalPoints,
+        over(figures.player) <= kIdleGoalPoints ? "" : " OVER", figures.companion.percent, over(figures.companion),
+        over(figures.companion) <= kIdleGoalPoints ? "" : " OVER", figures.bare.percent);
     const auto print_wakes = [](const char* who, const IdleShare& share) {
         std::printf("  %s wake-ups: %.1f per s;", who, share.wakes);
         for (const auto& [name, wakes] : share.threads) std::printf(" %s %.1f", name.c_str(), wakes);
@@ -1097,10 +1127,11 @@ void PrintIdleSummary() {
 void PrintSummary() {
     if (s_start.measured) {
         const double ratio = s_start.player_ms / s_start.bare_ms;
-        std::printf("\nStart to the first painted main window (median of %zu / %zu runs): player %.1f ms, bare window "
-                    "%.1f ms: %.2fx (goal at most %.0fx)%s\n",
-                    s_start.player_runs.size(), s_start.bare_runs.size(), s_start.player_ms, s_start.bare_ms, ratio,
-                    kStartGoal, ratio <= kStartGoal ? "" : " OVER");
+        std::printf(
+            "\nStart to the first painted main window (median of %zu / %zu runs): player %.1f ms, bare window "
+            "%.1f ms: %.2fx (goal at most %.0fx)%s\n",
+            s_start.player_runs.size(), s_start.bare_runs.size(), s_start.player_ms, s_start.bare_ms, ratio, kStartGoal,
+            ratio <= kStartGoal ? "" : " OVER");
         std::printf("  player runs ms:");
         for (const double ms : s_start.player_runs) std::printf(" %.1f", ms);
         std::printf("\n  bare runs ms:  ");
@@ -1112,18 +1143,20 @@ void PrintSummary() {
         if (!figures.measured) continue;
         const double goal = sight == Sight::kVisible ? kCpuGoal : kOutOfSightCpuGoal;
         const double ratio = figures.bare_percent > 0 ? figures.player_percent / figures.bare_percent : 0;
-        std::printf("\nCPU while playing with the window %s, %lld s after a %lld s settle (share of one core): player "
-                    "%.1f%%, bare playback %.1f%%: %.2fx (goal at most %.1fx)%s; the companion %.1f%%\n",
-                    SightName(sight), static_cast<long long>(kMeasured.count()),
-                    static_cast<long long>(kSettle.count()), figures.player_percent, figures.bare_percent, ratio, goal,
-                    ratio <= goal ? "" : " OVER", figures.companion_percent);
+        std::printf(
+            "\nCPU while playing with the window %s, %lld s after a %lld s settle (share of one core): player "
+            "%.1f%%, bare playback %.1f%%: %.2fx (goal at most %.1fx)%s; the companion %.1f%%\n",
+            SightName(sight), static_cast<long long>(kMeasured.count()), static_cast<long long>(kSettle.count()),
+            figures.player_percent, figures.bare_percent, ratio, goal, ratio <= goal ? "" : " OVER",
+            figures.companion_percent);
         std::printf("  main window presents: %.1f per s, %.0f pixels each on average, %d of the whole window\n",
                     figures.presents_per_second, figures.pixels_per_present, figures.whole_window_presents);
         if (figures.present_floor_percent >= 0 && figures.bare_percent > 0) {
-            std::printf("  the floor under them: a bare program presenting as often and as much, drawing nothing, "
-                        "%.1f%%; with bare playback %.1f%% + %.1f%%: %.2fx\n",
-                        figures.present_floor_percent, figures.bare_percent, figures.present_floor_percent,
-                        (figures.bare_percent + figures.present_floor_percent) / figures.bare_percent);
+            std::printf(
+                "  the floor under them: a bare program presenting as often and as much, drawing nothing, "
+                "%.1f%%; with bare playback %.1f%% + %.1f%%: %.2fx\n",
+                figures.present_floor_percent, figures.bare_percent, figures.present_floor_percent,
+                (figures.bare_percent + figures.present_floor_percent) / figures.bare_percent);
         }
         std::printf("  the player's threads:");
         for (const auto& [name, percent] : figures.threads) {
@@ -1134,22 +1167,23 @@ void PrintSummary() {
     if (s_memory.measured) {
         const double player = MedianOf(s_memory.player_runs, &PlayerRss);
         const double companion = MedianOf(s_memory.player_runs, &CompanionRss);
-        std::printf("\nResident set %lld s after start, empty library (median of %zu / %zu runs; anonymous part in "
-                    "brackets): player %.1f MB (%.1f), goal at most %.0f MB%s; companion %.1f MB (%.1f), goal at most "
-                    "%.0f MB%s; bare SDL window %.1f MB (%.1f)\n",
-                    static_cast<long long>(kMemorySettle.count()), s_memory.player_runs.size(), s_memory.bare_runs.size(),
-                    player, MedianOf(s_memory.player_runs, &PlayerAnonymous), kPlayerMemoryGoalMb,
-                    player <= kPlayerMemoryGoalMb ? "" : " OVER", companion,
-                    MedianOf(s_memory.player_runs, &CompanionAnonymous), kCompanionMemoryGoalMb,
-                    companion <= kCompanionMemoryGoalMb ? "" : " OVER", MedianOf(s_memory.bare_runs, &BareRss),
-                    MedianOf(s_memory.bare_runs, &BareAnonymous));
+        std::printf(
+            "\nResident set %lld s after start, empty library (median of %zu / %zu runs; anonymous part in "
+            "brackets): player %.1f MB (%.1f), goal at most %.0f MB%s; companion %.1f MB (%.1f), goal at most "
+            "%.0f MB%s; bare SDL window %.1f MB (%.1f)\n",
+            static_cast<long long>(kMemorySettle.count()), s_memory.player_runs.size(), s_memory.bare_runs.size(),
+            player, MedianOf(s_memory.player_runs, &PlayerAnonymous), kPlayerMemoryGoalMb,
+            player <= kPlayerMemoryGoalMb ? "" : " OVER", companion,
+            MedianOf(s_memory.player_runs, &CompanionAnonymous), kCompanionMemoryGoalMb,
+            companion <= kCompanionMemoryGoalMb ? "" : " OVER", MedianOf(s_memory.bare_runs, &BareRss),
+            MedianOf(s_memory.bare_runs, &BareAnonymous));
         const double large = MedianOf(s_memory.large_library_runs, &PlayerRss);
-        std::printf("  with a library of %d songs (median of %zu runs; made in %.1f s): player %.1f MB (%.1f), %.1f MB "
-                    "above the empty library's, goal at most %.0f MB%s; companion %.1f MB\n",
-                    kLargeLibrarySongs, s_memory.large_library_runs.size(), s_memory.large_library_made_s, large,
-                    MedianOf(s_memory.large_library_runs, &PlayerAnonymous), large - player, kLargeLibraryGoalMb,
-                    large - player <= kLargeLibraryGoalMb ? "" : " OVER",
-                    MedianOf(s_memory.large_library_runs, &CompanionRss));
+        std::printf(
+            "  with a library of %d songs (median of %zu runs; made in %.1f s): player %.1f MB (%.1f), %.1f MB "
+            "above the empty library's, goal at most %.0f MB%s; companion %.1f MB\n",
+            kLargeLibrarySongs, s_memory.large_library_runs.size(), s_memory.large_library_made_s, large,
+            MedianOf(s_memory.large_library_runs, &PlayerAnonymous), large - player, kLargeLibraryGoalMb,
+            large - player <= kLargeLibraryGoalMb ? "" : " OVER", MedianOf(s_memory.large_library_runs, &CompanionRss));
     }
     PrintIdleSummary();
     if (!SceneError().empty()) std::printf("\nNot measured: %s\n", SceneError().c_str());

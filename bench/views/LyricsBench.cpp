@@ -72,10 +72,18 @@ void ReadAndParse(benchmark::State& state, const std::string& path) {
     }
 }
 
-void BM_GbkFileRead(benchmark::State& state) { ReadOnly(state, GbkPath()); }
-void BM_GbkLyricsReading(benchmark::State& state) { ReadAndParse(state, GbkPath()); }
-void BM_Utf8FileRead(benchmark::State& state) { ReadOnly(state, Utf8Path()); }
-void BM_Utf8LyricsReading(benchmark::State& state) { ReadAndParse(state, Utf8Path()); }
+void BM_GbkFileRead(benchmark::State& state) {
+    ReadOnly(state, GbkPath());
+}
+void BM_GbkLyricsReading(benchmark::State& state) {
+    ReadAndParse(state, GbkPath());
+}
+void BM_Utf8FileRead(benchmark::State& state) {
+    ReadOnly(state, Utf8Path());
+}
+void BM_Utf8LyricsReading(benchmark::State& state) {
+    ReadAndParse(state, Utf8Path());
+}
 
 void BM_Utf8ConversionAlone(benchmark::State& state) {
     const std::string bytes = Utf8Lyrics();

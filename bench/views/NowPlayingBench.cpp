@@ -66,7 +66,8 @@ std::vector<std::uint8_t> PictureBmp() {
     put(24, 2);
     for (const std::uint32_t v : {0u, static_cast<std::uint32_t>(row * kSize), 2835u, 2835u, 0u, 0u}) put(v, 4);
     for (int y = 0; y < kSize; ++y) {
-        for (int x = 0; x < kSize; ++x) put(static_cast<std::uint32_t>((x * 1) | (y << 8) | ((x + y) << 16)) & 0xFFFFFF, 3);
+        for (int x = 0; x < kSize; ++x)
+            put(static_cast<std::uint32_t>((x * 1) | (y << 8) | ((x + y) << 16)) & 0xFFFFFF, 3);
         for (int pad = kSize * 3; pad < row; ++pad) out.push_back(0);
     }
     return out;
@@ -132,9 +133,8 @@ Scene& TheScene() {
         orvo::testing::PumpMessages();
         std::atexit([] {
             std::error_code gone;
-            std::filesystem::remove_all(std::filesystem::temp_directory_path() /
-                                            ("orvo-nowplaying-bench-" + std::to_string(getpid())),
-                                        gone);
+            std::filesystem::remove_all(
+                std::filesystem::temp_directory_path() / ("orvo-nowplaying-bench-" + std::to_string(getpid())), gone);
         });
         return s;
     }();
@@ -340,7 +340,8 @@ void DiscFill(benchmark::State& state, bool own, bool wide = true) {
     if (GdipCreateBitmapFromScan0(156, 156, 156 * 4, PixelFormat32bppPARGB, reinterpret_cast<BYTE*>(pixels.data()),
                                   &picture) != Ok ||
         GdipCreateBitmapFromScan0(156, 156, 0, PixelFormat32bppPARGB, nullptr, &buffer) != Ok ||
-        GdipGetImageGraphicsContext(buffer, &graphics) != Ok || GdipCreateTexture(picture, WrapModeTile, &brush) != Ok) {
+        GdipGetImageGraphicsContext(buffer, &graphics) != Ok ||
+        GdipCreateTexture(picture, WrapModeTile, &brush) != Ok) {
         state.SkipWithError("no bitmaps");
         return;
     }

@@ -60,8 +60,8 @@ std::vector<std::uint8_t> Bmp(int width, int height, std::uint32_t rgb) {
     };
     out.push_back('B');
     out.push_back('M');
-    for (const std::uint32_t v : {54 + size, 0u, 54u, 40u, static_cast<std::uint32_t>(width),
-                                  static_cast<std::uint32_t>(height)}) {
+    for (const std::uint32_t v :
+         {54 + size, 0u, 54u, 40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}) {
         put(v, 4);
     }
     put(1, 2);
@@ -76,9 +76,8 @@ std::vector<std::uint8_t> Bmp(int width, int height, std::uint32_t rgb) {
 
 Scene& TheScene() {
     static Scene* scene = [] {
-        const std::string folder = (std::filesystem::temp_directory_path() / ("orvo-views-bench-" +
-                                                                               std::to_string(getpid())))
-                                       .string();
+        const std::string folder =
+            (std::filesystem::temp_directory_path() / ("orvo-views-bench-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(folder + "/Bin/res");
         std::filesystem::copy_file(ORVO_BINARY_DIR "/bin/Bin/res/index.skn", folder + "/Bin/res/index.skn",
                                    std::filesystem::copy_options::overwrite_existing);
@@ -110,25 +109,25 @@ Scene& TheScene() {
         for (int i = 0; i < kAlbums; ++i) {
             const std::int32_t tile = made->grid.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer",
                                                           Bmp(105, 97, static_cast<std::uint32_t>(i * 2654435761u)));
-            made->grid.AddSong(tile, SongEntry{.id = i,
-                                               .table = "T",
-                                               .title = "t",
-                                               .gs = "s",
-                                               .time = "03:00",
-                                               .path = "/p",
-                                               .zj = "album"});
+            made->grid.AddSong(
+                tile,
+                SongEntry{
+                    .id = i, .table = "T", .title = "t", .gs = "s", .time = "03:00", .path = "/p", .zj = "album"});
         }
         made->grid.Update();
         made->grid.m_hover = 3;
 
         // The group table of 50,000 songs in a keyed file.
-        if (!SongDatabase.Open(folder + "/songs.db", true, "bench-key", true, true, ORVO_BINARY_DIR "/bin/lib/SQLibrary.dll"))
+        if (!SongDatabase.Open(folder + "/songs.db", true, "bench-key", true, true,
+                               ORVO_BINARY_DIR "/bin/lib/SQLibrary.dll"))
             std::fprintf(stderr, "the song database does not open\n");
         made->table = GroupTableName("bench", kGroupNameKey);
         std::string error;
-        if (!CreateGroupTable(made->table, error)) std::fprintf(stderr, "the group table is not made: %s\n", error.c_str());
+        if (!CreateGroupTable(made->table, error))
+            std::fprintf(stderr, "the group table is not made: %s\n", error.c_str());
         SongDatabase.Begin();
-        const std::string insert = "insert into " + orvo::library::QuoteIdentifier(made->table) + " values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
+        const std::string insert = "insert into " + orvo::library::QuoteIdentifier(made->table) +
+                                   " values (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15)";
         for (int i = 1; i <= kRows; ++i) {
             const std::string n = std::to_string(i);
             (void)SongDatabase.ExecWithParams(insert, {n, "title " + n, "03:21", "/music/folder/" + n + ".mp3", "vid",
@@ -209,8 +208,8 @@ void BM_LoadGroupThroughFeed(benchmark::State& state) {
         scene.loaded.Clear();
         MusicListFeed feed = scene.loaded.BeginLoad();
         std::thread worker([&scene, feed = std::move(feed)]() mutable {
-            ScopedStatement statement(SongDatabase,
-                                      SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(scene.table)));
+            ScopedStatement statement(
+                SongDatabase, SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(scene.table)));
             while (SongDatabase.Step(statement.get())) {
                 MusicListItem item;
                 SongEntry& song = item.song;
@@ -235,8 +234,9 @@ void BM_LoadGroupThroughFeed(benchmark::State& state) {
             }
             const auto start = std::chrono::steady_clock::now();
             DispatchMessageW(&msg);
-            longest_ms = std::max(
-                longest_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            longest_ms =
+                std::max(longest_ms,
+                         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
         }
         worker.join();
     }
@@ -252,7 +252,8 @@ void BM_AnchorBareQuery(benchmark::State& state) {
                                   SongDatabase.Prepare("select * from " + orvo::library::QuoteIdentifier(scene.table)));
         while (SongDatabase.Step(statement.get())) {
             bytes += static_cast<std::size_t>(SongDatabase.ColumnInt(statement.get(), kGroupSongId));
-            for (const int column : {kGroupSongTitle, kGroupSongTime, kGroupSongPath, kGroupSongSinger, kGroupSongAlbum}) {
+            for (const int column :
+                 {kGroupSongTitle, kGroupSongTime, kGroupSongPath, kGroupSongSinger, kGroupSongAlbum}) {
                 bytes += SongDatabase.ColumnText(statement.get(), column).size();
             }
             bytes += static_cast<std::size_t>(SongDatabase.ColumnInt(statement.get(), kGroupSongRating) +
@@ -277,8 +278,12 @@ void GridFrame(benchmark::State& state, bool at_end) {
         down = !down;
     }
 }
-void BM_GridScrollFrameTop(benchmark::State& state) { GridFrame(state, false); }
-void BM_GridScrollFrameEnd(benchmark::State& state) { GridFrame(state, true); }
+void BM_GridScrollFrameTop(benchmark::State& state) {
+    GridFrame(state, false);
+}
+void BM_GridScrollFrameEnd(benchmark::State& state) {
+    GridFrame(state, true);
+}
 BENCHMARK(BM_GridScrollFrameTop)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_GridScrollFrameEnd)->Unit(benchmark::kMicrosecond);
 

@@ -45,8 +45,8 @@ SkinWindow& Host() {
 
 void Check(MultiLineTextEdit& box) {
     const std::u16string units = orvo::text::WideChars(box.GetText());
-    const auto length = static_cast<std::int32_t>(units.find(u'\0') == std::u16string::npos ? units.size()
-                                                                                           : units.find(u'\0'));
+    const auto length =
+        static_cast<std::int32_t>(units.find(u'\0') == std::u16string::npos ? units.size() : units.find(u'\0'));
     for (std::int32_t index : {box.GetCaret(), box.Anchor()}) {
         if (index < 0 || index > length) __builtin_trap();
         if (index > 0 && index < length && units[static_cast<size_t>(index)] >= 0xDC00 &&
@@ -73,27 +73,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     MultiLineTextEdit box;
     const bool editable = (data[0] & 1) != 0;
-    box.Create(host.Handle(), RectRecord{10, 10, 200, 120}, orvo::text::WideTextFromUtf8("ab\r\ncd \xF0\x9F\x8E\xB5 ef"),
-               MakeTextStyle(544), {}, editable);
+    box.Create(host.Handle(), RectRecord{10, 10, 200, 120},
+               orvo::text::WideTextFromUtf8("ab\r\ncd \xF0\x9F\x8E\xB5 ef"), MakeTextStyle(544), {}, editable);
     box.SetFocus();
     const std::string before = box.GetTextAnsi();
     for (size_t i = 1; i + 2 < size; i += 3) {
         const std::uint8_t op = data[i] % 8;
         const auto value = static_cast<std::uint16_t>(data[i + 1] | (data[i + 2] << 8));
         switch (op) {
-            case 0: box.OnChar(value); break;
-            case 1: box.OnChar(value % 4 == 0 ? 13 : value % 4 == 1 ? 10 : value % 4 == 2 ? 128 : 0xD83C); break;
-            case 2: box.OnKeyDown(value & 0xFF); break;
+            case 0:
+                box.OnChar(value);
+                break;
+            case 1:
+                box.OnChar(value % 4 == 0 ? 13 : value % 4 == 1 ? 10 : value % 4 == 2 ? 128 : 0xD83C);
+                break;
+            case 2:
+                box.OnKeyDown(value & 0xFF);
+                break;
             case 3: {
                 orvo::testing::KeyDown(VK_CONTROL);
                 box.OnKeyDown("XCVA"[value % 4]);
                 orvo::testing::KeyUp(VK_CONTROL);
                 break;
             }
-            case 4: SendControlCode(box.GetHandle(), kCodeLeftDown, orvo::controls::PackPoint({value % 256 - 20, value / 256 - 20}), 0); break;
-            case 5: SendControlCode(box.GetHandle(), kCodeMouseMove, orvo::controls::PackPoint({value % 256 - 20, value / 256 - 20}), 0); break;
-            case 6: box.OnWheel(static_cast<std::int16_t>(value) % 5); break;
-            default: box.Select(value % 40 - 5, value / 40 % 40 - 5); break;
+            case 4:
+                SendControlCode(box.GetHandle(), kCodeLeftDown,
+                                orvo::controls::PackPoint({value % 256 - 20, value / 256 - 20}), 0);
+                break;
+            case 5:
+                SendControlCode(box.GetHandle(), kCodeMouseMove,
+                                orvo::controls::PackPoint({value % 256 - 20, value / 256 - 20}), 0);
+                break;
+            case 6:
+                box.OnWheel(static_cast<std::int16_t>(value) % 5);
+                break;
+            default:
+                box.Select(value % 40 - 5, value / 40 % 40 - 5);
+                break;
         }
         Check(box);
     }

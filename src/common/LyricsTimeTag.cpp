@@ -10,8 +10,12 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::size_t SkipBlanks(std::string_view s) {
     std::size_t pos = 0;
@@ -93,8 +97,10 @@ double LyricsTagDecimal(std::string_view raw) {
         if (e < text.size() && (text[e] == '+' || text[e] == '-')) negative_exponent = text[e++] == '-';
         const std::size_t exponent_digits = e;
         while (e < text.size() && IsDigit(text[e])) ++e;
-        if (e > exponent_digits) end = e;
-        else negative_exponent = false;
+        if (e > exponent_digits)
+            end = e;
+        else
+            negative_exponent = false;
     }
     double value = 0.0;
     const auto [ptr, ec] = std::from_chars(text.data() + start, text.data() + end, value);

@@ -143,8 +143,7 @@ bool CompleteDefaultSettings() {
                 orvo::path::ToNativePath(path).c_str());
     } else if (existed && *added > 0) {
         OrvoLog("settings", "%s lacked %zu of the %zu default keys; they were added with their defaults",
-                orvo::path::ToNativePath(path).c_str(),
-                *added, entries.size());
+                orvo::path::ToNativePath(path).c_str(), *added, entries.size());
     }
     return true;
 }

@@ -95,8 +95,8 @@ bool BuildWindow() {
     CreateLabel(AboutLabels[0], RectRecord{250, 70, 250, 30}, "Orvo player", kLabelNoBackground, LabelStyle(33, 20));
     CreateLabel(AboutLabels[1], RectRecord{240, 100, 260, 20},
                 "Version: V" + ReadSetting(keys::kPlayer, keys::kVersion), kLabelNoBackground, LabelStyle(32, 15));
-    CreateLabel(AboutLabels[2], RectRecord{250, 140, 250, 30}, Utf8ToAnsi("Orvo player 音乐播放器"),
-                kLabelNoBackground, LabelStyle(32, 15));
+    CreateLabel(AboutLabels[2], RectRecord{250, 140, 250, 30}, Utf8ToAnsi("Orvo player 音乐播放器"), kLabelNoBackground,
+                LabelStyle(32, 15));
     SYSTEMTIME now{};
     GetLocalTime(&now);
     CreateLabel(AboutLabels[3], RectRecord{0, 180, 500, 20},
@@ -185,8 +185,8 @@ void CheckForUpdate() {
     (void)CloseHandle(thread);
 }
 
-std::int32_t OnAboutWindowEvent(HWND, ObjectHandle source, std::int32_t event, std::int32_t, std::int32_t,
-                                std::int32_t, std::int32_t, std::int32_t) {
+std::int32_t OnAboutWindowEvent(HWND, ObjectHandle source, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
+                                std::int32_t, std::int32_t) {
     if (event != kEventClick) return 0;
     if (source == AboutButtons[0].GetHandle()) {
         AboutWindow.SetTitle(NewWideText(Utf8ToAnsi("升级 player")));

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool IsUtf16WithMark(std::string_view bytes) { return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"); }
+bool IsUtf16WithMark(std::string_view bytes) {
+    return bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
 
 // UTF-16 of the given order (after its mark) as UTF-8; an odd last byte is dropped.
 std::string Utf16ToUtf8(std::string_view bytes, bool little_endian) {
@@ -24,7 +26,9 @@ std::string Utf16ToUtf8(std::string_view bytes, bool little_endian) {
     return orvo::cp::WideToUtf8(wide);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The digits at `pos`, at most `most` of them; their count.
 size_t DigitsAt(std::string_view s, size_t pos, size_t most) {

@@ -96,9 +96,12 @@ SimpleMethod MethodOf(std::string_view method) {
 // client treats "post" as a POST, so the server must see one).
 std::string VerbOf(std::string_view method) {
     switch (MethodOf(method)) {
-        case SimpleMethod::Get: return "GET";
-        case SimpleMethod::Post: return "POST";
-        case SimpleMethod::Other: break;
+        case SimpleMethod::Get:
+            return "GET";
+        case SimpleMethod::Post:
+            return "POST";
+        case SimpleMethod::Other:
+            break;
     }
     return std::string(method);
 }
@@ -158,9 +161,13 @@ INTERNET_PORT CheckedPort(int port) {
     return static_cast<INTERNET_PORT>(port);
 }
 
-DWORD SecureFlagFor(std::string_view url) { return FindNoCase(url, "https://") == 0 ? INTERNET_FLAG_SECURE : 0; }
+DWORD SecureFlagFor(std::string_view url) {
+    return FindNoCase(url, "https://") == 0 ? INTERNET_FLAG_SECURE : 0;
+}
 
-std::string SimpleFailure() { return std::string(kSimpleFailureBytes, '\0'); }
+std::string SimpleFailure() {
+    return std::string(kSimpleFailureBytes, '\0');
+}
 
 // The final answer's HTTP status; 0 when the request was not answered.
 int QueryStatus(HINTERNET request) {
@@ -235,7 +242,8 @@ std::string HttpRequest(std::string_view url, int method, std::string_view body_
     if (status != nullptr && sent) *status = QueryStatus(h.request);
 
     std::string raw = QueryRawHeaders(h.request, 5000);
-    for (size_t at = FindNoCase(raw, "Set-Cookie"); at != std::string::npos; at = FindNoCase(raw, "Set-Cookie", at + 10)) {
+    for (size_t at = FindNoCase(raw, "Set-Cookie"); at != std::string::npos;
+         at = FindNoCase(raw, "Set-Cookie", at + 10)) {
         raw.replace(at, 10, "Set-Cookie");
     }
     std::string fresh = CookiesOfHeaders(raw);
@@ -315,8 +323,7 @@ bool HttpRequestWorker(std::string& record, int* status) {
     const bool has_password = !TrimBlanks(request->password).empty();
     const INTERNET_PORT port = CheckedPort(HttpUrlPort(url));
     if (port == 0) return false;
-    h.connection = InternetConnectA(h.root, host.c_str(), port,
-                                    has_user ? request->user.c_str() : nullptr,
+    h.connection = InternetConnectA(h.root, host.c_str(), port, has_user ? request->user.c_str() : nullptr,
                                     has_password ? request->password.c_str() : nullptr, INTERNET_SERVICE_HTTP, 0, 0);
     if (h.connection == nullptr) return false;
     const std::string verb = VerbOf(request->method);

@@ -1,8 +1,8 @@
 #pragma once
 // The companion's web clients. All are synchronous: they block the calling thread until the whole
 // answer is read (or the layer's time-out ends it) and return the answer's body bytes, whatever the
-// status; the clients whose answers are saved also tell the status, for their callers to judge. A failure shows only as an empty answer (255 zero bytes for HttpRequestSimple). Texts are
-// ANSI (GB18030) bytes; byte buffers are std::string.
+// status; the clients whose answers are saved also tell the status, for their callers to judge. A failure shows only as
+// an empty answer (255 zero bytes for HttpRequestSimple). Texts are ANSI (GB18030) bytes; byte buffers are std::string.
 // Threads: any. HttpRequestSimple handles the calling thread's window messages between reads.
 // The only shared state is the layer's cookie store; each packed request owns its record.
 

@@ -48,8 +48,8 @@ class RecordReader {
 std::string WriteRequestRecord(const HttpRequestRecord& request) {
     std::string out;
     PutText(out, kRequestTag);
-    for (const std::string* text : {&request.url, &request.method, &request.proxy, &request.user, &request.password,
-                                    &request.extra_headers}) {
+    for (const std::string* text :
+         {&request.url, &request.method, &request.proxy, &request.user, &request.password, &request.extra_headers}) {
         PutText(out, *text);
     }
     PutBuffer(out, request.body);
@@ -61,8 +61,8 @@ std::optional<HttpRequestRecord> ReadRequestRecord(std::string_view record) {
     std::string tag;
     HttpRequestRecord request;
     if (!reader.Text(&tag) || tag != kRequestTag) return std::nullopt;
-    for (std::string* text : {&request.url, &request.method, &request.proxy, &request.user, &request.password,
-                              &request.extra_headers}) {
+    for (std::string* text :
+         {&request.url, &request.method, &request.proxy, &request.user, &request.password, &request.extra_headers}) {
         if (!reader.Text(text)) return std::nullopt;
     }
     if (!reader.Buffer(&request.body)) return std::nullopt;

@@ -8,12 +8,15 @@ namespace {
 
 constexpr std::string_view kWideBlank = "\xA1\xA1";  // the full-width space in GB18030
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string QuoteMark(std::string_view mark) {
     static const std::string word = "#" + orvo::cp::Utf8ToAnsi("引号");
     std::string out(mark);
-    for (size_t at = out.find(word); at != std::string::npos; at = out.find(word, at + 1)) out.replace(at, word.size(), "\"");
+    for (size_t at = out.find(word); at != std::string::npos; at = out.find(word, at + 1))
+        out.replace(at, word.size(), "\"");
     return out;
 }
 
@@ -112,8 +115,7 @@ std::string TrimBlanks(std::string_view text) {
     while (true) {
         if (text.ends_with(' ')) {
             text.remove_suffix(1);
-        } else if (text.size() >= 2 && text.ends_with(kWideBlank) &&
-                   orvo::cp::CharLength(text, text.size() - 2) == 2) {
+        } else if (text.size() >= 2 && text.ends_with(kWideBlank) && orvo::cp::CharLength(text, text.size() - 2) == 2) {
             text.remove_suffix(2);
         } else {
             break;
@@ -143,7 +145,9 @@ int UrlPort(std::string_view url) {
     return LowerAscii(url).starts_with("https") ? 443 : 80;
 }
 
-std::string UrlPath(std::string_view url) { return PathAfterHost(url, UrlHostName(url)); }
+std::string UrlPath(std::string_view url) {
+    return PathAfterHost(url, UrlHostName(url));
+}
 
 std::string HttpUrlHost(std::string_view url, bool keep_port) {
     std::string_view rest = AfterScheme(url);
@@ -159,7 +163,9 @@ int HttpUrlPort(std::string_view url) {
     return FindNoCase(url, "https://") == 0 ? 443 : 80;
 }
 
-std::string HttpUrlPath(std::string_view url) { return PathAfterHost(url, HttpUrlHost(url)); }
+std::string HttpUrlPath(std::string_view url) {
+    return PathAfterHost(url, HttpUrlHost(url));
+}
 
 std::string ExtractBetween(std::string_view text, std::string_view start_mark, std::string_view end_mark,
                            size_t start_pos, bool ignore_case) {
@@ -179,7 +185,9 @@ std::string TextAfterColon(std::string_view text) {
     return TrimBlanks(text.substr(colon + 1));
 }
 
-std::string CookieName(std::string_view pair) { return TrimBlanks(pair.substr(0, pair.find('='))); }
+std::string CookieName(std::string_view pair) {
+    return TrimBlanks(pair.substr(0, pair.find('=')));
+}
 
 std::string RemoveDuplicateParts(std::string_view text, std::string_view separator) {
     if (separator.empty()) return std::string(text);
@@ -223,7 +231,8 @@ std::string CookiesOfHeaders(std::string_view raw_headers) {
         std::string value;
         if (line.find(';') == std::string::npos) {
             std::string rest = line;
-            for (size_t at = FindNoCase(rest, "Set-Cookie:"); at != std::string::npos; at = FindNoCase(rest, "Set-Cookie:", at)) {
+            for (size_t at = FindNoCase(rest, "Set-Cookie:"); at != std::string::npos;
+                 at = FindNoCase(rest, "Set-Cookie:", at)) {
                 rest.erase(at, 11);
             }
             value = TrimBlanks(rest);

@@ -44,8 +44,12 @@ bool SearchIsCurrent(std::uint64_t opening, std::uint64_t search) {
     return SearchWindow.Hwnd() != nullptr && opening == g_opening && search == g_search;
 }
 
-void SetStatus(const std::string& ansi) { SearchLabels[2].SetTextAnsi(ansi); }
-void SetStatusUtf8(const char* utf8) { SetStatus(Utf8ToAnsi(utf8)); }
+void SetStatus(const std::string& ansi) {
+    SearchLabels[2].SetTextAnsi(ansi);
+}
+void SetStatusUtf8(const char* utf8) {
+    SetStatus(Utf8ToAnsi(utf8));
+}
 
 // Split at every separator: an empty last part is dropped, an empty text gives no part.
 std::vector<std::string> SplitParts(const std::string& text, const std::string& separator) {
@@ -182,11 +186,11 @@ void StartDownload() {
     const std::uint64_t download = ++g_download;
     const std::uint64_t search = g_search;
     SetStatus(Utf8ToAnsi("正在下载歌词：") + title);
-    if (!StartLyricsDownload(SearchResults.GetUrl(row), CurrentSongName,
-                             [download] { return download == g_download; },
-                             [opening, download, search, row, title](FetchOutcome outcome) {
-                                 OnDownloadDone(opening, download, search, row, title, outcome);
-                             })) {
+    if (!StartLyricsDownload(
+            SearchResults.GetUrl(row), CurrentSongName, [download] { return download == g_download; },
+            [opening, download, search, row, title](FetchOutcome outcome) {
+                OnDownloadDone(opening, download, search, row, title, outcome);
+            })) {
         SetStatusUtf8("下载失败！文件或目录不可读写。");
     }
 }
@@ -253,7 +257,9 @@ void BuildWindow() {
 
 }  // namespace
 
-std::string SearchStatusText() { return SearchLabels[2].GetTextAnsi(); }
+std::string SearchStatusText() {
+    return SearchLabels[2].GetTextAnsi();
+}
 
 void LoadCurrentSongInfo() {
     const std::string path = ReadSetting(orvo::settings::kPlayer, orvo::settings::kPath);

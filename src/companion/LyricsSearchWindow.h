@@ -24,7 +24,7 @@ extern BarShape SearchSeparator;
 extern BarShape SearchSecondBar;
 extern TextLabel SearchLabels[3];  // "歌名：", "歌手：", the status line
 extern TextEdit SearchEdits[2];    // title, artist
-extern Button SearchButtons[5];    // "取ID3歌名", "取ID3歌手", "↑调换顺序↓", "搜索歌词", "搜索头像"
+extern Button SearchButtons[5];  // "取ID3歌名", "取ID3歌手", "↑调换顺序↓", "搜索歌词", "搜索头像"
 extern SearchResultList SearchResults;
 
 // The song played last and the texts the searches use (ANSI); written on the UI thread only.

@@ -31,7 +31,9 @@ std::string UpToZero(std::string text) {
     return text;
 }
 
-bool IsSuccessStatus(int status) { return status >= 200 && status <= 299; }
+bool IsSuccessStatus(int status) {
+    return status >= 200 && status <= 299;
+}
 
 // One page of the lyrics site: the body of a 2xx answer read as text up to its first 0 byte (whole,
 // for UTF-16 lyrics with their mark). Anything else gives an empty page, with a log line naming the
@@ -134,16 +136,19 @@ FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view by
 
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture) {
     switch (CheckPictureBytes(picture)) {
-        case PictureCheck::Shown: break;
-        case PictureCheck::OverBound: return FetchOutcome::NotPicture;  // the decoder's log line says why
+        case PictureCheck::Shown:
+            break;
+        case PictureCheck::OverBound:
+            return FetchOutcome::NotPicture;  // the decoder's log line says why
         case PictureCheck::NotPicture:
             OrvoLog("web", "artist picture: %zu bytes that are no image; nothing saved", picture.size());
             return FetchOutcome::NotPicture;
     }
-    const orvo::Bytes stored = orvo::skin::SwapMarkedBytes(
-        std::span(reinterpret_cast<const uint8_t*>(picture.data()), picture.size()));
+    const orvo::Bytes stored =
+        orvo::skin::SwapMarkedBytes(std::span(reinterpret_cast<const uint8_t*>(picture.data()), picture.size()));
     const std::string path = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Picture, artist);
-    if (!orvo::file::WriteWholeFile(path, std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()))) {
+    if (!orvo::file::WriteWholeFile(path,
+                                    std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()))) {
         OrvoLog("web", "artist picture not written (error %u)", static_cast<unsigned>(GetLastError()));
         return FetchOutcome::WriteFailed;
     }
@@ -275,8 +280,9 @@ bool StartLyricsDownload(std::string url, std::string song_name, std::function<b
         DownloadedLyrics downloaded = DownloadLyricsAnswer(url);
         // The file is written here, on the UI thread, where the double clicks are counted: once the
         // download is known to be the latest, no later click can come between the check and the write.
-        UiTaskQueue::Post([url = std::move(url), song_name = std::move(song_name), still_wanted = std::move(still_wanted),
-                           on_done = std::move(on_done), downloaded = std::move(downloaded)] {
+        UiTaskQueue::Post([url = std::move(url), song_name = std::move(song_name),
+                           still_wanted = std::move(still_wanted), on_done = std::move(on_done),
+                           downloaded = std::move(downloaded)] {
             FetchOutcome outcome = downloaded.outcome;
             if (outcome == FetchOutcome::Saved) {
                 if (still_wanted && !still_wanted()) {

@@ -73,8 +73,8 @@ FetchOutcome FetchLyricsSilently(FlowInputs inputs);
 // Writes the bytes to program folder + "\Lrc\" + the safe name + ".lrc" (temporary file, rename)
 // and posts "lyrics saved" to the main window after a successful write. Empty bytes: nothing.
 FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view bytes);
-// Checks the picture (CheckPictureBytes: only one the main window will show is saved), writes its swapped form to program folder + "\Album\" + the
-// safe name + ".orvo" and posts "picture saved" after a successful write.
+// Checks the picture (CheckPictureBytes: only one the main window will show is saved), writes its swapped form to
+// program folder + "\Album\" + the safe name + ".orvo" and posts "picture saved" after a successful write.
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture);
 
 // The worker half of the search window's download of one hit: the LyricsFileBytes of

@@ -21,20 +21,28 @@ constexpr std::int32_t kHoverMarginRight = 40;
 constexpr std::int32_t kDoubleClickMarginRight = 45;
 // A row's text as drawn: the first kShownTextLimit units (a service may send anything); the row's
 // one-line fonts show its line breaks and other control characters as blanks.
-WideText RowText(std::string_view ansi) { return NewShownText(ansi); }
+WideText RowText(std::string_view ansi) {
+    return NewShownText(ansi);
+}
 
 void Fill(GpGraphics* graphics, ARGB colour, float x, float y, float width, float height) {
     FillSolidRect(graphics, colour, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
                   static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
 }
 
-RectF Narrowed(const RectF& r, std::int32_t right) { return RectF{r.x, r.y, r.width - static_cast<float>(right), r.height}; }
+RectF Narrowed(const RectF& r, std::int32_t right) {
+    return RectF{r.x, r.y, r.width - static_cast<float>(right), r.height};
+}
 
 }  // namespace
 
-SearchResultList::~SearchResultList() { Destroy(); }
+SearchResultList::~SearchResultList() {
+    Destroy();
+}
 
-bool SearchResultList::IsValidRow(std::int32_t row) const { return row >= 1 && row <= Count(); }
+bool SearchResultList::IsValidRow(std::int32_t row) const {
+    return row >= 1 && row <= Count();
+}
 
 bool SearchResultList::Create(ObjectHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
                               std::int32_t height, bool visible, bool disabled, std::int32_t row_height,
@@ -74,7 +82,8 @@ void SearchResultList::PlaceRows(std::int32_t value) {
     const auto width = static_cast<float>(GetWidth());
     const auto height = static_cast<float>(m_row_height);
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        m_rows[i].rect = RectF{0, static_cast<float>(static_cast<std::int64_t>(i) * m_row_height - value), width, height};
+        m_rows[i].rect =
+            RectF{0, static_cast<float>(static_cast<std::int64_t>(i) * m_row_height - value), width, height};
     }
     m_scroll_offset = -value;
 }
@@ -93,14 +102,20 @@ void SearchResultList::SetCurrent(std::int32_t row) {
     Refresh();
 }
 
-std::int32_t SearchResultList::Count() const { return static_cast<std::int32_t>(m_rows.size()); }
-std::int32_t SearchResultList::GetHoverRow() const { return m_hover; }
-std::int32_t SearchResultList::GetCurrent() const { return m_current; }
+std::int32_t SearchResultList::Count() const {
+    return static_cast<std::int32_t>(m_rows.size());
+}
+std::int32_t SearchResultList::GetHoverRow() const {
+    return m_hover;
+}
+std::int32_t SearchResultList::GetCurrent() const {
+    return m_current;
+}
 
 void SearchResultList::AddItem(std::string_view title, std::string_view artist, std::string_view url,
                                std::string_view extra) {
-    m_rows.push_back(SearchResultItem{std::string(title), RectF{}, std::string(artist), std::string(url),
-                                      std::string(extra)});
+    m_rows.push_back(
+        SearchResultItem{std::string(title), RectF{}, std::string(artist), std::string(url), std::string(extra)});
 }
 
 std::string SearchResultList::GetUrl(std::int32_t row) const {
@@ -118,7 +133,9 @@ void SearchResultList::Clear() {
     m_scroll_bar.SetMax(0);
 }
 
-void SearchResultList::MarkSaved(std::int32_t row) { m_saved_row = row; }
+void SearchResultList::MarkSaved(std::int32_t row) {
+    m_saved_row = row;
+}
 
 // --- Input --------------------------------------------------------------------------------------------
 

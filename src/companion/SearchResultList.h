@@ -85,7 +85,7 @@ class SearchResultList : public Control {
     std::int32_t m_row_height = 0;  // pixels
     std::int32_t m_hover = 0;
     std::int32_t m_current = 0;
-    std::vector<FontSet> m_fonts;  // [0] row text, [1] current title, [2] empty-list text
+    std::vector<FontSet> m_fonts;      // [0] row text, [1] current title, [2] empty-list text
     std::int32_t m_scroll_offset = 0;  // minus the scroll bar's value
     RectRecord m_create_rect;
     std::string m_empty_text;

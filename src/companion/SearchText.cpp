@@ -31,7 +31,9 @@ const std::unordered_set<std::string>& SymbolSet() {
     return set;
 }
 
-char HexDigit(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
+char HexDigit(unsigned v) {
+    return "0123456789ABCDEF"[v & 0xF];
+}
 
 bool IsAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -92,7 +94,9 @@ std::string BytesToHex(std::string_view bytes) {
     return hex;
 }
 
-std::string ToUtf8Text(std::string_view text) { return orvo::cp::AnsiToUtf8(text); }
+std::string ToUtf8Text(std::string_view text) {
+    return orvo::cp::AnsiToUtf8(text);
+}
 
 std::string PercentEncodeBytes(std::string_view bytes) {
     std::string out;
@@ -109,7 +113,9 @@ std::string PercentEncodeBytes(std::string_view bytes) {
     return out;
 }
 
-std::string UrlEncodeUtf8(std::string_view text) { return PercentEncodeBytes(ToUtf8Text(text)); }
+std::string UrlEncodeUtf8(std::string_view text) {
+    return PercentEncodeBytes(ToUtf8Text(text));
+}
 
 int32_t LyricsRequestCode(uint32_t id, std::span<const uint8_t> bytes) {
     uint32_t h = 0x4F52564Cu ^ id;

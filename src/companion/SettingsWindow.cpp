@@ -29,9 +29,9 @@ namespace {
 using orvo::cp::Utf8ToAnsi;
 namespace keys = orvo::settings;
 
-constexpr std::int32_t kOptionFlags = 544;      // left, vertically centred
-constexpr std::int32_t kStruckOutFlags = 548;   // the same, struck through
-constexpr std::int32_t kLabelFlags = 33;        // bold, left
+constexpr std::int32_t kOptionFlags = 544;     // left, vertically centred
+constexpr std::int32_t kStruckOutFlags = 548;  // the same, struck through
+constexpr std::int32_t kLabelFlags = 33;       // bold, left
 constexpr ARGB kWhite = MakeArgb(255, 255, 255, 255);
 
 struct OptionPlace {
@@ -70,11 +70,11 @@ constexpr std::array<OptionPlace, 12> kSpectrum = {{
     {"12.雾霾", 150, 220},
 }};
 
-constexpr std::array<const char*, 6> kTabCaptions = {"系统设置", "主界面", "播放列表", "播放界面", "内部歌词", "桌面歌词"};
+constexpr std::array<const char*, 6> kTabCaptions = {"系统设置", "主界面",   "播放列表",
+                                                     "播放界面", "内部歌词", "桌面歌词"};
 
 void CreateOption(RadioButton& option, ObjectHandle page, const OptionPlace& place, std::int32_t flags) {
-    option.Create(page, RectRecord{place.left, place.top, 150, 50}, Utf8ToAnsi(place.caption),
-                  MakeTextStyle(flags));
+    option.Create(page, RectRecord{place.left, place.top, 150, 50}, Utf8ToAnsi(place.caption), MakeTextStyle(flags));
 }
 
 void CreateLabel(TextLabel& label, ObjectHandle page, std::int32_t top, const char* caption) {
@@ -113,7 +113,8 @@ bool BuildWindow() {
     }
     const ObjectHandle page1 = SettingsPages[0].GetHandle();
     CreateLabel(SettingsLabels[0], page1, 10, "顶部播放频谱显示样式");
-    for (size_t k = 0; k < kTopDisplay.size(); ++k) CreateOption(TopDisplayOptions[k], page1, kTopDisplay[k], kOptionFlags);
+    for (size_t k = 0; k < kTopDisplay.size(); ++k)
+        CreateOption(TopDisplayOptions[k], page1, kTopDisplay[k], kOptionFlags);
     CreateLabel(SettingsLabels[1], page1, 150, "设置输出声卡");
     const ObjectHandle page3 = SettingsPages[2].GetHandle();
     CreateLabel(SettingsLabels[2], page3, 10, "播放模式");
@@ -213,8 +214,8 @@ std::int32_t OnSettingsWindowEvent(HWND, ObjectHandle source, std::int32_t event
     return 0;
 }
 
-std::int32_t OnSettingsTabEvent(HWND, ObjectHandle source, std::int32_t event, std::int32_t, std::int32_t,
-                                std::int32_t, std::int32_t, std::int32_t) {
+std::int32_t OnSettingsTabEvent(HWND, ObjectHandle source, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
+                                std::int32_t, std::int32_t) {
     if (event != kEventClick) return 0;
     for (std::int32_t k = 1; k <= 6; ++k) {
         if (source == SettingsTabs[k - 1].GetHandle()) ShowSettingsPage(k);

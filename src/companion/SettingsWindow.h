@@ -38,8 +38,8 @@ void SelectPlayMode(std::int32_t n, bool write = false);
 // The same for spectrum option n (1-12), "speSet" and 200206.
 void SelectSpectrumStyle(std::int32_t n, bool write = false);
 // The options' and the two buttons' event procedure; 0 in every case.
-std::int32_t OnSettingsWindowEvent(HWND host, ObjectHandle source, std::int32_t event, std::int32_t a,
-                                   std::int32_t b, std::int32_t c, std::int32_t d, std::int32_t e);
+std::int32_t OnSettingsWindowEvent(HWND host, ObjectHandle source, std::int32_t event, std::int32_t a, std::int32_t b,
+                                   std::int32_t c, std::int32_t d, std::int32_t e);
 // The tab buttons' event procedure: a click on tab k shows page k; 0 in every case.
 std::int32_t OnSettingsTabEvent(HWND host, ObjectHandle source, std::int32_t event, std::int32_t a, std::int32_t b,
                                 std::int32_t c, std::int32_t d, std::int32_t e);

@@ -12,7 +12,9 @@ namespace {
 // Letters a release may carry after a part's digits ("4.0a").
 constexpr size_t kMaxVersionLetters = 2;
 
-bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
@@ -227,7 +229,7 @@ std::string UpdateFeedAddress() {
     const std::string base = CheckedBaseAddress(ReadSetting(keys::kServices, keys::kUpdateFeed));
     if (base.empty()) return {};
     return base + "/space/detail.php?ac=1&orders=&menuid=1&searchstr=&lpage=&cid=&textid=" +
-           PercentEncode(ReadSetting(keys::kServices, keys::kUpdateFeedTextId)) + "&cd=0&lxt=0&_r=" +
-           PercentEncode(ReadSetting(keys::kServices, keys::kUpdateFeedR)) + "&vs=1&su=" +
-           PercentEncode(ReadSetting(keys::kServices, keys::kUpdateFeedSu));
+           PercentEncode(ReadSetting(keys::kServices, keys::kUpdateFeedTextId)) +
+           "&cd=0&lxt=0&_r=" + PercentEncode(ReadSetting(keys::kServices, keys::kUpdateFeedR)) +
+           "&vs=1&su=" + PercentEncode(ReadSetting(keys::kServices, keys::kUpdateFeedSu));
 }

@@ -58,8 +58,8 @@ class Control : public ControlEntry {
     // runs before the buffer and the link exist; a callback set before Create is dropped. False, with
     // nothing changed, when the control is created already or the parent names no live window or
     // created control.
-    [[nodiscard]] virtual bool Create(ObjectHandle parent, const RectRecord& rect, const WideText& caption, bool focusable,
-                        bool visible = true, bool disabled = false);
+    [[nodiscard]] virtual bool Create(ObjectHandle parent, const RectRecord& rect, const WideText& caption,
+                                      bool focusable, bool visible = true, bool disabled = false);
     // The control's own ObjectHandle (from the framework's table; valid before Create).
     virtual ObjectHandle Self() const;
     // Unlinks the control and every deeper entry that follows it; each gets kCodeDestroy (descendants

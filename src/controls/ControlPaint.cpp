@@ -98,7 +98,7 @@ struct KeptUnderlay {
     std::uint64_t background_version = 0;
     std::vector<LayerState> layers;  // the area's layers at the last recompose, in paint order
     bool has_picture = false;
-    std::size_t kept_count = 0;      // layers in the picture
+    std::size_t kept_count = 0;  // layers in the picture
     BackBuffer picture;
     // The pixels of the layer just above the picture (kept_count) inside the area as last blended,
     // rows of `refreshed_overlap` (host coordinates), and whether the compose buffer still holds the
@@ -150,7 +150,8 @@ bool CheckComposeUnchanged(HDC compose) {
     std::uint64_t version = 0;
     const bool tracked = orvo::gdi::DcDrawingVersion(compose, &serial, &version);
     std::vector<ComposeMark>& marks = ComposeMarks();
-    const auto mark = std::find_if(marks.begin(), marks.end(), [&](const ComposeMark& m) { return m.compose == compose; });
+    const auto mark =
+        std::find_if(marks.begin(), marks.end(), [&](const ComposeMark& m) { return m.compose == compose; });
     if (tracked && mark != marks.end() && mark->serial == serial && mark->version == version) return true;
     for (KeptUnderlay& kept : KeptUnderlays()) {
         if (kept.compose == compose) kept.compose_current = false;
@@ -233,8 +234,8 @@ bool ChangedPixels(KeptUnderlay& kept, const LayerState& layer, RectRecord* chan
     int left = overlap.left + overlap.width, right = overlap.left, top = -1, bottom = -1;
     for (int y = drawn.top; y < drawn.top + drawn.height; ++y) {
         const std::uint32_t* row = LayerRow(pixels, layer, y);
-        std::uint32_t* old = kept.refreshed_pixels.data() + static_cast<std::size_t>(y - overlap.top) * overlap.width -
-                             overlap.left;
+        std::uint32_t* old =
+            kept.refreshed_pixels.data() + static_cast<std::size_t>(y - overlap.top) * overlap.width - overlap.left;
         const int from = drawn.left;
         int first = 0;
         int last = 0;
@@ -280,9 +281,10 @@ std::optional<RectRecord> InkedBoxOf(HDC dc) {
         const std::uint32_t* end = row + pixels.width;
         const std::uint32_t* first = std::find_if(row, end, [](std::uint32_t p) { return p != 0; });
         if (first == end) continue;
-        const std::uint32_t* last = std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first + 1),
-                                                 [](std::uint32_t p) { return p != 0; })
-                                        .base();
+        const std::uint32_t* last =
+            std::find_if(std::make_reverse_iterator(end), std::make_reverse_iterator(first + 1), [](std::uint32_t p) {
+                return p != 0;
+            }).base();
         left = std::min(left, static_cast<int>(first - row));
         right = std::max(right, static_cast<int>(last - row));
         if (top < 0) top = y;
@@ -449,8 +451,8 @@ bool RecomposeFromKeptUnderlay(HWND host, const RectRecord& area, HDC compose, H
         if (kept.picture.width != area.width || kept.picture.height != area.height || !kept.picture.dc) {
             kept.picture = CreateBackBuffer(area.width, area.height);
         }
-        kept.has_picture = kept.picture.dc &&
-                           BitBlt(kept.picture.dc, 0, 0, area.width, area.height, compose, area.left, area.top, SRCCOPY);
+        kept.has_picture = kept.picture.dc && BitBlt(kept.picture.dc, 0, 0, area.width, area.height, compose, area.left,
+                                                     area.top, SRCCOPY);
         kept.kept_count = unchanged;
     };
     for (std::size_t i = start; i < layers.size(); ++i) {

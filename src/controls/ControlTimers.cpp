@@ -121,7 +121,8 @@ void ResumeControlTimers(ObjectHandle control) {
         record.paused = false;
         record.waker.reset();  // the old system timer's
         const std::uint64_t period = std::max<std::uint64_t>(record.period_ms, USER_TIMER_MINIMUM);
-        missed.push_back({record.key, record.value, now > record.paused_at_ms ? (now - record.paused_at_ms) / period : 0});
+        missed.push_back(
+            {record.key, record.value, now > record.paused_at_ms ? (now - record.paused_at_ms) / period : 0});
     }
     // After the table walk: the control may set or kill timers while it catches up.
     Control* object = ControlObject(control);

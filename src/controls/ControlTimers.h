@@ -34,8 +34,8 @@ struct ControlTimerRecord {
     std::int32_t value = 0;
     std::int32_t kind = kControlTimerSystem;
     std::uint32_t period_ms = 0;
-    bool paused = false;              // no system timer runs (timerId is 0)
-    std::uint64_t paused_at_ms = 0;   // kernel clock of the tick after which it paused
+    bool paused = false;                                     // no system timer runs (timerId is 0)
+    std::uint64_t paused_at_ms = 0;                          // kernel clock of the tick after which it paused
     std::shared_ptr<orvo::win::TimerWaker> waker = nullptr;  // the system timer's, once it was quieted
 };
 

@@ -42,5 +42,5 @@ class ImageButton : public Control {
     OwnedBitmap m_normal_image;
     OwnedBitmap m_hover_image;  // null without hover bytes (the normal picture is drawn)
     OwnedBitmap m_pressed_image;
-    std::int32_t m_image_state = 0;       // ImageButtonState; 0 when not created
+    std::int32_t m_image_state = 0;  // ImageButtonState; 0 when not created
 };

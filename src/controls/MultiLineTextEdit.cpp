@@ -379,8 +379,10 @@ void MultiLineTextEdit::DeleteBackward() {
     } else {
         const std::u16string& units = Units();
         const std::int32_t c = ClampIndex(m_caret);
-        const bool pair_break = c >= 2 && units[static_cast<size_t>(c) - 2] == kCr && units[static_cast<size_t>(c) - 1] == kLf;
-        const bool surrogate = c >= 2 && IsLow(units[static_cast<size_t>(c) - 1]) && IsHigh(units[static_cast<size_t>(c) - 2]);
+        const bool pair_break =
+            c >= 2 && units[static_cast<size_t>(c) - 2] == kCr && units[static_cast<size_t>(c) - 1] == kLf;
+        const bool surrogate =
+            c >= 2 && IsLow(units[static_cast<size_t>(c) - 1]) && IsHigh(units[static_cast<size_t>(c) - 2]);
         const std::int32_t extra = pair_break || surrogate ? 1 : 0;
         m_caret = m_anchor = std::max(c - 1, 0) - extra;
         DeleteRange(m_caret, (c > 0 ? 1 : 0) + extra);
@@ -410,7 +412,8 @@ void MultiLineTextEdit::Copy() {
     const auto start = static_cast<size_t>(ClampIndex(std::min(m_anchor, m_caret)));
     const auto end = static_cast<size_t>(ClampIndex(std::max(m_anchor, m_caret)));
     if (end <= start) return;
-    const WideText selected = orvo::text::WideTextFromUnits(StripTerminator(std::u16string_view(units).substr(start, end - start)));
+    const WideText selected =
+        orvo::text::WideTextFromUnits(StripTerminator(std::u16string_view(units).substr(start, end - start)));
     WriteClipboardText(selected);
 }
 
@@ -438,7 +441,8 @@ void MultiLineTextEdit::PlaceImeWindow() {
     HWND host = GetHostWindow();
     HIMC context = ImmGetContext(host);
     const PointRecord screen = ControlPointToScreen(
-        GetHandle(), PointRecord{static_cast<std::int32_t>(m_caret_point.x), static_cast<std::int32_t>(m_caret_point.y)});
+        GetHandle(),
+        PointRecord{static_cast<std::int32_t>(m_caret_point.x), static_cast<std::int32_t>(m_caret_point.y)});
     RECT window{0, 0, 0, 0};
     GetWindowRect(host, &window);
     COMPOSITIONFORM form{};

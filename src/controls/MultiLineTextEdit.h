@@ -195,11 +195,11 @@ class MultiLineTextEdit : public Control {
     std::int32_t m_anchor = 0;
     std::u16string m_text_copy;  // DeleteRange's working copy
     bool m_editable = false;
-    bool m_editing = false;  // the box's own change of its text is under way (not rewritten)
+    bool m_editing = false;                    // the box's own change of its text is under way (not rewritten)
     std::array<std::int32_t, 129> m_widths{};  // measured widths of units 0-128 plus one, this font (0: not yet)
     std::u16string m_units;
-    bool m_units_whole = true;         // the caption holds no zero unit (m_units is all of it)
+    bool m_units_whole = true;             // the caption holds no zero unit (m_units is all of it)
     const TextChange* m_change = nullptr;  // the box's own edit under way, read by OnTextChanged
-    bool m_lines_current = false;      // the line arrays are those of m_units with the present metrics
-    std::optional<RectF> m_wide_box;   // "我" measured with this font in this text rectangle
+    bool m_lines_current = false;          // the line arrays are those of m_units with the present metrics
+    std::optional<RectF> m_wide_box;       // "我" measured with this font in this text rectangle
 };

@@ -76,7 +76,9 @@ bool MultiLineTextEdit::BreakStep(const std::u16string& units, size_t i, OpenLin
         ++open.n;
         return false;
     }
-    const std::int32_t w = c > 128 ? m_wide_advance : m_widths[c] != 0 ? m_widths[c] - 1 : CharWidth(units, i, graphics);
+    const std::int32_t w = c > 128            ? m_wide_advance
+                           : m_widths[c] != 0 ? m_widths[c] - 1
+                                              : CharWidth(units, i, graphics);
     if (open.x + w >= m_wrap_width) {
         ended = open;
         open = OpenLine{w, 1};
@@ -145,7 +147,8 @@ void MultiLineTextEdit::BreakChangedLines(const TextChange& change, GpGraphics* 
             ++old_line;
         }
         // Old line old_line starts at old_index, the line before it ended as the new one just did.
-        if (old_line < old_lines && old_start == old_index && m_line_lengths[static_cast<size_t>(old_line) - 1] == ended.n &&
+        if (old_line < old_lines && old_start == old_index &&
+            m_line_lengths[static_cast<size_t>(old_line) - 1] == ended.n &&
             m_line_widths[static_cast<size_t>(old_line) - 1] == ended.x) {
             const auto from = static_cast<std::ptrdiff_t>(keep);
             const auto to = static_cast<std::ptrdiff_t>(old_line);
@@ -196,8 +199,9 @@ void MultiLineTextEdit::RunLayout(bool no_refresh, const TextChange* change) {
         if (m_caret_point.y == 0) {
             m_scroll_bar.SetValue(maximum);
         } else if (m_caret_point.y >= m_text_rect.height - static_cast<float>(m_line_height)) {
-            m_scroll_bar.SetValue(m_scroll_bar.SetValue() +
-                                  static_cast<std::int32_t>(m_caret_point.y - (m_text_rect.height - 2.0f * m_line_height)));
+            m_scroll_bar.SetValue(
+                m_scroll_bar.SetValue() +
+                static_cast<std::int32_t>(m_caret_point.y - (m_text_rect.height - 2.0f * m_line_height)));
         }
     } else {
         m_scroll_bar.SetMax(0);

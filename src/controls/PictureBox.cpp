@@ -2,7 +2,9 @@
 
 #include <utility>
 
-PictureBox::~PictureBox() { Destroy(); }
+PictureBox::~PictureBox() {
+    Destroy();
+}
 
 bool PictureBox::Create(ObjectHandle parent, const RectRecord& rect, GpImage* image, std::optional<bool> visible,
                         std::int32_t shape, ARGB ring_colour) {
@@ -45,4 +47,6 @@ void PictureBox::Draw(GpGraphics* graphics) {
     if (m_image) GdipDrawImageRectI(graphics, m_image.get(), 0, 0, GetWidth(), GetHeight());
 }
 
-void PictureBox::OnDestroy() { m_image.reset(); }
+void PictureBox::OnDestroy() {
+    m_image.reset();
+}

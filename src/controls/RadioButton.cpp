@@ -73,7 +73,6 @@ void RadioButton::Draw(GpGraphics* graphics) {
     const std::int32_t h = GetHeight();
     FillDisc(graphics, m_current_colour, 1, (h - 16) / 2, 16);
     FillDisc(graphics, kWhite, 3, (h - 12) / 2, 12);
-    DrawSkinText(graphics, m_font, GetText(),
-                 RectF{18, 0, static_cast<float>(w - 18), static_cast<float>(h)}, true);
+    DrawSkinText(graphics, m_font, GetText(), RectF{18, 0, static_cast<float>(w - 18), static_cast<float>(h)}, true);
     if (m_checked == 1) FillDisc(graphics, m_current_colour, 6, (h - 6) / 2, 6);
 }

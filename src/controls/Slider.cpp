@@ -22,7 +22,7 @@ constexpr std::int32_t kWrappedX = 50000;
 // Styles 1 and 3 take the pointer only in this band of rows (pixels from the top).
 constexpr std::int32_t kBandTop = 15;
 constexpr std::int32_t kBandBottom = 31;
-constexpr std::int32_t kStyle1Margin = 9;    // pixels left of the track that a press ignores
+constexpr std::int32_t kStyle1Margin = 9;  // pixels left of the track that a press ignores
 
 bool InBand(const PointRecord& point) {
     return point.y >= kBandTop && point.y <= kBandBottom;

@@ -4,8 +4,8 @@
 // A press on the thumb holds it and the pointer until the release: the thumb follows the pointer
 // along its axis wherever the pointer goes. Dragging raises ControlEvent 16 with the new value (on
 // each change while `live`, else once at release); a click on the track moves the thumb without an
-// event; setting the value from code raises nothing. Offsets are pixels along the track, measured from value 0 (every caller's minimum).
-// Threads: UI thread only.
+// event; setting the value from code raises nothing. Offsets are pixels along the track, measured from value 0 (every
+// caller's minimum). Threads: UI thread only.
 
 #include <cstdint>
 #include <optional>

@@ -171,7 +171,7 @@ class TextEdit : public Control {
     RectF m_text_rect;               // T
     ARGB m_background_colour = 0;
     std::int32_t m_anchor = 0;
-    std::int32_t m_selection_length = 0;     // signed: > 0 runs right of the anchor
+    std::int32_t m_selection_length = 0;  // signed: > 0 runs right of the anchor
     OwnedBitmap m_background_image;
     std::vector<ColourSpan> m_colour_spans;
     bool m_frame_shown = false;

@@ -187,8 +187,7 @@ bool TextLabel::MarqueeCoversBuffer() const {
     // The caption from the scroll offset on, then (where it ends inside the label) again from its
     // start: together every column of the label, each from a whole pixel of an image as high as it.
     return image && m_back_buffer.width == w && m_back_buffer.height == h && w < m_text_width &&
-           ImageWidth(image) == m_text_width &&
-           ImageHeight(image) == h && m_scroll_offset >= 0 &&
+           ImageWidth(image) == m_text_width && ImageHeight(image) == h && m_scroll_offset >= 0 &&
            m_scroll_offset <= m_text_width;
 }
 
@@ -215,8 +214,8 @@ void TextLabel::Draw(GpGraphics* graphics) {
         if (static_cast<double>(m_scroll_offset) - (m_text_width - w) > kWrapMargin && w < m_text_width) {
             m_wrap_x = w - (m_text_width - m_scroll_offset);
             const auto whole = static_cast<float>(m_text_width);
-            DrawImageRect(graphics, m_marquee_image.get(), static_cast<float>(w - m_wrap_x), 0, whole, height, 0, 0, whole,
-                          height);
+            DrawImageRect(graphics, m_marquee_image.get(), static_cast<float>(w - m_wrap_x), 0, whole, height, 0, 0,
+                          whole, height);
         }
         if (copy) GdipSetCompositingMode(graphics, mode);
         return;

@@ -81,12 +81,12 @@ class TextLabel : public Control {
   private:
     FontSet m_font;
     std::int32_t m_background = kLabelNoBackground;
-    std::int32_t m_marquee_period = 0;    // ms per step; 0: created without a marquee
-    OwnedBitmap m_marquee_image;  // the whole caption, m_text_width x height
-    std::int32_t m_text_width = 0;        // measured width + 1, pixels
-    std::int32_t m_scroll_offset = 0;     // pixels scrolled to the left
-    std::int32_t m_wrap_x = 0;            // where the repeated caption starts (drawing only)
-    bool m_scrolling = false;             // false while pausing
+    std::int32_t m_marquee_period = 0;  // ms per step; 0: created without a marquee
+    OwnedBitmap m_marquee_image;        // the whole caption, m_text_width x height
+    std::int32_t m_text_width = 0;      // measured width + 1, pixels
+    std::int32_t m_scroll_offset = 0;   // pixels scrolled to the left
+    std::int32_t m_wrap_x = 0;          // where the repeated caption starts (drawing only)
+    bool m_scrolling = false;           // false while pausing
     std::int32_t m_pause_ticks = 0;
     std::int32_t m_marquee_active = 0;  // the period while the caption is drawn from the image
 

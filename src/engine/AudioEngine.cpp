@@ -47,7 +47,8 @@ DWORD AudioEngine::Open(const std::string& path, const std::vector<BYTE>& data, 
     if (!path.empty() && PathFileExistsA(path.c_str())) {
         const DWORD channel = ORVO_BASS(BASS_StreamCreateFile)(FALSE, path.c_str(), wide_offset, 0, 0);
         if (!channel && orvo::LogEnabled()) {
-            OrvoLog("audio", "cannot open %s (error %d)", orvo::path::ToNativePath(path).c_str(), ORVO_BASS(BASS_ErrorGetCode)());
+            OrvoLog("audio", "cannot open %s (error %d)", orvo::path::ToNativePath(path).c_str(),
+                    ORVO_BASS(BASS_ErrorGetCode)());
         }
         return channel;
     }

@@ -50,8 +50,8 @@ class AudioEngine {
     static LevelPair SplitLevel(DWORD level);
     // The file when it exists (a folder counts, and fails to open), else the data (copied by the
     // library), else the web address (not supported: 0); all empty gives 0 without a library call.
-    [[nodiscard]] DWORD Open(const std::string& path = {}, const std::vector<BYTE>& data = {}, const std::string& url = {},
-               int32_t offset = 0);
+    [[nodiscard]] DWORD Open(const std::string& path = {}, const std::vector<BYTE>& data = {},
+                             const std::string& url = {}, int32_t offset = 0);
     // Channel 0 first clears the effect state kept for channel 0.
     BOOL Play(DWORD channel, BOOL restart = TRUE);
     // Keeps the channel's rate and attaches 36 equaliser effects and a reverb (old ones removed first).

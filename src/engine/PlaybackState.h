@@ -30,8 +30,8 @@ enum class PlayMode : int32_t {
 };
 struct PlayerStateRecord {
     PlaySource source = kSourceNone;
-    PlayMode mode{};   // read at start-up and on the companion's notice, saved at exit
-    int32_t mui = 0;   // "Setting"/"Mui", carried from start-up to exit
+    PlayMode mode{};  // read at start-up and on the companion's notice, saved at exit
+    int32_t mui = 0;  // "Setting"/"Mui", carried from start-up to exit
 };
 extern PlayerStateRecord PlayerState;
 // The playing row (one-based) in the list named by PlayerState.source; 0 before any.

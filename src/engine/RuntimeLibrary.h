@@ -27,13 +27,13 @@ std::string MissingFunctionText(const char* library_file, const char* function);
 // A function of the audio library or of its visualisation add-on, resolved once per call site:
 // ORVO_BASS(BASS_ChannelPlay)(channel, TRUE). The declarations come from platform/audio/Bass.h and
 // platform/sfx/BassSfx.h (the types only: nothing links those libraries).
-#define ORVO_BASS(name)                                                                                     \
-    ([]() {                                                                                                 \
+#define ORVO_BASS(name)                                                                                      \
+    ([]() {                                                                                                  \
         static const auto bound = ::orvo::engine::BindFunction<decltype(&::name)>("\\lib\\bass.dll", #name); \
-        return bound;                                                                                       \
+        return bound;                                                                                        \
     }())
-#define ORVO_BASS_SFX(name)                                                                                     \
-    ([]() {                                                                                                     \
+#define ORVO_BASS_SFX(name)                                                                                      \
+    ([]() {                                                                                                      \
         static const auto bound = ::orvo::engine::BindFunction<decltype(&::name)>("\\lib\\bass_sfx.dll", #name); \
-        return bound;                                                                                           \
+        return bound;                                                                                            \
     }())

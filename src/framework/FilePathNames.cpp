@@ -16,8 +16,12 @@ size_t LastCharacter(std::string_view s, size_t limit, bool (*matches)(char)) {
     return found;
 }
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
-bool IsDot(char c) { return c == '.'; }
+bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+bool IsDot(char c) {
+    return c == '.';
+}
 
 // The dot that ends the name proper: the last "." before the final byte, or npos.
 size_t ExtensionDot(std::string_view name) {
@@ -44,8 +48,8 @@ std::string FileNameWithoutExtension(std::string_view name) {
 
 std::string LyricsPathBesideSong(std::string_view song_path) {
     if (song_path.empty() || song_path.find("://") != std::string_view::npos) return {};
-    const bool absolute = IsSeparator(song_path.front()) ||
-                          (song_path.size() > 2 && song_path[1] == ':' && IsSeparator(song_path[2]));
+    const bool absolute =
+        IsSeparator(song_path.front()) || (song_path.size() > 2 && song_path[1] == ':' && IsSeparator(song_path[2]));
     if (!absolute) return {};
     const size_t sep = LastCharacter(song_path, song_path.size(), IsSeparator);
     const std::string_view folder = song_path.substr(0, sep + 1);

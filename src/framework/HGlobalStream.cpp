@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-HGlobalStream::~HGlobalStream() { HGlobalStream::Release(); }
+HGlobalStream::~HGlobalStream() {
+    HGlobalStream::Release();
+}
 
 IStream* HGlobalStream::FromBytes(std::span<const std::uint8_t> bytes, std::optional<std::size_t> size) {
     Release();
@@ -34,11 +36,17 @@ void HGlobalStream::Release() {
     m_hglobal = nullptr;
 }
 
-std::size_t HGlobalStream::Size() const { return m_hglobal ? GlobalSize(m_hglobal) : 0; }
+std::size_t HGlobalStream::Size() const {
+    return m_hglobal ? GlobalSize(m_hglobal) : 0;
+}
 
-IStream* HGlobalStream::Stream() const { return m_stream; }
+IStream* HGlobalStream::Stream() const {
+    return m_stream;
+}
 
-HGLOBAL HGlobalStream::HGlobal() const { return m_hglobal; }
+HGLOBAL HGlobalStream::HGlobal() const {
+    return m_hglobal;
+}
 
 bool HGlobalStream::Attach(IStream* stream) {
     Release();

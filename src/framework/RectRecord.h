@@ -19,4 +19,3 @@ struct PointRecord {
 
     bool operator==(const PointRecord&) const = default;
 };
-

@@ -56,7 +56,9 @@ void DisposeBuiltinSkinImages() {
     }
 }
 
-std::string SkinArchivePath() { return orvo::path::ProgramFolder() + "\\Bin\\res\\index.skn"; }
+std::string SkinArchivePath() {
+    return orvo::path::ProgramFolder() + "\\Bin\\res\\index.skn";
+}
 
 void LoadBuiltinSkinImages(std::string_view archive_path) {
     DisposeBuiltinSkinImages();

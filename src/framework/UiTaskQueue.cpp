@@ -48,8 +48,8 @@ bool UiTaskQueue::Attach() {
     wc.lpfnWndProc = QueueWindowProc;
     wc.lpszClassName = reinterpret_cast<LPCWSTR>(kClassName);
     RegisterClassExW(&wc);  // fails harmlessly when registered by an earlier Attach
-    HWND window = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(kClassName), reinterpret_cast<LPCWSTR>(u""), 0, 0, 0,
-                                  0, 0, nullptr, nullptr, nullptr, nullptr);
+    HWND window = CreateWindowExW(0, reinterpret_cast<LPCWSTR>(kClassName), reinterpret_cast<LPCWSTR>(u""), 0, 0, 0, 0,
+                                  0, nullptr, nullptr, nullptr, nullptr);
     if (window == nullptr) {
         OrvoLog("tasks", "cannot create the task window (error %u)", static_cast<unsigned>(GetLastError()));
         return false;

@@ -62,10 +62,10 @@ void LoadGroupTable(std::int32_t group_row, std::string_view table, bool no_song
 
 // The group operations.
 enum class GroupOperation : std::int32_t {
-    kAddGroup = 1,        // add a group named `name`
-    kRenameGroup = 2,     // rename the group of `group_row` to `name`, then the album header
+    kAddGroup = 1,     // add a group named `name`
+    kRenameGroup = 2,  // rename the group of `group_row` to `name`, then the album header
     kAlbumCountHeader = 3,
-    kReloadCurrent = 4,   // reload the current group into the album grid
+    kReloadCurrent = 4,  // reload the current group into the album grid
     kTabCounts = 5,
     kTabCountsAndHeader = 6,
 };

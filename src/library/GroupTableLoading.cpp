@@ -50,7 +50,8 @@ void ApplyLoadedTable(std::int32_t group_row, bool no_song_refs, LoadedTable& lo
     const AlbumGridServices& grid = services.album_grid;
     for (const SongEntry& song : loaded.songs) {
         std::int32_t tile = grid.FindAlbum ? grid.FindAlbum(song.zj) : 0;
-        if (tile == 0 && grid.AddAlbum) tile = grid.AddAlbum(song.table, song.zj, song.gs, loaded.covers[song.zj], song.id);
+        if (tile == 0 && grid.AddAlbum)
+            tile = grid.AddAlbum(song.table, song.zj, song.gs, loaded.covers[song.zj], song.id);
         if (grid.AddSong) grid.AddSong(tile, song);
         if (!no_song_refs && services.group_list.AddSongRef) {
             services.group_list.AddSongRef(group_row, GroupSongRef{song.pj, song.path, song.id});

@@ -73,8 +73,7 @@ struct AlbumGridServices {
 struct HeaderServices {
     // The album header line above the grid: one group's albums and songs with its title (ANSI), or
     // every group's albums.
-    std::function<void(std::int32_t albums, std::int32_t songs, const std::string& group_title)>
-        ShowGroupAlbumsHeader;
+    std::function<void(std::int32_t albums, std::int32_t songs, const std::string& group_title)> ShowGroupAlbumsHeader;
     std::function<void(std::int32_t albums)> ShowAllAlbumsHeader;
     // The song counts of the "喜欢的" and "所有歌曲" tabs.
     std::function<void(std::int32_t songs)> SetLikedTabCount;

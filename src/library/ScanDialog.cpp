@@ -84,8 +84,10 @@ DWORD ScanThreadEntry(LPVOID parameter) {
     std::shared_ptr<ScanJob> job(static_cast<ScanJob*>(parameter));
     const std::string processing = Utf8ToAnsi("正在处理：");
     const std::shared_ptr<StatusFeed> status = job->status;
-    auto found = std::make_shared<ScanFolderResult>(ScanFolder(
-        job->folder, AllGroupSongPaths(), [&](const std::string& path) { status->Publish(processing + path, status); }));
+    auto found =
+        std::make_shared<ScanFolderResult>(ScanFolder(job->folder, AllGroupSongPaths(), [&](const std::string& path) {
+            status->Publish(processing + path, status);
+        }));
     UiTaskQueue::Post([job, found] { FinishScan(*job, *found); });
     return 0;
 }
@@ -206,8 +208,8 @@ ScanFolderResult ScanFolder(std::string_view folder, const std::vector<std::stri
 }
 
 std::string ScanSummaryText(std::int32_t added, std::int32_t duplicates, std::int32_t skipped) {
-    std::string text = Utf8ToAnsi("扫描完成，共添加") + std::to_string(added) + Utf8ToAnsi("首，过滤") + std::to_string(duplicates) +
-                       Utf8ToAnsi("首重复。");
+    std::string text = Utf8ToAnsi("扫描完成，共添加") + std::to_string(added) + Utf8ToAnsi("首，过滤") +
+                       std::to_string(duplicates) + Utf8ToAnsi("首重复。");
     if (skipped > 0) text += Utf8ToAnsi("跳过") + std::to_string(skipped) + Utf8ToAnsi("个无法读取的文件或文件夹。");
     return text;
 }

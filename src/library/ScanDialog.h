@@ -23,13 +23,13 @@
 // The scan state, one set for the program.
 struct ScanDialog {
     SkinWindow window;
-    Button button;                     // "选择目录" / "请稍后.."
-    std::array<TextLabel, 2> labels;   // only the first is created: the status line
-    std::int32_t mode = 0;             // the button acts only in mode 1
-    std::int32_t group_row = 0;        // the group-list row the next scan imports into
-    std::string folder;                // the folder of the last scan
-    bool scanning = false;             // a scan thread runs or its rows are not written yet
-    HANDLE thread = nullptr;           // the running scan's thread, closed when the scan ends
+    Button button;                    // "选择目录" / "请稍后.."
+    std::array<TextLabel, 2> labels;  // only the first is created: the status line
+    std::int32_t mode = 0;            // the button acts only in mode 1
+    std::int32_t group_row = 0;       // the group-list row the next scan imports into
+    std::string folder;               // the folder of the last scan
+    bool scanning = false;            // a scan thread runs or its rows are not written yet
+    HANDLE thread = nullptr;          // the running scan's thread, closed when the scan ends
 };
 
 ScanDialog& TheScanDialog();

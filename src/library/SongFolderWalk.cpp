@@ -60,7 +60,7 @@ SongFolderWalk WalkSongFolder(std::string_view folder) {
     while (!pending.empty()) {
         PendingFolder current = std::move(pending.back());
         pending.pop_back();
-        struct stat folder_stat{};
+        struct stat folder_stat {};
         if (::stat(current.native.c_str(), &folder_stat) != 0 || !S_ISDIR(folder_stat.st_mode)) {
             OrvoLog("library", "scan: cannot enter %s", current.native.c_str());
             ++walk.skipped;
@@ -80,7 +80,7 @@ SongFolderWalk WalkSongFolder(std::string_view folder) {
             const std::string_view native_name = entry->d_name;
             if (native_name == "." || native_name == "..") continue;
             const std::string native_path = current.native + "/" + std::string(native_name);
-            struct stat entry_stat{};
+            struct stat entry_stat {};
             const bool exists = ::stat(native_path.c_str(), &entry_stat) == 0;  // follows links
             const bool is_folder = exists && S_ISDIR(entry_stat.st_mode);
             const int mask = SongMaskIndex(native_name);

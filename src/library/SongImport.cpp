@@ -58,7 +58,7 @@ bool NamesSongFileExactly(const std::string& path) {
     }
     const std::optional<std::string> native = orvo::file::NativePath(path.c_str());
     if (!native || orvo::path::FromNativePath(*native) != path) return false;
-    struct stat file{};
+    struct stat file {};
     return ::stat(native->c_str(), &file) == 0 && S_ISREG(file.st_mode);
 }
 
@@ -189,8 +189,9 @@ ImportWriteResult WriteImportRows(std::string_view table, std::span<const Import
     SqliteTransaction transaction(SongDatabase);
     if (!transaction.Begin(result.error)) return result;
     // The ID is NULL: AUTOINCREMENT gives a number no row of the table ever had.
-    ScopedStatement insert(SongDatabase, SongDatabase.Prepare("INSERT INTO " + orvo::library::QuoteIdentifier(table) +
-                                                              " VALUES (NULL,?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)"));
+    ScopedStatement insert(SongDatabase,
+                           SongDatabase.Prepare("INSERT INTO " + orvo::library::QuoteIdentifier(table) +
+                                                " VALUES (NULL,?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)"));
     if (!insert) {
         result.error = SongDatabase.ErrorMessage();
         return result;
@@ -199,10 +200,20 @@ ImportWriteResult WriteImportRows(std::string_view table, std::span<const Import
     added.reserve(fresh.size());
     for (const ImportRow* row : fresh) {
         const std::string faulty = std::to_string(row->faulty);
-        const std::string_view values[] = {row->name,       row->time, row->path,          row->names.title,
-                                           "0",             "0",       row->names.artist,  "0",
-                                           "0",             row->names.album, faulty,      "",
-                                           row->names.year, row->names.genre};
+        const std::string_view values[] = {row->name,
+                                           row->time,
+                                           row->path,
+                                           row->names.title,
+                                           "0",
+                                           "0",
+                                           row->names.artist,
+                                           "0",
+                                           "0",
+                                           row->names.album,
+                                           faulty,
+                                           "",
+                                           row->names.year,
+                                           row->names.genre};
         bool bound = true;
         for (int i = 0; i < 14; ++i) bound = bound && SongDatabase.BindText(insert.get(), i + 1, values[i]);
         const int code = bound ? SongDatabase.StepCode(insert.get()) : 1;

@@ -53,10 +53,10 @@ std::string SongDurationText(const std::string& path);
 // The values one file gives its group-table row (ID, rating, play count, web flag, EQ and last play
 // are the import's constants: NULL for a fresh ID, 0, 0, 0, 0 and empty).
 struct ImportRow {
-    std::string name;  // 歌曲名称: the file name without its extension
-    std::string time;  // 歌曲时间
-    std::string path;  // 歌曲路径
-    SongNames names;   // ID3V2 (title), 歌手, 专辑, 年份, 流派
+    std::string name;         // 歌曲名称: the file name without its extension
+    std::string time;         // 歌曲时间
+    std::string path;         // 歌曲路径
+    SongNames names;          // ID3V2 (title), 歌手, 专辑, 年份, 流派
     std::int32_t faulty = 0;  // 是否错误: 1 when the file cannot be opened or decoded
 
     bool operator==(const ImportRow&) const = default;
@@ -67,9 +67,9 @@ ImportRow MakeImportRow(const std::string& path, ImportKind kind);
 // What writing an import's rows did.
 struct ImportWriteResult {
     bool ok = false;
-    std::string error;                 // the database's message when !ok
-    std::vector<GroupSongRef> added;   // one per row written, with the ID the table gave it
-    std::int32_t duplicates = 0;       // rows left out because a group already holds their path
+    std::string error;                // the database's message when !ok
+    std::vector<GroupSongRef> added;  // one per row written, with the ID the table gave it
+    std::int32_t duplicates = 0;      // rows left out because a group already holds their path
 };
 
 // On the UI thread: leaves out rows whose path a group (GroupListServices::HasSongPath) or an earlier

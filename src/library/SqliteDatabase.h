@@ -97,7 +97,7 @@ class SqliteDatabase {
     // fail here: the first read does. A failed open closes what SQLite opened. An open connection of
     // this object is closed first.
     [[nodiscard]] bool Open(std::string_view path, bool use_file, std::string_view key, bool apply_key, bool create,
-              std::string_view library_path);
+                            std::string_view library_path);
     // Waits until the calls in progress on other threads have returned; then false when not open (the
     // library stays loaded), else closes. Later calls that need the connection fail. A statement not
     // finalized yet (a worker's) stays valid and usable: SQLite frees the connection at its last
@@ -124,7 +124,8 @@ class SqliteDatabase {
     [[nodiscard]] bool Exec(std::string_view sql, std::string* error = nullptr);
     // One statement whose values are bound as texts to ?1, ?2, ... (SQLite's type affinity turns
     // numeric texts into numbers, as literals would). Stepped to its end; error text as Exec's.
-    [[nodiscard]] bool ExecWithParams(std::string_view sql, const std::vector<std::string>& params, std::string* error = nullptr);
+    [[nodiscard]] bool ExecWithParams(std::string_view sql, const std::vector<std::string>& params,
+                                      std::string* error = nullptr);
     // Prepares, binds the blobs to ?1, ?2, ..., steps once and returns the statement for the caller to
     // read and finalize, also when the step failed; when a bind fails, unstepped. nullptr when the text
     // does not prepare.
@@ -164,7 +165,8 @@ class SqliteDatabase {
     bool TableExists(std::string_view table);
     static std::string TypeName(int32_t type);
     static std::string ConstraintText(int32_t attributes);
-    [[nodiscard]] bool CreateTable(std::string_view table, std::span<const ColumnDef> columns, std::string* error = nullptr);
+    [[nodiscard]] bool CreateTable(std::string_view table, std::span<const ColumnDef> columns,
+                                   std::string* error = nullptr);
     [[nodiscard]] bool DeleteAll(std::string_view table, std::string* error = nullptr);
     [[nodiscard]] bool DropTable(std::string_view table, std::string* error = nullptr);
     [[nodiscard]] bool RenameTable(std::string_view old_name, std::string_view new_name, std::string* error = nullptr);

@@ -37,7 +37,8 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
 std::optional<std::string> ReadBounded(const std::string& path, std::size_t cap, const char* what) {
     auto bytes = orvo::file::ReadWholeFile(path, cap);
     if (!bytes) {
-        OrvoLog("cover", "%s %s not read (unreadable, or over %zu bytes)", what, orvo::path::ToNativePath(path).c_str(), cap);
+        OrvoLog("cover", "%s %s not read (unreadable, or over %zu bytes)", what, orvo::path::ToNativePath(path).c_str(),
+                cap);
     }
     return bytes;
 }

@@ -31,15 +31,20 @@ constexpr const char* kSection = "EQconfig";
 constexpr std::int32_t kMiddle = 15;
 constexpr std::int32_t kTop = 30;
 
-constexpr const char* kEffectNames[11] = {"",       "LHi", "RHi", "混响", "回音", "延迟",
-                                          "变速", "DSP", "20",  "32",   "64"};
+constexpr const char* kEffectNames[11] = {"", "LHi", "RHi", "混响", "回音", "延迟", "变速", "DSP", "20", "32", "64"};
 constexpr const char* kBandNames[16] = {"",    "70",  "80",  "90", "100", "125", "250", "300",
                                         "400", "500", "800", "1K", "2K",  "4K",  "8K",  "16K"};
-constexpr std::array<ARGB, 11> kEffectColours = {
-    0,
-    MakeArgb(180, 255, 0, 0),   MakeArgb(180, 144, 0, 255), MakeArgb(180, 0, 0, 255), MakeArgb(180, 0, 128, 25),
-    MakeArgb(180, 0, 128, 25),  MakeArgb(180, 127, 14, 11), MakeArgb(180, 120, 133, 95),
-    MakeArgb(180, 0, 96, 192),  MakeArgb(180, 0, 96, 192),  MakeArgb(180, 0, 96, 192)};
+constexpr std::array<ARGB, 11> kEffectColours = {0,
+                                                 MakeArgb(180, 255, 0, 0),
+                                                 MakeArgb(180, 144, 0, 255),
+                                                 MakeArgb(180, 0, 0, 255),
+                                                 MakeArgb(180, 0, 128, 25),
+                                                 MakeArgb(180, 0, 128, 25),
+                                                 MakeArgb(180, 127, 14, 11),
+                                                 MakeArgb(180, 120, 133, 95),
+                                                 MakeArgb(180, 0, 96, 192),
+                                                 MakeArgb(180, 0, 96, 192),
+                                                 MakeArgb(180, 0, 96, 192)};
 constexpr ARGB kBandColour = MakeArgb(180, 0, 96, 192);
 constexpr ARGB kWhite = 0xFFFFFFFF;
 
@@ -54,17 +59,25 @@ void Made(bool created, const char* what) {
     if (!created) OrvoLog("shell", "the equaliser's %s was not made", what);
 }
 
-TextStyle WhiteText() { return MakeTextStyle(std::nullopt, std::nullopt, std::nullopt, kWhite); }
+TextStyle WhiteText() {
+    return MakeTextStyle(std::nullopt, std::nullopt, std::nullopt, kWhite);
+}
 
 void Label(TextLabel& label, RectRecord rect, std::string_view ansi) {
     Made(label.Create(EqWindow.Handle(), rect, Ansi(ansi), 0, WhiteText(), 0), "label");
 }
 
-void ShowNumber(TextLabel& label, std::int32_t value) { label.SetTextAnsi(std::to_string(value)); }
+void ShowNumber(TextLabel& label, std::int32_t value) {
+    label.SetTextAnsi(std::to_string(value));
+}
 
-std::int32_t Position(Slider& slider) { return std::clamp(slider.VerticalValue(), 0, kTop); }
+std::int32_t Position(Slider& slider) {
+    return std::clamp(slider.VerticalValue(), 0, kTop);
+}
 
-bool SwitchOn() { return ReadSetting(kSection, "OFF") == orvo::cp::Utf8ToAnsi("真"); }
+bool SwitchOn() {
+    return ReadSetting(kSection, "OFF") == orvo::cp::Utf8ToAnsi("真");
+}
 
 void CreateSlider(Slider& slider, RectRecord rect, std::int32_t position, ARGB colour, bool disabled) {
     SliderOptions options;
@@ -87,7 +100,8 @@ void BuildControls() {
                                  {500, 177, 480, 5}, {500, 355, 480, 5}, {500, 266, 480, 5}};
     const std::int32_t dashes[6] = {2, 2, 4, 2, 2, 4};
     for (int n = 0; n < 6; ++n) {
-        Made(EqLines[static_cast<std::size_t>(n + 3)].Create(window, lines[n], ArgbColor(0xFFFFFF, 80), 4, 3.0f, dashes[n]),
+        Made(EqLines[static_cast<std::size_t>(n + 3)].Create(window, lines[n], ArgbColor(0xFFFFFF, 80), 4, 3.0f,
+                                                             dashes[n]),
              "line");
     }
     const bool on = SwitchOn();
@@ -157,7 +171,6 @@ std::int32_t ReadEqualizerPosition(std::string_view key) {
     return std::clamp(SettingToInt(text), 0, kTop);
 }
 
-
 void LoadEqualizerPositions() {
     for (std::size_t k = 1; k <= 10; ++k) StoredEffectValues[k] = ReadEqualizerPosition("RQ" + std::to_string(k));
     for (std::size_t i = 1; i <= 15; ++i) StoredBandValues[i] = ReadEqualizerPosition("EQ" + std::to_string(i));
@@ -186,7 +199,9 @@ float SpeedFactorFor(std::int32_t v) {
     return 0.0f;
 }
 
-Button& EqResetButton() { return EqButtons[1]; }
+Button& EqResetButton() {
+    return EqButtons[1];
+}
 
 void ApplyEqBand(std::int32_t i) {
     if (i < 1 || i > 15) return;
@@ -239,8 +254,8 @@ void ApplyEqualizer() {
     }
 }
 
-std::int32_t OnEqualizerEvent(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t,
-                              std::int32_t, std::int32_t, std::int32_t) {
+std::int32_t OnEqualizerEvent(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
+                              std::int32_t, std::int32_t) {
     if (event == kEventClick && sender == EqSwitch.GetHandle()) {
         const bool on = EqSwitch.SetState() == 1;
         if (on) {

@@ -30,7 +30,9 @@ void AddAlbumSongs(List& list, std::int32_t album) {
 
 }  // namespace
 
-bool IsStartupLoadRunning() { return s_startup_load_running.load(); }
+bool IsStartupLoadRunning() {
+    return s_startup_load_running.load();
+}
 
 void LoadAllGroups(bool reload) {
     std::int32_t row = 0;
@@ -98,7 +100,8 @@ void CopyListItems(ListCopyKind kind, std::int32_t album) {
                 QueueCountLabel().SetTextAnsi(std::to_string(MainPlayQueue.Count()));
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

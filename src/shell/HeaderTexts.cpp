@@ -13,6 +13,10 @@ std::string AllAlbumsHeaderText(std::int32_t albums) {
     return Utf8ToAnsi("全部专辑(") + std::to_string(albums) + Utf8ToAnsi("张)");
 }
 
-std::string LikedTabText(std::int32_t songs) { return Utf8ToAnsi("喜欢的(") + std::to_string(songs) + ")"; }
+std::string LikedTabText(std::int32_t songs) {
+    return Utf8ToAnsi("喜欢的(") + std::to_string(songs) + ")";
+}
 
-std::string AllSongsTabText(std::int32_t songs) { return Utf8ToAnsi("所有歌曲(") + std::to_string(songs) + ")"; }
+std::string AllSongsTabText(std::int32_t songs) {
+    return Utf8ToAnsi("所有歌曲(") + std::to_string(songs) + ")";
+}

@@ -79,18 +79,24 @@ constexpr ARGB kGrey30 = MakeArgb(30, 128, 128, 128);
 constexpr ARGB kWhite200 = MakeArgb(200, 255, 255, 255);
 
 using orvo::cp::Utf8ToAnsi;
-WideText Wide(const char* utf8) { return orvo::text::WideTextFromUtf8(utf8); }
-orvo::Bytes Skin(const char* name) { return GetSkinFile(name); }
+WideText Wide(const char* utf8) {
+    return orvo::text::WideTextFromUtf8(utf8);
+}
+orvo::Bytes Skin(const char* name) {
+    return GetSkinFile(name);
+}
 
-std::int32_t SettingInt(const char* section, const char* key) { return SettingToInt(ReadSetting(section, key)); }
+std::int32_t SettingInt(const char* section, const char* key) {
+    return SettingToInt(ReadSetting(section, key));
+}
 
 bool CreateShape(std::int32_t n, ObjectHandle parent, const MainControlRow& row, ARGB fill) {
     return MainShapes[n].Create(parent, row.rect, 0, 1, std::nullopt, 0, fill, row.shown);
 }
 
 // A label with the toolkit's default font, bold, white 200.
-bool CreateLabel(TextLabel& label, ObjectHandle parent, const MainControlRow& row, const char* utf8,
-                 std::int32_t size, std::int32_t marquee_ms) {
+bool CreateLabel(TextLabel& label, ObjectHandle parent, const MainControlRow& row, const char* utf8, std::int32_t size,
+                 std::int32_t marquee_ms) {
     return label.Create(parent, row.rect, Wide(utf8), 0, MakeTextStyle(kTextBold, std::nullopt, size, kWhite200),
                         marquee_ms, row.shown);
 }
@@ -107,8 +113,8 @@ bool CreateEdit(TextEdit& edit, ObjectHandle parent, const MainControlRow& row, 
     return edit.Create(parent, row.rect, WideText(), MakeTextStyle(kTextAlignNear | kTextLineCentre), options);
 }
 
-bool CreateTab(std::int32_t n, ObjectHandle parent, const MainControlRow& row, const char* caption,
-               const char* icon, const char* icon_selected) {
+bool CreateTab(std::int32_t n, ObjectHandle parent, const MainControlRow& row, const char* caption, const char* icon,
+               const char* icon_selected) {
     const orvo::Bytes first = Skin(icon);
     const orvo::Bytes second = Skin(icon_selected);
     ButtonOptions options;
@@ -136,29 +142,45 @@ bool CreateImageButton(ImageButton& button, ObjectHandle parent, const MainContr
 bool CreateMainControl(const MainControlRow& row) {
     const ObjectHandle parent = MainControlHandle(row.parent);
     switch (row.control) {
-        case C::Window: return false;
-        case C::Shape1: return CreateShape(1, parent, row, kWhite30);
-        case C::Shape2: return CreateShape(2, parent, row, 0);
-        case C::Shape3: return CreateShape(3, parent, row, kWhite30);
-        case C::Shape4: return CreateShape(4, parent, row, kWhite30);
-        case C::Shape5: return CreateShape(5, parent, row, kGrey30);
-        case C::Shape6: return CreateShape(6, parent, row, kGrey30);
-        case C::Shape7: return CreateShape(7, parent, row, kGrey30);
-        case C::TransportBar: return MainBars[1].Create(parent, row.rect, MakeArgb(50, 0, 0, 0), 1);
+        case C::Window:
+            return false;
+        case C::Shape1:
+            return CreateShape(1, parent, row, kWhite30);
+        case C::Shape2:
+            return CreateShape(2, parent, row, 0);
+        case C::Shape3:
+            return CreateShape(3, parent, row, kWhite30);
+        case C::Shape4:
+            return CreateShape(4, parent, row, kWhite30);
+        case C::Shape5:
+            return CreateShape(5, parent, row, kGrey30);
+        case C::Shape6:
+            return CreateShape(6, parent, row, kGrey30);
+        case C::Shape7:
+            return CreateShape(7, parent, row, kGrey30);
+        case C::TransportBar:
+            return MainBars[1].Create(parent, row.rect, MakeArgb(50, 0, 0, 0), 1);
         case C::QueueButton:
             return CreateImageButton(QueueButton(), parent, row, "\\b\\amh_1.png", "\\b\\amh_2.png");
-        case C::QueueCount: return CreateLabel(QueueCountLabel(), parent, row, "0", 14, 0);
-        case C::AlbumHeader: return MainAlbumHeader.Create(parent, row.rect);
+        case C::QueueCount:
+            return CreateLabel(QueueCountLabel(), parent, row, "0", 14, 0);
+        case C::AlbumHeader:
+            return MainAlbumHeader.Create(parent, row.rect);
         case C::SongList:
-            return SongListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height,
-                                       row.shown, false, 40, 1, Utf8ToAnsi("本专辑列表空空如也！"));
+            return SongListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height, row.shown,
+                                       false, 40, 1, Utf8ToAnsi("本专辑列表空空如也！"));
         case C::LevelMeter:
             return MainLevelMeter.Create(parent, row.rect, SettingInt("Setting", "StartWithWindows"));
-        case C::Lyrics: return MainLyricsView.Create(parent, row.rect, TitleTexts[2] + Utf8ToAnsi("钟情每一刻原滋味~"));
-        case C::AlbumGrid: return MainAlbumGrid.Create(parent, row.rect);
-        case C::AlbumCount: return CreateLabel(AlbumCountLabel(), parent, row, "全部专辑(0)", 14, 0);
-        case C::SearchEdit: return CreateEdit(SearchEdit(), parent, row, true);
-        case C::GroupNameEdit: return CreateEdit(GroupNameEdit(), parent, row, false);
+        case C::Lyrics:
+            return MainLyricsView.Create(parent, row.rect, TitleTexts[2] + Utf8ToAnsi("钟情每一刻原滋味~"));
+        case C::AlbumGrid:
+            return MainAlbumGrid.Create(parent, row.rect);
+        case C::AlbumCount:
+            return CreateLabel(AlbumCountLabel(), parent, row, "全部专辑(0)", 14, 0);
+        case C::SearchEdit:
+            return CreateEdit(SearchEdit(), parent, row, true);
+        case C::GroupNameEdit:
+            return CreateEdit(GroupNameEdit(), parent, row, false);
         case C::ConfirmButton: {
             ButtonOptions options;
             options.caption = Wide("确认");
@@ -172,28 +194,39 @@ bool CreateMainControl(const MainControlRow& row) {
             TabButton(MainTab::Albums).Value(1);  // the window opens on the album page
             return made;
         }
-        case C::Tab2: return CreateTab(2, parent, row, "喜欢的", "\\d\\icon_0401.png", "\\d\\icon_0402.png");
-        case C::Tab3: return CreateTab(3, parent, row, "所有歌曲", "\\d\\icon_0301.png", "\\d\\icon_0302.png");
-        case C::Tab4: return CreateTab(4, parent, row, "独家曲库", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
-        case C::Tab5: return CreateTab(5, parent, row, "云库分享", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
-        case C::Tab6: return CreateTab(6, parent, row, "每日推荐", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
+        case C::Tab2:
+            return CreateTab(2, parent, row, "喜欢的", "\\d\\icon_0401.png", "\\d\\icon_0402.png");
+        case C::Tab3:
+            return CreateTab(3, parent, row, "所有歌曲", "\\d\\icon_0301.png", "\\d\\icon_0302.png");
+        case C::Tab4:
+            return CreateTab(4, parent, row, "独家曲库", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
+        case C::Tab5:
+            return CreateTab(5, parent, row, "云库分享", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
+        case C::Tab6:
+            return CreateTab(6, parent, row, "每日推荐", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
         case C::PreviousButton:
             return CreateImageButton(PreviousButton(), parent, row, "\\pay\\wprev.png", "\\pay\\wprevh.png");
         case C::PlayButton:
             return CreateImageButton(PlayButton(), parent, row, "\\pay\\wplay.png", "\\pay\\wplayh.png");
         case C::NextButton:
             return CreateImageButton(NextButton(), parent, row, "\\pay\\wnext.png", "\\pay\\wnexth.png");
-        case C::LengthLabel: return CreateLabel(LengthLabel(), parent, row, "00:00/", 13, 0);
-        case C::PositionLabel: return CreateLabel(PositionLabel(), parent, row, "00:00", 13, 0);
-        case C::TitleLabel: return CreateLabel(TitleLabel(), parent, row, "Orvo player", 13, 30);
-        case C::Heading1: return CreateLabel(SideLabels[4], parent, row, "本地资源", 14, 30);
-        case C::Heading2: return CreateLabel(SideLabels[5], parent, row, "网络资源", 14, 30);
-        case C::Heading3: return CreateLabel(SideLabels[6], parent, row, "个性分类", 14, 30);
+        case C::LengthLabel:
+            return CreateLabel(LengthLabel(), parent, row, "00:00/", 13, 0);
+        case C::PositionLabel:
+            return CreateLabel(PositionLabel(), parent, row, "00:00", 13, 0);
+        case C::TitleLabel:
+            return CreateLabel(TitleLabel(), parent, row, "Orvo player", 13, 30);
+        case C::Heading1:
+            return CreateLabel(SideLabels[4], parent, row, "本地资源", 14, 30);
+        case C::Heading2:
+            return CreateLabel(SideLabels[5], parent, row, "网络资源", 14, 30);
+        case C::Heading3:
+            return CreateLabel(SideLabels[6], parent, row, "个性分类", 14, 30);
         case C::AddGroupButton:
             return CreateImageButton(AddGroupButton(), parent, row, "\\list\\j.png", "\\list\\j2.png");
         case C::GroupList:
-            return GroupListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height,
-                                        row.shown, false, 30, 0, Utf8ToAnsi("未添加个性分类！"));
+            return GroupListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height, row.shown,
+                                        false, 30, 0, Utf8ToAnsi("未添加个性分类！"));
         case C::SeekBar: {
             SliderOptions options;
             options.max = 1000;
@@ -204,79 +237,162 @@ bool CreateMainControl(const MainControlRow& row) {
             options.visible = row.shown;
             return SeekBar().Create(parent, row.rect, options);
         }
-        case C::Badges: return MainBadgeStrip.Create(parent, row.rect);
+        case C::Badges:
+            return MainBadgeStrip.Create(parent, row.rect);
         case C::Disc:
             return MainDiscPanel.Create(parent, row.rect, TitleTexts[2], SettingInt("Setting", "AlbumMin"));
-        case C::Volume: return MainVolumeControl.Create(parent, row.rect, CurrentVolume);
+        case C::Volume:
+            return MainVolumeControl.Create(parent, row.rect, CurrentVolume);
     }
     return false;
 }
 
-std::span<const MainControlRow> MainControlTable() { return kMainControls; }
+std::span<const MainControlRow> MainControlTable() {
+    return kMainControls;
+}
 
-ShapeControl& ContentPanel() { return MainShapes[1]; }
-ShapeControl& AlbumPage() { return MainShapes[5]; }
-ShapeControl& SongPage() { return MainShapes[6]; }
-ShapeControl& VisualPanel() { return MainShapes[7]; }
-ImageButton& QueueButton() { return MainImageButtons[1]; }
-ImageButton& PreviousButton() { return MainImageButtons[5]; }
-ImageButton& PlayButton() { return MainImageButtons[6]; }
-ImageButton& NextButton() { return MainImageButtons[7]; }
-TextLabel& AlbumCountLabel() { return MainLabels[1]; }
-TextLabel& QueueCountLabel() { return MainLabels[2]; }
-TextLabel& LengthLabel() { return SideLabels[1]; }
-TextLabel& PositionLabel() { return SideLabels[2]; }
-TextLabel& TitleLabel() { return SideLabels[3]; }
-TextEdit& SearchEdit() { return MainEdits[1]; }
-TextEdit& GroupNameEdit() { return MainEdits[2]; }
-Button& ConfirmButton() { return MainButtons[1]; }
-ImageButton& AddGroupButton() { return SideImageButtons[1]; }
-Slider& SeekBar() { return MainSliders[1]; }
-Button& TabButton(MainTab tab) { return TabButtons[static_cast<std::size_t>(tab)]; }
+ShapeControl& ContentPanel() {
+    return MainShapes[1];
+}
+ShapeControl& AlbumPage() {
+    return MainShapes[5];
+}
+ShapeControl& SongPage() {
+    return MainShapes[6];
+}
+ShapeControl& VisualPanel() {
+    return MainShapes[7];
+}
+ImageButton& QueueButton() {
+    return MainImageButtons[1];
+}
+ImageButton& PreviousButton() {
+    return MainImageButtons[5];
+}
+ImageButton& PlayButton() {
+    return MainImageButtons[6];
+}
+ImageButton& NextButton() {
+    return MainImageButtons[7];
+}
+TextLabel& AlbumCountLabel() {
+    return MainLabels[1];
+}
+TextLabel& QueueCountLabel() {
+    return MainLabels[2];
+}
+TextLabel& LengthLabel() {
+    return SideLabels[1];
+}
+TextLabel& PositionLabel() {
+    return SideLabels[2];
+}
+TextLabel& TitleLabel() {
+    return SideLabels[3];
+}
+TextEdit& SearchEdit() {
+    return MainEdits[1];
+}
+TextEdit& GroupNameEdit() {
+    return MainEdits[2];
+}
+Button& ConfirmButton() {
+    return MainButtons[1];
+}
+ImageButton& AddGroupButton() {
+    return SideImageButtons[1];
+}
+Slider& SeekBar() {
+    return MainSliders[1];
+}
+Button& TabButton(MainTab tab) {
+    return TabButtons[static_cast<std::size_t>(tab)];
+}
 
 Control* MainControlObject(MainControl control) {
     switch (control) {
-        case C::Window: return nullptr;
-        case C::Shape1: return &ContentPanel();
-        case C::Shape2: return &MainShapes[2];
-        case C::Shape3: return &MainShapes[3];
-        case C::Shape4: return &MainShapes[4];
-        case C::Shape5: return &AlbumPage();
-        case C::Shape6: return &SongPage();
-        case C::Shape7: return &VisualPanel();
-        case C::TransportBar: return &MainBars[1];
-        case C::QueueButton: return &QueueButton();
-        case C::QueueCount: return &QueueCountLabel();
-        case C::AlbumHeader: return &MainAlbumHeader;
-        case C::SongList: return &SongListView;
-        case C::LevelMeter: return &MainLevelMeter;
-        case C::Lyrics: return &MainLyricsView;
-        case C::AlbumGrid: return &MainAlbumGrid;
-        case C::AlbumCount: return &AlbumCountLabel();
-        case C::SearchEdit: return &SearchEdit();
-        case C::GroupNameEdit: return &GroupNameEdit();
-        case C::ConfirmButton: return &ConfirmButton();
-        case C::Tab1: return &TabButton(MainTab::Albums);
-        case C::Tab2: return &TabButton(MainTab::Liked);
-        case C::Tab3: return &TabButton(MainTab::AllSongs);
-        case C::Tab4: return &TabButton(MainTab::Exclusive);
-        case C::Tab5: return &TabButton(MainTab::CloudShare);
-        case C::Tab6: return &TabButton(MainTab::Daily);
-        case C::PreviousButton: return &PreviousButton();
-        case C::PlayButton: return &PlayButton();
-        case C::NextButton: return &NextButton();
-        case C::LengthLabel: return &LengthLabel();
-        case C::PositionLabel: return &PositionLabel();
-        case C::TitleLabel: return &TitleLabel();
-        case C::Heading1: return &SideLabels[4];
-        case C::Heading2: return &SideLabels[5];
-        case C::Heading3: return &SideLabels[6];
-        case C::AddGroupButton: return &AddGroupButton();
-        case C::GroupList: return &GroupListView;
-        case C::SeekBar: return &SeekBar();
-        case C::Badges: return &MainBadgeStrip;
-        case C::Disc: return &MainDiscPanel;
-        case C::Volume: return &MainVolumeControl;
+        case C::Window:
+            return nullptr;
+        case C::Shape1:
+            return &ContentPanel();
+        case C::Shape2:
+            return &MainShapes[2];
+        case C::Shape3:
+            return &MainShapes[3];
+        case C::Shape4:
+            return &MainShapes[4];
+        case C::Shape5:
+            return &AlbumPage();
+        case C::Shape6:
+            return &SongPage();
+        case C::Shape7:
+            return &VisualPanel();
+        case C::TransportBar:
+            return &MainBars[1];
+        case C::QueueButton:
+            return &QueueButton();
+        case C::QueueCount:
+            return &QueueCountLabel();
+        case C::AlbumHeader:
+            return &MainAlbumHeader;
+        case C::SongList:
+            return &SongListView;
+        case C::LevelMeter:
+            return &MainLevelMeter;
+        case C::Lyrics:
+            return &MainLyricsView;
+        case C::AlbumGrid:
+            return &MainAlbumGrid;
+        case C::AlbumCount:
+            return &AlbumCountLabel();
+        case C::SearchEdit:
+            return &SearchEdit();
+        case C::GroupNameEdit:
+            return &GroupNameEdit();
+        case C::ConfirmButton:
+            return &ConfirmButton();
+        case C::Tab1:
+            return &TabButton(MainTab::Albums);
+        case C::Tab2:
+            return &TabButton(MainTab::Liked);
+        case C::Tab3:
+            return &TabButton(MainTab::AllSongs);
+        case C::Tab4:
+            return &TabButton(MainTab::Exclusive);
+        case C::Tab5:
+            return &TabButton(MainTab::CloudShare);
+        case C::Tab6:
+            return &TabButton(MainTab::Daily);
+        case C::PreviousButton:
+            return &PreviousButton();
+        case C::PlayButton:
+            return &PlayButton();
+        case C::NextButton:
+            return &NextButton();
+        case C::LengthLabel:
+            return &LengthLabel();
+        case C::PositionLabel:
+            return &PositionLabel();
+        case C::TitleLabel:
+            return &TitleLabel();
+        case C::Heading1:
+            return &SideLabels[4];
+        case C::Heading2:
+            return &SideLabels[5];
+        case C::Heading3:
+            return &SideLabels[6];
+        case C::AddGroupButton:
+            return &AddGroupButton();
+        case C::GroupList:
+            return &GroupListView;
+        case C::SeekBar:
+            return &SeekBar();
+        case C::Badges:
+            return &MainBadgeStrip;
+        case C::Disc:
+            return &MainDiscPanel;
+        case C::Volume:
+            return &MainVolumeControl;
     }
     return nullptr;
 }
@@ -286,7 +402,9 @@ ObjectHandle MainControlHandle(MainControl parent) {
     return MainControlObject(parent)->GetHandle();
 }
 
-std::string MainBackgroundPath() { return orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do"; }
+std::string MainBackgroundPath() {
+    return orvo::path::ProgramFolder() + "\\BIN\\res\\Default.do";
+}
 
 bool CreateMainWindow() {
     // Step 5: the window.
@@ -294,7 +412,8 @@ bool CreateMainWindow() {
     const std::optional<std::string> read = orvo::file::ReadWholeFile(background_path);
     const orvo::Bytes background = read ? orvo::Bytes(read->begin(), read->end()) : orvo::Bytes();
     if (background.empty()) {
-        OrvoLog("shell", "the window background %s is missing or empty", orvo::path::ToNativePath(background_path).c_str());
+        OrvoLog("shell", "the window background %s is missing or empty",
+                orvo::path::ToNativePath(background_path).c_str());
     }
     const orvo::Bytes icon = GetSkinFile("\\icons\\icon_32.ico");
     SkinWindowOptions options;

@@ -65,17 +65,52 @@ TextEdit& SearchEdit();
 TextEdit& GroupNameEdit();
 Button& ConfirmButton();  // "确认" beside the group-name input
 ImageButton& AddGroupButton();
-Slider& SeekBar();        // 0-1000
+Slider& SeekBar();  // 0-1000
 Button& TabButton(MainTab tab);
 
 // The controls of the main window, in creation order.
 enum class MainControl : std::int32_t {
     Window,  // the main window itself, as a parent
-    Shape1, Shape2, Shape3, Shape4, Shape5, Shape6, Shape7,
-    TransportBar, QueueButton, QueueCount, AlbumHeader, SongList, LevelMeter, Lyrics, AlbumGrid, AlbumCount,
-    SearchEdit, GroupNameEdit, ConfirmButton, Tab1, Tab2, Tab3, Tab4, Tab5, Tab6,
-    PreviousButton, PlayButton, NextButton, LengthLabel, PositionLabel, TitleLabel, Heading1, Heading2, Heading3,
-    AddGroupButton, GroupList, SeekBar, Badges, Disc, Volume,
+    Shape1,
+    Shape2,
+    Shape3,
+    Shape4,
+    Shape5,
+    Shape6,
+    Shape7,
+    TransportBar,
+    QueueButton,
+    QueueCount,
+    AlbumHeader,
+    SongList,
+    LevelMeter,
+    Lyrics,
+    AlbumGrid,
+    AlbumCount,
+    SearchEdit,
+    GroupNameEdit,
+    ConfirmButton,
+    Tab1,
+    Tab2,
+    Tab3,
+    Tab4,
+    Tab5,
+    Tab6,
+    PreviousButton,
+    PlayButton,
+    NextButton,
+    LengthLabel,
+    PositionLabel,
+    TitleLabel,
+    Heading1,
+    Heading2,
+    Heading3,
+    AddGroupButton,
+    GroupList,
+    SeekBar,
+    Badges,
+    Disc,
+    Volume,
 };
 
 // Which event procedure a control gets (connected by StartupWiring.h).

@@ -30,17 +30,23 @@ static_assert(kListEventGroupChosen == kGridEventTilePressed);
 constexpr ARGB kWhite30 = MakeArgb(30, 255, 255, 255);
 constexpr ARGB kOpaqueBlack = MakeArgb(255, 0, 0, 0);
 
-bool Is(ObjectHandle sender, const Control& control) { return sender != 0 && sender == control.GetHandle(); }
+bool Is(ObjectHandle sender, const Control& control) {
+    return sender != 0 && sender == control.GetHandle();
+}
 
 // The group list at its place below the heading, or moved down under the name input.
 void PlaceGroupList(bool under_input) {
-    if (under_input) GroupListView.SetBounds(std::nullopt, 405, std::nullopt, 110);
-    else GroupListView.SetBounds(std::nullopt, 370, std::nullopt, 145);
+    if (under_input)
+        GroupListView.SetBounds(std::nullopt, 405, std::nullopt, 110);
+    else
+        GroupListView.SetBounds(std::nullopt, 370, std::nullopt, 145);
 }
 
 void ToggleResume() {
-    if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) SetPlayState(kStatePlaying, false);
-    else SetPlayState(kStatePaused);
+    if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED)
+        SetPlayState(kStatePlaying, false);
+    else
+        SetPlayState(kStatePaused);
 }
 
 void OnConfirmGroupName() {
@@ -105,8 +111,8 @@ void OnGroupChosen() {
 void OnAlbumChosen() {
     const std::int32_t album = MainAlbumGrid.Select();
     if (album == 0) return;
-    ShowPanel(MainPage::Songs, MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(), MainAlbumGrid.SelectedYear(),
-              std::to_string(MainAlbumGrid.SelectedSongCount()), kHeaderAlbum);
+    ShowPanel(MainPage::Songs, MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(),
+              MainAlbumGrid.SelectedYear(), std::to_string(MainAlbumGrid.SelectedSongCount()), kHeaderAlbum);
     CopyListItems(kCopyAlbum, album);
 }
 
@@ -182,7 +188,8 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 const bool liked = Is(sender, TabButton(MainTab::Liked));
                 CopyListItems(liked ? kCopyLiked : kCopyAllSongs, MainAlbumGrid.Select());
                 SwitchTab(liked ? MainTab::Liked : MainTab::AllSongs);
-                ShowPanel(MainPage::Songs, {}, {}, {}, std::to_string(SongListView.Count()), liked ? kHeaderLiked : kHeaderAll);
+                ShowPanel(MainPage::Songs, {}, {}, {}, std::to_string(SongListView.Count()),
+                          liked ? kHeaderLiked : kHeaderAll);
             } else if (const MainTab tab = OtherTab(sender); tab != MainTab::None) {
                 SwitchTab(tab);
             } else if (Is(sender, ConfirmButton())) {
@@ -196,8 +203,7 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
             if (Is(sender, SeekBar()) && (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING ||
                                           MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED)) {
                 const double length = static_cast<double>(MainAudioEngine.GetLength(ChannelHandle));
-                MainAudioEngine.SetPosition(ChannelHandle,
-                                            static_cast<QWORD>(length / 1000.0 * SeekBar().Value()));
+                MainAudioEngine.SetPosition(ChannelHandle, static_cast<QWORD>(length / 1000.0 * SeekBar().Value()));
                 // The time follows the bar at once: while paused no tick would show it before the resume.
                 ShowPlayedTime();
             }
@@ -224,8 +230,10 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
             }
             break;
         case kListEventGroupChosen:  // and kGridEventTilePressed
-            if (Is(sender, GroupListView)) OnGroupChosen();
-            else if (Is(sender, MainAlbumGrid)) OnAlbumChosen();
+            if (Is(sender, GroupListView))
+                OnGroupChosen();
+            else if (Is(sender, MainAlbumGrid))
+                OnAlbumChosen();
             break;
         case kListEventDoubleClick:
             if (Is(sender, SongListView)) PlaySongListRow(SongListView.GetCurrent());
@@ -245,7 +253,9 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
         case kListEventDeleteHovered:
             if (Is(sender, SongListView) && a != 0) OnRowDelete(a);
             break;
-        case kListEventPlayCurrent: ToggleResume(); break;
+        case kListEventPlayCurrent:
+            ToggleResume();
+            break;
         case kListEventLikeCurrent:
             if (Is(sender, SongListView) && a != 0) {
                 const std::string table = SongListView.GetText(a, "bm");
@@ -257,7 +267,8 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
         case kHeaderEvent:
             if (Is(sender, MainAlbumHeader)) OnHeaderLink(a);
             break;
-        default: break;
+        default:
+            break;
     }
     return 0;
 }
@@ -266,10 +277,14 @@ std::int32_t OnPlayerButtons(HWND, ObjectHandle sender, std::int32_t event, std:
                              std::int32_t, std::int32_t) {
     if (event == kEventClick) {
         const bool from_queue = CurrentIndex != 0 && PlayerState.source == kSourcePlayQueue;
-        if (Is(sender, QueueButton())) MainPlayQueue.ShowAt(MainWindow.Left(), MainWindow.Top());
-        else if (Is(sender, PreviousButton()) && from_queue) PlayPrevious(true);
-        else if (Is(sender, PlayButton()) && CurrentIndex != 0) ToggleResume();
-        else if (Is(sender, NextButton()) && from_queue) PlayNext(true);
+        if (Is(sender, QueueButton()))
+            MainPlayQueue.ShowAt(MainWindow.Left(), MainWindow.Top());
+        else if (Is(sender, PreviousButton()) && from_queue)
+            PlayPrevious(true);
+        else if (Is(sender, PlayButton()) && CurrentIndex != 0)
+            ToggleResume();
+        else if (Is(sender, NextButton()) && from_queue)
+            PlayNext(true);
     } else if (event == kEventRightClick && Is(sender, MainLyricsView)) {
         if (!MainMenus[kLyricsMenu].Hwnd()) return 0;
         const orvo::Bytes yes = GetSkinFile("\\menu\\Yes.png");
@@ -286,8 +301,8 @@ std::int32_t OnPlayQueueEvent(HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
     return 0;
 }
 
-std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t,
-                                std::int32_t, std::int32_t, std::int32_t) {
+std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
+                                std::int32_t, std::int32_t) {
     const auto is_button = [&](std::int32_t index) {
         const ObjectHandle handle = MainPlayQueue.GetButtonHandle(index);
         return handle != 0 && sender == handle;
@@ -333,8 +348,7 @@ void SetBackground(ARGB colour) {
         PlainBackground = true;
         return;
     }
-    const std::optional<std::string> bytes =
-        orvo::file::ReadWholeFile(MainBackgroundPath());
+    const std::optional<std::string> bytes = orvo::file::ReadWholeFile(MainBackgroundPath());
     const orvo::Bytes picture = bytes ? orvo::Bytes(bytes->begin(), bytes->end()) : orvo::Bytes();
     MainWindow.SetBackgroundImage(picture);
     ContentPanel().FillColour(kWhite30);

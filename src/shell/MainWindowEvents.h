@@ -17,7 +17,6 @@
 // false (it renames the current group).
 extern bool GroupEditMode;
 
-
 std::int32_t OnMainControlEvent(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
                                 std::int32_t c, std::int32_t d, std::int32_t e);
 std::int32_t OnPlayerButtons(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,
@@ -36,7 +35,7 @@ void SwitchTab(MainTab tab);
 // The two pages of the main window's middle.
 enum class MainPage : std::int32_t { Songs, Albums };
 // The album page, or the song page with the header's texts (ANSI).
-void ShowPanel(MainPage page, std::string_view name = {}, std::string_view title = {},
-               std::string_view year = {}, std::string_view count = {}, std::int32_t kind = kHeaderAlbum);
+void ShowPanel(MainPage page, std::string_view name = {}, std::string_view title = {}, std::string_view year = {},
+               std::string_view count = {}, std::int32_t kind = kHeaderAlbum);
 // A colour other than 0: the window and panels 1 and 7 in that plain colour; 0: the picture back.
 void SetBackground(ARGB colour);

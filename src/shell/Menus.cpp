@@ -76,9 +76,15 @@ constexpr MenuItemDef kSeparator{"", nullptr, true};
 
 const std::vector<MenuItemDef>& MenuItems(std::int32_t menu) {
     using enum MenuCommand;
-    static const std::vector<MenuItemDef> song = {
-        kEmpty, {"播放", nullptr, false}, {"移除列表", nullptr, false}, {"删除(含文件)", nullptr, false}, kSeparator,
-        {"打开文件位置", nullptr, false}, {"未检测到移动设备", nullptr, false}, {"媒体信息", nullptr, false}, kEmpty};
+    static const std::vector<MenuItemDef> song = {kEmpty,
+                                                  {"播放", nullptr, false},
+                                                  {"移除列表", nullptr, false},
+                                                  {"删除(含文件)", nullptr, false},
+                                                  kSeparator,
+                                                  {"打开文件位置", nullptr, false},
+                                                  {"未检测到移动设备", nullptr, false},
+                                                  {"媒体信息", nullptr, false},
+                                                  kEmpty};
     static const std::vector<MenuItemDef> group = {kEmpty,
                                                    {"刷新列表", nullptr, false, kRefreshGroups},
                                                    kSeparator,

@@ -47,7 +47,9 @@ std::int32_t s_play_count = 0;
 std::mt19937 s_random;
 
 // A length or position the library could not give (its failure value) counts as 0.
-QWORD Checked(QWORD bytes) { return bytes == static_cast<QWORD>(-1) ? 0 : bytes; }
+QWORD Checked(QWORD bytes) {
+    return bytes == static_cast<QWORD>(-1) ? 0 : bytes;
+}
 
 using orvo::cp::Utf8ToAnsi;
 
@@ -105,11 +107,15 @@ void WaitPumping(DWORD ms) {
     }
 }
 
-void PlayQueueRow(std::int32_t row) { PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue); }
+void PlayQueueRow(std::int32_t row) {
+    PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);
+}
 
 }  // namespace
 
-bool IsPlayingShown() { return s_playing_shown; }
+bool IsPlayingShown() {
+    return s_playing_shown;
+}
 
 void ResetPlaybackController() {
     s_failed_opens = 0;
@@ -152,16 +158,22 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
     if (ChannelHandle == 0) {
         OrvoLog("shell", "the song %s does not open", orvo::path::ToNativePath(song).c_str());
         ++s_failed_opens;
-        if (source == kSourceSongList) SongListView.MarkError(index, table, id);
-        else MainPlayQueue.MarkError(index, table, id);
+        if (source == kSourceSongList)
+            SongListView.MarkError(index, table, id);
+        else
+            MainPlayQueue.MarkError(index, table, id);
         MainTrayIcon.ShowBalloon(Utf8ToAnsi("注意:"), entry.title + Utf8ToAnsi("【解码错误!!!】"));
     } else {
         s_failed_opens = 0;
-        if (source == kSourceSongList) SongListView.AddPlayCount(index, table, id);
-        else MainPlayQueue.AddPlayCount(index, table, id);
+        if (source == kSourceSongList)
+            SongListView.AddPlayCount(index, table, id);
+        else
+            MainPlayQueue.AddPlayCount(index, table, id);
         SetPlayState(kStatePlaying, true, entry.cs);
-        if (source == kSourceSongList) SongListView.SetLastPlayed(index, table, id);
-        else MainPlayQueue.SetLastPlayed(index, table, id);
+        if (source == kSourceSongList)
+            SongListView.SetLastPlayed(index, table, id);
+        else
+            MainPlayQueue.SetLastPlayed(index, table, id);
     }
     MainLyricsView.SetSongInfo(entry.zj, std::to_string(entry.cs), entry.jl);
 }
@@ -257,16 +269,21 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     const PlaySource source = PlayerState.source;
     const PlayMode mode = PlayerState.mode;
     if (ChannelHandle == 0) {
-        const bool goes_on = source == kSourcePlayQueue && (mode == PlayMode::InOrder || mode == PlayMode::Shuffle || mode == PlayMode::Loop) &&
+        const bool goes_on = source == kSourcePlayQueue &&
+                             (mode == PlayMode::InOrder || mode == PlayMode::Shuffle || mode == PlayMode::Loop) &&
                              s_failed_opens < MainPlayQueue.Count();
-        if (goes_on) PlayNext(0);
-        else SetPlayState(kStateStopped, true);
+        if (goes_on)
+            PlayNext(0);
+        else
+            SetPlayState(kStateStopped, true);
         return;
     }
     if (source == kSourcePlayQueue) {
         // A song without audio is not repeated for ever.
-        if (mode == PlayMode::RepeatOne && SongLength == 0) SetPlayState(kStateStopped, true);
-        else PlayNext(0);
+        if (mode == PlayMode::RepeatOne && SongLength == 0)
+            SetPlayState(kStateStopped, true);
+        else
+            PlayNext(0);
     } else if (source == kSourceSongList) {
         SetPlayState(kStateStopped, true);
     }
@@ -307,8 +324,12 @@ void PlayNext(bool fade) {
     const bool faded = fade;
     const std::int32_t count = MainPlayQueue.Count();
     switch (PlayerState.mode) {
-        case PlayMode::Stop: StopAfterFade(faded); return;
-        case PlayMode::RepeatOne: SetPlayState(kStatePlaying, true); return;
+        case PlayMode::Stop:
+            StopAfterFade(faded);
+            return;
+        case PlayMode::RepeatOne:
+            SetPlayState(kStatePlaying, true);
+            return;
         case PlayMode::InOrder:
         case PlayMode::Loop:
             NextIndex = CurrentIndex + 1;
@@ -343,8 +364,10 @@ void PlayPrevious(bool fade) {
         StopAfterFade(fade);
         return;
     }
-    if (PlayerState.mode == PlayMode::Shuffle) PreviousIndex = RandomRow(count);
-    else PreviousIndex = CurrentIndex - 1 >= 1 ? CurrentIndex - 1 : 1;
+    if (PlayerState.mode == PlayMode::Shuffle)
+        PreviousIndex = RandomRow(count);
+    else
+        PreviousIndex = CurrentIndex - 1 >= 1 ? CurrentIndex - 1 : 1;
     if (PreviousIndex > count) PreviousIndex = count;
     PlayQueueRow(PreviousIndex);
 }

@@ -50,7 +50,9 @@ void BindShellServices() {
     headers.ShowGroupAlbumsHeader = [](std::int32_t albums, std::int32_t songs, const std::string& title) {
         AlbumCountLabel().SetTextAnsi(GroupAlbumsHeaderText(albums, songs, title));
     };
-    headers.ShowAllAlbumsHeader = [](std::int32_t albums) { AlbumCountLabel().SetTextAnsi(AllAlbumsHeaderText(albums)); };
+    headers.ShowAllAlbumsHeader = [](std::int32_t albums) {
+        AlbumCountLabel().SetTextAnsi(AllAlbumsHeaderText(albums));
+    };
     headers.SetLikedTabCount = [](std::int32_t songs) { TabButton(MainTab::Liked).SetTextAnsi(LikedTabText(songs)); };
     headers.SetAllSongsTabCount = [](std::int32_t songs) {
         TabButton(MainTab::AllSongs).SetTextAnsi(AllSongsTabText(songs));

@@ -63,8 +63,8 @@ constexpr std::array<RequiredFile, 3> kRequiredFiles = {{
 constexpr char kDamagedSkinMessage[] = "index.skn皮肤文件已损坏，本程序依赖它才能运行，请尝试重新安装！";
 constexpr char kSongDatabaseMessage[] = "无法打开歌曲数据库文件，本程序依赖它才能运行！";
 constexpr char kMainWindowMessage[] = "无法创建主窗口，本程序依赖它才能运行！";
-constexpr std::array<const char*, 7> kInstallationFolders = {
-    "\\BIN", "\\Lrc", "\\Album", "\\My Music", "\\BIN\\config", "\\BIN\\List", "\\BIN\\res"};
+constexpr std::array<const char*, 7> kInstallationFolders = {"\\BIN",         "\\Lrc",       "\\Album",   "\\My Music",
+                                                             "\\BIN\\config", "\\BIN\\List", "\\BIN\\res"};
 
 std::string ErrorCaption() {
     return orvo::cp::Utf8ToAnsi("错误!");
@@ -166,8 +166,8 @@ void ReportLockFailure() {
 // The settings file stayed locked by another process (a stuck writer) past the bound.
 void ReportSettingsLockHeld() {
     const std::string where = orvo::path::ToNativePath(SettingsFilePath());
-    OrvoLog("startup", "the settings file %s stayed locked by another process for more than %lld ms",
-            where.c_str(), static_cast<long long>(orvo::kernel::kRuntimeLockBound.count()));
+    OrvoLog("startup", "the settings file %s stayed locked by another process for more than %lld ms", where.c_str(),
+            static_cast<long long>(orvo::kernel::kRuntimeLockBound.count()));
     ShowLockFailure("无法完成启动：设置文件不可用。", where, HeldTooLong());
 }
 
@@ -247,8 +247,8 @@ bool MakeMainWindow() {
     const std::string background = MainBackgroundPath();
     if (!PathFileExistsA(background.c_str())) {
         const orvo::Bytes bytes = GetSkinFile("\\skn\\by.jpg");
-        if (!orvo::file::WriteWholeFile(background, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                                     bytes.size()))) {
+        if (!orvo::file::WriteWholeFile(background,
+                                        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
             OrvoLog("startup", "cannot write %s (error %u)", orvo::path::ToNativePath(background).c_str(),
                     static_cast<unsigned>(GetLastError()));
         }
@@ -302,8 +302,8 @@ bool StartCompanionWaiting(DWORD idle_wait_ms) {
     // another program when the folder holds a blank.
     if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
                         folder.c_str(), &startup, &process)) {
-        OrvoLog("startup", "cannot start the companion %s (error %u); running without it", orvo::path::ToNativePath(program).c_str(),
-                static_cast<unsigned>(GetLastError()));
+        OrvoLog("startup", "cannot start the companion %s (error %u); running without it",
+                orvo::path::ToNativePath(program).c_str(), static_cast<unsigned>(GetLastError()));
         return false;
     }
     WaitForInputIdle(process.hProcess, idle_wait_ms);

@@ -15,9 +15,12 @@ using C = MainControl;
 
 ControlEventCallback HandlerOf(MainHandler handler) {
     switch (handler) {
-        case MainHandler::ControlEvent: return OnMainControlEvent;
-        case MainHandler::PlayerButtons: return OnPlayerButtons;
-        case MainHandler::None: break;
+        case MainHandler::ControlEvent:
+            return OnMainControlEvent;
+        case MainHandler::PlayerButtons:
+            return OnPlayerButtons;
+        case MainHandler::None:
+            break;
     }
     return nullptr;
 }
@@ -44,8 +47,8 @@ bool CreateMainWindowControls() {
             OrvoLog("shell", "main window control %d was not created", static_cast<int>(row.control));
         // Step 9, first half: the views and the seek bar get their procedure as they are created.
         const bool set_now = row.control == C::SongList || row.control == C::AlbumGrid ||
-                             row.control == C::AlbumHeader || row.control == C::SeekBar ||
-                             row.control == C::Badges || row.control == C::Volume || row.control == C::Lyrics;
+                             row.control == C::AlbumHeader || row.control == C::SeekBar || row.control == C::Badges ||
+                             row.control == C::Volume || row.control == C::Lyrics;
         if (set_now) MainControlObject(row.control)->SetEventCallback(HandlerOf(row.handler));
     }
 

@@ -57,8 +57,8 @@ bool TaskbarButton::IsReady() const {
 
 bool TaskbarButton::Init(HWND window) {
     if (s_init_succeeded) return false;
-    s_replaced_proc =
-        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TaskbarWindowProc)));
+    s_replaced_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TaskbarWindowProc)));
     CLSID clsid{};
     IID iid4{};
     IID iid3{};

@@ -38,8 +38,8 @@ class TaskbarButton {
     // The arguments in the order bottom, right, top, left.
     bool SetThumbnailClip(std::int32_t bottom, std::int32_t right, std::int32_t top, std::int32_t left);
     // Buttons 1-3 with their icons and ANSI tooltips (empty when absent), in one block.
-    bool AddThumbButtons(HICON icon1, HICON icon2, HICON icon3, const char* tip1 = nullptr,
-                         const char* tip2 = nullptr, const char* tip3 = nullptr);
+    bool AddThumbButtons(HICON icon1, HICON icon2, HICON icon3, const char* tip1 = nullptr, const char* tip2 = nullptr,
+                         const char* tip3 = nullptr);
     bool SetClickCallback(ThumbClickCallback callback);
     bool UpdateThumbButtons(std::int32_t id, HICON icon, const char* tip);
 

@@ -19,10 +19,17 @@ void OnVisualTimer(HWND, UINT, UINT_PTR, DWORD) {
 void StartVisualPlugin(std::int32_t n) {
     const char* name = nullptr;
     switch (n) {
-        case 1: name = "\\lib\\RazorBlade.dll"; break;
-        case 2: name = "\\lib\\WaveOnBall.dll"; break;
-        case 3: name = "\\lib\\X3DAudio.dll"; break;
-        default: return;
+        case 1:
+            name = "\\lib\\RazorBlade.dll";
+            break;
+        case 2:
+            name = "\\lib\\WaveOnBall.dll";
+            break;
+        case 3:
+            name = "\\lib\\X3DAudio.dll";
+            break;
+        default:
+            return;
     }
     CreateVisualPlugin(orvo::path::ProgramFolder() + name);
 }

@@ -379,7 +379,8 @@ void AlbumGridView::Update() {
 
 void AlbumGridView::OnWheel(std::int32_t notches) {
     if (!m_scroll_bar.Visible()) return;
-    const std::int64_t wanted = static_cast<std::int64_t>(m_scroll_bar.m_value) - static_cast<std::int64_t>(notches) * kWheelStep;
+    const std::int64_t wanted =
+        static_cast<std::int64_t>(m_scroll_bar.m_value) - static_cast<std::int64_t>(notches) * kWheelStep;
     // The value event's own refresh would paint the grid once more, only to be painted over by the
     // Update below: the wheel paints the grid once, and shows the bar and the grid as one picture.
     const ComposeBatch one_picture(GetHostWindow());
@@ -439,8 +440,8 @@ void AlbumGridView::Paint(GpGraphics* graphics) {
                           kCoverWidth, kCoverHeight);
             DrawSkinText(graphics, m_font_a, NewWideText(std::to_string(tile.songs.size()) + Utf8ToAnsi("首")), badge,
                          true);
-            DrawSkinText(graphics, m_font_b, NewShownText(tile.singer),
-                         RectF{r.x + 10, r.y + 85, kCoverWidth, 19}, true);
+            DrawSkinText(graphics, m_font_b, NewShownText(tile.singer), RectF{r.x + 10, r.y + 85, kCoverWidth, 19},
+                         true);
         }
         DrawSkinText(graphics, m_font_a, name, RectF{r.x, r.y + r.height - t, r.width, t}, true);
     }

@@ -38,13 +38,13 @@ struct AlbumTile {
     AlbumTile& operator=(AlbumTile&&) = default;
     ~AlbumTile() = default;
 
-    OwnedBitmap cover;  // 105 x 97; null without a cover, and while it is being decoded
+    OwnedBitmap cover;   // 105 x 97; null without a cover, and while it is being decoded
     CoverKey cover_key;  // of the bytes given for the cover; zero without any
     std::string album;
     std::string singer;
     std::string table;
     TileSongs songs;
-    std::int32_t number = 0;  // the ID of the tile's first song, as the group loader gives it
+    std::int32_t number = 0;        // the ID of the tile's first song, as the group loader gives it
     std::int32_t name_height = -1;  // the album name's height in font A (pixels); -1 until measured
 };
 
@@ -151,8 +151,8 @@ class AlbumGridView : public Control {
     OwnedBitmap m_frame_image;
     std::int32_t m_selected = 0;
     std::string m_playing_album;
-    ARGB m_colour = 0;  // kept, not read
-    DWORD m_thread = 0;  // the creating thread; 0 before Create
+    ARGB m_colour = 0;          // kept, not read
+    DWORD m_thread = 0;         // the creating thread; 0 before Create
     bool m_moving_bar = false;  // the wheel is setting the scroll bar's value; Update repaints after
 
   private:

@@ -41,8 +41,8 @@ OwnedBitmap CachedCover(std::string_view singer) {
                 kHeaderCoverLimit);
         return nullptr;
     }
-    const orvo::Bytes picture = orvo::skin::UnswapMarkedBytes(
-        std::span(reinterpret_cast<const std::uint8_t*>(stored->data()), stored->size()));
+    const orvo::Bytes picture =
+        orvo::skin::UnswapMarkedBytes(std::span(reinterpret_cast<const std::uint8_t*>(stored->data()), stored->size()));
     if (picture.empty()) {
         OrvoLog("views", "header cover %s is not a swapped picture", orvo::path::ToNativePath(path).c_str());
         return nullptr;

@@ -68,7 +68,7 @@ class AlbumInfoHeader : public Control {
     std::string m_year;
     OwnedBitmap m_next_arrow;
     OwnedBitmap m_back_arrow;
-    std::int32_t m_hovered_link = 0;   // 0 none, 1 back, 2 next
+    std::int32_t m_hovered_link = 0;  // 0 none, 1 back, 2 next
     std::int32_t m_last_album = 0;
     std::string m_count;
     std::int32_t m_kind = kHeaderAlbum;

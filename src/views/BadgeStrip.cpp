@@ -15,7 +15,9 @@ constexpr ARGB kFill[5] = {0, MakeArgb(100, 255, 0, 0), MakeArgb(100, 0, 0, 255)
 
 }  // namespace
 
-BadgeStrip::~BadgeStrip() { Destroy(); }
+BadgeStrip::~BadgeStrip() {
+    Destroy();
+}
 
 bool BadgeStrip::Create(ObjectHandle parent, const RectRecord& rect) {
     if (!Control::Create(parent, rect, WideText(), false, false)) return false;
@@ -37,7 +39,9 @@ void BadgeStrip::SetVisualLit(bool lit) {
     Refresh();
 }
 
-std::int32_t BadgeStrip::Raise(std::int32_t event, std::int32_t value) { return RaiseEvent(event, value); }
+std::int32_t BadgeStrip::Raise(std::int32_t event, std::int32_t value) {
+    return RaiseEvent(event, value);
+}
 
 std::int32_t BadgeStrip::BadgeAt(PointRecord point) {
     for (std::int32_t n = 1; n <= 4; ++n) {
@@ -86,4 +90,6 @@ void BadgeStrip::Draw(GpGraphics* graphics) {
     }
 }
 
-void BadgeStrip::OnDestroy() { FreeFontSet(m_font); }
+void BadgeStrip::OnDestroy() {
+    FreeFontSet(m_font);
+}

@@ -33,7 +33,7 @@ class DiscOverlay : public Control {
     bool ArmPlaying() const { return m_arm == m_arm_images[2].get(); }
 
   private:
-    GpBitmap* m_arm = nullptr;               // one of m_arm_images
+    GpBitmap* m_arm = nullptr;                // one of m_arm_images
     std::array<OwnedBitmap, 3> m_arm_images;  // [1] resting, [2] playing
     FontSet m_font;
     std::string m_caption;

@@ -10,7 +10,7 @@ DiscPanel MainDiscPanel;
 
 namespace {
 
-constexpr const char* kImageNames[8] = {nullptr,          "\\icons\\logo2.png", "\\c\\ax_0.png", "\\c\\ax_5.png",
+constexpr const char* kImageNames[8] = {nullptr,          "\\icons\\logo2.png", "\\c\\ax_0.png",  "\\c\\ax_5.png",
                                         "\\a\\knob1.png", "\\a\\paybj.png",     "\\a\\light.png", "\\a\\knob2.png"};
 
 void DrawImageIn(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height) {
@@ -38,7 +38,8 @@ DiscPanel::~DiscPanel() {
 
 bool DiscPanel::Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, std::int32_t mode) {
     if (!Control::Create(parent, rect, WideText(), false)) return false;
-    for (int i = 1; i <= 7; ++i) m_images[static_cast<std::size_t>(i)].reset(BytesToBitmap(GetSkinFile(kImageNames[i])));
+    for (int i = 1; i <= 7; ++i)
+        m_images[static_cast<std::size_t>(i)].reset(BytesToBitmap(GetSkinFile(kImageNames[i])));
     m_knob = m_images[4].get();
     m_view_mode = mode;
     m_caption = std::string(caption);
@@ -67,7 +68,8 @@ void DiscPanel::SetCover(std::span<const std::uint8_t> picture, std::string_view
     Refresh();
 }
 
-void DiscPanel::SetCoverPictures(DiscPictures pictures, std::string_view caption, std::int32_t rating, std::int32_t kbps) {
+void DiscPanel::SetCoverPictures(DiscPictures pictures, std::string_view caption, std::int32_t rating,
+                                 std::int32_t kbps) {
     m_disc.SetCoverPicture(std::move(pictures.disc), true);
     m_overlay.SetCaption(caption);
     m_images[1] = std::move(pictures.panel);

@@ -22,7 +22,9 @@ std::int32_t FloorQuotient(std::int32_t level, double divisor) {
 
 }  // namespace
 
-LevelMeter::~LevelMeter() { Destroy(); }
+LevelMeter::~LevelMeter() {
+    Destroy();
+}
 
 bool LevelMeter::Create(ObjectHandle parent, const RectRecord& rect, std::int32_t style) {
     if (!Control::Create(parent, rect, WideText(), false)) return false;

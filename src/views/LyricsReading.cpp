@@ -46,7 +46,9 @@ std::string_view CutOnCharacter(std::string_view s, std::size_t limit) {
     return s.substr(0, pos);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 std::u16string DecodeUtf16(std::span<const std::uint8_t> bytes, bool big_endian) {
     std::u16string out;

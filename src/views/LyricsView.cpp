@@ -63,7 +63,9 @@ bool WavePieceMayReach(float x1, float y1, float x2, float y2, float width) {
     return std::max(y1, y2) > -kReach && std::min(x1, x2) < width + kReach;
 }
 
-LyricsView::~LyricsView() { Destroy(); }
+LyricsView::~LyricsView() {
+    Destroy();
+}
 
 bool LyricsView::Create(ObjectHandle parent, const RectRecord& rect, std::string_view hint_text) {
     m_line_height = kLineHeight;
@@ -71,8 +73,8 @@ bool LyricsView::Create(ObjectHandle parent, const RectRecord& rect, std::string
     m_kept_texts_valid = false;  // new fonts
     TextStyle style1 = MakeTextStyle(kTextBold, std::nullopt, 15, kWhite180);
     TextStyle style2 = MakeTextStyle(kTextAlignCentre | kTextPlain, std::nullopt, 12, kWhite180);
-    TextStyle style3 = MakeTextStyle(kTextGlow | kTextAlignCentre | kTextBold, std::nullopt, 18,
-                                     ArgbColor(0xFFFF, 180), ArgbColor(0, 100));
+    TextStyle style3 = MakeTextStyle(kTextGlow | kTextAlignCentre | kTextBold, std::nullopt, 18, ArgbColor(0xFFFF, 180),
+                                     ArgbColor(0, 100));
     TextStyle style4 = MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 18, kWhite180);
     ReplaceFontSet(m_fonts[1], style1);
     ReplaceFontSet(m_fonts[2], style2);
@@ -133,7 +135,9 @@ void LyricsView::SetRunning(bool running) {
     Refresh();
 }
 
-bool LyricsView::IsUtf8(std::span<const std::uint8_t> bytes) { return LyricsBytesAreUtf8(bytes); }
+bool LyricsView::IsUtf8(std::span<const std::uint8_t> bytes) {
+    return LyricsBytesAreUtf8(bytes);
+}
 
 void LyricsView::LoadLyrics(std::span<const std::uint8_t> bytes, std::string_view title, DWORD channel) {
     m_channel = channel;
@@ -154,7 +158,9 @@ void LyricsView::LoadLyrics(std::span<const std::uint8_t> bytes, std::string_vie
     if (!m_lines.empty() && m_waker) m_waker->Raise();
 }
 
-void LyricsView::SortLines() { SortLyricLines(m_lines); }
+void LyricsView::SortLines() {
+    SortLyricLines(m_lines);
+}
 
 std::int32_t LyricsView::FindLine(std::int32_t position, LyricLine& current, LyricLine& next) const {
     const auto n = static_cast<std::int32_t>(m_lines.size());
@@ -204,7 +210,9 @@ void LyricsView::ConvertScript(std::int32_t mode) {
     }
 }
 
-std::int32_t LyricsView::PositionLead() const { return kLeadMs; }
+std::int32_t LyricsView::PositionLead() const {
+    return kLeadMs;
+}
 
 std::int32_t LyricsView::AutoScroll(std::optional<std::int32_t> value) {
     if (value) m_auto_scroll = *value;
@@ -216,7 +224,9 @@ LyricsDesktopFeed LyricsView::DesktopFeed() const {
                              (m_current_index % 2 != 0) ? 1 : 0};
 }
 
-void LyricsView::RefreshViewRect() { m_view_rect = GetRect(); }
+void LyricsView::RefreshViewRect() {
+    m_view_rect = GetRect();
+}
 
 void LyricsView::OnLeftDown(PointRecord point) {
     RefreshViewRect();

@@ -42,10 +42,10 @@ class LyricsView : public Control {
   public:
     static constexpr std::int32_t kTimerKey = 302;
     static constexpr std::uint32_t kTimerMs = 10;
-    static constexpr std::int32_t kLineHeight = 42;     // pixels
-    static constexpr std::int32_t kLeadMs = 250;        // added to the position read from the channel
-    static constexpr std::int32_t kCycleTicks = 300;    // ticks between two waveform colours
-    static constexpr std::int32_t kSampleCount = 1326;  // floats read for the waveform
+    static constexpr std::int32_t kLineHeight = 42;         // pixels
+    static constexpr std::int32_t kLeadMs = 250;            // added to the position read from the channel
+    static constexpr std::int32_t kCycleTicks = 300;        // ticks between two waveform colours
+    static constexpr std::int32_t kSampleCount = 1326;      // floats read for the waveform
     static constexpr std::int32_t kWaveSegmentsDrawn = 44;  // line pieces of each waveform
 
     enum PointerState : std::int32_t { kPointerNone = 0, kPointerAway = 1, kPointerHover = 2, kPointerDragging = 3 };

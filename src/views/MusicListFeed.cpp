@@ -34,8 +34,7 @@ void MusicListFeed::Flush() {
     if (!m_flow) m_flow = std::make_shared<MusicListFeedFlow>();
     {
         std::unique_lock lock(m_flow->mutex);
-        m_flow->taken.wait_for(lock, std::chrono::milliseconds(kFeedWaitMs),
-                               [this] { return m_flow->in_flight == 0; });
+        m_flow->taken.wait_for(lock, std::chrono::milliseconds(kFeedWaitMs), [this] { return m_flow->in_flight == 0; });
         ++m_flow->in_flight;
     }
     // The batch moves into the task: the filler keeps nothing the UI thread reads.

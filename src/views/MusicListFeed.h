@@ -55,7 +55,6 @@ class MusicListFeed {
     // Posts what was added since the last batch (nothing when nothing was).
     void Flush();
 
-
   private:
     friend class MusicListView;
     MusicListFeed(std::weak_ptr<MusicListView*> list, std::uint64_t serial)

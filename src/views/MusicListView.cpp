@@ -56,8 +56,8 @@ MusicListView::~MusicListView() {
 }
 
 bool MusicListView::Create(ObjectHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
-                           std::int32_t height, bool visible, bool disabled, std::int32_t row_height,
-                           std::int32_t mode, std::string_view empty_text) {
+                           std::int32_t height, bool visible, bool disabled, std::int32_t row_height, std::int32_t mode,
+                           std::string_view empty_text) {
     m_row_height = std::max(row_height, 1);
     m_mode = mode;
     m_empty_text = std::string(empty_text);

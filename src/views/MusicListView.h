@@ -192,7 +192,7 @@ class MusicListView : public Control {
     PathCounts m_song_path_counts;
     std::int32_t m_total_refs = 0;
     std::int32_t m_liked_refs = 0;
-    std::size_t m_laid_out = 0;        // rows laid out by the last Layout (the first ones)
+    std::size_t m_laid_out = 0;       // rows laid out by the last Layout (the first ones)
     std::int32_t m_layout_value = 0;  // the scroll value of the last Layout
     float m_layout_width = 0;         // the list's width at the last Layout
     std::uint64_t m_load_serial = 0;

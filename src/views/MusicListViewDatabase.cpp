@@ -75,9 +75,10 @@ bool MusicListView::RenameGroup(std::int32_t row, std::string_view new_name) {
         ShowViewBalloon(Utf8ToAnsi("修改分组！"), Utf8ToAnsi("修改分组失败，错误信息：") + error, BalloonKind::kError);
         return false;
     }
-    ShowViewBalloon(Utf8ToAnsi("修改分组！"),
-                    Utf8ToAnsi("成功修改分组。原分组【") + item->song.title + Utf8ToAnsi("】现分组：") + std::string(new_name),
-                    BalloonKind::kInformation);
+    ShowViewBalloon(
+        Utf8ToAnsi("修改分组！"),
+        Utf8ToAnsi("成功修改分组。原分组【") + item->song.title + Utf8ToAnsi("】现分组：") + std::string(new_name),
+        BalloonKind::kInformation);
     item->song.title = std::string(new_name);
     item->song.table = new_table;
     Refresh();

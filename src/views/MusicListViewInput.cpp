@@ -9,7 +9,6 @@
 
 namespace {
 
-
 RectF HoverArea(const RectF& r) {
     return RectF{r.x, r.y, r.width - 40, r.height};
 }

@@ -77,10 +77,10 @@ void MusicListView::PaintGroups(GpGraphics* graphics) {
 void MusicListView::PaintSongs(GpGraphics* graphics) {
     if (m_fonts.size() < 4) return;
     if (m_rows.empty()) {
-        DrawSkinText(graphics, m_fonts[2], ListText(m_empty_text),
-                     RectF{0, static_cast<float>(m_create_rect.height / 2 + 5),
-                           static_cast<float>(m_create_rect.width), 20},
-                     true);
+        DrawSkinText(
+            graphics, m_fonts[2], ListText(m_empty_text),
+            RectF{0, static_cast<float>(m_create_rect.height / 2 + 5), static_cast<float>(m_create_rect.width), 20},
+            true);
         return;
     }
     const auto [first, last] = RowsAcross(0, static_cast<float>(GetHeight()));
@@ -90,10 +90,10 @@ void MusicListView::PaintSongs(GpGraphics* graphics) {
 void MusicListView::PaintQueue(GpGraphics* graphics) {
     if (m_fonts.size() < 4) return;
     if (m_rows.empty()) {
-        DrawSkinText(graphics, m_fonts[2], ListText(m_empty_text),
-                     RectF{0, static_cast<float>(m_create_rect.height / 2 + 5),
-                           static_cast<float>(m_create_rect.width), 20},
-                     true);
+        DrawSkinText(
+            graphics, m_fonts[2], ListText(m_empty_text),
+            RectF{0, static_cast<float>(m_create_rect.height / 2 + 5), static_cast<float>(m_create_rect.width), 20},
+            true);
         return;
     }
     const auto [first, last] = RowsAcross(0, static_cast<float>(GetHeight()));

@@ -32,7 +32,8 @@ bool RecommendPanel::Create(ObjectHandle parent, const RectRecord& rect) {
     ReplaceFontSet(m_fonts[1], style1);
     ReplaceFontSet(m_fonts[2], style2);
     ReplaceFontSet(m_fonts[3], style3);
-    for (int i = 1; i <= 4; ++i) m_images[static_cast<std::size_t>(i)].reset(BytesToBitmap(GetSkinFile(kImageNames[i])));
+    for (int i = 1; i <= 4; ++i)
+        m_images[static_cast<std::size_t>(i)].reset(BytesToBitmap(GetSkinFile(kImageNames[i])));
     Paint();
     return true;
 }

@@ -25,12 +25,18 @@ std::array<std::int32_t, kTable + 1> s_hold{};
 std::array<float, 1326> s_samples{};
 std::int32_t s_frames = 0;
 
-bool Above(double a, double b) { return a - b > kTolerance; }
-bool Below(double a, double b) { return b - a > kTolerance; }
+bool Above(double a, double b) {
+    return a - b > kTolerance;
+}
+bool Below(double a, double b) {
+    return b - a > kTolerance;
+}
 
 }  // namespace
 
-SpectrumView::~SpectrumView() { Destroy(); }
+SpectrumView::~SpectrumView() {
+    Destroy();
+}
 
 bool SpectrumView::Create(ObjectHandle parent, const RectRecord& rect, std::optional<std::int32_t> bar_width,
                           std::optional<std::int32_t> gap, std::optional<std::int32_t> fall,
@@ -54,7 +60,9 @@ void SpectrumView::SetMode(std::int32_t mode) {
     Refresh();
 }
 
-void SpectrumView::SetColour(ARGB colour) { m_colour = colour; }
+void SpectrumView::SetColour(ARGB colour) {
+    m_colour = colour;
+}
 
 void SpectrumView::SetStopped(bool stopped) {
     if (stopped) {

@@ -33,8 +33,8 @@ OwnedBitmap RotateImage(float angle, std::optional<RotatedSize> size, std::optio
     UINT image_width = 0, image_height = 0;
     GdipGetImageWidth(image, &image_width);
     GdipGetImageHeight(image, &image_height);
-    const RotatedSize out = size.value_or(
-        RotatedBounds(static_cast<float>(image_width), static_cast<float>(image_height), angle));
+    const RotatedSize out =
+        size.value_or(RotatedBounds(static_cast<float>(image_width), static_cast<float>(image_height), angle));
     const auto out_width = static_cast<INT>(out.width);
     const auto out_height = static_cast<INT>(out.height);
     GpBitmap* bitmap = nullptr;
@@ -182,7 +182,9 @@ void SpinningDisc::ReleaseKept() {
     m_turned.reset();
 }
 
-void SpinningDisc::Draw(GpGraphics* graphics) { Paint(graphics, m_angle, m_picture.get()); }
+void SpinningDisc::Draw(GpGraphics* graphics) {
+    Paint(graphics, m_angle, m_picture.get());
+}
 
 void SpinningDisc::OnTimer(std::int32_t key, std::int32_t) {
     if (key != kTimerKey) return;

@@ -22,7 +22,7 @@ struct TileCoverDecoder::Queue {
     std::mutex mutex;
     std::condition_variable drained;
     std::deque<Job> jobs;
-    bool draining = false;  // a worker thread is running
+    bool draining = false;   // a worker thread is running
     bool cancelled = false;  // the decoder is gone: hand nothing over
 };
 

@@ -25,8 +25,8 @@ constexpr std::int32_t kHeaderHeight = 100;  // transport row, volume and title 
 constexpr std::int32_t kBelowCursor = 14;
 
 struct ItemText {
-    const char* text;     // UTF-8; empty for a separator
-    const char* icon;     // skin entry; null for a separator
+    const char* text;  // UTF-8; empty for a separator
+    const char* icon;  // skin entry; null for a separator
 };
 constexpr ItemText kItems[] = {
     {"开启桌面歌词", "\\menu\\lrc.png"},
@@ -98,8 +98,8 @@ bool TrayMenu::AddItem(std::string_view text, std::span<const std::uint8_t> icon
     m_records.push_back(record);
     ButtonOptions options;
     options.caption = NewWideText(text);
-    options.text_style = MakeTextStyle(kTextGlow | kTextLineCentre | kTextAlignNear, std::nullopt, std::nullopt,
-                                       MakeArgb(254, 0, 0, 0));
+    options.text_style =
+        MakeTextStyle(kTextGlow | kTextLineCentre | kTextAlignNear, std::nullopt, std::nullopt, MakeArgb(254, 0, 0, 0));
     options.style = style;
     options.fill_colour = MakeArgb(100, 255, 255, 255);
     options.hover_colour = MakeArgb(100, 255, 0, 0);

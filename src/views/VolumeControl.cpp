@@ -14,7 +14,9 @@ namespace {
 constexpr double kTolerance = 1e-7;
 constexpr ARGB kViolet180 = MakeArgb(180, 144, 0, 255);
 
-bool OnSpeaker(PointRecord point) { return PtInRectF(MakeRectF(5, 130, 29, 26), point); }
+bool OnSpeaker(PointRecord point) {
+    return PtInRectF(MakeRectF(5, 130, 29, 26), point);
+}
 
 }  // namespace
 
@@ -39,17 +41,21 @@ bool VolumeControl::Create(ObjectHandle parent, const RectRecord& rect, std::int
     return true;
 }
 
-std::int32_t VolumeControl::GetValue() const { return m_value; }
+std::int32_t VolumeControl::GetValue() const {
+    return m_value;
+}
 
-void VolumeControl::RaiseValueChanged() { RaiseEvent(kEventValueChanged, m_value); }
+void VolumeControl::RaiseValueChanged() {
+    RaiseEvent(kEventValueChanged, m_value);
+}
 
 void VolumeControl::PlaceKnob() {
     if (m_maximum == m_minimum) {
         m_knob_y = 0;
         return;
     }
-    m_knob_y = static_cast<float>(m_value) / static_cast<float>(m_maximum - m_minimum) *
-               static_cast<float>(m_track_length);
+    m_knob_y =
+        static_cast<float>(m_value) / static_cast<float>(m_maximum - m_minimum) * static_cast<float>(m_track_length);
 }
 
 void VolumeControl::Layout() {
@@ -60,7 +66,9 @@ void VolumeControl::Layout() {
     PlaceKnob();
 }
 
-void VolumeControl::OnMoved() { Layout(); }
+void VolumeControl::OnMoved() {
+    Layout();
+}
 
 void VolumeControl::OnMouseMove(PointRecord point) {
     if (OnSpeaker(point)) {

@@ -14,7 +14,6 @@
 
 class VolumeControl : public Control {
   public:
-
     VolumeControl() = default;
     ~VolumeControl() override;
 
@@ -38,7 +37,6 @@ class VolumeControl : public Control {
     float KnobY() const { return m_knob_y; }
 
   private:
-
     std::array<OwnedBitmap, 3> m_speakers;  // value 0, 1-49, 50 and more
     std::int32_t m_expanded = 0;
     FontSet m_font;

@@ -27,7 +27,8 @@ class AboutWindowTest : public orvo::test::StandinServerTest {
     void SetUp() override {
         StandinServerTest::SetUp();
         WriteIni("[Player]\r\nVersion=4.0\r\n[Services]\r\nUpdateFeed=" + server_->Base() +
-                 "\r\nUpdateFeedTextId=7 a\r\nUpdateFeedR=r&1\r\nUpdateFeedSu=u\r\nGroupInvitation=https://group.example/join\r\n");
+                 "\r\nUpdateFeedTextId=7 "
+                 "a\r\nUpdateFeedR=r&1\r\nUpdateFeedSu=u\r\nGroupInvitation=https://group.example/join\r\n");
         orvo::testing::RecordShellExecute(true);
         orvo::testing::ClearMessageBoxes();
         orvo::testing::AnswerMessageBoxes([](const orvo::win::MessageBoxRecord&) { return IDOK; });
@@ -59,9 +60,7 @@ class AboutWindowTest : public orvo::test::StandinServerTest {
         Click(AboutButtons[0]);
         ASSERT_TRUE(WaitForStatusOtherThan(Utf8ToAnsi("正在从远程检查更新....")));
     }
-
 };
-
 
 TEST_F(AboutWindowTest, FirstLayoutAndOneWindowPerOpening) {
     OpenAboutWindow();
@@ -104,8 +103,8 @@ TEST_F(AboutWindowTest, EveryTextFitsItsLabel) {
     OpenAboutWindow();
     // The text laid out in the label's width takes no more than the label's height.
     const auto check = [](TextLabel& label, const std::string& ansi) {
-        const RectF box = MeasureTextBox(NewWideText(ansi), label.Fonts().font,
-                                         RectF{0, 0, static_cast<float>(label.GetWidth()), 0});
+        const RectF box =
+            MeasureTextBox(NewWideText(ansi), label.Fonts().font, RectF{0, 0, static_cast<float>(label.GetWidth()), 0});
         EXPECT_LE(box.width, static_cast<float>(label.GetWidth())) << orvo::cp::AnsiToUtf8(ansi);
         EXPECT_LE(box.height, static_cast<float>(label.GetHeight())) << orvo::cp::AnsiToUtf8(ansi) << " " << box.height;
     };
@@ -136,7 +135,8 @@ TEST_F(AboutWindowTest, UpdateOutcomesFromTheFeed) {
         {"no address", "#v:4.1@v#s:a<br/>b@s", "4.0", "嗷~坏了，服务器挂了，详情请加QQ群", false},
         {"no markers", "<html></html>", "4.0", "检查更新失败！请稍后再试。", false},
         {"stray @v", "x9@v", "4.0", "检查更新失败！请稍后再试。", false},
-        {"full-width 4.1 over 4.0", "#v:４．１@v#url:http://dl.example/x@url", "4.0", "检测到有新版本.....V４．１", true},
+        {"full-width 4.1 over 4.0", "#v:４．１@v#url:http://dl.example/x@url", "4.0", "检测到有新版本.....V４．１",
+         true},
         {"unreadable", "#v:latest@v#url:http://dl.example/x@url", "4.0", "检查更新失败！请稍后再试。", false},
     };
     for (const Case& c : cases) {
@@ -163,11 +163,13 @@ TEST_F(AboutWindowTest, NewVersionShowsItsNotesAndOpensOnlyValidAddresses) {
     orvo::testing::SaveForLooking(pixels, "about-new-version");
     const std::vector<std::string> requests = server_->Requests();
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(orvo::test::RequestLine(requests.back()),
-              "GET /space/detail.php?ac=1&orders=&menuid=1&searchstr=&lpage=&cid=&textid=7%20a&cd=0&lxt=0&_r=r%261&vs=1&su=u "
-              "HTTP/1.0");
+    EXPECT_EQ(
+        orvo::test::RequestLine(requests.back()),
+        "GET /space/detail.php?ac=1&orders=&menuid=1&searchstr=&lpage=&cid=&textid=7%20a&cd=0&lxt=0&_r=r%261&vs=1&su=u "
+        "HTTP/1.0");
     EXPECT_EQ(orvo::test::HeaderValue(requests.back(), "Accept"), "*/*");
-    EXPECT_EQ(orvo::test::HeaderValue(requests.back(), "User-Agent"), "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
+    EXPECT_EQ(orvo::test::HeaderValue(requests.back(), "User-Agent"),
+              "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)");
     Click(AboutButtons[5]);
     ASSERT_EQ(orvo::testing::ShellExecuteRecords().size(), 1u);
     EXPECT_EQ(orvo::testing::ShellExecuteRecords()[0].file, "https://dl.example/new");

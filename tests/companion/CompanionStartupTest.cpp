@@ -27,7 +27,7 @@ using orvo::test::RunInChild;
 using orvo::test::StandInWindow;
 
 class CompanionDispatchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         CompanionActions& actions = GetCompanionActions();
         actions.OpenSearchWindow = [this](int32_t kind) { m_calls.push_back("search " + std::to_string(kind)); };
@@ -45,8 +45,8 @@ TEST_F(CompanionDispatchTest, EveryCommandRunsItsOneActionAndIsConsumed) {
         const char* action;  // nullptr: none
     };
     const Case cases[] = {
-        {200201, "search 3"}, {200202, "search 2"}, {200203, "about"},   {200204, "search 1"},
-        {200205, "settings"}, {200206, "theme"},    {200200, nullptr},   {200207, nullptr},
+        {200201, "search 3"}, {200202, "search 2"}, {200203, "about"},      {200204, "search 1"},
+        {200205, "settings"}, {200206, "theme"},    {200200, nullptr},      {200207, nullptr},
         {0, nullptr},         {200199, nullptr},    {0xFFFFFFFFu, nullptr}, {(WPARAM{1} << 32) + 200203, nullptr},
     };
     for (const Case& c : cases) {
@@ -98,7 +98,8 @@ TEST(CompanionStart, BesideTheMainWindowItServesUntilDestroyAndOnlyOnce) {
         ::_exit(3);
     }
     HWND window = nullptr;
-    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return (window = FindWindowByTitlePart("peripheral", "windowsorvo.dll")); }));
+    ASSERT_TRUE(
+        orvo::testing::WaitUntil([&] { return (window = FindWindowByTitlePart("peripheral", "windowsorvo.dll")); }));
     EXPECT_FALSE(IsWindowVisible(window));
     // A second companion ends at once and makes no window.
     EXPECT_EQ(RunInChild([] {

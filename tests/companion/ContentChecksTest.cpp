@@ -80,9 +80,14 @@ TEST(ContentChecksTest, LyricsNeedALineThatStartsWithATimeTag) {
 }
 
 TEST(ContentChecksTest, ALyricsFileKeepsUtf16WholeAndOtherTextUpToItsZeroByte) {
-    const std::string utf16 = "\xFF\xFE[\x00" "0\x00"s;
+    const std::string utf16 =
+        "\xFF\xFE[\x00"
+        "0\x00"s;
     EXPECT_EQ(LyricsFileBytes(utf16), utf16);
-    EXPECT_EQ(LyricsFileBytes("\xFE\xFF\x00[\x00" "0"s), "\xFE\xFF\x00[\x00" "0"s);
+    EXPECT_EQ(LyricsFileBytes("\xFE\xFF\x00[\x00"
+                              "0"s),
+              "\xFE\xFF\x00[\x00"
+              "0"s);
     EXPECT_EQ(LyricsFileBytes("[00:01]a\0tail"s), "[00:01]a");
     EXPECT_EQ(LyricsFileBytes("[00:01]a"), "[00:01]a");
 }

@@ -33,9 +33,7 @@ class HttpClientsTest : public orvo::test::StandinServerTest {
         }
         return out;
     }
-
 };
-
 
 TEST_F(HttpClientsTest, HttpRequestSendsItsDefaultLinesInOrderAlsoForAGet) {
     StandinAnswer answer;
@@ -166,9 +164,9 @@ TEST_F(HttpClientsTest, PlainGetAndComGetSendOnlyTheirOwnLines) {
     const auto requests = server_->Requests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(RequestLine(requests[0]), "GET /pic/480/a.jpg?x=1 HTTP/1.0");
-    EXPECT_EQ(OwnLines(requests[0]), (std::vector<std::string>{
-                                         "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)",
-                                         "Accept: */*"}));
+    EXPECT_EQ(
+        OwnLines(requests[0]),
+        (std::vector<std::string>{"User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)", "Accept: */*"}));
     EXPECT_EQ(RequestLine(requests[1]), "GET /pic?q HTTP/1.1");
     EXPECT_EQ(HeaderValue(requests[1], "User-Agent"), "");
     EXPECT_EQ(HeaderValue(requests[1], "Referer"), "");

@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+std::string Ansi(const char* utf8) {
+    return orvo::cp::Utf8ToAnsi(utf8);
+}
 
 TEST(HttpTextTest, UrlRoutinesReadHostPortAndPath) {
     struct Case {

@@ -20,7 +20,9 @@ namespace {
 using orvo::test::FileBytes;
 using orvo::test::StandinAnswer;
 
-std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+std::string Ansi(const char* utf8) {
+    return orvo::cp::Utf8ToAnsi(utf8);
+}
 
 class LyricsSearchWindowTest : public orvo::test::StandinServerTest {
   protected:
@@ -38,9 +40,7 @@ class LyricsSearchWindowTest : public orvo::test::StandinServerTest {
         main_.reset();
     }
 
-    static void SetSongPath(const char* utf8_path) {
-        WriteSetting("Player", "path", Ansi(utf8_path));
-    }
+    static void SetSongPath(const char* utf8_path) { WriteSetting("Player", "path", Ansi(utf8_path)); }
     static void Click(Button& button) {
         OnSearchWindowEvent(SearchWindow.Hwnd(), button.GetHandle(), kEventClick, 0, 0, 0, 0, 0);
     }
@@ -60,7 +60,6 @@ class LyricsSearchWindowTest : public orvo::test::StandinServerTest {
 
     std::unique_ptr<orvo::test::MainWindowRecorder> main_;
 };
-
 
 TEST_F(LyricsSearchWindowTest, SongInfoIsPartedFromTheFileName) {
     struct Case {
@@ -412,7 +411,7 @@ TEST_F(LyricsSearchWindowTest, TheListScrollsHoversAndPicksRowsAsItsRulesSay) {
         int hover;
     };
     const Move moves[] = {
-        {{100, 15}, 1}, {{100, 45}, 2}, {{445, 15}, 2},  // the right-hand 40 px keep the old hover
+        {{100, 15}, 1}, {{100, 45}, 2},  {{445, 15}, 2},  // the right-hand 40 px keep the old hover
         {{0, 15}, 2},                                     // the left edge is not strictly inside
         {{100, 30}, 2},                                   // nor the line between two rows
         {{439, 75}, 3}, {{100, 219}, 8},
@@ -443,7 +442,9 @@ TEST_F(LyricsSearchWindowTest, TheListScrollsHoversAndPicksRowsAsItsRulesSay) {
 
 namespace {
 
-uint32_t Rgb(uint32_t pixel) { return pixel & 0xFFFFFF; }
+uint32_t Rgb(uint32_t pixel) {
+    return pixel & 0xFFFFFF;
+}
 
 TEST_F(LyricsSearchWindowTest, TheWindowPresentsItsRowsStripeAndStatus) {
     SetSongPath("D:\\Music\\Band - Song.mp3");
@@ -512,8 +513,8 @@ TEST_F(LyricsSearchWindowTest, AHitWithLineBreaksIsDrawnOnOneLine) {
 // Each row's title and artist, and the status line naming a downloaded title, show every text of the
 // shared table on one line inside their boxes.
 TEST_F(LyricsSearchWindowTest, RowsAndTheStatusLineShowEveryTextOnOneLine) {
-    using orvo::test::Box;
     using orvo::test::BandIn;
+    using orvo::test::Box;
     using orvo::test::OnOneLine;
     StandinAnswer lyrics;
     lyrics.body = "[00:01.00]one";
@@ -531,7 +532,8 @@ TEST_F(LyricsSearchWindowTest, RowsAndTheStatusLineShowEveryTextOnOneLine) {
     const auto shot = [](const orvo::test::OneLineCase& c, const char* place) {
         orvo::testing::PumpMessages();
         orvo::testing::Pixels pixels = orvo::testing::PresentedPixels(SearchWindow.Hwnd());
-        if (c.utf8.size() < 1000) orvo::testing::SaveForLooking(pixels, std::string("one-line-") + place + "-" + c.what);
+        if (c.utf8.size() < 1000)
+            orvo::testing::SaveForLooking(pixels, std::string("one-line-") + place + "-" + c.what);
         return pixels;
     };
     for (const orvo::test::OneLineCase& c : orvo::test::OneLineCases()) {

@@ -24,7 +24,9 @@ using orvo::test::RequestBody;
 using orvo::test::RequestLine;
 using orvo::test::StandinAnswer;
 
-std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+std::string Ansi(const char* utf8) {
+    return orvo::cp::Utf8ToAnsi(utf8);
+}
 
 std::string Png(uint32_t colour) {
     orvo::codec::Image image;
@@ -41,7 +43,9 @@ std::string Swapped(const std::string& bytes) {
     return std::string(stored.begin(), stored.end());
 }
 
-orvo::tags::TagBytes TagBytesOf(const std::string& bytes) { return orvo::tags::TagBytes(bytes.begin(), bytes.end()); }
+orvo::tags::TagBytes TagBytesOf(const std::string& bytes) {
+    return orvo::tags::TagBytes(bytes.begin(), bytes.end());
+}
 
 class LyricsServicesTest : public orvo::test::StandinServerTest {
   protected:
@@ -59,14 +63,11 @@ class LyricsServicesTest : public orvo::test::StandinServerTest {
 
     static std::string Folder() { return orvo::test::WebProgramFolder(); }
     static std::string LrcPath(const std::string& name) { return CacheFilePath(Folder(), CacheKind::Lyrics, name); }
-    static std::string AlbumPath(const std::string& name) {
-        return CacheFilePath(Folder(), CacheKind::Picture, name);
-    }
+    static std::string AlbumPath(const std::string& name) { return CacheFilePath(Folder(), CacheKind::Picture, name); }
     std::vector<WPARAM> Codes() { return main_->Codes(); }
 
     std::unique_ptr<orvo::test::MainWindowRecorder> main_;
 };
-
 
 TEST_F(LyricsServicesTest, IndexSearchSendsHexFormsAndEachHitDownloadsItsLyrics) {
     ASSERT_TRUE(server_->AddIndexEntry("123", "X&Y", "Song", "[00:01.00]first"));
@@ -80,9 +81,9 @@ TEST_F(LyricsServicesTest, IndexSearchSendsHexFormsAndEachHitDownloadsItsLyrics)
     EXPECT_EQ(outcome.hits[0].artist, "X&Y");
     EXPECT_EQ(outcome.hits[0].title, "Song");
     EXPECT_EQ(outcome.hits[1].artist, Ansi("周"));
-    EXPECT_EQ(outcome.hits[0].url, server_->Base() + "/dll/lyricsvr.dll?dl?Id=123&Code=" +
-                                       std::to_string(LyricsRequestCode(
-                                           123, std::span(reinterpret_cast<const uint8_t*>("X&YSong"), 7))));
+    EXPECT_EQ(outcome.hits[0].url,
+              server_->Base() + "/dll/lyricsvr.dll?dl?Id=123&Code=" +
+                  std::to_string(LyricsRequestCode(123, std::span(reinterpret_cast<const uint8_t*>("X&YSong"), 7))));
     std::string artist, title, url;
     ASSERT_TRUE(GetLyricsResult(2, &artist, &title, &url));
     EXPECT_EQ(title, Ansi("歌"));
@@ -349,8 +350,10 @@ TEST_F(LyricsServicesTest, SilentFetchFollowsARedirectedSearch) {
         const char* follow_up;  // its request line
         bool body;
     };
-    for (const Case c : {Case{301, "GET /results HTTP/1.1", false}, {302, "GET /results HTTP/1.1", false},
-                         {303, "GET /results HTTP/1.1", false}, {307, "POST /results HTTP/1.1", true},
+    for (const Case c : {Case{301, "GET /results HTTP/1.1", false},
+                         {302, "GET /results HTTP/1.1", false},
+                         {303, "GET /results HTTP/1.1", false},
+                         {307, "POST /results HTTP/1.1", true},
                          {308, "POST /results HTTP/1.1", true}}) {
         SCOPED_TRACE(c.code);
         orvo::test::EmptyCacheFolders();

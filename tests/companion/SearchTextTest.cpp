@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string Ansi(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+std::string Ansi(const char* utf8) {
+    return orvo::cp::Utf8ToAnsi(utf8);
+}
 
 std::span<const uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
@@ -35,10 +37,10 @@ TEST(SearchTextTest, NormaliseRemovesBlanksAndSymbolsAsWholeCharacters) {
         {"周　杰伦", "周杰伦"},
         {"《歌》（Live）", "歌Live"},
         {"AC/DC", "ACDC"},
-        {"表", "表"},    // 0xB1 0xED
-        {"十", "十"},    // 0xCA 0xAE
-        {"臆", "臆"},    // its trail byte is 0x7C ("|")
-        {"猏", "猏"},    // its trail byte is 0x5C ("\")
+        {"表", "表"},  // 0xB1 0xED
+        {"十", "十"},  // 0xCA 0xAE
+        {"臆", "臆"},  // its trail byte is 0x7C ("|")
+        {"猏", "猏"},  // its trail byte is 0x5C ("\")
         {"🎵x", "🎵x"},  // a four-byte character whose bytes hold digits
         {" .,!?　。", ""},
         {"MixedCase", "MixedCase"},

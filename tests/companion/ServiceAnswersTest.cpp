@@ -31,7 +31,9 @@ TEST(ServiceAnswersTest, IndexAnswerHitsWithAmpersandsAndMissingAttributes) {
     EXPECT_EQ(hits[0].title, "A&B");
     EXPECT_TRUE(hits[0].url.starts_with("http://i/dll/lyricsvr.dll?dl?Id=7&Code="));
     EXPECT_EQ(hits[1].artist, "");
-    EXPECT_EQ(hits[1].url, "http://i/dll/lyricsvr.dll?dl?Id=&Code=" + std::to_string(LyricsRequestCode(0, std::span(reinterpret_cast<const uint8_t*>("only"), 4))));
+    EXPECT_EQ(hits[1].url,
+              "http://i/dll/lyricsvr.dll?dl?Id=&Code=" +
+                  std::to_string(LyricsRequestCode(0, std::span(reinterpret_cast<const uint8_t*>("only"), 4))));
     EXPECT_TRUE(hits[2].url.starts_with("http://i/dll/lyricsvr.dll?dl?Id=1%262%23x&Code=")) << hits[2].url;
     EXPECT_TRUE(ParseLyricsIndexAnswer("<html>busy</html>", "http://i").empty());
 }

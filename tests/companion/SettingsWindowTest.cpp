@@ -41,7 +41,9 @@ class SettingsWindowTest : public ::testing::Test {
         main_.reset();
     }
     static std::string IniPath() { return orvo::test::WebProgramFolder() + "/Bin/config/Setting.ini"; }
-    static void WriteIni(const std::string& text) { std::ofstream(IniPath(), std::ios::binary | std::ios::trunc) << text; }
+    static void WriteIni(const std::string& text) {
+        std::ofstream(IniPath(), std::ios::binary | std::ios::trunc) << text;
+    }
     // A click as the window routes it: the press (the option toggles its own mark), the release,
     // then the click event to the owner's procedure.
     static void Click(Control& control) {
@@ -107,9 +109,9 @@ TEST_F(SettingsWindowTest, EachSpectrumValueChecksTheOptionCaptionedWithIt) {
         int left, top;
     };
     const Case cases[] = {
-        {1, "1.普通条形", 10, 40}, {2, "2.普通波浪", 10, 70},  {3, "3.高级条形", 150, 40},  {4, "4.高级波浪", 150, 70},
-        {5, "5.魔幻", 10, 130},    {6, "6.太极", 10, 160},     {7, "7.地球", 150, 130},     {8, "8.旋涡", 150, 160},
-        {9, "9.蹦迪", 10, 190},    {10, "10.跑马灯", 10, 220}, {11, "11.海啸", 150, 190}, {12, "12.雾霾", 150, 220},
+        {1, "1.普通条形", 10, 40}, {2, "2.普通波浪", 10, 70},  {3, "3.高级条形", 150, 40}, {4, "4.高级波浪", 150, 70},
+        {5, "5.魔幻", 10, 130},    {6, "6.太极", 10, 160},     {7, "7.地球", 150, 130},    {8, "8.旋涡", 150, 160},
+        {9, "9.蹦迪", 10, 190},    {10, "10.跑马灯", 10, 220}, {11, "11.海啸", 150, 190},  {12, "12.雾霾", 150, 220},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -125,7 +127,7 @@ TEST_F(SettingsWindowTest, EachSpectrumValueChecksTheOptionCaptionedWithIt) {
             ShowSettingsPage(4);
             orvo::testing::PumpMessages();
             (void)orvo::testing::WritePng(orvo::testing::PresentedPixels(SettingsWindow.Hwnd()),
-                                    std::string(dir) + "/settings-spectrum.png");
+                                          std::string(dir) + "/settings-spectrum.png");
         }
         WriteIni("[Setting]\r\nspeSet=0\r\n");
         Click(option);
@@ -200,8 +202,8 @@ TEST_F(SettingsWindowTest, AWriteWaitsForTheLockAndTheCodeFollowsItsGroupsOrder)
         std::string ini = IniPath(), grace = c.posted_first ? "10000" : "300", log = stand_in.LogPath();
         std::string awaited = "msg 521 " + std::to_string(c.code);
         std::string holder_path = SETTINGS_HOLDER_PATH;
-        char* argv[] = {holder_path.data(), ini.data(), const_cast<char*>(ready.c_str()), grace.data(),
-                        log.data(), awaited.data(), nullptr};
+        char* argv[] = {holder_path.data(), ini.data(), const_cast<char*>(ready.c_str()), grace.data(), log.data(),
+                        awaited.data(),     nullptr};
         pid_t holder = 0;
         ASSERT_EQ(::posix_spawn(&holder, holder_path.c_str(), nullptr, nullptr, argv, environ), 0);
         ASSERT_TRUE(orvo::testing::WaitUntil([&] { return std::filesystem::exists(ready); })) << c.what;

@@ -17,15 +17,15 @@ TEST(UpdateFeed, TextBetweenTakesTheFirstMarkedField) {
     };
     const Case cases[] = {
         {"xx#v:4.1@vyy", "#v:", "@v", "4.1"},
-        {"#v:@v", "#v:", "@v", ""},               // adjacent markers
-        {"#v:4.1", "#v:", "@v", ""},              // no closing marker
-        {"stray 4.1@v", "#v:", "@v", ""},         // no opening marker: nothing
-        {"#v:1@v #v:2@v", "#v:", "@v", "1"},      // the first field
-        {"@v#v:3@v", "#v:", "@v", "3"},           // a closing marker before the opening one
+        {"#v:@v", "#v:", "@v", ""},           // adjacent markers
+        {"#v:4.1", "#v:", "@v", ""},          // no closing marker
+        {"stray 4.1@v", "#v:", "@v", ""},     // no opening marker: nothing
+        {"#v:1@v #v:2@v", "#v:", "@v", "1"},  // the first field
+        {"@v#v:3@v", "#v:", "@v", "3"},       // a closing marker before the opening one
         // "#" (0x23) and "v" inside no character here, but the second byte of a double-byte
         // character may equal "@" (0x40): it must not close the field.
         {"#v:\x81\x40x@v", "#v:", "@v", "\x81\x40x"},
-        {"\x81#v:5@v", "#v:", "@v", ""},          // the opening marker's first byte is a trail byte
+        {"\x81#v:5@v", "#v:", "@v", ""},  // the opening marker's first byte is a trail byte
     };
     for (const Case& c : cases) EXPECT_EQ(TextBetween(c.text, c.open, c.close), c.expected) << c.text;
 }
@@ -37,12 +37,27 @@ TEST(UpdateFeed, VersionsCompareAsNumbersPartByPart) {
         int sign;
     };
     const Case cases[] = {
-        {"4.10", "4.9", 1},  {"4", "4.0", 0},       {"4.0", "4.0.0", 0},   {"4.0a", "4.0A", 0},
-        {"4.0a", "4.0", 1},  {"4.1", "4.0b", 1},    {" 4.1\r\n", "4.1", 0}, {"", "0", 0},
-        {"abc", "", 1},      {"4..1", "4.0.1", 0},  {"4.0 beta", "4.0", 1}, {"007", "7", 0},
+        {"4.10", "4.9", 1},
+        {"4", "4.0", 0},
+        {"4.0", "4.0.0", 0},
+        {"4.0a", "4.0A", 0},
+        {"4.0a", "4.0", 1},
+        {"4.1", "4.0b", 1},
+        {" 4.1\r\n", "4.1", 0},
+        {"", "0", 0},
+        {"abc", "", 1},
+        {"4..1", "4.0.1", 0},
+        {"4.0 beta", "4.0", 1},
+        {"007", "7", 0},
         {"123456789012345678901234567890", "123456789012345678901234567891", -1},
-        {"４.１", "4.0", 1},  {"４．１", "4.1", 0},    {"４．１０", "4.9", 1},  {"４.０Ａ", "4.0a", 0},
-        {"4.１", "4.1", 0},   {"　４.１　", "4.1", 0},  {"4。0", "4.1", -1},  {"4。0", "4.0", 0},
+        {"４.１", "4.0", 1},
+        {"４．１", "4.1", 0},
+        {"４．１０", "4.9", 1},
+        {"４.０Ａ", "4.0a", 0},
+        {"4.１", "4.1", 0},
+        {"　４.１　", "4.1", 0},
+        {"4。0", "4.1", -1},
+        {"4。0", "4.0", 0},
         {"４。１０", "4.9", 1},
     };
     auto sign = [](int v) { return (v > 0) - (v < 0); };
@@ -85,7 +100,8 @@ TEST(UpdateFeed, PagesGiveTheirOutcome) {
         {"stray @v", "x4.5@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},
         {"bad UTF-8", "\xFF\xFE#v:5\xC3@v#url:http://d@url", "4.0", UpdateOutcome::Failed, nullptr},
         {"bad UTF-8 around", "\xFF\xFE#v:5@v\xC3#url:http://d@url", "4.0", UpdateOutcome::NewVersion, nullptr},
-        {"full-width newer", "#v:４.１@v#url:http://d/@url", "4.0", UpdateOutcome::NewVersion, "检测到有新版本.....V４.１"},
+        {"full-width newer", "#v:４.１@v#url:http://d/@url", "4.0", UpdateOutcome::NewVersion,
+         "检测到有新版本.....V４.１"},
         {"full-width equal", "#v:４．０@v", "4.0", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V４．０"},
         {"full-width older", "#v:３．９@v", "4.0", UpdateOutcome::UpToDate, "当前为最新版本 无需更新！V３．９"},
         {"letters", "#v:abc@v", "4.0", UpdateOutcome::Failed, "检查更新失败！请稍后再试。"},

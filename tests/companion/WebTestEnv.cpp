@@ -89,8 +89,8 @@ MainWindowRecorder::MainWindowRecorder() {
         std::lock_guard lock(g_codes_mutex);
         g_codes.clear();
     }
-    window_ = CreateWindowExA(0, "windowsorvo.win", "Orvo player", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr,
-                              nullptr);
+    window_ =
+        CreateWindowExA(0, "windowsorvo.win", "Orvo player", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
 }
 
 MainWindowRecorder::~MainWindowRecorder() {
@@ -108,7 +108,9 @@ LogCapture::LogCapture() : path_(WebProgramFolder() + "/diagnostics.log") {
     orvo::SetLogTarget(path_);
 }
 
-LogCapture::~LogCapture() { orvo::SetLogTarget(""); }
+LogCapture::~LogCapture() {
+    orvo::SetLogTarget("");
+}
 
 std::vector<std::string> LogCapture::LinesWith(const std::vector<std::string>& parts) const {
     std::vector<std::string> found;

@@ -305,9 +305,11 @@ TEST_F(ControlPaintTest, AControlFirstPaintedWhenShownGivesThePixelsOfOneThatHad
         RecorderControl beside{"beside", 0x900000FF};
     };
     const auto build = [](SkinWindow& host, Scene& scene, bool hidden_from_creation) {
-        ASSERT_TRUE(scene.panel.Create(host.Handle(), RectRecord{20, 20, 160, 120}, WideText{}, true, !hidden_from_creation));
+        ASSERT_TRUE(
+            scene.panel.Create(host.Handle(), RectRecord{20, 20, 160, 120}, WideText{}, true, !hidden_from_creation));
         ASSERT_TRUE(scene.child.Create(scene.panel.GetHandle(), RectRecord{10, 10, 50, 40}, WideText{}, true));
-        ASSERT_TRUE(scene.drawn.Create(host.Handle(), RectRecord{150, 60, 80, 80}, WideText{}, true, !hidden_from_creation));
+        ASSERT_TRUE(
+            scene.drawn.Create(host.Handle(), RectRecord{150, 60, 80, 80}, WideText{}, true, !hidden_from_creation));
         ASSERT_TRUE(scene.beside.Create(host.Handle(), RectRecord{100, 100, 120, 60}, WideText{}, true));
         if (!hidden_from_creation) {
             scene.panel.Visible(false);
@@ -441,8 +443,8 @@ TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFu
     ASSERT_TRUE(beside.Create(window.Handle(), RectRecord{100, 20, 40, 40}, WideText{}, true));
     ASSERT_TRUE(top.Create(window.Handle(), RectRecord{60, 60, 40, 40}, WideText{}, true));
     ASSERT_TRUE(overlay.Create(window.Handle(), RectRecord{20, 20, 130, 70}, WideText{}, true));
-    for (RecorderControl* control : {&bottom, static_cast<RecorderControl*>(&band), &beside, &top,
-                                     static_cast<RecorderControl*>(&overlay)}) {
+    for (RecorderControl* control :
+         {&bottom, static_cast<RecorderControl*>(&band), &beside, &top, static_cast<RecorderControl*>(&overlay)}) {
         control->Refresh();
     }
 

@@ -47,7 +47,9 @@ class ControlTest : public ::testing::Test {
     SkinWindow window;
 };
 
-WideText Text(const char* utf8) { return orvo::text::WideTextFromUtf8(utf8); }
+WideText Text(const char* utf8) {
+    return orvo::text::WideTextFromUtf8(utf8);
+}
 
 }  // namespace
 
@@ -150,12 +152,10 @@ TEST(IntersectRectsTest, PerAxisRules) {
         RectRecord out;
     };
     const Case cases[] = {
-        {{0, 0, 10, 10}, {5, 5, 10, 10}, true, {5, 5, 5, 5}},
-        {{5, 5, 10, 10}, {0, 0, 10, 10}, true, {5, 5, 5, 5}},
+        {{0, 0, 10, 10}, {5, 5, 10, 10}, true, {5, 5, 5, 5}},    {{5, 5, 10, 10}, {0, 0, 10, 10}, true, {5, 5, 5, 5}},
         {{0, 0, 10, 10}, {10, 0, 10, 10}, false, {10, 0, 0, 0}},  // touching edges do not overlap
         {{3, 3, 0, 0}, {3, 3, 10, 10}, true, {3, 3, 0, 0}},       // equal edges overlap even at width 0
-        {{0, 0, 10, 10}, {2, 2, 3, 3}, true, {2, 2, 3, 3}},
-        {{0, 0, 10, 10}, {20, 2, 3, 3}, false, {20, 2, 0, 0}},
+        {{0, 0, 10, 10}, {2, 2, 3, 3}, true, {2, 2, 3, 3}},      {{0, 0, 10, 10}, {20, 2, 3, 3}, false, {20, 2, 0, 0}},
     };
     for (const Case& c : cases) {
         RectRecord out{9, 9, 9, 9};

@@ -29,9 +29,9 @@ class ControlTimerTest : public ::testing::Test {
     void TearDown() override { orvo::testing::PumpMessages(); }
 
     std::size_t Records(const Control& control) const {
-        return static_cast<std::size_t>(std::count_if(
-            ControlTimerTable.begin(), ControlTimerTable.end(),
-            [&](const ControlTimerRecord& record) { return record.owner == control.GetHandle(); }));
+        return static_cast<std::size_t>(
+            std::count_if(ControlTimerTable.begin(), ControlTimerTable.end(),
+                          [&](const ControlTimerRecord& record) { return record.owner == control.GetHandle(); }));
     }
 
     SkinWindow window;

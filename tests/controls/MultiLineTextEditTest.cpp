@@ -44,8 +44,8 @@ class MultiLineTextEditTest : public orvo::test::TextEditTest {
   protected:
     // A box whose text rectangle is 100 px wide (width 114) and 4 lines of 16 px high.
     void MakeBox(const char* text, bool editable = true, int height = 67) {
-        ASSERT_TRUE(box.Create(window.Handle(), RectRecord{20, 20, 114, height}, Wide(text), MakeTextStyle(544), {},
-                               editable));
+        ASSERT_TRUE(
+            box.Create(window.Handle(), RectRecord{20, 20, 114, height}, Wide(text), MakeTextStyle(544), {}, editable));
         box.SetFocus();
         orvo::testing::PumpMessages();
     }
@@ -66,12 +66,12 @@ TEST_F(MultiLineTextEditTest, LinesBreakAtTheWrapWidthAndAfterCrLf) {
     };
     const Case cases[] = {
         {"", {}},
-        {"aaaaaaaaa", {9}},                 // 90 px
-        {"aaaaaaaaaa", {9, 1}},             // the tenth would end exactly at 100: a new line
-        {"ab\r\ncd", {2, 4}},               // CR LF counts at the start of the line after it
-        {"我我我我我", {4, 1}},             // 4 x 20 = 80, the fifth would reach 100
-        {"\xC2\x80\xC2\x80", {2}},          // code 128 is measured (10 px), not wide
-        {"a\xF0\x9F\x8E\xB5", {3}},         // a surrogate pair: one wide character, two units
+        {"aaaaaaaaa", {9}},                    // 90 px
+        {"aaaaaaaaaa", {9, 1}},                // the tenth would end exactly at 100: a new line
+        {"ab\r\ncd", {2, 4}},                  // CR LF counts at the start of the line after it
+        {"我我我我我", {4, 1}},                // 4 x 20 = 80, the fifth would reach 100
+        {"\xC2\x80\xC2\x80", {2}},             // code 128 is measured (10 px), not wide
+        {"a\xF0\x9F\x8E\xB5", {3}},            // a surrogate pair: one wide character, two units
         {"aaaaaaaa\xF0\x9F\x8E\xB5", {8, 2}},  // never split: the pair moves to the next line whole
     };
     for (const Case& c : cases) {
@@ -87,9 +87,9 @@ TEST_F(MultiLineTextEditTest, LinesBreakAtTheWrapWidthAndAfterCrLf) {
 // the edited text gives. Lone CR and LF (the box's own edits keep them), pairs, lone surrogates, wide
 // units and runs that wrap are among the pieces.
 TEST_F(MultiLineTextEditTest, LinesAfterEditsEqualAFreshLayoutOfTheText) {
-    const std::u16string pieces[] = {u"a",      u"我",     u"\r\n",      u"\r",        u"\n",
-                                     u"mmmmmmmmmmmm", u"\U0001F3B5", u"\xD800",   u"\x80ab",   u"ab我c d\r\nxy",
-                                     u"\r\n\r\n", u"我我我我我我"};
+    const std::u16string pieces[] = {
+        u"a",      u"我",     u"\r\n",          u"\r",       u"\n",          u"mmmmmmmmmmmm", u"\U0001F3B5",
+        u"\xD800", u"\x80ab", u"ab我c d\r\nxy", u"\r\n\r\n", u"我我我我我我"};
     std::mt19937 random(27);
     auto pick = [&random](std::int32_t n) { return static_cast<std::int32_t>(random() % static_cast<unsigned>(n)); };
     std::u16string start;
@@ -179,7 +179,9 @@ TEST_F(MultiLineTextEditTest, TypingEnterBackspaceDeleteAndArrows) {
 }
 
 TEST_F(MultiLineTextEditTest, ASurrogatePairIsOneCharacter) {
-    MakeBox("a\xF0\x9F\x8E\xB5" "b");
+    MakeBox(
+        "a\xF0\x9F\x8E\xB5"
+        "b");
     box.SetCaret(-1);
     EXPECT_EQ(box.GetCaret(), 4);
     Press(VK_LEFT);
@@ -292,7 +294,8 @@ TEST_F(MultiLineTextEditTest, RealFontPaintsSelectionCaretAndFrame) {
     const std::uint32_t caret = orvo::test::Straight(pixels.At(2, 8)) | orvo::test::Straight(pixels.At(1, 8));
     EXPECT_GT((caret >> 16) & 0xFF, 200u);
     const std::uint32_t beside = orvo::test::Straight(pixels.At(2, 8));
-    EXPECT_GT(static_cast<int>((beside >> 16) & 0xFF) - static_cast<int>((beside >> 8) & 0xFF), 60) << std::hex << beside;
+    EXPECT_GT(static_cast<int>((beside >> 16) & 0xFF) - static_cast<int>((beside >> 8) & 0xFF), 60)
+        << std::hex << beside;
 }
 
 }  // namespace

@@ -38,7 +38,9 @@ struct Sight {
     int command;  // ShowWindow's: how the window goes out of sight
 };
 
-void PrintTo(const Sight& sight, std::ostream* out) { *out << sight.name; }
+void PrintTo(const Sight& sight, std::ostream* out) {
+    *out << sight.name;
+}
 
 const Sight kSights[] = {{"minimised", SW_MINIMIZE}, {"hidden", SW_HIDE}};
 

@@ -37,8 +37,8 @@ TEST_F(PictureBoxTest, ShapesAndRing) {
     EXPECT_EQ(orvo::test::Straight(pixels.At(50, 6)), 0xFFFF0000u) << "no ring without a ring colour";
 
     circle.Destroy();
-    ASSERT_TRUE(circle.Create(window.Handle(), RectRecord{100, 0, 100, 100}, Red(100), true, kPictureCircle,
-                              0xFF00FF00));
+    ASSERT_TRUE(
+        circle.Create(window.Handle(), RectRecord{100, 0, 100, 100}, Red(100), true, kPictureCircle, 0xFF00FF00));
     pixels = Buffer(circle);
     EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(pixels.At(50, 5)), 0xFF00FF00, 60)) << "the ring on the edge";
     EXPECT_EQ(orvo::test::Straight(pixels.At(50, 50)), 0xFFFF0000u) << "and not inside";

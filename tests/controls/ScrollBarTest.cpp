@@ -219,14 +219,16 @@ TEST_F(ScrollBarTest, ARepaintOfAnUnchangedBarDrawsNothingAgain) {
     const std::vector<std::pair<std::string, std::function<void()>>> changes = {
         {"value", [&] { counted.SetValue(500); }},
         {"range", [&] { counted.SetMax(600); }},
-        {"value set directly", [&] {
+        {"value set directly",
+         [&] {
              counted.m_value = 100;
              counted.Refresh();
          }},
         {"hot", [&] { SendControlCode(counted.GetHandle(), kCodeMouseEnter, 0, 0); }},
         {"size", [&] { counted.SetBounds(std::nullopt, std::nullopt, std::nullopt, 300); }},
         {"not hot", [&] { SendControlCode(counted.GetHandle(), kCodeMouseLeave, 0, 0); }},
-        {"created again as it was", [&] {  // only the buffer is new (its handle may be the old one's)
+        {"created again as it was",
+         [&] {  // only the buffer is new (its handle may be the old one's)
              counted.Destroy();
              ASSERT_TRUE(counted.Create(window.Handle(), RectRecord{10, 10, 12, 300}, 0, 600, 100));
          }},

@@ -42,12 +42,18 @@ TEST_F(ShapeTest, EveryKindDrawsItsFigure) {
     };
     // A 41 x 41 control: W = H = 40, so the middle is 20.
     const Case cases[] = {
-        {kShapeRoundRect, {20, 20}, {0, 0}},          {kShapeEllipse, {20, 20}, {2, 2}},
-        {kShapeLeftEdge, {0, 20}, {20, 20}},          {kShapeTopEdge, {20, 0}, {20, 20}},
-        {kShapeDiagonalDown, {20, 20}, {30, 5}},      {kShapeDiagonalUp, {20, 20}, {5, 5}},
-        {kShapeTriangleUp, {20, 35}, {3, 3}},         {kShapeTriangleDown, {20, 5}, {3, 37}},
-        {kShapeTriangleBottomLeft, {5, 35}, {35, 5}}, {kShapeTriangleBottomRight, {35, 35}, {5, 5}},
-        {11, {-1, -1}, {20, 20}},                     {-1, {-1, -1}, {20, 20}},
+        {kShapeRoundRect, {20, 20}, {0, 0}},
+        {kShapeEllipse, {20, 20}, {2, 2}},
+        {kShapeLeftEdge, {0, 20}, {20, 20}},
+        {kShapeTopEdge, {20, 0}, {20, 20}},
+        {kShapeDiagonalDown, {20, 20}, {30, 5}},
+        {kShapeDiagonalUp, {20, 20}, {5, 5}},
+        {kShapeTriangleUp, {20, 35}, {3, 3}},
+        {kShapeTriangleDown, {20, 5}, {3, 37}},
+        {kShapeTriangleBottomLeft, {5, 35}, {35, 5}},
+        {kShapeTriangleBottomRight, {35, 35}, {5, 5}},
+        {11, {-1, -1}, {20, 20}},
+        {-1, {-1, -1}, {20, 20}},
     };
     for (const Case& c : cases) {
         ShapeControl shape;
@@ -72,8 +78,8 @@ TEST_F(ShapeTest, EdgesAndTriangles) {
     EXPECT_EQ(pixels.Alpha(2, 10), 0);
     // A triangle is outlined first and filled after: the fill covers the outline's inner half.
     ShapeControl triangle;
-    ASSERT_TRUE(triangle.Create(window.Handle(), RectRecord{0, 0, 41, 41}, kShapeTriangleBottomLeft, 0, 6.0f, kBorder,
-                                kFill));
+    ASSERT_TRUE(
+        triangle.Create(window.Handle(), RectRecord{0, 0, 41, 41}, kShapeTriangleBottomLeft, 0, 6.0f, kBorder, kFill));
     pixels = Buffer(triangle);
     orvo::test::Look(pixels, "shape-triangle");
     EXPECT_EQ(At(pixels, 1, 30), kFill) << "inner half of the left side";
@@ -83,8 +89,8 @@ TEST_F(ShapeTest, EdgesAndTriangles) {
 
 TEST_F(ShapeTest, OnlyFillColourRepaints) {
     ShapeControl shape;
-    ASSERT_TRUE(shape.Create(window.Handle(), RectRecord{10, 10, 40, 30}, kShapeRectangle, 0, std::nullopt, kBorder,
-                             kFill));
+    ASSERT_TRUE(
+        shape.Create(window.Handle(), RectRecord{10, 10, 40, 30}, kShapeRectangle, 0, std::nullopt, kBorder, kFill));
     EXPECT_EQ(shape.BorderWidth(), 1) << "the default border width";
     EXPECT_EQ(shape.Kind(), kShapeRectangle);
     EXPECT_EQ(shape.Kind(kShapeEllipse), kShapeEllipse);

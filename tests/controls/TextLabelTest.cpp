@@ -240,9 +240,14 @@ TEST_F(TextLabelTest, AMarqueePictureHoldsThePixelsOfItsFullDrawing) {
     const struct {
         std::int32_t offset;
         const char* what;
-    } offsets[] = {{0, "at rest"},          {1, "the first step"},        {beyond - 1, "the end just outside"},
-                   {beyond, "the end on the edge"}, {beyond + 1, "the start follows"}, {width - 30, "wrapped"},
-                   {width - 1, "the last column"},  {width, "gone past"}};
+    } offsets[] = {{0, "at rest"},
+                   {1, "the first step"},
+                   {beyond - 1, "the end just outside"},
+                   {beyond, "the end on the edge"},
+                   {beyond + 1, "the start follows"},
+                   {width - 30, "wrapped"},
+                   {width - 1, "the last column"},
+                   {width, "gone past"}};
     for (const auto& at : offsets) check(at.offset, at.what);
 
     label.SetText(Text("A caption, too long still"));
@@ -340,10 +345,10 @@ TEST_F(TextLabelTest, EveryCaptionIsDrawnOnOneLineInsideTheLabel) {
             EXPECT_EQ(label.ActiveMarqueePeriod(), period);
             window.RepaintAll();
             const auto pixels = Composed(window);
-            if (c.utf8.size() < 1000) orvo::test::Look(pixels, std::string("label-") + (period ? "marquee-" : "") + c.what);
-            EXPECT_TRUE(orvo::test::OnOneLine(pixels, box, band,
-                                              period ? orvo::test::TextEnd::AnyWhere
-                                                     : orvo::test::TextEnd::BeforeTheEdge));
+            if (c.utf8.size() < 1000)
+                orvo::test::Look(pixels, std::string("label-") + (period ? "marquee-" : "") + c.what);
+            EXPECT_TRUE(orvo::test::OnOneLine(
+                pixels, box, band, period ? orvo::test::TextEnd::AnyWhere : orvo::test::TextEnd::BeforeTheEdge));
             label.Destroy();
         }
     }

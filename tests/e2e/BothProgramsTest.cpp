@@ -36,8 +36,12 @@ using orvo::e2e::WaitUntil;
 
 constexpr Millis kDeadline(15000);
 
-HWND CommandWindow() { return FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass); }
-HWND MainWindow() { return FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass); }
+HWND CommandWindow() {
+    return FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
+}
+HWND MainWindow() {
+    return FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass);
+}
 
 pid_t ProcessOf(HWND window) {
     DWORD pid = 0;
@@ -110,7 +114,7 @@ class BothPrograms : public ::testing::Test {
 
     orvo::e2e::ProgramFolder m_folder;
     orvo::e2e::Environment m_environment = Headless();  // of the programs started
-    pid_t m_companion = -1;  // the companion the main program started, once known
+    pid_t m_companion = -1;                             // the companion the main program started, once known
 };
 
 TEST_F(BothPrograms, TheCompanionAloneEndsWithoutAWindow) {
@@ -144,7 +148,8 @@ TEST_F(BothPrograms, BesideAMainWindowTheCompanionServesOnceUntilDestroyed) {
     for (WPARAM code : {200200u, 200207u, 0u}) EXPECT_TRUE(PostMessageA(window, CompanionCommandMessage, code, 0));
     ASSERT_TRUE(PostMessageA(window, CompanionCommandMessage, static_cast<WPARAM>(CompanionCommand::OpenAbout), 0));
     const std::string about = orvo::cp::Utf8ToAnsi("关于 player");
-    EXPECT_TRUE(WaitUntil([&] { return FindWindowByTitlePart(about, "Orvo.WindowClass.Window") != nullptr; }, kDeadline));
+    EXPECT_TRUE(
+        WaitUntil([&] { return FindWindowByTitlePart(about, "Orvo.WindowClass.Window") != nullptr; }, kDeadline));
     EXPECT_TRUE(companion.Running());
 
     ASSERT_TRUE(PostMessageA(window, WM_DESTROY, 0, 0));
@@ -160,8 +165,8 @@ TEST_F(BothPrograms, TheMainProgramsExitEndsItsCompanionAfterTakingANotification
 
     // Acting as the companion's settings window: the file first, then the notification.
     ASSERT_TRUE(WriteSetting("Player", "PlayMode", "5"));
-    ASSERT_TRUE(PostMessageA(MainWindow(), CompanionCommandMessage,
-                             static_cast<WPARAM>(MainNotification::PlayModeWritten), 0));
+    ASSERT_TRUE(
+        PostMessageA(MainWindow(), CompanionCommandMessage, static_cast<WPARAM>(MainNotification::PlayModeWritten), 0));
     ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
     EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
     EXPECT_EQ(companion.WaitExit(kDeadline), 0);
@@ -176,8 +181,8 @@ TEST_F(BothPrograms, AKilledCompanionLeavesTheMainProgramAnswering) {
     ASSERT_TRUE(WaitUntil([&] { return orvo::e2e::ProcessEnded(m_companion); }, kDeadline));
 
     ASSERT_TRUE(WriteSetting("Player", "PlayMode", "4"));
-    ASSERT_TRUE(PostMessageA(MainWindow(), CompanionCommandMessage,
-                             static_cast<WPARAM>(MainNotification::PlayModeWritten), 0));
+    ASSERT_TRUE(
+        PostMessageA(MainWindow(), CompanionCommandMessage, static_cast<WPARAM>(MainNotification::PlayModeWritten), 0));
     ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
     EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
     EXPECT_NE(Settings().find("PlayMode=4\r\n"), std::string::npos) << Settings();
@@ -193,7 +198,8 @@ TEST_F(BothPrograms, AStoppedCompanionWithAFullQueueDoesNotHoldTheMainProgramsEx
     // Its socket queue filled by the test's own posts, until one fails at once.
     bool full = false;
     for (int post = 0; post < 10000 && !full; ++post) {
-        if (!PostMessageA(command_window, CompanionCommandMessage, 0, 0)) full = GetLastError() == ERROR_NOT_ENOUGH_QUOTA;
+        if (!PostMessageA(command_window, CompanionCommandMessage, 0, 0))
+            full = GetLastError() == ERROR_NOT_ENOUGH_QUOTA;
     }
     ASSERT_TRUE(full);
 
@@ -226,11 +232,13 @@ TEST_F(BothPrograms, ARemovedRuntimeFolderLetsNoSecondInstanceStart) {
     // The programs may add a file while the folder is being removed, as they may under a real
     // cleaner: remove until it is gone.
     const fs::path runtime = orvo::test::PrivateRuntimeFolder() + "/orvo";
-    ASSERT_TRUE(orvo::e2e::WaitUntil([&] {
-        std::error_code error;
-        fs::remove_all(runtime, error);
-        return !fs::exists(runtime);
-    }, kDeadline));
+    ASSERT_TRUE(orvo::e2e::WaitUntil(
+        [&] {
+            std::error_code error;
+            fs::remove_all(runtime, error);
+            return !fs::exists(runtime);
+        },
+        kDeadline));
     const fs::path log = m_folder.root() / "second.log";
     m_environment.Set("ORVO_LOG", log.string());
     orvo::e2e::RunningProgram second;

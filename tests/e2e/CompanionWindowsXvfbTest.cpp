@@ -41,11 +41,21 @@ constexpr int kScreenHeight = 768;
 // The companion windows' ground, RGB(47, 50, 56).
 constexpr std::uint32_t kWindowGround = 0x2F3238;
 
-std::uint32_t Rgb(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
-int Red(std::uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
-int Green(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
-int Blue(std::uint32_t p) { return static_cast<int>(p & 0xFF); }
-bool Light(std::uint32_t p) { return Red(p) > 0xB0 && Green(p) > 0xB0 && Blue(p) > 0xB0; }
+std::uint32_t Rgb(std::uint32_t pixel) {
+    return pixel & 0xFFFFFFu;
+}
+int Red(std::uint32_t p) {
+    return static_cast<int>((p >> 16) & 0xFF);
+}
+int Green(std::uint32_t p) {
+    return static_cast<int>((p >> 8) & 0xFF);
+}
+int Blue(std::uint32_t p) {
+    return static_cast<int>(p & 0xFF);
+}
+bool Light(std::uint32_t p) {
+    return Red(p) > 0xB0 && Green(p) > 0xB0 && Blue(p) > 0xB0;
+}
 
 class CompanionWindowsOnXvfb : public ::testing::Test {
   protected:
@@ -55,15 +65,17 @@ class CompanionWindowsOnXvfb : public ::testing::Test {
         ASSERT_TRUE(m_folder.Ok()) << m_folder.Error();
         ASSERT_TRUE(m_server.Start());
         orvo::test::StandinAnswer feed;
-        feed.body = "#v:4.1@v#s:修复了歌词窗口的若干问题<br/>新的主题与配色方案<br/>更快的歌词搜索@s"
-                    "#url:https://dl.example/orvo-4.1@url";
+        feed.body =
+            "#v:4.1@v#s:修复了歌词窗口的若干问题<br/>新的主题与配色方案<br/>更快的歌词搜索@s"
+            "#url:https://dl.example/orvo-4.1@url";
         ASSERT_TRUE(m_server.Route("/space/detail.php", feed));
         ASSERT_TRUE(m_folder.Write("Bin/config/Setting.ini",
                                    "[Player]\r\nVersion=4.0\r\nPlayMode=4\r\npath=/music/Band - Song.mp3\r\n"
                                    "[Setting]\r\nStartWithWindows=2\r\nspeSet=6\r\n"
-                                   "[Services]\r\nUpdateFeed=" + m_server.Base() +
-                                   "\r\nUpdateFeedTextId=7\r\nUpdateFeedR=r\r\nUpdateFeedSu=u\r\nLyricsIndex=" +
-                                   m_server.Base() + "\r\n"));
+                                   "[Services]\r\nUpdateFeed=" +
+                                       m_server.Base() +
+                                       "\r\nUpdateFeedTextId=7\r\nUpdateFeedR=r\r\nUpdateFeedSu=u\r\nLyricsIndex=" +
+                                       m_server.Base() + "\r\n"));
         ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());  // this process only looks windows up and posts
         ASSERT_TRUE(m_main.Start({kMainWindowClass, kMainWindowTitlePart, "", 0}));
         ASSERT_NE(m_main.WaitForWindow(), nullptr);
@@ -80,12 +92,14 @@ class CompanionWindowsOnXvfb : public ::testing::Test {
     // again with every look: a window is mapped first and centred after.
     std::optional<ScreenWindow> Open(CompanionCommand command, const std::string& title_part) {
         SendCompanionCommand(command);
-        const bool shown = ScreenShows([&] {
-            const std::optional<ScreenWindow> window = m_screen.FindWindow(title_part);
-            if (!window) return false;
-            m_window = *window;
-            return NearRgb(At(m_window.width / 2, m_window.height - 3), kWindowGround, 12);
-        }, seconds(30));
+        const bool shown = ScreenShows(
+            [&] {
+                const std::optional<ScreenWindow> window = m_screen.FindWindow(title_part);
+                if (!window) return false;
+                m_window = *window;
+                return NearRgb(At(m_window.width / 2, m_window.height - 3), kWindowGround, 12);
+            },
+            seconds(30));
         if (!shown) return std::nullopt;
         return m_window;
     }
@@ -119,10 +133,12 @@ class CompanionWindowsOnXvfb : public ::testing::Test {
     }
     template <typename Condition>
     bool ScreenShows(Condition condition, Millis limit = seconds(15)) {
-        const bool shown = orvo::e2e::WaitUntil([&] {
-            m_shot = m_screen.Screenshot();
-            return m_shot.width == kScreenWidth && condition();
-        }, limit, Millis(100));
+        const bool shown = orvo::e2e::WaitUntil(
+            [&] {
+                m_shot = m_screen.Screenshot();
+                return m_shot.width == kScreenWidth && condition();
+            },
+            limit, Millis(100));
         if (!shown) Save("companion-unexpected");  // what the screen showed instead
         return shown;
     }
@@ -196,7 +212,8 @@ TEST_F(CompanionWindowsOnXvfb, SettingsPagesAndTheThemeWindow) {
 
     // "取消" closes it.
     Click(320 + 50, 412 + 15);
-    EXPECT_TRUE(orvo::e2e::WaitUntil([&] { return !m_screen.FindWindow("设置 Orvo player").has_value(); }, seconds(10)));
+    EXPECT_TRUE(
+        orvo::e2e::WaitUntil([&] { return !m_screen.FindWindow("设置 Orvo player").has_value(); }, seconds(10)));
 
     ASSERT_TRUE(Open(CompanionCommand::OpenTheme, "主题、配色 Orvo player").has_value());
     Save("companion-theme");
@@ -221,7 +238,8 @@ TEST_F(CompanionWindowsOnXvfb, AboutWindowFindsANewerVersionAndItsNotesTakeASele
     ASSERT_TRUE(m_screen.WaitForWindow("升级 player", seconds(15)).has_value());
     ASSERT_TRUE(m_server.WaitForRequests(1));
     const auto download_shown = [&] {
-        return Count(250, 140, 80, 30, [](std::uint32_t p) { return Red(p) > Blue(p) + 60 && Green(p) > Blue(p) + 60; }) > 500;
+        return Count(250, 140, 80, 30,
+                     [](std::uint32_t p) { return Red(p) > Blue(p) + 60 && Green(p) > Blue(p) + 60; }) > 500;
     };
     ASSERT_TRUE(ScreenShows(download_shown)) << "no \"下载更新\" button";
     ASSERT_TRUE(ScreenShows([&] { return Count(11, 210, 480, 60, Light) > 100; })) << "no notes";
@@ -245,9 +263,12 @@ TEST_F(CompanionWindowsOnXvfb, AboutWindowFindsANewerVersionAndItsNotesTakeASele
     const int step = second_line - first_line;
     m_screen.Drag(m_window.left + 11 + 40, m_window.top + first_line + step / 2 - 2, m_window.left + 11 + 120,
                   m_window.top + second_line + step / 2 - 2);
-    const auto orange = [](std::uint32_t p) { return Red(p) > 0xE0 && Green(p) > 0x60 && Green(p) < 0xA0 && Blue(p) < 0x40; };
+    const auto orange = [](std::uint32_t p) {
+        return Red(p) > 0xE0 && Green(p) > 0x60 && Green(p) < 0xA0 && Blue(p) < 0x40;
+    };
     ASSERT_TRUE(ScreenShows([&] {
-        return Count(11, first_line - 2, 480, step, orange) > 200 && Count(11, second_line - 2, 480, step, orange) > 100;
+        return Count(11, first_line - 2, 480, step, orange) > 200 &&
+               Count(11, second_line - 2, 480, step, orange) > 100;
     })) << "no selection across the two lines";
     // The caret blinks every 500 ms: photographed when it shows.
     const auto red_caret = [](std::uint32_t p) { return Red(p) > 0xE0 && Green(p) < 0x40 && Blue(p) < 0x40; };

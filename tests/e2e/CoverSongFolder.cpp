@@ -16,7 +16,9 @@
 namespace orvo::e2e {
 namespace {
 
-std::string Ansi(const fs::path& path) { return orvo::cp::Utf8ToAnsi(path.string()); }
+std::string Ansi(const fs::path& path) {
+    return orvo::cp::Utf8ToAnsi(path.string());
+}
 
 void PutBigEndian(std::string& out, std::uint32_t value, int bytes) {
     for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>(value >> (8 * i)));
@@ -32,7 +34,8 @@ std::string Id3Frame(const char* id, const std::string& body) {
 // An ID3v2.3 tag: artist, title and the cover as the front cover picture, its type named as readers
 // cut the picture by it (no unsynchronisation).
 std::string Id3Tag(const std::vector<std::uint8_t>& cover) {
-    std::string frames = Id3Frame("TPE1", std::string(1, '\0') + "Band") + Id3Frame("TIT2", std::string(1, '\0') + "Song");
+    std::string frames =
+        Id3Frame("TPE1", std::string(1, '\0') + "Band") + Id3Frame("TIT2", std::string(1, '\0') + "Song");
     std::string picture(1, '\0');
     const bool gif = cover.size() > 3 && cover[0] == 'G' && cover[1] == 'I' && cover[2] == 'F';
     const bool png = cover.size() > 3 && cover[1] == 'P' && cover[2] == 'N' && cover[3] == 'G';
@@ -52,8 +55,10 @@ std::string Id3Tag(const std::vector<std::uint8_t>& cover) {
 bool MakeSong(const fs::path& file, const std::vector<std::uint8_t>& cover) {
     fs::create_directories(file.parent_path());
     const fs::path bare = file.parent_path() / "bare.mp3";
-    const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=40 "
-                                "-id3v2_version 0 -write_xing 0 '" + bare.string() + "'";
+    const std::string command =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=40 "
+        "-id3v2_version 0 -write_xing 0 '" +
+        bare.string() + "'";
     if (std::system(command.c_str()) != 0) return false;
     const std::string audio = ReadWholeFile(bare);
     fs::remove(bare);

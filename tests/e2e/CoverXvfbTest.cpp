@@ -58,8 +58,8 @@ int Changed(const Pixels& a, const Pixels& b, int left, int top, int width, int 
 struct Case {
     const char* name;  // also the screenshot's name
     orvo::testing::PictureBytes cover;
-    bool shown;                  // stored by the companion and shown on the disc
-    const char* refusal;         // in the log when refused
+    bool shown;           // stored by the companion and shown on the disc
+    const char* refusal;  // in the log when refused
 };
 
 TEST(CoverXvfb, ASongWithAHugeOrCraftedCoverPlaysWhileTheWindowAnswers) {
@@ -96,9 +96,9 @@ TEST(CoverXvfb, ASongWithAHugeOrCraftedCoverPlaysWhileTheWindowAnswers) {
         // The song starts, and at once the albums tab is clicked: the page changes.
         screen.DoubleClick(at_x(orvo::e2e::kSongRowX), at_y(orvo::e2e::kSongRowY));
         screen.Click(at_x(orvo::e2e::kAlbumsTabX), at_y(orvo::e2e::kAlbumsTabY));
-        EXPECT_TRUE(WaitUntil(
-            [&] { return Changed(listed, screen.Screenshot(), at_x(200), at_y(60), 540, 400) > 5000; }, kDeadline,
-            Millis(50)))
+        EXPECT_TRUE(
+            WaitUntil([&] { return Changed(listed, screen.Screenshot(), at_x(200), at_y(60), 540, 400) > 5000; },
+                      kDeadline, Millis(50)))
             << "the click on the albums tab took no effect";
         EXPECT_TRUE(WaitUntil([&] { return screen.FindWindow("Song").has_value(); }, kDeadline))
             << "the title does not name the playing song";
@@ -115,8 +115,8 @@ TEST(CoverXvfb, ASongWithAHugeOrCraftedCoverPlaysWhileTheWindowAnswers) {
                 kDeadline, Millis(200)))
                 << orvo::e2e::ReadWholeFile(log);
         } else {
-            EXPECT_TRUE(WaitUntil(
-                [&] { return orvo::e2e::ReadWholeFile(log).find(c.refusal) != std::string::npos; }, kDeadline))
+            EXPECT_TRUE(WaitUntil([&] { return orvo::e2e::ReadWholeFile(log).find(c.refusal) != std::string::npos; },
+                                  kDeadline))
                 << orvo::e2e::ReadWholeFile(log);
             EXPECT_FALSE(fs::exists(cover_file)) << "a refused picture was stored";
         }

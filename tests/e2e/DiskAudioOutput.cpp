@@ -50,8 +50,8 @@ std::optional<double> ToneFrequency(const std::vector<float>& samples, int rate)
     int crossings = 0;
     for (size_t i = 1; i < samples.size(); ++i) {
         if (!(samples[i - 1] < 0.0f && samples[i] >= 0.0f)) continue;
-        const double at = static_cast<double>(i - 1) + static_cast<double>(-samples[i - 1]) /
-                                                            static_cast<double>(samples[i] - samples[i - 1]);
+        const double at = static_cast<double>(i - 1) +
+                          static_cast<double>(-samples[i - 1]) / static_cast<double>(samples[i] - samples[i - 1]);
         if (crossings == 0) first = at;
         last = at;
         ++crossings;

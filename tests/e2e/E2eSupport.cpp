@@ -86,9 +86,13 @@ std::string WindowTitle(::Display* x, Window window) {
 
 }  // namespace
 
-std::string ReadWholeFile(const fs::path& path) { return ReadWhole(path); }
+std::string ReadWholeFile(const fs::path& path) {
+    return ReadWhole(path);
+}
 
-fs::path BuiltProgramFolder() { return fs::path(ORVO_BINARY_DIR) / "bin"; }
+fs::path BuiltProgramFolder() {
+    return fs::path(ORVO_BINARY_DIR) / "bin";
+}
 
 ProgramFolder::ProgramFolder(const std::string& folder_name) {
     char pattern[] = "/tmp/orvo-e2e-XXXXXX";
@@ -119,7 +123,9 @@ ProgramFolder::~ProgramFolder() {
     fs::remove_all(m_root, ignored);
 }
 
-std::string ProgramFolder::Read(const std::string& relative) const { return ReadWhole(Path(relative)); }
+std::string ProgramFolder::Read(const std::string& relative) const {
+    return ReadWhole(Path(relative));
+}
 
 bool ProgramFolder::Write(const std::string& relative, const std::string& bytes) const {
     const fs::path path = Path(relative);
@@ -237,7 +243,9 @@ void RunningProgram::Signal(int signal) {
     if (Running()) ::kill(m_pid, signal);
 }
 
-std::string RunningProgram::ErrorOutput() const { return ReadWhole(m_output_stem.string() + ".err"); }
+std::string RunningProgram::ErrorOutput() const {
+    return ReadWhole(m_output_stem.string() + ".err");
+}
 
 std::vector<pid_t> ChildProcesses(pid_t pid) {
     std::vector<pid_t> children;

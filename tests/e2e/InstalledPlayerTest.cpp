@@ -27,7 +27,7 @@ std::string ReadFile(const fs::path& path) {
 }
 
 class InstalledPlayer : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         char pattern[] = "/tmp/orvo-e2e-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
@@ -84,7 +84,8 @@ protected:
                 // Closed once the companion's command window is there too (or after a while without it),
                 // so that the exit reaches the companion and no program outlives the test.
                 const bool companion = FindWindowA("windowsorvo.dll", "peripheral") != nullptr;
-                if (window && (companion || std::chrono::steady_clock::now() - window_seen_at > std::chrono::seconds(5))) {
+                if (window &&
+                    (companion || std::chrono::steady_clock::now() - window_seen_at > std::chrono::seconds(5))) {
                     closed = PostMessageA(window, WM_CLOSE, 0, 0) != FALSE;
                 }
             }
@@ -95,8 +96,10 @@ protected:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        if (saved_runtime) ::setenv("XDG_RUNTIME_DIR", previous_runtime.c_str(), 1);
-        else ::unsetenv("XDG_RUNTIME_DIR");
+        if (saved_runtime)
+            ::setenv("XDG_RUNTIME_DIR", previous_runtime.c_str(), 1);
+        else
+            ::unsetenv("XDG_RUNTIME_DIR");
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 

@@ -66,8 +66,12 @@ std::uint32_t CoverColour(int album) {
     return kColours[(album - 1) % 16];
 }
 
-std::string SingerOf(int album) { return "歌手" + std::to_string(album); }
-std::string AlbumOf(int album) { return album % 2 ? "专辑 No." + std::to_string(album) : "Album " + std::to_string(album); }
+std::string SingerOf(int album) {
+    return "歌手" + std::to_string(album);
+}
+std::string AlbumOf(int album) {
+    return album % 2 ? "专辑 No." + std::to_string(album) : "Album " + std::to_string(album);
+}
 
 // A 105 x 97 cover: the album's colour with a white band along the diagonal.
 Pixels CoverPicture(int album) {
@@ -78,14 +82,16 @@ Pixels CoverPicture(int album) {
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) {
             const bool band = std::abs(x * 97 - y * 105) < 6 * 105;
-            picture.data[static_cast<size_t>(y) * picture.width + x] = 0xFF000000u | (band ? 0xFFFFFFu : CoverColour(album));
+            picture.data[static_cast<size_t>(y) * picture.width + x] =
+                0xFF000000u | (band ? 0xFFFFFFu : CoverColour(album));
         }
     }
     return picture;
 }
 
-std::uint32_t Rgb(std::uint32_t pixel) { return pixel & 0xFFFFFFu; }
-
+std::uint32_t Rgb(std::uint32_t pixel) {
+    return pixel & 0xFFFFFFu;
+}
 
 // The colour shaded by black at alpha 200 (the hover and playing overlay).
 std::uint32_t Shaded(std::uint32_t rgb) {
@@ -94,9 +100,13 @@ std::uint32_t Shaded(std::uint32_t rgb) {
     return out;
 }
 
-bool RunCommand(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool RunCommand(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) {
+    return "'" + path.string() + "'";
+}
 
 // The library of the program folder: the songs, their group table and the singers' pictures.
 // Empty when made, else what failed.
@@ -104,7 +114,8 @@ std::string MakeLibrary(const orvo::e2e::ProgramFolder& folder) {
     const fs::path music = folder.root() / "音乐 files";
     fs::create_directories(music);
     const fs::path tone = music / "tone.mp3";
-    if (!RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i 'sine=frequency=440:duration=60' -ac 2 -b:a 64k " + Quoted(tone)))
+    if (!RunCommand("ffmpeg -v error -nostdin -y -f lavfi -i 'sine=frequency=440:duration=60' -ac 2 -b:a 64k " +
+                    Quoted(tone)))
         return "ffmpeg could not make a song";
     std::vector<std::string> paths;
     for (int album = 1; album <= kAlbums; ++album) {
@@ -112,8 +123,8 @@ std::string MakeLibrary(const orvo::e2e::ProgramFolder& folder) {
             const std::string title = "第" + std::to_string(song) + "首 song " + std::to_string(album);
             const fs::path path = music / (SingerOf(album) + " - " + title + ".mp3");
             if (!RunCommand("ffmpeg -v error -nostdin -y -i " + Quoted(tone) + " -c copy -metadata 'title=" + title +
-                     "' -metadata 'artist=" + SingerOf(album) + "' -metadata 'album=" + AlbumOf(album) +
-                     "' -metadata date=20" + std::to_string(10 + album) + " " + Quoted(path)))
+                            "' -metadata 'artist=" + SingerOf(album) + "' -metadata 'album=" + AlbumOf(album) +
+                            "' -metadata date=20" + std::to_string(10 + album) + " " + Quoted(path)))
                 return "ffmpeg could not tag " + path.string();
             paths.push_back(orvo::cp::Utf8ToAnsi(path.string()));
         }
@@ -128,10 +139,12 @@ std::string MakeLibrary(const orvo::e2e::ProgramFolder& folder) {
         if (!orvo::testing::WritePng(CoverPicture(album), png.string())) return "cannot write a cover";
         const std::optional<std::string> bytes = orvo::file::ReadWholeNativeFile(png.string());
         if (!bytes) return "cannot read a cover back";
-        const orvo::Bytes stored = orvo::skin::SwapMarkedBytes(
-            std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-        const std::string cache = CacheFilePath(program_folder, CacheKind::Picture, orvo::cp::Utf8ToAnsi(SingerOf(album)));
-        if (!orvo::file::WriteWholeFile(cache, std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size())))
+        const orvo::Bytes stored =
+            orvo::skin::SwapMarkedBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+        const std::string cache =
+            CacheFilePath(program_folder, CacheKind::Picture, orvo::cp::Utf8ToAnsi(SingerOf(album)));
+        if (!orvo::file::WriteWholeFile(cache,
+                                        std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size())))
             return "cannot write " + cache;
         fs::remove(png);
     }
@@ -174,17 +187,22 @@ class MainWindowOnXvfb : public ::testing::Test {
         ASSERT_EQ(failed, "");
         orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(m_folder, m_screen.Display());
         env.Set("SDL_AUDIODRIVER", "dummy");
-        ASSERT_TRUE(m_program.Start(m_folder.Path("OrvoPlayer"), {}, env, m_folder.folder(), m_folder.root() / "player"));
+        ASSERT_TRUE(
+            m_program.Start(m_folder.Path("OrvoPlayer"), {}, env, m_folder.folder(), m_folder.root() / "player"));
         const std::optional<ScreenWindow> window = m_screen.WaitForWindow("Orvo player", seconds(20));
         ASSERT_TRUE(window.has_value()) << m_program.ErrorOutput();
         m_window = *window;
         // The grid is filled by the start-up load: the first and the last visible covers drawn. The
         // window's place is read again with every look (it is mapped first and centred after).
-        ASSERT_TRUE(ScreenShows([&] {
-            const std::optional<ScreenWindow> now = m_screen.FindWindow("Orvo player");
-            if (now) m_window = *now;
-            return NearRgb(At(CoverX(1), CoverY(1)), CoverColour(1), 8) && NearRgb(At(CoverX(12), CoverY(12)), CoverColour(12), 8);
-        }, seconds(30))) << "the album grid was not filled";
+        ASSERT_TRUE(ScreenShows(
+            [&] {
+                const std::optional<ScreenWindow> now = m_screen.FindWindow("Orvo player");
+                if (now) m_window = *now;
+                return NearRgb(At(CoverX(1), CoverY(1)), CoverColour(1), 8) &&
+                       NearRgb(At(CoverX(12), CoverY(12)), CoverColour(12), 8);
+            },
+            seconds(30)))
+            << "the album grid was not filled";
     }
 
     // The screen pixel at window coordinates, RGB.
@@ -192,10 +210,12 @@ class MainWindowOnXvfb : public ::testing::Test {
     // Photographs until `condition` holds on the shot (bounded); false on time-out.
     template <typename Condition>
     bool ScreenShows(Condition condition, Millis limit = seconds(15)) {
-        const bool shown = orvo::e2e::WaitUntil([&] {
-            m_shot = m_screen.Screenshot();
-            return m_shot.width == kScreenWidth && condition();
-        }, limit, Millis(100));
+        const bool shown = orvo::e2e::WaitUntil(
+            [&] {
+                m_shot = m_screen.Screenshot();
+                return m_shot.width == kScreenWidth && condition();
+            },
+            limit, Millis(100));
         if (!shown) Save("main-window-unexpected");  // what the screen showed instead
         return shown;
     }
@@ -226,7 +246,8 @@ class MainWindowOnXvfb : public ::testing::Test {
     std::optional<ScreenWindow> NewWindow(const std::vector<ScreenWindow>& before) const {
         std::optional<ScreenWindow> found;
         for (const ScreenWindow& w : m_screen.Windows()) {
-            const bool known = std::any_of(before.begin(), before.end(), [&](const ScreenWindow& b) { return b.id == w.id; });
+            const bool known =
+                std::any_of(before.begin(), before.end(), [&](const ScreenWindow& b) { return b.id == w.id; });
             if (!known) found = w;
         }
         return found;
@@ -247,7 +268,9 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
         << "the header shows no cover of the first singer";
     Save("main-list-header-album");
     // The song list holds the album's two songs: text drawn in the first two rows, none in the fourth.
-    const auto row_drawn = [&](int row) { return TextPixels(kSongListLeft + 20, kSongListTop + (row - 1) * 40 + 8, 230, 24) > 30; };
+    const auto row_drawn = [&](int row) {
+        return TextPixels(kSongListLeft + 20, kSongListTop + (row - 1) * 40 + 8, 230, 24) > 30;
+    };
     // The rows may reach the screen a moment after the header.
     EXPECT_TRUE(ScreenShows([&] { return row_drawn(1) && row_drawn(2); })) << "the album's songs are not listed";
     EXPECT_FALSE(row_drawn(4));
@@ -257,7 +280,8 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
     const int title_x = 210, title_y = 540 + 23;
     Pixels before_title = orvo::e2e::Crop(m_shot, m_window.left + title_x, m_window.top + title_y, 250, 25);
     EXPECT_TRUE(ScreenShows([&] {
-        return orvo::e2e::Crop(m_shot, m_window.left + title_x, m_window.top + title_y, 250, 25).data != before_title.data;
+        return orvo::e2e::Crop(m_shot, m_window.left + title_x, m_window.top + title_y, 250, 25).data !=
+               before_title.data;
     })) << "the transport bar shows no song title";
     Click(kHeaderLeft + 423 + 28, kHeaderTop + 22 + 14);  // "返回"
     // The album page: the playing album's cover under the dark overlay.
@@ -290,9 +314,9 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
 
     // The header of all songs and of the liked ones (tabs 3 and 2): no cover, "歌曲列表" kept.
     Click(100, 25 + 130 + 15);
-    ASSERT_TRUE(ScreenShows([&] { return !NearRgb(At(header_cover_x, header_cover_y), CoverColour(1), 24) &&
-                                         row_drawn(2) && row_drawn(4); }))
-        << "all songs were not listed";
+    ASSERT_TRUE(ScreenShows([&] {
+        return !NearRgb(At(header_cover_x, header_cover_y), CoverColour(1), 24) && row_drawn(2) && row_drawn(4);
+    })) << "all songs were not listed";
     Save("main-list-header-all");
     Click(100, 25 + 100 + 15);
     ASSERT_TRUE(ScreenShows([&] { return !row_drawn(1) && !row_drawn(2); })) << "the liked songs list is not empty";
@@ -303,9 +327,10 @@ TEST_F(MainWindowOnXvfb, AlbumPageAndListPageHeaders) {
     ASSERT_TRUE(ScreenShows([&] { return NearRgb(At(CoverX(2), CoverY(2)), CoverColour(2), 8); }));
     Click(kGridLeft + 2, kGridTop + 100);
     m_screen.Wheel(m_window.left + CoverX(6), m_window.top + CoverY(6), -6);
-    ASSERT_TRUE(ScreenShows([&] { return NearRgb(At(CoverX(16), CoverY(16, 78)), CoverColour(16), 8) ||
-                                         NearRgb(At(CoverX(16), CoverY(16, 78)), Shaded(CoverColour(16)), 8); }))
-        << "the grid does not end at its range of 78";
+    ASSERT_TRUE(ScreenShows([&] {
+        return NearRgb(At(CoverX(16), CoverY(16, 78)), CoverColour(16), 8) ||
+               NearRgb(At(CoverX(16), CoverY(16, 78)), Shaded(CoverColour(16)), 8);
+    })) << "the grid does not end at its range of 78";
     Click(CoverX(16), CoverY(16, 78));
     ASSERT_TRUE(ScreenShows([&] { return NearRgb(At(header_cover_x, header_cover_y), CoverColour(16), 24); }));
     Click(kHeaderLeft + 484 + 32, kHeaderTop + 22 + 14);  // "下一张"
@@ -332,12 +357,15 @@ TEST_F(MainWindowOnXvfb, QueuePopupAndMenus) {
     // The popup at (550, 142) of the main window: waited for, since a window may be mapped before it
     // is placed.
     std::optional<ScreenWindow> popup;
-    ASSERT_TRUE(orvo::e2e::WaitUntil([&] {
-        popup = NewWindow(before);
-        return popup && popup->left == m_window.left + 550 && popup->top == m_window.top + 142;
-    }, seconds(10))) << (popup ? "the queue popup opened at " + std::to_string(popup->left - m_window.left) + ", " +
-                                     std::to_string(popup->top - m_window.top)
-                               : std::string("the queue popup did not open"));
+    ASSERT_TRUE(orvo::e2e::WaitUntil(
+        [&] {
+            popup = NewWindow(before);
+            return popup && popup->left == m_window.left + 550 && popup->top == m_window.top + 142;
+        },
+        seconds(10)))
+        << (popup ? "the queue popup opened at " + std::to_string(popup->left - m_window.left) + ", " +
+                        std::to_string(popup->top - m_window.top)
+                  : std::string("the queue popup did not open"));
     EXPECT_EQ(popup->width, 450);
     EXPECT_EQ(popup->height, 400);
     const auto in_popup = [&](int x, int y) { return Rgb(m_shot.At(popup->left + x, popup->top + y)); };

@@ -51,8 +51,9 @@ void AddSongs(MusicListView& list, int count, const std::string& same_path = {})
     for (int i = 1; i <= count; ++i) {
         const std::string n = std::to_string(i);
         // The second title is wider than any column: it shows on one line, cut with an ellipsis.
-        const std::string title = i == 2 ? Utf8ToAnsi("一首名字很长很长的示例歌曲 A Very Long Song Title That Goes On And On 完")
-                                         : Utf8ToAnsi("示例歌曲 ") + n;
+        const std::string title =
+            i == 2 ? Utf8ToAnsi("一首名字很长很长的示例歌曲 A Very Long Song Title That Goes On And On 完")
+                   : Utf8ToAnsi("示例歌曲 ") + n;
         list.AddItem(SongEntry{.id = i,
                                .table = "T",
                                .title = title,
@@ -111,7 +112,8 @@ int main(int argc, char** argv) {
     queue.m_hover = 4;
 
     no_groups.Create(window.Handle(), 10, 380, 199, 145, true, false, 30, kListGroups, Utf8ToAnsi("未添加个性分类！"));
-    no_songs.Create(window.Handle(), 220, 380, 520, 200, true, false, 40, kListSongs, Utf8ToAnsi("本专辑列表空空如也！"));
+    no_songs.Create(window.Handle(), 220, 380, 520, 200, true, false, 40, kListSongs,
+                    Utf8ToAnsi("本专辑列表空空如也！"));
     no_queue.Create(window.Handle(), 750, 380, 440, 200, true, false, 40, kListQueue, Utf8ToAnsi("列队还没有歌曲~！"));
     for (MusicListView* list : {&groups, &songs, &queue, &no_groups, &no_songs, &no_queue}) list->Refresh();
     window.RepaintAll();

@@ -84,7 +84,8 @@ Ink InkIn(const Image& image, int x0, int y0, int width, int height, int tail_co
     const auto stands_out = [&](int x, int y) {
         const std::uint32_t p = image.At(x, y), bg = image.At(x0 - 4, y);
         for (int shift = 0; shift < 24; shift += 8) {
-            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((bg >> shift) & 0xFF)) > 60) return true;
+            if (std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((bg >> shift) & 0xFF)) > 60)
+                return true;
         }
         return false;
     };

@@ -116,8 +116,8 @@ int main(int argc, char** argv) {
         std::filesystem::path(orvo::cp::AnsiToUtf8(orvo::path::ProgramFolder())) / "Bin" / "config", made);
     WriteDefaultEqSettings();
     WriteSetting("EQconfig", "OFF", Utf8ToAnsi("真"));
-    for (const auto& [key, value] : {std::pair{"EQ2", "5"}, {"EQ6", "22"}, {"EQ11", "0"}, {"EQ14", "28"},
-                                     {"RQ3", "8"}, {"RQ6", "20"}}) {
+    for (const auto& [key, value] :
+         {std::pair{"EQ2", "5"}, {"EQ6", "22"}, {"EQ11", "0"}, {"EQ14", "28"}, {"RQ3", "8"}, {"RQ6", "20"}}) {
         WriteSetting("EQconfig", key, value);
     }
     LoadEqualizerPositions();

@@ -22,7 +22,9 @@ using orvo::e2e::Millis;
 constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 960;
 
-int Channel(std::uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
+int Channel(std::uint32_t pixel, int shift) {
+    return static_cast<int>((pixel >> shift) & 0xFF);
+}
 
 bool NearRgb(std::uint32_t pixel, int r, int g, int b, int tolerance) {
     return std::abs(Channel(pixel, 16) - r) <= tolerance && std::abs(Channel(pixel, 8) - g) <= tolerance &&
@@ -48,8 +50,8 @@ TEST(NowPlayingOnScreen, ViewsAndEqualiserShowAndFollowThePointer) {
     fs::copy_file(orvo::e2e::BuiltProgramFolder() / "nowplaying_demo", folder.Path("nowplaying_demo"), copied);
     ASSERT_FALSE(copied) << copied.message();
     // Three tones, so that the meter, the bars and the waveform all have something to show.
-    const std::string song = orvo::testing::SoundFile(
-        "wav", "0.25*sin(2*PI*440*t)+0.25*sin(2*PI*861*t)+0.15*sin(2*PI*3000*t)", 60.0);
+    const std::string song =
+        orvo::testing::SoundFile("wav", "0.25*sin(2*PI*440*t)+0.25*sin(2*PI*861*t)+0.15*sin(2*PI*3000*t)", 60.0);
     ASSERT_FALSE(song.empty()) << "ffmpeg made no song";
 
     orvo::e2e::RunningProgram demo;

@@ -42,16 +42,19 @@ class OwnedWindows : public ::testing::Test {
         ASSERT_TRUE(m_folder.Ok()) << m_folder.Error();
         Environment env = Environment::OnScreen(m_folder, m_screen.Display());
         env.Set("SDL_AUDIODRIVER", "dummy").Set("ORVO_LOG", (m_folder.root() / "orvo.log").string());
-        ASSERT_TRUE(m_program.Start(m_folder.Path("OrvoPlayer"), {}, env, m_folder.folder(), m_folder.root() / "player"));
+        ASSERT_TRUE(
+            m_program.Start(m_folder.Path("OrvoPlayer"), {}, env, m_folder.folder(), m_folder.root() / "player"));
         const std::optional<ScreenWindow> window = m_screen.WaitForWindow("Orvo player", seconds(30));
         ASSERT_TRUE(window.has_value()) << "no main window; standard error:\n" << m_program.ErrorOutput();
         // Mapped first and centred after: the place is read once it has settled.
-        ASSERT_TRUE(WaitUntil([&] {
-            const std::optional<ScreenWindow> now = m_screen.FindWindow("Orvo player");
-            if (!now || now->left == 0) return false;
-            m_window = *now;
-            return true;
-        }, seconds(10)));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                const std::optional<ScreenWindow> now = m_screen.FindWindow("Orvo player");
+                if (!now || now->left == 0) return false;
+                m_window = *now;
+                return true;
+            },
+            seconds(10)));
     }
 
     int X(int window_x) const { return m_window.left + window_x; }
@@ -117,7 +120,8 @@ class OwnedWindows : public ::testing::Test {
             m_screen.Click(X(kConfirmX), Y(kConfirmY));
             m_screen.Click(X(kGroupRowX), Y(kGroupRowY));
             m_screen.Click(X(kGroupRowX), Y(kGroupRowY), 3);
-            WaitUntil([&] { return (menu = MenuAt(X(kGroupRowX), Y(kGroupRowY))).has_value(); }, seconds(5), Millis(50));
+            WaitUntil([&] { return (menu = MenuAt(X(kGroupRowX), Y(kGroupRowY))).has_value(); }, seconds(5),
+                      Millis(50));
         }
         if (!menu) m_screen.SaveScreenshot("owned-no-group-menu");
         return menu;
@@ -179,8 +183,8 @@ TEST_F(OwnedWindows, TheSettingsMenuOpensBesideTheEqualiserWindowAndItsCommandBr
 
     // Another program's window over the equaliser window; "调音台" brings the window back over it.
     ::Display* x = m_screen.x();
-    const Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), eq->left + 50, eq->top + 50, 600, 300, 0, 0,
-                                             0x336699);
+    const Window other =
+        XCreateSimpleWindow(x, DefaultRootWindow(x), eq->left + 50, eq->top + 50, 600, 300, 0, 0, 0x336699);
     XStoreName(x, other, "another program");
     XMapRaised(x, other);
     XSync(x, False);

@@ -99,7 +99,9 @@ bool Heard(const std::vector<float>& samples) {
     }
     return true;
 }
-bool Silent(const std::vector<float>& samples) { return !samples.empty() && orvo::e2e::Peak(samples) < 1e-4f; }
+bool Silent(const std::vector<float>& samples) {
+    return !samples.empty() && orvo::e2e::Peak(samples) < 1e-4f;
+}
 
 // The place of a window of samples (its middle), when a song is heard there.
 std::optional<SongPlace> PlaceOf(const std::vector<float>& samples) {
@@ -130,8 +132,8 @@ bool MakeSong(const std::string& ffmpeg, const ChirpSong& song, const fs::path& 
                                ":s=44100:d=" + std::to_string(static_cast<int>(kSongSeconds));
     std::vector<std::string> args = {"-v", "error", "-nostdin", "-y", "-f", "lavfi", "-i", source};
     args.insert(args.end(), song.codec.begin(), song.codec.end());
-    for (const std::string& tag : {std::string("title=") + song.title, std::string("artist=旅人 乐队"),
-                                   std::string("album=旅程专辑")}) {
+    for (const std::string& tag :
+         {std::string("title=") + song.title, std::string("artist=旅人 乐队"), std::string("album=旅程专辑")}) {
         args.push_back("-metadata");
         args.push_back(tag);
     }
@@ -143,12 +145,12 @@ bool MakeSong(const std::string& ffmpeg, const ChirpSong& song, const fs::path& 
 
 // The main window's controls, in window coordinates (from the main window's control table: each
 // rectangle is relative to its parent panel, the panels to the window).
-constexpr int kAddGroupX = 178, kAddGroupY = 25 + 352 + 8;      // panel 4 at (0, 25)
+constexpr int kAddGroupX = 178, kAddGroupY = 25 + 352 + 8;  // panel 4 at (0, 25)
 constexpr int kGroupNameX = 77, kGroupNameY = 25 + 370 + 15;
 constexpr int kConfirmX = 175, kConfirmY = 25 + 370 + 15;
-constexpr int kGroupRowX = 90, kGroupRowY = 25 + 370 + 15;     // the group list's first row, 30 high
+constexpr int kGroupRowX = 90, kGroupRowY = 25 + 370 + 15;  // the group list's first row, 30 high
 constexpr int kAllSongsTabX = 100, kAllSongsTabY = 25 + 130 + 15;
-constexpr int kCountTabLeft = 50, kCountTabWidth = 140;                   // the tabs' texts with their counts
+constexpr int kCountTabLeft = 50, kCountTabWidth = 140;                             // the tabs' texts with their counts
 constexpr int kAlbumHeaderLeft = 205, kAlbumHeaderY = 57, kAlbumHeaderWidth = 300;  // "专辑(N张\M首) group"
 constexpr int kSongListLeft = 199 + 20, kSongListTop = 25 + 193;  // panel 6 at (199, 25); rows 40 high
 constexpr int kSongRowHeight = 40;
@@ -159,7 +161,7 @@ constexpr int kQueueButtonX = 780 + 15, kQueueButtonY = 540 + 16 + 15;
 constexpr int kAlbumsTabX = 100, kAlbumsTabY = 25 + 70 + 15;
 constexpr int kFirstAlbumX = 199 + 69, kFirstAlbumY = 25 + 50 + 56;  // the grid in panel 5, the first cover
 constexpr int kAddAlbumToQueueX = 199 + 260 + 55, kAddAlbumToQueueY = 25 + 112 + 15;  // the album header's box
-constexpr int kQueueRowX = 100, kQueueRowTop = 43, kQueueRowHeight = 40;  // in the queue popup
+constexpr int kQueueRowX = 100, kQueueRowTop = 43, kQueueRowHeight = 40;              // in the queue popup
 constexpr int kVolumeLeft = 860, kVolumeTop = 428;  // the speaker at (18, 143); the knob 20 high at 7 + value x 1.05
 constexpr int kSettingsButtonX = 954, kCloseX = 984, kCaptionY = 12;  // the caption's right-most buttons
 // The companion's settings window: the tab "播放列表" and its play-mode options (in the page at (120, 33)).
@@ -206,7 +208,8 @@ class PlayerJourney : public ::testing::Test {
             .Set("PATH", stand_ins.string() + ":" + (path ? path : "/usr/bin:/bin"))
             // No session bus: the desktop portal does not answer the file dialog.
             .Unset("DBUS_SESSION_BUS_ADDRESS");
-        ASSERT_TRUE(m_program.Start(m_folder.Path("OrvoPlayer"), {}, env, m_folder.folder(), m_folder.root() / "player"));
+        ASSERT_TRUE(
+            m_program.Start(m_folder.Path("OrvoPlayer"), {}, env, m_folder.folder(), m_folder.root() / "player"));
         const std::optional<ScreenWindow> window = m_screen.WaitForWindow("Orvo player", seconds(30));
         ASSERT_TRUE(window.has_value()) << "no main window; standard error:\n" << m_program.ErrorOutput();
         m_window = *window;
@@ -362,7 +365,8 @@ class PlayerJourney : public ::testing::Test {
         WaitUntil(
             [&] {
                 for (const ScreenWindow& w : m_screen.Windows()) {
-                    if (std::abs(w.left - left) <= 2 && std::abs(w.top - top) <= 2 && w.width <= size && w.height <= size)
+                    if (std::abs(w.left - left) <= 2 && std::abs(w.top - top) <= 2 && w.width <= size &&
+                        w.height <= size)
                         found = w;
                 }
                 return found.has_value();
@@ -392,9 +396,9 @@ class PlayerJourney : public ::testing::Test {
         if (WaitForPlace([&](const SongPlace& p) { return p.song == song && p.second < 3.0; }, limit))
             return ::testing::AssertionSuccess();
         const std::optional<SongPlace> now = NewestPlace();
-        return ::testing::AssertionFailure() << "song " << song << " is not heard at its start; now: "
-                                             << (now ? std::to_string(now->song) + " at " + std::to_string(now->second)
-                                                     : std::string("nothing"));
+        return ::testing::AssertionFailure()
+               << "song " << song << " is not heard at its start; now: "
+               << (now ? std::to_string(now->song) + " at " + std::to_string(now->second) : std::string("nothing"));
     }
 
     void ClickPlayButton() { m_screen.Click(X(kPlayLeft + kPlayWidth / 2), Y(kPlayTop + kPlayHeight / 2)); }
@@ -411,8 +415,8 @@ class PlayerJourney : public ::testing::Test {
         // The popup sits at the window's (550, 142).
         const std::optional<ScreenWindow> queue = WaitForWindowAt(X(550), Y(142), 450, seconds(5));
         ASSERT_TRUE(queue.has_value()) << "the play queue does not open";
-        m_screen.DoubleClick(queue->left + kQueueRowX, queue->top + kQueueRowTop + kQueueRowHeight * (row - 1) +
-                                                           kQueueRowHeight / 2);
+        m_screen.DoubleClick(queue->left + kQueueRowX,
+                             queue->top + kQueueRowTop + kQueueRowHeight * (row - 1) + kQueueRowHeight / 2);
     }
 
     // Chooses play mode `mode` (1-8) in the companion's settings window, opened from the caption's
@@ -430,8 +434,8 @@ class PlayerJourney : public ::testing::Test {
         m_screen.SaveScreenshot("journey-settings");
         m_screen.Click(settings->left + kSettingsOkX, settings->top + kSettingsOkY);
         const std::string written = "PlayMode=" + std::to_string(mode) + "\r\n";
-        EXPECT_TRUE(WaitUntil([&] { return m_folder.Read("Bin/config/Setting.ini").find(written) != std::string::npos; },
-                              seconds(5)))
+        EXPECT_TRUE(WaitUntil(
+            [&] { return m_folder.Read("Bin/config/Setting.ini").find(written) != std::string::npos; }, seconds(5)))
             << "the play mode is not written";
         EXPECT_TRUE(WaitUntil([&] { return !m_screen.FindWindow("设置 Orvo player"); }, seconds(5)))
             << "the settings window stays";
@@ -450,8 +454,12 @@ class PlayerJourney : public ::testing::Test {
 TEST_F(PlayerJourney, ASongPlaysPausesResumesSeeksAndEndsAndTheCloseKeepsItsPlay) {
     // The start: nothing played, the play button and an empty seek bar.
     Pixels start;
-    ASSERT_TRUE(WaitUntil([&] { return SeekBarFill(start = m_screen.Screenshot()) == 0 && Part(start, kPlayLeft, kPlayTop, kPlayWidth, kPlayHeight).data.size() > 0; },
-                          seconds(5)));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            return SeekBarFill(start = m_screen.Screenshot()) == 0 &&
+                   Part(start, kPlayLeft, kPlayTop, kPlayWidth, kPlayHeight).data.size() > 0;
+        },
+        seconds(5)));
     m_screen.SaveScreenshot("journey-start");
     const Pixels stopped_button = Part(start, kPlayLeft, kPlayTop, kPlayWidth, kPlayHeight);
 
@@ -536,7 +544,8 @@ TEST_F(PlayerJourney, ASongPlaysPausesResumesSeeksAndEndsAndTheCloseKeepsItsPlay
     EXPECT_TRUE(WaitUntil(
         [&] {
             ended = m_screen.Screenshot();
-            return SeekBarFill(ended) == 0 && Part(ended, kPlayLeft, kPlayTop, kPlayWidth, kPlayHeight).data == stopped_button.data;
+            return SeekBarFill(ended) == 0 &&
+                   Part(ended, kPlayLeft, kPlayTop, kPlayWidth, kPlayHeight).data == stopped_button.data;
         },
         seconds(5)))
         << "the window does not show the stopped state";
@@ -550,7 +559,8 @@ TEST_F(PlayerJourney, ASongPlaysPausesResumesSeeksAndEndsAndTheCloseKeepsItsPlay
     const size_t player = settings.find("[Player]");
     ASSERT_NE(player, std::string::npos) << settings;
     const size_t next_section = settings.find("\n[", player);
-    const std::string section = settings.substr(player, next_section == std::string::npos ? std::string::npos : next_section - player);
+    const std::string section =
+        settings.substr(player, next_section == std::string::npos ? std::string::npos : next_section - player);
     EXPECT_NE(section.find("\npath=" + song_path + "\r\n"), std::string::npos) << section;
 
     SqliteDatabase database;
@@ -562,7 +572,8 @@ TEST_F(PlayerJourney, ASongPlaysPausesResumesSeeksAndEndsAndTheCloseKeepsItsPlay
     const SqliteDatabase::Statement tables = database.ListTables();
     while (database.Step(tables)) {
         const std::string table = database.ColumnText(tables, 0);
-        const SqliteDatabase::Statement rows = database.Prepare("select * from " + orvo::library::QuoteIdentifier(table));
+        const SqliteDatabase::Statement rows =
+            database.Prepare("select * from " + orvo::library::QuoteIdentifier(table));
         ASSERT_NE(rows, nullptr) << database.ErrorMessage();
         while (database.Step(rows)) plays.emplace_back(database.ColumnText(rows, 3), database.ColumnInt(rows, 6));
         (void)database.Finalize(rows);

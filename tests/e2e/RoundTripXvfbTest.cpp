@@ -34,14 +34,17 @@ constexpr Millis kDeadline(20000);
 // The artist's picture the stand-in serves: one strong colour, easy to find on the screen.
 constexpr uint32_t kPictureColour = 0xFF18C048u;
 
-std::string Ansi(const fs::path& path) { return orvo::cp::Utf8ToAnsi(path.string()); }
+std::string Ansi(const fs::path& path) {
+    return orvo::cp::Utf8ToAnsi(path.string());
+}
 
 // "My Music/Band - Song.flac": 40 s of a tone, tagged artist "Band", title "Song".
 bool MakeSong(const fs::path& file) {
     fs::create_directories(file.parent_path());
-    const std::string command = "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=40 "
-                                "-metadata artist=Band -metadata title=Song '" +
-                                file.string() + "'";
+    const std::string command =
+        "ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440:duration=40 "
+        "-metadata artist=Band -metadata title=Song '" +
+        file.string() + "'";
     return std::system(command.c_str()) == 0 && fs::exists(file);
 }
 
@@ -114,8 +117,9 @@ TEST(RoundTripXvfb, ADoubleClickedSongGetsItsCoverAndLyricsFromTheCompanion) {
     ASSERT_TRUE(orvo::testing::WritePng(picture, picture_file.string()));
     ASSERT_TRUE(server.AddPicture("Band", "band.png", orvo::e2e::ReadWholeFile(picture_file)));
     // The second line in the extended form, its words timed: shown without their tags.
-    const std::string lyrics = "[00:00.00]Band - Song\r\n[00:01.00]<00:01.00>first <00:01.40>line <00:01.80>of the song\r\n"
-                               "[00:30.00]second line of the song\r\n";
+    const std::string lyrics =
+        "[00:00.00]Band - Song\r\n[00:01.00]<00:01.00>first <00:01.40>line <00:01.80>of the song\r\n"
+        "[00:30.00]second line of the song\r\n";
     ASSERT_TRUE(server.AddSiteEntry("4711", "Band", "Song", lyrics));
     ASSERT_TRUE(folder.Write("Bin/config/Setting.ini",
                              "[Setting]\r\nsound=0\r\n[Services]\r\nLyricsIndex=" + server.Base() +

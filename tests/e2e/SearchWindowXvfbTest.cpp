@@ -61,7 +61,8 @@ class SearchWindowOnXvfb : public ::testing::Test {
         const fs::path bin = ORVO_BINARY_DIR "/bin";
         for (const char* sub : {"Bin/res", "Bin/config", "Lrc", "Album"}) fs::create_directories(m_root / sub);
         fs::copy_file(bin / "Player", m_root / "Player");
-        if (fs::exists(bin / "Bin/res/index.skn")) fs::copy_file(bin / "Bin/res/index.skn", m_root / "Bin/res/index.skn");
+        if (fs::exists(bin / "Bin/res/index.skn"))
+            fs::copy_file(bin / "Bin/res/index.skn", m_root / "Bin/res/index.skn");
     }
     void TearDown() override {
         if (m_player > 0) {
@@ -102,10 +103,12 @@ TEST_F(SearchWindowOnXvfb, OpensSearchesHoversAndDownloads) {
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    ASSERT_TRUE(orvo::testing::WaitUntil([] { return FindWindowByTitlePart("peripheral", "windowsorvo.dll") != nullptr; }));
+    ASSERT_TRUE(
+        orvo::testing::WaitUntil([] { return FindWindowByTitlePart("peripheral", "windowsorvo.dll") != nullptr; }));
     SendCompanionCommand(CompanionCommand::OpenLyricsSearch);
     const std::string title = orvo::cp::Utf8ToAnsi("歌词搜索");
-    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return FindWindowByTitlePart(title, "Orvo.WindowClass.Window") != nullptr; }));
+    ASSERT_TRUE(
+        orvo::testing::WaitUntil([&] { return FindWindowByTitlePart(title, "Orvo.WindowClass.Window") != nullptr; }));
 
     Display* x = XOpenDisplay(xvfb.Display().c_str());
     ASSERT_NE(x, nullptr);
@@ -128,7 +131,7 @@ TEST_F(SearchWindowOnXvfb, OpensSearchesHoversAndDownloads) {
         });
     };
     ASSERT_TRUE(screen_shows([&] { return rgb(250, 145) == 0x2F3238u; }));  // the window's background
-    click(295, 175, 1);                                                      // "搜索歌词"
+    click(295, 175, 1);                                                     // "搜索歌词"
     ASSERT_TRUE(server.WaitForRequests(1));
     ASSERT_TRUE(screen_shows([&] {  // the first row's title is drawn
         int drawn = 0;
@@ -139,7 +142,8 @@ TEST_F(SearchWindowOnXvfb, OpensSearchesHoversAndDownloads) {
     }));
     click(100, 245, 2);  // a double click on the first row downloads it
     const std::string lrc = CacheFilePath(m_root.string(), CacheKind::Lyrics, "Band - Song");
-    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return orvo::file::ReadWholeFile(lrc).value_or("") == "[00:01.00]first"; }));
+    ASSERT_TRUE(
+        orvo::testing::WaitUntil([&] { return orvo::file::ReadWholeFile(lrc).value_or("") == "[00:01.00]first"; }));
     ASSERT_FALSE(main.WaitForMessages(1, CompanionCommandMessage).empty());
     EXPECT_EQ(main.Messages().back().wparam, 200200u);
     XTestFakeMotionEvent(x, -1, kLeft + 100, kTop + 275, CurrentTime);  // hover the second row

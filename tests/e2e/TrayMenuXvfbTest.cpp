@@ -25,12 +25,12 @@ using std::chrono::seconds;
 
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;
 constexpr int kMenuWidth = 200, kMenuHeight = 270;  // the standard items under the transport row
-constexpr int kBelowCursor = 14;                     // pixels of the menu below the click point
+constexpr int kBelowCursor = 14;                    // pixels of the menu below the click point
 
 struct Opening {
     const char* name;
-    int x, y;           // the right click
-    int left, top;      // where the menu goes
+    int x, y;       // the right click
+    int left, top;  // where the menu goes
 };
 
 // In order: the first opening, the same click while the menu is open, and clicks that move it.
@@ -72,13 +72,17 @@ TEST(TrayMenuOnXvfb, IsDrawnWholeAtEveryOpeningAndPlacedOnTheScreen) {
         SCOPED_TRACE(o.name);
         if (n > 1) demo.Signal(SIGUSR1);
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder / ("opened-" + std::to_string(n))); }, seconds(15)))
-            << "the menu was not opened; the demo said:\n" << demo.ErrorOutput();
+            << "the menu was not opened; the demo said:\n"
+            << demo.ErrorOutput();
         // Placed wholly on the screen, where the rule puts it.
-        ASSERT_TRUE(WaitUntil([&] {
-            menu = TrayMenuWindow(screen);
-            return menu && menu->left == o.left && menu->top == o.top;
-        }, seconds(10))) << (menu ? "the menu is at " + std::to_string(menu->left) + ", " + std::to_string(menu->top)
-                                  : std::string("no menu is shown"));
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                menu = TrayMenuWindow(screen);
+                return menu && menu->left == o.left && menu->top == o.top;
+            },
+            seconds(10)))
+            << (menu ? "the menu is at " + std::to_string(menu->left) + ", " + std::to_string(menu->top)
+                     : std::string("no menu is shown"));
         EXPECT_GE(menu->left, 0);
         EXPECT_LE(menu->left + menu->width, kScreenWidth);
         EXPECT_GE(menu->top, 0);
@@ -86,21 +90,26 @@ TEST(TrayMenuOnXvfb, IsDrawnWholeAtEveryOpeningAndPlacedOnTheScreen) {
         Pixels shown;
         if (n == 1) {
             // The first opening, once drawn: light (the white ground) and still from one look to the next.
-            ASSERT_TRUE(WaitUntil([&] {
-                shown = orvo::e2e::Crop(screen.Screenshot(), menu->left, menu->top, menu->width, menu->height);
-                const bool light = (shown.At(kMenuWidth / 2, kMenuHeight - 5) & 0xFFFFFFu) == 0xFFFFFFu;
-                const bool still = shown.data == first.data;
-                first = shown;
-                return light && still;
-            }, seconds(10), Millis(200))) << "the first opening was never drawn";
+            ASSERT_TRUE(WaitUntil(
+                [&] {
+                    shown = orvo::e2e::Crop(screen.Screenshot(), menu->left, menu->top, menu->width, menu->height);
+                    const bool light = (shown.At(kMenuWidth / 2, kMenuHeight - 5) & 0xFFFFFFu) == 0xFFFFFFu;
+                    const bool still = shown.data == first.data;
+                    first = shown;
+                    return light && still;
+                },
+                seconds(10), Millis(200)))
+                << "the first opening was never drawn";
             screen.SaveScreenshot("traymenu-first");
             continue;
         }
         // Every later opening shows the same pixels as the first.
-        const bool same = WaitUntil([&] {
-            shown = orvo::e2e::Crop(screen.Screenshot(), menu->left, menu->top, menu->width, menu->height);
-            return shown.data == first.data;
-        }, seconds(10), Millis(100));
+        const bool same = WaitUntil(
+            [&] {
+                shown = orvo::e2e::Crop(screen.Screenshot(), menu->left, menu->top, menu->width, menu->height);
+                return shown.data == first.data;
+            },
+            seconds(10), Millis(100));
         screen.SaveScreenshot(std::string("traymenu-") + o.name);
         EXPECT_TRUE(same) << "the menu is not drawn as at its first opening";
     }
@@ -113,12 +122,15 @@ TEST(TrayMenuOnXvfb, IsDrawnWholeAtEveryOpeningAndPlacedOnTheScreen) {
     const std::size_t reopened = std::size(kOpenings) + 1;
     ASSERT_TRUE(WaitUntil([&] { return fs::exists(folder / ("opened-" + std::to_string(reopened))); }, seconds(15)));
     const Opening& first_opening = kOpenings[0];
-    EXPECT_TRUE(WaitUntil([&] {
-        const std::optional<ScreenWindow> shown = TrayMenuWindow(screen);
-        return shown && shown->left == first_opening.left && shown->top == first_opening.top &&
-               orvo::e2e::Crop(screen.Screenshot(), shown->left, shown->top, kMenuWidth, kMenuHeight).data ==
-                   first.data;
-    }, seconds(10), Millis(100))) << "the menu shown again after a close is not drawn as at its first opening";
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            const std::optional<ScreenWindow> shown = TrayMenuWindow(screen);
+            return shown && shown->left == first_opening.left && shown->top == first_opening.top &&
+                   orvo::e2e::Crop(screen.Screenshot(), shown->left, shown->top, kMenuWidth, kMenuHeight).data ==
+                       first.data;
+        },
+        seconds(10), Millis(100)))
+        << "the menu shown again after a close is not drawn as at its first opening";
     screen.SaveScreenshot("traymenu-reopened");
     demo.Signal(SIGKILL);
     fs::remove_all(folder);

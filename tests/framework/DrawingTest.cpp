@@ -219,11 +219,11 @@ TEST_F(DrawingTest, KeptHalosDrawWhatANewSetDraws) {
         bool exact;
     };
     const std::vector<Case> cases = {
-        {"first", {4, 4, 120, 24}, true},   {"first", {4, 4, 120, 24}, true},  // drawn again: kept
-        {"first", {4, 4, 90, 24}, true},    {"first", {4, 4, 120, 24}, false},  // other boxes
-        {"second", {4, 4, 120, 24}, true},  {"a", {0, 0, 30, 20}, true},        {"b", {0, 0, 30, 20}, true},
-        {"c", {0, 0, 30, 20}, true},        {"d", {0, 0, 30, 20}, true},        {"e", {0, 0, 30, 20}, true},
-        {"f", {0, 0, 30, 20}, true},        {"g", {0, 0, 30, 20}, true},        {"first", {4, 4, 120, 24}, true},
+        {"first", {4, 4, 120, 24}, true},  {"first", {4, 4, 120, 24}, true},   // drawn again: kept
+        {"first", {4, 4, 90, 24}, true},   {"first", {4, 4, 120, 24}, false},  // other boxes
+        {"second", {4, 4, 120, 24}, true}, {"a", {0, 0, 30, 20}, true},       {"b", {0, 0, 30, 20}, true},
+        {"c", {0, 0, 30, 20}, true},       {"d", {0, 0, 30, 20}, true},       {"e", {0, 0, 30, 20}, true},
+        {"f", {0, 0, 30, 20}, true},       {"g", {0, 0, 30, 20}, true},       {"first", {4, 4, 120, 24}, true},
         {"second", {4, 4, 120, 24}, true},
     };
     const auto pixels = [](const BackBuffer& buffer) {

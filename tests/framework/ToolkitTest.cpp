@@ -210,13 +210,14 @@ TEST_F(ToolkitTest, BytesToBitmapMakesAFreshArgbBitmap) {
 // from the header, each with one log line; the bound's own edge still decodes.
 TEST_F(ToolkitTest, BytesToBitmapRefusesPicturesBeyondTheBoundFromTheirHeader) {
     // A 64-byte GIF whose screen is 2599 x 11777 (122 MB of pixels) around a 1 x 1 frame.
-    const orvo::Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x27, 0x0A, 0x01, 0x2E, 0x80, 0, 0,  // screen, palette
-                             0, 0, 0, 0xFF, 0xFF, 0xFF,                                            // two colours
-                             0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0, 0x3B};
+    const orvo::Bytes gif = {
+        'G',  'I', 'F', '8',  '9',  'a',  0x27, 0x0A, 0x01, 0x2E, 0x80, 0,    0,  // screen, palette
+        0,    0,   0,   0xFF, 0xFF, 0xFF,                                         // two colours
+        0x2C, 0,   0,   0,    0,    1,    0,    1,    0,    0,    0x02, 0x02, 0x44, 0x01, 0, 0x3B};
     // A GIF with a zero screen whose first frame, after an extension, reaches 9000 x 1.
-    const orvo::Bytes gif_frame = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF,
-                                   0x21, 0xF9, 4, 0, 0, 0, 0, 0,  // graphic control
-                                   0x2C, 0x28, 0x23, 0, 0, 0, 0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0, 0x3B};
+    const orvo::Bytes gif_frame = {'G',  'I',  'F',  '8',  '9',  'a', 0, 0, 0, 0, 0x80, 0,    0,    0,    0, 0,
+                                   0xFF, 0xFF, 0xFF, 0x21, 0xF9, 4,   0, 0, 0, 0, 0,  // graphic control
+                                   0x2C, 0x28, 0x23, 0,    0,    0,   0, 1, 0, 0, 0x02, 0x02, 0x44, 0x01, 0, 0x3B};
     // JPEG: a frame header claiming 65500 x 65500 (over the bound even at an eighth), behind a stray byte.
     const orvo::testing::PictureBytes jpeg_bytes = orvo::testing::JpegClaiming(65500, 65500, true);
     const orvo::Bytes jpeg(jpeg_bytes.begin(), jpeg_bytes.end());
@@ -227,7 +228,8 @@ TEST_F(ToolkitTest, BytesToBitmapRefusesPicturesBeyondTheBoundFromTheirHeader) {
     bmp[14] = 40;
     bmp[18] = 5000 & 0xFF, bmp[19] = 5000 >> 8;
     const std::int32_t top_down = -4000;
-    for (int i = 0; i < 4; ++i) bmp[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(top_down) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bmp[22 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(top_down) >> (8 * i));
     bmp[26] = 1, bmp[28] = 24;
     struct Case {
         const char* what;

@@ -88,7 +88,7 @@ TEST_F(GroupTablesTest, CoversComeFromTheArtistsCacheFileInsideTheAlbumFolder) {
     ASSERT_EQ(m_views.tiles.size(), 4u);
     EXPECT_EQ(m_views.tiles[0].cover, picture);
     EXPECT_TRUE(m_views.tiles[1].cover.empty());
-    EXPECT_EQ(m_views.tiles[2].cover, picture);  // "AC/DC" names "\Album\AC_DC.orvo"
+    EXPECT_EQ(m_views.tiles[2].cover, picture);   // "AC/DC" names "\Album\AC_DC.orvo"
     EXPECT_TRUE(m_views.tiles[3].cover.empty());  // "../x" never reaches the program folder
 }
 
@@ -194,9 +194,8 @@ TEST_F(GroupTablesTest, OperationsFromAWorkerArriveOnTheUiThreadInOrder) {
     }).join();
     EXPECT_TRUE(m_views.changes.empty());
     ASSERT_TRUE(PumpUntil([] { return UiTaskQueue::PendingCount() == 0; }));
-    EXPECT_EQ(m_views.changes,
-              (std::vector<std::string>{"AddItem " + m_views.groups[1].table, "GroupUpdate", "Tab 2", "Tab 3",
-                                        "AlbumUpdate", "AlbumHeader", "GroupUpdate"}));
+    EXPECT_EQ(m_views.changes, (std::vector<std::string>{"AddItem " + m_views.groups[1].table, "GroupUpdate", "Tab 2",
+                                                         "Tab 3", "AlbumUpdate", "AlbumHeader", "GroupUpdate"}));
 }
 
 }  // namespace

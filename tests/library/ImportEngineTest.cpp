@@ -26,7 +26,9 @@ class ImportEngineTest : public ::testing::Test {
         AudioLengthServices& audio = GetLibraryServices().audio;
         audio.Open = [](const std::string& path) { return MainAudioEngine.Open(path); };
         audio.GetLength = [](DWORD channel) { return MainAudioEngine.GetLength(channel); };
-        audio.BytesToSeconds = [](DWORD channel, QWORD bytes) { return MainAudioEngine.BytesToSeconds(channel, bytes); };
+        audio.BytesToSeconds = [](DWORD channel, QWORD bytes) {
+            return MainAudioEngine.BytesToSeconds(channel, bytes);
+        };
         audio.FreeChannel = [](DWORD channel) { MainAudioEngine.FreeChannel(channel); };
     }
     static void TearDownTestSuite() {

@@ -45,7 +45,9 @@ bool PumpUntil(const std::function<bool()>& done, std::chrono::seconds limit) {
 FakeViews::FakeViews() {
     LibraryServices& s = GetLibraryServices();
     GroupListServices& g = s.group_list;
-    const auto row_ok = [this](std::int32_t row) { return row >= 1 && row <= static_cast<std::int32_t>(groups.size()); };
+    const auto row_ok = [this](std::int32_t row) {
+        return row >= 1 && row <= static_cast<std::int32_t>(groups.size());
+    };
     g.HasTitle = [this](const std::string& title) {
         Checked();
         for (const FakeGroup& group : groups) {
@@ -178,7 +180,7 @@ FakeViews::FakeViews() {
         for (const std::string& bad : unreadable) {
             if (bad == path) return 0;
         }
-        struct stat st{};
+        struct stat st {};
         const std::string native = orvo::path::ToNativePath(path);
         return ::stat(native.c_str(), &st) == 0 && st.st_size > 0 ? 7u : 0u;
     };

@@ -126,13 +126,27 @@ TEST_F(SongImportTest, RowsGetFreshIdsEvenAfterDeletionsAndDuplicates) {
     EXPECT_EQ(written.added[1].id, 5);
     const auto stored = Rows(table);
     ASSERT_EQ(stored.size(), 4u);
-    const std::vector<std::string> expected = {
-        "5", "Don't Stop", "03:00", Gbk((m_music + "/Don't Stop.mp3").c_str()), "Don't Stop", "0", "0", "Don't Stop",
-        "0", "0", Gbk("未知专辑"), "0", "", Gbk("未知"), ""};
+    const std::vector<std::string> expected = {"5",
+                                               "Don't Stop",
+                                               "03:00",
+                                               Gbk((m_music + "/Don't Stop.mp3").c_str()),
+                                               "Don't Stop",
+                                               "0",
+                                               "0",
+                                               "Don't Stop",
+                                               "0",
+                                               "0",
+                                               Gbk("未知专辑"),
+                                               "0",
+                                               "",
+                                               Gbk("未知"),
+                                               ""};
     EXPECT_EQ(stored[3], expected);
     // Stored as numbers where the column is numeric.
-    ScopedStatement types(SongDatabase, SongDatabase.Prepare(Gbk("select typeof(ID), typeof(评级), typeof(是否错误), typeof(播放最后记录) from \"") +
-                                                             table + "\" where ID = 5"));
+    ScopedStatement types(
+        SongDatabase,
+        SongDatabase.Prepare(Gbk("select typeof(ID), typeof(评级), typeof(是否错误), typeof(播放最后记录) from \"") +
+                             table + "\" where ID = 5"));
     ASSERT_TRUE(SongDatabase.Step(types.get()));
     EXPECT_EQ(SongDatabase.ColumnText(types.get(), 0), "integer");
     EXPECT_EQ(SongDatabase.ColumnText(types.get(), 1), "integer");
@@ -238,12 +252,13 @@ TEST_F(SongImportTest, TheWalkTakesMasksInOrderThenSubFoldersDepthFirst) {
     Song("😀.mp3");
     const SongFolderWalk walk = WalkSongFolder(m_music);
     const std::string top = Gbk(m_music.c_str());
-    EXPECT_EQ(walk.files, (std::vector<std::string>{top + "/b.MP3", top + "/c.mp3", top + Gbk("/😀.mp3"),
-                                                    top + "/a.wav", top + "/sub/z.flac", top + "/sub/deeper/y.au",
-                                                    top + "/sub2/x.ogg", top + Gbk("/测试/歌.mp3")}));
+    EXPECT_EQ(walk.files, (std::vector<std::string>{top + "/b.MP3", top + "/c.mp3", top + Gbk("/😀.mp3"), top + "/a.wav",
+                                                    top + "/sub/z.flac", top + "/sub/deeper/y.au", top + "/sub2/x.ogg",
+                                                    top + Gbk("/测试/歌.mp3")}));
     EXPECT_EQ(walk.skipped, 0);
     // Every path, four-byte characters included, names its file again.
-    for (const std::string& path : walk.files) EXPECT_TRUE(std::filesystem::exists(orvo::path::ToNativePath(path))) << path;
+    for (const std::string& path : walk.files)
+        EXPECT_TRUE(std::filesystem::exists(orvo::path::ToNativePath(path))) << path;
     // A folder given with its separator gives the same paths.
     EXPECT_EQ(WalkSongFolder(m_music + "/").files, walk.files);
 }
@@ -322,20 +337,21 @@ TEST_F(SongImportTest, DialogImportLeavesOutAndCountsNamesItCannotKeep) {
     // What the open dialog hands over for each: the native name in the program's code page.
     const std::vector<std::string> paths = {
         kept,
-        top + "/back\\slash.mp3",                                           // reads as back/slash.mp3
-        orvo::path::FromNativePath(m_music + "/bad\xFF\xFE.mp3"),          // U+FFFD in place of the bytes
-        top + "/OK.MP3",                                                   // only another case exists
-        top + "/sub",                                                      // a folder
-        top + "/pipe.mp3",                                                 // no regular file
-        top + "/gone.mp3",                                                 // removed since
+        top + "/back\\slash.mp3",                                  // reads as back/slash.mp3
+        orvo::path::FromNativePath(m_music + "/bad\xFF\xFE.mp3"),  // U+FFFD in place of the bytes
+        top + "/OK.MP3",                                           // only another case exists
+        top + "/sub",                                              // a folder
+        top + "/pipe.mp3",                                         // no regular file
+        top + "/gone.mp3",                                         // removed since
     };
     AddSongFiles(paths, true, "", row);
     const auto stored = Rows(table);
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0][kGroupSongPath], kept);
     ASSERT_EQ(m_views.balloons.size(), 1u);
-    EXPECT_EQ(m_views.balloons[0],
-              (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("添加完成，共添加1首，过滤0首重复。跳过6个无法读取的文件。"), 1}));
+    EXPECT_EQ(
+        m_views.balloons[0],
+        (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("添加完成，共添加1首，过滤0首重复。跳过6个无法读取的文件。"), 1}));
 }
 
 // A chosen path is read as the file system reads it: repeated "/" and "." components name the same
@@ -368,8 +384,9 @@ TEST_F(SongImportTest, DialogPathsAreStoredAsTheFileSystemNamesThem) {
     }
     EXPECT_EQ(stored, expected);
     ASSERT_EQ(m_views.balloons.size(), 1u);
-    EXPECT_EQ(m_views.balloons[0],
-              (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("添加完成，共添加5首，过滤1首重复。跳过1个无法读取的文件。"), 1}));
+    EXPECT_EQ(
+        m_views.balloons[0],
+        (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("添加完成，共添加5首，过滤1首重复。跳过1个无法读取的文件。"), 1}));
 }
 
 TEST_F(SongImportTest, TheOpenDialogsAnswerBecomesTheSamePathsAsAScan) {
@@ -378,11 +395,11 @@ TEST_F(SongImportTest, TheOpenDialogsAnswerBecomesTheSamePathsAsAScan) {
     Song("one.mp3");
     Song("歌;二.mp3");
     m_views.open_answer = {true, 0, top + std::string("\0one.mp3\0", 9) + Gbk("歌;二.mp3") + std::string("\0\0", 2)};
-    const ChosenSongFiles chosen =
-        ChooseSongFiles(nullptr, SongFilesDialogTitle(), SongFilesDialogFilter(), "");
+    const ChosenSongFiles chosen = ChooseSongFiles(nullptr, SongFilesDialogTitle(), SongFilesDialogFilter(), "");
     EXPECT_EQ(chosen.paths, WalkSongFolder(m_music).files);
     EXPECT_EQ(m_views.dialog_titles.back(), Gbk("添加歌曲"));
-    EXPECT_EQ(m_views.last_filter.substr(0, Gbk("所有音频文件").size() + 7), Gbk("所有音频文件") + std::string("\0*.mp3;", 7));
+    EXPECT_EQ(m_views.last_filter.substr(0, Gbk("所有音频文件").size() + 7),
+              Gbk("所有音频文件") + std::string("\0*.mp3;", 7));
     EXPECT_EQ(m_views.last_filter.substr(m_views.last_filter.size() - 6), std::string("\0*.*\0\0", 6));
     EXPECT_GE(m_views.last_buffer_size, 8192u);
 

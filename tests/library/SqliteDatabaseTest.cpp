@@ -97,7 +97,7 @@ TEST(SqliteDatabaseOpen, AStatementHeldAcrossCloseStaysValidAndItsFinalizeFreesT
     ASSERT_TRUE(other.Open(file, true, "", false, false, SqliteLibraryPath()));
     ASSERT_TRUE(other.BusyTimeout(10));
     EXPECT_FALSE(other.Exec("BEGIN EXCLUSIVE"));  // the closed connection still reads
-    EXPECT_TRUE(db.Step(held));                    // and its statement still works
+    EXPECT_TRUE(db.Step(held));                   // and its statement still works
     EXPECT_EQ(db.ColumnInt(held, 0), 2);
     EXPECT_TRUE(db.Finalize(held));
     // The last Finalize really freed the connection: its lock is gone.

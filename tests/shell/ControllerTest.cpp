@@ -209,7 +209,8 @@ TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     EXPECT_NE(VisualPlugin, 0u);
     orvo::test::AdvanceMs(100);
     const orvo::testing::Pixels pixels = orvo::testing::PresentedPixels(MainWindowHandle);
-    if (const char* dir = std::getenv("ORVO_LOOK_DIR")) orvo::testing::WritePng(pixels, std::string(dir) + "/visual.png");
+    if (const char* dir = std::getenv("ORVO_LOOK_DIR"))
+        orvo::testing::WritePng(pixels, std::string(dir) + "/visual.png");
     // The plug-in's picture: the panel is not one flat colour.
     const std::uint32_t corner = pixels.At(10, 40);
     bool drawn = false;
@@ -323,8 +324,7 @@ TEST_F(ControllerTest, CountsFollowTheSongsAddedThroughTheGroupMenu) {
     EXPECT_EQ(U(TabButton(MainTab::AllSongs).GetTextAnsi()), "所有歌曲(3)");
     EXPECT_EQ(U(TabButton(MainTab::Liked).GetTextAnsi()), "喜欢的(1)");
     EXPECT_EQ(MainAlbumGrid.SongCount(), 3);
-    EXPECT_EQ(U(AlbumCountLabel().GetTextAnsi()),
-              "专辑(" + std::to_string(MainAlbumGrid.AlbumCount()) + "张\\3首) 甲");
+    EXPECT_EQ(U(AlbumCountLabel().GetTextAnsi()), "专辑(" + std::to_string(MainAlbumGrid.AlbumCount()) + "张\\3首) 甲");
 }
 
 // An album's tile gathers the songs of one album name from every group; copied into the song list or

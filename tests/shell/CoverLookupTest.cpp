@@ -71,9 +71,13 @@ orvo::Bytes Picture(int width, int height, ARGB top_left, ARGB top_right, ARGB b
     GdipDeleteGraphics(graphics);
     return ImageToBytes(bitmap.Bitmap(), kPngFormatText);
 }
-orvo::Bytes Solid(ARGB colour, int size = 120) { return Picture(size, size, colour, colour, colour, colour); }
+orvo::Bytes Solid(ARGB colour, int size = 120) {
+    return Picture(size, size, colour, colour, colour, colour);
+}
 
-std::string AsText(const orvo::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::string AsText(const orvo::Bytes& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 void WriteNative(const std::string& ansi_path, const std::string& bytes) {
     const std::string native = orvo::path::ToNativePath(ansi_path);

@@ -28,7 +28,7 @@ namespace {
 using orvo::test::TestInstallation;
 
 class DiagnosticsLogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { orvo::SetLogTarget(m_installation.temp() / "orvo.log"); }
     void TearDown() override {
         orvo::SetLogTarget("");
@@ -67,8 +67,9 @@ TEST_F(DiagnosticsLogTest, ADamagedSkinArchiveLeavesOneLineSayingWhere) {
     LoadBuiltinSkinImages(one_bad_entry);
     EXPECT_EQ(SkinResources.archiveState, SkinArchiveState::kDamaged);
     log = LogText();
-    EXPECT_NE(log.find("skin: " + one_bad_entry + " is damaged: the entry " + bad_entry + " (record 3) does not unpack"),
-              std::string::npos)
+    EXPECT_NE(
+        log.find("skin: " + one_bad_entry + " is damaged: the entry " + bad_entry + " (record 3) does not unpack"),
+        std::string::npos)
         << log;
     EXPECT_EQ(log.find("skin:"), log.rfind("skin:")) << log;
 
@@ -139,8 +140,10 @@ TEST_F(DiagnosticsLogTest, ABalloonBeforeTheTrayIsBoundLeavesItsTextsInTheLog) {
     ASSERT_TRUE(GetLibraryServices().headers.ShowBalloon) << "the library's fallback is there from the start";
     GetLibraryServices().headers.ShowBalloon(title, text, BalloonKind::kInformation);
     const std::string log = LogText();
-    EXPECT_NE(log.find("views: balloon 3 not shown, no tray bound: 删除歌曲！: 删除歌曲失败\n"), std::string::npos) << log;
-    EXPECT_NE(log.find("library: balloon 1 not shown, no tray bound: 删除歌曲！: 删除歌曲失败\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("views: balloon 3 not shown, no tray bound: 删除歌曲！: 删除歌曲失败\n"), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("library: balloon 1 not shown, no tray bound: 删除歌曲！: 删除歌曲失败\n"), std::string::npos)
+        << log;
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ std::string SineWav() {
     return path;
 }
 
-std::string Gbk(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+std::string Gbk(const char* utf8) {
+    return orvo::cp::Utf8ToAnsi(utf8);
+}
 
 class EqualizerWindowTest : public ::testing::Test {
   protected:
@@ -172,8 +174,8 @@ TEST_F(EqualizerWindowTest, HandEditedPositionsAreClampedOrTheMiddle) {
         const char* text;
         std::int32_t position;
     };
-    const Case cases[] = {{"0", 0}, {"07", 7}, {"30", 30}, {"45", 30}, {"-3", 0},
-                          {"abc", 15}, {"", 15}, {" 5", 5}, {"１２", 12}};
+    const Case cases[] = {{"0", 0},    {"07", 7}, {"30", 30}, {"45", 30},  {"-3", 0},
+                          {"abc", 15}, {"", 15},  {" 5", 5},  {"１２", 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         WriteSetting("EQconfig", "EQ4", Gbk(c.text));

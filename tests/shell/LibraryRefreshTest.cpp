@@ -46,8 +46,9 @@ std::string SongFile(const std::string& name) {
 // Two groups over three albums; 一 and 四 are liked.
 void MakeLibrary() {
     orvo::test::DropAllTables();
-    AddGroupTable("甲", {{"一", SongFile("one"), 5, 0, "A"}, {"二", SongFile("two"), 0, 0, "A"},
-                         {"三", SongFile("three"), 0, 0, "B"}});
+    AddGroupTable(
+        "甲",
+        {{"一", SongFile("one"), 5, 0, "A"}, {"二", SongFile("two"), 0, 0, "A"}, {"三", SongFile("three"), 0, 0, "B"}});
     AddGroupTable("乙", {{"四", SongFile("four"), 5, 0, "B"}, {"五", SongFile("five"), 0, 0, "C"}});
 }
 
@@ -71,7 +72,8 @@ std::string Shown() {
         text += "tab " + U(TabButton(tab).GetTextAnsi()) + " " + std::to_string(TabButton(tab).Value()) + "\n";
     }
     for (std::int32_t row = 1; row <= GroupListView.Count(); ++row) {
-        text += "group " + U(GroupListView.GetTitle(row)) + " " + std::to_string(GroupListView.SongRefCount(row)) + "\n";
+        text +=
+            "group " + U(GroupListView.GetTitle(row)) + " " + std::to_string(GroupListView.SongRefCount(row)) + "\n";
     }
     text += "refs " + std::to_string(GroupListView.TotalSongRefs()) + " liked " +
             std::to_string(GroupListView.LikedSongRefs()) + "\n";
@@ -134,8 +136,12 @@ class LibraryRefreshTest : public ::testing::Test {
     }
 };
 
-void ShowAllSongs() { Event(TabButton(MainTab::AllSongs), 1); }
-void ShowLiked() { Event(TabButton(MainTab::Liked), 1); }
+void ShowAllSongs() {
+    Event(TabButton(MainTab::AllSongs), 1);
+}
+void ShowLiked() {
+    Event(TabButton(MainTab::Liked), 1);
+}
 void ShowFirstGroup() {
     GroupListView.SetCurrent(1);
     Event(GroupListView, 18);
@@ -166,8 +172,8 @@ void AddGroup() {
 TEST_F(LibraryRefreshTest, EveryChangeShowsWhatAFreshStartShows) {
     struct Case {
         const char* change;
-        const char* look_name;  // of the window's picture after the change (ORVO_LOOK_DIR)
-        std::function<void()> page;        // where the user is when the library changes
+        const char* look_name;       // of the window's picture after the change (ORVO_LOOK_DIR)
+        std::function<void()> page;  // where the user is when the library changes
         std::function<void()> act;
         std::function<void()> fresh_page;  // the same page after a fresh start
     };
@@ -176,7 +182,8 @@ TEST_F(LibraryRefreshTest, EveryChangeShowsWhatAFreshStartShows) {
         {"unlike on the liked songs", "unlike", ShowLiked, [] { LikeRow(1); }, ShowLiked},
         {"like on an album", "like-album", ShowFirstGroupsFirstAlbum, [] { LikeRow(2); }, ShowFirstGroupsFirstAlbum},
         {"delete a row of all songs", "delete-row", ShowAllSongs, [] { Event(SongListView, 602, 3); }, ShowAllSongs},
-        {"delete a row of the liked songs", "delete-liked-row", ShowLiked, [] { Event(SongListView, 602, 2); }, ShowLiked},
+        {"delete a row of the liked songs", "delete-liked-row", ShowLiked, [] { Event(SongListView, 602, 2); },
+         ShowLiked},
         {"delete a row of an album", "delete-album-row", ShowFirstGroupsFirstAlbum, [] { Event(SongListView, 602, 1); },
          ShowFirstGroupsFirstAlbum},
         // The group the grid showed is gone: the grid shows every group, as at start.
@@ -219,7 +226,7 @@ TEST_F(LibraryRefreshTest, EveryChangeShowsWhatAFreshStartShows) {
 // The song page keeps the user's place across the refresh: the current row follows its song.
 TEST_F(LibraryRefreshTest, TheCurrentRowFollowsItsSong) {
     ShowAllSongs();
-    SongListView.SetCurrent(4);  // 四
+    SongListView.SetCurrent(4);   // 四
     Event(SongListView, 602, 1);  // 一 goes
     ASSERT_EQ(SongListView.Count(), 4);
     EXPECT_EQ(U(SongListView.GetText(SongListView.GetCurrent(), "title")), "四");

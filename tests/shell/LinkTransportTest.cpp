@@ -28,7 +28,7 @@ using orvo::test::StandInWindow;
 using Clock = std::chrono::steady_clock;
 
 class LinkTransportTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
         orvo::clock::UseReal();
@@ -103,8 +103,8 @@ TEST_F(LinkTransportTest, WaitForInputIdleWaitsForTheFirstWindowOrTheEnd) {
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION delayed{};
-    ASSERT_TRUE(CreateProcessA(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &delayed));
+    ASSERT_TRUE(
+        CreateProcessA(self.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &delayed));
     for (const char* name : {"ORVO_STANDIN_LOG", "ORVO_STANDIN_CLASS", "ORVO_STANDIN_TITLE", "ORVO_STANDIN_DELAY_MS"}) {
         ::unsetenv(name);
     }
@@ -127,8 +127,8 @@ TEST_F(LinkTransportTest, WaitForInputIdleWaitsForTheFirstWindowOrTheEnd) {
 
     std::string true_command = "true";
     PROCESS_INFORMATION ending{};
-    ASSERT_TRUE(CreateProcessA("/bin/true", true_command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &ending));
+    ASSERT_TRUE(CreateProcessA("/bin/true", true_command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &ending));
     start = Clock::now();
     EXPECT_EQ(WaitForInputIdle(ending.hProcess, 10000), 0u);
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));

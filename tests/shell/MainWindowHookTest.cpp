@@ -18,7 +18,7 @@
 namespace {
 
 class MainWindowHookTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         orvo::test::StartPlayerForTests();
         orvo::test::ResetPlayer();

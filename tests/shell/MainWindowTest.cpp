@@ -33,9 +33,12 @@ class MainWindowTest : public ::testing::Test {
 
 ControlEventCallback Expected(MainHandler handler) {
     switch (handler) {
-        case MainHandler::ControlEvent: return OnMainControlEvent;
-        case MainHandler::PlayerButtons: return OnPlayerButtons;
-        case MainHandler::None: break;
+        case MainHandler::ControlEvent:
+            return OnMainControlEvent;
+        case MainHandler::PlayerButtons:
+            return OnPlayerButtons;
+        case MainHandler::None:
+            break;
     }
     return nullptr;
 }
@@ -114,8 +117,8 @@ TEST_F(MainWindowTest, EveryControlSitsAtItsPlaceWithItsProcedure) {
     EXPECT_FALSE(GroupNameEdit().Visible());
     EXPECT_FALSE(ConfirmButton().Visible());
     EXPECT_EQ(TabButton(MainTab::Albums).Value(), 1);
-    for (const MainTab tab : {MainTab::Liked, MainTab::AllSongs, MainTab::Exclusive, MainTab::CloudShare,
-                              MainTab::Daily})
+    for (const MainTab tab :
+         {MainTab::Liked, MainTab::AllSongs, MainTab::Exclusive, MainTab::CloudShare, MainTab::Daily})
         EXPECT_EQ(TabButton(tab).Value(), 0);
     // Never-created elements carry the procedures too.
     for (std::size_t i = 1; i < TabButtons.size(); ++i) EXPECT_EQ(TabButtons[i].SetEventCallback(), OnMainControlEvent);

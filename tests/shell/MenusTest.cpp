@@ -1,6 +1,6 @@
 // The popup menus: what BuildMenus makes, the commands of ListMenuCommands on the lyrics view, the
-// disc, the menu hooks and the settings file, the group commands on a real database, and "歌词-删除" deleting every lyrics file
-// that the lookup could read for the playing song and nothing else.
+// disc, the menu hooks and the settings file, the group commands on a real database, and "歌词-删除" deleting every
+// lyrics file that the lookup could read for the playing song and nothing else.
 #include "shell/Menus.h"
 
 #include <gtest/gtest.h>
@@ -95,8 +95,8 @@ class MenusTest : public ::testing::Test {
     }
     // A click on an item, as the item's button reports it.
     static void Choose(std::int32_t menu, std::int32_t item) {
-        ListMenuCommands(nullptr, MainMenus[static_cast<std::size_t>(menu)].ItemHandle(item), kEventClick, 0, 0, 0,
-                         0, 0);
+        ListMenuCommands(nullptr, MainMenus[static_cast<std::size_t>(menu)].ItemHandle(item), kEventClick, 0, 0, 0, 0,
+                         0);
     }
     static std::string Root() { return s_folder->path(); }
     static std::string ReadText(const std::string& path) {
@@ -120,8 +120,9 @@ TEST_F(MenusTest, BuildMenusMakesTheFourMenusItemByItem) {
         std::int32_t probe;
         const char* text;
     };
-    for (const Case& c : {Case{kSongMenu, 9, {5}, 4, "删除(含文件) "}, Case{kGroupMenu, 9, {3, 7}, 9, "添加音乐 "},
-                          Case{kSettingsMenu, 7, {6}, 5, "调音台 "}, Case{kLyricsMenu, 12, {4}, 12, "歌词-手动搜索 "}}) {
+    for (const Case& c :
+         {Case{kSongMenu, 9, {5}, 4, "删除(含文件) "}, Case{kGroupMenu, 9, {3, 7}, 9, "添加音乐 "},
+          Case{kSettingsMenu, 7, {6}, 5, "调音台 "}, Case{kLyricsMenu, 12, {4}, 12, "歌词-手动搜索 "}}) {
         SCOPED_TRACE(c.menu);
         const PopupMenu& menu = MainMenus[static_cast<std::size_t>(c.menu)];
         ASSERT_EQ(menu.ItemCount(), c.items);
@@ -141,10 +142,18 @@ TEST_F(MenusTest, LyricsAndSettingsCommandsReachTheirOwners) {
         std::int32_t menu, item;
         std::vector<std::string> calls;
     };
-    for (const Case& c : {Case{kLyricsMenu, 5, {"reload"}}, {kLyricsMenu, 7, {}}, {kLyricsMenu, 8, {}},
-                          {kLyricsMenu, 9, {}}, {kLyricsMenu, 10, {}}, {kLyricsMenu, 11, {}}, {kLyricsMenu, 3, {}},
-                          {kSettingsMenu, 5, {"equaliser"}}, {kSettingsMenu, 4, {}}, {kSongMenu, 2, {}},
-                          {kLyricsMenu, 1, {}}, {kLyricsMenu, 4, {}}}) {
+    for (const Case& c : {Case{kLyricsMenu, 5, {"reload"}},
+                          {kLyricsMenu, 7, {}},
+                          {kLyricsMenu, 8, {}},
+                          {kLyricsMenu, 9, {}},
+                          {kLyricsMenu, 10, {}},
+                          {kLyricsMenu, 11, {}},
+                          {kLyricsMenu, 3, {}},
+                          {kSettingsMenu, 5, {"equaliser"}},
+                          {kSettingsMenu, 4, {}},
+                          {kSongMenu, 2, {}},
+                          {kLyricsMenu, 1, {}},
+                          {kLyricsMenu, 4, {}}}) {
         SCOPED_TRACE(std::to_string(c.menu) + "/" + std::to_string(c.item));
         Calls().clear();
         Choose(c.menu, c.item);
@@ -170,7 +179,8 @@ TEST_F(MenusTest, LyricsAndSettingsCommandsReachTheirOwners) {
 
 TEST_F(MenusTest, LyricsCommandsActOnTheLyricsView) {
     const std::string lyrics = Utf8ToAnsi("[00:01]爱国\n");
-    MainLyricsView.LoadLyrics(std::span(reinterpret_cast<const std::uint8_t*>(lyrics.data()), lyrics.size()), "Title", 0);
+    MainLyricsView.LoadLyrics(std::span(reinterpret_cast<const std::uint8_t*>(lyrics.data()), lyrics.size()), "Title",
+                              0);
     const std::int32_t scroll = MainLyricsView.Scroll();
     Choose(kLyricsMenu, 7);  // "歌词-提前0.5秒"
     EXPECT_EQ(MainLyricsView.Scroll(), scroll - 10);
@@ -178,7 +188,7 @@ TEST_F(MenusTest, LyricsCommandsActOnTheLyricsView) {
     EXPECT_EQ(MainLyricsView.Scroll(), scroll);
     char probe[8] = {};
     if (LCMapStringA(2052, 0x04000000, "a", 1, probe, 1) != 0) {  // with the OpenCC tables only
-        Choose(kLyricsMenu, 10);  // "歌词-简体到繁体"
+        Choose(kLyricsMenu, 10);                                  // "歌词-简体到繁体"
         EXPECT_EQ(AnsiToUtf8(MainLyricsView.Lines().at(0).text), "愛國");
         Choose(kLyricsMenu, 11);  // "歌词-繁体到简体"
         EXPECT_EQ(AnsiToUtf8(MainLyricsView.Lines().at(0).text), "爱国");
@@ -258,7 +268,8 @@ TEST_F(MenusTest, DeletingLyricsTakesEveryFileTheLookupReadsAndNothingElse) {
 
     s_playing_path = songs + "/song.mp3";
     const std::string lyrics = "[00:01]a\n";
-    MainLyricsView.LoadLyrics(std::span(reinterpret_cast<const std::uint8_t*>(lyrics.data()), lyrics.size()), "Title", 0);
+    MainLyricsView.LoadLyrics(std::span(reinterpret_cast<const std::uint8_t*>(lyrics.data()), lyrics.size()), "Title",
+                              0);
     Choose(kLyricsMenu, 6);  // with no title yet
     DeletePlayingLyricsFiles(songs + "/song.mp3", "Title");
     EXPECT_TRUE(MainLyricsView.Lines().empty()) << "the view is cleared";
@@ -266,7 +277,8 @@ TEST_F(MenusTest, DeletingLyricsTakesEveryFileTheLookupReadsAndNothingElse) {
     for (const char* gone : {"songs/song.lrc", "songs/song.LRC", "songs/SONG.Lrc", "Lrc/Title.lrc", "Lrc/TITLE.LRC"}) {
         EXPECT_FALSE(fs::exists(Root() + "/" + gone)) << gone;
     }
-    for (const char* kept : {"songs/song2.lrc", "songs/song.mp3.lrc", "songs/song.mp3", "Lrc/Other.lrc", "songs/x.lrc"}) {
+    for (const char* kept :
+         {"songs/song2.lrc", "songs/song.mp3.lrc", "songs/song.mp3", "Lrc/Other.lrc", "songs/x.lrc"}) {
         EXPECT_TRUE(fs::exists(Root() + "/" + kept)) << kept;
     }
     EXPECT_EQ(Balloons(), (std::vector<std::string>{"OK！|已经删除歌曲目录的歌词文件...|1",
@@ -311,13 +323,15 @@ TEST_F(MenusTest, AFailedLyricsDeletionNamesItsFileWithSlashes) {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(2);
         DeletePlayingLyricsFiles("", "Locked");
         const std::string balloon = Balloons().empty() ? std::string() : Balloons().back();
-        const bool written = ::write(pipe_ends[1], balloon.data(), balloon.size()) == static_cast<ssize_t>(balloon.size());
+        const bool written =
+            ::write(pipe_ends[1], balloon.data(), balloon.size()) == static_cast<ssize_t>(balloon.size());
         ::_exit(written ? 0 : 3);
     }
     ::close(pipe_ends[1]);
     std::string balloon;
     char buffer[512];
-    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) balloon.append(buffer, static_cast<size_t>(n));
+    for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;)
+        balloon.append(buffer, static_cast<size_t>(n));
     ::close(pipe_ends[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -53,11 +53,8 @@ class PlaybackTest : public ::testing::Test {
                                .jl = "2024-01-01"});
     }
     static void AddQueueSong(const std::string& title_utf8, const std::string& path) {
-        MainPlayQueue.AddItem(SongEntry{.id = MainPlayQueue.Count() + 1,
-                                        .table = "t1",
-                                        .title = A(title_utf8),
-                                        .time = "00:01",
-                                        .path = path});
+        MainPlayQueue.AddItem(SongEntry{
+            .id = MainPlayQueue.Count() + 1, .table = "t1", .title = A(title_utf8), .time = "00:01", .path = path});
     }
     static std::string NativeTitle() {
         char text[256] = {};
@@ -129,8 +126,8 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
 TEST_F(PlaybackTest, ATitleWiderThanTheTitleLabelScrolls) {
     const std::string song = SineFile("wav", 6.0);
     orvo::test::DropAllTables();
-    orvo::test::AddGroupTable("组", {{"一首标题远比标题栏宽得多的测试歌曲，好让跑马灯一直滚动下去", song, 0, 0},
-                                     {"短歌", song, 0, 0}});
+    orvo::test::AddGroupTable(
+        "组", {{"一首标题远比标题栏宽得多的测试歌曲，好让跑马灯一直滚动下去", song, 0, 0}, {"短歌", song, 0, 0}});
     CopyListItems(kCopyAllSongs, 0);
     ASSERT_EQ(SongListView.Count(), 2);
     PlayListItem(1, song, kSourceSongList);

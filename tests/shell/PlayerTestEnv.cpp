@@ -72,7 +72,9 @@ bool s_badges_shown_at_start = true;
 
 }  // namespace
 
-bool BadgesShownAtStart() { return s_badges_shown_at_start; }
+bool BadgesShownAtStart() {
+    return s_badges_shown_at_start;
+}
 
 const std::string& PlayerFolder() {
     static const OwnedFolder folder{MakeFolder()};
@@ -133,8 +135,9 @@ std::string AddGroupTable(const std::string& name, std::initializer_list<SongRow
             "insert into " + orvo::library::QuoteIdentifier(table) +
                 A(" (歌曲名称, 歌曲时间, 歌曲路径, 评级, 播放次数, 歌手, 专辑, 是否错误, 播放最后记录)"
                   " values (?1, '00:01', ?2, ?3, ?4, ?5, ?6, 0, '')"),
-            {A(song.title), song.path, std::to_string(song.rating), std::to_string(song.play_count),
-             A("歌手"), A(song.album)}, &error))
+            {A(song.title), song.path, std::to_string(song.rating), std::to_string(song.play_count), A("歌手"),
+             A(song.album)},
+            &error))
             << error;
     }
     return table;
@@ -154,8 +157,8 @@ void RunStartupLoad() {
 }
 
 std::string ColumnOfFirstRow(const std::string& table, const std::string& column) {
-    SqliteDatabase::Statement statement = SongDatabase.Prepare(
-        "select " + orvo::library::QuoteIdentifier(column) + " from " + orvo::library::QuoteIdentifier(table));
+    SqliteDatabase::Statement statement = SongDatabase.Prepare("select " + orvo::library::QuoteIdentifier(column) +
+                                                               " from " + orvo::library::QuoteIdentifier(table));
     std::string text;
     if (SongDatabase.Step(statement)) text = SongDatabase.ColumnText(statement, 0);
     SongDatabase.Finalize(statement);
@@ -180,7 +183,11 @@ std::string NewBalloons() {
     return text;
 }
 
-std::string A(const std::string& utf8) { return cp::Utf8ToAnsi(utf8); }
-std::string U(const std::string& ansi) { return cp::AnsiToUtf8(ansi); }
+std::string A(const std::string& utf8) {
+    return cp::Utf8ToAnsi(utf8);
+}
+std::string U(const std::string& ansi) {
+    return cp::AnsiToUtf8(ansi);
+}
 
 }  // namespace orvo::test

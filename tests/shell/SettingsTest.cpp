@@ -39,7 +39,7 @@ using orvo::testing::TempFolder;
 
 // A program folder of the test's own with "Bin/config" made, restored afterwards.
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::create_directories(m_folder / "Bin/config");
         orvo::path::SetProgramFolder(m_folder.path());
@@ -74,8 +74,8 @@ TEST_F(SettingsTest, DefaultsAreFortyKeysInOneChangeEqualToSingleWrites) {
     const std::string path = other / "Bin/config/Setting.ini";
     for (const auto& table : {orvo::settings::MainDefaultSettings(), orvo::settings::EqDefaultSettings()}) {
         for (const auto& row : table) {
-            ASSERT_TRUE(WritePrivateProfileStringA(row.section.c_str(), row.key.c_str(), row.value.c_str(),
-                                                   path.c_str()));
+            ASSERT_TRUE(
+                WritePrivateProfileStringA(row.section.c_str(), row.key.c_str(), row.value.c_str(), path.c_str()));
         }
     }
     EXPECT_EQ(made, other.Read("Bin/config/Setting.ini"));
@@ -92,17 +92,25 @@ TEST_F(SettingsTest, DefaultsAreFortyKeysInOneChangeEqualToSingleWrites) {
 TEST_F(SettingsTest, CompletionAddsTheMissingDefaultsAndKeepsEveryPresentValue) {
     struct Case {
         const char* name;
-        std::optional<std::string> file;  // before; nullopt: no file
+        std::optional<std::string> file;               // before; nullopt: no file
         std::vector<std::array<const char*, 3>> want;  // section, key, value after
     };
     const std::string on = orvo::cp::Utf8ToAnsi("真");
     const Case cases[] = {
-        {"only the play mode", "[Player]\r\nPlayMode=3\r\n",
-         {{"Player", "PlayMode", "3"}, {"Player", "Voice", "50"}, {"Setting", "sound", "-1"}, {"EQconfig", "EQ15", "15"}}},
-        {"an empty value and a foreign key", "[player]\r\nVoice=\r\nmine=x\r\n[Other]\r\na=b\r\n",
+        {"only the play mode",
+         "[Player]\r\nPlayMode=3\r\n",
+         {{"Player", "PlayMode", "3"},
+          {"Player", "Voice", "50"},
+          {"Setting", "sound", "-1"},
+          {"EQconfig", "EQ15", "15"}}},
+        {"an empty value and a foreign key",
+         "[player]\r\nVoice=\r\nmine=x\r\n[Other]\r\na=b\r\n",
          {{"Player", "Voice", ""}, {"Player", "mine", "x"}, {"Other", "a", "b"}, {"Player", "PlayMode", "3"}}},
-        {"the equaliser only", "[EQconfig]\r\nOFF=" + on + "\r\nEQ3=7\r\n",
-         {{"EQconfig", "OFF", on.c_str()}, {"EQconfig", "EQ3", "7"}, {"EQconfig", "EQ4", "15"},
+        {"the equaliser only",
+         "[EQconfig]\r\nOFF=" + on + "\r\nEQ3=7\r\n",
+         {{"EQconfig", "OFF", on.c_str()},
+          {"EQconfig", "EQ3", "7"},
+          {"EQconfig", "EQ4", "15"},
           {"Setting", "speSet", "1"}}},
         {"an empty file", "", {{"Player", "Voice", "50"}, {"LrcWindow", "TextAlpha", "254"}}},
         {"no file", std::nullopt, {{"Player", "Voice", "50"}, {"EQconfig", "RQ10", "15"}}},
@@ -117,7 +125,8 @@ TEST_F(SettingsTest, CompletionAddsTheMissingDefaultsAndKeepsEveryPresentValue) 
         for (const auto& table : {orvo::settings::MainDefaultSettings(), orvo::settings::EqDefaultSettings()}) {
             for (const auto& row : table) {
                 char probe[64];
-                GetPrivateProfileStringA(row.section.c_str(), row.key.c_str(), "\x01", probe, sizeof probe, path.c_str());
+                GetPrivateProfileStringA(row.section.c_str(), row.key.c_str(), "\x01", probe, sizeof probe,
+                                         path.c_str());
                 EXPECT_STRNE(probe, "\x01") << row.key << " is present";
             }
         }
@@ -148,11 +157,11 @@ TEST_F(SettingsTest, ReadSettingSkipsLowBytesAndReadsNothingForEmptyNames) {
         std::string want;
     };
     const Case cases[] = {
-        {"Player", "Voice", "42"},     {" \t\x01Player", "\x1f Voice", "42"},
-        {"PLAYER", "voice", "42"},     {"Player", "Version", ""},
-        {"   ", "Voice", ""},          {"Player", " ", ""},
-        {"", "Voice", ""},             {"Nope", "Voice", ""},
-        {"Player", "Nope", ""},        {"Player", "path", std::string(10239, 'x')},
+        {"Player", "Voice", "42"},  {" \t\x01Player", "\x1f Voice", "42"},
+        {"PLAYER", "voice", "42"},  {"Player", "Version", ""},
+        {"   ", "Voice", ""},       {"Player", " ", ""},
+        {"", "Voice", ""},          {"Nope", "Voice", ""},
+        {"Player", "Nope", ""},     {"Player", "path", std::string(10239, 'x')},
         {"Player", "BkgColor", gb},
     };
     for (const Case& c : cases) EXPECT_EQ(ReadSetting(c.section, c.key), c.want) << c.section << "/" << c.key;

@@ -88,8 +88,7 @@ int WaitForChild(pid_t pid, int seconds) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-void StartProgramInChild(const TestInstallation& installation, const std::string& standin_log,
-                         const std::string& log) {
+void StartProgramInChild(const TestInstallation& installation, const std::string& standin_log, const std::string& log) {
     ::setenv("ORVO_STANDIN_LOG", standin_log.c_str(), 1);
     ::setenv("ORVO_STANDIN_CLASS", "windowsorvo.dll", 1);
     ::setenv("ORVO_STANDIN_TITLE", "peripheral", 1);

@@ -14,7 +14,7 @@
 namespace orvo::test {
 
 class TestInstallation {
-public:
+  public:
     // `folder_name` is the program folder's name inside the temporary folder (blanks and Chinese
     // characters allowed).
     explicit TestInstallation(const std::string& folder_name = "Orvo Player");
@@ -32,7 +32,7 @@ public:
 
     static std::string ReadNative(const std::string& path);
 
-private:
+  private:
     orvo::testing::TempFolder m_temp;
     std::string m_folder;
     std::string m_companion_log;
@@ -51,7 +51,6 @@ int WaitForChild(pid_t pid, int seconds = 20);
 // recording into `standin_log`) named as what the companion program started makes, the headless
 // display, the real clock, the toolkit started in the installation's folder and the diagnostics log
 // written to `log`.
-void StartProgramInChild(const TestInstallation& installation, const std::string& standin_log,
-                         const std::string& log);
+void StartProgramInChild(const TestInstallation& installation, const std::string& standin_log, const std::string& log);
 
 }  // namespace orvo::test

@@ -126,8 +126,8 @@ TEST(StandIn, Peer) {
     wc.lpszClassName = class_name.c_str();
     ASSERT_NE(RegisterClassExW(&wc), 0);
     const std::u16string title = orvo::cp::AnsiToWide(std::getenv("ORVO_STANDIN_TITLE"));
-    HWND hwnd = CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_POPUP, 0, 0, 20, 20, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, class_name.c_str(), title.c_str(), WS_POPUP, 0, 0, 20, 20, nullptr, nullptr, nullptr,
+                                nullptr);
     ASSERT_NE(hwnd, nullptr);
     AppendRecord("ready");
     ::alarm(60);  // a stand-in whose test died does not linger

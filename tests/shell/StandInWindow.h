@@ -31,19 +31,19 @@ struct StandInMessage {
     uint32_t message = 0;  // 0 for a "show" record
     uint64_t wparam = 0;
     int64_t lparam = 0;
-    int show_command = -1;  // the ShowWindow command, for a "show" record
+    int show_command = -1;      // the ShowWindow command, for a "show" record
     std::string watched_bytes;  // a 521 message's: the watched file's bytes when it arrived
 };
 
 struct StandInOptions {
     std::string window_class;
-    std::string title;                // ANSI
-    std::string semaphore;            // taken first when not empty
-    int delay_ms = 0;                 // before the window is made
+    std::string title;      // ANSI
+    std::string semaphore;  // taken first when not empty
+    int delay_ms = 0;       // before the window is made
 };
 
 class StandInWindow {
-public:
+  public:
     StandInWindow() = default;
     ~StandInWindow();  // kills the process when it still runs
     StandInWindow(const StandInWindow&) = delete;
@@ -66,7 +66,7 @@ public:
     // The file the stand-in appends its records to, one line each ("msg <message> <wparam> ...").
     const std::string& LogPath() const { return m_log_path; }
 
-private:
+  private:
     StandInOptions m_options;
     std::string m_log_path;
     std::string m_watched_file;

@@ -48,28 +48,31 @@ using orvo::test::TestInstallation;
 // AppStartup.
 int StartProgram(const TestInstallation& installation, const std::string& stderr_path = {},
                  const std::function<void()>& before = {}) {
-    return RunInChild([&] {
-        if (!stderr_path.empty()) {
-            const int fd = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 2);
-        }
-        orvo::testing::UseHeadlessDisplay();
-        orvo::clock::UseReal();
-        orvo::path::SetProgramFolder(installation.folder());
-        ToolkitStartup();
-        // The program runs until its window is closed: close it as soon as it is there.
-        std::thread([] {
-            // A minute: a start on a loaded machine under the sanitizers takes many seconds.
-            for (int i = 0; i < 12000 && !MainWindowHandle; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            if (MainWindowHandle) PostMessageW(MainWindowHandle, WM_CLOSE, 0, 0);
-        }).detach();
-        if (before) before();
-        AppStartup();
-    }, 60);
+    return RunInChild(
+        [&] {
+            if (!stderr_path.empty()) {
+                const int fd = ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                ::dup2(fd, 2);
+            }
+            orvo::testing::UseHeadlessDisplay();
+            orvo::clock::UseReal();
+            orvo::path::SetProgramFolder(installation.folder());
+            ToolkitStartup();
+            // The program runs until its window is closed: close it as soon as it is there.
+            std::thread([] {
+                // A minute: a start on a loaded machine under the sanitizers takes many seconds.
+                for (int i = 0; i < 12000 && !MainWindowHandle; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (MainWindowHandle) PostMessageW(MainWindowHandle, WM_CLOSE, 0, 0);
+            }).detach();
+            if (before) before();
+            AppStartup();
+        },
+        60);
 }
 
 class InstallationCheckTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
         orvo::path::SetProgramFolder(m_installation.folder());
@@ -157,9 +160,9 @@ TEST(Startup, ValuesReadAtStartAreWrittenBackAtExit) {
     ASSERT_EQ(StartProgram(installation), 0);
     const std::string settings = installation.Read("Bin/config/Setting.ini");
     // The start completed the file (no default over a value present), the exit wrote its five keys.
-    for (const char* line : {"[Player]\r\nVoice=77\r\nPlayMode=2\r\nBkgColor=ab c\r\nVersion=4.0\r\npath=\r\n",
-                             "[Setting]\r\nMui=7\r\nspeSet=3\r\nStartWithWindows=1\r\nAlbumMin=1\r\nsound=-1\r\n",
-                             "EQ15=15\r\n"}) {
+    for (const char* line :
+         {"[Player]\r\nVoice=77\r\nPlayMode=2\r\nBkgColor=ab c\r\nVersion=4.0\r\npath=\r\n",
+          "[Setting]\r\nMui=7\r\nspeSet=3\r\nStartWithWindows=1\r\nAlbumMin=1\r\nsound=-1\r\n", "EQ15=15\r\n"}) {
         EXPECT_NE(settings.find(line), std::string::npos) << line << " in\n" << settings;
     }
 }
@@ -234,38 +237,40 @@ TEST(Startup, ACommandThatFindsNoCompanionStartsItOnceMoreOrTheUserIsTold) {
         }
         const std::string log = installation.temp() / "orvo.log";
         const std::string boxes = installation.temp() / "boxes";
-        const int code = RunInChild([&] {
-            orvo::test::StartProgramInChild(installation, standin_log, log);
-            orvo::win::SetMessageBoxAnswerer([](const orvo::win::MessageBoxRecord&) { return IDOK; });
-            if (!CheckInstallation() || !LaunchPlayer()) ::_exit(3);
-            if (c.serving_companion) {
-                // The launch waits a bounded time for the companion's window; a loaded machine may
-                // need longer.
-                if (!orvo::testing::WaitUntil(
-                        [] { return FindWindowByTitlePart("peripheral", "windowsorvo.dll") != nullptr; },
-                        std::chrono::seconds(30))) {
-                    ::_exit(4);
+        const int code = RunInChild(
+            [&] {
+                orvo::test::StartProgramInChild(installation, standin_log, log);
+                orvo::win::SetMessageBoxAnswerer([](const orvo::win::MessageBoxRecord&) { return IDOK; });
+                if (!CheckInstallation() || !LaunchPlayer()) ::_exit(3);
+                if (c.serving_companion) {
+                    // The launch waits a bounded time for the companion's window; a loaded machine may
+                    // need longer.
+                    if (!orvo::testing::WaitUntil(
+                            [] { return FindWindowByTitlePart("peripheral", "windowsorvo.dll") != nullptr; },
+                            std::chrono::seconds(30))) {
+                        ::_exit(4);
+                    }
+                    TerminateProcess(CompanionProcess, 9);
+                    if (WaitForSingleObject(CompanionProcess, 10000) != WAIT_OBJECT_0) ::_exit(5);
                 }
-                TerminateProcess(CompanionProcess, 9);
-                if (WaitForSingleObject(CompanionProcess, 10000) != WAIT_OBJECT_0) ::_exit(5);
-            }
-            SendCompanionCommand(c.command);
-            // The companion started again takes the command (from a worker when it starts slowly)
-            // before it is ended here.
-            if (c.received) {
-                (void)orvo::testing::WaitUntil(
-                    [&] { return TestInstallation::ReadNative(standin_log).find(c.received) != std::string::npos; },
-                    std::chrono::seconds(30));
-            }
-            std::ofstream out(boxes);
-            for (const auto& box : orvo::testing::MessageBoxes()) out << orvo::cp::WideToUtf8(box.text) << "\n";
-            out.close();
-            if (CompanionProcess) {
-                TerminateProcess(CompanionProcess, 9);
-                (void)WaitForSingleObject(CompanionProcess, 10000);
-            }
-            ::_exit(0);
-        }, 60);
+                SendCompanionCommand(c.command);
+                // The companion started again takes the command (from a worker when it starts slowly)
+                // before it is ended here.
+                if (c.received) {
+                    (void)orvo::testing::WaitUntil(
+                        [&] { return TestInstallation::ReadNative(standin_log).find(c.received) != std::string::npos; },
+                        std::chrono::seconds(30));
+                }
+                std::ofstream out(boxes);
+                for (const auto& box : orvo::testing::MessageBoxes()) out << orvo::cp::WideToUtf8(box.text) << "\n";
+                out.close();
+                if (CompanionProcess) {
+                    TerminateProcess(CompanionProcess, 9);
+                    (void)WaitForSingleObject(CompanionProcess, 10000);
+                }
+                ::_exit(0);
+            },
+            60);
         while (::waitpid(-1, nullptr, WNOHANG) > 0) {
         }
         ASSERT_EQ(code, 0);
@@ -309,7 +314,7 @@ TEST(Startup, ACutSkinArchiveIsReportedAsDamagedAndEndsTheStart) {
     const LoggedStart start = StartLogged(installation);
     EXPECT_EQ(start.code, 0);
     EXPECT_NE(start.errors.find("错误!: index.skn皮肤文件已损坏，本程序依赖它才能运行，请尝试重新安装！ " +
-                        installation.Path("Bin/res/index.skn") + "\n"),
+                                installation.Path("Bin/res/index.skn") + "\n"),
               std::string::npos)
         << start.errors;
     EXPECT_NE(start.log.find("skin: " + installation.Path("Bin/res/index.skn") + " is damaged: "), std::string::npos)
@@ -328,7 +333,7 @@ TEST(Startup, ASongDatabaseThatDoesNotOpenEndsTheStartWithABoxNamingIt) {
     const LoggedStart start = StartLogged(installation);
     EXPECT_EQ(start.code, 0);
     EXPECT_NE(start.errors.find("错误!: 无法打开歌曲数据库文件，本程序依赖它才能运行！ " +
-                        installation.Path("Bin/List/data_music.db") + "\n"),
+                                installation.Path("Bin/List/data_music.db") + "\n"),
               std::string::npos)
         << start.errors;
     EXPECT_NE(start.log.find("db: cannot open " + installation.Path("Bin/List/data_music.db")), std::string::npos)
@@ -346,7 +351,10 @@ TEST(Startup, ASongDatabaseThatDoesNotOpenIsReportedBeforeAnyWindowShows) {
         orvo::win::SetMessageBoxAnswerer([&seen](const orvo::win::MessageBoxRecord& box) {
             std::ofstream out(seen, std::ios::app);
             out << orvo::cp::WideToUtf8(box.text) << ": "
-                << (!MainWindowHandle ? "no window" : IsWindowVisible(MainWindowHandle) ? "shown" : "hidden") << "\n";
+                << (!MainWindowHandle                   ? "no window"
+                    : IsWindowVisible(MainWindowHandle) ? "shown"
+                                                        : "hidden")
+                << "\n";
             return IDOK;
         });
     });
@@ -500,8 +508,14 @@ TEST(Startup, SecondInstanceBringsTheFirstForwardAndEnds) {
 // written, so the cases that need a refusal run their child under a user id of its own (root only),
 // as do those that give the folder to another user.
 TEST(Startup, ARuntimeFolderThatCannotBeUsedGivesTheLockMessageNamingIt) {
-    enum class Setup { kLockFileIsAFolder, kFolderIsAFile, kFolderOfAnotherUser, kFolderCannotBeMade, kNoUsableBase,
-                       kGateHeld };
+    enum class Setup {
+        kLockFileIsAFolder,
+        kFolderIsAFile,
+        kFolderOfAnotherUser,
+        kFolderCannotBeMade,
+        kNoUsableBase,
+        kGateHeld
+    };
     struct Case {
         const char* name;
         Setup setup;
@@ -609,8 +623,7 @@ TEST(Startup, ASettingsFileHeldByAnotherProcessEndsTheStartWithTheLockMessage) {
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_LT(took, std::chrono::seconds(20)) << "the wait is bounded";
     const std::string text = TestInstallation::ReadNative(errors);
-    EXPECT_NE(text.find("错误!: 无法完成启动：设置文件不可用。 " + settings +
-                        " 它被另一个进程占用超过 3 秒。\n"),
+    EXPECT_NE(text.find("错误!: 无法完成启动：设置文件不可用。 " + settings + " 它被另一个进程占用超过 3 秒。\n"),
               std::string::npos)
         << text;
     EXPECT_FALSE(installation.Exists("Bin/List/data_music.db"));

@@ -71,8 +71,7 @@ TEST_F(TaskbarButtonTest, InitSucceedsOnceAndTheProgressReachesTheLauncherEntry)
     };
     const Step steps[] = {
         {2, 0, 0, true, 0.0},    {-1, 500, 1000, true, 0.5}, {8, 0, 0, true, 0.5},  // paused: unchanged
-        {-1, -5, 1000, true, 0}, {-1, 1500, 1000, true, 1},  {-1, 7, 0, true, 0},
-        {0, 0, 0, false, 0},
+        {-1, -5, 1000, true, 0}, {-1, 1500, 1000, true, 1},  {-1, 7, 0, true, 0},  {0, 0, 0, false, 0},
     };
     // Every step above changes what a dock shows but the pause, which sends nothing.
     size_t expected = 0;
@@ -84,8 +83,7 @@ TEST_F(TaskbarButtonTest, InitSucceedsOnceAndTheProgressReachesTheLauncherEntry)
         } else {
             ASSERT_TRUE(button.SetProgressValue(s.done, s.total));
         }
-        const bool changes =
-            expected == 0 || shown_visible != s.visible || (s.visible && shown_progress != s.progress);
+        const bool changes = expected == 0 || shown_visible != s.visible || (s.visible && shown_progress != s.progress);
         shown_visible = s.visible;
         shown_progress = s.progress;
         if (!changes) continue;

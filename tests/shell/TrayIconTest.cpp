@@ -115,7 +115,7 @@ struct CutCase {
 };
 
 TEST(TrayText, CutsEndOnAWholeCharacter) {
-    const std::string han = Utf8ToAnsi("歌");           // two bytes
+    const std::string han = Utf8ToAnsi("歌");                 // two bytes
     const std::string four = Utf8ToAnsi("\xF0\x9F\x8E\xB5");  // U+1F3B5, four bytes in GB18030
     ASSERT_EQ(han.size(), 2u);
     ASSERT_EQ(four.size(), 4u);
@@ -203,7 +203,8 @@ TEST_F(TrayIconTest, AServerThatNeverAnswersLeavesTheWindowPrompt) {
     ASSERT_TRUE(TrayDesktop().StartNotifications(true));
     TrayDesktop().NeverAnswer(true);
     ASSERT_TRUE(m_tray.Add(m_window, {}, std::nullopt));  // asks the capabilities: no answer comes
-    ASSERT_TRUE(orvo::testing::WaitUntil([] { return !orvo::testing::NotificationServerOwner().value_or("").empty(); }));
+    ASSERT_TRUE(
+        orvo::testing::WaitUntil([] { return !orvo::testing::NotificationServerOwner().value_or("").empty(); }));
     // Two balloons, then a click on the icon: its effect must show within 1.5 s of the first
     // balloon, where balloons that waited for the server (2 s for each unanswered call) take 4 s.
     const auto start = std::chrono::steady_clock::now();

@@ -16,7 +16,7 @@ LRESULT PlainProc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 class WindowSearchTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
         orvo::clock::UseReal();

@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kReplyTimeoutMs = 10'000;
 
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quote(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 }  // namespace
 
@@ -34,7 +36,8 @@ std::string Hex(std::string_view bytes) {
 std::string Unhex(std::string_view hex) {
     auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
     std::string out;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) out.push_back(static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1])));
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1])));
     return out;
 }
 
@@ -103,7 +106,8 @@ std::optional<std::string> StandinServer::ReadLine(int timeout_ms) {
             pending_.erase(0, nl + 1);
             return line;
         }
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return std::nullopt;
         pollfd p{from_server_, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
@@ -147,8 +151,12 @@ bool StandinServer::Unroute(const std::string& prefix) {
 bool StandinServer::Release(const std::string& hold) {
     return Command("{\"cmd\":\"release\",\"hold\":" + Quote(hold) + "}").has_value();
 }
-bool StandinServer::Reset() { return Command("{\"cmd\":\"reset\"}").has_value(); }
-bool StandinServer::ClearLog() { return Command("{\"cmd\":\"clear_log\"}").has_value(); }
+bool StandinServer::Reset() {
+    return Command("{\"cmd\":\"reset\"}").has_value();
+}
+bool StandinServer::ClearLog() {
+    return Command("{\"cmd\":\"clear_log\"}").has_value();
+}
 
 bool StandinServer::AddIndexEntry(const std::string& id, const std::string& artist, const std::string& title,
                                   const std::string& lyrics) {
@@ -158,8 +166,8 @@ bool StandinServer::AddIndexEntry(const std::string& id, const std::string& arti
 }
 
 bool StandinServer::AddPicture(const std::string& singer, const std::string& file_name, const std::string& bytes) {
-    return Command("{\"cmd\":\"picture\",\"singer_hex\":" + Quote(Hex(singer)) + ",\"name_hex\":" +
-                   Quote(Hex(file_name)) + ",\"bytes_hex\":" + Quote(Hex(bytes)) + "}")
+    return Command("{\"cmd\":\"picture\",\"singer_hex\":" + Quote(Hex(singer)) +
+                   ",\"name_hex\":" + Quote(Hex(file_name)) + ",\"bytes_hex\":" + Quote(Hex(bytes)) + "}")
         .has_value();
 }
 
@@ -192,7 +200,9 @@ bool StandinServer::WaitForRequests(size_t n) {
     return false;
 }
 
-std::string RequestLine(const std::string& raw) { return raw.substr(0, raw.find("\r\n")); }
+std::string RequestLine(const std::string& raw) {
+    return raw.substr(0, raw.find("\r\n"));
+}
 
 std::vector<std::string> HeaderLines(const std::string& raw) {
     std::vector<std::string> lines;

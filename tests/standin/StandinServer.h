@@ -18,11 +18,11 @@ struct StandinAnswer {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     int delay_ms = 0;
-    int pieces = 1;           // the body in this many writes
-    int piece_delay_ms = 0;   // between them
-    std::string hold;         // held until Release(hold)
-    bool never = false;       // no answer at all
-    std::string redirect;     // a Location (status 302 unless given)
+    int pieces = 1;          // the body in this many writes
+    int piece_delay_ms = 0;  // between them
+    std::string hold;        // held until Release(hold)
+    bool never = false;      // no answer at all
+    std::string redirect;    // a Location (status 302 unless given)
 };
 
 class StandinServer {

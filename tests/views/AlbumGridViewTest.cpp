@@ -91,8 +91,8 @@ TEST_F(AlbumGridViewTest, GeometryAndHitTest) {
     };
     // Tile 6 spans x 140-270, y 135-265; the gap left of it (135-140) belongs to none, the gap below
     // (265-270) to it; right of the fourth column (x >= 540) nothing.
-    for (const auto& [x, y, hover] : {Case{150, 150, 6}, {137, 150, 0}, {150, 267, 6}, {545, 20, 0}, {20, 20, 1},
-                                      {20, 420, 13}, {160, 420, 0}}) {
+    for (const auto& [x, y, hover] :
+         {Case{150, 150, 6}, {137, 150, 0}, {150, 267, 6}, {545, 20, 0}, {20, 20, 1}, {20, 420, 13}, {160, 420, 0}}) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         Move(x, y);
         EXPECT_EQ(grid.m_hover, hover);
@@ -157,8 +157,9 @@ TEST_F(AlbumGridViewTest, AWheelNotchPaintsTheGridOnceAndShowsTheWholePicture) {
     CountingGrid counted;
     ASSERT_TRUE(counted.Create(window.Handle(), RectRecord{0, kTop, 562, 467}));
     for (int i = 1; i <= 30; ++i) {
-        const std::int32_t tile = counted.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer",
-                                                   orvo::test::SolidBmp(105, 97, 0x102030u * static_cast<std::uint32_t>(i)));
+        const std::int32_t tile =
+            counted.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer",
+                             orvo::test::SolidBmp(105, 97, 0x102030u * static_cast<std::uint32_t>(i)));
         counted.AddSong(tile, SongEntry{.id = i, .table = "T", .title = "song", .path = "/m", .zj = "album"});
     }
     counted.Update();
@@ -224,17 +225,28 @@ TEST_F(AlbumGridViewTest, SongKeysAndSelectionStayInRange) {
         const char* key;
         const char* text;
     };
-    for (const auto& [key, text] : {TextCase{"Title", "Title"}, {"TITLE", "Title"}, {"path", "/p"}, {"time", "04:00"},
-                                    {"zj", "Album"}, {"vid", "Vid"}, {"tx", ""}, {"gs", "Gs"}, {"dx", ""},
-                                    {"jl", "Jl"}, {"bm", "TBL"}, {"year", ""}, {"genre", ""}, {"pj", ""}}) {
+    for (const auto& [key, text] : {TextCase{"Title", "Title"},
+                                    {"TITLE", "Title"},
+                                    {"path", "/p"},
+                                    {"time", "04:00"},
+                                    {"zj", "Album"},
+                                    {"vid", "Vid"},
+                                    {"tx", ""},
+                                    {"gs", "Gs"},
+                                    {"dx", ""},
+                                    {"jl", "Jl"},
+                                    {"bm", "TBL"},
+                                    {"year", ""},
+                                    {"genre", ""},
+                                    {"pj", ""}}) {
         EXPECT_EQ(grid.GetSongText(1, key), text) << key;
     }
     struct ValueCase {
         const char* key;
         std::int32_t value;
     };
-    for (const auto& [key, value] : {ValueCase{"pj", 5}, {"CS", 9}, {"eq", 3}, {"id", 7}, {"wz", 1}, {"cw", 1},
-                                     {"title", 0}}) {
+    for (const auto& [key, value] :
+         {ValueCase{"pj", 5}, {"CS", 9}, {"eq", 3}, {"id", 7}, {"wz", 1}, {"cw", 1}, {"title", 0}}) {
         EXPECT_EQ(grid.GetSongValue(1, key), value) << key;
     }
     EXPECT_EQ(grid.GetSongText(2, "title"), "") << "beyond the tile's songs";

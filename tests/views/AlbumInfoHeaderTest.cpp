@@ -44,8 +44,8 @@ class AlbumInfoHeaderTest : public ::testing::Test {
     }
     static std::string Folder() { return orvo::test::ViewsProgramFolder(); }
     static void Write(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<std::streamsize>(bytes.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // The cover's middle pixel, straight.
     std::uint32_t CoverPixel() {

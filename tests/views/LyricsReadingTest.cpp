@@ -13,9 +13,13 @@ std::span<const std::uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
 }
 
-LyricsReading Read(const std::string& s) { return ReadLyricsBytes(AsBytes(s)); }
+LyricsReading Read(const std::string& s) {
+    return ReadLyricsBytes(AsBytes(s));
+}
 
-std::string Gbk(const char* utf8) { return orvo::cp::Utf8ToAnsi(utf8); }
+std::string Gbk(const char* utf8) {
+    return orvo::cp::Utf8ToAnsi(utf8);
+}
 
 TEST(LyricsReadingTest, TagScanFollowsTheFileRules) {
     struct Case {
@@ -34,7 +38,9 @@ TEST(LyricsReadingTest, TagScanFollowsTheFileRules) {
         {"a colon-less tag swallows the time tag", "[abc][00:01.00]x\n", {}},
         {"word tags are removed", "[00:01.00]<00:01.00>w <00:01.50>v<00:02:10>\n", {{1000, "w v"}}},
         {"word tags in code-page text", Gbk("[00:01]<00:01.0>我 <1:02>爱\n"), {{1000, Gbk("我 爱")}}},
-        {"other angle brackets stay", "[00:01]<b>x</b> <1:> <:1> <1:2.> a<b\n", {{1000, "<b>x</b> <1:> <:1> <1:2.> a<b"}}},
+        {"other angle brackets stay",
+         "[00:01]<b>x</b> <1:> <:1> <1:2.> a<b\n",
+         {{1000, "<b>x</b> <1:> <:1> <1:2.> a<b"}}},
         {"mm:ss:xx reads seconds only", "[00:12:50]x\n", {{12000, "x"}}},
         {"hh:mm:ss.xx reads hours as minutes", "[01:02:03.00]x\n", {{62000, "x"}}},
         {"full-width digits", Gbk("[01:０２．５]x\n"), {{62500, "x"}}},
@@ -50,7 +56,12 @@ TEST(LyricsReadingTest, TagScanFollowsTheFileRules) {
         {"blank and sign", "[00: +1.5]x\n", {{1500, "x"}}},
         {"exponent", "[00:1.5e1]x\n", {{15000, "x"}}},
         // "\x81\x5B" and "\x81\x5D" are two-byte characters whose trail bytes are "[" and "]".
-        {"trail bytes are not brackets", "[00:01]\x81\x5D\x81\x5B" "a\n", {{1000, "\x81\x5D\x81\x5B" "a"}}},
+        {"trail bytes are not brackets",
+         "[00:01]\x81\x5D\x81\x5B"
+         "a\n",
+         {{1000,
+           "\x81\x5D\x81\x5B"
+           "a"}}},
         {"trail bracket before a tag", "\x81\x5B[00:03]b\n", {{3000, "b"}}},
     };
     for (const auto& c : cases) {
@@ -103,16 +114,22 @@ TEST(LyricsReadingTest, Utf8TestAcceptsWhatTheRuleAccepts) {
         {"\xC3\xA9", true},
         {"\xE7\x88\xB1", true},
         {"\xF0\x9F\x8E\xB5", true},
-        {"a\xE7\x88", true},        // cut by the end
-        {"a\xF0\x9F", true},        // cut by the end
-        {"\xC0\x80", true},         // overlong, not looked for
-        {"\x80", false},            // lone continuation
-        {"\xC3" "a", false},
-        {"\xE7\x88" "a", false},
-        {"\xF0\x9F\x8E" "a", false},
+        {"a\xE7\x88", true},  // cut by the end
+        {"a\xF0\x9F", true},  // cut by the end
+        {"\xC0\x80", true},   // overlong, not looked for
+        {"\x80", false},      // lone continuation
+        {"\xC3"
+         "a",
+         false},
+        {"\xE7\x88"
+         "a",
+         false},
+        {"\xF0\x9F\x8E"
+         "a",
+         false},
         {"\xF5\x80\x80\x80", false},
         {"\xFF", false},
-        {"\xCE\xD2", false},        // GBK "我"
+        {"\xCE\xD2", false},  // GBK "我"
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes);

@@ -166,10 +166,14 @@ TEST_F(LyricsViewTest, FindLineFollowsTheOffsetRule) {
         std::int32_t index;
     };
     const Case cases[] = {
-        {"[offset:500]\n[00:01]a\n[00:02]b\n", 900, 0},  {"[offset:500]\n[00:01]a\n[00:02]b\n", 1200, 0},
-        {"[offset:500]\n[00:01]a\n[00:02]b\n", 1500, 1}, {"[offset:500]\n[00:01]a\n[00:02]b\n", 2000, 1},
-        {"[offset:500]\n[00:01]a\n[00:02]b\n", 2001, 2}, {"[00:01]a\n[00:02]b\n[00:03]c\n", 2000, 1},
-        {"[00:01]a\n[00:02]b\n[00:03]c\n", 2001, 2},      {"[00:01]a\n[00:02]b\n[00:03]c\n", 9000, 3},
+        {"[offset:500]\n[00:01]a\n[00:02]b\n", 900, 0},
+        {"[offset:500]\n[00:01]a\n[00:02]b\n", 1200, 0},
+        {"[offset:500]\n[00:01]a\n[00:02]b\n", 1500, 1},
+        {"[offset:500]\n[00:01]a\n[00:02]b\n", 2000, 1},
+        {"[offset:500]\n[00:01]a\n[00:02]b\n", 2001, 2},
+        {"[00:01]a\n[00:02]b\n[00:03]c\n", 2000, 1},
+        {"[00:01]a\n[00:02]b\n[00:03]c\n", 2001, 2},
+        {"[00:01]a\n[00:02]b\n[00:03]c\n", 9000, 3},
         {"", 5000, 0},
     };
     for (const auto& c : cases) {
@@ -313,8 +317,8 @@ TEST_F(LyricsViewTest, WithoutLyricsShowsTheSongInformationOverAWaveform) {
     Load("[ti:only a title]\n");
     ASSERT_TRUE(m_view.Lines().empty());
     orvo::testing::AdvanceAndPump(100);
-    EXPECT_GT(CountPixels(0, 50, NotBackground), 50);       // the waveform along the top edge
-    EXPECT_GT(CountPixels(100, 190, NotBackground), 100);   // the information lines
+    EXPECT_GT(CountPixels(0, 50, NotBackground), 50);      // the waveform along the top edge
+    EXPECT_GT(CountPixels(100, 190, NotBackground), 100);  // the information lines
     orvo::test::Look(orvo::test::Presented(m_window), "lyrics-none");
 
     // The cycle colour changes every 300 ticks of 10 ms, one timer even after a clear and a load.
@@ -604,11 +608,11 @@ TEST_F(LyricsViewTest, AWaveformPieceLeftOutColoursNoPixel) {
         bool may_reach;
     };
     const Piece pieces[] = {
-        {0, -1.61f, 6, -1.61f, false},      {0, -1.61f, 6, -40, false},   {0, -40, 0.01f, -1.61f, false},
-        {0, -1.61f, 0, -40, false},         {0, -1.61f, 2, -1.7f, false}, {120, -1.7f, 126, -1.61f, false},
-        {241.61f, 5, 248, 10, false},       {241.61f, -30, 241.61f, 30, false},
-        {241.61f, 30, 243, -30, false},     {0, -1.5f, 6, -40, true},     {236, 3, 241.5f, 19, true},
-        {0, -inf, 6, -inf, true},           {0, std::nanf(""), 6, -40, true},
+        {0, -1.61f, 6, -1.61f, false},    {0, -1.61f, 6, -40, false},         {0, -40, 0.01f, -1.61f, false},
+        {0, -1.61f, 0, -40, false},       {0, -1.61f, 2, -1.7f, false},       {120, -1.7f, 126, -1.61f, false},
+        {241.61f, 5, 248, 10, false},     {241.61f, -30, 241.61f, 30, false}, {241.61f, 30, 243, -30, false},
+        {0, -1.5f, 6, -40, true},         {236, 3, 241.5f, 19, true},         {0, -inf, 6, -inf, true},
+        {0, std::nanf(""), 6, -40, true},
     };
     BackBuffer buffer = CreateBackBuffer(static_cast<int>(kWidth), 20);
     GpPen* pen = nullptr;

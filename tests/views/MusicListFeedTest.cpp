@@ -80,9 +80,7 @@ TEST_F(MusicListFeedTest, FiftyThousandRowsAndReferencesArriveInOrderWhileInputI
         ref_feed.Flush();
         finished = true;
     });
-    const bool done = PumpUntil([&] {
-        return finished && songs.Count() == 50000 && groups.TotalSongRefs() == 50000;
-    });
+    const bool done = PumpUntil([&] { return finished && songs.Count() == 50000 && groups.TotalSongRefs() == 50000; });
     worker.join();
     ASSERT_TRUE(done);
     for (int i = 1; i <= 50000; i += 4999) {

@@ -39,9 +39,9 @@ class MusicListViewDatabaseTest : public ::testing::Test {
         table = orvo::test::MakeGroup(Gbk("流行"));
         ASSERT_FALSE(table.empty());
         for (int id = 1; id <= 3; ++id) {
-            ASSERT_TRUE(SongDatabase.ExecWithParams("insert into " + orvo::library::QuoteIdentifier(table) +
-                                                        " (ID, " + Gbk("评级") + ") values (?1, ?2)",
-                                                    {std::to_string(id), id == 1 ? "5" : "3"}));
+            ASSERT_TRUE(SongDatabase.ExecWithParams(
+                "insert into " + orvo::library::QuoteIdentifier(table) + " (ID, " + Gbk("评级") + ") values (?1, ?2)",
+                {std::to_string(id), id == 1 ? "5" : "3"}));
         }
     }
     void TearDown() override { hooks::PumpMessages(); }

@@ -120,17 +120,25 @@ TEST_F(MusicListViewTest, ItemKeysInAnyCaseAndTheRowZeroAnswers) {
         const char* key;
         const char* text;
     };
-    for (const auto& [key, text] : {TextCase{"title", "Title"}, {"TITLE", "Title"}, {"Path", "/a/b.mp3"},
-                                    {"time", "04:05"}, {"ZJ", "Album"}, {"gs", "Singer"}, {"jL", "2024"},
-                                    {"bm", "BM"}, {"pj", ""}, {"id", ""}, {"other", ""}}) {
+    for (const auto& [key, text] : {TextCase{"title", "Title"},
+                                    {"TITLE", "Title"},
+                                    {"Path", "/a/b.mp3"},
+                                    {"time", "04:05"},
+                                    {"ZJ", "Album"},
+                                    {"gs", "Singer"},
+                                    {"jL", "2024"},
+                                    {"bm", "BM"},
+                                    {"pj", ""},
+                                    {"id", ""},
+                                    {"other", ""}}) {
         EXPECT_EQ(list.GetText(1, key), text) << key;
     }
     struct ValueCase {
         const char* key;
         std::int32_t value;
     };
-    for (const auto& [key, value] : {ValueCase{"pj", 5}, {"CS", 12}, {"Id", 7}, {"cw", 1}, {"ZJID", 3},
-                                     {"title", 0}, {"path", 0}, {"x", 0}}) {
+    for (const auto& [key, value] :
+         {ValueCase{"pj", 5}, {"CS", 12}, {"Id", 7}, {"cw", 1}, {"ZJID", 3}, {"title", 0}, {"path", 0}, {"x", 0}}) {
         EXPECT_EQ(list.GetValue(1, key), value) << key;
     }
     EXPECT_EQ(list.GetText(2, "gs"), "") << "absent arguments are empty";
@@ -174,8 +182,9 @@ TEST_F(MusicListViewTest, GroupRowsDecipherTheirTableAndCountTheirSongs) {
         bool operator==(const Counts&) const = default;
     };
     const auto counts = [this] {
-        return Counts{list.TotalSongRefs(), list.LikedSongRefs(), list.SongRefCount(1), list.SongRefCount(2),
-                      list.HasSongPath("/m/a.mp3"), list.HasSongPath("/m/b.mp3"), list.HasSongPath("/m/c.mp3")};
+        return Counts{list.TotalSongRefs(),        list.LikedSongRefs(),         list.SongRefCount(1),
+                      list.SongRefCount(2),        list.HasSongPath("/m/a.mp3"), list.HasSongPath("/m/b.mp3"),
+                      list.HasSongPath("/m/c.mp3")};
     };
     EXPECT_EQ(counts(), (Counts{4, 2, 2, 2, true, true, true}));
     EXPECT_FALSE(list.HasSongPath("/M/A.mp3"));

@@ -115,8 +115,12 @@ std::vector<std::uint32_t> BitmapPixels(GpBitmap* bitmap) {
     return pixels;
 }
 
-bool Reddish(std::uint32_t c) { return ((c >> 16) & 0xFF) > 180 && (c & 0xFF) < 80; }
-bool Bluish(std::uint32_t c) { return (c & 0xFF) > 180 && ((c >> 16) & 0xFF) < 80; }
+bool Reddish(std::uint32_t c) {
+    return ((c >> 16) & 0xFF) > 180 && (c & 0xFF) < 80;
+}
+bool Bluish(std::uint32_t c) {
+    return (c & 0xFF) > 180 && ((c >> 16) & 0xFF) < 80;
+}
 
 class NowPlayingViewsTest : public ::testing::Test {
   protected:
@@ -148,8 +152,8 @@ TEST(LevelMeterLamps, LevelsLightLampsAndBars) {
         std::int32_t level;
         std::int32_t lit;
     };
-    const Case cases[] = {{1, 6399, 0}, {1, 6400, 1}, {1, 32768, 5}, {1, -1, 1},    {2, 3499, 0},
-                          {2, 3500, 1}, {2, 32768, 9}, {2, -1, 1},   {4, 1234, 1234}};
+    const Case cases[] = {{1, 6399, 0}, {1, 6400, 1},  {1, 32768, 5}, {1, -1, 1},     {2, 3499, 0},
+                          {2, 3500, 1}, {2, 32768, 9}, {2, -1, 1},    {4, 1234, 1234}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.style) + "/" + std::to_string(c.level));
         EXPECT_EQ(LevelMeter::LitFor(c.style, c.level), c.lit);

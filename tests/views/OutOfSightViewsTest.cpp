@@ -26,8 +26,9 @@ using orvo::testing::PresentCount;
 
 constexpr int kWidth = 560, kHeight = 300;
 constexpr std::int32_t kMarqueeMs = 10;  // so that its pause of 100 steps ends within the test
-constexpr const char* kLyrics = "[00:00.00]one\n[00:00.40]two\n[00:00.80]three\n[00:01.20]four\n[00:01.60]five\n"
-                                "[00:02.00]six\n[00:02.40]seven\n[00:02.80]eight\n";
+constexpr const char* kLyrics =
+    "[00:00.00]one\n[00:00.40]two\n[00:00.80]three\n[00:01.20]four\n[00:01.60]five\n"
+    "[00:02.00]six\n[00:02.40]seven\n[00:02.80]eight\n";
 
 std::span<const std::uint8_t> AsBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -60,8 +61,8 @@ struct NowPlaying {
         ASSERT_TRUE(disc.Create(window.Handle(), RectRecord{0, 0, 156, 156}, {}, true));
         ASSERT_TRUE(marquee.Create(window.Handle(), RectRecord{170, 10, 110, 24},
                                    orvo::text::WideTextFromUtf8("a title far wider than its little label"),
-                                   kLabelNoBackground, MakeTextStyle(kTextAlignNear | kTextLineCentre, std::nullopt, 13),
-                                   kMarqueeMs));
+                                   kLabelNoBackground,
+                                   MakeTextStyle(kTextAlignNear | kTextLineCentre, std::nullopt, 13), kMarqueeMs));
         ASSERT_TRUE(meter.Create(window.Handle(), RectRecord{170, 50, 110, 30}, 1));
         ASSERT_TRUE(lyrics.Create(window.Handle(), RectRecord{300, 0, 240, 290}, "hint"));
         disc.SetStopped(false);
@@ -83,7 +84,9 @@ struct Sight {
     const char* name;
     int command;  // ShowWindow's: how the window goes out of sight
 };
-void PrintTo(const Sight& sight, std::ostream* out) { *out << sight.name; }
+void PrintTo(const Sight& sight, std::ostream* out) {
+    *out << sight.name;
+}
 
 const Sight kSights[] = {{"minimised", SW_MINIMIZE}, {"hidden", SW_HIDE}};
 

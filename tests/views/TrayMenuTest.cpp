@@ -91,10 +91,9 @@ struct Placement {
 TEST_F(TrayMenuTest, ShowAtCursorPlacesTheMenuLeftOfTheCursorOnTheWorkAreaTopmostAndFocused) {
     hooks::SetDesktop(RECT{0, 0, 1280, 800}, RECT{0, 760, 1280, 800});
     const Placement cases[] = {
-        {{700, 500}, {500, 244, 700, 514}},
-        {{50, 500}, {0, 244, 200, 514}},      // moved right, wholly on the screen
-        {{700, 10}, {500, 10, 700, 280}},     // a top panel: it opens downward
-        {{5, 10}, {0, 10, 200, 280}},         // both at once in the top-left corner
+        {{700, 500}, {500, 244, 700, 514}},    {{50, 500}, {0, 244, 200, 514}},  // moved right, wholly on the screen
+        {{700, 10}, {500, 10, 700, 280}},                                        // a top panel: it opens downward
+        {{5, 10}, {0, 10, 200, 280}},                                            // both at once in the top-left corner
         {{1278, 790}, {1078, 490, 1278, 760}},  // a click below the work area: above the taskbar
     };
     for (const auto& c : cases) {
@@ -154,10 +153,10 @@ TEST_F(TrayMenuTest, ClicksReachTheControlHandlerWithTheSender) {
         step();
         hooks::PumpMessages();
     };
-    input([&] { hooks::Click(hwnd, 50, 250); });  // item 7 "退出"
-    input([&] { hooks::Click(hwnd, 100, 20); });  // play/pause
-    input([&] { hooks::Click(hwnd, 150, 92); });  // a click on the slider's track moves the thumb there
-    m_menu.SetVolume(0);  // the thumb at the track's start
+    input([&] { hooks::Click(hwnd, 50, 250); });     // item 7 "退出"
+    input([&] { hooks::Click(hwnd, 100, 20); });     // play/pause
+    input([&] { hooks::Click(hwnd, 150, 92); });     // a click on the slider's track moves the thumb there
+    m_menu.SetVolume(0);                             // the thumb at the track's start
     input([&] { hooks::MouseDown(hwnd, 50, 92); });  // then a drag of the thumb
     input([&] { hooks::MouseMove(hwnd, 80, 92); });
     input([&] { hooks::MouseMove(hwnd, 120, 92); });

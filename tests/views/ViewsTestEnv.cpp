@@ -107,8 +107,8 @@ std::vector<std::uint8_t> SolidBmp(int width, int height, std::uint32_t rgb) {
     };
     out.push_back('B');
     out.push_back('M');
-    for (const std::uint32_t v : {54 + image_size, 0u, 54u, 40u, static_cast<std::uint32_t>(width),
-                                  static_cast<std::uint32_t>(height)}) {
+    for (const std::uint32_t v :
+         {54 + image_size, 0u, 54u, 40u, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)}) {
         put(v, 4);
     }
     put(1, 2);

@@ -8,7 +8,6 @@
 
 namespace orvo::tags {
 
-
 // The text of an ID3v2 frame body by its encoding byte: 0 and unknown values are code-page bytes up
 // to the first zero byte; 1 is UTF-16 with a byte-order mark (empty without one); 2 is UTF-16BE;
 // 3 is UTF-8. In UTF-16 text, zero units and byte-order marks add nothing.

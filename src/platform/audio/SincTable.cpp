@@ -39,10 +39,10 @@ int RatioDenominator(double step, int limit) {
 using Float4 = float __attribute__((vector_size(16)));
 using Float8 = float __attribute__((vector_size(32)));
 
-// The sum of row[i] * in[i] for i below n (a multiple of 4), in four lanes (element i in lane i mod 4): lanes 0 and 2 hold the
-// even elements' part (the left channel of stereo input), lanes 1 and 3 the odd ones'. Built for
-// the processors with AVX2 and FMA as well, picked when the program loads: the filter is most of the
-// cost of a rate conversion.
+// The sum of row[i] * in[i] for i below n (a multiple of 4), in four lanes (element i in lane i mod 4): lanes 0 and 2
+// hold the even elements' part (the left channel of stereo input), lanes 1 and 3 the odd ones'. Built for the
+// processors with AVX2 and FMA as well, picked when the program loads: the filter is most of the cost of a rate
+// conversion.
 #if defined(__x86_64__) && defined(__GNUC__)
 __attribute__((target_clones("arch=x86-64-v3", "default")))
 #endif

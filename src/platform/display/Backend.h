@@ -94,7 +94,7 @@ struct WindowInfo {
     RECT rect{};
     bool tool_window = false;  // no taskbar button
     bool topmost = false;
-    std::string title;  // UTF-8
+    std::string title;       // UTF-8
     std::string class_name;  // the window class's name (UTF-8), for the present trace
 };
 

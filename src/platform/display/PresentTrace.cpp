@@ -25,13 +25,12 @@ void WriteProcessTrace() {
 
 }  // namespace
 
-PresentTrace::PresentTrace(const char* path)
-    : m_file(::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {
+PresentTrace::PresentTrace(const char* path) : m_file(::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666)) {
     if (!m_file) OrvoLog("display", "the present trace %s cannot be opened (%s)", path, std::strerror(errno));
 }
 
 PresentTrace* PresentTrace::OfProcess() {
-    static PresentTrace* const trace = [] () -> PresentTrace* {
+    static PresentTrace* const trace = []() -> PresentTrace* {
         const char* path = std::getenv(kPresentTraceVariable);
         if (!path || !*path) return nullptr;
         auto* opened = new PresentTrace(path);  // lives until the process ends

@@ -28,8 +28,7 @@ class PresentTrace {
     [[nodiscard]] bool Open() const { return static_cast<bool>(m_file); }
     // One present at `ns` (CLOCK_MONOTONIC) of the rectangle, by a window of the class; first_present:
     // the window's first.
-    void Add(long long ns, int left, int top, int right, int bottom, const std::string& class_name,
-             bool first_present);
+    void Add(long long ns, int left, int top, int right, int bottom, const std::string& class_name, bool first_present);
     // Appends the held lines to the file now.
     void Write();
 

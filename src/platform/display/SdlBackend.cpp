@@ -350,8 +350,8 @@ class SdlBackend final : public Backend {
             const int hole_bottom = std::min(static_cast<int>(changed.bottom), image.height);
             bool changed_holes = false;
             for (int y = hole_top; y < hole_bottom; ++y) {
-                const size_t row = static_cast<size_t>(y) * static_cast<size_t>(image.width) +
-                                   static_cast<size_t>(hole_left);
+                const size_t row =
+                    static_cast<size_t>(y) * static_cast<size_t>(image.width) + static_cast<size_t>(hole_left);
                 const uint32_t* pixels = image.pixels + row;
                 uint8_t* shown = d.alpha.data() + row;
                 const int count = hole_right - hole_left;
@@ -877,7 +877,7 @@ class SdlBackend final : public Backend {
     enum class XInput { Unknown, Readable, Quiet };
     XInput m_after_wait = XInput::Unknown;
 #if ORVO_WITH_X11
-    Display* m_x_display = nullptr;  // SDL's connection, once m_own_wait is set
+    Display* m_x_display = nullptr;             // SDL's connection, once m_own_wait is set
     std::unique_ptr<X11Presenter> m_presenter;  // made at the first present on X11
     bool m_presenter_tried = false;
 #endif

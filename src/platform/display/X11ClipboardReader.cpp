@@ -69,8 +69,7 @@ struct X11ClipboardReader::Connection {
                 XNextEvent(d, event);
                 if (event->type == type && event->xany.window == window && accept(*event)) return true;
             }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) return false;
             pollfd p{ConnectionNumber(d), POLLIN, 0};
             ::poll(&p, 1, static_cast<int>(left));

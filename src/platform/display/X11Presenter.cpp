@@ -58,8 +58,8 @@ WindowFormat FormatOf(Display* display, ::Window window) {
     // SDL picks a DirectColor visual where there is one (its colormap then maps each channel, for
     // SDL's pixels as for ours).
     const Visual* v = attributes.visual;
-    if ((v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 ||
-        v->green_mask != 0xFF00 || v->blue_mask != 0xFF || (attributes.depth != 24 && attributes.depth != 32)) {
+    if ((v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
+        v->blue_mask != 0xFF || (attributes.depth != 24 && attributes.depth != 32)) {
         return {};
     }
     // The server's pixel layout for the depth: 32 bits in this machine's byte order, as ours.
@@ -80,8 +80,8 @@ struct X11Presenter::Ring {
     Display* display = nullptr;
     XShmSegmentInfo segment{};
     XImage* image = nullptr;
-    size_t next = 0;                 // where the next part starts (bytes)
-    unsigned long last_serial = 0;   // the request that drew from the ring last, 0 before any
+    size_t next = 0;                // where the next part starts (bytes)
+    unsigned long last_serial = 0;  // the request that drew from the ring last, 0 before any
 
     ~Ring() {
         if (image) {
@@ -101,7 +101,8 @@ struct X11Presenter::Ring {
     static std::unique_ptr<Ring> Attach(Display* display, Visual* visual, int depth, int opcode) {
         auto ring = std::make_unique<Ring>();
         ring->display = display;
-        ring->image = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &ring->segment, 1, 1);
+        ring->image =
+            XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &ring->segment, 1, 1);
         if (!ring->image) return nullptr;
         const int id = shmget(IPC_PRIVATE, kRingBytes, IPC_CREAT | 0600);
         void* address = id >= 0 ? shmat(id, nullptr, 0) : reinterpret_cast<void*>(-1);
@@ -165,8 +166,7 @@ bool X11Presenter::Fits(::Window window) const {
     return format.visual == m_visual && format.depth == m_depth;
 }
 
-void X11Presenter::Present(::Window window, const uint32_t* pixels, int image_width, int image_height,
-                           const Rect& r) {
+void X11Presenter::Present(::Window window, const uint32_t* pixels, int image_width, int image_height, const Rect& r) {
     if (r.left >= r.right || r.top >= r.bottom) return;
     const size_t bytes = static_cast<size_t>(r.right - r.left) * static_cast<size_t>(r.bottom - r.top) * 4;
     if (m_ring && bytes <= kRingBytes) {
@@ -207,10 +207,10 @@ void X11Presenter::PutFromRing(::Window window, const uint32_t* pixels, int imag
 void X11Presenter::PutFromImage(::Window window, const uint32_t* pixels, int image_width, int image_height,
                                 const Rect& r) {
     // Xlib copies the rectangle's rows into its requests before the call returns.
-    XImage* image = XCreateImage(m_display, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
-                                 const_cast<char*>(reinterpret_cast<const char*>(pixels)),
-                                 static_cast<unsigned>(image_width), static_cast<unsigned>(image_height), 32,
-                                 image_width * 4);
+    XImage* image =
+        XCreateImage(m_display, m_visual, static_cast<unsigned>(m_depth), ZPixmap, 0,
+                     const_cast<char*>(reinterpret_cast<const char*>(pixels)), static_cast<unsigned>(image_width),
+                     static_cast<unsigned>(image_height), 32, image_width * 4);
     if (!image) {
         OrvoLog("display", "no X image of %dx%d: a present is lost", image_width, image_height);
         return;

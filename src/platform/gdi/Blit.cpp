@@ -16,8 +16,8 @@ using namespace orvo::gdi;
 namespace {
 
 uint32_t* Row(cairo_surface_t* s, int y) {
-    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) + static_cast<ptrdiff_t>(y) *
-                                                                           cairo_image_surface_get_stride(s));
+    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
+                                       static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
 }
 
 bool SameSurface(cairo_surface_t* a, cairo_surface_t* b) {
@@ -96,8 +96,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
     DeviceContext* dc = nullptr;
     DrawTarget target;
     if (!AcquireDc(dst, &target, &dc)) return FALSE;
-    const bool uses_source = rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT ||
-                             rop == NOTSRCCOPY;
+    const bool uses_source =
+        rop == SRCCOPY || rop == SRCPAINT || rop == SRCAND || rop == SRCINVERT || rop == NOTSRCCOPY;
     if (!uses_source && rop != BLACKNESS && rop != WHITENESS && rop != DSTINVERT) return FALSE;
     if (width <= 0 || height <= 0) return TRUE;
 
@@ -167,10 +167,18 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
             const uint32_t* s = reinterpret_cast<const uint32_t*>(from_data + (row - dy) * from_stride) + (r.x - dx);
             for (int k = 0; k < r.width; ++k) {
                 switch (rop) {
-                    case SRCPAINT: d[k] |= s[k]; break;
-                    case SRCAND: d[k] &= s[k]; break;
-                    case SRCINVERT: d[k] ^= s[k]; break;
-                    default: d[k] = ~s[k]; break;  // NOTSRCCOPY
+                    case SRCPAINT:
+                        d[k] |= s[k];
+                        break;
+                    case SRCAND:
+                        d[k] &= s[k];
+                        break;
+                    case SRCINVERT:
+                        d[k] ^= s[k];
+                        break;
+                    default:
+                        d[k] = ~s[k];
+                        break;  // NOTSRCCOPY
                 }
             }
         }
@@ -181,7 +189,8 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int s
 
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh, DWORD rop) {
     if (rop != SRCCOPY) return FALSE;
-    if (width == sw && height == sh && width > 0 && height > 0) return BitBlt(dst, x, y, width, height, src, sx, sy, rop);
+    if (width == sw && height == sh && width > 0 && height > 0)
+        return BitBlt(dst, x, y, width, height, src, sx, sy, rop);
     DeviceContext* dc = nullptr;
     DrawTarget target, source;
     if (!AcquireDc(dst, &target, &dc) || !AcquireDc(src, &source)) return FALSE;

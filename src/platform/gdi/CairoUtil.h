@@ -10,8 +10,10 @@ inline RegionPtr ClipRect(const cairo_region_t* region, cairo_rectangle_int_t re
     if (rect.width < 0) rect.width = 0;
     if (rect.height < 0) rect.height = 0;
     RegionPtr result(cairo_region_create_rectangle(&rect));
-    if (region) cairo_region_intersect(result.get(), region);
-    else cairo_region_subtract(result.get(), result.get());
+    if (region)
+        cairo_region_intersect(result.get(), region);
+    else
+        cairo_region_subtract(result.get(), result.get());
     return result;
 }
 

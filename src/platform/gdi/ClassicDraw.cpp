@@ -27,7 +27,9 @@ struct Op {
     DrawTarget target;
 };
 
-bool Begin(HDC hdc, Op* op) { return AcquireDc(hdc, &op->target, &op->dc); }
+bool Begin(HDC hdc, Op* op) {
+    return AcquireDc(hdc, &op->target, &op->dc);
+}
 
 uint32_t* PixelAt(const DrawTarget& t, int x, int y) {
     return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(t.surface) +
@@ -42,14 +44,22 @@ uint32_t GdiPixel(COLORREF c) {
 COLORREF SysColour(uintptr_t index) {
     // The few system colours a brush handle of COLOR_x + 1 can name (classic Windows values).
     switch (index) {
-        case 1: return RGB(0, 0, 0);          // COLOR_BACKGROUND (desktop)
-        case 5: return RGB(255, 255, 255);    // COLOR_WINDOW
-        case 6: return RGB(100, 100, 100);    // COLOR_WINDOWFRAME
-        case 8: return RGB(0, 0, 0);          // COLOR_WINDOWTEXT
-        case 13: return RGB(0, 120, 215);     // COLOR_HIGHLIGHT
-        case 14: return RGB(255, 255, 255);   // COLOR_HIGHLIGHTTEXT
-        case 15: return RGB(240, 240, 240);   // COLOR_BTNFACE
-        default: return RGB(192, 192, 192);
+        case 1:
+            return RGB(0, 0, 0);  // COLOR_BACKGROUND (desktop)
+        case 5:
+            return RGB(255, 255, 255);  // COLOR_WINDOW
+        case 6:
+            return RGB(100, 100, 100);  // COLOR_WINDOWFRAME
+        case 8:
+            return RGB(0, 0, 0);  // COLOR_WINDOWTEXT
+        case 13:
+            return RGB(0, 120, 215);  // COLOR_HIGHLIGHT
+        case 14:
+            return RGB(255, 255, 255);  // COLOR_HIGHLIGHTTEXT
+        case 15:
+            return RGB(240, 240, 240);  // COLOR_BTNFACE
+        default:
+            return RGB(192, 192, 192);
     }
 }
 
@@ -84,14 +94,24 @@ bool SelectedPen(const Op& op, cairo_t* cr, COLORREF* colour) {
     cairo_set_line_cap(cr, width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
     cairo_set_line_join(cr, width > 1 ? CAIRO_LINE_JOIN_ROUND : CAIRO_LINE_JOIN_MITER);
     // Cosmetic dash patterns of one-pixel pens, in pixels.
-    static const double dash[] = {18, 6}, dot[] = {3, 3}, dash_dot[] = {9, 6, 3, 6}, dash_dot_dot[] = {9, 3, 3, 3, 3, 3};
+    static const double dash[] = {18, 6}, dot[] = {3, 3}, dash_dot[] = {9, 6, 3, 6},
+                        dash_dot_dot[] = {9, 3, 3, 3, 3, 3};
     if (width <= 1) {
         switch (style) {
-            case PS_DASH: cairo_set_dash(cr, dash, 2, 0); break;
-            case PS_DOT: cairo_set_dash(cr, dot, 2, 0); break;
-            case PS_DASHDOT: cairo_set_dash(cr, dash_dot, 4, 0); break;
-            case PS_DASHDOTDOT: cairo_set_dash(cr, dash_dot_dot, 6, 0); break;
-            default: break;
+            case PS_DASH:
+                cairo_set_dash(cr, dash, 2, 0);
+                break;
+            case PS_DOT:
+                cairo_set_dash(cr, dot, 2, 0);
+                break;
+            case PS_DASHDOT:
+                cairo_set_dash(cr, dash_dot, 4, 0);
+                break;
+            case PS_DASHDOTDOT:
+                cairo_set_dash(cr, dash_dot_dot, 6, 0);
+                break;
+            default:
+                break;
         }
     }
     return true;
@@ -133,7 +153,8 @@ void Apply(Op& op, Mask& mask, COLORREF colour) {
                     const uint32_t old = row[x];
                     uint32_t out = 0;
                     for (int s = 0; s < 24; s += 8) {
-                        const uint32_t v = (((old >> s) & 0xFF) * (255 - cover) + ((c >> s) & 0xFF) * cover + 127) / 255;
+                        const uint32_t v =
+                            (((old >> s) & 0xFF) * (255 - cover) + ((c >> s) & 0xFF) * cover + 127) / 255;
                         out |= v << s;
                     }
                     row[x] = out;
@@ -255,9 +276,9 @@ RegionPtr RectRegion(const RECT& rc) {
 
 struct TextLayout {
     PangoLayout* layout = nullptr;
-    int ascent = 0;   // pixels
-    int height = 0;   // ascent + descent, the cell height
-    int width = 0;    // logical width including the extra spacing
+    int ascent = 0;  // pixels
+    int height = 0;  // ascent + descent, the cell height
+    int width = 0;   // logical width including the extra spacing
     ~TextLayout() {
         if (layout) g_object_unref(layout);
     }
@@ -287,7 +308,8 @@ bool LayoutText(cairo_t* cr, const DeviceContext& dc, std::u16string_view text, 
         const int cell = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
         pango_font_metrics_unref(metrics);
         if (cell > 0) {
-            pango_font_description_set_absolute_size(desc, double(requested) * requested * PANGO_SCALE * PANGO_SCALE / cell);
+            pango_font_description_set_absolute_size(desc,
+                                                     double(requested) * requested * PANGO_SCALE * PANGO_SCALE / cell);
         }
     }
     pango_layout_set_font_description(out->layout, desc);
@@ -324,11 +346,15 @@ BOOL TextOutWide(HDC hdc, int x, int y, std::u16string_view text) {
         y = op.dc->position.y;
     }
     int left = x;
-    if ((align & TA_CENTER) == TA_CENTER) left = x - layout.width / 2;
-    else if (align & TA_RIGHT) left = x - layout.width;
+    if ((align & TA_CENTER) == TA_CENTER)
+        left = x - layout.width / 2;
+    else if (align & TA_RIGHT)
+        left = x - layout.width;
     int top = y;
-    if ((align & TA_BASELINE) == TA_BASELINE) top = y - layout.ascent;
-    else if (align & TA_BOTTOM) top = y - layout.height;
+    if ((align & TA_BASELINE) == TA_BASELINE)
+        top = y - layout.ascent;
+    else if (align & TA_BOTTOM)
+        top = y - layout.height;
     if (op.dc->bk_mode == OPAQUE) {
         Mask back(op.target);
         cairo_rectangle(back.cr.get(), left, top, layout.width, layout.height);
@@ -375,7 +401,9 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF colour) {
     return colour & 0x00FFFFFFu;
 }
 
-COLORREF GetNearestColor(HDC hdc, COLORREF colour) { return FindDc(hdc) ? colour & 0x00FFFFFFu : CLR_INVALID; }
+COLORREF GetNearestColor(HDC hdc, COLORREF colour) {
+    return FindDc(hdc) ? colour & 0x00FFFFFFu : CLR_INVALID;
+}
 
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous) {
     DeviceContext* dc = FindDc(hdc);
@@ -389,39 +417,49 @@ BOOL LineTo(HDC hdc, int x, int y) {
     DeviceContext* dc = FindDc(hdc);
     if (!dc) return FALSE;
     const POINT from = dc->position;
-    const BOOL ok = FillAndStroke(hdc, [&](cairo_t* cr) {
-        cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
-        cairo_line_to(cr, x + 0.5, y + 0.5);
-    }, false);
+    const BOOL ok = FillAndStroke(
+        hdc,
+        [&](cairo_t* cr) {
+            cairo_move_to(cr, from.x + 0.5, from.y + 0.5);
+            cairo_line_to(cr, x + 0.5, y + 0.5);
+        },
+        false);
     if (ok) dc->position = POINT{x, y};
     return ok;
 }
 
 BOOL Polyline(HDC hdc, const POINT* points, int count) {
     if (!points || count < 2) return FALSE;
-    return FillAndStroke(hdc, [&](cairo_t* cr) {
-        for (int i = 0; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-    }, false);
+    return FillAndStroke(
+        hdc,
+        [&](cairo_t* cr) {
+            for (int i = 0; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+        },
+        false);
 }
 
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
     if (!points || count < 2) return FALSE;
-    return FillAndStroke(hdc, [&](cairo_t* cr) {
-        for (int i = 0; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-        cairo_close_path(cr);
-    }, true);
+    return FillAndStroke(
+        hdc,
+        [&](cairo_t* cr) {
+            for (int i = 0; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
+            cairo_close_path(cr);
+        },
+        true);
 }
 
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
-    return FillAndStroke(hdc, [&](cairo_t* cr) {
-        cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1);
-    }, true);
+    return FillAndStroke(
+        hdc, [&](cairo_t* cr) { cairo_rectangle(cr, left + 0.5, top + 0.5, right - left - 1, bottom - top - 1); },
+        true);
 }
 
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom) {
-    return FillAndStroke(hdc, [&](cairo_t* cr) { EllipsePath(cr, left, top, right, bottom); }, true);
+    return FillAndStroke(
+        hdc, [&](cairo_t* cr) { EllipsePath(cr, left, top, right, bottom); }, true);
 }
 
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height) {
@@ -429,25 +467,28 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int
     if (top > bottom) std::swap(top, bottom);
     const double l = left + 0.5, t = top + 0.5, r = right - 0.5, b = bottom - 0.5;
     const double rx = std::min(std::abs(width) / 2.0, (r - l) / 2), ry = std::min(std::abs(height) / 2.0, (b - t) / 2);
-    return FillAndStroke(hdc, [&](cairo_t* cr) {
-        if (rx <= 0 || ry <= 0) {
-            cairo_rectangle(cr, l, t, r - l, b - t);
-            return;
-        }
-        auto corner = [&](double cx, double cy, double a0) {
-            cairo_save(cr);
-            cairo_translate(cr, cx, cy);
-            cairo_scale(cr, rx, ry);
-            cairo_arc(cr, 0, 0, 1, a0, a0 + kPi / 2);
-            cairo_restore(cr);
-        };
-        cairo_new_sub_path(cr);
-        corner(r - rx, t + ry, -kPi / 2);
-        corner(r - rx, b - ry, 0);
-        corner(l + rx, b - ry, kPi / 2);
-        corner(l + rx, t + ry, kPi);
-        cairo_close_path(cr);
-    }, true);
+    return FillAndStroke(
+        hdc,
+        [&](cairo_t* cr) {
+            if (rx <= 0 || ry <= 0) {
+                cairo_rectangle(cr, l, t, r - l, b - t);
+                return;
+            }
+            auto corner = [&](double cx, double cy, double a0) {
+                cairo_save(cr);
+                cairo_translate(cr, cx, cy);
+                cairo_scale(cr, rx, ry);
+                cairo_arc(cr, 0, 0, 1, a0, a0 + kPi / 2);
+                cairo_restore(cr);
+            };
+            cairo_new_sub_path(cr);
+            corner(r - rx, t + ry, -kPi / 2);
+            corner(r - rx, b - ry, 0);
+            corner(l + rx, b - ry, kPi / 2);
+            corner(l + rx, t + ry, kPi);
+            cairo_close_path(cr);
+        },
+        true);
 }
 
 BOOL Arc(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {

@@ -24,9 +24,9 @@ bool GetDcPixels(HDC hdc, DcPixels* out);
 
 // What of a memory DC's bitmap was drawn into since a reader last took its pixels.
 struct TakenArea {
-    uint64_t serial = 0;  // the bitmap's own number (never reused); 0 for a window DC
-    bool known = false;   // false: anything may have changed (first take by this reader, another reader
-                          // took them in between, or a pointer to the pixels was handed out)
+    uint64_t serial = 0;       // the bitmap's own number (never reused); 0 for a window DC
+    bool known = false;        // false: anything may have changed (first take by this reader, another reader
+                               // took them in between, or a pointer to the pixels was handed out)
     RECT changed{0, 0, 0, 0};  // bitmap coordinates; empty when nothing was drawn
 };
 

@@ -52,7 +52,9 @@ void DeviceContext::Touched(const cairo_rectangle_int_t& rect, const DrawTarget&
     if (!IsWindowDc() && bitmap) bitmap->NoteChanged(rect);
 }
 
-DeviceContext* FindDc(HDC hdc) { return Find<DeviceContext>(hdc); }
+DeviceContext* FindDc(HDC hdc) {
+    return Find<DeviceContext>(hdc);
+}
 
 bool AcquireDc(HDC hdc, DrawTarget* target, DeviceContext** out) {
     DeviceContext* dc = FindDc(hdc);
@@ -187,11 +189,16 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     DeviceContext* dc = FindDc(hdc);
     if (!dc) return nullptr;
     switch (type) {
-        case OBJ_BITMAP: return dc->bitmap ? dc->bitmap->handle() : nullptr;
-        case OBJ_PEN: return dc->pen;
-        case OBJ_BRUSH: return dc->brush;
-        case OBJ_FONT: return dc->font;
-        default: return nullptr;
+        case OBJ_BITMAP:
+            return dc->bitmap ? dc->bitmap->handle() : nullptr;
+        case OBJ_PEN:
+            return dc->pen;
+        case OBJ_BRUSH:
+            return dc->brush;
+        case OBJ_FONT:
+            return dc->font;
+        default:
+            return nullptr;
     }
 }
 
@@ -199,13 +206,20 @@ DWORD GetObjectType(HGDIOBJ object) {
     GdiObject* o = FindObject(object);
     if (!o) return 0;
     switch (o->kind()) {
-        case Kind::Dc: return static_cast<DeviceContext*>(o)->IsWindowDc() ? OBJ_DC : OBJ_MEMDC;
-        case Kind::Bitmap: return OBJ_BITMAP;
-        case Kind::Region: return OBJ_REGION;
-        case Kind::Pen: return OBJ_PEN;
-        case Kind::Brush: return OBJ_BRUSH;
-        case Kind::Font: return OBJ_FONT;
-        case Kind::Icon: return 0;
+        case Kind::Dc:
+            return static_cast<DeviceContext*>(o)->IsWindowDc() ? OBJ_DC : OBJ_MEMDC;
+        case Kind::Bitmap:
+            return OBJ_BITMAP;
+        case Kind::Region:
+            return OBJ_REGION;
+        case Kind::Pen:
+            return OBJ_PEN;
+        case Kind::Brush:
+            return OBJ_BRUSH;
+        case Kind::Font:
+            return OBJ_FONT;
+        case Kind::Icon:
+            return 0;
     }
     return 0;
 }
@@ -249,8 +263,10 @@ int GetObjectCommon(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
             }
             return CopyOut(&bm, sizeof(bm), size, buffer);
         }
-        case Kind::Pen: return CopyOut(&static_cast<Pen*>(o)->log, sizeof(LOGPEN), size, buffer);
-        case Kind::Brush: return CopyOut(&static_cast<Brush*>(o)->log, sizeof(LOGBRUSH), size, buffer);
+        case Kind::Pen:
+            return CopyOut(&static_cast<Pen*>(o)->log, sizeof(LOGPEN), size, buffer);
+        case Kind::Brush:
+            return CopyOut(&static_cast<Brush*>(o)->log, sizeof(LOGBRUSH), size, buffer);
         case Kind::Font: {
             const LOGFONTW& w = static_cast<Font*>(o)->log;
             if (wide) return CopyOut(&w, sizeof(LOGFONTW), size, buffer);
@@ -261,14 +277,19 @@ int GetObjectCommon(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
             }
             return CopyOut(&a, sizeof(LOGFONTA), size, buffer);
         }
-        default: return 0;
+        default:
+            return 0;
     }
 }
 
 }  // namespace
 
-int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) { return GetObjectCommon(object, size, buffer, false); }
-int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) { return GetObjectCommon(object, size, buffer, true); }
+int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
+    return GetObjectCommon(object, size, buffer, false);
+}
+int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
+    return GetObjectCommon(object, size, buffer, true);
+}
 
 BOOL DeleteObject(HGDIOBJ object) {
     GdiObject* o = FindObject(object);
@@ -301,6 +322,12 @@ HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
     return static_cast<HBITMAP>(AddObject(std::make_unique<Bitmap>(std::move(surface), width, height, 32, false)));
 }
 
-BOOL GdiFlush() { return TRUE; }
-DWORD GdiGetBatchLimit() { return 20; }
-DWORD GdiSetBatchLimit(DWORD) { return 20; }
+BOOL GdiFlush() {
+    return TRUE;
+}
+DWORD GdiGetBatchLimit() {
+    return 20;
+}
+DWORD GdiSetBatchLimit(DWORD) {
+    return 20;
+}

@@ -12,7 +12,7 @@ namespace orvo::gdi {
 // The device-space clip of one drawing call: a region made for the call, or one the DC keeps, lent
 // for the call (without touching its reference count, which costs more than a small copy). Read only.
 class TargetClip {
-public:
+  public:
     TargetClip& operator=(RegionPtr made) {
         m_made = std::move(made);
         m_lent = nullptr;
@@ -27,7 +27,7 @@ public:
     }
     const cairo_region_t* get() const { return m_lent ? m_lent : m_made.get(); }
 
-private:
+  private:
     RegionPtr m_made;
     const cairo_region_t* m_lent = nullptr;
 };
@@ -43,7 +43,7 @@ struct DrawTarget {
 };
 
 class DeviceContext : public GdiObject {
-public:
+  public:
     static constexpr Kind kKind = Kind::Dc;
     DeviceContext();
     ~DeviceContext() override;
@@ -74,11 +74,11 @@ public:
     COLORREF dc_brush_color = 0x00FFFFFF;
     COLORREF dc_pen_color = 0;
 
-protected:
+  protected:
     // bounds intersected with the DC's own clip (and extra, when given).
     RegionPtr MakeClip(int width, int height, const cairo_region_t* extra) const;
 
-private:
+  private:
     // The clip of a memory DC without a clip of its own: its bitmap's bounds, kept from one drawing
     // call to the next (a region made for every call costs an allocation), made again for another size.
     RegionPtr m_bounds_clip;

@@ -20,8 +20,8 @@ std::string Fold(std::string_view s) {
 }
 
 struct Alias {
-    std::initializer_list<const char*> names;       // Windows family names, any case
-    std::initializer_list<const char*> stand_ins;   // installed families, in order of preference
+    std::initializer_list<const char*> names;      // Windows family names, any case
+    std::initializer_list<const char*> stand_ins;  // installed families, in order of preference
 };
 
 // The Windows families the programs and the toolkit ask for, and what draws them here.

@@ -40,8 +40,7 @@ HGDIOBJ GetStockObject(int index);
 // Only 32-bpp BI_RGB or BI_BITFIELDS sections are made: zero-filled premultiplied BGRA, rows top-down.
 // NULL for a width or height of 0, other depths, or more than 32767 pixels a side. The section and
 // offset arguments are not supported (must be NULL/0). *bits receives the pixels when asked for.
-HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section,
-                         DWORD offset);
+HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
 // A 32-bpp zero-filled bitmap (the screen's depth), whatever the DC.
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 
@@ -52,8 +51,7 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 // source and destination bitmaps and to the destination's clip; an empty rectangle copies nothing.
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, DWORD rop);
 // SRCCOPY only; nearest-pixel stretching, negative sizes mirror as in GDI.
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
-                DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh, DWORD rop);
 // AC_SRC_OVER with AlphaFormat AC_SRC_ALPHA (premultiplied source, per channel
 // dst = src*SCA/255 + dst*(1 - srcA*SCA/255^2)) or 0 (per channel dst = src*SCA/255 + dst*(1 - SCA/255)).
 // Stretches when the sizes differ. FALSE, drawing nothing, when a size is not positive, the source
@@ -65,13 +63,12 @@ BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx
 // Copies (stretching by nearest pixel) every source pixel whose colour differs from the key colour.
 BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
                     UINT transparent);
-BOOL GdiTransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw,
-                       int sh, UINT transparent);
+BOOL GdiTransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
+                       UINT transparent);
 // Rectangles (GRADIENT_FILL_RECT_H/V) and triangles, with the vertices' 16-bit channels; the alpha
 // channel is written as given.
 BOOL GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertex_count, void* mesh, ULONG mesh_count, ULONG mode);
-BOOL GdiGradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertex_count, void* mesh, ULONG mesh_count,
-                     ULONG mode);
+BOOL GdiGradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertex_count, void* mesh, ULONG mesh_count, ULONG mode);
 
 // --- Batching (drawing is immediate here) ---------------------------------------------------------
 BOOL GdiFlush();

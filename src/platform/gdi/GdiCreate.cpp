@@ -49,9 +49,7 @@ LogFont MakeLogFont(int height, int width, int escapement, int orientation, int 
 
 std::array<HGDIOBJ, kStockCount> MakeStockObjects() {
     std::array<HGDIOBJ, kStockCount> stock{};
-    auto brush = [](COLORREF c, UINT style) {
-        return AddObject(std::make_unique<Brush>(LOGBRUSH{style, c, 0}), true);
-    };
+    auto brush = [](COLORREF c, UINT style) { return AddObject(std::make_unique<Brush>(LOGBRUSH{style, c, 0}), true); };
     auto pen = [](UINT style, COLORREF c) {
         return AddObject(std::make_unique<Pen>(LOGPEN{style, POINT{1, 0}, c}), true);
     };

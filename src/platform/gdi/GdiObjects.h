@@ -37,7 +37,7 @@ constexpr int64_t kMaxBitmapPixels = int64_t{1} << 27;
 SurfacePtr NewImageSurface(int width, int height);
 
 class GdiObject {
-public:
+  public:
     explicit GdiObject(Kind kind) : m_kind(kind) {}
     virtual ~GdiObject() = default;
     GdiObject(const GdiObject&) = delete;
@@ -47,7 +47,7 @@ public:
     void* handle() const { return m_handle; }
     bool stock() const { return m_stock; }
 
-private:
+  private:
     friend void* AddObject(std::unique_ptr<GdiObject> object, bool stock);
     Kind m_kind;
     void* m_handle = nullptr;
@@ -57,17 +57,17 @@ private:
 class DeviceContext;
 
 class Bitmap final : public GdiObject {
-public:
+  public:
     static constexpr Kind kKind = Kind::Bitmap;
     // surface may be null: the stock 1x1 monochrome bitmap has no pixels.
     Bitmap(SurfacePtr surface, int w, int h, int bits_per_pixel, bool is_dib)
         : GdiObject(kKind), m_surface(std::move(surface)), width(w), height(h), bpp(bits_per_pixel), dib(is_dib) {}
     cairo_surface_t* surface() const { return m_surface.get(); }
 
-private:
+  private:
     SurfacePtr m_surface;
 
-public:
+  public:
     int width;
     int height;
     int bpp;
@@ -86,40 +86,40 @@ public:
 
     void NoteChanged(const cairo_rectangle_int_t& rect);
 
-private:
+  private:
     static uint64_t NextSerial();
 };
 
 class Region final : public GdiObject {
-public:
+  public:
     static constexpr Kind kKind = Kind::Region;
     explicit Region(RegionPtr r) : GdiObject(kKind), region(std::move(r)) {}
     RegionPtr region;
 };
 
 class Pen final : public GdiObject {
-public:
+  public:
     static constexpr Kind kKind = Kind::Pen;
     explicit Pen(const LOGPEN& pen) : GdiObject(kKind), log(pen) {}
     LOGPEN log;
 };
 
 class Brush final : public GdiObject {
-public:
+  public:
     static constexpr Kind kKind = Kind::Brush;
     explicit Brush(const LOGBRUSH& brush) : GdiObject(kKind), log(brush) {}
     LOGBRUSH log;
 };
 
 class Font final : public GdiObject {
-public:
+  public:
     static constexpr Kind kKind = Kind::Font;
     explicit Font(const LOGFONTW& font) : GdiObject(kKind), log(font) {}
     LOGFONTW log;
 };
 
 class Icon final : public GdiObject {
-public:
+  public:
     static constexpr Kind kKind = Kind::Icon;
     Icon(SurfacePtr surface, bool icon, POINT hot)
         : GdiObject(kKind), m_surface(std::move(surface)), is_icon(icon), hotspot(hot) {}
@@ -127,10 +127,10 @@ public:
     int width() const { return cairo_image_surface_get_width(m_surface.get()); }
     int height() const { return cairo_image_surface_get_height(m_surface.get()); }
 
-private:
+  private:
     SurfacePtr m_surface;
 
-public:
+  public:
     bool is_icon;
     POINT hotspot;
 };

@@ -17,7 +17,7 @@ namespace orvo::gdi {
 // Table: a tag type per handle table. Step: the distance between the table's handles.
 template <class Table, uintptr_t Step>
 class HandleCache {
-public:
+  public:
     // The table's lock held: the count to keep with the handle's object found now.
     static uint64_t Removals(uintptr_t key) { return s_removals[Slot(key)].load(std::memory_order_seq_cst); }
     // The table's lock held, before the handle's object leaves the table.
@@ -34,7 +34,7 @@ public:
         t_entries[Slot(key)] = Entry{key, object, removals};
     }
 
-private:
+  private:
     struct Entry {
         uintptr_t key = 0;
         void* object = nullptr;

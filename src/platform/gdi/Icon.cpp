@@ -100,7 +100,9 @@ BOOL DestroyIcon(HICON handle) {
     return TRUE;
 }
 
-BOOL DestroyCursor(HICON cursor) { return DestroyIcon(cursor); }
+BOOL DestroyCursor(HICON cursor) {
+    return DestroyIcon(cursor);
+}
 
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int height, UINT, HBRUSH, UINT flags) {
     Icon* icon = Find<Icon>(handle);
@@ -129,7 +131,9 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int height, UINT
     return TRUE;
 }
 
-BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) { return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL); }
+BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
+    return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
+}
 
 BOOL GetIconInfo(HICON handle, ICONINFO* info) {
     orvo::gdi::IconPixels pixels;

@@ -7,7 +7,9 @@ namespace {
 
 const cairo_user_data_key_t kPixelsKey{};
 
-void FreePixels(void* pixels) { delete[] static_cast<uint32_t*>(pixels); }
+void FreePixels(void* pixels) {
+    delete[] static_cast<uint32_t*>(pixels);
+}
 
 }  // namespace
 
@@ -16,8 +18,7 @@ SurfacePtr SurfaceFromImage(codec::Image&& image, bool opaque) {
     uint32_t* pixels = image.pixels.release();
     SurfacePtr surface(cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
                                                            opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32,
-                                                           image.width, image.height,
-                                                           image.width * 4));
+                                                           image.width, image.height, image.width * 4));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_set_user_data(surface.get(), &kPixelsKey, pixels, FreePixels) != CAIRO_STATUS_SUCCESS) {
         delete[] pixels;
@@ -45,8 +46,8 @@ SurfacePtr ScaledCopy(cairo_surface_t* surface, int width, int height) {
     CairoPtr cr(cairo_create(copy.get()));
     cairo_scale(cr.get(), static_cast<double>(width) / w, static_cast<double>(height) / h);
     cairo_set_source_surface(cr.get(), surface, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr.get()), width == w && height == h ? CAIRO_FILTER_NEAREST
-                                                                                   : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr.get()),
+                             width == w && height == h ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_pattern_set_extend(cairo_get_source(cr.get()), CAIRO_EXTEND_PAD);
     cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
     cairo_paint(cr.get());

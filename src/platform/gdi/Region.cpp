@@ -12,7 +12,9 @@ namespace {
 
 constexpr int kMaxCoordinate = 1 << 27;
 
-bool InRange(int v) { return v >= -kMaxCoordinate && v <= kMaxCoordinate; }
+bool InRange(int v) {
+    return v >= -kMaxCoordinate && v <= kMaxCoordinate;
+}
 
 RegionPtr RectRegion(int left, int top, int right, int bottom) {
     if (left > right) std::swap(left, right);
@@ -48,8 +50,10 @@ RegionPtr RoundedRegion(int left, int top, int right, int bottom, int ew, int eh
     for (int y = 0; y < height; ++y) {
         const double cy = y + 0.5;
         double dy = 0;
-        if (cy < ry) dy = ry - cy;
-        else if (cy > height - ry) dy = cy - (height - ry);
+        if (cy < ry)
+            dy = ry - cy;
+        else if (cy > height - ry)
+            dy = cy - (height - ry);
         double inset = 0;
         if (dy > 0) {
             const double t = std::min(1.0, dy / ry);
@@ -127,11 +131,20 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
     RegionPtr result(cairo_region_copy(ra->region.get()));
     cairo_status_t status;
     switch (mode) {
-        case RGN_AND: status = cairo_region_intersect(result.get(), rb->region.get()); break;
-        case RGN_OR: status = cairo_region_union(result.get(), rb->region.get()); break;
-        case RGN_XOR: status = cairo_region_xor(result.get(), rb->region.get()); break;
-        case RGN_DIFF: status = cairo_region_subtract(result.get(), rb->region.get()); break;
-        default: return ERROR;
+        case RGN_AND:
+            status = cairo_region_intersect(result.get(), rb->region.get());
+            break;
+        case RGN_OR:
+            status = cairo_region_union(result.get(), rb->region.get());
+            break;
+        case RGN_XOR:
+            status = cairo_region_xor(result.get(), rb->region.get());
+            break;
+        case RGN_DIFF:
+            status = cairo_region_subtract(result.get(), rb->region.get());
+            break;
+        default:
+            return ERROR;
     }
     if (status != CAIRO_STATUS_SUCCESS) return ERROR;
     d->region = std::move(result);
@@ -182,7 +195,9 @@ BOOL EqualRgn(HRGN a, HRGN b) {
     return ra && rb && cairo_region_equal(ra->region.get(), rb->region.get()) ? TRUE : FALSE;
 }
 
-int SelectClipRgn(HDC hdc, HRGN handle) { return ExtSelectClipRgn(hdc, handle, RGN_COPY); }
+int SelectClipRgn(HDC hdc, HRGN handle) {
+    return ExtSelectClipRgn(hdc, handle, RGN_COPY);
+}
 
 int ExtSelectClipRgn(HDC hdc, HRGN handle, int mode) {
     DeviceContext* dc = FindDc(hdc);
@@ -200,11 +215,20 @@ int ExtSelectClipRgn(HDC hdc, HRGN handle, int mode) {
     } else {
         cairo_region_t* c = dc->clip.get();
         switch (mode) {
-            case RGN_AND: cairo_region_intersect(c, region->region.get()); break;
-            case RGN_OR: cairo_region_union(c, region->region.get()); break;
-            case RGN_XOR: cairo_region_xor(c, region->region.get()); break;
-            case RGN_DIFF: cairo_region_subtract(c, region->region.get()); break;
-            default: return ERROR;
+            case RGN_AND:
+                cairo_region_intersect(c, region->region.get());
+                break;
+            case RGN_OR:
+                cairo_region_union(c, region->region.get());
+                break;
+            case RGN_XOR:
+                cairo_region_xor(c, region->region.get());
+                break;
+            case RGN_DIFF:
+                cairo_region_subtract(c, region->region.get());
+                break;
+            default:
+                return ERROR;
         }
     }
     return RegionType(dc->clip.get());

@@ -11,7 +11,7 @@ namespace orvo::gdi {
 namespace {
 
 class WindowDc final : public DeviceContext {
-public:
+  public:
     explicit WindowDc(HWND hwnd) : m_hwnd(hwnd) { bitmap = nullptr; }
 
     bool IsWindowDc() const override { return true; }
@@ -40,7 +40,7 @@ public:
         }
     }
 
-private:
+  private:
     HWND m_hwnd;
 };
 

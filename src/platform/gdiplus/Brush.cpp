@@ -35,11 +35,14 @@ ARGB Lerp(ARGB a, ARGB b, double t, bool gamma) {
 
 cairo_extend_t Extend(GpWrapMode wrap) {
     switch (wrap) {
-        case WrapModeTile: return CAIRO_EXTEND_REPEAT;
+        case WrapModeTile:
+            return CAIRO_EXTEND_REPEAT;
         case WrapModeTileFlipX:
         case WrapModeTileFlipY:
-        case WrapModeTileFlipXY: return CAIRO_EXTEND_REFLECT;
-        default: return CAIRO_EXTEND_PAD;
+        case WrapModeTileFlipXY:
+            return CAIRO_EXTEND_REFLECT;
+        default:
+            return CAIRO_EXTEND_PAD;
     }
 }
 
@@ -91,7 +94,8 @@ void Brush::SetSource(cairo_t* cr) const {
             }
         } else {
             const int steps = gamma ? 16 : 1;
-            for (int i = 0; i <= steps; ++i) AddStop(pattern, double(i) / steps, Lerp(c1, c2, double(i) / steps, gamma));
+            for (int i = 0; i <= steps; ++i)
+                AddStop(pattern, double(i) / steps, Lerp(c1, c2, double(i) / steps, gamma));
         }
         cairo_pattern_set_extend(pattern, Extend(wrap));
     } else {
@@ -113,7 +117,9 @@ namespace codec = orvo::codec;
 
 namespace {
 
-Brush* B(const void* handle) { return Lookup<Brush>(handle); }
+Brush* B(const void* handle) {
+    return Lookup<Brush>(handle);
+}
 
 Brush* Linear(GpLineGradient* handle) {
     Brush* b = B(handle);
@@ -143,7 +149,9 @@ std::unique_ptr<Brush> CopyBrush(const Brush& b) {
     return copy;
 }
 
-bool ValidWrap(GpWrapMode wrap) { return wrap >= WrapModeTile && wrap <= WrapModeClamp; }
+bool ValidWrap(GpWrapMode wrap) {
+    return wrap >= WrapModeTile && wrap <= WrapModeClamp;
+}
 
 GpStatus NewLinear(GpPointF p1, GpPointF p2, ARGB c1, ARGB c2, GpWrapMode wrap, const GpRectF& rect,
                    GpLineGradient** out) {
@@ -210,8 +218,8 @@ GpStatus GdipCreateLineBrushI(const GpPoint* p1, const GpPoint* p2, ARGB c1, ARG
     return GdipCreateLineBrush(&a, &b, c1, c2, wrap, brush);
 }
 
-GpStatus GdipCreateLineBrushFromRect(const GpRectF* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode,
-                                     GpWrapMode wrap, GpLineGradient** brush) {
+GpStatus GdipCreateLineBrushFromRect(const GpRectF* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode, GpWrapMode wrap,
+                                     GpLineGradient** brush) {
     if (!rect || mode < LinearGradientModeHorizontal || mode > LinearGradientModeBackwardDiagonal) {
         return InvalidParameter;
     }
@@ -219,7 +227,9 @@ GpStatus GdipCreateLineBrushFromRect(const GpRectF* rect, ARGB c1, ARGB c2, GpLi
     const REAL x = rect->X, y = rect->Y, w = rect->Width, h = rect->Height;
     GpPointF p1{x, y}, p2{x + w, y};
     switch (mode) {
-        case LinearGradientModeVertical: p2 = GpPointF{x, y + h}; break;
+        case LinearGradientModeVertical:
+            p2 = GpPointF{x, y + h};
+            break;
         case LinearGradientModeForwardDiagonal:
         case LinearGradientModeBackwardDiagonal: {
             // The diagonal modes reach the halfway colour on the other diagonal: along the gradient,
@@ -230,21 +240,22 @@ GpStatus GdipCreateLineBrushFromRect(const GpRectF* rect, ARGB c1, ARGB c2, GpLi
             p2 = GpPointF{static_cast<REAL>(p1.X + sx * gx / len2), static_cast<REAL>(p1.Y + gy / len2)};
             break;
         }
-        default: break;
+        default:
+            break;
     }
     return NewLinear(p1, p2, c1, c2, wrap, *rect, brush);
 }
 
-GpStatus GdipCreateLineBrushFromRectI(const GpRect* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode,
-                                      GpWrapMode wrap, GpLineGradient** brush) {
+GpStatus GdipCreateLineBrushFromRectI(const GpRect* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode, GpWrapMode wrap,
+                                      GpLineGradient** brush) {
     if (!rect) return InvalidParameter;
     const GpRectF r{static_cast<REAL>(rect->X), static_cast<REAL>(rect->Y), static_cast<REAL>(rect->Width),
                     static_cast<REAL>(rect->Height)};
     return GdipCreateLineBrushFromRect(&r, c1, c2, mode, wrap, brush);
 }
 
-GpStatus GdipCreateLineBrushFromRectWithAngle(const GpRectF* rect, ARGB c1, ARGB c2, REAL angle, BOOL,
-                                              GpWrapMode wrap, GpLineGradient** brush) {
+GpStatus GdipCreateLineBrushFromRectWithAngle(const GpRectF* rect, ARGB c1, ARGB c2, REAL angle, BOOL, GpWrapMode wrap,
+                                              GpLineGradient** brush) {
     if (!rect) return InvalidParameter;
     if (!(rect->Width > 0) || !(rect->Height > 0)) return OutOfMemory;
     GpPointF p1, p2;
@@ -383,8 +394,7 @@ GpStatus GdipCreateTexture2(GpImage* image, GpWrapMode wrap, REAL x, REAL y, REA
     return Ok;
 }
 
-GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT width, INT height,
-                             GpTexture** brush) {
+GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT width, INT height, GpTexture** brush) {
     return GdipCreateTexture2(image, wrap, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
                               static_cast<REAL>(height), brush);
 }
@@ -452,8 +462,12 @@ GpStatus GdipCloneBrush(GpBrush* brush, GpBrush** clone) {
     return Ok;
 }
 
-GpStatus GdipDeleteBrush(GpBrush* brush) { return Destroy(brush, Kind::Brush) ? Ok : InvalidParameter; }
+GpStatus GdipDeleteBrush(GpBrush* brush) {
+    return Destroy(brush, Kind::Brush) ? Ok : InvalidParameter;
+}
 
 namespace orvo::gdiplus {
-std::shared_ptr<Brush> ShareBrushCopy(const Brush& b) { return std::shared_ptr<Brush>(CopyBrush(b).release()); }
+std::shared_ptr<Brush> ShareBrushCopy(const Brush& b) {
+    return std::shared_ptr<Brush>(CopyBrush(b).release());
+}
 }  // namespace orvo::gdiplus

@@ -63,9 +63,8 @@ gdi::SurfacePtr CoverageMask(cairo_t* cr, const cairo_matrix_t& matrix, const st
 gdi::SurfacePtr RectCoverageMask(cairo_t* cr, const cairo_matrix_t& matrix, double x, double y, double width,
                                  double height) {
     cairo_surface_t* target = cairo_get_target(cr);
-    gdi::SurfacePtr mask =
-        OwnRectCoverage(matrix, x, y, width, height, cairo_image_surface_get_width(target),
-                        cairo_image_surface_get_height(target), cairo_get_antialias(cr));
+    gdi::SurfacePtr mask = OwnRectCoverage(matrix, x, y, width, height, cairo_image_surface_get_width(target),
+                                           cairo_image_surface_get_height(target), cairo_get_antialias(cr));
     if (mask) return mask;
     return CoverageMask(cr, matrix, [&](cairo_t* m) { cairo_rectangle(m, x, y, width, height); });
 }

@@ -19,12 +19,16 @@ namespace {
 
 cairo_filter_t Filter(GpInterpolationMode mode) {
     switch (mode) {
-        case InterpolationModeNearestNeighbor: return CAIRO_FILTER_NEAREST;
+        case InterpolationModeNearestNeighbor:
+            return CAIRO_FILTER_NEAREST;
         case InterpolationModeHighQuality:
-        case InterpolationModeHighQualityBilinear: return CAIRO_FILTER_GOOD;
+        case InterpolationModeHighQualityBilinear:
+            return CAIRO_FILTER_GOOD;
         case InterpolationModeBicubic:
-        case InterpolationModeHighQualityBicubic: return CAIRO_FILTER_BEST;
-        default: return CAIRO_FILTER_BILINEAR;
+        case InterpolationModeHighQualityBicubic:
+            return CAIRO_FILTER_BEST;
+        default:
+            return CAIRO_FILTER_BILINEAR;
     }
 }
 
@@ -57,7 +61,8 @@ gdi::SurfacePtr Adjusted(cairo_surface_t* source, const cairo_rectangle_int_t& a
         return true;
     };
     for (int y = 0; y < area.height; ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(src + static_cast<ptrdiff_t>(area.y + y) * sstride) + area.x;
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(src + static_cast<ptrdiff_t>(area.y + y) * sstride) + area.x;
         for (int x = 0; x < area.width; ++x) {
             uint32_t p = opaque ? (row[x] | 0xFF000000u) : codec::UnpremultiplyPixel(row[x]);
             if (a.has_keys && in_range(p)) {
@@ -153,8 +158,8 @@ GpStatus DrawMapped(GpGraphics* graphics, GpImage* image, const cairo_matrix_t& 
     cairo_surface_flush(img->surface.get());
     cairo_surface_mark_dirty(img->surface.get());
     // A placement at whole pixels and natural size copies pixels exactly.
-    const bool exact = full.xx == 1 && full.yy == 1 && full.xy == 0 && full.yx == 0 &&
-                       full.x0 == std::floor(full.x0) && full.y0 == std::floor(full.y0);
+    const bool exact = full.xx == 1 && full.yy == 1 && full.xy == 0 && full.yx == 0 && full.x0 == std::floor(full.x0) &&
+                       full.y0 == std::floor(full.y0);
     if (exact && alpha >= 1.0 && !per_pixel && DrawCopiedPixels(dc, *img, full, sx, sy, sw, sh, g->state.compositing)) {
         return Ok;
     }
@@ -177,7 +182,8 @@ GpStatus DrawMapped(GpGraphics* graphics, GpImage* image, const cairo_matrix_t& 
             const bool whole =
                 !per_pixel && area.x == 0 && area.y == 0 && area.width == img->width() && area.height == img->height();
             const cairo_filter_t filter = Filter(g->state.interpolation);
-            if (whole && PaintTurnedRect(dc, img->surface.get(), full, filter, sx, sy, sw, sh, cairo_get_antialias(c))) {
+            if (whole &&
+                PaintTurnedRect(dc, img->surface.get(), full, filter, sx, sy, sw, sh, cairo_get_antialias(c))) {
                 return;
             }
             const gdi::SurfacePtr mask = RectCoverageMask(c, full, sx, sy, sw, sh);
@@ -282,12 +288,13 @@ GpStatus GdipDrawImagePoints(GpGraphics* graphics, GpImage* image, const GpPoint
 GpStatus GdipDrawImagePointsI(GpGraphics* graphics, GpImage* image, const GpPoint* points, INT count) {
     if (!points || count < 3) return InvalidParameter;
     GpPointF f[4];
-    for (INT i = 0; i < count && i < 4; ++i) f[i] = GpPointF{static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y)};
+    for (INT i = 0; i < count && i < 4; ++i)
+        f[i] = GpPointF{static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y)};
     return GdipDrawImagePoints(graphics, image, f, count);
 }
 
 GpStatus GdipDrawImagePointsRect(GpGraphics* graphics, GpImage* image, const GpPointF* points, INT count, REAL sx,
-                                 REAL sy, REAL sw, REAL sh, GpUnit, const GpImageAttributes* attributes,
-                                 DrawImageAbort, void*) {
+                                 REAL sy, REAL sw, REAL sh, GpUnit, const GpImageAttributes* attributes, DrawImageAbort,
+                                 void*) {
     return DrawPoints(graphics, image, points, count, sx, sy, sw, sh, attributes);
 }

@@ -41,15 +41,24 @@ void SetupStroke(cairo_t* cr, const Pen& pen, const cairo_matrix_t& shape) {
     size_t count = 0;
     std::vector<double> custom;
     switch (pen.dash_style) {
-        case DashStyleDash: pattern = kDash, count = 2; break;
-        case DashStyleDot: pattern = kDot, count = 2; break;
-        case DashStyleDashDot: pattern = kDashDot, count = 4; break;
-        case DashStyleDashDotDot: pattern = kDashDotDot, count = 6; break;
+        case DashStyleDash:
+            pattern = kDash, count = 2;
+            break;
+        case DashStyleDot:
+            pattern = kDot, count = 2;
+            break;
+        case DashStyleDashDot:
+            pattern = kDashDot, count = 4;
+            break;
+        case DashStyleDashDotDot:
+            pattern = kDashDotDot, count = 6;
+            break;
         case DashStyleCustom:
             custom.assign(pen.dashes.begin(), pen.dashes.end());
             pattern = custom.data(), count = custom.size();
             break;
-        default: break;
+        default:
+            break;
     }
     if (count > 0) {
         std::vector<double> dashes(pattern, pattern + count);
@@ -63,8 +72,12 @@ void SetupStroke(cairo_t* cr, const Pen& pen, const cairo_matrix_t& shape) {
         cairo_set_line_cap(cr, cap);
     }
     switch (pen.join) {
-        case LineJoinBevel: cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL); break;
-        case LineJoinRound: cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND); break;
+        case LineJoinBevel:
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
+            break;
+        case LineJoinRound:
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+            break;
         default:
             cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
             cairo_set_miter_limit(cr, pen.miter_limit);
@@ -118,7 +131,9 @@ GpStatus StrokePath(GpGraphics* graphics, GpPen* pen_handle, const PathData& pat
     return StrokeShape(g, *pen, [&path](cairo_t* cr) { path.AppendTo(cr); });
 }
 
-bool MovesOnly(const cairo_matrix_t& m) { return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0; }
+bool MovesOnly(const cairo_matrix_t& m) {
+    return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0;
+}
 
 // The last coverage mask FillThroughCoverage drew, with what it was drawn from: a shape filled again
 // and again (a turning picture's circle) is rasterised once. One per thread.
@@ -145,8 +160,7 @@ struct KeptCoverage {
 
 // Fills the path on dc's context (its source `brush`, a texture that is only moved, its matrix `shape`)
 // as cairo_fill does, through the path's coverage (see CoverageFill.h).
-void FillThroughCoverage(const DrawContext& dc, const Brush& brush, const PathData& path,
-                         const cairo_matrix_t& shape) {
+void FillThroughCoverage(const DrawContext& dc, const Brush& brush, const PathData& path, const cairo_matrix_t& shape) {
     thread_local KeptCoverage kept;
     cairo_t* cr = dc.cr();
     cairo_surface_t* target = cairo_get_target(cr);
@@ -171,8 +185,7 @@ void FillThroughCoverage(const DrawContext& dc, const Brush& brush, const PathDa
     if (kept.area.width > 0 && cairo_matrix_invert(&to_user) == CAIRO_STATUS_SUCCESS &&
         cairo_matrix_invert(&to_texture) == CAIRO_STATUS_SUCCESS) {
         cairo_matrix_multiply(&to_image, &to_user, &to_texture);
-        if (PaintMovedImage(dc, brush.texture.get(), brush.TextureExtend(), to_image, kept.mask.get(),
-                            kept.area)) {
+        if (PaintMovedImage(dc, brush.texture.get(), brush.TextureExtend(), to_image, kept.mask.get(), kept.area)) {
             cairo_new_path(cr);
             return;
         }
@@ -206,7 +219,8 @@ std::vector<GpPointF> ToFloat(const GpPoint* points, INT count) {
     std::vector<GpPointF> out;
     if (!points || count <= 0) return out;
     out.reserve(static_cast<size_t>(count));
-    for (INT i = 0; i < count; ++i) out.push_back(GpPointF{static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y)});
+    for (INT i = 0; i < count; ++i)
+        out.push_back(GpPointF{static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y)});
     return out;
 }
 
@@ -221,7 +235,9 @@ std::vector<GpRectF> ToFloat(const GpRect* rects, INT count) {
     return out;
 }
 
-bool Positive(REAL w, REAL h) { return w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h); }
+bool Positive(REAL w, REAL h) {
+    return w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h);
+}
 
 PathData Rect(REAL x, REAL y, REAL w, REAL h) {
     PathData p;
@@ -309,8 +325,8 @@ GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width,
                        static_cast<REAL>(height), start, sweep);
 }
 
-GpStatus GdipDrawBezier(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3,
-                        REAL x4, REAL y4) {
+GpStatus GdipDrawBezier(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3, REAL x4,
+                        REAL y4) {
     const GpPointF points[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
     return GdipDrawBeziers(graphics, pen, points, 4);
 }

@@ -38,16 +38,39 @@ struct CodecEntry {
 
 const std::vector<CodecEntry>& Codecs() {
     static const std::vector<CodecEntry> codecs = {
-        {kBmpEncoder, ImageFormatBMP, u"Built-in BMP Codec", u"BMP", u"*.BMP;*.DIB;*.RLE", u"image/bmp", {'B', 'M'},
+        {kBmpEncoder,
+         ImageFormatBMP,
+         u"Built-in BMP Codec",
+         u"BMP",
+         u"*.BMP;*.DIB;*.RLE",
+         u"image/bmp",
+         {'B', 'M'},
          true},
-        {kJpegEncoder, ImageFormatJPEG, u"Built-in JPEG Codec", u"JPEG", u"*.JPG;*.JPEG;*.JPE;*.JFIF", u"image/jpeg",
-         {0xFF, 0xD8}, true},
-        {kGifEncoder, ImageFormatGIF, u"Built-in GIF Codec", u"GIF", u"*.GIF", u"image/gif", {'G', 'I', 'F', '8'},
+        {kJpegEncoder,
+         ImageFormatJPEG,
+         u"Built-in JPEG Codec",
+         u"JPEG",
+         u"*.JPG;*.JPEG;*.JPE;*.JFIF",
+         u"image/jpeg",
+         {0xFF, 0xD8},
+         true},
+        {kGifEncoder,
+         ImageFormatGIF,
+         u"Built-in GIF Codec",
+         u"GIF",
+         u"*.GIF",
+         u"image/gif",
+         {'G', 'I', 'F', '8'},
          false},
-        {kPngEncoder, ImageFormatPNG, u"Built-in PNG Codec", u"PNG", u"*.PNG", u"image/png",
-         {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}, true},
-        {kIcoDecoder, ImageFormatIcon, u"Built-in ICO Codec", u"ICO", u"*.ICO", u"image/x-icon", {0, 0, 1, 0},
-         false},
+        {kPngEncoder,
+         ImageFormatPNG,
+         u"Built-in PNG Codec",
+         u"PNG",
+         u"*.PNG",
+         u"image/png",
+         {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A},
+         true},
+        {kIcoDecoder, ImageFormatIcon, u"Built-in ICO Codec", u"ICO", u"*.ICO", u"image/x-icon", {0, 0, 1, 0}, false},
     };
     return codecs;
 }
@@ -114,7 +137,9 @@ GpStatus CodecsTable(bool encoders, UINT count, UINT size, ImageCodecInfo* out) 
     const ptrdiff_t shift = base - table.data();
     for (UINT i = 0; i < n; ++i) {
         ImageCodecInfo& info = out[i];
-        auto move = [shift](const auto* p) { return p ? reinterpret_cast<decltype(p)>(reinterpret_cast<const uint8_t*>(p) + shift) : p; };
+        auto move = [shift](const auto* p) {
+            return p ? reinterpret_cast<decltype(p)>(reinterpret_cast<const uint8_t*>(p) + shift) : p;
+        };
         info.CodecName = move(info.CodecName);
         info.FormatDescription = move(info.FormatDescription);
         info.FilenameExtension = move(info.FilenameExtension);
@@ -142,7 +167,8 @@ GpStatus Encode(GpImage* image, const CLSID* encoder, const EncoderParameters* p
         int quality = 75;
         for (UINT k = 0; params && k < params->Count; ++k) {
             const EncoderParameter& p = params->Parameter[k];
-            if (p.Guid == EncoderQuality && p.Type == EncoderParameterValueTypeLong && p.NumberOfValues >= 1 && p.Value) {
+            if (p.Guid == EncoderQuality && p.Type == EncoderParameterValueTypeLong && p.NumberOfValues >= 1 &&
+                p.Value) {
                 quality = static_cast<int>(*static_cast<const ULONG*>(p.Value));
             }
         }
@@ -186,11 +212,15 @@ bool ReadImageFile(const WCHAR* filename, std::vector<uint8_t>* bytes, size_t ca
 
 }  // namespace orvo::gdiplus
 
-GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size) { return CodecsSize(true, count, size); }
+GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size) {
+    return CodecsSize(true, count, size);
+}
 GpStatus GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders) {
     return CodecsTable(true, count, size, encoders);
 }
-GpStatus GdipGetImageDecodersSize(UINT* count, UINT* size) { return CodecsSize(false, count, size); }
+GpStatus GdipGetImageDecodersSize(UINT* count, UINT* size) {
+    return CodecsSize(false, count, size);
+}
 GpStatus GdipGetImageDecoders(UINT count, UINT size, ImageCodecInfo* decoders) {
     return CodecsTable(false, count, size, decoders);
 }

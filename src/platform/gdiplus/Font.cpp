@@ -26,9 +26,15 @@ namespace {
 
 constexpr UINT16 kEmDesign = 2048;
 
-FontFamily* Family(const void* h) { return Lookup<FontFamily>(h); }
-Font* F(const void* h) { return Lookup<Font>(h); }
-StringFormat* Format(const void* h) { return Lookup<StringFormat>(h); }
+FontFamily* Family(const void* h) {
+    return Lookup<FontFamily>(h);
+}
+Font* F(const void* h) {
+    return Lookup<Font>(h);
+}
+StringFormat* Format(const void* h) {
+    return Lookup<StringFormat>(h);
+}
 
 GpStatus NewFamily(std::u16string name, GpFontFamily** family) {
     if (!family) return InvalidParameter;
@@ -102,9 +108,15 @@ GpStatus GdipGetFamilyName(const GpFontFamily* family, WCHAR* name, LANGID) {
     return Ok;
 }
 
-GpStatus GdipGetGenericFontFamilySansSerif(GpFontFamily** family) { return NewFamily(u"Microsoft Sans Serif", family); }
-GpStatus GdipGetGenericFontFamilySerif(GpFontFamily** family) { return NewFamily(u"Times New Roman", family); }
-GpStatus GdipGetGenericFontFamilyMonospace(GpFontFamily** family) { return NewFamily(u"Courier New", family); }
+GpStatus GdipGetGenericFontFamilySansSerif(GpFontFamily** family) {
+    return NewFamily(u"Microsoft Sans Serif", family);
+}
+GpStatus GdipGetGenericFontFamilySerif(GpFontFamily** family) {
+    return NewFamily(u"Times New Roman", family);
+}
+GpStatus GdipGetGenericFontFamilyMonospace(GpFontFamily** family) {
+    return NewFamily(u"Courier New", family);
+}
 
 GpStatus GdipIsStyleAvailable(const GpFontFamily* family, INT, BOOL* available) {
     if (!Family(family) || !available) return InvalidParameter;
@@ -166,7 +178,7 @@ GpStatus GdipCreateFontFromLogfontW(HDC, const LOGFONTW* logfont, GpFont** font)
     if (status != Ok) status = NewFamily(u"Microsoft Sans Serif", &family);
     if (status != Ok) return status;
     // A negative height is the em height; a positive one the cell, of which the em is about 80%.
-    const REAL em = logfont->lfHeight < 0 ? static_cast<REAL>(-logfont->lfHeight)
+    const REAL em = logfont->lfHeight < 0   ? static_cast<REAL>(-logfont->lfHeight)
                     : logfont->lfHeight > 0 ? logfont->lfHeight * 0.8f
                                             : 12.0f;
     INT style = 0;
@@ -192,7 +204,9 @@ GpStatus GdipCloneFont(GpFont* font, GpFont** clone) {
     return Ok;
 }
 
-GpStatus GdipDeleteFont(GpFont* font) { return Destroy(font, Kind::Font) ? Ok : InvalidParameter; }
+GpStatus GdipDeleteFont(GpFont* font) {
+    return Destroy(font, Kind::Font) ? Ok : InvalidParameter;
+}
 
 GpStatus GdipGetFamily(GpFont* font, GpFontFamily** family) {
     Font* f = F(font);
@@ -255,9 +269,13 @@ GpStatus NewFormat(INT flags, bool typographic, GpStringFormat** format) {
 
 }  // namespace
 
-GpStatus GdipCreateStringFormat(INT flags, LANGID, GpStringFormat** format) { return NewFormat(flags, false, format); }
+GpStatus GdipCreateStringFormat(INT flags, LANGID, GpStringFormat** format) {
+    return NewFormat(flags, false, format);
+}
 
-GpStatus GdipStringFormatGetGenericDefault(GpStringFormat** format) { return NewFormat(0, false, format); }
+GpStatus GdipStringFormatGetGenericDefault(GpStringFormat** format) {
+    return NewFormat(0, false, format);
+}
 
 GpStatus GdipStringFormatGetGenericTypographic(GpStringFormat** format) {
     return NewFormat(StringFormatFlagsNoFitBlackBox | StringFormatFlagsLineLimit | StringFormatFlagsNoClip, true,

@@ -3,8 +3,8 @@
 // Images decode eagerly and own their pixels (premultiplied internally; 32bppARGB pixels are
 // reported un-premultiplied). Outside bytes (streams, files) larger than 256 MiB are refused, and so
 // are decoded pictures over the codec's picture bound (ValueOverflow; a JPEG is decoded scaled down
-// instead) and bitmaps made in memory beyond 16384 pixels a side or 2^25 pixels. Every call returns InvalidParameter for 0, deleted
-// or foreign handles.
+// instead) and bitmaps made in memory beyond 16384 pixels a side or 2^25 pixels. Every call returns InvalidParameter
+// for 0, deleted or foreign handles.
 
 #include "platform/gdiplus/GdiplusTypes.h"
 
@@ -67,8 +67,7 @@ GpStatus GdipGetImageDecodersSize(UINT* count, UINT* size);
 GpStatus GdipGetImageDecoders(UINT count, UINT size, ImageCodecInfo* decoders);
 // Writes the encoded image at the stream's position. The JPEG encoder takes EncoderQuality (a LONG
 // 0-100, default 75); other parameters are ignored.
-GpStatus GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder,
-                               const EncoderParameters* params);
+GpStatus GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder, const EncoderParameters* params);
 GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* encoder,
                              const EncoderParameters* params);
 
@@ -81,10 +80,10 @@ GpStatus GdipCreateLineBrush(const GpPointF* p1, const GpPointF* p2, ARGB c1, AR
                              GpLineGradient** brush);
 GpStatus GdipCreateLineBrushI(const GpPoint* p1, const GpPoint* p2, ARGB c1, ARGB c2, GpWrapMode wrap,
                               GpLineGradient** brush);
-GpStatus GdipCreateLineBrushFromRect(const GpRectF* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode,
-                                     GpWrapMode wrap, GpLineGradient** brush);
-GpStatus GdipCreateLineBrushFromRectI(const GpRect* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode,
-                                      GpWrapMode wrap, GpLineGradient** brush);
+GpStatus GdipCreateLineBrushFromRect(const GpRectF* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode, GpWrapMode wrap,
+                                     GpLineGradient** brush);
+GpStatus GdipCreateLineBrushFromRectI(const GpRect* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode, GpWrapMode wrap,
+                                      GpLineGradient** brush);
 GpStatus GdipCreateLineBrushFromRectWithAngle(const GpRectF* rect, ARGB c1, ARGB c2, REAL angle, BOOL scalable,
                                               GpWrapMode wrap, GpLineGradient** brush);
 GpStatus GdipCreateLineBrushFromRectWithAngleI(const GpRect* rect, ARGB c1, ARGB c2, REAL angle, BOOL scalable,
@@ -104,8 +103,7 @@ GpStatus GdipResetLineTransform(GpLineGradient* brush);
 GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrap, GpTexture** brush);
 GpStatus GdipCreateTexture2(GpImage* image, GpWrapMode wrap, REAL x, REAL y, REAL width, REAL height,
                             GpTexture** brush);
-GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT width, INT height,
-                             GpTexture** brush);
+GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT width, INT height, GpTexture** brush);
 GpStatus GdipCreateTextureIA(GpImage* image, const GpImageAttributes* attributes, REAL x, REAL y, REAL width,
                              REAL height, GpTexture** brush);
 GpStatus GdipSetTextureTransform(GpTexture* brush, const GpMatrix* matrix);
@@ -232,8 +230,8 @@ GpStatus GdipDisposeImageAttributes(GpImageAttributes* attributes);
 GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, GpColorAdjustType type, BOOL enable,
                                            const ColorMatrix* matrix, const ColorMatrix* grey,
                                            GpColorMatrixFlags flags);
-GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* attributes, GpColorAdjustType type, BOOL enable,
-                                         ARGB low, ARGB high);
+GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* attributes, GpColorAdjustType type, BOOL enable, ARGB low,
+                                         ARGB high);
 GpStatus GdipSetImageAttributesWrapMode(GpImageAttributes* attributes, GpWrapMode wrap, ARGB colour, BOOL clamp);
 GpStatus GdipSetImageAttributesToIdentity(GpImageAttributes* attributes, GpColorAdjustType type);
 GpStatus GdipResetImageAttributes(GpImageAttributes* attributes, GpColorAdjustType type);

@@ -62,15 +62,14 @@ GpStatus GdipSetStringFormatHotkeyPrefix(GpStringFormat* format, INT prefix);
 GpStatus GdipSetStringFormatTabStops(GpStringFormat* format, REAL first_offset, INT count, const REAL* stops);
 GpStatus GdipSetStringFormatDigitSubstitution(GpStringFormat* format, LANGID language,
                                               GpStringDigitSubstitute substitute);
-GpStatus GdipSetStringFormatMeasurableCharacterRanges(GpStringFormat* format, INT count,
-                                                      const CharacterRange* ranges);
+GpStatus GdipSetStringFormatMeasurableCharacterRanges(GpStringFormat* format, INT count, const CharacterRange* ranges);
 GpStatus GdipGetStringFormatMeasurableCharacterRangeCount(const GpStringFormat* format, INT* count);
 
 // length in UTF-16 units, -1 for zero-terminated. A layout width or height of 0 is unbounded. Text
 // wraps at words (characters within a long word) unless NoWrap; CR and LF break lines always; the
 // text is clipped to the layout rectangle unless NoClip. A NULL format is the generic default.
-GpStatus GdipDrawString(GpGraphics* graphics, const WCHAR* text, INT length, const GpFont* font,
-                        const GpRectF* layout, const GpStringFormat* format, const GpBrush* brush);
+GpStatus GdipDrawString(GpGraphics* graphics, const WCHAR* text, INT length, const GpFont* font, const GpRectF* layout,
+                        const GpStringFormat* format, const GpBrush* brush);
 // The box in layout coordinates (alignment offsets included): width with the default format's
 // padding, trailing spaces only with MeasureTrailingSpaces; height = line spacing x lines. In a
 // bounded rectangle only what fits is counted.
@@ -80,5 +79,4 @@ GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* text, INT length, 
 // One region per measurable character range of the format: the boxes of the range's units as laid out,
 // one rectangle per line. InvalidParameter when a range lies beyond the text.
 GpStatus GdipMeasureCharacterRanges(GpGraphics* graphics, const WCHAR* text, INT length, const GpFont* font,
-                                    const GpRectF* layout, const GpStringFormat* format, INT count,
-                                    GpRegion** regions);
+                                    const GpRectF* layout, const GpStringFormat* format, INT count, GpRegion** regions);

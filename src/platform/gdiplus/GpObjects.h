@@ -17,10 +17,10 @@ namespace orvo::gdiplus {
 // opaque ones. Surfaces are reference-counted, so graphics and DCs made on a bitmap keep its pixels
 // alive even if the bitmap is disposed first.
 class Image final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::Image;
-    Image(gdi::SurfacePtr s, PixelFormat f, const GUID& raw) : Object(kKind), surface(std::move(s)), format(f),
-                                                                raw_format(raw) {}
+    Image(gdi::SurfacePtr s, PixelFormat f, const GUID& raw)
+        : Object(kKind), surface(std::move(s)), format(f), raw_format(raw) {}
     int width() const { return cairo_image_surface_get_width(surface.get()); }
     int height() const { return cairo_image_surface_get_height(surface.get()); }
     bool opaque() const { return cairo_image_surface_get_format(surface.get()) == CAIRO_FORMAT_RGB24; }
@@ -51,7 +51,7 @@ struct ColorStop {
 };
 
 class Brush final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::Brush;
     enum class Type { Solid, Linear, Texture };
     explicit Brush(Type t) : Object(kKind), type(t) { cairo_matrix_init_identity(&transform); }
@@ -77,7 +77,7 @@ public:
 };
 
 class Pen final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::Pen;
     Pen() : Object(kKind) {}
 
@@ -96,28 +96,28 @@ public:
 };
 
 class Path final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::Path;
     Path() : Object(kKind) {}
     PathData data;
 };
 
 class Region final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::Region;
     explicit Region(RegionData d) : Object(kKind), data(std::move(d)) {}
     RegionData data;
 };
 
 class Matrix final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::Matrix;
     Matrix() : Object(kKind) { cairo_matrix_init_identity(&m); }
     cairo_matrix_t m;
 };
 
 class Attributes final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::ImageAttributes;
     Attributes() : Object(kKind) {}
     bool has_matrix = false;

@@ -26,14 +26,14 @@ enum class Kind : uint8_t {
 };
 
 class Object {
-public:
+  public:
     explicit Object(Kind kind) : m_kind(kind) {}
     virtual ~Object() = default;
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
     Kind kind() const { return m_kind; }
 
-private:
+  private:
     Kind m_kind;
 };
 

@@ -14,11 +14,16 @@ namespace orvo::gdiplus {
 
 double UnitToPixels(GpUnit unit) {
     switch (unit) {
-        case UnitPoint: return 96.0 / 72.0;
-        case UnitInch: return 96.0;
-        case UnitDocument: return 96.0 / 300.0;
-        case UnitMillimeter: return 96.0 / 25.4;
-        default: return 1.0;  // world, display and pixel
+        case UnitPoint:
+            return 96.0 / 72.0;
+        case UnitInch:
+            return 96.0;
+        case UnitDocument:
+            return 96.0 / 300.0;
+        case UnitMillimeter:
+            return 96.0 / 25.4;
+        default:
+            return 1.0;  // world, display and pixel
     }
 }
 
@@ -60,7 +65,9 @@ GpStatus CheckOrder(GpMatrixOrder order) {
     return order == MatrixOrderPrepend || order == MatrixOrderAppend ? Ok : InvalidParameter;
 }
 
-DrawContext::~DrawContext() { Finish(); }
+DrawContext::~DrawContext() {
+    Finish();
+}
 
 bool KeptContext::Fits(const gdi::DrawTarget& target, const std::shared_ptr<const RegionData>& graphics_clip) const {
     return cr && surface == target.surface && width == target.width && height == target.height &&
@@ -70,14 +77,14 @@ bool KeptContext::Fits(const gdi::DrawTarget& target, const std::shared_ptr<cons
 bool StrokeSetup::operator==(const StrokeSetup& o) const {
     return shape.xx == o.shape.xx && shape.yx == o.shape.yx && shape.xy == o.shape.xy && shape.yy == o.shape.yy &&
            shape.x0 == o.shape.x0 && shape.y0 == o.shape.y0 && antialias == o.antialias && op == o.op &&
-           width == o.width && start_cap == o.start_cap && join == o.join &&
-           miter_limit == o.miter_limit;
+           width == o.width && start_cap == o.start_cap && join == o.join && miter_limit == o.miter_limit;
 }
 
 bool DrawContext::AcquireContext() {
     Graphics* g = m_graphics;
     switch (g->target) {
-        case Graphics::Target::Measure: return false;
+        case Graphics::Target::Measure:
+            return false;
         case Graphics::Target::Dc:
             if (!gdi::AcquireDc(g->hdc, &m_target, &m_dc)) return false;
             break;
@@ -258,7 +265,9 @@ namespace gdi = orvo::gdi;
 
 namespace {
 
-Graphics* G(const GpGraphics* handle) { return Lookup<Graphics>(handle); }
+Graphics* G(const GpGraphics* handle) {
+    return Lookup<Graphics>(handle);
+}
 
 GpStatus NewGraphics(std::unique_ptr<Graphics> g, GpGraphics** out) {
     *out = Publish<GpGraphics>(std::move(g));
@@ -276,8 +285,12 @@ GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, Gdip
 }
 
 void GdiplusShutdown(ULONG_PTR) {}
-void* GdipAlloc(size_t size) { return std::malloc(size); }
-void GdipFree(void* ptr) { std::free(ptr); }
+void* GdipAlloc(size_t size) {
+    return std::malloc(size);
+}
+void GdipFree(void* ptr) {
+    std::free(ptr);
+}
 
 GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
     if (!graphics) return InvalidParameter;
@@ -288,7 +301,9 @@ GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
     return NewGraphics(std::move(g), graphics);
 }
 
-GpStatus GdipCreateFromHDC2(HDC hdc, HANDLE, GpGraphics** graphics) { return GdipCreateFromHDC(hdc, graphics); }
+GpStatus GdipCreateFromHDC2(HDC hdc, HANDLE, GpGraphics** graphics) {
+    return GdipCreateFromHDC(hdc, graphics);
+}
 
 GpStatus GdipCreateFromHWND(HWND hwnd, GpGraphics** graphics) {
     if (!graphics) return InvalidParameter;
@@ -309,7 +324,9 @@ GpStatus GdipCreateFromHWND(HWND hwnd, GpGraphics** graphics) {
     return NewGraphics(std::move(g), graphics);
 }
 
-GpStatus GdipCreateFromHWNDICM(HWND hwnd, GpGraphics** graphics) { return GdipCreateFromHWND(hwnd, graphics); }
+GpStatus GdipCreateFromHWNDICM(HWND hwnd, GpGraphics** graphics) {
+    return GdipCreateFromHWND(hwnd, graphics);
+}
 
 GpStatus GdipGetImageGraphicsContext(GpImage* handle, GpGraphics** graphics) {
     Image* image = Lookup<Image>(handle);
@@ -356,20 +373,22 @@ GpStatus GdipReleaseDC(GpGraphics* graphics, HDC hdc) {
     return Ok;
 }
 
-GpStatus GdipFlush(GpGraphics* graphics, GpFlushIntention) { return G(graphics) ? Ok : InvalidParameter; }
+GpStatus GdipFlush(GpGraphics* graphics, GpFlushIntention) {
+    return G(graphics) ? Ok : InvalidParameter;
+}
 
-#define ORVO_STATE_ACCESSORS(Name, Type, field, valid)                  \
-    GpStatus GdipSet##Name(GpGraphics* graphics, Type value) {         \
-        Graphics* g = G(graphics);                                     \
-        if (!g || !(valid)) return InvalidParameter;                   \
-        g->state.field = value;                                        \
-        return Ok;                                                     \
-    }                                                                  \
-    GpStatus GdipGet##Name(GpGraphics* graphics, Type* value) {        \
-        Graphics* g = G(graphics);                                     \
-        if (!g || !value) return InvalidParameter;                     \
-        *value = g->state.field;                                       \
-        return Ok;                                                     \
+#define ORVO_STATE_ACCESSORS(Name, Type, field, valid)          \
+    GpStatus GdipSet##Name(GpGraphics* graphics, Type value) {  \
+        Graphics* g = G(graphics);                              \
+        if (!g || !(valid)) return InvalidParameter;            \
+        g->state.field = value;                                 \
+        return Ok;                                              \
+    }                                                           \
+    GpStatus GdipGet##Name(GpGraphics* graphics, Type* value) { \
+        Graphics* g = G(graphics);                              \
+        if (!g || !value) return InvalidParameter;              \
+        *value = g->state.field;                                \
+        return Ok;                                              \
     }
 
 ORVO_STATE_ACCESSORS(SmoothingMode, GpSmoothingMode, smoothing,
@@ -423,7 +442,9 @@ GpStatus GdipGetDpiX(GpGraphics* graphics, REAL* dpi) {
     return Ok;
 }
 
-GpStatus GdipGetDpiY(GpGraphics* graphics, REAL* dpi) { return GdipGetDpiX(graphics, dpi); }
+GpStatus GdipGetDpiY(GpGraphics* graphics, REAL* dpi) {
+    return GdipGetDpiX(graphics, dpi);
+}
 
 // --- Transforms ---
 
@@ -497,8 +518,10 @@ GpStatus GdipTransformPoints(GpGraphics* graphics, GpCoordinateSpace to, GpCoord
     auto to_device = [&](GpCoordinateSpace space) {
         cairo_matrix_t m;
         if (space == CoordinateSpaceWorld) return g->Device();
-        if (space == CoordinateSpacePage) cairo_matrix_init_scale(&m, s, s);
-        else cairo_matrix_init_identity(&m);
+        if (space == CoordinateSpacePage)
+            cairo_matrix_init_scale(&m, s, s);
+        else
+            cairo_matrix_init_identity(&m);
         return m;
     };
     cairo_matrix_t forward = to_device(from), back = to_device(to);
@@ -663,8 +686,7 @@ GpStatus GdipGetVisibleClipBounds(GpGraphics* graphics, GpRectF* rect) {
         if (gdi::AcquireDc(g->hdc, &target)) w = target.width, h = target.height;
     }
     RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
-    clip.Combine(RegionData::FromRect(GpRectF{0, 0, static_cast<REAL>(w), static_cast<REAL>(h)}),
-                 CombineModeIntersect);
+    clip.Combine(RegionData::FromRect(GpRectF{0, 0, static_cast<REAL>(w), static_cast<REAL>(h)}), CombineModeIntersect);
     cairo_matrix_t back = g->Device();
     if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) clip.Transform(back);
     *rect = clip.Bounds().value_or(GpRectF{0, 0, 0, 0});

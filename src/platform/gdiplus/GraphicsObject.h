@@ -44,17 +44,17 @@ struct StrokeSetup {
 // The Cairo context of the last drawing call on a graphics, with what its clip was made from. The next
 // call on the same surface with the same clips draws through it again (in a cairo_save/cairo_restore
 // pair, so every call starts from the state right after the clip was set; see open_stroke for the one
-// exception) instead of making a context and building its clip anew. Holds a reference to the surface (so its address cannot come back for
-// other pixels) and to the graphics clip it was made for (compared by identity: the graphics replaces,
-// never changes, its clip).
+// exception) instead of making a context and building its clip anew. Holds a reference to the surface (so its address
+// cannot come back for other pixels) and to the graphics clip it was made for (compared by identity: the graphics
+// replaces, never changes, its clip).
 struct KeptContext {
     gdi::CairoPtr cr;
     cairo_surface_t* surface = nullptr;
     int width = 0;
     int height = 0;
-    gdi::RegionPtr target_clip;                    // the DC's clip and bounds it was made for
-    std::shared_ptr<const RegionData> clip;        // the graphics clip it was made for
-    RegionRaster raster;                           // the device clip: target clip and graphics clip
+    gdi::RegionPtr target_clip;              // the DC's clip and bounds it was made for
+    std::shared_ptr<const RegionData> clip;  // the graphics clip it was made for
+    RegionRaster raster;                     // the device clip: target clip and graphics clip
     // Set while the context still holds what the last call, a stroke, set up (its cairo_restore not
     // yet made): a stroke with the same setup draws without setting it up again; any other call
     // restores first.
@@ -64,17 +64,17 @@ struct KeptContext {
 };
 
 class Graphics final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::Graphics;
     enum class Target { Dc, Image, Measure };
     explicit Graphics(Target t) : Object(kKind), target(t) {}
     ~Graphics() override;
 
     Target target;
-    HDC hdc = nullptr;             // Dc: the DC drawn into
-    bool owns_window_dc = false;   // made by GdipCreateFromHWND
-    gdi::SurfacePtr surface;       // Image: a reference to the bitmap's pixels; Measure: 1x1
-    HDC temp_dc = nullptr;         // GdipGetDC on an image graphics
+    HDC hdc = nullptr;            // Dc: the DC drawn into
+    bool owns_window_dc = false;  // made by GdipCreateFromHWND
+    gdi::SurfacePtr surface;      // Image: a reference to the bitmap's pixels; Measure: 1x1
+    HDC temp_dc = nullptr;        // GdipGetDC on an image graphics
     HBITMAP temp_bitmap = nullptr;
 
     GraphicsStateData state;
@@ -103,7 +103,7 @@ void UseDirectPixels(bool use);
 bool DirectPixelsInUse();
 
 class DrawContext {
-public:
+  public:
     explicit DrawContext(Graphics* g) : m_graphics(g) {}
     ~DrawContext();
     DrawContext(const DrawContext&) = delete;
@@ -138,7 +138,7 @@ public:
     // Pixels of the target were written without Cairo: they are marked dirty as Paint's are.
     void NotePainted() { m_painted = true; }
 
-private:
+  private:
     std::shared_ptr<KeptContext> NewContext();
     // The target and the context to draw through; false when there is nothing to draw into.
     bool AcquireContext();

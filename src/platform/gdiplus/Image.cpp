@@ -14,7 +14,9 @@
 
 namespace orvo::gdiplus {
 
-bool PixelFormatHasAlpha(PixelFormat format) { return (format & (PixelFormatAlpha | PixelFormatPAlpha)) != 0; }
+bool PixelFormatHasAlpha(PixelFormat format) {
+    return (format & (PixelFormatAlpha | PixelFormatPAlpha)) != 0;
+}
 
 gdi::SurfacePtr NewSurfaceFor(PixelFormat format, int width, int height) {
     gdi::SurfacePtr s = gdi::NewImageSurface(width, height);
@@ -34,9 +36,15 @@ GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap) {
     PixelFormat format = decoded.has_alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
     GUID raw = ImageFormatMemoryBMP;
     switch (decoded.format) {
-        case codec::ImageFormat::Png: raw = ImageFormatPNG; break;
-        case codec::ImageFormat::Jpeg: raw = ImageFormatJPEG; break;
-        case codec::ImageFormat::Bmp: raw = ImageFormatBMP; break;
+        case codec::ImageFormat::Png:
+            raw = ImageFormatPNG;
+            break;
+        case codec::ImageFormat::Jpeg:
+            raw = ImageFormatJPEG;
+            break;
+        case codec::ImageFormat::Bmp:
+            raw = ImageFormatBMP;
+            break;
         case codec::ImageFormat::Gif:
             raw = ImageFormatGIF;
             format = PixelFormat8bppIndexed;
@@ -45,7 +53,8 @@ GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap) {
             raw = ImageFormatIcon;
             format = PixelFormat32bppARGB;
             break;
-        case codec::ImageFormat::Unknown: break;
+        case codec::ImageFormat::Unknown:
+            break;
     }
     const bool opaque = !PixelFormatHasAlpha(format) && format != PixelFormat8bppIndexed;
     gdi::SurfacePtr surface = gdi::SurfaceFromImage(std::move(decoded), opaque);
@@ -64,7 +73,9 @@ namespace {
 
 constexpr size_t kMaxStreamBytes = size_t{256} << 20;
 
-Image* I(const void* handle) { return Lookup<Image>(handle); }
+Image* I(const void* handle) {
+    return Lookup<Image>(handle);
+}
 
 uint32_t* PixelRow(cairo_surface_t* s, int y) {
     return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
@@ -132,8 +143,12 @@ HBITMAP NewDib(const Image& image) {
 
 }  // namespace
 
-GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) { return FromStream(stream, bitmap); }
-GpStatus GdipCreateBitmapFromStreamICM(IStream* stream, GpBitmap** bitmap) { return FromStream(stream, bitmap); }
+GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
+    return FromStream(stream, bitmap);
+}
+GpStatus GdipCreateBitmapFromStreamICM(IStream* stream, GpBitmap** bitmap) {
+    return FromStream(stream, bitmap);
+}
 
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image) {
     GpBitmap* bitmap = nullptr;
@@ -142,10 +157,16 @@ GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image) {
     return status;
 }
 
-GpStatus GdipLoadImageFromStreamICM(IStream* stream, GpImage** image) { return GdipLoadImageFromStream(stream, image); }
+GpStatus GdipLoadImageFromStreamICM(IStream* stream, GpImage** image) {
+    return GdipLoadImageFromStream(stream, image);
+}
 
-GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) { return FromFile(filename, bitmap); }
-GpStatus GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bitmap) { return FromFile(filename, bitmap); }
+GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
+    return FromFile(filename, bitmap);
+}
+GpStatus GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bitmap) {
+    return FromFile(filename, bitmap);
+}
 
 GpStatus GdipLoadImageFromFile(const WCHAR* filename, GpImage** image) {
     GpBitmap* bitmap = nullptr;
@@ -154,7 +175,9 @@ GpStatus GdipLoadImageFromFile(const WCHAR* filename, GpImage** image) {
     return status;
 }
 
-GpStatus GdipLoadImageFromFileICM(const WCHAR* filename, GpImage** image) { return GdipLoadImageFromFile(filename, image); }
+GpStatus GdipLoadImageFromFileICM(const WCHAR* filename, GpImage** image) {
+    return GdipLoadImageFromFile(filename, image);
+}
 
 GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
                                    GpBitmap** bitmap) {
@@ -162,7 +185,8 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
     *bitmap = nullptr;
     if (width <= 0 || height <= 0 || !codec::SizeAllowed(width, height)) return InvalidParameter;
     if (!scan0) {
-        if (!LockableFormat(format) && format != PixelFormat32bppPARGB) return format ? NotImplemented : InvalidParameter;
+        if (!LockableFormat(format) && format != PixelFormat32bppPARGB)
+            return format ? NotImplemented : InvalidParameter;
         gdi::SurfacePtr surface = NewSurfaceFor(format, width, height);
         if (!surface) return OutOfMemory;
         *bitmap = NewBitmap(std::move(surface), format);
@@ -384,10 +408,17 @@ GpStatus GdipImageRotateFlip(GpImage* image, GpRotateFlipType type) {
         cairo_scale(cr.get(), -1, 1);
     }
     switch (quarter) {
-        case 1: cairo_translate(cr.get(), h, 0); break;
-        case 2: cairo_translate(cr.get(), w, h); break;
-        case 3: cairo_translate(cr.get(), 0, w); break;
-        default: break;
+        case 1:
+            cairo_translate(cr.get(), h, 0);
+            break;
+        case 2:
+            cairo_translate(cr.get(), w, h);
+            break;
+        case 3:
+            cairo_translate(cr.get(), 0, w);
+            break;
+        default:
+            break;
     }
     cairo_rotate(cr.get(), quarter * 3.14159265358979323846 / 2);
     cairo_set_source_surface(cr.get(), i->surface.get(), 0, 0);
@@ -462,8 +493,7 @@ GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, Pi
     i->lock_rect = r;
     i->lock_flags = flags;
     i->lock_format = format;
-    *data = BitmapData{static_cast<UINT>(r.Width), static_cast<UINT>(r.Height), stride, format, buffer,
-                       data->Reserved};
+    *data = BitmapData{static_cast<UINT>(r.Width), static_cast<UINT>(r.Height), stride, format, buffer, data->Reserved};
     return Ok;
 }
 
@@ -539,8 +569,8 @@ GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, GpColo
     return Ok;
 }
 
-GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* attributes, GpColorAdjustType type, BOOL enable,
-                                         ARGB low, ARGB high) {
+GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* attributes, GpColorAdjustType type, BOOL enable, ARGB low,
+                                         ARGB high) {
     Attributes* a = Lookup<Attributes>(attributes);
     if (!a || type < ColorAdjustTypeDefault || type >= ColorAdjustTypeCount) return InvalidParameter;
     if (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap) return Ok;

@@ -13,9 +13,15 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Matrix* M(const void* h) { return Lookup<Matrix>(h); }
-Path* P(const void* h) { return Lookup<Path>(h); }
-Region* R(const void* h) { return Lookup<Region>(h); }
+Matrix* M(const void* h) {
+    return Lookup<Matrix>(h);
+}
+Path* P(const void* h) {
+    return Lookup<Path>(h);
+}
+Region* R(const void* h) {
+    return Lookup<Region>(h);
+}
 
 std::vector<GpPointF> ToFloat(const GpPoint* points, INT count) {
     std::vector<GpPointF> out;
@@ -30,7 +36,9 @@ GpRectF ToFloat(const GpRect& r) {
                    static_cast<REAL>(r.Height)};
 }
 
-bool ValidMode(GpCombineMode mode) { return mode >= CombineModeReplace && mode <= CombineModeComplement; }
+bool ValidMode(GpCombineMode mode) {
+    return mode >= CombineModeReplace && mode <= CombineModeComplement;
+}
 
 }  // namespace
 
@@ -71,7 +79,9 @@ GpStatus GdipCloneMatrix(GpMatrix* matrix, GpMatrix** clone) {
     return Ok;
 }
 
-GpStatus GdipDeleteMatrix(GpMatrix* matrix) { return Destroy(matrix, Kind::Matrix) ? Ok : InvalidParameter; }
+GpStatus GdipDeleteMatrix(GpMatrix* matrix) {
+    return Destroy(matrix, Kind::Matrix) ? Ok : InvalidParameter;
+}
 
 GpStatus GdipSetMatrixElements(GpMatrix* matrix, REAL m11, REAL m12, REAL m21, REAL m22, REAL dx, REAL dy) {
     Matrix* m = M(matrix);
@@ -192,7 +202,9 @@ GpStatus GdipClonePath(GpPath* path, GpPath** clone) {
     return Ok;
 }
 
-GpStatus GdipDeletePath(GpPath* path) { return Destroy(path, Kind::Path) ? Ok : InvalidParameter; }
+GpStatus GdipDeletePath(GpPath* path) {
+    return Destroy(path, Kind::Path) ? Ok : InvalidParameter;
+}
 
 GpStatus GdipResetPath(GpPath* path) {
     Path* p = P(path);
@@ -418,7 +430,9 @@ GpStatus NewRegion(RegionData data, GpRegion** region) {
 
 }  // namespace
 
-GpStatus GdipCreateRegion(GpRegion** region) { return NewRegion(RegionData::Infinite(), region); }
+GpStatus GdipCreateRegion(GpRegion** region) {
+    return NewRegion(RegionData::Infinite(), region);
+}
 
 GpStatus GdipCreateRegionRect(const GpRectF* rect, GpRegion** region) {
     if (!rect) return InvalidParameter;
@@ -458,7 +472,9 @@ GpStatus GdipCloneRegion(GpRegion* region, GpRegion** clone) {
     return NewRegion(r->data, clone);
 }
 
-GpStatus GdipDeleteRegion(GpRegion* region) { return Destroy(region, Kind::Region) ? Ok : InvalidParameter; }
+GpStatus GdipDeleteRegion(GpRegion* region) {
+    return Destroy(region, Kind::Region) ? Ok : InvalidParameter;
+}
 
 GpStatus GdipSetInfinite(GpRegion* region) {
     Region* r = R(region);
@@ -536,7 +552,8 @@ GpStatus GdipGetRegionBoundsI(GpRegion* region, GpGraphics* graphics, GpRect* re
     const GpStatus status = GdipGetRegionBounds(region, graphics, &f);
     if (status == Ok) {
         const INT x0 = static_cast<INT>(std::floor(f.X)), y0 = static_cast<INT>(std::floor(f.Y));
-        *rect = GpRect{x0, y0, static_cast<INT>(std::ceil(f.X + f.Width)) - x0, static_cast<INT>(std::ceil(f.Y + f.Height)) - y0};
+        *rect = GpRect{x0, y0, static_cast<INT>(std::ceil(f.X + f.Width)) - x0,
+                       static_cast<INT>(std::ceil(f.Y + f.Height)) - y0};
     }
     return status;
 }

@@ -39,12 +39,16 @@ const std::uint32_t* ImageRow(const std::uint8_t* pixels, int stride, int height
                               std::int64_t y) {
     std::int64_t at = y;
     switch (extend) {
-        case CAIRO_EXTEND_REPEAT: at = Mod(y, height); break;
+        case CAIRO_EXTEND_REPEAT:
+            at = Mod(y, height);
+            break;
         case CAIRO_EXTEND_REFLECT:
             at = Mod(y, 2 * height);
             if (at >= height) at = 2 * height - at - 1;
             break;
-        case CAIRO_EXTEND_PAD: at = std::clamp<std::int64_t>(y, 0, height - 1); break;
+        case CAIRO_EXTEND_PAD:
+            at = std::clamp<std::int64_t>(y, 0, height - 1);
+            break;
         default:
             if (y < 0 || y >= height) return nullptr;
             break;
@@ -140,7 +144,7 @@ __m128i MiddleFour(const std::uint32_t* top, const std::uint32_t* bottom) {
 // MiddleFour's samples blended over a row's first pixels eight at a time with 256-bit arithmetic, while
 // eight remain; answers how many pixels it drew.
 __attribute__((target("avx2"))) int MiddleEights(const std::uint32_t* top, const std::uint32_t* bottom,
-                                                  const std::uint8_t* mask_row, std::uint32_t* row, int width) {
+                                                 const std::uint8_t* mask_row, std::uint32_t* row, int width) {
     const __m256i zero = _mm256_setzero_si256();
     int x = 0;
     for (; x + 8 <= width; x += 8) {
@@ -238,7 +242,7 @@ bool PaintMovedImage(const DrawContext& dc, cairo_surface_t* image, cairo_extend
             const int count = std::min(4, area.width - x);
             const std::uint32_t masks = MaskFour(mask_row + x, count);
             if (masks == 0) continue;
-            const __m128i samples = middle              ? MiddleFour(top + x, bottom + x)
+            const __m128i samples = middle               ? MiddleFour(top + x, bottom + x)
                                     : wx == 0 && wy == 0 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + x))
                                                          : BilinearFour(top + x, bottom + x, wx, wy);
             BlendFour(row + x, masks, samples, count);

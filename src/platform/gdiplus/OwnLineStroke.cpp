@@ -13,8 +13,8 @@ namespace {
 
 using scan::Box;
 using scan::CeilPixel;
-using scan::FloorPixel;
 using scan::Fixed;
+using scan::FloorPixel;
 using scan::kFixedOne;
 using scan::kMaxCoordinate;
 using scan::kMaxSpan;
@@ -223,20 +223,21 @@ bool StrokeOwnLine(DrawContext& dc, const Graphics& g, const Pen& pen, const cai
                           [&](int y, int rows, int from, int to) { fill(from, y, to, y + rows); });
         return true;
     }
-    scan::ConvertAntialiased(polygon, rx1, ry1, rx2, ry2, [&](int y, int rows, const std::vector<std::uint8_t>& alphas) {
-        for (int row = y; row < y + rows; ++row) {
-            std::uint32_t* d = row_at(row) + rx1;
-            for (std::size_t i = 0; i < alphas.size(); ++i) {
-                const std::uint32_t a = alphas[i];
-                if (a == 0) continue;
-                if (opaque) {
-                    d[i] = a == 255 ? pixel : Lerp(pixel, a, d[i]);
-                } else {
-                    d[i] = Over(pixel, a, d[i]);
-                }
-            }
-        }
-    });
+    scan::ConvertAntialiased(polygon, rx1, ry1, rx2, ry2,
+                             [&](int y, int rows, const std::vector<std::uint8_t>& alphas) {
+                                 for (int row = y; row < y + rows; ++row) {
+                                     std::uint32_t* d = row_at(row) + rx1;
+                                     for (std::size_t i = 0; i < alphas.size(); ++i) {
+                                         const std::uint32_t a = alphas[i];
+                                         if (a == 0) continue;
+                                         if (opaque) {
+                                             d[i] = a == 255 ? pixel : Lerp(pixel, a, d[i]);
+                                         } else {
+                                             d[i] = Over(pixel, a, d[i]);
+                                         }
+                                     }
+                                 }
+                             });
     return true;
 }
 

@@ -89,10 +89,9 @@ bool OwnRectCoverageRows(const cairo_matrix_t& matrix, double x, double y, doubl
     const int rx2 = std::min(target_width, scan::CeilPixel(e.p2.x));
     const int ry2 = std::min(target_height, scan::CeilPixel(e.p2.y));
     if (rx2 <= rx1 || ry2 <= ry1) return true;
-    scan::ConvertAntialiased(polygon, rx1, ry1, rx2, ry2,
-                             [&](int row, int count, const std::vector<std::uint8_t>& alphas) {
-                                 rows(row, count, rx1, alphas);
-                             });
+    scan::ConvertAntialiased(
+        polygon, rx1, ry1, rx2, ry2,
+        [&](int row, int count, const std::vector<std::uint8_t>& alphas) { rows(row, count, rx1, alphas); });
     return true;
 }
 
@@ -104,13 +103,13 @@ gdi::SurfacePtr OwnRectCoverage(const cairo_matrix_t& matrix, double x, double y
     cairo_surface_flush(mask.get());
     std::uint8_t* data = cairo_image_surface_get_data(mask.get());
     const int stride = cairo_image_surface_get_stride(mask.get());
-    const bool made = OwnRectCoverageRows(
-        matrix, x, y, width, height, target_width, target_height, antialias,
-        [&](int row, int rows, int x1, const std::vector<std::uint8_t>& alphas) {
-            for (int r = row; r < row + rows; ++r) {
-                std::memcpy(data + static_cast<std::ptrdiff_t>(r) * stride + x1, alphas.data(), alphas.size());
-            }
-        });
+    const bool made = OwnRectCoverageRows(matrix, x, y, width, height, target_width, target_height, antialias,
+                                          [&](int row, int rows, int x1, const std::vector<std::uint8_t>& alphas) {
+                                              for (int r = row; r < row + rows; ++r) {
+                                                  std::memcpy(data + static_cast<std::ptrdiff_t>(r) * stride + x1,
+                                                              alphas.data(), alphas.size());
+                                              }
+                                          });
     if (!made) return nullptr;
     cairo_surface_mark_dirty(mask.get());
     return mask;

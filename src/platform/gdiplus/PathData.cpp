@@ -29,12 +29,14 @@ std::vector<GpPointF> ArcBeziers(REAL x, REAL y, REAL width, REAL height, REAL s
     const double a0 = start * kPi / 180.0;
     const double t0 = ParametricAngle(a0, rx, ry);
     const double t1 = std::abs(sweep) >= 360.0f ? t0 + (sweep > 0 ? 2 * kPi : -2 * kPi)
-                                                 : ParametricAngle(a0 + sweep * kPi / 180.0, rx, ry);
+                                                : ParametricAngle(a0 + sweep * kPi / 180.0, rx, ry);
     const double total = t1 - t0;
     const int segments = std::max(1, static_cast<int>(std::ceil(std::abs(total) / (kPi / 2) - 1e-9)));
     const double step = total / segments;
     const double k = 4.0 / 3.0 * std::tan(step / 4);
-    auto at = [&](double cx_, double cy_) { return GpPointF{static_cast<REAL>(cx + rx * cx_), static_cast<REAL>(cy + ry * cy_)}; };
+    auto at = [&](double cx_, double cy_) {
+        return GpPointF{static_cast<REAL>(cx + rx * cx_), static_cast<REAL>(cy + ry * cy_)};
+    };
     out.push_back(at(std::cos(t0), std::sin(t0)));
     for (int i = 0; i < segments; ++i) {
         const double s = t0 + step * i, e = s + step;
@@ -129,7 +131,8 @@ void PathData::AddPath(const PathData& other, bool connect) {
     const size_t first = points.size();
     points.insert(points.end(), other.points.begin(), other.points.end());
     types.insert(types.end(), other.types.begin(), other.types.end());
-    if (connect && figure_open) types[first] = static_cast<BYTE>((types[first] & ~PathPointTypePathTypeMask) | PathPointTypeLine);
+    if (connect && figure_open)
+        types[first] = static_cast<BYTE>((types[first] & ~PathPointTypePathTypeMask) | PathPointTypeLine);
     figure_open = other.figure_open;
 }
 

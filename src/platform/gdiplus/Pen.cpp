@@ -9,9 +9,13 @@ using namespace orvo::gdiplus;
 
 namespace {
 
-Pen* P(const void* handle) { return Lookup<Pen>(handle); }
+Pen* P(const void* handle) {
+    return Lookup<Pen>(handle);
+}
 
-bool ValidUnit(GpUnit unit) { return unit >= UnitWorld && unit <= UnitMillimeter && unit != UnitDisplay; }
+bool ValidUnit(GpUnit unit) {
+    return unit >= UnitWorld && unit <= UnitMillimeter && unit != UnitDisplay;
+}
 
 }  // namespace
 
@@ -54,7 +58,9 @@ GpStatus GdipClonePen(GpPen* pen, GpPen** clone) {
     return Ok;
 }
 
-GpStatus GdipDeletePen(GpPen* pen) { return Destroy(pen, Kind::Pen) ? Ok : InvalidParameter; }
+GpStatus GdipDeletePen(GpPen* pen) {
+    return Destroy(pen, Kind::Pen) ? Ok : InvalidParameter;
+}
 
 GpStatus GdipSetPenWidth(GpPen* pen, REAL width) {
     Pen* p = P(pen);

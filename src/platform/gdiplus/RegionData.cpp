@@ -24,7 +24,9 @@ bool RectLike(const RegionData& r) {
     return true;
 }
 
-int Round(double v) { return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e8, 1e8)); }
+int Round(double v) {
+    return static_cast<int>(std::clamp(std::floor(v + 0.5), -1e8, 1e8));
+}
 
 RegionPtr PixelRect(const GpRectF& r) {
     if (!(r.Width > 0) || !(r.Height > 0)) return RegionPtr(cairo_region_create());
@@ -41,10 +43,14 @@ RegionPtr ElementRects(const RegionElement& e, int width, int height) {
             const cairo_rectangle_int_t all{0, 0, width, height};
             return RegionPtr(cairo_region_create_rectangle(&all));
         }
-        case RegionElement::Type::Empty: return RegionPtr(cairo_region_create());
-        case RegionElement::Type::Rect: return PixelRect(e.rect);
-        case RegionElement::Type::Region: return RectsOf(*e.region, width, height);
-        case RegionElement::Type::Path: break;
+        case RegionElement::Type::Empty:
+            return RegionPtr(cairo_region_create());
+        case RegionElement::Type::Rect:
+            return PixelRect(e.rect);
+        case RegionElement::Type::Region:
+            return RectsOf(*e.region, width, height);
+        case RegionElement::Type::Path:
+            break;
     }
     return RegionPtr(cairo_region_create());
 }
@@ -56,11 +62,21 @@ RegionPtr RectsOf(const RegionData& r, int width, int height) {
         const RegionElement& e = r.elements[i];
         RegionPtr b = ElementRects(e, width, height);
         switch (e.mode) {
-            case CombineModeReplace: acc = std::move(b); break;
-            case CombineModeIntersect: cairo_region_intersect(acc.get(), b.get()); break;
-            case CombineModeUnion: cairo_region_union(acc.get(), b.get()); break;
-            case CombineModeXor: cairo_region_xor(acc.get(), b.get()); break;
-            case CombineModeExclude: cairo_region_subtract(acc.get(), b.get()); break;
+            case CombineModeReplace:
+                acc = std::move(b);
+                break;
+            case CombineModeIntersect:
+                cairo_region_intersect(acc.get(), b.get());
+                break;
+            case CombineModeUnion:
+                cairo_region_union(acc.get(), b.get());
+                break;
+            case CombineModeXor:
+                cairo_region_xor(acc.get(), b.get());
+                break;
+            case CombineModeExclude:
+                cairo_region_subtract(acc.get(), b.get());
+                break;
             case CombineModeComplement:
                 cairo_region_subtract(b.get(), acc.get());
                 acc = std::move(b);
@@ -80,7 +96,9 @@ SurfacePtr ElementMask(const RegionElement& e, int width, int height) {
     CairoPtr cr(cairo_create(mask.get()));
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
     switch (e.type) {
-        case RegionElement::Type::Infinite: cairo_paint(cr.get()); break;
+        case RegionElement::Type::Infinite:
+            cairo_paint(cr.get());
+            break;
         case RegionElement::Type::Rect: {
             RegionPtr rects = PixelRect(e.rect);
             gdi::ClipToRegion(cr.get(), rects.get());
@@ -89,11 +107,12 @@ SurfacePtr ElementMask(const RegionElement& e, int width, int height) {
         }
         case RegionElement::Type::Path:
             e.path->AppendTo(cr.get());
-            cairo_set_fill_rule(cr.get(), e.path->fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                          : CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_set_fill_rule(cr.get(),
+                                e.path->fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
             cairo_fill(cr.get());
             break;
-        default: break;
+        default:
+            break;
     }
     return mask;
 }
@@ -119,11 +138,20 @@ SurfacePtr MaskOf(const RegionData& r, int width, int height) {
         CairoPtr cr(cairo_create(acc.get()));
         cairo_operator_t op = CAIRO_OPERATOR_OVER;
         switch (e.mode) {
-            case CombineModeIntersect: op = CAIRO_OPERATOR_DEST_IN; break;
-            case CombineModeUnion: op = CAIRO_OPERATOR_OVER; break;
-            case CombineModeXor: op = CAIRO_OPERATOR_XOR; break;
-            case CombineModeExclude: op = CAIRO_OPERATOR_DEST_OUT; break;
-            default: break;
+            case CombineModeIntersect:
+                op = CAIRO_OPERATOR_DEST_IN;
+                break;
+            case CombineModeUnion:
+                op = CAIRO_OPERATOR_OVER;
+                break;
+            case CombineModeXor:
+                op = CAIRO_OPERATOR_XOR;
+                break;
+            case CombineModeExclude:
+                op = CAIRO_OPERATOR_DEST_OUT;
+                break;
+            default:
+                break;
         }
         cairo_set_operator(cr.get(), op);
         cairo_set_source_surface(cr.get(), b.get(), 0, 0);
@@ -154,8 +182,10 @@ std::optional<Box> ExactBox(const RegionData& r);
 
 std::optional<Box> ElementBox(const RegionElement& e) {
     switch (e.type) {
-        case RegionElement::Type::Infinite: return Box{true, false, true, kInfiniteBounds};
-        case RegionElement::Type::Empty: return Box{};
+        case RegionElement::Type::Infinite:
+            return Box{true, false, true, kInfiniteBounds};
+        case RegionElement::Type::Empty:
+            return Box{};
         case RegionElement::Type::Rect:
             if (!(e.rect.Width > 0) || !(e.rect.Height > 0)) return Box{};
             return Box{false, false, true, e.rect};
@@ -164,7 +194,8 @@ std::optional<Box> ElementBox(const RegionElement& e) {
             if (!e.path->Bounds(&b)) return Box{};
             return Box{false, false, false, b};
         }
-        case RegionElement::Type::Region: return ExactBox(*e.region);
+        case RegionElement::Type::Region:
+            return ExactBox(*e.region);
     }
     return std::nullopt;
 }
@@ -176,8 +207,12 @@ std::optional<Box> ExactBox(const RegionData& r) {
         std::optional<Box> b = ElementBox(r.elements[i]);
         if (!b) return std::nullopt;
         switch (r.elements[i].mode) {
-            case CombineModeReplace: acc = b; break;
-            case CombineModeUnion: acc = UnionBox(*acc, *b); break;
+            case CombineModeReplace:
+                acc = b;
+                break;
+            case CombineModeUnion:
+                acc = UnionBox(*acc, *b);
+                break;
             case CombineModeIntersect: {
                 if (acc->empty || b->empty) {
                     acc = Box{};
@@ -220,7 +255,9 @@ std::optional<GpRectF> Extent(const RegionData& r) {
 
 }  // namespace
 
-RegionData RegionData::Infinite() { return RegionData{{RegionElement{}}}; }
+RegionData RegionData::Infinite() {
+    return RegionData{{RegionElement{}}};
+}
 
 RegionData RegionData::Empty() {
     RegionElement e;
@@ -296,7 +333,8 @@ void RegionData::Transform(const cairo_matrix_t& m) {
                 e.region = std::move(region);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -315,19 +353,22 @@ bool RegionData::IsInfinite() const {
 bool RegionData::Contains(REAL x, REAL y) const {
     auto inside = [&](const RegionElement& e) {
         switch (e.type) {
-            case RegionElement::Type::Infinite: return true;
-            case RegionElement::Type::Empty: return false;
+            case RegionElement::Type::Infinite:
+                return true;
+            case RegionElement::Type::Empty:
+                return false;
             case RegionElement::Type::Rect:
                 return x >= e.rect.X && x < e.rect.X + e.rect.Width && y >= e.rect.Y && y < e.rect.Y + e.rect.Height;
             case RegionElement::Type::Path: {
                 SurfacePtr scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
                 CairoPtr cr(cairo_create(scratch.get()));
                 e.path->AppendTo(cr.get());
-                cairo_set_fill_rule(cr.get(), e.path->fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING
-                                                                              : CAIRO_FILL_RULE_EVEN_ODD);
+                cairo_set_fill_rule(
+                    cr.get(), e.path->fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
                 return cairo_in_fill(cr.get(), x, y) != 0;
             }
-            case RegionElement::Type::Region: return e.region->Contains(x, y);
+            case RegionElement::Type::Region:
+                return e.region->Contains(x, y);
         }
         return false;
     };
@@ -335,12 +376,24 @@ bool RegionData::Contains(REAL x, REAL y) const {
     for (size_t i = 0; i < elements.size(); ++i) {
         const bool b = inside(elements[i]);
         switch (i == 0 ? CombineModeReplace : elements[i].mode) {
-            case CombineModeReplace: acc = b; break;
-            case CombineModeIntersect: acc = acc && b; break;
-            case CombineModeUnion: acc = acc || b; break;
-            case CombineModeXor: acc = acc != b; break;
-            case CombineModeExclude: acc = acc && !b; break;
-            case CombineModeComplement: acc = b && !acc; break;
+            case CombineModeReplace:
+                acc = b;
+                break;
+            case CombineModeIntersect:
+                acc = acc && b;
+                break;
+            case CombineModeUnion:
+                acc = acc || b;
+                break;
+            case CombineModeXor:
+                acc = acc != b;
+                break;
+            case CombineModeExclude:
+                acc = acc && !b;
+                break;
+            case CombineModeComplement:
+                acc = b && !acc;
+                break;
         }
     }
     return acc;

@@ -47,7 +47,6 @@ void Polygon::AddLine(Point p1, Point p2, int dir) {
     AddClipped(p1, p2, p1.y, p2.y, dir);
 }
 
-
 void Polygon::Add(const Point& p1, const Point& p2, Fixed top, Fixed bottom, int dir) {
     if (m_count == m_edges.size()) return;  // four lines make at most twelve pieces
     m_edges[m_count++] = PolygonEdge{p1, p2, top, bottom, dir};
@@ -377,8 +376,8 @@ class Coverage {
         Add(ix1, static_cast<int>(sign * y.quo * (kGridX + fx1)), static_cast<int>(sign * y.quo));
         std::int64_t y_last = y.quo;
         if (ix1 + 1 < ix2) {
-            const QuoRem full = dx == edge->run ? edge->rows_per_column
-                                                : QuoRem{kGridY * kGridX * dy / dx, kGridY * kGridX * dy % dx};
+            const QuoRem full =
+                dx == edge->run ? edge->rows_per_column : QuoRem{kGridY * kGridX * dy / dx, kGridY * kGridX * dy % dx};
             ++ix1;
             do {
                 y.quo += full.quo;

@@ -91,8 +91,7 @@ class CallbackRef<R(Args...)> {
   public:
     template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, CallbackRef>>>
     CallbackRef(F&& f)  // NOLINT(google-explicit-constructor): passed as a lambda
-        : m_object(const_cast<void*>(static_cast<const void*>(&f))),
-          m_call([](void* object, Args... args) -> R {
+        : m_object(const_cast<void*>(static_cast<const void*>(&f))), m_call([](void* object, Args... args) -> R {
               return (*static_cast<std::remove_reference_t<F>*>(object))(std::forward<Args>(args)...);
           }) {}
 

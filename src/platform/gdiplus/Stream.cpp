@@ -15,7 +15,7 @@ constexpr ULONGLONG kMaxStreamSize = ULONGLONG{1} << 30;
 
 // The byte storage of a stream kind; the stream logic is shared.
 class StreamBase : public IStream {
-public:
+  public:
     HRESULT QueryInterface(const IID& iid, void** object) override {
         if (!object) return E_POINTER;
         if (iid == IID_IUnknown || iid == IID_IStream) {
@@ -60,10 +60,17 @@ public:
     HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
         LONGLONG base = 0;
         switch (origin) {
-            case STREAM_SEEK_SET: base = 0; break;
-            case STREAM_SEEK_CUR: base = static_cast<LONGLONG>(m_position); break;
-            case STREAM_SEEK_END: base = static_cast<LONGLONG>(Size()); break;
-            default: return STG_E_INVALIDFUNCTION;
+            case STREAM_SEEK_SET:
+                base = 0;
+                break;
+            case STREAM_SEEK_CUR:
+                base = static_cast<LONGLONG>(m_position);
+                break;
+            case STREAM_SEEK_END:
+                base = static_cast<LONGLONG>(Size());
+                break;
+            default:
+                return STG_E_INVALIDFUNCTION;
         }
         const LONGLONG target = base + move.QuadPart;
         if (target < 0 || (move.QuadPart > 0 && target < base)) return STG_E_INVALIDFUNCTION;
@@ -104,7 +111,7 @@ public:
         return S_OK;
     }
 
-protected:
+  protected:
     virtual ULONGLONG Size() = 0;
     virtual uint8_t* Data() = 0;
     virtual bool Resize(ULONGLONG size) = 0;
@@ -114,7 +121,7 @@ protected:
 };
 
 class MemStream final : public StreamBase {
-public:
+  public:
     explicit MemStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
     HRESULT Clone(IStream** clone) override {
         if (!clone) return STG_E_INVALIDPOINTER;
@@ -125,7 +132,7 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     ULONGLONG Size() override { return m_bytes.size(); }
     uint8_t* Data() override { return m_bytes.data(); }
     bool Resize(ULONGLONG size) override {
@@ -141,7 +148,7 @@ private:
 
 // Kept inside this file: the framework has a class of the same name (a wrapper over these streams).
 class HGlobalStream final : public StreamBase {
-public:
+  public:
     HGlobalStream(HGLOBAL block, bool delete_on_release) : m_block(block), m_delete(delete_on_release) {}
     ~HGlobalStream() override {
         if (m_delete) GlobalFree(m_block);
@@ -157,7 +164,7 @@ public:
         return S_OK;
     }
 
-private:
+  private:
     ULONGLONG Size() override { return GlobalSize(m_block); }
     uint8_t* Data() override {
         // The block is movable: lock and unlock at once, as the pointer stays valid until resized.

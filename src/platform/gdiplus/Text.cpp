@@ -49,7 +49,8 @@ GpStatus GdipDrawString(GpGraphics* graphics, const WCHAR* text, INT length, con
     if (length == 0) return Ok;
     DrawContext dc(g);
     if (!dc.Begin()) return Ok;
-    const TextBlock block(std::u16string_view(text, static_cast<size_t>(length)), *font, *layout, *format, QualityOf(*g));
+    const TextBlock block(std::u16string_view(text, static_cast<size_t>(length)), *font, *layout, *format,
+                          QualityOf(*g));
     cairo_t* cr = dc.cr();
     const cairo_matrix_t device = g->Device();
     cairo_set_matrix(cr, &device);
@@ -81,7 +82,8 @@ GpStatus GdipMeasureString(GpGraphics* graphics, const WCHAR* text, INT length, 
     if (!g || !box) return InvalidParameter;
     const GpStatus status = Check(text, &length, font_handle, layout, format_handle, &font, &format);
     if (status != Ok) return status;
-    const TextBlock block(std::u16string_view(text, static_cast<size_t>(length)), *font, *layout, *format, QualityOf(*g));
+    const TextBlock block(std::u16string_view(text, static_cast<size_t>(length)), *font, *layout, *format,
+                          QualityOf(*g));
     const GpRectF b = block.box();
     *box = GpRectF{layout->X + b.X, layout->Y + b.Y, b.Width, b.Height};
     if (codepoints_fitted) *codepoints_fitted = length == 0 ? 0 : block.codepoints_fitted();
@@ -109,7 +111,8 @@ GpStatus GdipMeasureCharacterRanges(GpGraphics* graphics, const WCHAR* text, INT
         if (first < 0 || last > length) return InvalidParameter;  // a range beyond the text
         targets.push_back(r);
     }
-    const TextBlock block(std::u16string_view(text, static_cast<size_t>(length)), *font, *layout, *format, QualityOf(*g));
+    const TextBlock block(std::u16string_view(text, static_cast<size_t>(length)), *font, *layout, *format,
+                          QualityOf(*g));
     for (INT i = 0; i < count; ++i) {
         const CharacterRange range = format->ranges[static_cast<size_t>(i)];
         const INT first = range.Length >= 0 ? range.First : range.First + range.Length;

@@ -91,7 +91,7 @@ struct KeyHash {
 };
 
 class Cache {
-public:
+  public:
     std::shared_ptr<Entry> Find(const Key& key) {
         auto it = m_index.find(key);
         if (it == m_index.end()) return nullptr;
@@ -107,13 +107,15 @@ public:
         }
     }
 
-private:
+  private:
     using Item = std::pair<Key, std::shared_ptr<Entry>>;
     std::list<Item> m_order;
     std::unordered_map<Key, std::list<Item>::iterator, KeyHash> m_index;
 };
 
-bool IsSpaceByte(const std::string& s, int at) { return s[static_cast<size_t>(at)] == ' ' || s[static_cast<size_t>(at)] == '\t'; }
+bool IsSpaceByte(const std::string& s, int at) {
+    return s[static_cast<size_t>(at)] == ' ' || s[static_cast<size_t>(at)] == '\t';
+}
 
 std::shared_ptr<Entry> MakeEntry(const Key& key, const Font& font) {
     auto entry = std::make_shared<Entry>();
@@ -124,7 +126,8 @@ std::shared_ptr<Entry> MakeEntry(const Key& key, const Font& font) {
     pango_font_description_free(desc);
     if (font.style & (FontStyleUnderline | FontStyleStrikeout)) {
         PangoAttrList* attrs = pango_attr_list_new();
-        if (font.style & FontStyleUnderline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (font.style & FontStyleUnderline)
+            pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
         if (font.style & FontStyleStrikeout) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
         pango_layout_set_attributes(layout, attrs);
         pango_attr_list_unref(attrs);
@@ -157,7 +160,9 @@ std::shared_ptr<Entry> MakeEntry(const Key& key, const Font& font) {
         info.end_byte = line->start_index + line->length;
         // The width without trailing blanks, which GDI+ leaves out unless asked to measure them.
         int end = info.end_byte;
-        while (end > info.start_byte && (key.text[static_cast<size_t>(end - 1)] == '\n' || key.text[static_cast<size_t>(end - 1)] == '\r')) --end;
+        while (end > info.start_byte &&
+               (key.text[static_cast<size_t>(end - 1)] == '\n' || key.text[static_cast<size_t>(end - 1)] == '\r'))
+            --end;
         int last = end;
         while (last > info.start_byte && IsSpaceByte(key.text, last - 1)) --last;
         if (last == end) {
@@ -234,7 +239,9 @@ std::string ToUtf8(std::u16string_view text, std::vector<int>* byte_of_unit) {
     return out;
 }
 
-double Factor(GpStringAlignment a) { return a == StringAlignmentCenter ? 0.5 : a == StringAlignmentFar ? 1.0 : 0.0; }
+double Factor(GpStringAlignment a) {
+    return a == StringAlignmentCenter ? 0.5 : a == StringAlignmentFar ? 1.0 : 0.0;
+}
 
 }  // namespace
 
@@ -265,7 +272,8 @@ TextBlock::TextBlock(std::u16string_view text, const Font& font, const GpRectF& 
     const bool bounded_w = W > 0, bounded_h = H > 0;
     const bool no_wrap = (format.flags & StringFormatFlagsNoWrap) != 0;
     const bool ellipsis = format.trimming == StringTrimmingEllipsisCharacter ||
-                          format.trimming == StringTrimmingEllipsisWord || format.trimming == StringTrimmingEllipsisPath;
+                          format.trimming == StringTrimmingEllipsisWord ||
+                          format.trimming == StringTrimmingEllipsisPath;
 
     Key key;
     key.text = ToUtf8(text, &m_byte_of_unit);

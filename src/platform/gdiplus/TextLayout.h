@@ -30,7 +30,7 @@ struct TextLine {
 };
 
 class TextBlock {
-public:
+  public:
     // Lays the text out; the block holds a reference to the cached layout.
     TextBlock(std::u16string_view text, const Font& font, const GpRectF& rect, const StringFormat& format,
               TextQuality quality);
@@ -53,7 +53,7 @@ public:
     // Draws the visible lines on cr (its matrix maps layout coordinates to the device).
     void Show(cairo_t* cr) const;
 
-private:
+  private:
     PangoLayout* m_layout = nullptr;
     std::vector<TextLine> m_lines;
     GpRectF m_box{};

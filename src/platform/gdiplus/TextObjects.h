@@ -9,7 +9,7 @@
 namespace orvo::gdiplus {
 
 class FontFamily final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::FontFamily;
     FontFamily(std::u16string n, std::string f) : Object(kKind), name(std::move(n)), family(std::move(f)) {}
     std::u16string name;  // as asked for
@@ -17,7 +17,7 @@ public:
 };
 
 class Font final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::Font;
     Font() : Object(kKind) {}
     std::u16string family_name;
@@ -30,7 +30,7 @@ public:
 };
 
 class StringFormat final : public Object {
-public:
+  public:
     static constexpr Kind kKind = Kind::StringFormat;
     StringFormat() : Object(kKind) {}
     INT flags = 0;

@@ -184,11 +184,11 @@ class Sampler {
         const __m256i wy = _mm256_and_si256(_mm256_srai_epi32(top, 9), weight_bits);
         const __m256i x1 = _mm256_srai_epi32(left, 16), y1 = _mm256_srai_epi32(top, 16);
         __m128i upper[8], lower[8];
-        const __m256i inside = _mm256_and_si256(
-            _mm256_and_si256(_mm256_cmpgt_epi32(x1, _mm256_set1_epi32(-1)),
-                             _mm256_cmpgt_epi32(_mm256_set1_epi32(m_width - 1), x1)),
-            _mm256_and_si256(_mm256_cmpgt_epi32(y1, _mm256_set1_epi32(-1)),
-                             _mm256_cmpgt_epi32(_mm256_set1_epi32(m_height - 1), y1)));
+        const __m256i inside =
+            _mm256_and_si256(_mm256_and_si256(_mm256_cmpgt_epi32(x1, _mm256_set1_epi32(-1)),
+                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(m_width - 1), x1)),
+                             _mm256_and_si256(_mm256_cmpgt_epi32(y1, _mm256_set1_epi32(-1)),
+                                              _mm256_cmpgt_epi32(_mm256_set1_epi32(m_height - 1), y1)));
         if (_mm256_movemask_epi8(inside) == -1) {
             alignas(32) std::int32_t at[8];
             _mm256_store_si256(reinterpret_cast<__m256i*>(at),
@@ -208,12 +208,12 @@ class Sampler {
         const __m256i wy_cd = _mm256_unpackhi_epi32(wy_pairs, wy_pairs);
         const __m256i wx_pairs =
             _mm256_or_si256(_mm256_slli_epi32(wx, 16), _mm256_sub_epi32(_mm256_set1_epi32(128), wx));
-        const __m256i ab = TwoWide(Pair(upper[0], upper[1], upper[4], upper[5]),
-                                   Pair(lower[0], lower[1], lower[4], lower[5]), wy_ab,
-                                   _mm256_shuffle_epi32(wx_pairs, 0x00), _mm256_shuffle_epi32(wx_pairs, 0x55));
-        const __m256i cd = TwoWide(Pair(upper[2], upper[3], upper[6], upper[7]),
-                                   Pair(lower[2], lower[3], lower[6], lower[7]), wy_cd,
-                                   _mm256_shuffle_epi32(wx_pairs, 0xAA), _mm256_shuffle_epi32(wx_pairs, 0xFF));
+        const __m256i ab =
+            TwoWide(Pair(upper[0], upper[1], upper[4], upper[5]), Pair(lower[0], lower[1], lower[4], lower[5]), wy_ab,
+                    _mm256_shuffle_epi32(wx_pairs, 0x00), _mm256_shuffle_epi32(wx_pairs, 0x55));
+        const __m256i cd =
+            TwoWide(Pair(upper[2], upper[3], upper[6], upper[7]), Pair(lower[2], lower[3], lower[6], lower[7]), wy_cd,
+                    _mm256_shuffle_epi32(wx_pairs, 0xAA), _mm256_shuffle_epi32(wx_pairs, 0xFF));
         return _mm256_packus_epi16(ab, cd);
     }
 
@@ -265,8 +265,7 @@ class Sampler {
 
     // Two neighbour pairs (left, right) of samples a and b in the low half as Two takes them, and two
     // more in the high half.
-    __attribute__((target("avx2"))) static __m256i Pair(__m128i low_a, __m128i low_b, __m128i high_a,
-                                                        __m128i high_b) {
+    __attribute__((target("avx2"))) static __m256i Pair(__m128i low_a, __m128i low_b, __m128i high_a, __m128i high_b) {
         return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi32(low_a, low_b)),
                                        _mm_unpacklo_epi32(high_a, high_b), 1);
     }
@@ -296,9 +295,8 @@ class Sampler {
 // The first pixels of a row, eight at a time with Sampler::Eight, while eight remain: the row's
 // pixels, its mask values and the position of its first pixel and the step between two (16.16).
 // Answers how many pixels it drew (a multiple of eight); Four draws the rest.
-__attribute__((target("avx2"))) int TurnEights(const Sampler& sampler, std::uint32_t* row,
-                                                const std::uint8_t* mask_row, int width, Fixed start_x,
-                                                Fixed start_y, Fixed step_x, Fixed step_y) {
+__attribute__((target("avx2"))) int TurnEights(const Sampler& sampler, std::uint32_t* row, const std::uint8_t* mask_row,
+                                               int width, Fixed start_x, Fixed start_y, Fixed step_x, Fixed step_y) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i fx = _mm256_add_epi32(_mm256_set1_epi32(start_x), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step_x)));
     __m256i fy = _mm256_add_epi32(_mm256_set1_epi32(start_y), _mm256_mullo_epi32(lanes, _mm256_set1_epi32(step_y)));
@@ -412,7 +410,8 @@ class TurnedPass {
         const auto row_y = static_cast<Fixed>(*Apply(m_transform.m[1], m_start_x, sy));
         const Fixed first_x = Along(row_x, x1, m_step_x), first_y = Along(row_y, x1, m_step_y);
         const int count = x2 - x1;
-        const int done = m_wide ? TurnEights(*m_sampler, row, coverage, count, first_x, first_y, m_step_x, m_step_y) : 0;
+        const int done =
+            m_wide ? TurnEights(*m_sampler, row, coverage, count, first_x, first_y, m_step_x, m_step_y) : 0;
         __m128i fx = _mm_add_epi32(_mm_set1_epi32(Along(first_x, done, m_step_x)),
                                    _mm_setr_epi32(0, m_step_x, 2 * m_step_x, 3 * m_step_x));
         __m128i fy = _mm_add_epi32(_mm_set1_epi32(Along(first_y, done, m_step_y)),
@@ -462,17 +461,16 @@ bool PaintTurnedImage(const DrawContext& dc, cairo_surface_t* image, const cairo
     return true;
 }
 
-bool PaintTurnedRect(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix,
-                     cairo_filter_t filter, double x, double y, double width, double height,
-                     cairo_antialias_t antialias) {
+bool PaintTurnedRect(const DrawContext& dc, cairo_surface_t* image, const cairo_matrix_t& matrix, cairo_filter_t filter,
+                     double x, double y, double width, double height, cairo_antialias_t antialias) {
     TurnedPass pass;
     if (!pass.Begin(dc, image, matrix, filter, nullptr)) return false;
-    const bool painted = OwnRectCoverageRows(
-        matrix, x, y, width, height, pass.width(), pass.height(), antialias,
-        [&](int row, int rows, int x1, const std::vector<std::uint8_t>& alphas) {
-            const int x2 = x1 + static_cast<int>(alphas.size());
-            for (int r = row; r < row + rows; ++r) pass.Row(r, alphas.data(), x1, x2);
-        });
+    const bool painted = OwnRectCoverageRows(matrix, x, y, width, height, pass.width(), pass.height(), antialias,
+                                             [&](int row, int rows, int x1, const std::vector<std::uint8_t>& alphas) {
+                                                 const int x2 = x1 + static_cast<int>(alphas.size());
+                                                 for (int r = row; r < row + rows; ++r)
+                                                     pass.Row(r, alphas.data(), x1, x2);
+                                             });
     if (painted) pass.End();
     return painted;
 }

@@ -12,10 +12,16 @@ namespace {
 
 std::array<std::mutex, CURL_LOCK_DATA_LAST> g_share_locks;
 
-void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) { g_share_locks[data].lock(); }
-void UnlockShare(CURL*, curl_lock_data data, void*) { g_share_locks[data].unlock(); }
+void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
+    g_share_locks[data].lock();
+}
+void UnlockShare(CURL*, curl_lock_data data, void*) {
+    g_share_locks[data].unlock();
+}
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 std::string Lower(std::string_view text) {
     std::string out(text);
@@ -34,7 +40,8 @@ std::string DomainAttribute(std::string_view data) {
     size_t pos = data.find(';');
     while (pos != std::string_view::npos) {
         const size_t next = data.find(';', pos + 1);
-        const std::string_view part = Trim(data.substr(pos + 1, next == std::string_view::npos ? next : next - pos - 1));
+        const std::string_view part =
+            Trim(data.substr(pos + 1, next == std::string_view::npos ? next : next - pos - 1));
         if (Lower(part.substr(0, 7)) == "domain=") return Lower(Trim(part.substr(7)));
         pos = next;
     }

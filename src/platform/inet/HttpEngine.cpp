@@ -59,17 +59,24 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
 DWORD ErrorOf(CURLcode code, bool over_cap) {
     if (over_cap) return ERROR_INTERNET_CONNECTION_ABORTED;
     switch (code) {
-        case CURLE_OPERATION_TIMEDOUT: return ERROR_INTERNET_TIMEOUT;
+        case CURLE_OPERATION_TIMEDOUT:
+            return ERROR_INTERNET_TIMEOUT;
         case CURLE_COULDNT_RESOLVE_HOST:
-        case CURLE_COULDNT_RESOLVE_PROXY: return ERROR_INTERNET_NAME_NOT_RESOLVED;
-        case CURLE_COULDNT_CONNECT: return ERROR_INTERNET_CANNOT_CONNECT;
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return ERROR_INTERNET_NAME_NOT_RESOLVED;
+        case CURLE_COULDNT_CONNECT:
+            return ERROR_INTERNET_CANNOT_CONNECT;
         case CURLE_URL_MALFORMAT:
-        case CURLE_UNSUPPORTED_PROTOCOL: return ERROR_INTERNET_INVALID_URL;
+        case CURLE_UNSUPPORTED_PROTOCOL:
+            return ERROR_INTERNET_INVALID_URL;
         case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_SSL_CACERT_BADFILE:
-        case CURLE_SSL_ISSUER_ERROR: return ERROR_INTERNET_INVALID_CA;
-        case CURLE_SSL_CONNECT_ERROR: return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
-        default: return ERROR_INTERNET_CONNECTION_ABORTED;
+        case CURLE_SSL_ISSUER_ERROR:
+            return ERROR_INTERNET_INVALID_CA;
+        case CURLE_SSL_CONNECT_ERROR:
+            return ERROR_INTERNET_SECURITY_CHANNEL_ERROR;
+        default:
+            return ERROR_INTERNET_CONNECTION_ABORTED;
     }
 }
 
@@ -95,8 +102,8 @@ bool DescribesBody(std::string_view line) {
 // lines that describe it (as browsers and WinINet do: a GET that announced a body would leave the
 // server waiting for it). 307 and 308 repeat the method with its body and lines.
 void TurnIntoGetAfter(int status, HttpExchange& next) {
-    const bool to_get = (status == 303 && next.method != "HEAD") ||
-                        ((status == 301 || status == 302) && next.method == "POST");
+    const bool to_get =
+        (status == 303 && next.method != "HEAD") || ((status == 301 || status == 302) && next.method == "POST");
     if (!to_get) return;
     next.method = "GET";
     next.body.reset();
@@ -214,8 +221,8 @@ HttpAnswer PerformHttp(const HttpExchange& exchange) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(TotalTimeoutMs());
     HttpExchange current = exchange;
     for (int redirects = 0;; ++redirects) {
-        const long left = static_cast<long>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+        const long left =
+            static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0) {
             failed.error = ERROR_INTERNET_TIMEOUT;
             OrvoLog("inet", "%s: time-out across redirects", TargetUrl(current.target).c_str());

@@ -6,13 +6,17 @@
 namespace orvo::inet {
 namespace {
 
-bool IsControlOrBlank(unsigned char c) { return c <= 0x20 || c == 0x7F; }
+bool IsControlOrBlank(unsigned char c) {
+    return c <= 0x20 || c == 0x7F;
+}
 
 bool IsAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;

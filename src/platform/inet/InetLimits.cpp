@@ -11,8 +11,12 @@ std::mutex g_cert_mutex;
 std::string g_cert_file;  // guarded by g_cert_mutex
 }  // namespace
 
-long ConnectTimeoutMs() { return g_connect_ms.load(); }
-long TotalTimeoutMs() { return g_total_ms.load(); }
+long ConnectTimeoutMs() {
+    return g_connect_ms.load();
+}
+long TotalTimeoutMs() {
+    return g_total_ms.load();
+}
 
 std::string ExtraTrustedCertificateFile() {
     std::lock_guard lock(g_cert_mutex);

@@ -38,7 +38,7 @@ struct InetHandle {
 
 std::mutex g_handles_mutex;
 std::unordered_map<uintptr_t, std::shared_ptr<InetHandle>> g_handles;  // guarded by g_handles_mutex
-uintptr_t g_next_handle = 0xC0000;                                    // guarded by g_handles_mutex
+uintptr_t g_next_handle = 0xC0000;                                     // guarded by g_handles_mutex
 
 HINTERNET AddHandle(std::shared_ptr<InetHandle> handle) {
     std::lock_guard lock(g_handles_mutex);
@@ -63,7 +63,9 @@ std::shared_ptr<InetHandle> FindHandle(HINTERNET handle, HandleKind kind) {
     return found;
 }
 
-std::string TextOr(LPCSTR text, const char* fallback = "") { return text != nullptr ? text : fallback; }
+std::string TextOr(LPCSTR text, const char* fallback = "") {
+    return text != nullptr ? text : fallback;
+}
 
 }  // namespace
 
@@ -142,14 +144,13 @@ HINTERNET HttpOpenRequestA(HINTERNET connect, LPCSTR verb, LPCSTR object_name, L
     return AddHandle(std::move(handle));
 }
 
-BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headers_length, LPVOID optional,
-                      DWORD optional_length) {
+BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headers_length, LPVOID optional, DWORD optional_length) {
     const auto req = FindHandle(request, HandleKind::Request);
     if (!req) return FALSE;
     std::string_view header_text;
     if (headers != nullptr) {
-        header_text = headers_length == 0xFFFFFFFFu ? std::string_view(headers)
-                                                     : std::string_view(headers, headers_length);
+        header_text =
+            headers_length == 0xFFFFFFFFu ? std::string_view(headers) : std::string_view(headers, headers_length);
         const size_t zero = header_text.find('\0');
         if (zero != std::string_view::npos) header_text = header_text.substr(0, zero);
     }

@@ -66,8 +66,7 @@ HINTERNET HttpOpenRequestA(HINTERNET connect, LPCSTR verb, LPCSTR object_name, L
 // Sends the request with the header text (lines separated by CR LF; length -1: up to its 0 byte)
 // and the optional body, and reads the whole answer. A header line holding another control byte
 // gives ERROR_INTERNET_INVALID_URL with nothing sent.
-BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headers_length, LPVOID optional,
-                      DWORD optional_length);
+BOOL HttpSendRequestA(HINTERNET request, LPCSTR headers, DWORD headers_length, LPVOID optional, DWORD optional_length);
 // The next bytes of the answer's body; TRUE with *bytes_read 0 at its end.
 BOOL InternetReadFile(HINTERNET file, LPVOID buffer, DWORD bytes_to_read, DWORD* bytes_read);
 // HTTP_QUERY_RAW_HEADERS_CRLF: the final response's status line and headers with a 0 byte.

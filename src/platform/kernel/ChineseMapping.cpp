@@ -18,7 +18,7 @@ namespace {
 std::mutex s_mutex;
 
 class Converter {
-public:
+  public:
     explicit Converter(const char* config) : m_config(config) {}
     ~Converter() {
         if (m_handle != kFailed && m_handle) opencc_close(m_handle);
@@ -38,7 +38,7 @@ public:
         return true;
     }
 
-private:
+  private:
     static inline const opencc_t kFailed = reinterpret_cast<opencc_t>(static_cast<intptr_t>(-1));
     const char* m_config;
     opencc_t m_handle = nullptr;
@@ -54,8 +54,8 @@ Converter& ToTraditional() {
 }
 
 bool IsValidAnsi(std::string_view bytes) {
-    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                               0) > 0;
+    return MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0) >
+           0;
 }
 
 // Maps the runs of valid GB18030 text between zero bytes and invalid bytes; those stay as they are.

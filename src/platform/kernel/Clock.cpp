@@ -49,8 +49,8 @@ void WallTime(bool local, SYSTEMTIME* st) {
     if (!st) return;
     const auto now = std::chrono::system_clock::now();
     const std::time_t secs = std::chrono::system_clock::to_time_t(now);
-    const int ms = static_cast<int>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    const int ms =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
     std::tm tm{};
     if (local) {
         localtime_r(&secs, &tm);
@@ -62,11 +62,21 @@ void WallTime(bool local, SYSTEMTIME* st) {
 
 }  // namespace
 
-DWORD GetTickCount() { return static_cast<DWORD>(orvo::clock::NowMs()); }
-ULONGLONG GetTickCount64() { return orvo::clock::NowMs(); }
-DWORD timeGetTime() { return static_cast<DWORD>(orvo::clock::NowMs()); }
-void GetLocalTime(SYSTEMTIME* st) { WallTime(true, st); }
-void GetSystemTime(SYSTEMTIME* st) { WallTime(false, st); }
+DWORD GetTickCount() {
+    return static_cast<DWORD>(orvo::clock::NowMs());
+}
+ULONGLONG GetTickCount64() {
+    return orvo::clock::NowMs();
+}
+DWORD timeGetTime() {
+    return static_cast<DWORD>(orvo::clock::NowMs());
+}
+void GetLocalTime(SYSTEMTIME* st) {
+    WallTime(true, st);
+}
+void GetSystemTime(SYSTEMTIME* st) {
+    WallTime(false, st);
+}
 
 void Sleep(DWORD ms) {
     if (orvo::clock::IsManual()) {

@@ -55,8 +55,8 @@ iconv_t Converter(UINT cp, Direction direction) {
         }
     }
     const std::string name = IconvName(cp);
-    iconv_t cd = direction == Direction::ToWide ? iconv_open("UTF-16LE", name.c_str())
-                                                : iconv_open(name.c_str(), "UTF-16LE");
+    iconv_t cd =
+        direction == Direction::ToWide ? iconv_open("UTF-16LE", name.c_str()) : iconv_open(name.c_str(), "UTF-16LE");
     void* stored = cd == reinterpret_cast<iconv_t>(-1) ? nullptr : static_cast<void*>(cd);
     cache.push_back(Entry{cp, direction, IconvPtr(stored)});
     return static_cast<iconv_t>(stored);
@@ -125,8 +125,8 @@ bool DecodeIconv(UINT cp, std::string_view in, std::u16string& out) {
         const size_t rc = iconv(cd, &src, &left, &dst, &room);
         const int err = errno;
         for (char* p = buffer; p + 1 < dst; p += 2) {
-            out.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
-                                                (static_cast<unsigned char>(p[1]) << 8)));
+            out.push_back(
+                static_cast<char16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8)));
         }
         if (rc == static_cast<size_t>(-1) && err != E2BIG) {
             // EILSEQ (invalid) or EINVAL (cut off at the end): replace one byte and go on.
@@ -297,9 +297,8 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src_units,
     out.reserve(len * 2);
     bool used = false;
     bool supported = true;
-    const bool clean =
-        Encode(code_page, std::u16string_view(src, len), out, default_char ? std::string_view(default_char, 1) : "?",
-               used, supported);
+    const bool clean = Encode(code_page, std::u16string_view(src, len), out,
+                              default_char ? std::string_view(default_char, 1) : "?", used, supported);
     if (!supported) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -318,7 +317,9 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src_units,
     return static_cast<int>(out.size());
 }
 
-int lstrlenA(LPCSTR s) { return s ? static_cast<int>(std::strlen(s)) : 0; }
+int lstrlenA(LPCSTR s) {
+    return s ? static_cast<int>(std::strlen(s)) : 0;
+}
 
 int lstrlenW(LPCWSTR s) {
     if (!s) return 0;
@@ -327,9 +328,13 @@ int lstrlenW(LPCWSTR s) {
     return n;
 }
 
-BOOL IsDBCSLeadByte(BYTE b) { return b >= 0x81 && b <= 0xFE; }
+BOOL IsDBCSLeadByte(BYTE b) {
+    return b >= 0x81 && b <= 0xFE;
+}
 
-BOOL IsDBCSLeadByteEx(UINT code_page, BYTE b) { return IsGb(code_page) ? IsDBCSLeadByte(b) : FALSE; }
+BOOL IsDBCSLeadByteEx(UINT code_page, BYTE b) {
+    return IsGb(code_page) ? IsDBCSLeadByte(b) : FALSE;
+}
 
 LPSTR CharNextA(LPCSTR p) {
     if (!p || !*p) return const_cast<LPSTR>(p);
@@ -387,9 +392,13 @@ std::string WideToUtf8(std::u16string_view wide) {
     return EncodeLossy(CP_UTF8, wide);
 }
 
-std::string AnsiToUtf8(std::string_view ansi) { return WideToUtf8(AnsiToWide(ansi)); }
+std::string AnsiToUtf8(std::string_view ansi) {
+    return WideToUtf8(AnsiToWide(ansi));
+}
 
-std::string Utf8ToAnsi(std::string_view utf8) { return WideToAnsi(Utf8ToWide(utf8)); }
+std::string Utf8ToAnsi(std::string_view utf8) {
+    return WideToAnsi(Utf8ToWide(utf8));
+}
 
 std::string HalfWidthForms(std::string_view ansi) {
     std::string out;

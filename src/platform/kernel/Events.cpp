@@ -13,7 +13,7 @@
 namespace {
 
 class EventObject : public orvo::kernel::KernelObject {
-public:
+  public:
     EventObject(bool manual_reset, bool signalled) : m_manual_reset(manual_reset), m_signalled(signalled) {}
 
     DWORD Wait(DWORD timeout_ms) override {
@@ -34,7 +34,7 @@ public:
         if (signalled) m_changed.notify_all();
     }
 
-private:
+  private:
     const bool m_manual_reset;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -76,6 +76,10 @@ HANDLE CreateEventA(LPSECURITY_ATTRIBUTES /*security*/, BOOL manual_reset, BOOL 
     return handle;
 }
 
-BOOL SetEvent(HANDLE event) { return SetState(event, true); }
+BOOL SetEvent(HANDLE event) {
+    return SetState(event, true);
+}
 
-BOOL ResetEvent(HANDLE event) { return SetState(event, false); }
+BOOL ResetEvent(HANDLE event) {
+    return SetState(event, false);
+}

@@ -54,7 +54,7 @@ void SetErrorFromErrno(int err, const std::string& native_path) {
     if (err == ENOENT) {
         const size_t slash = native_path.rfind('/');
         const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : native_path.substr(0, slash);
-        struct stat st{};
+        struct stat st {};
         const bool parent_is_folder = ::stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         SetLastError(parent_is_folder ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND);
         return;

@@ -18,12 +18,14 @@ namespace {
 
 using orvo::kernel::UniqueFd;
 
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Copies a regular file's bytes and permission bits; GetLastError set on failure.
 bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exists) {
     UniqueFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat src{};
+    struct stat src {};
     if (!in || ::fstat(in.get(), &src) != 0) {
         orvo::file::SetErrorFromErrno(errno, from);
         return false;
@@ -32,7 +34,7 @@ bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exi
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
-    struct stat dst{};
+    struct stat dst {};
     if (::stat(to.c_str(), &dst) == 0) {
         if (fail_if_exists) {
             SetLastError(ERROR_FILE_EXISTS);
@@ -49,7 +51,7 @@ bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exi
         }
     }
     UniqueFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (fail_if_exists ? O_EXCL : 0),
-                    src.st_mode & 07777));
+                        src.st_mode & 07777));
     if (!out) {
         orvo::file::SetErrorFromErrno(errno, to);
         return false;
@@ -84,8 +86,8 @@ bool CopyNative(const std::string& from, const std::string& to, bool fail_if_exi
 // The native target of a rename. When the name resolves (case-insensitively) to the source itself,
 // the caller is changing the name's case: the last component is then taken as written.
 std::string RenameTarget(LPCSTR target, const std::string& native_target, const std::string& native_source) {
-    struct stat a{};
-    struct stat b{};
+    struct stat a {};
+    struct stat b {};
     if (::lstat(native_source.c_str(), &a) != 0 || ::lstat(native_target.c_str(), &b) != 0 || !SameFile(a, b)) {
         return native_target;
     }
@@ -99,7 +101,7 @@ BOOL Move(LPCSTR existing, LPCSTR target, DWORD flags) {
     if (!from) return FALSE;
     const auto resolved_to = orvo::file::NativePath(target);
     if (!resolved_to) return FALSE;
-    struct stat src{};
+    struct stat src {};
     if (::lstat(from->c_str(), &src) != 0) {
         orvo::file::SetErrorFromErrno(errno, *from);
         return FALSE;
@@ -107,7 +109,7 @@ BOOL Move(LPCSTR existing, LPCSTR target, DWORD flags) {
     const std::string to = RenameTarget(target, *resolved_to, *from);
     if (to == *from) return TRUE;
     const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) != 0;
-    struct stat dst{};
+    struct stat dst {};
     const bool target_exists = ::lstat(to.c_str(), &dst) == 0 && !SameFile(src, dst);
     if (target_exists && (!replace || S_ISDIR(dst.st_mode) || S_ISDIR(src.st_mode))) {
         SetLastError(replace ? ERROR_ACCESS_DENIED : ERROR_ALREADY_EXISTS);
@@ -140,7 +142,7 @@ BOOL Move(LPCSTR existing, LPCSTR target, DWORD flags) {
 BOOL DeleteFileA(LPCSTR path) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return FALSE;
-    struct stat st{};
+    struct stat st {};
     if (::lstat(native->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
@@ -160,6 +162,10 @@ BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists) {
     return CopyNative(*from, *to, fail_if_exists != FALSE) ? TRUE : FALSE;
 }
 
-BOOL MoveFileA(LPCSTR existing, LPCSTR target) { return Move(existing, target, MOVEFILE_COPY_ALLOWED); }
+BOOL MoveFileA(LPCSTR existing, LPCSTR target) {
+    return Move(existing, target, MOVEFILE_COPY_ALLOWED);
+}
 
-BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) { return Move(existing, target, flags); }
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
+    return Move(existing, target, flags);
+}

@@ -21,7 +21,7 @@ namespace {
 constexpr DWORD kGenericAll = 0x10000000u;
 
 class FileObject : public orvo::kernel::KernelObject {
-public:
+  public:
     FileObject(int fd, bool can_read, bool can_write, std::string delete_on_close)
         : m_fd(fd), m_can_read(can_read), m_can_write(can_write), m_delete_on_close(std::move(delete_on_close)) {}
     ~FileObject() override {
@@ -35,14 +35,16 @@ public:
     bool can_read() const { return m_can_read; }
     bool can_write() const { return m_can_write; }
 
-private:
+  private:
     int m_fd;
     bool m_can_read;
     bool m_can_write;
     std::string m_delete_on_close;
 };
 
-std::shared_ptr<FileObject> Lookup(HANDLE file) { return orvo::kernel::LookupHandleAs<FileObject>(file); }
+std::shared_ptr<FileObject> Lookup(HANDLE file) {
+    return orvo::kernel::LookupHandleAs<FileObject>(file);
+}
 
 enum class Transfer { Read, Write };
 
@@ -90,8 +92,8 @@ std::optional<std::string> NativePath(LPCSTR ansi_path) {
 
 }  // namespace orvo::file
 
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD /*share_mode*/, LPSECURITY_ATTRIBUTES /*security*/,
-                   DWORD creation, DWORD flags_and_attributes, HANDLE /*template_file*/) {
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD /*share_mode*/, LPSECURITY_ATTRIBUTES /*security*/, DWORD creation,
+                   DWORD flags_and_attributes, HANDLE /*template_file*/) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return INVALID_HANDLE_VALUE;
     const bool can_read = (access & (GENERIC_READ | kGenericAll)) != 0;
@@ -130,7 +132,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD /*share_mode*/, LPSECURITY_A
         orvo::file::SetErrorFromErrno(errno, *native);
         return INVALID_HANDLE_VALUE;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         // Folders, FIFOs and devices are not files to the system code.
         ::close(fd);
@@ -251,7 +253,7 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    struct stat st{};
+    struct stat st {};
     if (::fstat(object->fd(), &st) != 0) {
         SetLastError(orvo::file::ErrorFromErrno(errno));
         return FALSE;

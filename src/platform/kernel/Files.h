@@ -68,8 +68,8 @@ using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
 // FILE_FLAG_DELETE_ON_CLOSE. CREATE_ALWAYS and OPEN_ALWAYS on an existing file succeed with
 // ERROR_ALREADY_EXISTS. A folder cannot be opened (ERROR_ACCESS_DENIED). INVALID_HANDLE_VALUE on
 // failure. The descriptor is not inherited by started programs.
-HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security,
-                   DWORD creation, DWORD flags_and_attributes, HANDLE template_file);
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRIBUTES security, DWORD creation,
+                   DWORD flags_and_attributes, HANDLE template_file);
 // Reads up to `bytes` (fewer only at the end of the file; 0 there, with TRUE). `overlapped` must be
 // nullptr. FALSE with ERROR_ACCESS_DENIED on a handle opened without GENERIC_READ.
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* bytes_read, OVERLAPPED* overlapped);
@@ -125,10 +125,10 @@ BOOL MakeSureDirectoryPathExists(LPCSTR path);
 
 // pattern = folder + mask; the mask's "*" and "?" match without regard to ASCII case, "*.*" matches
 // every name and a trailing ".*" also matches names without an extension; a mask that is an
-// installation name (MapInstallName: "cod_*.dll") also matches what it maps to ("cod_midi.so"). Entries come in the file
-// system's order, "." and ".." included; names that are not valid UTF-8 on disk or longer than
-// MAX_PATH - 1 ANSI bytes are skipped (no A function could open them). INVALID_HANDLE_VALUE with
-// ERROR_FILE_NOT_FOUND when nothing matches, ERROR_PATH_NOT_FOUND when the folder is missing.
+// installation name (MapInstallName: "cod_*.dll") also matches what it maps to ("cod_midi.so"). Entries come in the
+// file system's order, "." and ".." included; names that are not valid UTF-8 on disk or longer than MAX_PATH - 1 ANSI
+// bytes are skipped (no A function could open them). INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND when nothing
+// matches, ERROR_PATH_NOT_FOUND when the folder is missing.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);

@@ -22,7 +22,9 @@
 
 namespace {
 
-char16_t Fold(char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; }
+char16_t Fold(char16_t c) {
+    return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c;
+}
 
 // "*" any run of units, "?" exactly one unit, other units compared without regard to ASCII case.
 bool Glob(std::u16string_view mask, std::u16string_view name) {
@@ -52,8 +54,7 @@ bool Glob(std::u16string_view mask, std::u16string_view name) {
 // also match a name without that extension, and a trailing "." asks for names without a dot.
 bool MaskMatches(std::u16string_view mask, std::u16string_view name) {
     if (mask == u"*.*" || mask == u"*") return true;
-    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == u".*" &&
-        Glob(mask.substr(0, mask.size() - 2), name)) {
+    if (mask.size() >= 2 && mask.substr(mask.size() - 2) == u".*" && Glob(mask.substr(0, mask.size() - 2), name)) {
         return true;
     }
     if (!mask.empty() && mask.back() == u'.') {
@@ -65,8 +66,8 @@ bool MaskMatches(std::u16string_view mask, std::u16string_view name) {
 FILETIME ToFileTime(const struct timespec& ts) {
     // 100-nanosecond ticks since 1601-01-01.
     constexpr int64_t kEpochDifference = 11644473600LL;
-    const uint64_t ticks = static_cast<uint64_t>(ts.tv_sec + kEpochDifference) * 10000000ULL +
-                           static_cast<uint64_t>(ts.tv_nsec) / 100;
+    const uint64_t ticks =
+        static_cast<uint64_t>(ts.tv_sec + kEpochDifference) * 10000000ULL + static_cast<uint64_t>(ts.tv_nsec) / 100;
     return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 
@@ -74,7 +75,7 @@ void Fill(const std::string& folder, const std::string& utf8_name, const std::st
           WIN32_FIND_DATAA& data) {
     std::memset(&data, 0, sizeof data);
     const std::string full = folder == "/" ? "/" + utf8_name : folder + "/" + utf8_name;
-    struct stat st{};
+    struct stat st {};
     if (::stat(full.c_str(), &st) != 0) ::lstat(full.c_str(), &st);
     data.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     if (::access(full.c_str(), W_OK) != 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
@@ -91,7 +92,7 @@ void Fill(const std::string& folder, const std::string& utf8_name, const std::st
 }
 
 class FindObject : public orvo::kernel::KernelObject {
-public:
+  public:
     explicit FindObject(std::vector<WIN32_FIND_DATAA> entries) : m_entries(std::move(entries)) {}
     // The next entry after the first; false at the end.
     bool Next(WIN32_FIND_DATAA& data) {
@@ -101,7 +102,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::vector<WIN32_FIND_DATAA> m_entries;
     size_t m_next = 1;
@@ -142,8 +143,7 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data) {
         return INVALID_HANDLE_VALUE;
     }
     // An installation name in the mask ("cod_*.dll") also finds the file it maps to ("cod_midi.so").
-    const std::u16string mapped_mask =
-        orvo::cp::Utf8ToWide(orvo::path::MapInstallName(orvo::cp::WideToUtf8(mask)));
+    const std::u16string mapped_mask = orvo::cp::Utf8ToWide(orvo::path::MapInstallName(orvo::cp::WideToUtf8(mask)));
     std::vector<WIN32_FIND_DATAA> entries;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string utf8(entry->d_name);

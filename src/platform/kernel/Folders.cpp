@@ -13,7 +13,9 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+    return c == '\\' || c == '/';
+}
 
 // stat of a native path; on failure sets the last error from errno and returns false.
 bool StatOrSetError(const std::string& native, struct stat* st) {
@@ -57,13 +59,13 @@ BOOL RemoveDirectoryA(LPCSTR path) {
 DWORD GetFileAttributesA(LPCSTR path) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return INVALID_FILE_ATTRIBUTES;
-    struct stat st{};
+    struct stat st {};
     if (!StatOrSetError(*native, &st)) return INVALID_FILE_ATTRIBUTES;
     DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     if (::access(native->c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
     const size_t slash = native->rfind('/');
-    const std::string_view name = slash == std::string::npos ? std::string_view(*native)
-                                                             : std::string_view(*native).substr(slash + 1);
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(*native) : std::string_view(*native).substr(slash + 1);
     if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes;
 }
@@ -71,7 +73,7 @@ DWORD GetFileAttributesA(LPCSTR path) {
 BOOL PathFileExistsA(LPCSTR path) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return FALSE;
-    struct stat st{};
+    struct stat st {};
     if (!StatOrSetError(*native, &st)) return FALSE;
     return TRUE;
 }
@@ -79,7 +81,7 @@ BOOL PathFileExistsA(LPCSTR path) {
 BOOL PathIsDirectoryA(LPCSTR path) {
     const auto native = orvo::file::NativePath(path);
     if (!native) return FALSE;
-    struct stat st{};
+    struct stat st {};
     if (!StatOrSetError(*native, &st)) return FALSE;
     return S_ISDIR(st.st_mode) ? static_cast<BOOL>(FILE_ATTRIBUTE_DIRECTORY) : FALSE;
 }
@@ -124,7 +126,7 @@ BOOL MakeSureDirectoryPathExists(LPCSTR path) {
         }
         if (slash == std::string::npos) break;
     }
-    struct stat st{};
+    struct stat st {};
     if (::stat(native->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;

@@ -20,7 +20,9 @@ std::unordered_map<uintptr_t, std::shared_ptr<orvo::kernel::KernelObject>>& Tabl
 // fails instead of reaching a newer object.
 uintptr_t s_next = 0x100;
 
-uintptr_t Key(HANDLE handle) { return reinterpret_cast<uintptr_t>(handle); }
+uintptr_t Key(HANDLE handle) {
+    return reinterpret_cast<uintptr_t>(handle);
+}
 
 }  // namespace
 

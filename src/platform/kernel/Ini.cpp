@@ -70,7 +70,9 @@ DWORD CopyList(const std::vector<std::string>& names, LPSTR buffer, DWORD size) 
     return size - 2;
 }
 
-bool HasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool HasLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 // Opens and locks the current file at native (creating it when `create`); fd -1 with GetLastError
 // set on failure, or with ERROR_FILE_NOT_FOUND when it is missing and not to be created. A bounded
@@ -85,7 +87,7 @@ UniqueFd LockCurrentFile(const std::string& native, bool create, orvo::ini::Lock
             orvo::file::SetErrorFromErrno(errno, native);
             return file;
         }
-        struct stat locked{};
+        struct stat locked {};
         if (::fstat(file.get(), &locked) != 0 || !S_ISREG(locked.st_mode)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return UniqueFd();
@@ -110,7 +112,7 @@ UniqueFd LockCurrentFile(const std::string& native, bool create, orvo::ini::Lock
             }
         }
         // The writer we waited for may have renamed a new file into place: lock that one instead.
-        struct stat current{};
+        struct stat current {};
         if (::fstat(file.get(), &locked) == 0 && ::stat(native.c_str(), &current) == 0 &&
             locked.st_dev == current.st_dev && locked.st_ino == current.st_ino) {
             return file;
@@ -121,7 +123,7 @@ UniqueFd LockCurrentFile(const std::string& native, bool create, orvo::ini::Lock
 }
 
 std::optional<std::string> ReadLocked(int fd) {
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) return std::nullopt;
     if (static_cast<uint64_t>(st.st_size) > kMaxIniBytes) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
@@ -218,7 +220,9 @@ BOOL ChangeLocked(LPCSTR path, bool create, const std::function<void(orvo::ini::
     return orvo::file::WriteWholeNativeFile(*native, new_bytes) ? TRUE : FALSE;
 }
 
-std::string_view FirstLine(std::string_view value) { return value.substr(0, value.find_first_of("\r\n")); }
+std::string_view FirstLine(std::string_view value) {
+    return value.substr(0, value.find_first_of("\r\n"));
+}
 
 }  // namespace
 
@@ -275,14 +279,17 @@ bool WriteProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries, Loc
 std::optional<size_t> AddMissingProfileStrings(LPCSTR path, std::span<const ProfileEntry> entries, LockWait wait) {
     if (!ValidEntries(path, entries)) return std::nullopt;
     size_t added = 0;
-    const BOOL written = ChangeLocked(path, true, [&](IniDocument& document) {
-        for (const ProfileEntry& entry : entries) {
-            const std::string_view section = TrimBlanks(entry.section), key = TrimBlanks(entry.key);
-            if (document.Find(section, key)) continue;
-            document.SetValue(section, key, FirstLine(entry.value));
-            ++added;
-        }
-    }, wait);
+    const BOOL written = ChangeLocked(
+        path, true,
+        [&](IniDocument& document) {
+            for (const ProfileEntry& entry : entries) {
+                const std::string_view section = TrimBlanks(entry.section), key = TrimBlanks(entry.key);
+                if (document.Find(section, key)) continue;
+                document.SetValue(section, key, FirstLine(entry.value));
+                ++added;
+            }
+        },
+        wait);
     if (!written) return std::nullopt;
     return added;
 }

@@ -21,14 +21,14 @@ enum class TextForm : uint8_t { kAnsi, kUtf8WithMark };
 
 struct Line {
     LineKind kind = LineKind::Other;
-    std::string text;   // the line as read, without its line break
-    std::string name;   // section or key name, blanks (space, tab) trimmed
-    std::string value;  // key value, blanks trimmed and one pair of matching quotes ('' or "") removed
+    std::string text;       // the line as read, without its line break
+    std::string name;       // section or key name, blanks (space, tab) trimmed
+    std::string value;      // key value, blanks trimmed and one pair of matching quotes ('' or "") removed
     bool verbatim = false;  // text holds the file's own bytes (a line of a UTF-8 file that is not UTF-8)
 };
 
 class IniDocument {
-public:
+  public:
     // The value of the key, or nullptr when the section or the key is missing.
     const std::string* Find(std::string_view section, std::string_view key) const;
     // Section names in file order (duplicates kept), and the key names of every section so named.
@@ -48,7 +48,7 @@ public:
     TextForm form() const { return m_form; }
     void set_form(TextForm form) { m_form = form; }
 
-private:
+  private:
     // Index of the first line of the first matching section header, or npos.
     size_t FindSection(std::string_view section) const;
     // One past the last line that belongs to the section starting at header.

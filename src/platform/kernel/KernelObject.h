@@ -10,7 +10,7 @@
 namespace orvo::kernel {
 
 class KernelObject {
-public:
+  public:
     virtual ~KernelObject() = default;
     // See WaitForSingleObject. The default is an object that cannot be waited on.
     virtual DWORD Wait(DWORD timeout_ms);

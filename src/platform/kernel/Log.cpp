@@ -82,8 +82,8 @@ void OrvoLog(const char* area, const char* format, ...) {
     std::vsnprintf(message, sizeof message, format, args);
     va_end(args);
 
-    std::fprintf(s_target, "%s.%03d [%ld] %s: %s\n", stamp, static_cast<int>(ms), static_cast<long>(syscall(SYS_gettid)),
-                 area != nullptr ? area : "-", message);
+    std::fprintf(s_target, "%s.%03d [%ld] %s: %s\n", stamp, static_cast<int>(ms),
+                 static_cast<long>(syscall(SYS_gettid)), area != nullptr ? area : "-", message);
     std::fflush(s_target);
 }
 

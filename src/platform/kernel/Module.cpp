@@ -11,7 +11,7 @@
 namespace {
 
 bool IsFile(const std::string& native) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 

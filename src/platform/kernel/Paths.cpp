@@ -18,7 +18,7 @@ std::mutex s_folder_mutex;
 std::string s_folder_override;
 
 bool Exists(const std::string& native) {
-    struct stat st{};
+    struct stat st {};
     return ::lstat(native.c_str(), &st) == 0;
 }
 
@@ -110,8 +110,7 @@ std::string ProgramFolder() {
 void SetProgramFolder(std::string_view ansi_folder) {
     std::lock_guard lock(s_folder_mutex);
     s_folder_override = std::string(ansi_folder);
-    while (s_folder_override.size() > 1 &&
-           (s_folder_override.back() == '/' || s_folder_override.back() == '\\')) {
+    while (s_folder_override.size() > 1 && (s_folder_override.back() == '/' || s_folder_override.back() == '\\')) {
         s_folder_override.pop_back();
     }
 }
@@ -136,6 +135,8 @@ std::string ToNativePath(std::string_view ansi_path) {
     return resolved;
 }
 
-std::string FromNativePath(std::string_view native_path) { return cp::Utf8ToAnsi(native_path); }
+std::string FromNativePath(std::string_view native_path) {
+    return cp::Utf8ToAnsi(native_path);
+}
 
 }  // namespace orvo::path

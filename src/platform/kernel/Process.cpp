@@ -38,7 +38,7 @@ extern char** environ;
 namespace {
 
 class ProcessObject : public orvo::kernel::KernelObject {
-public:
+  public:
     explicit ProcessObject(pid_t pid) : m_pid(pid) {}
 
     pid_t pid() const { return m_pid; }
@@ -86,7 +86,7 @@ public:
         m_changed.notify_all();
     }
 
-private:
+  private:
     const pid_t m_pid;
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -96,11 +96,13 @@ private:
     DWORD m_requested_code = 0;
 };
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // 1: an executable file, 0: missing, -1: present but not executable.
 int ProgramState(const std::string& native) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(native.c_str(), &st) != 0) return 0;
     if (!S_ISREG(st.st_mode) || ::access(native.c_str(), X_OK) != 0) return -1;
     return 1;
@@ -466,6 +468,10 @@ void ExitProcess(UINT exit_code) {
     ::_exit(static_cast<int>(exit_code));
 }
 
-HANDLE GetCurrentProcess() { return INVALID_HANDLE_VALUE; }
+HANDLE GetCurrentProcess() {
+    return INVALID_HANDLE_VALUE;
+}
 
-DWORD GetCurrentProcessId() { return static_cast<DWORD>(::getpid()); }
+DWORD GetCurrentProcessId() {
+    return static_cast<DWORD>(::getpid());
+}

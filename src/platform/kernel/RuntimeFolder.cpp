@@ -28,7 +28,7 @@ RuntimeProblem MakePrivateFolder(const std::string& path) {
         problem.error = errno;
         return problem;
     }
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
         problem.fault = RuntimeFault::kCannotMake;
         problem.error = errno;
@@ -67,7 +67,7 @@ std::string RuntimeProblem::ErrorText() const {
 std::optional<std::string> RuntimeFolder() {
     std::string path;
     if (const char* xdg = std::getenv("XDG_RUNTIME_DIR"); xdg && *xdg == '/') {
-        struct stat st{};
+        struct stat st {};
         if (::stat(xdg, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()) {
             path = xdg;
             while (path.size() > 1 && path.back() == '/') path.pop_back();

@@ -49,7 +49,7 @@ constexpr LONG kMaxNamedUnits = 64;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
 
 class LocalSemaphore : public orvo::kernel::KernelObject {
-public:
+  public:
     LocalSemaphore(LONG initial, LONG maximum) : m_count(initial), m_maximum(maximum) {}
 
     DWORD Wait(DWORD timeout_ms) override {
@@ -76,7 +76,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     LONG m_count;
@@ -84,7 +84,7 @@ private:
 };
 
 class NamedSemaphore : public orvo::kernel::KernelObject {
-public:
+  public:
     // Opens or creates the semaphore; false with GetLastError set and the file at fault recorded
     // (orvo::kernel::LastRuntimeProblem) on failure. `created` tells whether no process had it
     // open before. Waits for the gate and the live lock at most orvo::kernel::kRuntimeLockBound.
@@ -160,12 +160,12 @@ public:
         return true;
     }
 
-private:
+  private:
     // A lock file that could not be opened or locked (EWOULDBLOCK: held past the bound).
     static bool Fail(const std::string& path, int error) {
         orvo::kernel::RuntimeProblem problem;
-        problem.fault = error == EWOULDBLOCK ? orvo::kernel::RuntimeFault::kLockHeld
-                                             : orvo::kernel::RuntimeFault::kLockUnusable;
+        problem.fault =
+            error == EWOULDBLOCK ? orvo::kernel::RuntimeFault::kLockHeld : orvo::kernel::RuntimeFault::kLockUnusable;
         problem.path = path;
         problem.error = error == EWOULDBLOCK ? 0 : error;
         orvo::kernel::SetRuntimeProblem(std::move(problem));

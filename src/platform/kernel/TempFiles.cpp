@@ -22,7 +22,7 @@ namespace {
 std::string TempFolderAnsi() {
     std::string native = "/tmp";
     if (const char* env = std::getenv("TMPDIR"); env && *env == '/') {
-        struct stat st{};
+        struct stat st {};
         if (::stat(env, &st) == 0 && S_ISDIR(st.st_mode)) native = env;
     }
     while (native.size() > 1 && native.back() == '/') native.pop_back();
@@ -47,7 +47,7 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
     }
     const auto native = orvo::file::NativePath(folder);
     if (!native) return 0;
-    struct stat st{};
+    struct stat st {};
     if (::stat(native->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_DIRECTORY);
         return 0;

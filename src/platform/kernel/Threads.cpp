@@ -15,7 +15,7 @@
 namespace {
 
 class ThreadObject : public orvo::kernel::KernelObject {
-public:
+  public:
     ThreadObject(LPTHREAD_START_ROUTINE proc, LPVOID parameter, bool suspended)
         : m_proc(proc), m_parameter(parameter), m_suspend_count(suspended ? 1 : 0) {}
 
@@ -62,7 +62,7 @@ public:
         return m_finished ? m_exit_code : STILL_ACTIVE;
     }
 
-private:
+  private:
     const LPTHREAD_START_ROUTINE m_proc;
     const LPVOID m_parameter;
     std::mutex m_mutex;
@@ -151,4 +151,6 @@ DWORD GetCurrentThreadId() {
     return t_thread_id;
 }
 
-HANDLE GetCurrentThread() { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2)); }
+HANDLE GetCurrentThread() {
+    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+}

@@ -16,8 +16,8 @@ using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 // can be made) becomes signalled when proc returns, and GetExitCodeThread then gives its result.
 // A stack size of 0 is the default (8 MiB); CREATE_SUSPENDED waits for ResumeThread. Closing the
 // handle does not stop the thread. *thread_id, when given, is the new thread's GetCurrentThreadId.
-HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE proc,
-                    LPVOID parameter, DWORD flags, DWORD* thread_id);
+HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE proc, LPVOID parameter,
+                    DWORD flags, DWORD* thread_id);
 // The system's own thread starter (group loading, folder scan, the companion's fetches):
 // CreateThread with no security attributes, the default stack and flags 0. The handle, or 0.
 HANDLE StartThread(LPTHREAD_START_ROUTINE proc, LPVOID parameter, DWORD* thread_id = nullptr);
@@ -54,8 +54,12 @@ BOOL ResetEvent(HANDLE event);
 
 // Sequentially consistent; each returns what Windows returns (the new value for Increment and
 // Decrement, the old value for Exchange, CompareExchange and ExchangeAdd).
-inline LONG InterlockedIncrement(LONG volatile* target) { return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST); }
-inline LONG InterlockedDecrement(LONG volatile* target) { return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST); }
+inline LONG InterlockedIncrement(LONG volatile* target) {
+    return __atomic_add_fetch(target, 1, __ATOMIC_SEQ_CST);
+}
+inline LONG InterlockedDecrement(LONG volatile* target) {
+    return __atomic_sub_fetch(target, 1, __ATOMIC_SEQ_CST);
+}
 inline LONG InterlockedExchange(LONG volatile* target, LONG value) {
     return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }

@@ -22,7 +22,7 @@ using orvo::kernel::UniqueFd;
 
 // A symbolic link is followed, so that the file it names is replaced and the link kept.
 std::string RealTarget(const std::string& native) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(native.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return native;
     std::unique_ptr<char, decltype(&::free)> real(::realpath(native.c_str(), nullptr), &::free);
     return real ? std::string(real.get()) : native;
@@ -47,7 +47,7 @@ namespace orvo::file {
 
 std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, size_t max_bytes) {
     UniqueFd file(::open(native_path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    struct stat st{};
+    struct stat st {};
     if (!file || ::fstat(file.get(), &st) != 0) {
         SetErrorFromErrno(errno, native_path);
         return std::nullopt;
@@ -87,12 +87,12 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    struct stat st{};
+    struct stat st {};
     if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    struct stat old{};
+    struct stat old {};
     const bool had_file = ::stat(target.c_str(), &old) == 0;
     if (had_file && S_ISDIR(old.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);

@@ -380,7 +380,8 @@ Answer AskZenity(const DialogRequest& request) {
         }
         for (size_t i : order) {
             std::string patterns;
-            for (const auto& p : SplitPatterns(request.filters[i].second)) patterns += (patterns.empty() ? "" : " ") + p;
+            for (const auto& p : SplitPatterns(request.filters[i].second))
+                patterns += (patterns.empty() ? "" : " ") + p;
             args.push_back("--file-filter=" + ValidUtf8(request.filters[i].first) + " | " + ValidUtf8(patterns));
         }
     }

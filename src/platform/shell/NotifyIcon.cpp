@@ -135,10 +135,21 @@ void AppendPixmaps(DBusMessageIter* iter, const TrayIconState* state) {
     dbus_message_iter_close_container(iter, &array);
 }
 
-const char* const kPropertyNames[] = {"Category",          "Id",           "Title",       "Status",
-                                      "WindowId",          "IconName",     "IconPixmap",  "OverlayIconName",
-                                      "OverlayIconPixmap", "AttentionIconName", "AttentionIconPixmap",
-                                      "AttentionMovieName", "ToolTip",     "ItemIsMenu",  "Menu"};
+const char* const kPropertyNames[] = {"Category",
+                                      "Id",
+                                      "Title",
+                                      "Status",
+                                      "WindowId",
+                                      "IconName",
+                                      "IconPixmap",
+                                      "OverlayIconName",
+                                      "OverlayIconPixmap",
+                                      "AttentionIconName",
+                                      "AttentionIconPixmap",
+                                      "AttentionMovieName",
+                                      "ToolTip",
+                                      "ItemIsMenu",
+                                      "Menu"};
 
 // Appends the property's variant; false for an unknown name.
 bool AppendProperty(DBusMessageIter* iter, const std::string& name, const TrayIconState& state) {
@@ -783,7 +794,8 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
             TrayIconState& s = icon->state;
             s.last_flags = flags;
             if (flags & NIF_MESSAGE) s.callback_message = data->uCallbackMessage;
-            if (flags & NIF_TIP) s.tip = CutAnsi(std::string_view(data->szTip, sizeof data->szTip), sizeof data->szTip - 1);
+            if (flags & NIF_TIP)
+                s.tip = CutAnsi(std::string_view(data->szTip, sizeof data->szTip), sizeof data->szTip - 1);
             if (flags & NIF_ICON) TakeIconPixels(s, data->hIcon);
             s.added = true;
             s.exported = false;
@@ -867,8 +879,8 @@ BOOL Shell_NotifyIconA(DWORD message, PNOTIFYICONDATAA data) {
         if (flags & NIF_INFO) {
             balloon.hwnd = hwnd;
             balloon.id = id;
-            balloon.title = CutAnsi(std::string_view(data->szInfoTitle, sizeof data->szInfoTitle),
-                                    sizeof data->szInfoTitle - 1);
+            balloon.title =
+                CutAnsi(std::string_view(data->szInfoTitle, sizeof data->szInfoTitle), sizeof data->szInfoTitle - 1);
             balloon.text = CutAnsi(std::string_view(data->szInfo, sizeof data->szInfo), sizeof data->szInfo - 1);
             balloon.kind = data->dwInfoFlags & 0xF;
         }

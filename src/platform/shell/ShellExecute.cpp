@@ -73,12 +73,12 @@ std::string CheckedAddress(std::string_view ansi) {
 }
 
 bool IsFolder(const std::string& native) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool Exists(const std::string& native) {
-    struct stat st{};
+    struct stat st {};
     return ::stat(native.c_str(), &st) == 0;
 }
 

@@ -31,7 +31,9 @@ struct JpegErrors {
     jmp_buf jump;
 };
 
-[[noreturn]] void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+[[noreturn]] void OnJpegError(j_common_ptr info) {
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
 
 void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<PictureBytes*>(png_get_io_ptr(png));
@@ -147,10 +149,10 @@ PictureBytes BmpClaiming(std::int32_t width, std::int32_t height) {
 }
 
 PictureBytes GifWithFrame(int screen_width, int screen_height, int left, int top, int frame_width, int frame_height) {
-    PictureBytes gif = {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0x80, 0, 0,  // screen, a palette of two
-                        0x20, 0x30, 0xC0, 0xFF, 0xFF, 0xFF,                   // the two colours
-                        0x2C, 0, 0, 0, 0, 0, 0, 0, 0, 0,                      // the frame
-                        0x02, 0x02, 0x44, 0x01, 0, 0x3B};                     // clear, pixel 0, end
+    PictureBytes gif = {'G',  'I',  'F',  '8',  '9',  'a',  0, 0, 0, 0, 0x80, 0, 0,  // screen, a palette of two
+                        0x20, 0x30, 0xC0, 0xFF, 0xFF, 0xFF,                          // the two colours
+                        0x2C, 0,    0,    0,    0,    0,    0, 0, 0, 0,              // the frame
+                        0x02, 0x02, 0x44, 0x01, 0,    0x3B};                         // clear, pixel 0, end
     PutLittleEndian(gif, 6, static_cast<std::uint32_t>(screen_width), 2);
     PutLittleEndian(gif, 8, static_cast<std::uint32_t>(screen_height), 2);
     PutLittleEndian(gif, 20, static_cast<std::uint32_t>(left), 2);

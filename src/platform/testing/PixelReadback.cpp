@@ -12,7 +12,9 @@
 
 namespace orvo::testing {
 
-uint32_t Pixels::Straight(int x, int y) const { return codec::UnpremultiplyPixel(At(x, y)); }
+uint32_t Pixels::Straight(int x, int y) const {
+    return codec::UnpremultiplyPixel(At(x, y));
+}
 
 int Pixels::CountVisible(int x0, int y0, int x1, int y1) const {
     int n = 0;

@@ -18,13 +18,13 @@ bool WriteSineWav(const std::string& native_path, int seconds, double frequency,
     out.write("RIFF", 4);
     put(36 + data_bytes, 4);
     out.write("WAVEfmt ", 8);
-    put(16, 4);          // format chunk size
-    put(1, 2);           // PCM
-    put(2, 2);           // channels
+    put(16, 4);  // format chunk size
+    put(1, 2);   // PCM
+    put(2, 2);   // channels
     put(kRate, 4);
-    put(kRate * 4, 4);   // bytes a second
-    put(4, 2);           // bytes a frame
-    put(16, 2);          // bits a sample
+    put(kRate * 4, 4);  // bytes a second
+    put(4, 2);          // bytes a frame
+    put(16, 2);         // bits a sample
     out.write("data", 4);
     put(data_bytes, 4);
     for (std::uint32_t i = 0; i < frames; ++i) {

@@ -326,7 +326,8 @@ bool StandInDesktop::Start() {
                         const char* bytes = nullptr;
                         int count = 0;
                         dbus_message_iter_get_fixed_array(&array, &bytes, &count);
-                        if (bytes && count > 0) call.current_folder.assign(bytes, ::strnlen(bytes, static_cast<size_t>(count)));
+                        if (bytes && count > 0)
+                            call.current_folder.assign(bytes, ::strnlen(bytes, static_cast<size_t>(count)));
                     }
                     dbus_message_iter_next(&dict);
                 }
@@ -344,7 +345,8 @@ bool StandInDesktop::Start() {
                 const char* handle = path.c_str();
                 dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
                 Reply(connection, reply);
-                DBusMessage* signal = dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
+                DBusMessage* signal =
+                    dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
                 DBusMessageIter out, results, rentry, rvariant, list;
                 dbus_message_iter_init_append(signal, &out);
                 bus::AppendUint32(&out, response);
@@ -719,8 +721,8 @@ bool BareBusClient::Open(const std::string& address) {
 
 uint32_t BareBusClient::Notify(const std::string& summary, const std::string& body, uint32_t replaces_id) {
     if (!m_bus || !m_bus->Get()) return 0;
-    DBusMessage* call = dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications",
-                                                     kNotifications, "Notify");
+    DBusMessage* call =
+        dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications", kNotifications, "Notify");
     DBusMessageIter iter, actions, hints, entry, variant;
     dbus_message_iter_init_append(call, &iter);
     bus::AppendString(&iter, "Orvo player");
@@ -752,8 +754,8 @@ uint32_t BareBusClient::Notify(const std::string& summary, const std::string& bo
 
 bool BareBusClient::SendLauncherUpdate(double progress, bool visible) {
     if (!m_bus || !m_bus->Get()) return false;
-    DBusMessage* signal = dbus_message_new_signal("/org/orvoplayer/LauncherEntry", "com.canonical.Unity.LauncherEntry",
-                                                  "Update");
+    DBusMessage* signal =
+        dbus_message_new_signal("/org/orvoplayer/LauncherEntry", "com.canonical.Unity.LauncherEntry", "Update");
     DBusMessageIter iter, dict, entry, variant;
     dbus_message_iter_init_append(signal, &iter);
     bus::AppendString(&iter, "application://orvoplayer.desktop");

@@ -369,8 +369,7 @@ BOOL GetCursorPos(POINT* pt) {
         held = s.host_pointer_held;
     }
     POINT live;
-    if (display::Backend* b = display::Existing();
-        !held && b && display::IsDisplayThread() && b->GetPointer(&live)) {
+    if (display::Backend* b = display::Existing(); !held && b && display::IsDisplayThread() && b->GetPointer(&live)) {
         std::lock_guard lock(s.mutex);
         s.pointer = live;
     }

@@ -45,12 +45,18 @@ struct BoxState {
 
 std::vector<BoxButton> ButtonsOf(UINT type) {
     switch (type & 0xF) {
-        case MB_OKCANCEL: return {{IDOK, u"确定"}, {IDCANCEL, u"取消"}};
-        case MB_ABORTRETRYIGNORE: return {{IDABORT, u"中止"}, {IDRETRY, u"重试"}, {IDIGNORE, u"忽略"}};
-        case MB_YESNOCANCEL: return {{IDYES, u"是"}, {IDNO, u"否"}, {IDCANCEL, u"取消"}};
-        case MB_YESNO: return {{IDYES, u"是"}, {IDNO, u"否"}};
-        case MB_RETRYCANCEL: return {{IDRETRY, u"重试"}, {IDCANCEL, u"取消"}};
-        default: return {{IDOK, u"确定"}};
+        case MB_OKCANCEL:
+            return {{IDOK, u"确定"}, {IDCANCEL, u"取消"}};
+        case MB_ABORTRETRYIGNORE:
+            return {{IDABORT, u"中止"}, {IDRETRY, u"重试"}, {IDIGNORE, u"忽略"}};
+        case MB_YESNOCANCEL:
+            return {{IDYES, u"是"}, {IDNO, u"否"}, {IDCANCEL, u"取消"}};
+        case MB_YESNO:
+            return {{IDYES, u"是"}, {IDNO, u"否"}};
+        case MB_RETRYCANCEL:
+            return {{IDRETRY, u"重试"}, {IDCANCEL, u"取消"}};
+        default:
+            return {{IDOK, u"确定"}};
     }
 }
 
@@ -101,8 +107,10 @@ void Paint(HWND hwnd, BoxState& box) {
         TextOutW(dc, (b.rect.left + b.rect.right - size.cx) / 2, (b.rect.top + b.rect.bottom - size.cy) / 2,
                  label.c_str(), static_cast<int>(label.size()));
     }
-    const RECT edges[4] = {{0, 0, box.width, 1}, {0, box.height - 1, box.width, box.height},
-                           {0, 0, 1, box.height}, {box.width - 1, 0, box.width, box.height}};
+    const RECT edges[4] = {{0, 0, box.width, 1},
+                           {0, box.height - 1, box.width, box.height},
+                           {0, 0, 1, box.height},
+                           {box.width - 1, 0, box.width, box.height}};
     for (const RECT& edge : edges) FillRect(dc, &edge, frame);
     SelectObject(dc, old_font);
     for (HGDIOBJ object : {static_cast<HGDIOBJ>(white), static_cast<HGDIOBJ>(bar), static_cast<HGDIOBJ>(button),

@@ -149,8 +149,8 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     const bool same_image = w->ulw && width == w->layered_width && height == w->layered_height &&
                             w->layered_source.size() == count && sca == w->layered_sca &&
-                            per_pixel == w->layered_per_pixel && flags == w->layered_flags &&
-                            key == w->layered_key && ((as_source && !constant) || w->layered.size() == count) &&
+                            per_pixel == w->layered_per_pixel && flags == w->layered_flags && key == w->layered_key &&
+                            ((as_source && !constant) || w->layered.size() == count) &&
                             (!constant || as_source || w->unscaled.size() == count);
     RECT changed{0, 0, width, height};
     bool holes_moved = true;
@@ -187,8 +187,8 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
             w->layered_compared = RECT{0, 0, width, height};
             w->layered_source.resize(count);
             for (int y = 0; y < height; ++y) {
-                const auto* row =
-                    reinterpret_cast<const uint32_t*>(first_row + static_cast<size_t>(y) * static_cast<size_t>(px.stride));
+                const auto* row = reinterpret_cast<const uint32_t*>(first_row + static_cast<size_t>(y) *
+                                                                                    static_cast<size_t>(px.stride));
                 std::copy_n(row, width, w->layered_source.data() + static_cast<size_t>(y) * static_cast<size_t>(width));
             }
         }

@@ -121,7 +121,6 @@ uint64_t ProcessStartTime(uint32_t pid) {
     return std::strtoull(field.c_str(), nullptr, 10);
 }
 
-
 sockaddr_un SocketAddress(const std::string& folder, uint32_t pid) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
@@ -211,8 +210,8 @@ void EnsureListening(const std::string& folder) {
 struct Record {
     uint32_t pid = 0;
     uint64_t start_time = 0;  // of the process, see ProcessStartTime
-    std::string class_name;  // UTF-8
-    std::string title;       // UTF-8
+    std::string class_name;   // UTF-8
+    std::string title;        // UTF-8
 };
 
 // "ORVO2\n<pid>\n<start time>\n<class bytes>\n<class>\n<title bytes>\n<title>": lengths first, so
@@ -394,8 +393,8 @@ BOOL SendDatagram(HWND hwnd, uint32_t kind, UINT msg, WPARAM wp, LPARAM lp) {
     if (fd < 0) return FALSE;
     const sockaddr_un addr = SocketAddress(folder, PidOf(hwnd));
     // Never waits: a receiver whose queue is full (stopped or stuck) makes the post fail at once.
-    const ssize_t sent = ::sendto(fd, &d, sizeof d, MSG_NOSIGNAL | MSG_DONTWAIT,
-                                  reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
+    const ssize_t sent =
+        ::sendto(fd, &d, sizeof d, MSG_NOSIGNAL | MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&addr), sizeof addr);
     ::close(fd);
     if (sent != static_cast<ssize_t>(sizeof d)) {
         SetLastError(ERROR_NOT_ENOUGH_QUOTA);

@@ -177,8 +177,8 @@ HWND WindowFromPointLocked(POINT pt, HWND prefer) {
         }
         if (w->ulw) {
             if (x >= w->layered_width || y >= w->layered_height) return false;
-            const uint32_t px =
-                LayeredImage(*w)[static_cast<size_t>(y) * static_cast<size_t>(w->layered_width) + static_cast<size_t>(x)];
+            const uint32_t px = LayeredImage(
+                *w)[static_cast<size_t>(y) * static_cast<size_t>(w->layered_width) + static_cast<size_t>(x)];
             if ((px >> 24) == 0) return false;  // fully transparent pixels let clicks through
         }
         return true;

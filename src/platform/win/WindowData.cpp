@@ -243,7 +243,9 @@ BOOL SetWindowTextA(HWND hwnd, LPCSTR text) {
 namespace {
 
 // One record read, not the whole registry listed: a look-up by title reads each title it tests.
-std::u16string RemoteTitle(HWND hwnd) { return RemoteWindowTitle(hwnd); }
+std::u16string RemoteTitle(HWND hwnd) {
+    return RemoteWindowTitle(hwnd);
+}
 
 }  // namespace
 

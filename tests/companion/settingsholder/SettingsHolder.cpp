@@ -37,7 +37,8 @@ bool SomeoneWaits(ino_t inode) {
         std::istringstream fields(line);
         std::string field;
         while (fields >> field) {
-            if (field.size() > suffix.size() && field.compare(field.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            if (field.size() > suffix.size() &&
+                field.compare(field.size() - suffix.size(), suffix.size(), suffix) == 0) {
                 return true;
             }
         }

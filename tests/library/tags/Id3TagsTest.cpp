@@ -277,8 +277,10 @@ std::vector<std::string> MutagenTitleAndArtist(const std::string& path) {
         "t = ID3(sys.argv[1])\n"
         "for k in (\"TIT2\", \"TPE1\"):\n"
         "    f = t.get(k)\n"
-        "    print(\"-\" if f is None else str(f.text[0]).encode(\"latin-1\" if f.encoding == 0 else \"gb18030\").hex())\n"
-        "' '" + path + "'";
+        "    print(\"-\" if f is None else str(f.text[0]).encode(\"latin-1\" if f.encoding == 0 else "
+        "\"gb18030\").hex())\n"
+        "' '" +
+        path + "'";
     std::vector<std::string> lines;
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return lines;
@@ -308,8 +310,9 @@ std::string Hex(std::string_view bytes) {
 TEST(Id3v2, FrameAndTagFlagsAsWritersSetThem) {
     const std::string artist = Frame(3, "TPE1", "\0Artist"s);
     const std::string artist4 = Frame(4, "TPE1", "\0Artist"s);
-    const std::string ff_title = "\0A\xFF\xE0"
-                                 "B"s;  // an MPEG-sync-like pair inside code-page text
+    const std::string ff_title =
+        "\0A\xFF\xE0"
+        "B"s;  // an MPEG-sync-like pair inside code-page text
     const std::string v3_body = Frame(3, "TIT2", ff_title) + artist;
     const std::string long_title = "\0"s + std::string(300, 'L');
     struct Case {
@@ -319,8 +322,8 @@ TEST(Id3v2, FrameAndTagFlagsAsWritersSetThem) {
         std::string artist;
     };
     const Case cases[] = {
-        {"version 3, extended-header flag without the header",
-         Id3v2(3, Frame(3, "TIT2", "\0Song"s) + artist, 20, 0x40), "Song", "Artist"},
+        {"version 3, extended-header flag without the header", Id3v2(3, Frame(3, "TIT2", "\0Song"s) + artist, 20, 0x40),
+         "Song", "Artist"},
         {"version 4, extended-header flag without the header",
          Id3v2(4, Frame(4, "TIT2", "\0Song"s) + artist4, 20, 0x40), "Song", "Artist"},
         {"version 3, unsynchronised tag with FF E0 in the title", Id3v2(3, Unsynchronise(v3_body), 0, 0x80),
@@ -332,14 +335,16 @@ TEST(Id3v2, FrameAndTagFlagsAsWritersSetThem) {
          "A\xFF\xE0"
          "B",
          "Artist"},
-        {"version 4, compressed title", Id3v2(4, FlaggedFrame(4, "TIT2", 0x09, test::Synchsafe(301) + Deflate(long_title)) + artist4),
+        {"version 4, compressed title",
+         Id3v2(4, FlaggedFrame(4, "TIT2", 0x09, test::Synchsafe(301) + Deflate(long_title)) + artist4),
          std::string(300, 'L'), "Artist"},
-        {"version 3, compressed title", Id3v2(3, FlaggedFrame(3, "TIT2", 0x80, test::Be32(301) + Deflate(long_title)) + artist),
-         std::string(300, 'L'), "Artist"},
-        {"version 4, encrypted title skipped", Id3v2(4, FlaggedFrame(4, "TIT2", 0x04, "\x80\x01\xFE\x00junk"s) + artist4), "",
+        {"version 3, compressed title",
+         Id3v2(3, FlaggedFrame(3, "TIT2", 0x80, test::Be32(301) + Deflate(long_title)) + artist), std::string(300, 'L'),
          "Artist"},
-        {"version 3, encrypted title skipped", Id3v2(3, FlaggedFrame(3, "TIT2", 0x40, "\x80\x01\xFE\x00junk"s) + artist), "",
-         "Artist"},
+        {"version 4, encrypted title skipped",
+         Id3v2(4, FlaggedFrame(4, "TIT2", 0x04, "\x80\x01\xFE\x00junk"s) + artist4), "", "Artist"},
+        {"version 3, encrypted title skipped",
+         Id3v2(3, FlaggedFrame(3, "TIT2", 0x40, "\x80\x01\xFE\x00junk"s) + artist), "", "Artist"},
     };
     test::ScratchFolder folder;
     for (const Case& c : cases) {
@@ -369,8 +374,8 @@ TEST(Id3v2, DamagedFlaggedFramesKeepWhatCameBefore) {
         {"false extended-header flag, then a frame that runs past the file",
          Id3v2(4, title + "TPE1\x7F\x7F\x7F\x7F\0\0\0x"s, 0, 0x40), ""},
         {"damaged zlib stream",
-         Id3v2(4, title + FlaggedFrame(4, "TIT2", 0x09, test::Synchsafe(10) + damaged_zlib) +
-                      Frame(4, "TPE1", "\0Next"s)),
+         Id3v2(4,
+               title + FlaggedFrame(4, "TIT2", 0x09, test::Synchsafe(10) + damaged_zlib) + Frame(4, "TPE1", "\0Next"s)),
          "Next"},
         {"zlib stream cut short",
          Id3v2(4, title + FlaggedFrame(4, "TIT2", 0x08, Deflate("\0Bad title"s).substr(0, 6)) +

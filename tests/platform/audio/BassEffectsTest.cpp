@@ -228,9 +228,8 @@ TEST_F(BassEffects, SampleDataAreTheFramesJustBeforeThePosition) {
         size_t most_silent;
     };
     const Case cases[] = {
-        {2, 10, 663, 0, 0},      {2, 5, 1000, 0, 0},      {1, 30, 1326, 0, 0},
-        {2, 1600, 4096, 0, 0},   {2, 1600, 8192, 0, 0},   {1, 1490, 8192, 0, 0},
-        {2, 2500, 100000, 1, 60000},                      {1, 2500, 100000, 1, 60000},
+        {2, 10, 663, 0, 0},    {2, 5, 1000, 0, 0},    {1, 30, 1326, 0, 0},         {2, 1600, 4096, 0, 0},
+        {2, 1600, 8192, 0, 0}, {1, 1490, 8192, 0, 0}, {2, 2500, 100000, 1, 60000}, {1, 2500, 100000, 1, 60000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.channels) + " channels, " + std::to_string(c.played_ms) + " ms, " +

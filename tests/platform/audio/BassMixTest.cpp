@@ -231,16 +231,16 @@ TEST_F(BassMix, CutsAreFadedToStepsNoLargerThanTheSignalsOwn) {
 TEST_F(BassMix, RateConversionKeepsTheTopOfTheBandAndNothingAbove) {
     struct Case {
         int source_rate;
-        int tone_hz;       // in the file
-        double heard_hz;   // where it lands at 44.1 kHz
-        double min_db;     // the level heard, relative to the tone's
+        int tone_hz;      // in the file
+        double heard_hz;  // where it lands at 44.1 kHz
+        double min_db;    // the level heard, relative to the tone's
         double max_db;
     };
     const Case cases[] = {
-        {48000, 20000, 20000, -0.5, 0.1},         // the top of the band, downsampling
-        {22050, 10000, 10000, -0.5, 0.1},         // the same fraction of the band, upsampling
-        {48000, 1000, 1000, -0.05, 0.05},         // the middle
-        {48000, 23000, 44100 - 23000, -400, -80},  // above 22.05 kHz: what folds back stays out
+        {48000, 20000, 20000, -0.5, 0.1},                  // the top of the band, downsampling
+        {22050, 10000, 10000, -0.5, 0.1},                  // the same fraction of the band, upsampling
+        {48000, 1000, 1000, -0.05, 0.05},                  // the middle
+        {48000, 23000, 44100 - 23000, -400, -80},          // above 22.05 kHz: what folds back stays out
         {22050, 10000, 44100 - 22050 - 10000, -400, -80},  // the image of upsampling
     };
     for (const Case& c : cases) {
@@ -289,7 +289,7 @@ TEST(BassMixDisk, TrackStartsQuietlyOnTheSoundDevice) {
     std::vector<float> heard(bytes.size() / sizeof(float));
     std::memcpy(heard.data(), bytes.data(), heard.size() * sizeof(float));
     const auto start = static_cast<size_t>(std::find_if(heard.begin(), heard.end(), [](float s) { return s != 0.0f; }) -
-                                            heard.begin()) /
+                                           heard.begin()) /
                        2 * 2;
     ASSERT_GT(heard.size(), start + 44100 / 5 * 2) << "too little was played";
     const float steady = Peak(heard, start + 44100 / 10 * 2, start + 44100 / 5 * 2);

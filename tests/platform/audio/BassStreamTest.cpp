@@ -79,7 +79,7 @@ TEST_F(BassStream, TransportPositionsAndSeeks) {
     EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_PAUSED);
     orvo::clock::Advance(700);
     EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), (22050u + kFadeFrames) * 4);  // frozen after the fade
-    BASS_ChannelPlay(h, FALSE);                                                         // resume
+    BASS_ChannelPlay(h, FALSE);                                                        // resume
     orvo::clock::Advance(100);
     EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), (22050u + kFadeFrames + 4410) * 4);
 

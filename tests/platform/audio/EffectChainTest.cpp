@@ -21,7 +21,7 @@ using orvo::audio::ParamEq;
 using orvo::audio::Reverb;
 
 constexpr uint32_t kRate = 44100;
-constexpr std::array<float, 15> kCentres = {70, 120, 180, 300, 450, 600, 1000, 1600,
+constexpr std::array<float, 15> kCentres = {70,   120,  180,  300,  450,   600,   1000, 1600,
                                             2500, 3500, 5000, 7000, 10000, 12000, 16000};
 constexpr size_t kBlockSizes[] = {1024, 1, 37, 513, 1000, 2};
 
@@ -141,9 +141,8 @@ TEST(EffectChain, EqualiserBandsInOnePassMatchTheBandsOneByOne) {
         auto bands = Bands(c.gains, c.semitones);
         std::vector<ParamEq*> run;
         for (auto& b : bands) run.push_back(b.get());
-        InBlocks(cascade, c.channels, [&](float* data, size_t n) {
-            ParamEq::ProcessCascade(run.data(), run.size(), data, n, c.channels);
-        });
+        InBlocks(cascade, c.channels,
+                 [&](float* data, size_t n) { ParamEq::ProcessCascade(run.data(), run.size(), data, n, c.channels); });
         ExpectClose(cascade, want);
 
         // And each band on its own.

@@ -29,15 +29,15 @@ TEST(SincTable, ReadsBetweenSamplesAndFiltersWhatCannotBeCarried) {
         double tolerance;
     };
     const Case cases[] = {
-        {48000.0 / 44100, 1000.0 / 48000, 1.0, 2e-4},   // 48 kHz on 44.1 kHz: a tone passes
-        {48000.0 / 44100, 23000.0 / 48000, 0.0, 1e-3},  // above the output's Nyquist: gone
-        {1.5, 1000.0 / 44100, 1.0, 2e-4},               // the speed slider at 1.5x
-        {1.5, 16000.0 / 44100, 0.0, 1e-3},              // 24 kHz once played 1.5x faster: gone
-        {0.5, 5000.0 / 22050, 1.0, 2e-4},               // upsampling keeps the whole band
+        {48000.0 / 44100, 1000.0 / 48000, 1.0, 2e-4},       // 48 kHz on 44.1 kHz: a tone passes
+        {48000.0 / 44100, 23000.0 / 48000, 0.0, 1e-3},      // above the output's Nyquist: gone
+        {1.5, 1000.0 / 44100, 1.0, 2e-4},                   // the speed slider at 1.5x
+        {1.5, 16000.0 / 44100, 0.0, 1e-3},                  // 24 kHz once played 1.5x faster: gone
+        {0.5, 5000.0 / 22050, 1.0, 2e-4},                   // upsampling keeps the whole band
         {48000.0 / 44100, 20000.0 / 48000, 0.955, 1.2e-2},  // the top of the band: within 0.5 dB
-        {0.5, 10000.0 / 22050, 0.955, 1.2e-2},             // the same fraction of the band, upsampling
-        {1.0371234567, 1000.0 / 44100, 1.0, 2e-4},       // a speed with no small ratio: interpolated rows
-        {1.0371234567, 19000.0 / 44100, 0.985, 1.2e-2},  // near the top of its band
+        {0.5, 10000.0 / 22050, 0.955, 1.2e-2},              // the same fraction of the band, upsampling
+        {1.0371234567, 1000.0 / 44100, 1.0, 2e-4},          // a speed with no small ratio: interpolated rows
+        {1.0371234567, 19000.0 / 44100, 0.985, 1.2e-2},     // near the top of its band
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frequency);

@@ -38,7 +38,7 @@ TEST(PresentTraceTest, LinesReachTheFileAtAFirstPresentASecondLaterAndWhenWritte
         const char* what;
         long long ns;
         bool first_present;
-        bool write;  // Write() after the present
+        bool write;        // Write() after the present
         const char* file;  // the whole file after the step
     };
     const Step steps[] = {

@@ -262,22 +262,26 @@ TEST_F(SdlXvfbTest, TheScreenShowsExactlyTheWindowsPixels) {
     const Step steps[] = {
         {"the whole window", [&] { blit(0, 0, 120, 90, 1); }},
         {"a part", [&] { blit(10, 10, 40, 30, 2); }},
-        {"an overlapping part and the far corner", [&] {
+        {"an overlapping part and the far corner",
+         [&] {
              blit(30, 20, 40, 30, 3);
              blit(119, 89, 1, 1, 4);
          }},
         {"a resize", [&] { MoveWindow(hwnd, 40, 30, 160, 110, TRUE); }},
-        {"the resized window in parts", [&] {
+        {"the resized window in parts",
+         [&] {
              blit(0, 0, 160, 50, 5);
              blit(0, 50, 160, 60, 6);
          }},
-        {"a show after a hide, drawn while hidden", [&] {
+        {"a show after a hide, drawn while hidden",
+         [&] {
              ShowWindow(hwnd, SW_HIDE);
              PumpMessages();
              blit(20, 20, 100, 60, 7);
              ShowWindow(hwnd, SW_SHOW);
          }},
-        {"a part uncovered", [&] {
+        {"a part uncovered",
+         [&] {
              XSetWindowAttributes attributes{};
              attributes.override_redirect = True;
              attributes.background_pixel = 0x00FF00;
@@ -350,30 +354,55 @@ TEST_F(SdlXvfbTest, ALayeredWindowsHolesFollowAPresentOfAPart) {
     // Parts compared in runs of 16 pixels and a tail: 21 wide (both), 16 (a run alone), 5 (a tail alone).
     const Step steps[] = {
         {"the whole image", {0, 0, 100, 80}, 0xFF0000FF, {{50, 40, 0x0000FF}}},
-        {"a hole in a part", {40, 30, 61, 40}, 0x00000000,
+        {"a hole in a part",
+         {40, 30, 61, 40},
+         0x00000000,
          {{40, 35, 0xFF0000}, {52, 35, 0xFF0000}, {60, 35, 0xFF0000}, {61, 35, 0x0000FF}, {39, 35, 0x0000FF}}},
-        {"the part filled again", {40, 30, 61, 40}, 0xFF00FF00,
+        {"the part filled again",
+         {40, 30, 61, 40},
+         0xFF00FF00,
          {{40, 35, 0x00FF00}, {56, 35, 0x00FF00}, {60, 35, 0x00FF00}}},
-        {"a hole in a part 16 wide", {20, 50, 36, 60}, 0x00000000,
+        {"a hole in a part 16 wide",
+         {20, 50, 36, 60},
+         0x00000000,
          {{20, 55, 0xFF0000}, {35, 55, 0xFF0000}, {36, 55, 0x0000FF}}},
-        {"a hole in a part 5 wide", {70, 50, 75, 60}, 0x00000000,
+        {"a hole in a part 5 wide",
+         {70, 50, 75, 60},
+         0x00000000,
          {{70, 55, 0xFF0000}, {74, 55, 0xFF0000}, {75, 55, 0x0000FF}}},
-        {"an opaque part in another colour", {0, 0, 30, 20}, 0xFF00FFFF,
+        {"an opaque part in another colour",
+         {0, 0, 30, 20},
+         0xFF00FFFF,
          {{10, 10, 0x00FFFF}, {20, 55, 0xFF0000}, {72, 55, 0xFF0000}, {50, 35, 0x00FF00}}},
-        {"a hole after a present that moved none", {0, 70, 10, 80}, 0x00000000,
+        {"a hole after a present that moved none",
+         {0, 70, 10, 80},
+         0x00000000,
          {{5, 75, 0xFF0000}, {10, 75, 0x0000FF}, {10, 10, 0x00FFFF}}},
-        {"a hole given while hidden", {80, 0, 100, 10}, 0x00000000,
-         {{90, 5, 0xFF0000}, {5, 75, 0xFF0000}, {79, 5, 0x0000FF}}, true},
-        {"an opaque part in another colour once shown again", {0, 0, 30, 20}, 0xFFFFFF00,
+        {"a hole given while hidden",
+         {80, 0, 100, 10},
+         0x00000000,
+         {{90, 5, 0xFF0000}, {5, 75, 0xFF0000}, {79, 5, 0x0000FF}},
+         true},
+        {"an opaque part in another colour once shown again",
+         {0, 0, 30, 20},
+         0xFFFFFF00,
          {{10, 10, 0xFFFF00}, {90, 5, 0xFF0000}, {20, 55, 0xFF0000}}},
         // Single columns, side by side and at the rows' ends.
-        {"a hole one pixel wide on column 8", {8, 62, 9, 68}, 0x00000000,
+        {"a hole one pixel wide on column 8",
+         {8, 62, 9, 68},
+         0x00000000,
          {{8, 65, 0xFF0000}, {7, 65, 0x0000FF}, {9, 65, 0x0000FF}}},
-        {"a hole one pixel wide on column 7", {7, 62, 8, 68}, 0x00000000,
+        {"a hole one pixel wide on column 7",
+         {7, 62, 8, 68},
+         0x00000000,
          {{7, 65, 0xFF0000}, {8, 65, 0xFF0000}, {6, 65, 0x0000FF}, {9, 65, 0x0000FF}}},
-        {"a hole one pixel wide on the first column", {0, 62, 1, 68}, 0x00000000,
+        {"a hole one pixel wide on the first column",
+         {0, 62, 1, 68},
+         0x00000000,
          {{0, 65, 0xFF0000}, {1, 65, 0x0000FF}, {7, 65, 0xFF0000}}},
-        {"a hole one pixel wide on the last column", {99, 62, 100, 68}, 0x00000000,
+        {"a hole one pixel wide on the last column",
+         {99, 62, 100, 68},
+         0x00000000,
          {{99, 65, 0xFF0000}, {98, 65, 0x0000FF}, {0, 65, 0xFF0000}}},
     };
     for (const Step& step : steps) {
@@ -516,8 +545,10 @@ TEST_F(SdlXvfbTest, TheDesktopNameOfAWindowIsAlwaysItsCurrentTitle) {
         if (!window) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(window, 0u) << "the window is not on the screen";
-    for (const char* title : {"Café", "Cafe\xCC\x81", "se\xCC\x81" "ance 2", "正在播放 ♪", "שלום עולם",
-                              "Ǆ😀 o\xCC\x88\xCC\x81", "Orvo player"}) {
+    for (const char* title : {"Café", "Cafe\xCC\x81",
+                              "se\xCC\x81"
+                              "ance 2",
+                              "正在播放 ♪", "שלום עולם", "Ǆ😀 o\xCC\x88\xCC\x81", "Orvo player"}) {
         ASSERT_TRUE(SetWindowTextW(hwnd, orvo::cp::Utf8ToWide(title).c_str()));
         std::string shown;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -641,7 +672,7 @@ TEST_F(SdlXvfbTest, AWaitingMessageLoopWakesForInputAnotherThreadsPostAndATimer)
     struct Case {
         const char* name;
         UINT expected;
-        std::function<void()> cause;  // run on another thread while the loop waits or is about to
+        std::function<void()> cause;        // run on another thread while the loop waits or is about to
         std::function<void()> before = {};  // run on the loop's thread first
     };
     const Case cases[] = {
@@ -689,7 +720,8 @@ TEST_F(SdlXvfbTest, AWaitingMessageLoopWakesForInputAnotherThreadsPostAndATimer)
             cause = std::thread(c.cause);
         }
         MSG m{};
-        while (GetMessageW(&m, nullptr, 0, 0) > 0 && m.message != c.expected && m.message != kGuard) DispatchMessageW(&m);
+        while (GetMessageW(&m, nullptr, 0, 0) > 0 && m.message != c.expected && m.message != kGuard)
+            DispatchMessageW(&m);
         {
             std::lock_guard lock(mutex);
             done = true;

@@ -27,7 +27,8 @@ std::vector<uint32_t> Pattern(int width, int height, uint32_t seed) {
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const uint32_t rgb = ((x * 7 + seed * 40) & 0xFF) << 16 | ((y * 5 + seed * 13) & 0xFF) << 8 | ((x + y + seed) & 0xFF);
+            const uint32_t rgb =
+                ((x * 7 + seed * 40) & 0xFF) << 16 | ((y * 5 + seed * 13) & 0xFF) << 8 | ((x + y + seed) & 0xFF);
             pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)] =
                 ((x + y) % 3 == 0 ? 0x00000000u : 0x7F000000u) | rgb;
         }
@@ -67,8 +68,8 @@ class X11PresenterXvfbTest : public ::testing::Test {
     ::testing::AssertionResult Shows(::Window w, const std::vector<uint32_t>& kept, int kept_width, int kept_height) {
         const int width = std::min(kept_width, DisplayWidth(m_x, DefaultScreen(m_x)));
         const int height = std::min(kept_height, DisplayHeight(m_x, DefaultScreen(m_x)));
-        XImage* image = XGetImage(m_x, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                                  ZPixmap);
+        XImage* image =
+            XGetImage(m_x, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
         if (!image) return ::testing::AssertionFailure() << "the window cannot be read";
         int wrong = 0;
         char first[96] = "";
@@ -78,7 +79,8 @@ class X11PresenterXvfbTest : public ::testing::Test {
                 const unsigned long want =
                     kept[static_cast<size_t>(y) * static_cast<size_t>(kept_width) + static_cast<size_t>(x)] & 0xFFFFFF;
                 if (shown == want) continue;
-                if (wrong++ == 0) std::snprintf(first, sizeof first, "(%d, %d) shows %06lx, not %06lx", x, y, shown, want);
+                if (wrong++ == 0)
+                    std::snprintf(first, sizeof first, "(%d, %d) shows %06lx, not %06lx", x, y, shown, want);
             }
         }
         XDestroyImage(image);

@@ -119,7 +119,8 @@ void FillMixed(Canvas& c, uint32_t seed) {
     for (int i = 0; i < c.width * c.height; ++i) {
         const uint32_t h = (static_cast<uint32_t>(i) + seed) * 2654435761u;
         const uint32_t a = h % 5 == 0 ? 0 : h % 5 == 1 ? 255 : (h >> 8) & 0xFF;
-        const uint32_t r = ((h >> 16) & 0xFF) * a / 255, g = ((h >> 4) & 0xFF) * a / 255, b = ((h >> 12) & 0xFF) * a / 255;
+        const uint32_t r = ((h >> 16) & 0xFF) * a / 255, g = ((h >> 4) & 0xFF) * a / 255,
+                       b = ((h >> 12) & 0xFF) * a / 255;
         c.bits[i] = h % 97 == 0 ? h : a << 24 | r << 16 | g << 8 | b;
     }
 }
@@ -158,8 +159,8 @@ TEST(Blit, UnstretchedAlphaBlendsGiveThePixelsOfCairosPaint) {
         int x, y, width, height, sx, sy;
         BYTE constant_alpha;
         BYTE format;
-        bool clipped;      // the destination DC clipped to a frame (four rectangles)
-        bool one_bitmap;   // source and destination the same bitmap
+        bool clipped;     // the destination DC clipped to a frame (four rectangles)
+        bool one_bitmap;  // source and destination the same bitmap
     };
     const Case cases[] = {
         {"per-pixel alpha", 3, 2, 20, 12, 1, 4, 255, AC_SRC_ALPHA, false, false},
@@ -190,13 +191,13 @@ TEST(Blit, UnstretchedAlphaBlendsGiveThePixelsOfCairosPaint) {
         const std::vector<uint32_t> before(destination.bits, destination.bits + 32 * 24);
         const std::vector<uint32_t> source_before(source.bits, source.bits + source.width * source.height);
         const BLENDFUNCTION blend{AC_SRC_OVER, 0, c.constant_alpha, c.format};
-        ASSERT_TRUE(AlphaBlend(destination.dc, c.x, c.y, c.width, c.height, source.dc, c.sx, c.sy, c.width, c.height,
-                               blend))
+        ASSERT_TRUE(
+            AlphaBlend(destination.dc, c.x, c.y, c.width, c.height, source.dc, c.sx, c.sy, c.width, c.height, blend))
             << c.what;
         const cairo_rectangle_int_t box{c.x, c.y, c.width, c.height};
         cairo_region_intersect_rectangle(clip, &box);
-        const std::vector<uint32_t> expected = CairoBlend(before, 32, 24, source_before, source.width, source.height,
-                                                          clip, c.x, c.y, c.sx, c.sy, blend);
+        const std::vector<uint32_t> expected =
+            CairoBlend(before, 32, 24, source_before, source.width, source.height, clip, c.x, c.y, c.sx, c.sy, blend);
         const std::vector<uint32_t> got(destination.bits, destination.bits + 32 * 24);
         EXPECT_EQ(got, expected) << c.what;
         EXPECT_NE(got, before) << c.what << ": something is drawn";

@@ -20,7 +20,7 @@ TEST(ClassicDraw, ShapesUseThePenAndBrushAndLeaveAlphaZero) {
     EXPECT_EQ(c.at(2, 2), 0x00FF0000u);   // border: red, alpha 0
     EXPECT_EQ(c.at(11, 9), 0x00FF0000u);  // right and bottom edges are at right - 1, bottom - 1
     EXPECT_EQ(c.at(12, 9), 0xFF000000u);
-    EXPECT_EQ(c.at(6, 6), 0x000000FFu);   // interior: the brush
+    EXPECT_EQ(c.at(6, 6), 0x000000FFu);  // interior: the brush
     EXPECT_TRUE(Ellipse(c.dc, 0, 12, 8, 20));
     EXPECT_EQ(c.at(4, 16), 0x000000FFu);
     EXPECT_EQ(c.at(0, 12), 0xFF000000u);  // outside the ellipse's corner

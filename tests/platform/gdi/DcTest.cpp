@@ -141,8 +141,8 @@ TEST(Dc, TheClipFollowsTheSelectedBitmapAndClipRegion) {
         bool clipped;       // a clip region (1, 1)-(3, 3) selected
         RECT box;           // the clip box then
     };
-    const Step steps[] = {{4, 4, false, {0, 0, 4, 4}},  {8, 6, false, {0, 0, 8, 6}}, {8, 6, true, {1, 1, 3, 3}},
-                          {8, 6, false, {0, 0, 8, 6}},  {4, 4, false, {0, 0, 4, 4}}, {4, 8, false, {0, 0, 4, 8}},
+    const Step steps[] = {{4, 4, false, {0, 0, 4, 4}}, {8, 6, false, {0, 0, 8, 6}}, {8, 6, true, {1, 1, 3, 3}},
+                          {8, 6, false, {0, 0, 8, 6}}, {4, 4, false, {0, 0, 4, 4}}, {4, 8, false, {0, 0, 4, 8}},
                           {2, 2, true, {1, 1, 2, 2}}};
     HGDIOBJ stock = nullptr;
     HBITMAP selected = nullptr;
@@ -185,10 +185,10 @@ TEST(Dc, AChangedSpanRunsFromTheFirstToTheLastChangedPixel) {
         int count;
         std::vector<int> changed;  // offsets of the pixels that differ
     };
-    const Case cases[] = {{1, {}},          {1, {0}},         {5, {2}},        {7, {0, 6}},    {8, {7}},
-                          {9, {8}},         {16, {7, 8}},     {16, {15}},      {17, {16}},     {40, {}},
-                          {40, {0}},        {40, {39}},       {40, {8, 31}},   {40, {9, 23}},  {40, {15, 16, 17}},
-                          {100, {0, 99}},   {100, {55}},      {100, {56, 63}}, {100, {64}},    {3, {0, 1, 2}}};
+    const Case cases[] = {{1, {}},        {1, {0}},     {5, {2}},        {7, {0, 6}},   {8, {7}},
+                          {9, {8}},       {16, {7, 8}}, {16, {15}},      {17, {16}},    {40, {}},
+                          {40, {0}},      {40, {39}},   {40, {8, 31}},   {40, {9, 23}}, {40, {15, 16, 17}},
+                          {100, {0, 99}}, {100, {55}},  {100, {56, 63}}, {100, {64}},   {3, {0, 1, 2}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.count << " pixels, " << c.changed.size() << " changed");
         std::vector<uint32_t> kept(static_cast<size_t>(c.count), 0xFF102030u);

@@ -45,6 +45,8 @@ struct Canvas {
     uint32_t* bits = nullptr;
 };
 
-inline int Channel(uint32_t argb, int shift) { return static_cast<int>((argb >> shift) & 0xFF); }
+inline int Channel(uint32_t argb, int shift) {
+    return static_cast<int>((argb >> shift) & 0xFF);
+}
 
 }  // namespace orvo::gdi::test

@@ -11,7 +11,9 @@ namespace {
 
 using orvo::gdi::test::Canvas;
 
-LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
+LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
 
 HWND MakeWindow(int w, int h) {
     static const bool registered = [] {
@@ -22,8 +24,8 @@ HWND MakeWindow(int w, int h) {
         return RegisterClassExW(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
-    HWND hwnd = CreateWindowExW(0, u"Test.GdiWindowDc", u"", WS_POPUP, 10, 10, w, h, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, u"Test.GdiWindowDc", u"", WS_POPUP, 10, 10, w, h, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     orvo::testing::PumpMessages();
     return hwnd;
@@ -115,8 +117,8 @@ TEST(WindowDc, AWindowShownAgainPresentsWhatItDrewWhileHidden) {
     EXPECT_EQ(orvo::testing::PresentedPixels(hwnd).At(5, 5), 0xFF445566u);
     DestroyWindow(hwnd);
 
-    HWND fresh = CreateWindowExW(0, u"Test.GdiWindowDc", u"", WS_POPUP, 10, 10, 20, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND fresh =
+        CreateWindowExW(0, u"Test.GdiWindowDc", u"", WS_POPUP, 10, 10, 20, 10, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(fresh, SW_SHOW);
     EXPECT_EQ(orvo::testing::PresentCount(fresh), 0u);
     DestroyWindow(fresh);

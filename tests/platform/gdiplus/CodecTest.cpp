@@ -23,8 +23,8 @@ Image MakeImage(int w, int h, bool alpha) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const uint32_t a = alpha ? static_cast<uint32_t>((x * 255) / (w - 1)) : 255;
-            const uint32_t straight = (a << 24) | (static_cast<uint32_t>(x * 40) << 16) |
-                                      (static_cast<uint32_t>(y * 50) << 8) | 0x80u;
+            const uint32_t straight =
+                (a << 24) | (static_cast<uint32_t>(x * 40) << 16) | (static_cast<uint32_t>(y * 50) << 8) | 0x80u;
             image.Row(y)[x] = PremultiplyPixel(straight);
         }
     }
@@ -89,11 +89,11 @@ TEST(Codec, JpegRoundTripIsClose) {
 
 TEST(Codec, BmpFilesOfSeveralDepths) {
     // 2x2, 24 bits, bottom-up: the first stored row is the bottom one.
-    const uint8_t bmp24[] = {'B', 'M', 70, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  // file header
-                             40, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 16, 0, 0, 0, 0, 0, 0, 0,
-                             0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  // info header
-                             0, 0, 255, 0, 255, 0, 0, 0,          // bottom row: red, green
-                             255, 0, 0, 255, 255, 255, 0, 0};     // top row: blue, white
+    const uint8_t bmp24[] = {'B', 'M', 70,  0,   0,   0,   0, 0, 0, 0, 54, 0, 0, 0,  // file header
+                             40,  0,   0,   0,   2,   0,   0, 0, 2, 0, 0,  0, 1, 0, 24, 0, 0, 0, 0, 0,
+                             16,  0,   0,   0,   0,   0,   0, 0, 0, 0, 0,  0, 0, 0, 0,  0, 0, 0, 0, 0,  // info header
+                             0,   0,   255, 0,   255, 0,   0, 0,   // bottom row: red, green
+                             255, 0,   0,   255, 255, 255, 0, 0};  // top row: blue, white
     static_assert(sizeof(bmp24) == 70);
     Image image;
     ASSERT_TRUE(DecodeImage(bmp24, sizeof(bmp24), &image));
@@ -103,11 +103,11 @@ TEST(Codec, BmpFilesOfSeveralDepths) {
     EXPECT_EQ(image.Row(1)[1], 0xFF00FF00u);
 
     // 3x1, 8 bits with two palette entries, run-length coded: three pixels of index 1.
-    const uint8_t rle8[] = {'B', 'M', 68, 0, 0, 0, 0, 0, 0, 0, 62, 0, 0, 0,  //
-                            40, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 1, 0, 8, 0, 1, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0,
-                            0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0,  //
-                            0, 0, 0, 0, 10, 20, 30, 0,           // palette: black, (30, 20, 10)
-                            3, 1, 0, 1};                         // run of 3 x index 1, end of bitmap
+    const uint8_t rle8[] = {'B', 'M', 68, 0, 0,  0,  0,  0, 0, 0, 62, 0, 0, 0,  //
+                            40,  0,   0,  0, 3,  0,  0,  0, 1, 0, 0,  0, 1, 0, 8, 0, 1, 0, 0, 0,
+                            6,   0,   0,  0, 0,  0,  0,  0, 0, 0, 0,  0, 2, 0, 0, 0, 0, 0, 0, 0,  //
+                            0,   0,   0,  0, 10, 20, 30, 0,  // palette: black, (30, 20, 10)
+                            3,   1,   0,  1};                // run of 3 x index 1, end of bitmap
     static_assert(sizeof(rle8) == 66);
     ASSERT_TRUE(DecodeImage(rle8, sizeof(rle8), &image));
     EXPECT_EQ(image.width, 3);
@@ -160,8 +160,22 @@ std::vector<uint8_t> MakeIco() {
     EncodePng(MakeImage(3, 3, true), &png);
     std::vector<uint8_t> ico = {0, 0, 1, 0, 2, 0};
     auto entry = [&](uint8_t w, size_t bytes, size_t offset) {
-        const uint8_t e[16] = {w, w, 0, 0, 1, 0, 32, 0, static_cast<uint8_t>(bytes), static_cast<uint8_t>(bytes >> 8),
-                               0, 0, static_cast<uint8_t>(offset), static_cast<uint8_t>(offset >> 8), 0, 0};
+        const uint8_t e[16] = {w,
+                               w,
+                               0,
+                               0,
+                               1,
+                               0,
+                               32,
+                               0,
+                               static_cast<uint8_t>(bytes),
+                               static_cast<uint8_t>(bytes >> 8),
+                               0,
+                               0,
+                               static_cast<uint8_t>(offset),
+                               static_cast<uint8_t>(offset >> 8),
+                               0,
+                               0};
         ico.insert(ico.end(), e, e + 16);
     };
     entry(2, dib.size(), 38);
@@ -187,8 +201,8 @@ TEST(Codec, IconImagesAndIcoFiles) {
     EXPECT_EQ(image.Row(0)[0], 0u);
 
     // Without alpha in its pixels, the AND mask decides: here a 24-bit 1x1 image masked out.
-    const uint8_t masked[] = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                              0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 30, 0, 0x80, 0, 0, 0};
+    const uint8_t masked[] = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 24, 0, 0,  0,  0,  0, 0,    0, 0, 0,
+                              0,  0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,  0, 10, 20, 30, 0, 0x80, 0, 0, 0};
     static_assert(sizeof(masked) == 48);
     ASSERT_TRUE(DecodeIconImage(masked, sizeof(masked), &image));
     EXPECT_EQ(image.Row(0)[0], 0u);
@@ -211,8 +225,8 @@ TEST(Codec, MalformedInputFailsCleanly) {
     huge_bmp[26] = 1;
     huge_bmp[28] = 24;
 
-    const uint8_t huge_gif[] = {'G', 'I', 'F', '8', '9', 'a', 0x60, 0xEA, 0x60, 0xEA, 0, 0, 0,
-                                0x2c, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0, 0x3b};
+    const uint8_t huge_gif[] = {'G', 'I', 'F', '8', '9', 'a', 0x60, 0xEA, 0x60, 0xEA, 0,    0,    0, 0x2c, 0,
+                                0,   0,   0,   1,   0,   1,   0,    0,    2,    2,    0x44, 0x01, 0, 0x3b};
     const uint8_t bad_ico[] = {0, 0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0xFF, 0xFF, 0, 0, 6, 0, 0, 0};
     const uint8_t odd_depth[] = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 7, 0};
 
@@ -257,8 +271,8 @@ TEST(Codec, PicturesAreHeldToTheBoundBeforeTheyAreAllocated) {
         {"GIF frame 2599 x 11777 on a screen with a zero side", GifWithFrame(2599, 0, 0, 0, 2599, 11777),
          DecodeStatus::OverBound},
         {"GIF screen a pixel wider than the bound", GifWithFrame(8193, 1, 0, 0, 1, 1), DecodeStatus::OverBound},
-        {"GIF frame 8000 x 4000 outside a 1 x 1 screen", GifWithFrame(1, 1, 0, 0, 8000, 4000), DecodeStatus::Decoded,
-         1, 1},
+        {"GIF frame 8000 x 4000 outside a 1 x 1 screen", GifWithFrame(1, 1, 0, 0, 8000, 4000), DecodeStatus::Decoded, 1,
+         1},
         {"GIF frame placed past its screen", GifWithFrame(16, 16, 60000, 60000, 65535, 65535), DecodeStatus::Decoded,
          16, 16},
         {"GIF screen of 4096 x 4096, at the bound", GifWithFrame(4096, 4096, 0, 0, 1, 1), DecodeStatus::Decoded, 4096,

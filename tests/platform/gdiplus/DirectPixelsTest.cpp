@@ -17,8 +17,11 @@ enum class Clip { None, Rect, TwoRects, Ellipse };
 
 void SetClip(GpGraphics* graphics, Clip clip) {
     switch (clip) {
-        case Clip::None: break;
-        case Clip::Rect: GdipSetClipRectI(graphics, 7, 5, 40, 30, CombineModeReplace); break;
+        case Clip::None:
+            break;
+        case Clip::Rect:
+            GdipSetClipRectI(graphics, 7, 5, 40, 30, CombineModeReplace);
+            break;
         case Clip::TwoRects:
             GdipSetClipRectI(graphics, 0, 0, 30, 20, CombineModeReplace);
             GdipSetClipRectI(graphics, 25, 15, 50, 40, CombineModeUnion);
@@ -71,9 +74,9 @@ std::vector<std::uint32_t> Drawn(bool on_image, bool direct, const std::function
 
 struct ImageCase {
     const char* what;
-    float x, y;                  // where the image (or its source rectangle) is drawn
-    float sx, sy, sw, sh;        // source rectangle; sw 0: the whole image at natural size
-    float world_x, world_y;      // world translation
+    float x, y;              // where the image (or its source rectangle) is drawn
+    float sx, sy, sw, sh;    // source rectangle; sw 0: the whole image at natural size
+    float world_x, world_y;  // world translation
     Clip clip;
     GpCompositingMode mode;
 };

@@ -30,7 +30,6 @@ inline std::vector<std::uint32_t> MixedAlphaPicture(int width, int height, int s
     return pixels;
 }
 
-
 struct BackBuffer : orvo::gdi::test::Canvas {
     BackBuffer(int w, int h) : Canvas(w, h) { EXPECT_EQ(GdipCreateFromHDC(dc, &graphics), Ok); }
     ~BackBuffer() { GdipDeleteGraphics(graphics); }

@@ -296,7 +296,9 @@ TEST(GdiplusGraphics, OfManyHandlesInUseOnlyTheDeletedOnesAreRefused) {
 
 namespace {
 
-LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
+LRESULT WindowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+    return DefWindowProcW(hwnd, msg, wp, lp);
+}
 
 TEST(GdiplusGraphics, AWindowGraphicsDrawsIntoTheWindowsPixels) {
     ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
@@ -305,8 +307,8 @@ TEST(GdiplusGraphics, AWindowGraphicsDrawsIntoTheWindowsPixels) {
     wc.lpfnWndProc = WindowProc;
     wc.lpszClassName = u"Test.GdiplusWindow";
     RegisterClassExW(&wc);
-    HWND hwnd = CreateWindowExW(0, u"Test.GdiplusWindow", u"", WS_POPUP, 0, 0, 30, 20, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd =
+        CreateWindowExW(0, u"Test.GdiplusWindow", u"", WS_POPUP, 0, 0, 30, 20, nullptr, nullptr, nullptr, nullptr);
     ShowWindow(hwnd, SW_SHOW);
     orvo::testing::PumpMessages();
     GpGraphics* g = nullptr;

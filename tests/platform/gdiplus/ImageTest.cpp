@@ -115,14 +115,14 @@ TEST(GdiplusImage, SourceRectanglesAttributesAndMirroring) {
     GpBitmap* bitmap = BytesToBitmap(TestPng());
     BackBuffer buffer(20, 10);
     // The right half of the image (blue) into a 10x10 square at natural pixel size x 5.
-    EXPECT_EQ(GdipDrawImageRectRectI(buffer.graphics, bitmap, 0, 0, 10, 10, 2, 0, 2, 2, UnitPixel, nullptr, nullptr,
-                                     nullptr),
-              Ok);
+    EXPECT_EQ(
+        GdipDrawImageRectRectI(buffer.graphics, bitmap, 0, 0, 10, 10, 2, 0, 2, 2, UnitPixel, nullptr, nullptr, nullptr),
+        Ok);
     EXPECT_LE(Diff(buffer.At(5, 5), 0xFF0000FFu), 2);
     // Zero sizes draw nothing.
-    EXPECT_EQ(GdipDrawImageRectRectI(buffer.graphics, bitmap, 10, 0, 0, 10, 0, 0, 4, 4, UnitPixel, nullptr, nullptr,
-                                     nullptr),
-              Ok);
+    EXPECT_EQ(
+        GdipDrawImageRectRectI(buffer.graphics, bitmap, 10, 0, 0, 10, 0, 0, 4, 4, UnitPixel, nullptr, nullptr, nullptr),
+        Ok);
     EXPECT_EQ(buffer.At(12, 5), 0u);
 
     // Alpha scale 0.5 through a colour matrix; scale 0 draws nothing.
@@ -131,20 +131,20 @@ TEST(GdiplusImage, SourceRectanglesAttributesAndMirroring) {
     ColorMatrix m{};
     for (int i = 0; i < 5; ++i) m.m[i][i] = 1;
     m.m[3][3] = 0.5f;
-    EXPECT_EQ(GdipSetImageAttributesColorMatrix(attrs, ColorAdjustTypeDefault, TRUE, &m, nullptr,
-                                                ColorMatrixFlagsDefault),
-              Ok);
-    EXPECT_EQ(GdipDrawImageRectRect(buffer.graphics, bitmap, 10, 0, 10, 10, 0, 0, 2, 2, UnitPixel, attrs, nullptr,
-                                    nullptr),
-              Ok);
+    EXPECT_EQ(
+        GdipSetImageAttributesColorMatrix(attrs, ColorAdjustTypeDefault, TRUE, &m, nullptr, ColorMatrixFlagsDefault),
+        Ok);
+    EXPECT_EQ(
+        GdipDrawImageRectRect(buffer.graphics, bitmap, 10, 0, 10, 10, 0, 0, 2, 2, UnitPixel, attrs, nullptr, nullptr),
+        Ok);
     EXPECT_NEAR(Channel(buffer.At(15, 5), 24), 128, 2);
     EXPECT_NEAR(Channel(buffer.At(15, 5), 16), 128, 2);
     m.m[3][3] = 0;
     GdipSetImageAttributesColorMatrix(attrs, ColorAdjustTypeDefault, TRUE, &m, nullptr, ColorMatrixFlagsDefault);
     BackBuffer untouched(4, 4);
-    EXPECT_EQ(GdipDrawImageRectRect(untouched.graphics, bitmap, 0, 0, 4, 4, 0, 0, 4, 4, UnitPixel, attrs, nullptr,
-                                    nullptr),
-              Ok);
+    EXPECT_EQ(
+        GdipDrawImageRectRect(untouched.graphics, bitmap, 0, 0, 4, 4, 0, 0, 4, 4, UnitPixel, attrs, nullptr, nullptr),
+        Ok);
     EXPECT_EQ(untouched.Read().CountVisible(0, 0, 4, 4), 0);
     // A general matrix (swap red and blue) goes pixel by pixel.
     ColorMatrix swap{};

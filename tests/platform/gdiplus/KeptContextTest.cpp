@@ -262,35 +262,67 @@ TEST(GdiplusKeptContext, EveryCallGivesThePixelsOfAFreshGraphics) {
           Draw([](GpGraphics* g) { Ellipse(g, 0x80FFFFFF, 5, 5, 60, 40); })}},
         {"strokes of many pens one after another, and a pen changed between its strokes",
          {State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeAntiAlias); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 0); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{0.5f, UnitWorld, LineCapRound, LineJoinRound, false}, 1); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{3.5f, UnitWorld, LineCapSquare, LineJoinBevel, false}, 2); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{1, UnitPixel, LineCapFlat, LineJoinMiter, false}, 3); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitPoint, LineCapRound, LineJoinMiter, false}, 4); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, true}, 5); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 0);
+          }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{0.5f, UnitWorld, LineCapRound, LineJoinRound, false}, 1);
+          }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{3.5f, UnitWorld, LineCapSquare, LineJoinBevel, false}, 2);
+          }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{1, UnitPixel, LineCapFlat, LineJoinMiter, false}, 3);
+          }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitPoint, LineCapRound, LineJoinMiter, false}, 4);
+          }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, true}, 5);
+          }),
           Draw([](GpGraphics* g) { DashedLine(g, 0xFFFF4000, 0, 30, 90, 35); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 6); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 6);
+          }),
           Draw(LinesOfAChangingPen),
           Draw([](GpGraphics* g) { Ellipse(g, 0x9000FFFF, 20, 10, 30, 30); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 7); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 7);
+          }),
           State([](GpGraphics* g) { GdipScaleWorldTransform(g, 1.5f, 0.75f, MatrixOrderPrepend); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 8); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 8);
+          }),
           State([](GpGraphics* g) { GdipRotateWorldTransform(g, 20, MatrixOrderPrepend); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{0.4f, UnitWorld, LineCapFlat, LineJoinMiter, false}, 9); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{0.4f, UnitWorld, LineCapFlat, LineJoinMiter, false}, 9);
+          }),
           State([](GpGraphics* g) { GdipResetWorldTransform(g); }),
           State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeNone); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 10); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 10);
+          }),
           State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeHighQuality); }),
           State([](GpGraphics* g) { GdipSetCompositingMode(g, CompositingModeSourceCopy); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 11); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 11);
+          }),
           State([](GpGraphics* g) { GdipSetCompositingMode(g, CompositingModeSourceOver); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 15); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 15);
+          }),
           State([](GpGraphics* g) { GdipSetPixelOffsetMode(g, PixelOffsetModeHalf); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 12); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 12);
+          }),
           State([](GpGraphics* g) { GdipSetClipRectI(g, 10, 10, 50, 30, CombineModeReplace); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 13); }),
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 13);
+          }),
           State([](GpGraphics* g) { ClipToEllipse(g, 20, 5, 60, 50); }),
-          Draw([](GpGraphics* g) { Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 14); })}},
+          Draw([](GpGraphics* g) {
+              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 14);
+          })}},
         {"the DC's clip and bitmap changed under the graphics",
          {State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeAntiAlias); }),
           Draw([](GpGraphics* g) { Wave(g, 0xB4FFFFFF, 0); }),
@@ -298,8 +330,7 @@ TEST(GdiplusKeptContext, EveryCallGivesThePixelsOfAFreshGraphics) {
           Draw([](GpGraphics* g) { Wave(g, 0xFF20C040, 1); }),
           Draw([](GpGraphics* g) { EXPECT_EQ(GdipGraphicsClear(g, 0x30303030), Ok); }),
           Dc([](HDC dc, HBITMAP, HBITMAP) { ExcludeClipRect(dc, 20, 10, 40, 30); }),
-          Draw([](GpGraphics* g) { Ellipse(g, 0xFFFF8000, 0, 0, 96, 64); }),
-          Dc([](HDC dc, HBITMAP, HBITMAP second) {
+          Draw([](GpGraphics* g) { Ellipse(g, 0xFFFF8000, 0, 0, 96, 64); }), Dc([](HDC dc, HBITMAP, HBITMAP second) {
               SelectClipRgn(dc, nullptr);
               SelectObject(dc, second);
           }),
@@ -344,7 +375,8 @@ TEST(GdiplusKeptContext, ARunOfLinesGivesThePixelsOfEachLineOnItsOwn) {
              GdipSetPixelOffsetMode(g, PixelOffsetModeHalf);
              GdipSetPageUnit(g, UnitMillimeter);
          }},
-        {"smoothed, copying", [](GpGraphics* g) {
+        {"smoothed, copying",
+         [](GpGraphics* g) {
              GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
              GdipSetCompositingMode(g, CompositingModeSourceCopy);
          }},
@@ -360,9 +392,9 @@ TEST(GdiplusKeptContext, ARunOfLinesGivesThePixelsOfEachLineOnItsOwn) {
          }},
     };
     const PenKind kinds[] = {
-        {2, UnitWorld, LineCapFlat, LineJoinMiter, false},   {0.5f, UnitWorld, LineCapRound, LineJoinRound, false},
+        {2, UnitWorld, LineCapFlat, LineJoinMiter, false},      {0.5f, UnitWorld, LineCapRound, LineJoinRound, false},
         {3.5f, UnitWorld, LineCapSquare, LineJoinBevel, false}, {1, UnitPixel, LineCapTriangle, LineJoinMiter, false},
-        {2, UnitPoint, LineCapFlat, LineJoinMiter, false},   {2, UnitWorld, LineCapFlat, LineJoinMiter, true},
+        {2, UnitPoint, LineCapFlat, LineJoinMiter, false},      {2, UnitWorld, LineCapFlat, LineJoinMiter, true},
     };
     // What changes on a line's pen before it is drawn.
     const std::function<void(GpPen*, const PenKind&)> changes[] = {

@@ -49,7 +49,7 @@ TEST(GdiplusShapes, RoundedPathsFillTheirInteriorAndCutTheirCorners) {
     GpPath* rounded = RoundRectPath(0, 0, 40, 30, 10);
     EXPECT_EQ(GdipFillPath(buffer.graphics, brush, rounded), Ok);
     EXPECT_EQ(buffer.At(20, 15), 0xFF3366CCu);
-    EXPECT_EQ(buffer.At(1, 1), 0u);        // the corner is cut
+    EXPECT_EQ(buffer.At(1, 1), 0u);  // the corner is cut
     EXPECT_EQ(buffer.At(20, 1), 0xFF3366CCu);
     GdipDeletePath(rounded);
 
@@ -122,9 +122,9 @@ TEST(GdiplusShapes, LinearGradientsRunFromFirstToSecondColourAndTile) {
     GdipDeleteBrush(reinterpret_cast<GpBrush*>(brush));
 
     BackBuffer vertical(10, 20);
-    ASSERT_EQ(GdipCreateLineBrushFromRectI(&rect, 0xFFFF0000u, 0x00FF0000u, LinearGradientModeVertical, WrapModeTile,
-                                           &brush),
-              Ok);
+    ASSERT_EQ(
+        GdipCreateLineBrushFromRectI(&rect, 0xFFFF0000u, 0x00FF0000u, LinearGradientModeVertical, WrapModeTile, &brush),
+        Ok);
     EXPECT_EQ(GdipFillRectangleI(vertical.graphics, brush, 0, 0, 10, 20), Ok);
     const auto v = vertical.Read();
     EXPECT_GT(v.Alpha(5, 1), 220);

@@ -8,7 +8,7 @@ namespace {
 using orvo::gdiplus::test::BackBuffer;
 
 class GdiplusText : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_EQ(GdipCreateFontFamilyFromName(u"微软雅黑", nullptr, &m_family), Ok);
         ASSERT_EQ(GdipCreateFont(m_family, 16, FontStyleRegular, UnitWorld, &m_font), Ok);
@@ -104,7 +104,8 @@ TEST_F(GdiplusText, MeasuringRelationsAndPadding) {
     // Font 0 measures nothing.
     GpRectF box{};
     const GpRectF layout{0, 0, 0, 0};
-    EXPECT_EQ(GdipMeasureString(m_screen, u"x", 1, nullptr, &layout, nullptr, &box, nullptr, nullptr), InvalidParameter);
+    EXPECT_EQ(GdipMeasureString(m_screen, u"x", 1, nullptr, &layout, nullptr, &box, nullptr, nullptr),
+              InvalidParameter);
     EXPECT_EQ(box.Width, 0);
     EXPECT_FLOAT_EQ(Measure(u"").Width, 0);
 }
@@ -118,8 +119,9 @@ TEST_F(GdiplusText, TextIsDrawnWhereItWasMeasuredAndClippedToTheRectangle) {
               Ok);
     ASSERT_EQ(GdipDrawString(buffer.graphics, u"Orvo 播放器", -1, m_font, &layout, nullptr, m_white), Ok);
     const auto px = buffer.Read();
-    const int inside = px.CountVisible(static_cast<int>(box.X), static_cast<int>(box.Y),
-                                       static_cast<int>(box.X + box.Width) + 1, static_cast<int>(box.Y + box.Height) + 1);
+    const int inside =
+        px.CountVisible(static_cast<int>(box.X), static_cast<int>(box.Y), static_cast<int>(box.X + box.Width) + 1,
+                        static_cast<int>(box.Y + box.Height) + 1);
     EXPECT_GT(inside, 40);
     EXPECT_EQ(px.CountVisible(0, 0, 200, 60), inside);
     buffer.Look("gdiplus_text");

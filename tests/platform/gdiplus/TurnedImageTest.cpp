@@ -114,8 +114,8 @@ TEST(GdiplusTurnedImages, GiveThePixelsOfCairosComposite) {
                 while (own[first] == cairo[first]) ++first;
                 int count = 0;
                 for (std::size_t i = 0; i < own.size(); ++i) count += own[i] != cairo[i];
-                ADD_FAILURE() << c.what << (way == Way::Own ? "" : ", by fours") << ", angle " << angle << ": "
-                              << count << " pixels differ, first at (" << first % c.width << ", " << first / c.width
+                ADD_FAILURE() << c.what << (way == Way::Own ? "" : ", by fours") << ", angle " << angle << ": " << count
+                              << " pixels differ, first at (" << first % c.width << ", " << first / c.width
                               << "): " << std::hex << own[first] << " against " << cairo[first];
                 ++differing_angles;
             }

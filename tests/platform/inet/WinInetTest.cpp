@@ -57,11 +57,11 @@ class WinInetTest : public ::testing::Test {
                           DWORD chunk = 7) {
         Result r;
         HINTERNET root = InternetOpenA("Agent/1", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-        HINTERNET connection = InternetConnectA(root, "127.0.0.1",
-                                                static_cast<INTERNET_PORT>(port ? port : server_->port()), nullptr,
-                                                nullptr, INTERNET_SERVICE_HTTP, 0, 0);
-        HINTERNET request = HttpOpenRequestA(connection, verb.c_str(), path.c_str(), "HTTP/1.1", nullptr, nullptr,
-                                             flags, 0);
+        HINTERNET connection =
+            InternetConnectA(root, "127.0.0.1", static_cast<INTERNET_PORT>(port ? port : server_->port()), nullptr,
+                             nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+        HINTERNET request =
+            HttpOpenRequestA(connection, verb.c_str(), path.c_str(), "HTTP/1.1", nullptr, nullptr, flags, 0);
         EXPECT_NE(request, nullptr);
         r.sent = HttpSendRequestA(request, headers.c_str(), static_cast<DWORD>(headers.size()),
                                   body.empty() ? nullptr : const_cast<char*>(body.data()),
@@ -301,7 +301,10 @@ TEST_F(WinInetTest, ARedirectedPostDropsItsBodyAndItsLinesOnlyWhenTheMethodChang
         const char* method;  // of the request that follows
         bool keeps_body;
     };
-    for (const Case c : {Case{301, "GET", false}, {302, "GET", false}, {303, "GET", false}, {307, "POST", true},
+    for (const Case c : {Case{301, "GET", false},
+                         {302, "GET", false},
+                         {303, "GET", false},
+                         {307, "POST", true},
                          {308, "POST", true}}) {
         SCOPED_TRACE(c.code);
         ASSERT_TRUE(server_->ClearLog());
@@ -310,9 +313,9 @@ TEST_F(WinInetTest, ARedirectedPostDropsItsBodyAndItsLinesOnlyWhenTheMethodChang
         hop.redirect = server_->Base() + "/target";
         ASSERT_TRUE(server_->Route("/form", hop));
         orvo::testing::SetInetTimeoutsForTesting(2000, 5000);  // a follow-up that waits for a body fails
-        const Result r = Request("POST", "/form", INTERNET_FLAG_RELOAD,
-                                 "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 4\r\nX-Kept: 1",
-                                 0, "gm=x");
+        const Result r =
+            Request("POST", "/form", INTERNET_FLAG_RELOAD,
+                    "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 4\r\nX-Kept: 1", 0, "gm=x");
         EXPECT_TRUE(r.sent);
         EXPECT_EQ(r.status, 200u);
         EXPECT_EQ(r.body, "arrived");

@@ -47,12 +47,16 @@ TEST(CodePage, InvalidBytesBecomeReplacementUnits) {
         std::string in;
         std::u16string out;
     };
-    for (const auto& [in, out] : {Case{"a\xFF" "b", u"a\uFFFDb"}, Case{"\x80", u"\uFFFD"},
-                                  Case{"x\xD2", u"x\uFFFD"},  // lead byte cut off at the end
+    for (const auto& [in, out] : {Case{"a\xFF"
+                                       "b",
+                                       u"a\uFFFDb"},
+                                  Case{"\x80", u"\uFFFD"}, Case{"x\xD2", u"x\uFFFD"},  // lead byte cut off at the end
                                   Case{"\xD2\xF4\xD2", u"\u97F3\uFFFD"}}) {
         EXPECT_EQ(AnsiToWide(in), out) << in;
     }
-    EXPECT_EQ(orvo::cp::Utf8ToWide("a\xC0\xAF" "b"), u"a\uFFFD\uFFFDb");  // overlong
+    EXPECT_EQ(orvo::cp::Utf8ToWide("a\xC0\xAF"
+                                   "b"),
+              u"a\uFFFD\uFFFDb");                                            // overlong
     EXPECT_EQ(orvo::cp::Utf8ToWide("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");  // encoded surrogate
 }
 
@@ -63,7 +67,9 @@ TEST(CodePage, LoneSurrogatesTakeTheDefaultCharacter) {
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, lone, -1, out, sizeof out, "#", &used), 4);
     EXPECT_STREQ(out, "a#b");
     EXPECT_TRUE(used);
-    EXPECT_EQ(orvo::cp::WideToUtf8(std::u16string_view(lone, 3)), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(orvo::cp::WideToUtf8(std::u16string_view(lone, 3)),
+              "a\xEF\xBF\xBD"
+              "b");
     // UTF-8 takes no default character, as on Windows.
     EXPECT_EQ(WideCharToMultiByte(CP_UTF8, 0, lone, -1, nullptr, 0, "#", nullptr), 0);
     // A code page without Chinese replaces each character it lacks and keeps the rest.
@@ -75,7 +81,9 @@ TEST(CodePage, LoneSurrogatesTakeTheDefaultCharacter) {
 }
 
 TEST(CodePage, CharacterSteppingKnowsTwoAndFourByteCharacters) {
-    const std::string text = "a" + kGbkMusic + "\x81\x30\x81\x30" "z";
+    const std::string text = "a" + kGbkMusic +
+                             "\x81\x30\x81\x30"
+                             "z";
     const char* p = text.c_str();
     const char* steps[] = {p + 1, p + 3, p + 5, p + 9, p + 10, p + 10};
     const char* at = p;

@@ -13,7 +13,7 @@ using orvo::testing::TempFolder;
 
 namespace {
 
-const std::string kGbkMusic = "\xD2\xF4\xC0\xD6";      // 音乐 in GB18030
+const std::string kGbkMusic = "\xD2\xF4\xC0\xD6";           // 音乐 in GB18030
 const std::string kUtf8Music = "\xE9\x9F\xB3\xE4\xB9\x90";  // 音乐 in UTF-8
 
 HANDLE Open(const std::string& path, DWORD access, DWORD creation) {
@@ -165,8 +165,8 @@ TEST(Files, AnsiNamesAreGb18030AndResolveWithoutCase) {
 
 TEST(Files, DeleteOnCloseRemovesTheFile) {
     TempFolder dir;
-    HANDLE h = CreateFileA((dir / "t.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE h = CreateFileA((dir / "t.tmp").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE,
+                           nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(fs::exists(dir / "t.tmp"));
     CloseHandle(h);

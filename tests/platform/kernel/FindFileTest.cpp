@@ -32,10 +32,10 @@ std::set<std::string> Find(const std::string& pattern, DWORD* first_error = null
 }
 
 class FindFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        for (const char* name : {"a.mp3", "B.MP3", "c.mp3.txt", "readme", "x.wave", "x.wav", "ab.flac",
-                                 "cod_midi.so", "cod_x.dll", "Player"}) {
+        for (const char* name : {"a.mp3", "B.MP3", "c.mp3.txt", "readme", "x.wave", "x.wav", "ab.flac", "cod_midi.so",
+                                 "cod_x.dll", "Player"}) {
             m_dir.Write(name, "data");
         }
         m_dir.Write("\xE9\x9F\xB3.mp3", "12345");  // 音.mp3 on disk
@@ -65,8 +65,9 @@ TEST_F(FindFileTest, MasksMatchWithoutRegardToCase) {
         {"COD_MIDI.DLL", {"cod_midi.so"}},
         {"Player.exe", {"Player"}},
         {"*.so", {"cod_midi.so"}},
-        {"*.*", {".", "..", "a.mp3", "B.MP3", "c.mp3.txt", "readme", "x.wave", "x.wav", "ab.flac",
-                 "\xD2\xF4.mp3", "Sub", "cod_midi.so", "cod_x.dll", "Player"}},
+        {"*.*",
+         {".", "..", "a.mp3", "B.MP3", "c.mp3.txt", "readme", "x.wave", "x.wav", "ab.flac", "\xD2\xF4.mp3", "Sub",
+          "cod_midi.so", "cod_x.dll", "Player"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Find(m_dir.path() + "\\" + c.mask), c.names) << c.mask;

@@ -58,16 +58,16 @@ TEST(Ini, ReadsAsWindowsDoes) {
         const char* value;
     };
     const Case cases[] = {
-        {"Player", "Voice", "50"},          // blanks trimmed, first match wins
-        {"PLAYER", "vOICE", "50"},          // ASCII case ignored
-        {"Player", "quoted", "  a b "},     // matching quotes removed, inside kept
+        {"Player", "Voice", "50"},       // blanks trimmed, first match wins
+        {"PLAYER", "vOICE", "50"},       // ASCII case ignored
+        {"Player", "quoted", "  a b "},  // matching quotes removed, inside kept
         {"Player", "single", "x"},
-        {"Player", "half", "\"open"},       // unmatched quote kept
+        {"Player", "half", "\"open"},  // unmatched quote kept
         {"Player", "empty", ""},
         {"Setting", "Mode", "1"},
         {"Player", "Extra", "from the second Player"},
         {"\xB0\x41", "k", "upper"},
-        {"\xB0\x61", "k", "default"},       // not the same character, though "a" folds to "A"
+        {"\xB0\x61", "k", "default"},  // not the same character, though "a" folds to "A"
         {"\xD2\xF4", "\xC0\xD6", "\xD2\xF4\xC0\xD6"},
         {"Player", "top", "default"},
         {"Missing", "Voice", "default"},
@@ -112,8 +112,13 @@ TEST(Ini, GetPrivateProfileIntReadsNumbers) {
         const char* key;
         UINT value;
     };
-    for (const Case& c : {Case{"dec", 42}, {"neg", static_cast<UINT>(-7)}, {"hex", 31}, {"text", 0}, {"lead", 12},
-                          {"blank", 0}, {"missing", 99}}) {
+    for (const Case& c : {Case{"dec", 42},
+                          {"neg", static_cast<UINT>(-7)},
+                          {"hex", 31},
+                          {"text", 0},
+                          {"lead", 12},
+                          {"blank", 0},
+                          {"missing", 99}}) {
         EXPECT_EQ(GetPrivateProfileIntA("a", c.key, 99, path.c_str()), c.value) << c.key;
     }
 }
@@ -132,9 +137,9 @@ TEST(Ini, WritesCreateReplaceAppendAndDelete) {
               "\n"
               "[EQconfig]\n"
               "OFF=\xBC\xD9\n");
-    EXPECT_TRUE(Write(path, "player", "Voice", "80"));        // replaced in place
-    EXPECT_TRUE(Write(path, "Player", "Version", ""));        // appended to its section, empty value
-    EXPECT_TRUE(Write(path, "Setting", "Mui", "\xD5\xE6"));   // new section at the end, bytes as given
+    EXPECT_TRUE(Write(path, "player", "Voice", "80"));       // replaced in place
+    EXPECT_TRUE(Write(path, "Player", "Version", ""));       // appended to its section, empty value
+    EXPECT_TRUE(Write(path, "Setting", "Mui", "\xD5\xE6"));  // new section at the end, bytes as given
     EXPECT_EQ(dir.Read("s.ini"),
               "; settings\r\n"
               "[Player]\r\n"
@@ -195,9 +200,9 @@ TEST(Ini, BadWritesFailWithoutHarm) {
 TEST(Ini, GarbageAndHugeLinesKeepEveryOtherKey) {
     TempFolder dir;
     std::string garbage = "[Player]\nVoice=50\n\0\xFF\xFE[\x01=\x80\r\r\n"s;
-    garbage += std::string(1 << 20, 'x') + "=long\n";       // a 1 MiB line
+    garbage += std::string(1 << 20, 'x') + "=long\n";  // a 1 MiB line
     garbage += "big=" + std::string(1 << 20, 'y') + "\n";
-    garbage += "[Setting]\nMui=7";                            // no final line break
+    garbage += "[Setting]\nMui=7";  // no final line break
     dir.Write("s.ini", garbage);
     const std::string path = dir / "s.ini";
     EXPECT_EQ(Read(path, "Player", "Voice"), "50");

@@ -10,7 +10,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class PathsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_root = fs::temp_directory_path() / ("orvo-paths-" + std::to_string(::getpid()));
         fs::remove_all(m_root);

@@ -40,12 +40,12 @@ TEST(Process, CommandLinesSplitByTheWindowsRules) {
 }
 
 class ProcessTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(m_dir / "My Programs");
         // A stand-in for the companion program: records its arguments and folder, ends with 7.
-        WriteScript("My Programs/Player", "printf '%s|' \"$@\" > \"" + (m_dir / "args.txt") +
-                                              "\"; pwd > \"" + (m_dir / "cwd.txt") + "\"; exit 7");
+        WriteScript("My Programs/Player", "printf '%s|' \"$@\" > \"" + (m_dir / "args.txt") + "\"; pwd > \"" +
+                                              (m_dir / "cwd.txt") + "\"; exit 7");
         WriteScript("Sleeper", "sleep 30");
         m_dir.Write("NotExecutable", "#!/bin/sh\n");
         orvo::path::SetProgramFolder(m_dir.path() + "/My Programs");
@@ -89,7 +89,8 @@ TEST_F(ProcessTest, StartsAProgramOfTheProgramFolder) {
     EXPECT_EQ(WaitAndClose(info), 7u);
     EXPECT_EQ(m_dir.Read("args.txt"), "x|");
     line = "ignored-name y";
-    ASSERT_TRUE(CreateProcessA("Player.exe", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
+    ASSERT_TRUE(
+        CreateProcessA("Player.exe", line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, nullptr, &info));
     EXPECT_EQ(WaitAndClose(info), 7u);
     EXPECT_EQ(m_dir.Read("args.txt"), "y|");
 }
@@ -144,7 +145,7 @@ TEST(Process, TerminatingTheCurrentProcessEndsItAtOnce) {
 
 // Named semaphores live in the runtime folder; each test gets its own.
 class SemaphoreTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (const char* old = std::getenv("XDG_RUNTIME_DIR")) m_old = old;
         ::setenv("XDG_RUNTIME_DIR", m_dir.path().c_str(), 1);

@@ -10,7 +10,7 @@
 namespace orvo::testing {
 
 class TempFolder {
-public:
+  public:
     TempFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "orvo-test-XXXXXX").string();
         if (::mkdtemp(pattern.data())) m_path = pattern;
@@ -35,7 +35,7 @@ public:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-private:
+  private:
     std::string m_path;
 };
 

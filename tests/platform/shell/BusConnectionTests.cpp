@@ -57,9 +57,9 @@ bool SendBytes(BusConnection& bus, int size) {
     DBusMessage* signal = dbus_message_new_signal(kPath, kInterface, "Bytes");
     const std::vector<std::uint8_t> bytes(static_cast<size_t>(size), 0x5A);
     const std::uint8_t* data = bytes.data();
-    const bool sent = signal &&
-                      dbus_message_append_args(signal, DBUS_TYPE_ARRAY, DBUS_TYPE_BYTE, &data, size, DBUS_TYPE_INVALID) &&
-                      orvo::shell::bus::Send(bus.Get(), signal);
+    const bool sent =
+        signal && dbus_message_append_args(signal, DBUS_TYPE_ARRAY, DBUS_TYPE_BYTE, &data, size, DBUS_TYPE_INVALID) &&
+        orvo::shell::bus::Send(bus.Get(), signal);
     if (signal) dbus_message_unref(signal);
     return sent;
 }

@@ -25,8 +25,7 @@ using orvo::testing::DialogRequest;
 
 // The song import's filter, "|" turned into zeros.
 std::string SongFilter() {
-    std::string f = orvo::cp::Utf8ToAnsi(
-        "所有音频文件|*.mp3;*.wma;*.ape|MP3文件|*.mp3|FLAC文件|*.flac|所有文件|*.*|");
+    std::string f = orvo::cp::Utf8ToAnsi("所有音频文件|*.mp3;*.wma;*.ape|MP3文件|*.mp3|FLAC文件|*.flac|所有文件|*.*|");
     for (char& c : f) {
         if (c == '|') c = '\0';
     }
@@ -130,7 +129,8 @@ TEST_F(Dialogs, CancelAndAnswersTooLargeForTheBuffer) {
 
 TEST_F(Dialogs, ThePortalGetsTheOptionsAndItsUrisBecomePaths) {
     ASSERT_TRUE(Desktop().StartPortal(4));
-    Desktop().SetPortalAnswer(0, {"file:///m/a%20b/%E6%AD%8C.mp3", "https://example.com/x.mp3", "file:///m/a%20b/c.flac"});
+    Desktop().SetPortalAnswer(0,
+                              {"file:///m/a%20b/%E6%AD%8C.mp3", "https://example.com/x.mp3", "file:///m/a%20b/c.flac"});
     // A message posted before the dialog is handled while it is up.
     PostMessageW(m_window, WM_USER + 7, 0, 0);
     ASSERT_TRUE(GetOpenFileNameA(&m_ofn));

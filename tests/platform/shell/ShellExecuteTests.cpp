@@ -50,9 +50,10 @@ TEST_F(Opening, HttpAddressesAreOpenedAndEverythingElseRefused) {
         EXPECT_GT(Open(orvo::cp::Utf8ToAnsi(c.given)), 32) << c.given;
         EXPECT_EQ(Received(), std::string(c.received) + "\n");
     }
-    const char* refused[] = {"javascript:alert(1)", "file:///etc/passwd", "ftp://host/x", "http://",
-                             "https://exa mple.com", "https://a.com/\nx", " http://a.com", "-http://a.com",
-                             "", "word", "/etc/passwd"};
+    const char* refused[] = {
+        "javascript:alert(1)", "file:///etc/passwd", "ftp://host/x",  "http://", "https://exa mple.com",
+        "https://a.com/\nx",   " http://a.com",      "-http://a.com", "",        "word",
+        "/etc/passwd"};
     for (const char* r : refused) EXPECT_EQ(Open(r), SE_ERR_ACCESSDENIED) << r;
     EXPECT_EQ(Open("http://a.com", "print"), SE_ERR_NOASSOC);
     EXPECT_FALSE(std::filesystem::exists(m_log));

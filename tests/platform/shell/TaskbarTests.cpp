@@ -52,8 +52,8 @@ TEST(Com, CreateInstanceNeedsInitialisationAndKnowsOneClass) {
         EXPECT_EQ(object, nullptr);
         EXPECT_EQ(CoInitialize(nullptr), S_OK);
         EXPECT_EQ(CoInitialize(nullptr), S_FALSE);
-        for (const IID* iid : {&IID_ITaskbarList, &IID_ITaskbarList2, &IID_ITaskbarList3, &IID_ITaskbarList4,
-                               &IID_IUnknown}) {
+        for (const IID* iid :
+             {&IID_ITaskbarList, &IID_ITaskbarList2, &IID_ITaskbarList3, &IID_ITaskbarList4, &IID_IUnknown}) {
             void* p = nullptr;
             ASSERT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, *iid, &p), S_OK);
             auto* unknown = static_cast<IUnknown*>(p);
@@ -63,8 +63,7 @@ TEST(Com, CreateInstanceNeedsInitialisationAndKnowsOneClass) {
         }
         EXPECT_EQ(orvo::testing::TaskbarObjects(), 0);
         void* p = nullptr;
-        EXPECT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, kOtherIid, &p),
-                  E_NOINTERFACE);
+        EXPECT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, kOtherIid, &p), E_NOINTERFACE);
         EXPECT_EQ(CoCreateInstance(IID_ITaskbarList4, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList4, &p),
                   REGDB_E_CLASSNOTREG);
         EXPECT_EQ(CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList4, nullptr),
@@ -99,7 +98,7 @@ class Taskbar : public ShellTest {
 TEST_F(Taskbar, ProgressReachesTheLauncherEntryOnlyWhenItChanges) {
     ASSERT_EQ(m_list->SetProgressState(m_window, TBPF_NORMAL), S_OK);
     ASSERT_EQ(m_list->SetProgressValue(m_window, 500, 1000), S_OK);
-    ASSERT_EQ(m_list->SetProgressValue(m_window, 500, 1000), S_OK);  // nothing visible changes
+    ASSERT_EQ(m_list->SetProgressValue(m_window, 500, 1000), S_OK);    // nothing visible changes
     ASSERT_EQ(m_list->SetProgressState(m_window, TBPF_PAUSED), S_OK);  // the entry has no paused look
     ASSERT_EQ(m_list->SetProgressValue(m_window, 1500, 1000), S_OK);
     ASSERT_EQ(m_list->SetProgressState(m_window, TBPF_NOPROGRESS), S_OK);

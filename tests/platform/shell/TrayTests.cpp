@@ -52,11 +52,11 @@ std::string ItemName() {
 struct StoppedBusDaemon {
     StoppedBusDaemon() : pid(Desktop().DaemonPid()) {
         stopped = ::kill(pid, SIGSTOP) == 0 && orvo::testing::WaitUntil([&] {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-            const size_t name_end = text.rfind(')');
-            return name_end != std::string::npos && text.compare(name_end + 2, 1, "T") == 0;
-        });
+                      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+                      const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+                      const size_t name_end = text.rfind(')');
+                      return name_end != std::string::npos && text.compare(name_end + 2, 1, "T") == 0;
+                  });
     }
     StoppedBusDaemon(const StoppedBusDaemon&) = delete;
     StoppedBusDaemon& operator=(const StoppedBusDaemon&) = delete;

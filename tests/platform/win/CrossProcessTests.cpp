@@ -27,7 +27,9 @@ constexpr UINT kReply = 522;
 const char* const kShared = "Orvo.Test.SharedMessage";
 
 // Added to the peer's title by the peer: a line break and Chinese text travel in the record too.
-std::string RenamedSuffix() { return orvo::cp::Utf8ToAnsi(" renamed\n第二行"); }
+std::string RenamedSuffix() {
+    return orvo::cp::Utf8ToAnsi(" renamed\n第二行");
+}
 
 HWND WaitForWindow(const char* title) {
     for (int i = 0; i < 500; ++i) {

@@ -164,7 +164,11 @@ TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwnerWhateverRaisesIt) {
     };
     const Raise raises[] = {
         {"activation", [](HWND h) { SetActiveWindow(h); }},
-        {"click", [](HWND h) { Click(h, 5, 5); PumpMessages(); }},
+        {"click",
+         [](HWND h) {
+             Click(h, 5, 5);
+             PumpMessages();
+         }},
         {"bring to top", [](HWND h) { BringWindowToTop(h); }},
         {"activation while active", [](HWND h) { SetActiveWindow(h); }},
     };

@@ -93,9 +93,8 @@ TEST_F(FakeAudioViewsTest, MeterLightsLampsAndBarsForTheRightChannelLevel) {
         std::int32_t level;
         int lit;
     };
-    const Case cases[] = {{1, 0, 0},    {1, 6399, 0},   {1, 6400, 1},  {1, 19200, 3}, {1, 32768, 5},
-                          {1, -1, 1},   {2, 3499, 0},   {2, 3500, 1},  {2, 24500, 7}, {2, 32768, 9},
-                          {2, -1, 1}};
+    const Case cases[] = {{1, 0, 0},    {1, 6399, 0}, {1, 6400, 1},  {1, 19200, 3}, {1, 32768, 5}, {1, -1, 1},
+                          {2, 3499, 0}, {2, 3500, 1}, {2, 24500, 7}, {2, 32768, 9}, {2, -1, 1}};
     LevelMeter meter;
     ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, 1));
     for (const Case& c : cases) {
@@ -229,8 +228,8 @@ TEST_F(SpectrumFakeTest, EachBarReadsItsOwnFftValues) {
         int value;                // the one FFT value set (one-based)
         std::vector<int> raised;  // the bars standing
     };
-    const Case cases[] = {{11, {}},  {12, {1}},  {16, {1}},   {17, {}},    {18, {}},
-                          {19, {2}}, {23, {2}},  {306, {43}}, {310, {43}}, {311, {}}};
+    const Case cases[] = {{11, {}},  {12, {1}}, {16, {1}},   {17, {}},    {18, {}},
+                          {19, {2}}, {23, {2}}, {306, {43}}, {310, {43}}, {311, {}}};
     Make(300);
     for (const Case& c : cases) {
         SCOPED_TRACE("value " + std::to_string(c.value));

@@ -218,9 +218,15 @@ bool DecodeDibPixels(const ByteReader& in, const DibHeader& h, size_t pos, bool 
         for (int x = 0; x < h.width; ++x) {
             uint32_t p = 0;
             switch (h.bpp) {
-                case 1: p = PaletteColour(h, (src[x >> 3] >> (7 - (x & 7))) & 1); break;
-                case 4: p = PaletteColour(h, (src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F); break;
-                case 8: p = PaletteColour(h, src[x]); break;
+                case 1:
+                    p = PaletteColour(h, (src[x >> 3] >> (7 - (x & 7))) & 1);
+                    break;
+                case 4:
+                    p = PaletteColour(h, (src[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F);
+                    break;
+                case 8:
+                    p = PaletteColour(h, src[x]);
+                    break;
                 case 16: {
                     const uint32_t v = src[x * 2] | (src[x * 2 + 1] << 8);
                     p = 0xFF000000u | (red.Get(v) << 16) | (green.Get(v) << 8) | blue.Get(v);
@@ -231,9 +237,9 @@ bool DecodeDibPixels(const ByteReader& in, const DibHeader& h, size_t pos, bool 
                         (static_cast<uint32_t>(src[x * 3 + 1]) << 8) | src[x * 3];
                     break;
                 default: {
-                    const uint32_t v = static_cast<uint32_t>(src[x * 4]) | (static_cast<uint32_t>(src[x * 4 + 1]) << 8) |
-                                       (static_cast<uint32_t>(src[x * 4 + 2]) << 16) |
-                                       (static_cast<uint32_t>(src[x * 4 + 3]) << 24);
+                    const uint32_t v =
+                        static_cast<uint32_t>(src[x * 4]) | (static_cast<uint32_t>(src[x * 4 + 1]) << 8) |
+                        (static_cast<uint32_t>(src[x * 4 + 2]) << 16) | (static_cast<uint32_t>(src[x * 4 + 3]) << 24);
                     if (masked) {
                         const uint32_t a = alpha.bits ? alpha.Get(v) : 255;
                         alpha_or |= alpha.bits ? (a ^ 255) : 0;

@@ -8,7 +8,7 @@
 namespace orvo::codec {
 
 class ByteReader {
-public:
+  public:
     ByteReader(const uint8_t* data, size_t size) : m_data(data), m_size(data ? size : 0) {}
 
     size_t size() const { return m_size; }
@@ -28,7 +28,7 @@ public:
     }
     int32_t I32(size_t offset) const { return static_cast<int32_t>(U32(offset)); }
 
-private:
+  private:
     const uint8_t* m_data;
     size_t m_size;
 };

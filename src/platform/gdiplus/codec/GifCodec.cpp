@@ -13,7 +13,7 @@ namespace {
 
 // LSB-first codes from the data sub-blocks that follow the LZW minimum code size.
 class SubBlockBits {
-public:
+  public:
     SubBlockBits(const ByteReader& in, size_t pos) : m_in(in), m_pos(pos) {}
 
     // -1 when the data ends.
@@ -30,7 +30,7 @@ public:
         return value;
     }
 
-private:
+  private:
     int NextByte() {
         if (m_left == 0) {
             if (m_ended || !m_in.Has(m_pos, 1)) return -1;
@@ -60,10 +60,10 @@ struct FramePlacement {
     const std::vector<uint32_t>* palette;
     int transparent;
     int left, top, width;
-    int visible_width;              // columns of a frame row that lie on the canvas
-    std::vector<int> rows;          // frame row of each stream row
-    std::vector<uint8_t> visible;   // 1 when that stream row lies on the canvas
-    uint64_t end = 0;               // one past the last stream pixel that lies on the canvas
+    int visible_width;             // columns of a frame row that lie on the canvas
+    std::vector<int> rows;         // frame row of each stream row
+    std::vector<uint8_t> visible;  // 1 when that stream row lies on the canvas
+    uint64_t end = 0;              // one past the last stream pixel that lies on the canvas
 
     // Whether any of count stream pixels from first lies on the canvas.
     bool RunVisible(uint64_t first, uint64_t count) const {
@@ -216,8 +216,8 @@ DecodeResult DecodeGif(const uint8_t* data, size_t size, Image* out) {
         const int rows_on = std::clamp(screen_h - top, 0, h);
         const int columns_on = std::clamp(screen_w - left, 0, w);
         if (rows_on > 0 && columns_on > 0) {
-            FramePlacement place{&image, local.empty() ? &global : &local, transparent, left, top, w, columns_on,
-                                 {}, {}, 0};
+            FramePlacement place{
+                &image, local.empty() ? &global : &local, transparent, left, top, w, columns_on, {}, {}, 0};
             // Interlaced frames store rows 0, 8, 16.. then 4, 12.. then 2, 6.. then 1, 3..
             place.rows.reserve(static_cast<size_t>(h));
             if (flags & 0x40) {

@@ -63,12 +63,23 @@ DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out) {
     DecodeResult result;
     const ImageFormat format = DetectFormat(data, size);
     switch (format) {
-        case ImageFormat::Png: result = DecodePng(data, size, out); break;
-        case ImageFormat::Jpeg: result = DecodeJpeg(data, size, out); break;
-        case ImageFormat::Bmp: result = DecodeBmp(data, size, out); break;
-        case ImageFormat::Gif: result = DecodeGif(data, size, out); break;
-        case ImageFormat::Ico: result = DecodeIco(data, size, out); break;
-        case ImageFormat::Unknown: break;
+        case ImageFormat::Png:
+            result = DecodePng(data, size, out);
+            break;
+        case ImageFormat::Jpeg:
+            result = DecodeJpeg(data, size, out);
+            break;
+        case ImageFormat::Bmp:
+            result = DecodeBmp(data, size, out);
+            break;
+        case ImageFormat::Gif:
+            result = DecodeGif(data, size, out);
+            break;
+        case ImageFormat::Ico:
+            result = DecodeIco(data, size, out);
+            break;
+        case ImageFormat::Unknown:
+            break;
     }
     if (!result) {
         *out = Image{};

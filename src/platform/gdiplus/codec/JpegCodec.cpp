@@ -74,9 +74,9 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, Image* out) {
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&info);
-    const DecodeStatus status = AllocatePicture(out, static_cast<int>(std::min<JDIMENSION>(info.output_width, INT32_MAX)),
-                                                static_cast<int>(std::min<JDIMENSION>(info.output_height, INT32_MAX)),
-                                                "JPEG", size);
+    const DecodeStatus status =
+        AllocatePicture(out, static_cast<int>(std::min<JDIMENSION>(info.output_width, INT32_MAX)),
+                        static_cast<int>(std::min<JDIMENSION>(info.output_height, INT32_MAX)), "JPEG", size);
     if (status != DecodeStatus::Decoded) {
         jpeg_destroy_decompress(&info);
         return status;
@@ -104,7 +104,8 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, Image* out) {
             // Adobe writes CMYK inverted; convert without colour management.
             const bool inverted = info.saw_Adobe_marker;
             for (JDIMENSION x = 0; x < info.output_width; ++x) {
-                uint32_t c = cmyk_row[x * 4], m = cmyk_row[x * 4 + 1], ye = cmyk_row[x * 4 + 2], k = cmyk_row[x * 4 + 3];
+                uint32_t c = cmyk_row[x * 4], m = cmyk_row[x * 4 + 1], ye = cmyk_row[x * 4 + 2],
+                         k = cmyk_row[x * 4 + 3];
                 if (!inverted) {
                     c = 255 - c;
                     m = 255 - m;

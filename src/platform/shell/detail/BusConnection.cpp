@@ -23,7 +23,9 @@ namespace {
 std::shared_timed_mutex s_bus_calls;
 bool s_fork_holds_bus_calls = false;
 
-void BeforeFork() { s_fork_holds_bus_calls = s_bus_calls.try_lock_for(std::chrono::seconds(1)); }
+void BeforeFork() {
+    s_fork_holds_bus_calls = s_bus_calls.try_lock_for(std::chrono::seconds(1));
+}
 
 void AfterFork() {
     if (s_fork_holds_bus_calls) s_bus_calls.unlock();
@@ -265,8 +267,8 @@ std::string NameOwner(DBusConnection* connection, const char* name) {
     dbus_message_append_args(call, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
     DBusError error;
     dbus_error_init(&error);
-    DBusMessage* reply = connection ? dbus_connection_send_with_reply_and_block(connection, call, 2000, &error)
-                                    : nullptr;
+    DBusMessage* reply =
+        connection ? dbus_connection_send_with_reply_and_block(connection, call, 2000, &error) : nullptr;
     dbus_error_free(&error);
     dbus_message_unref(call);
     std::string owner;

@@ -24,23 +24,23 @@ struct TrayIconState {
     HWND hwnd = nullptr;
     UINT id = 0;
     UINT callback_message = 0;
-    UINT last_flags = 0;       // uFlags of the last accepted call
-    std::string tip;           // ANSI, as cut to its field
+    UINT last_flags = 0;  // uFlags of the last accepted call
+    std::string tip;      // ANSI, as cut to its field
     HICON icon = nullptr;
     int icon_width = 0;
     int icon_height = 0;
     std::vector<uint8_t> icon_argb;  // ARGB32 in network byte order, straight alpha
-    bool added = false;        // NIM_ADD accepted and no NIM_DELETE since
-    bool exported = false;     // on the session bus now
+    bool added = false;              // NIM_ADD accepted and no NIM_DELETE since
+    bool exported = false;           // on the session bus now
     std::string bus_name;
     uint32_t notification = 0;  // the server's id of the last balloon once its answer came, else 0
 };
 struct BalloonState {
     HWND hwnd = nullptr;
     UINT id = 0;
-    std::string title;  // ANSI, as cut
-    std::string text;   // ANSI, as cut
-    DWORD kind = 0;     // dwInfoFlags
+    std::string title;       // ANSI, as cut
+    std::string text;        // ANSI, as cut
+    DWORD kind = 0;          // dwInfoFlags
     bool delivered = false;  // handed to a notification server
 };
 enum class HostClick { Activate, ContextMenu, SecondaryActivate };
@@ -83,9 +83,9 @@ struct DialogRequest {
     enum class Kind { OpenFile, Folder };
     Kind kind = Kind::OpenFile;
     HWND owner = nullptr;
-    std::string title;  // UTF-8
+    std::string title;                                         // UTF-8
     std::vector<std::pair<std::string, std::string>> filters;  // UTF-8 (description, patterns)
-    int filter_index = 0;  // 0-based index of the pair shown first
+    int filter_index = 0;                                      // 0-based index of the pair shown first
     bool multiple = false;
     std::string initial_folder;  // UTF-8, empty for none
 };

@@ -96,7 +96,7 @@ struct Window {
     int layered_height = 0;
     BYTE layered_sca = 255;
     bool layered_per_pixel = true;
-    DWORD layered_flags = 0;    // the ULW_* flags and colour key `layered` was composed with
+    DWORD layered_flags = 0;  // the ULW_* flags and colour key `layered` was composed with
     COLORREF layered_key = 0;
     // The source bitmap (its serial number, see orvo::gdi::TakeDcPixels) that `layered_source` was
     // last taken from whole or brought up to date with; 0 when it may differ from it.
