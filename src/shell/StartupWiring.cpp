@@ -13,6 +13,8 @@ namespace {
 
 using C = MainControl;
 
+}  // namespace
+
 ControlEventCallback HandlerOf(MainHandler handler) {
     switch (handler) {
         case MainHandler::ControlEvent:
@@ -24,8 +26,6 @@ ControlEventCallback HandlerOf(MainHandler handler) {
     }
     return nullptr;
 }
-
-}  // namespace
 
 bool CreateMainWindowControls() {
     BindShellServices();

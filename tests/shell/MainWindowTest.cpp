@@ -17,6 +17,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MainWindowEvents.h"
 #include "shell/ShellGlobals.h"
+#include "shell/StartupWiring.h"
 #include "common/WindowSearch.h"
 
 namespace {
@@ -30,18 +31,6 @@ class MainWindowTest : public ::testing::Test {
         orvo::test::ResetPlayer();
     }
 };
-
-ControlEventCallback Expected(MainHandler handler) {
-    switch (handler) {
-        case MainHandler::ControlEvent:
-            return OnMainControlEvent;
-        case MainHandler::PlayerButtons:
-            return OnPlayerButtons;
-        case MainHandler::None:
-            break;
-    }
-    return nullptr;
-}
 
 using C = MainControl;
 using H = MainHandler;
@@ -109,7 +98,7 @@ TEST_F(MainWindowTest, EveryControlSitsAtItsPlaceWithItsProcedure) {
         } else if (row.control != MainControl::Volume) {
             EXPECT_EQ(control->Visible(), row.shown);
         }
-        EXPECT_EQ(control->SetEventCallback(), Expected(row.handler));
+        EXPECT_EQ(control->SetEventCallback(), HandlerOf(row.handler));
     }
     // The hidden ones the user meets first: the list page, the visual panel, the group-name input.
     EXPECT_FALSE(SongPage().Visible());
