@@ -57,10 +57,6 @@ bool TileCoverDecoder::Decode(CoverKey key, std::span<const std::uint8_t> pictur
     return true;
 }
 
-bool TileCoverDecoder::IsPending(CoverKey key) const {
-    return m_ui->pending.contains(key);
-}
-
 void TileCoverDecoder::Drain(std::shared_ptr<Queue> queue) {
     for (;;) {
         Queue::Job job;

@@ -2,7 +2,7 @@
 // TileCoverDecoder: decodes the album grid's tile pictures at tile size on a thread of its own, one at
 // a time in the order asked, so loading a group whose artists have large pictures does not hold the
 // window; each result reaches the grid through the UI task queue.
-// Threads: Decode, IsPending and the destructor on the UI thread; the worker thread only decodes.
+// Threads: Decode and the destructor on the UI thread; the worker thread only decodes.
 // Queue::mutex guards the jobs, the draining flag and the cancelled flag; the pending set and the
 // result handler are touched on the UI thread only.
 
@@ -42,7 +42,6 @@ class TileCoverDecoder {
     // caller decodes in place.
     [[nodiscard]] bool Decode(CoverKey key, std::span<const std::uint8_t> picture, std::int32_t width,
                               std::int32_t height);
-    bool IsPending(CoverKey key) const;
 
   private:
     struct Queue;

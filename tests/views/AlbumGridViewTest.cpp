@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "ViewsTestEnv.h"
 #include "framework/UiTaskQueue.h"
 #include "library/GroupSongTable.h"
 #include "library/GroupTableName.h"
 #include "library/SqliteDatabase.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 
@@ -392,11 +392,12 @@ TEST_F(AlbumGridViewTest, PicturesDecodedOffTheUiThreadReachEveryTileOfThem) {
     grid.AddAlbum(std::nullopt, "T", "two", "a", blue);
     grid.AddAlbum(std::nullopt, "T", "three", "b", {});
     EXPECT_EQ(grid.m_tiles[0].cover, nullptr) << "decoded on the UI thread";
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while ((!grid.m_tiles[0].cover || !grid.m_tiles[1].cover) && std::chrono::steady_clock::now() < deadline) {
-        UiTaskQueue::RunPending();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    (void)orvo::testing::WaitUntil(
+        [&] {
+            UiTaskQueue::RunPending();
+            return grid.m_tiles[0].cover && grid.m_tiles[1].cover;
+        },
+        std::chrono::seconds(30));
     for (int i = 0; i < 2; ++i) {
         ARGB pixel = 0;
         ASSERT_NE(grid.m_tiles[i].cover, nullptr) << grid.m_tiles[i].album;
