@@ -183,7 +183,10 @@ TEST_F(ScanDialogTest, AFailedWriteChangesNothingAndSaysWhy) {
     ASSERT_TRUE(ShowScanDialog(1, Gbk("只读"), row));
     m_views.hold = true;
     ClickScanButton();
-    ASSERT_TRUE(SongDatabase.DropTable(table));  // dropped while the scan runs
+    // Dropped while the scan runs, once it has read the paths it knows (a table cannot be dropped
+    // while a statement still reads it) and is held at its first file.
+    ASSERT_TRUE(PumpUntil([&] { return m_views.probes > 0; }));
+    ASSERT_TRUE(SongDatabase.DropTable(table));
     m_views.hold = false;
     ASSERT_TRUE(PumpUntil(ScanDone));
     EXPECT_EQ(Status().rfind(Gbk("扫描失败，没有添加歌曲。错误信息："), 0), 0u) << Status();

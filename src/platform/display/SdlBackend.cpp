@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -35,6 +36,7 @@
 #include "platform/display/SdlKeys.h"
 #if ORVO_WITH_X11
 #include "platform/display/X11ClipboardReader.h"
+#include "platform/display/X11PointerPlaces.h"
 #include "platform/display/X11Presenter.h"
 #endif
 #include "platform/kernel/Log.h"
@@ -114,9 +116,14 @@ class SdlBackend final : public Backend {
         m_wake_fd = kernel::UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
         if (!m_wake_fd) OrvoLog("display", "no eventfd (%s): waits go through SDL", std::strerror(errno));
         m_trace = PresentTrace::OfProcess();
+#if ORVO_WITH_X11
+        if (OnX11()) m_pointer_places = std::make_unique<X11PointerPlaces>();
+#endif
     }
 
-    const char* Name() const override { return "sdl"; }
+    const char* Name() const override {
+        return "sdl";
+    }
 
     void CreateWindow(HWND hwnd, const WindowInfo& info) override {
         if (Get(hwnd)) return;  // flags fixed at creation (no taskbar button, topmost)
@@ -770,8 +777,7 @@ class SdlBackend final : public Backend {
                     return;
                 }
                 out.window = FromId(id);
-                // Screen coordinates from the server: exact while a move loop moves the window itself.
-                SDL_GetGlobalMouseState(&out.x, &out.y);
+                PointerOfThisEvent(e, &out.x, &out.y);
                 if (e.type == SDL_MOUSEMOTION) {
                     out.type = Event::Type::MouseMove;
                 } else {
@@ -788,7 +794,7 @@ class SdlBackend final : public Backend {
             case SDL_MOUSEWHEEL: {
                 out.type = Event::Type::MouseWheel;
                 out.window = FromId(e.wheel.windowID);
-                SDL_GetGlobalMouseState(&out.x, &out.y);
+                PointerOfThisEvent(e, &out.x, &out.y);
                 float y = e.wheel.preciseY;
                 if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) y = -y;
                 out.wheel_delta = static_cast<int>(y * 120.0f);
@@ -862,6 +868,21 @@ class SdlBackend final : public Backend {
         sink.OnDisplayEvent(out);
     }
 
+    // Where the pointer was at the mouse event being converted, in screen coordinates: on X11 where
+    // the server reported it; elsewhere, and for an event no X event placed, where it is now.
+    void PointerOfThisEvent(const SDL_Event& e, int* x, int* y) {
+#if ORVO_WITH_X11
+        if (m_pointer_places) {
+            if (const std::optional<POINT> place = m_pointer_places->PlaceOf(e)) {
+                *x = place->x;
+                *y = place->y;
+                return;
+            }
+        }
+#endif
+        SDL_GetGlobalMouseState(x, y);
+    }
+
     std::mutex m_mutex;
     std::unordered_map<HWND, Desktop> m_windows;
     std::unordered_map<Uint32, HWND> m_by_id;
@@ -887,6 +908,8 @@ class SdlBackend final : public Backend {
     PresentTrace* m_trace = nullptr;  // the process's, null when ORVO_PRESENT_TRACE is unset
 #if ORVO_WITH_X11
     X11ClipboardReader m_clipboard;
+    // Where each mouse event happened, on X11 (null elsewhere).
+    std::unique_ptr<X11PointerPlaces> m_pointer_places;
 #endif
 };
 

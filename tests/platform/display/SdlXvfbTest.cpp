@@ -660,6 +660,57 @@ TEST_F(SdlXvfbTest, ScreenInputBecomesWindowMessages) {
     EXPECT_EQ(chars, (std::vector<WPARAM>{u'a', 8}));
 }
 
+// A program that falls behind its input: a click, a wheel notch and a move all happen before it reads
+// any of them, and the pointer has gone on since. Each still arrives where it happened.
+TEST_F(SdlXvfbTest, InputArrivesWhereItHappenedNotWhereThePointerHasGoneSince) {
+    HWND hwnd = Show(100, 100, 200, 150);
+    s_seen.clear();
+    XTestFakeMotionEvent(m_x, -1, 150, 130, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(m_x, 1, False, CurrentTime);
+    XTestFakeButtonEvent(m_x, 5, True, CurrentTime);
+    XTestFakeButtonEvent(m_x, 5, False, CurrentTime);
+    XTestFakeMotionEvent(m_x, -1, 170, 140, CurrentTime);
+    XTestFakeMotionEvent(m_x, -1, 280, 230, CurrentTime);
+    XSync(m_x, False);  // all of it is on the server before the program reads a thing
+    struct Where {
+        UINT message;
+        int x, y;
+    };
+    std::vector<Where> where;
+    const auto at_last_place = [&] {
+        where.clear();
+        for (const MSG& m : s_seen) {
+            if (m.hwnd == hwnd && (m.message == WM_LBUTTONDOWN || m.message == WM_LBUTTONUP ||
+                                   m.message == WM_MOUSEWHEEL || m.message == WM_MOUSEMOVE)) {
+                where.push_back({m.message, GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)});
+            }
+        }
+        return !where.empty() && where.back().message == WM_MOUSEMOVE && where.back().x == 180 && where.back().y == 130;
+    };
+    for (int i = 0; i < 500 && !at_last_place(); ++i) {
+        PumpMessages();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(at_last_place()) << "the last move is not at the pointer's last place";
+    // Moves merge as they queue up, so some may be left out; none is anywhere the pointer was not.
+    for (const Where& w : where) {
+        if (w.message != WM_MOUSEMOVE) continue;
+        EXPECT_TRUE((w.x == 50 && w.y == 30) || (w.x == 70 && w.y == 40) || (w.x == 180 && w.y == 130))
+            << "a move at (" << w.x << ", " << w.y << ")";
+    }
+    const auto first = [&](UINT message) {
+        const auto it = std::find_if(where.begin(), where.end(), [&](const Where& w) { return w.message == message; });
+        return it == where.end() ? POINT{-1, -1} : POINT{it->x, it->y};
+    };
+    EXPECT_EQ(first(WM_LBUTTONDOWN).x, 50);
+    EXPECT_EQ(first(WM_LBUTTONDOWN).y, 30);
+    EXPECT_EQ(first(WM_LBUTTONUP).x, 50);
+    EXPECT_EQ(first(WM_LBUTTONUP).y, 30);
+    EXPECT_EQ(first(WM_MOUSEWHEEL).x, 150);  // the wheel's place is in screen coordinates
+    EXPECT_EQ(first(WM_MOUSEWHEEL).y, 130);
+}
+
 // GetMessage waiting on the desktop with nothing queued is woken by each source on its own: the
 // server's input, a post from another thread, the window's timer and another thread's raise of a quiet
 // timer (the wait watches the alarm of its beat). A lost wake-up would leave the loop waiting until the
