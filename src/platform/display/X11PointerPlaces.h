@@ -50,11 +50,11 @@ class X11PointerPlaces {
     static Made Identify(const SDL_Event& e);
 
     std::mutex m_mutex;
-    std::deque<Made> m_made;          // made and not yet taken, oldest first
-    std::size_t m_made_since_x = 0;   // the newest of m_made that SDL made after the last X event
+    std::deque<Made> m_made;            // made and not yet taken, oldest first
+    std::size_t m_made_since_x = 0;     // the newest of m_made that SDL made after the last X event
     std::optional<POINT> m_last_place;  // of the last pointer X event
-    int m_xi_opcode = -1;             // the XInput extension's major opcode; -1 unknown, 0 none
-    bool m_unseen_logged = false;     // a taken event was not among those made (logged once)
+    int m_xi_opcode = -1;               // the XInput extension's major opcode; -1 unknown, 0 none
+    bool m_unseen_logged = false;       // a taken event was not among those made (logged once)
 };
 
 }  // namespace orvo::display
