@@ -78,7 +78,7 @@ void X11PointerPlaces::OnEventMade(const SDL_Event& e) {
     Made made = Identify(e);
     made.place = m_last_place;
     m_made.push_back(made);
-    m_made_since_x = std::min(m_made_since_x + 1, m_made.size());
+    ++m_made_since_x;
     if (m_made.size() > kMaxMade) {
         m_made.pop_front();
         m_made_since_x = std::min(m_made_since_x, m_made.size());
