@@ -26,6 +26,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
+#include "shell/SongDatabaseProblem.h"
 #include "shell/StartupWiring.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
@@ -126,27 +127,6 @@ void ShowStartFailure(const char* message, const std::string& native = {}, const
         if (!line->empty()) text += "\n" + *line;
     }
     MessageBoxA(nullptr, orvo::cp::Utf8ToAnsi(text).c_str(), ErrorCaption().c_str(), MB_OK);
-}
-
-// Why the song database does not open or read, in the user's words (UTF-8).
-std::string DescribeSongDatabaseProblem(const orvo::library::SongDatabaseOpening& opening) {
-    using orvo::library::SongDatabaseRead;
-    constexpr char kUntouched[] = "文件保持原样，未作任何改动。";
-    // A file that does not open keeps the box it always had: the log says why.
-    if (!opening.opened) return {};
-    switch (opening.read) {
-        case SongDatabaseRead::kNotADatabase:
-            return std::string(
-                       "无法读取：它不是歌曲数据库，或者数据库密钥（Setting.ini 中 [Setting] 的 DbKey）不对。") +
-                   kUntouched;
-        case SongDatabaseRead::kLocked:
-            return "它被另一个进程锁定超过 " + std::to_string(kSqliteBusyTimeoutMs / 1000) + " 秒。" + kUntouched;
-        case SongDatabaseRead::kFailed:
-            return "无法读取：" + orvo::cp::AnsiToUtf8(opening.reason) + "。" + kUntouched;
-        case SongDatabaseRead::kReadable:
-            break;
-    }
-    return {};
 }
 
 // The box of a start-up lock that cannot be had: what failed, the path tried and why (UTF-8).
@@ -272,9 +252,9 @@ bool BuildMainWindow() {
     // Every group, list and import reads or writes it: the program does not run without it, and an
     // empty library in its place would look like a lost one. The open has logged why. The window,
     // if made, is never shown and ends with the process; the file is not touched.
-    if (!database.opened || database.read != orvo::library::SongDatabaseRead::kReadable) {
+    if (!database.opened || database.fault != orvo::library::SongDatabaseFault::kNone) {
         ShowStartFailure(kSongDatabaseMessage, orvo::path::ToNativePath(orvo::library::SongDatabasePath()),
-                         DescribeSongDatabaseProblem(database));
+                         SongDatabaseProblemText(database));
         return false;
     }
     // A control that was not made has its log line and the rest of the window works; a missing
