@@ -2,7 +2,9 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
+#include "framework/UiTaskQueue.h"
 #include "library/LibraryServices.h"
+#include "platform/kernel/CodePage.h"
 #include "shell/CoverLookup.h"
 #include "shell/EqualizerWindow.h"
 #include "shell/HeaderTexts.h"
@@ -14,6 +16,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/TrayIcon.h"
 #include "views/ViewServices.h"
+#include "common/SettingsWriteFailure.h"
 
 void BindShellServices() {
     LibraryServices& library = GetLibraryServices();
@@ -82,4 +85,13 @@ void BindShellServices() {
     GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, BalloonKind kind) {
         MainTrayIcon.ShowBalloon(title, text, kind);
     };
+
+    // From the thread that wrote (the settings' writer thread too); the balloon goes from the UI thread,
+    // once the tray icon is there. One failed at start (before this) comes at once.
+    SetSettingsWriteFailureNotice([](const SettingsWriteFailure& failure) {
+        UiTaskQueue::Post([failure] {
+            MainTrayIcon.ShowBalloon(orvo::cp::Utf8ToAnsi(SettingsWriteFailureTitle()),
+                                     orvo::cp::Utf8ToAnsi(SettingsWriteFailureText(failure)), BalloonKind::kError);
+        });
+    });
 }
