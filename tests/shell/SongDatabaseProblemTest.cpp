@@ -28,7 +28,8 @@ TEST(SongDatabaseProblem, EachFaultHasItsReasonInTheProgramsWords) {
         {SongDatabaseFault::kNoPermission, false, 14, "没有读写它的权限。"},
         {SongDatabaseFault::kNotAFile, false, 14, "它不是文件。"},
         {SongDatabaseFault::kNotADatabase, true, 26,
-         std::string("无法读取：它不是歌曲数据库，或者数据库密钥（Setting.ini 中 [Setting] 的 DbKey）不对。") + kUntouched},
+         std::string("无法读取：它不是歌曲数据库，或者数据库密钥（Setting.ini 中 [Setting] 的 DbKey）不对。") +
+             kUntouched},
         {SongDatabaseFault::kDamaged, true, 11, std::string("无法读取：文件已损坏。") + kUntouched},
         {SongDatabaseFault::kLocked, true, 5, std::string("它被另一个进程锁定超过 5 秒。") + kUntouched},
         {SongDatabaseFault::kIoError, true, 10, std::string("读写它时磁盘出错。") + kUntouched},
