@@ -40,7 +40,7 @@ void BindShellServices() {
     AlbumGridServices& grid = library.album_grid;
     grid.FindAlbum = [](const std::string& album) { return MainAlbumGrid.FindAlbum(album); };
     grid.AddAlbum = [](const std::string& table, const std::string& album, const std::string& singer,
-                       const std::vector<std::uint8_t>& cover, std::int32_t number) {
+                       const std::optional<StoredPicture>& cover, std::int32_t number) {
         return MainAlbumGrid.AddAlbum(std::nullopt, table, album, singer, cover, number);
     };
     grid.AddSong = [](std::int32_t tile, const SongEntry& song) { return MainAlbumGrid.AddSong(tile, song); };

@@ -121,7 +121,7 @@ FakeViews::FakeViews() {
         return 0;
     };
     a.AddAlbum = [this](const std::string& table, const std::string& album, const std::string& singer,
-                        const std::vector<std::uint8_t>& cover, std::int32_t number) {
+                        const std::optional<StoredPicture>& cover, std::int32_t number) {
         Note("AddAlbum " + album);
         tiles.push_back(FakeTile{table, album, singer, cover, number, {}});
         return static_cast<std::int32_t>(tiles.size());
