@@ -187,6 +187,9 @@ class MusicListView : public Control {
     // Runs the update on the row; true when the database took it.
     bool UpdateField(std::string_view table, GroupSongColumn column, const std::string& value, std::int32_t id);
     void PaintSongRow(GpGraphics* graphics, std::size_t index, bool queue);
+    // Modes 1 and 2: raises the event of the row button at the point, as a press on it does; false
+    // when no button there answers a press.
+    bool PressRowButton(PointRecord point);
 
     // the paths of the rows' song references, which point at their entries here
     PathCounts m_song_path_counts;
