@@ -81,6 +81,8 @@ class MusicListView : public Control {
     virtual bool HasTitle(std::string_view text) const;
     // Some row holds a song reference of this path (byte for byte); answered from an index.
     virtual bool HasSongPath(std::string_view path) const;
+    // Every path the rows' song references hold, once each, in no particular order.
+    virtual std::vector<std::string> SongPaths() const;
     virtual std::int32_t GetHoverRow() const;
     // current := row; for a row other than 0 the playing path becomes the row's path; repaints.
     virtual void SetCurrent(std::int32_t row);
