@@ -48,6 +48,8 @@ struct GroupListServices {
     // True when any row holds a GroupSongRef with exactly this path (byte comparison). Handles no
     // window messages.
     std::function<bool(const std::string& path)> HasSongPath;
+    // Every path the rows' GroupSongRefs hold, once each, in no particular order.
+    std::function<std::vector<std::string>()> SongPaths;
 };
 
 // The album grid of the main window (MainAlbumGrid). Tiles are one-based; 0 names no tile.

@@ -36,6 +36,7 @@ void BindShellServices() {
         GroupListView.AddSongRef(row, ref.path, ref.id, ref.rating);
     };
     groups.HasSongPath = [](const std::string& path) { return GroupListView.HasSongPath(path); };
+    groups.SongPaths = [] { return GroupListView.SongPaths(); };
 
     AlbumGridServices& grid = library.album_grid;
     grid.FindAlbum = [](const std::string& album) { return MainAlbumGrid.FindAlbum(album); };

@@ -111,6 +111,14 @@ FakeViews::FakeViews() {
         }
         return false;
     };
+    g.SongPaths = [this] {
+        Checked();
+        std::vector<std::string> paths;
+        for (const FakeGroup& group : groups) {
+            for (const GroupSongRef& ref : group.refs) paths.push_back(ref.path);
+        }
+        return paths;
+    };
 
     AlbumGridServices& a = s.album_grid;
     a.FindAlbum = [this](const std::string& album) {
