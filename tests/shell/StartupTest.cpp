@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <linux/capability.h>
 #include <sys/prctl.h>
@@ -24,6 +25,7 @@
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
 #include "framework/Toolkit.h"
+#include "framework/UiTaskQueue.h"
 #include "library/SongDatabase.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Clock.h"
@@ -35,6 +37,7 @@
 #include "platform/kernel/UniqueFd.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
+#include "shell/CompanionStarter.h"
 #include "shell/ShellGlobals.h"
 #include "common/CompanionLink.h"
 #include "common/Settings.h"
@@ -252,24 +255,31 @@ TEST(Startup, ACommandThatFindsNoCompanionStartsItOnceMoreOrTheUserIsTold) {
                             std::chrono::seconds(30))) {
                         ::_exit(4);
                     }
-                    TerminateProcess(CompanionProcess, 9);
-                    if (WaitForSingleObject(CompanionProcess, 10000) != WAIT_OBJECT_0) ::_exit(5);
+                    DWORD serving = 0;
+                    GetWindowThreadProcessId(FindWindowByTitlePart("peripheral", "windowsorvo.dll"), &serving);
+                    if (serving == 0 || ::kill(static_cast<pid_t>(serving), SIGKILL) != 0) ::_exit(5);
+                    if (!orvo::testing::WaitUntil([&] { return ::kill(static_cast<pid_t>(serving), 0) != 0; },
+                                                  std::chrono::seconds(10))) {
+                        ::_exit(6);
+                    }
                 }
                 SendCompanionCommand(c.command);
-                // The companion started again takes the command (from a worker when it starts slowly)
-                // before it is ended here.
-                if (c.received) {
-                    (void)orvo::testing::WaitUntil(
-                        [&] { return TestInstallation::ReadNative(standin_log).find(c.received) != std::string::npos; },
-                        std::chrono::seconds(30));
-                }
+                // The companion started again takes the command from a worker before it is ended here;
+                // a drop comes to this thread as a task.
+                const std::string dropped =
+                    "link: command " + std::to_string(static_cast<unsigned>(c.command)) + " dropped";
+                (void)orvo::testing::WaitUntil(
+                    [&] {
+                        UiTaskQueue::RunPending();
+                        return c.received
+                                   ? TestInstallation::ReadNative(standin_log).find(c.received) != std::string::npos
+                                   : TestInstallation::ReadNative(log).find(dropped) != std::string::npos;
+                    },
+                    std::chrono::seconds(30));
                 std::ofstream out(boxes);
                 for (const auto& box : orvo::testing::MessageBoxes()) out << orvo::cp::WideToUtf8(box.text) << "\n";
                 out.close();
-                if (CompanionProcess) {
-                    TerminateProcess(CompanionProcess, 9);
-                    (void)WaitForSingleObject(CompanionProcess, 10000);
-                }
+                MainCompanionStarter.EndAll(0, 0);
                 ::_exit(0);
             },
             60);
