@@ -10,7 +10,10 @@
 //    FLAC);
 //  - opening and freeing a 2-second FLAC and MP3 whose cover is a 65-byte PNG claiming 8000 x 8000
 //    pixels, next to the same song without it: the time, and how far the peak memory rises during the
-//    first open of that file (peak_MB; FFmpeg is loaded before by the song without a cover).
+//    first open of that file (peak_MB; FFmpeg is loaded before by the song without a cover);
+//  - the same with a 42 MB cover in an MP3's ID3v2 tag and a 50 MB one in an Ogg Vorbis comment header
+//    (base64): a song starts on the UI thread, so the open must leave a click answered within 300 ms,
+//    ideally costing what the song alone costs (goal: peak memory at most +100 MB).
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -251,6 +255,39 @@ void BM_OpenWithCover(benchmark::State& state) {
     state.SetLabel(std::string(extension) + (state.range(1) ? " with cover" : " plain"));
 }
 BENCHMARK(BM_OpenWithCover)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 42 MB cover in an MP3 (range 0) and a 50 MB one in an Ogg Vorbis (range 1), next to none (range 1
+// of the second argument 0).
+const std::string& SongWithLargeCover(int64_t which) {
+    static std::map<int64_t, std::string> made;
+    if (auto it = made.find(which); it != made.end()) return it->second;
+    const std::string plain = orvo::testing::SineFile(which == 0 ? "mp3" : "ogg");
+    const size_t picture = which == 0 ? 42'000'000 : 50'000'000;
+    return made[which] =
+               plain.empty() ? plain : orvo::testing::WithCoverPicture(plain, orvo::testing::PictureBytes(picture));
+}
+
+void BM_OpenWithLargeCover(benchmark::State& state) {
+    Start();
+    const char* extension = state.range(0) == 0 ? "mp3" : "ogg";
+    const std::string plain = orvo::testing::SineFile(extension);
+    const std::string file = state.range(1) == 0 ? plain : SongWithLargeCover(state.range(0));
+    if (file.empty()) {
+        state.SkipWithError("the song could not be made");
+        return;
+    }
+    auto open_and_free = [&](const std::string& path) {
+        const HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+        if (!h) state.SkipWithError("the song did not open");
+        BASS_StreamFree(h);
+    };
+    open_and_free(plain);
+    const int64_t growth = orvo::testing::PeakMemoryGrowth([&] { open_and_free(file); });
+    for (auto _ : state) open_and_free(file);
+    state.counters["peak_MB"] = static_cast<double>(growth) / 1e6;
+    state.SetLabel(std::string(extension) + (state.range(1) ? " with a large cover" : " plain"));
+}
+BENCHMARK(BM_OpenWithLargeCover)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/audio/DemuxerBytes.h"
 #include "platform/audio/FfmpegLibrary.h"
+#include "platform/audio/PictureSkip.h"
 
 namespace orvo::audio {
 
@@ -48,66 +50,12 @@ void SetAsidePictureAndVideoStreams(AVFormatContext* format) {
     }
 }
 
-}  // namespace
-
-struct FfmpegSource::Bytes {
-    int fd = -1;
-    std::shared_ptr<const std::vector<uint8_t>> memory;
-    int64_t base = 0;  // file offset where the stream begins
-    int64_t size = 0;  // bytes from base to the end
-    int64_t pos = 0;   // read position relative to base
-
-    ~Bytes() {
-        if (fd >= 0) ::close(fd);
-    }
-
-    int ReadSome(uint8_t* buf, int want) {
-        if (pos >= size) return AVERROR_EOF;
-        const int64_t n = std::min<int64_t>(want, size - pos);
-        ssize_t got;
-        if (memory) {
-            std::memcpy(buf, memory->data() + pos, static_cast<size_t>(n));
-            got = n;
-        } else {
-            got = ::pread(fd, buf, static_cast<size_t>(n), base + pos);
-            if (got < 0) return AVERROR(EIO);
-            if (got == 0) return AVERROR_EOF;
-        }
-        pos += got;
-        return static_cast<int>(got);
-    }
-
-    int64_t SeekTo(int64_t offset, int whence) {
-        whence &= ~AVSEEK_FORCE;
-        if (whence == AVSEEK_SIZE) return size;
-        int64_t target;
-        switch (whence) {
-            case SEEK_SET:
-                target = offset;
-                break;
-            case SEEK_CUR:
-                target = pos + offset;
-                break;
-            case SEEK_END:
-                target = size + offset;
-                break;
-            default:
-                return AVERROR(EINVAL);
-        }
-        if (target < 0) return AVERROR(EINVAL);
-        pos = target;
-        return pos;
-    }
-};
-
-namespace {
-
 int ReadPacket(void* opaque, uint8_t* buf, int size) {
-    return static_cast<FfmpegSource::Bytes*>(opaque)->ReadSome(buf, size);
+    return static_cast<DemuxerBytes*>(opaque)->Read(buf, size);
 }
 
 int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
-    return static_cast<FfmpegSource::Bytes*>(opaque)->SeekTo(offset, whence);
+    return static_cast<DemuxerBytes*>(opaque)->Seek(offset, whence);
 }
 
 }  // namespace
@@ -138,17 +86,17 @@ std::unique_ptr<FfmpegSource> FfmpegSource::OpenFile(const std::string& native_p
     if (!ff) return nullptr;
     const int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    auto bytes = std::make_unique<Bytes>();
-    bytes->fd = fd;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    if (offset > static_cast<uint64_t>(st.st_size)) return nullptr;
-    bytes->base = static_cast<int64_t>(offset);
-    bytes->size = st.st_size - bytes->base;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset > static_cast<uint64_t>(st.st_size)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const auto base = static_cast<int64_t>(offset);
+    auto bytes = std::make_unique<DemuxerBytes>(fd, base, st.st_size - base);
 
     std::unique_ptr<FfmpegSource> source(new FfmpegSource(*ff));
     // An ID3v1 block sits in the last 128 bytes of the file.
-    if (bytes->size >= 128) {
+    if (bytes->BackingSize() >= 128) {
         char tag[128];
         if (::pread(fd, tag, sizeof tag, st.st_size - 128) == 128 && std::memcmp(tag, "TAG", 3) == 0) {
             source->m_id3v1.assign(tag, sizeof tag);
@@ -163,14 +111,11 @@ std::unique_ptr<FfmpegSource> FfmpegSource::OpenMemory(std::shared_ptr<const std
                                                        const std::string& name_hint) {
     const FfmpegApi* ff = Ffmpeg();
     if (!ff || !data || data->empty()) return nullptr;
-    auto bytes = std::make_unique<Bytes>();
-    bytes->size = static_cast<int64_t>(data->size());
     std::unique_ptr<FfmpegSource> source(new FfmpegSource(*ff));
     if (data->size() >= 128 && std::memcmp(data->data() + data->size() - 128, "TAG", 3) == 0) {
         source->m_id3v1.assign(reinterpret_cast<const char*>(data->data() + data->size() - 128), 128);
     }
-    bytes->memory = std::move(data);
-    source->m_bytes = std::move(bytes);
+    source->m_bytes = std::make_unique<DemuxerBytes>(std::move(data));
     if (!source->Open(name_hint)) return nullptr;
     return source;
 }
@@ -187,7 +132,7 @@ void FfmpegSource::CloseDemuxer() {
 }
 
 bool FfmpegSource::OpenDemuxer() {
-    m_bytes->pos = 0;
+    m_bytes->Rewind();
     auto* buffer = static_cast<unsigned char*>(m_ff->malloc(kIoBufferSize));
     if (!buffer) return false;
     m_io = m_ff->io_alloc_context(buffer, kIoBufferSize, 0, m_bytes.get(), ReadPacket, nullptr, SeekBytes);
@@ -232,6 +177,7 @@ bool FfmpegSource::OpenDemuxer() {
 
 bool FfmpegSource::Open(const std::string& url_hint) {
     m_url_hint = url_hint;
+    m_bytes->SetPieces(PiecesWithoutPictures(*m_bytes));
     if (!OpenDemuxer()) return false;
     const AVStream* st = m_format->streams[m_stream];
     m_lossless = IsLossless(*m_ff, st->codecpar->codec_id);
@@ -462,11 +408,11 @@ bool FfmpegSource::Seek(uint64_t frame) {
 }
 
 int64_t FfmpegSource::FileSize() const {
-    return m_bytes ? m_bytes->size : -1;
+    return m_bytes ? m_bytes->BackingSize() : -1;
 }
 
 int64_t FfmpegSource::FilePosition() const {
-    return m_bytes ? m_bytes->pos : -1;
+    return m_bytes ? m_bytes->BackingPosition() : -1;
 }
 
 }  // namespace orvo::audio

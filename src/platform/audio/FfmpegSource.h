@@ -4,6 +4,8 @@
 // container announces has been dropped; a container that states a sample-accurate duration (MP4 edit
 // lists, FLAC, WAV, Ogg) also trims the padding at the end. Seeks are exact: the decoder is placed
 // before the target and decodes forward to it.
+// The demuxer reads the file without the pictures it would otherwise read whole at every open
+// (PictureSkip.h).
 // Threads: one channel's source, used under the library lock only.
 
 #include <cstdint>
@@ -23,6 +25,7 @@ struct SwrContext;
 namespace orvo::audio {
 
 struct FfmpegApi;
+class DemuxerBytes;
 
 class FfmpegSource final : public Source {
   public:
@@ -41,9 +44,6 @@ class FfmpegSource final : public Source {
     int64_t FilePosition() const override;
     const std::string& Id3v1() const override { return m_id3v1; }
 
-    // The bytes under the decoder: a file region or a memory block. Public for the I/O callbacks.
-    struct Bytes;
-
   private:
     explicit FfmpegSource(const FfmpegApi& ff);
     bool Open(const std::string& url_hint);
@@ -56,7 +56,7 @@ class FfmpegSource final : public Source {
     void ReachedEnd();
 
     const FfmpegApi* m_ff;
-    std::unique_ptr<Bytes> m_bytes;
+    std::unique_ptr<DemuxerBytes> m_bytes;
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;
