@@ -13,7 +13,9 @@
 //    first open of that file (peak_MB; FFmpeg is loaded before by the song without a cover);
 //  - the same with a 42 MB cover in an MP3's ID3v2 tag and a 50 MB one in an Ogg Vorbis comment header
 //    (base64): a song starts on the UI thread, so the open must leave a click answered within 300 ms,
-//    ideally costing what the song alone costs (goal: peak memory at most +100 MB).
+//    ideally costing what the song alone costs (goal: peak memory at most +100 MB);
+//  - opening a 10-minute 320 kbps MP3 without a Xing header, whose length the open counts from its
+//    packets, next to the same song with one.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -288,6 +290,25 @@ void BM_OpenWithLargeCover(benchmark::State& state) {
     state.SetLabel(std::string(extension) + (state.range(1) ? " with a large cover" : " plain"));
 }
 BENCHMARK(BM_OpenWithLargeCover)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenCountingTheLength(benchmark::State& state) {
+    Start();
+    const bool xing = state.range(0) != 0;
+    const std::string file =
+        orvo::testing::SineFileWith(xing ? "ten-minutes.mp3" : "ten-minutes-no-xing.mp3",
+                                    std::string("-c:a libmp3lame -b:a 320k") + (xing ? "" : " -write_xing 0"), 600);
+    if (file.empty()) {
+        state.SkipWithError("the song could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        const HSTREAM h = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, 0);
+        if (!h) state.SkipWithError("the song did not open");
+        BASS_StreamFree(h);
+    }
+    state.SetLabel(xing ? "Xing header: length stated" : "no Xing header: length counted");
+}
+BENCHMARK(BM_OpenCountingTheLength)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

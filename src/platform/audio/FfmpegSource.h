@@ -5,11 +5,12 @@
 // lists, FLAC, WAV, Ogg) also trims the padding at the end. Seeks are exact: the decoder is placed
 // before the target and decodes forward to it.
 // The demuxer reads the file without the pictures it would otherwise read whole at every open
-// (PictureSkip.h).
+// (PictureSkip.h). A length the container only estimates is counted from the packets at the open.
 // Threads: one channel's source, used under the library lock only.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,10 +46,21 @@ class FfmpegSource final : public Source {
     const std::string& Id3v1() const override { return m_id3v1; }
 
   private:
+    // A stream's length in frames counted from its packets, from the first packet on; scaled from the
+    // part read when the stream is longer than the count goes (`whole` false).
+    struct PacketCount {
+        int64_t frames = 0;
+        bool whole = true;
+    };
+
     explicit FfmpegSource(const FfmpegApi& ff);
     bool Open(const std::string& url_hint);
     bool OpenDemuxer();
     void CloseDemuxer();
+    // Reads the demuxer to the end (or its bound); nothing when a packet states no duration.
+    std::optional<PacketCount> CountPackets();
+    // m_info.length and m_cap from the container's duration or the count; after the first frame.
+    void SetLength(const std::optional<PacketCount>& counted);
     // Decodes the next frame into m_pending; false at the end of the stream.
     bool DecodeFrame();
     bool ConvertFrame();
@@ -75,6 +87,8 @@ class FfmpegSource final : public Source {
     bool m_cap = false;       // stop at m_info.length (the container's sample-accurate duration)
     int64_t m_first_pts = 0;  // pts of the first decoded frame, in the stream's time base
     bool m_have_first_pts = false;
+    int64_t m_first_packet_pts = 0;  // pts of the stream's first packet (AV_NOPTS_VALUE when it has none)
+    bool m_have_first_packet = false;
     bool m_input_done = false;  // the demuxer has no more packets; the decoder is being drained
     bool m_ended = false;
     bool m_after_seek = false;     // the next frame's index comes from its pts
