@@ -118,14 +118,17 @@ std::string OggPageBytes(const OggPage& page, uint32_t sequence) {
     return out;
 }
 
-// The Ogg file `sound` with its comment header holding `picture`; its header pages written anew and
-// the pages after them numbered on.
+// The Ogg file `sound` with `picture` in its comment header (Vorbis, Opus) or in a picture block of its
+// own (FLAC); its header pages written anew and the pages after them numbered on.
 std::string OggWithPicture(const std::string& sound, const std::string& picture) {
     const std::vector<OggPage> pages = OggPages(sound);
     if (pages.size() < 3) return {};
-    const bool vorbis = pages[0].body.starts_with("\x01vorbis");
-    const bool opus = pages[0].body.starts_with("OpusHead");
-    const size_t header_count = vorbis ? 3 : opus ? 2 : 0;
+    OggPage first = pages[0];
+    const bool vorbis = first.body.starts_with("\x01vorbis");
+    const bool opus = first.body.starts_with("OpusHead");
+    const bool flac = first.body.starts_with("\177FLAC") && first.body.size() >= 9;
+    size_t header_count = vorbis ? 3 : opus ? 2 : 0;
+    if (flac) header_count = 1 + (static_cast<uint8_t>(first.body[7]) << 8 | static_cast<uint8_t>(first.body[8]));
     // The header packets, which end on a page of their own.
     std::vector<std::string> packets;
     std::string packet;
@@ -140,17 +143,27 @@ std::string OggWithPicture(const std::string& sound, const std::string& picture)
         }
     }
     if (header_count == 0 || packets.size() != header_count || !packet.empty()) return {};
-    const std::string magic = vorbis ? std::string("\x03vorbis") : std::string("OpusTags");
-    const std::string& old = packets[1];
-    if (!old.starts_with(magic) || old.size() < magic.size() + 4) return {};
-    const std::string vendor = old.substr(magic.size() + 4, ReadLe32(old, magic.size()));
-    std::string comment = magic + Le32(static_cast<uint32_t>(vendor.size())) + vendor + Le32(2);
-    for (const std::string& field :
-         {std::string("TITLE=Cover"), "METADATA_BLOCK_PICTURE=" + Base64(PictureBlock(picture))}) {
-        comment += Le32(static_cast<uint32_t>(field.size())) + field;
+    if (flac) {
+        // A picture block of its own after the stream information; one header packet more.
+        const std::string picture_block = PictureBlock(picture);
+        std::string block = Be32(static_cast<uint32_t>(picture_block.size())) + picture_block;
+        block[0] = 6;
+        packets.insert(packets.begin() + 1, block);
+        first.body[7] = static_cast<char>(header_count >> 8);
+        first.body[8] = static_cast<char>(header_count);
+    } else {
+        const std::string magic = vorbis ? std::string("\x03vorbis") : std::string("OpusTags");
+        const std::string& old = packets[1];
+        if (!old.starts_with(magic) || old.size() < magic.size() + 4) return {};
+        const std::string vendor = old.substr(magic.size() + 4, ReadLe32(old, magic.size()));
+        std::string comment = magic + Le32(static_cast<uint32_t>(vendor.size())) + vendor + Le32(2);
+        for (const std::string& field :
+             {std::string("TITLE=Cover"), "METADATA_BLOCK_PICTURE=" + Base64(PictureBlock(picture))}) {
+            comment += Le32(static_cast<uint32_t>(field.size())) + field;
+        }
+        if (vorbis) comment += '\x01';
+        packets[1] = comment;
     }
-    if (vorbis) comment += '\x01';
-    packets[1] = comment;
 
     std::string lacing;
     std::string body;
@@ -159,12 +172,12 @@ std::string OggWithPicture(const std::string& sound, const std::string& picture)
         lacing += static_cast<char>(packets[i].size() % 255);
         body += packets[i];
     }
-    std::string out = OggPageBytes(pages[0], 0);
+    std::string out = OggPageBytes(first, 0);
     uint32_t sequence = 1;
     size_t at = 0;
     for (size_t segment = 0; segment < lacing.size(); segment += 255) {
         OggPage header;
-        header.serial = pages[0].serial;
+        header.serial = first.serial;
         header.flags = segment > 0 && lacing[segment - 1] == static_cast<char>(255) ? 1 : 0;
         header.lacing = lacing.substr(segment, 255);
         const bool completes = header.lacing.find_first_not_of(static_cast<char>(255)) != std::string::npos;

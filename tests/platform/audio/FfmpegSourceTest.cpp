@@ -150,12 +150,13 @@ void ExpectTheSameSongWithoutThePicture(const std::string& plain, const std::str
 
 TEST(FfmpegSource, ACoverPictureIsLeftOutOfTheOpenAndTheSongIsTheSame) {
     const std::string picture = orvo::testing::PictureBytes(3 << 20);
-    for (const char* extension : {"mp3", "flac", "ogg", "opus"}) {
-        SCOPED_TRACE(extension);
-        const std::string plain = orvo::testing::SineFile(extension);
+    for (const std::string& plain :
+         {orvo::testing::SineFile("mp3"), orvo::testing::SineFile("flac"), orvo::testing::SineFile("ogg"),
+          orvo::testing::SineFile("opus"), orvo::testing::SineFileWith("ogg-flac.ogg", "-c:a flac -f ogg", 2.0)}) {
+        SCOPED_TRACE(plain);
         const std::string covered = orvo::testing::WithCoverPicture(plain, picture);
         ExpectTheSameSongWithoutThePicture(plain, covered);
-        if (std::string_view(extension) == "ogg" || std::string_view(extension) == "opus") {
+        if (plain.ends_with(".ogg") || plain.ends_with(".opus")) {
             EXPECT_TRUE(orvo::testing::OggPagesHold(orvo::testing::ReadWholeFile(covered)));
             // The comment's pages are written anew with their checksums.
             EXPECT_TRUE(orvo::testing::OggPagesHold(DemuxerRow(covered)));
