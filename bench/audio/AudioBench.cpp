@@ -12,8 +12,9 @@
 //    pixels, next to the same song without it: the time, and how far the peak memory rises during the
 //    first open of that file (peak_MB; FFmpeg is loaded before by the song without a cover);
 //  - the same with a 42 MB cover in an MP3's ID3v2 tag and a 50 MB one in an Ogg Vorbis comment header
-//    (base64): a song starts on the UI thread, so the open must leave a click answered within 300 ms,
-//    ideally costing what the song alone costs (goal: peak memory at most +100 MB);
+//    (base64), and 42 MB ones in a FLAC and an M4A: a song starts on the UI thread, so the open must
+//    leave a click answered within 300 ms, ideally costing what the song alone costs (goal: peak memory
+//    at most +100 MB);
 //  - opening a 10-minute 320 kbps MP3 without a Xing header, whose length the open counts from its
 //    packets, next to the same song with one.
 
@@ -258,20 +259,22 @@ void BM_OpenWithCover(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWithCover)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 42 MB cover in an MP3 (range 0) and a 50 MB one in an Ogg Vorbis (range 1), next to none (range 1
-// of the second argument 0).
-const std::string& SongWithLargeCover(int64_t which) {
+// The song of each kind, and with its large cover: 42 MB in an MP3's ID3v2 tag, 50 MB in an Ogg Vorbis
+// comment header, 42 MB in a FLAC picture block and in an M4A's cover item.
+constexpr const char* kLargeCoverKinds[] = {"mp3", "ogg", "flac", "m4a"};
+
+const std::string& SongWithLargeCover(int64_t kind) {
     static std::map<int64_t, std::string> made;
-    if (auto it = made.find(which); it != made.end()) return it->second;
-    const std::string plain = orvo::testing::SineFile(which == 0 ? "mp3" : "ogg");
-    const size_t picture = which == 0 ? 42'000'000 : 50'000'000;
-    return made[which] =
+    if (auto it = made.find(kind); it != made.end()) return it->second;
+    const std::string plain = orvo::testing::SineFile(kLargeCoverKinds[kind]);
+    const size_t picture = kind == 1 ? 50'000'000 : 42'000'000;
+    return made[kind] =
                plain.empty() ? plain : orvo::testing::WithCoverPicture(plain, orvo::testing::PictureBytes(picture));
 }
 
 void BM_OpenWithLargeCover(benchmark::State& state) {
     Start();
-    const char* extension = state.range(0) == 0 ? "mp3" : "ogg";
+    const char* extension = kLargeCoverKinds[state.range(0)];
     const std::string plain = orvo::testing::SineFile(extension);
     const std::string file = state.range(1) == 0 ? plain : SongWithLargeCover(state.range(0));
     if (file.empty()) {
@@ -289,7 +292,7 @@ void BM_OpenWithLargeCover(benchmark::State& state) {
     state.counters["peak_MB"] = static_cast<double>(growth) / 1e6;
     state.SetLabel(std::string(extension) + (state.range(1) ? " with a large cover" : " plain"));
 }
-BENCHMARK(BM_OpenWithLargeCover)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenWithLargeCover)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenCountingTheLength(benchmark::State& state) {
     Start();

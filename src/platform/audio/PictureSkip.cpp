@@ -15,6 +15,11 @@ constexpr int kMaxLeadingTags = 16;
 // FLAC metadata blocks looked at; a stream has a handful.
 constexpr int kMaxFlacBlocks = 1024;
 
+// Boxes looked at on each level of an MP4 file.
+constexpr int kMaxBoxes = 4096;
+// What an MP4 cover item is renamed to: a type the demuxer knows nothing of, whose body it skips.
+constexpr char kSetAsideCoverType[] = "cov_";
+
 constexpr uint8_t kFlacLastBlock = 0x80;
 constexpr uint8_t kFlacPadding = 1;
 constexpr uint8_t kFlacComment = 4;
@@ -93,6 +98,79 @@ std::vector<BytePiece> FlacWithoutPictures(const DemuxerBytes& bytes, int64_t st
     return pieces;
 }
 
+// An MP4 box: where it starts, where its body starts and where it ends.
+struct Box {
+    int64_t at = 0;
+    int64_t body = 0;
+    int64_t end = 0;
+    char type[4] = {};
+};
+
+// The box at `at` within its parent's end; nothing when its header is cut or it claims more than the
+// parent holds.
+std::optional<Box> ReadBox(const DemuxerBytes& bytes, int64_t at, int64_t end) {
+    uint8_t h[16];
+    if (end - at < 8 || !bytes.ReadBacking(at, h, 8)) return std::nullopt;
+    uint64_t size = Be32(h);
+    int64_t header = 8;
+    if (size == 1) {  // a 64-bit size follows the type
+        if (end - at < 16 || !bytes.ReadBacking(at + 8, h + 8, 8)) return std::nullopt;
+        size = uint64_t{Be32(h + 8)} << 32 | Be32(h + 12);
+        header = 16;
+    } else if (size == 0) {  // to the end of the parent
+        size = static_cast<uint64_t>(end - at);
+    }
+    if (size < static_cast<uint64_t>(header) || size > static_cast<uint64_t>(end - at)) return std::nullopt;
+    Box box;
+    box.at = at;
+    box.body = at + header;
+    box.end = at + static_cast<int64_t>(size);
+    std::memcpy(box.type, h + 4, 4);
+    return box;
+}
+
+// The first box of `type` among those from `from` to `end`.
+std::optional<Box> FindBox(const DemuxerBytes& bytes, int64_t from, int64_t end, const char* type) {
+    for (int i = 0; i < kMaxBoxes && from < end; ++i) {
+        const std::optional<Box> box = ReadBox(bytes, from, end);
+        if (!box) return std::nullopt;
+        if (std::memcmp(box->type, type, 4) == 0) return box;
+        from = box->end;
+    }
+    return std::nullopt;
+}
+
+// An MP4 file at `start` with its iTunes cover items (moov/udta/meta/ilst/covr) renamed to a type the
+// demuxer passes over without reading; every byte keeps its offset.
+std::vector<BytePiece> Mp4WithoutCovers(const DemuxerBytes& bytes, int64_t start) {
+    const int64_t end = bytes.BackingSize();
+    std::vector<BytePiece> pieces;
+    int64_t kept_from = start;
+    const std::optional<Box> moov = FindBox(bytes, start, end, "moov");
+    const std::optional<Box> udta = moov ? FindBox(bytes, moov->body, moov->end, "udta") : std::nullopt;
+    const std::optional<Box> meta = udta ? FindBox(bytes, udta->body, udta->end, "meta") : std::nullopt;
+    if (meta) {
+        // ISO's meta box opens with a version and flags before its handler; QuickTime's does not.
+        int64_t children = meta->body;
+        char head[8];
+        if (bytes.ReadBacking(children, head, sizeof head) && std::memcmp(head + 4, "hdlr", 4) != 0) children += 4;
+        const std::optional<Box> ilst = FindBox(bytes, children, meta->end, "ilst");
+        int64_t at = ilst ? ilst->body : end;
+        for (int i = 0; ilst && i < kMaxBoxes && at < ilst->end; ++i) {
+            const std::optional<Box> item = ReadBox(bytes, at, ilst->end);
+            if (!item) break;
+            if (std::memcmp(item->type, "covr", 4) == 0) {
+                pieces.push_back(BytePiece{kept_from, item->at + 4 - kept_from, {}});
+                pieces.push_back(BytePiece{item->at + 4, 4, kSetAsideCoverType});
+                kept_from = item->at + 8;
+            }
+            at = item->end;
+        }
+    }
+    pieces.push_back(BytePiece{kept_from, end - kept_from, {}});
+    return pieces;
+}
+
 }  // namespace
 
 std::vector<BytePiece> PiecesWithoutPictures(const DemuxerBytes& bytes) {
@@ -103,6 +181,10 @@ std::vector<BytePiece> PiecesWithoutPictures(const DemuxerBytes& bytes) {
         if (std::memcmp(magic, "OggS", 4) == 0) {
             if (std::optional<std::vector<BytePiece>> ogg = OggWithoutLargeComments(bytes, start)) return *ogg;
         }
+    }
+    char box_type[4];
+    if (bytes.ReadBacking(start + 4, box_type, sizeof box_type) && std::memcmp(box_type, "ftyp", 4) == 0) {
+        return Mp4WithoutCovers(bytes, start);
     }
     return {BytePiece{start, bytes.BackingSize() - start, {}}};
 }

@@ -192,6 +192,34 @@ std::string OggWithPicture(const std::string& sound, const std::string& picture)
     return out;
 }
 
+uint32_t ReadBe32(const std::string& s, size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) << 24 | static_cast<uint8_t>(s[at + 1]) << 16 |
+           static_cast<uint8_t>(s[at + 2]) << 8 | static_cast<uint8_t>(s[at + 3]);
+}
+
+// The MP4 file `sound` (as ffmpeg writes it: 32-bit box sizes, the movie box after the sound data) with
+// an iTunes cover item holding `picture` at the end of moov/udta/meta/ilst; the boxes around it grow.
+std::string Mp4WithPicture(const std::string& sound, const std::string& picture) {
+    std::string out = sound;
+    std::vector<size_t> parents;  // where moov, udta, meta and ilst start
+    size_t from = 0;
+    size_t end = out.size();
+    for (const char* type : {"moov", "udta", "meta", "ilst"}) {
+        size_t at = from;
+        while (at + 8 <= end && out.compare(at + 4, 4, type) != 0) at += ReadBe32(out, at);
+        if (at + 8 > end) return {};
+        parents.push_back(at);
+        from = at + 8 + (std::string_view(type) == "meta" ? 4 : 0);  // ffmpeg writes ISO's full meta box
+        end = at + ReadBe32(out, at);
+    }
+    if (end != out.size() && parents[0] + ReadBe32(out, parents[0]) != out.size()) return {};
+    const std::string data = Be32(static_cast<uint32_t>(16 + picture.size())) + "data" + Be32(14) + Be32(0) + picture;
+    const std::string item = Be32(static_cast<uint32_t>(8 + data.size())) + "covr" + data;
+    out.insert(end, item);
+    for (const size_t at : parents) out.replace(at, 4, Be32(ReadBe32(out, at) + static_cast<uint32_t>(item.size())));
+    return out;
+}
+
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
@@ -268,6 +296,8 @@ std::string WithCoverPicture(const std::string& sound_path, const std::string& p
         out = std::string("ID3\x03\x00\x00", 6) + size + frame + sound;
     } else if (extension == ".ogg" || extension == ".opus") {
         out = OggWithPicture(sound, picture);
+    } else if (extension == ".m4a") {
+        out = Mp4WithPicture(sound, picture);
     }
     if (out.empty()) return {};
     return WriteTempFile(

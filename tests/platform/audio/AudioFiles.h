@@ -33,12 +33,12 @@ std::string PngClaiming(uint32_t width, uint32_t height);
 // Stands for a picture of `size` bytes: a JPEG start marker and pseudo-random bytes (never decoded).
 std::string PictureBytes(size_t size);
 
-// A copy of the FLAC, MP3 or Ogg (Vorbis, Opus, FLAC) file at `sound_path` with `picture` embedded as
-// its front cover, labelled image/png: a FLAC picture block after the stream information (a picture
-// over 16 MB gets the block size cut to 24 bits, as some writers do), an ID3v2.3 tag with an APIC frame
-// before the MP3's own tags, or in Ogg a METADATA_BLOCK_PICTURE comment (base64) in the comment header
-// or, for FLAC, a picture block packet, the header pages written anew. Empty for other extensions or a
-// file not as ffmpeg writes it.
+// A copy of the FLAC, MP3, M4A or Ogg (Vorbis, Opus, FLAC) file at `sound_path` with `picture` embedded
+// as its front cover, labelled PNG: a FLAC picture block after the stream information (a picture over
+// 16 MB gets the block size cut to 24 bits, as some writers do), an ID3v2.3 tag with an APIC frame
+// before the MP3's own tags, an iTunes cover item in the M4A's metadata, or in Ogg a
+// METADATA_BLOCK_PICTURE comment (base64) in the comment header or, for FLAC, a picture block packet,
+// the header pages written anew. Empty for other extensions or a file not as ffmpeg writes it.
 std::string WithCoverPicture(const std::string& sound_path, const std::string& picture);
 
 // True when `bytes` are whole Ogg pages, one after another to the end, each with its right checksum.

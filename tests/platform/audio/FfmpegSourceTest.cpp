@@ -143,16 +143,22 @@ void ExpectTheSameSongWithoutThePicture(const std::string& plain, const std::str
         ASSERT_EQ(source->Read(got, 256), 256u);
         EXPECT_TRUE(std::equal(got, got + 512, want));
     }
-    // The stand-in headers take a few bytes more than ffmpeg's own (an FLAC padding block header).
+    // The stand-in headers take a few bytes more than ffmpeg's own (an FLAC padding block header); an MP4
+    // cover keeps its place but under a type the demuxer skips.
     const std::string row = DemuxerRow(covered);
-    EXPECT_LE(row.size(), std::filesystem::file_size(plain) + 16);
+    if (covered.ends_with(".m4a")) {
+        EXPECT_EQ(row.find("covr"), std::string::npos);
+    } else {
+        EXPECT_LE(row.size(), std::filesystem::file_size(plain) + 16);
+    }
 }
 
 TEST(FfmpegSource, ACoverPictureIsLeftOutOfTheOpenAndTheSongIsTheSame) {
     const std::string picture = orvo::testing::PictureBytes(3 << 20);
     for (const std::string& plain :
          {orvo::testing::SineFile("mp3"), orvo::testing::SineFile("flac"), orvo::testing::SineFile("ogg"),
-          orvo::testing::SineFile("opus"), orvo::testing::SineFileWith("ogg-flac.ogg", "-c:a flac -f ogg", 2.0)}) {
+          orvo::testing::SineFile("opus"), orvo::testing::SineFileWith("ogg-flac.ogg", "-c:a flac -f ogg", 2.0),
+          orvo::testing::SineFile("m4a")}) {
         SCOPED_TRACE(plain);
         const std::string covered = orvo::testing::WithCoverPicture(plain, picture);
         ExpectTheSameSongWithoutThePicture(plain, covered);
