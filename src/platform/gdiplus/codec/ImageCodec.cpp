@@ -1,7 +1,9 @@
 #include "platform/gdiplus/codec/ImageCodec.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/kernel/Log.h"
 
@@ -58,7 +60,61 @@ ImageFormat DetectFormat(const uint8_t* data, size_t size) {
     return ImageFormat::Unknown;
 }
 
-DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out) {
+namespace {
+
+// The largest whole factor that reduces width x height to no less than the drawn size on either
+// side; 1 when none does or no size is given.
+int ReductionFactor(int width, int height, DrawnSize drawn) {
+    if (drawn.width <= 0 || drawn.height <= 0) return 1;
+    return std::max(1, std::min(width / drawn.width, height / drawn.height));
+}
+
+}  // namespace
+
+Image ReducedImage(const Image& image, int factor) {
+    Image reduced;
+    if (factor < 2 || !image.pixels) return reduced;
+    const int width = (image.width + factor - 1) / factor;
+    const int height = (image.height + factor - 1) / factor;
+    if (!reduced.Allocate(width, height)) return reduced;
+    // Channel sums of one row of squares; a square of 8192 x 8192 pixels of 255 needs 34 bits.
+    std::vector<uint64_t> sums(static_cast<size_t>(width) * 4);
+    for (int ry = 0; ry < height; ++ry) {
+        std::fill(sums.begin(), sums.end(), 0);
+        const int top = ry * factor;
+        const int bottom = std::min(top + factor, image.height);
+        for (int y = top; y < bottom; ++y) {
+            const uint32_t* row = image.Row(y);
+            for (int rx = 0; rx < width; ++rx) {
+                uint64_t* sum = &sums[static_cast<size_t>(rx) * 4];
+                const int right = std::min((rx + 1) * factor, image.width);
+                for (int x = rx * factor; x < right; ++x) {
+                    const uint32_t p = row[x];
+                    sum[0] += p & 0xFF;
+                    sum[1] += (p >> 8) & 0xFF;
+                    sum[2] += (p >> 16) & 0xFF;
+                    sum[3] += p >> 24;
+                }
+            }
+        }
+        uint32_t* out = reduced.Row(ry);
+        for (int rx = 0; rx < width; ++rx) {
+            const uint64_t count = static_cast<uint64_t>(bottom - top) *
+                                   static_cast<uint64_t>(std::min((rx + 1) * factor, image.width) - rx * factor);
+            const uint64_t* sum = &sums[static_cast<size_t>(rx) * 4];
+            uint32_t pixel = 0;
+            for (int c = 0; c < 4; ++c) pixel |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (8 * c);
+            out[rx] = pixel;
+        }
+    }
+    reduced.has_alpha = image.has_alpha;
+    reduced.format = image.format;
+    reduced.natural_width = image.natural_width;
+    reduced.natural_height = image.natural_height;
+    return reduced;
+}
+
+DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize drawn) {
     if (!out) return {};
     DecodeResult result;
     const ImageFormat format = DetectFormat(data, size);
@@ -67,7 +123,7 @@ DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out) {
             result = DecodePng(data, size, out);
             break;
         case ImageFormat::Jpeg:
-            result = DecodeJpeg(data, size, out);
+            result = DecodeJpeg(data, size, out, drawn);
             break;
         case ImageFormat::Bmp:
             result = DecodeBmp(data, size, out);
@@ -86,6 +142,15 @@ DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out) {
         return result;
     }
     out->format = format;
+    if (out->natural_width == 0 || out->natural_height == 0) {
+        out->natural_width = out->width;
+        out->natural_height = out->height;
+    }
+    // The JPEG reader has scaled already; a reduction that finds no memory leaves the whole picture.
+    const int factor = format == ImageFormat::Jpeg ? 1 : ReductionFactor(out->width, out->height, drawn);
+    if (factor > 1) {
+        if (Image reduced = ReducedImage(*out, factor); reduced.pixels) *out = std::move(reduced);
+    }
     return result;
 }
 
