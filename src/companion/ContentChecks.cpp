@@ -91,8 +91,10 @@ std::string_view LyricsFileBytes(std::string_view answer) {
 PictureCheck CheckPictureBytes(std::string_view bytes) {
     if (bytes.size() < 2 || bytes.find(SwapMarker) != std::string_view::npos) return PictureCheck::NotPicture;
     orvo::codec::Image image;
-    const orvo::codec::DecodeResult result =
-        orvo::codec::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image);
+    // Decoded as for the smallest drawing (a JPEG at an eighth): the check costs no more than the main
+    // window's decode, at whatever size that draws it, and refuses what that refuses.
+    const orvo::codec::DecodeResult result = orvo::codec::DecodeImage(
+        reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image, orvo::codec::DrawnSize{1, 1});
     if (result) return PictureCheck::Shown;
     return result.status == orvo::codec::DecodeStatus::OverBound ? PictureCheck::OverBound : PictureCheck::NotPicture;
 }

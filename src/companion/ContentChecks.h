@@ -21,6 +21,7 @@ std::string_view LyricsFileBytes(std::string_view answer);
 // Whether the main window will show the bytes as a picture: Shown for at least 2 bytes with no
 // SwapMarker inside (such a cache file could never be read back) that the picture decoder turns into a
 // picture (a JPEG over the picture bound counts, being shown scaled down); OverBound for a picture the
-// decoder refuses for its size (it has logged why); NotPicture for anything else.
+// decoder refuses for its size or for what its decode would cost (it has logged why); NotPicture for
+// anything else.
 enum class PictureCheck { Shown, NotPicture, OverBound };
 [[nodiscard]] PictureCheck CheckPictureBytes(std::string_view bytes);
