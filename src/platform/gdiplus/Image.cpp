@@ -99,6 +99,13 @@ bool ReadStream(IStream* stream, std::vector<uint8_t>* bytes) {
 
 GpStatus FromStream(IStream* stream, GpBitmap** bitmap, codec::DrawnSize drawn = {}, NaturalSize* natural = nullptr) {
     if (!stream || !bitmap) return InvalidParameter;
+    // The layer's own memory streams are decoded where their bytes lie: a photo is not copied again.
+    const uint8_t* in_place = nullptr;
+    size_t in_place_size = 0;
+    if (ReadStreamInPlace(stream, &in_place, &in_place_size)) {
+        if (in_place_size > kMaxStreamBytes) return OutOfMemory;
+        return ImageFromBytes(in_place, in_place_size, bitmap, drawn, natural);
+    }
     std::vector<uint8_t> bytes;
     if (!ReadStream(stream, &bytes)) return OutOfMemory;
     return ImageFromBytes(bytes.data(), bytes.size(), bitmap, drawn, natural);

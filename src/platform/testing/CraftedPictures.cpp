@@ -191,6 +191,78 @@ PictureBytes PhotoPng(int width, int height) {
     return WritePng(width, height, std::ref(rows));
 }
 
+PictureBytes PngOfKind(int width, int height, PngKind kind) {
+    PictureBytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const volatile int channels = kind == PngKind::Rgb || kind == PngKind::LinearRgb ? 3
+                                  : kind == PngKind::RgbWithAlpha                    ? 4
+                                  : kind == PngKind::PaletteWithTransparency         ? 1
+                                                                             : 4;  // grey and alpha, 2 bytes each
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendPngBytes, nullptr);
+    const int colour_type = kind == PngKind::RgbWithAlpha              ? PNG_COLOR_TYPE_RGB_ALPHA
+                            : kind == PngKind::PaletteWithTransparency ? PNG_COLOR_TYPE_PALETTE
+                            : kind == PngKind::GreyWithAlpha16         ? PNG_COLOR_TYPE_GRAY_ALPHA
+                                                                       : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                 kind == PngKind::GreyWithAlpha16 ? 16 : 8, colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    png_byte alphas[4] = {0, 64, 128, 200};
+    if (kind == PngKind::PaletteWithTransparency) {
+        for (int i = 0; i < 16; ++i) {
+            palette[i] = png_color{static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 12),
+                                   static_cast<png_byte>(i * 7 + 40)};
+        }
+        png_set_PLTE(png, info, palette, 16);
+        png_set_tRNS(png, info, alphas, 4, nullptr);
+    }
+    if (kind == PngKind::LinearRgb) png_set_gAMA(png, info, 1.0);
+    png_write_info(png, info);
+    std::uint32_t state = 0x2545F491u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = static_cast<int>(state % 17) - 8;
+            const auto level = [&](int base) { return static_cast<std::uint8_t>(std::clamp(base + noise, 0, 255)); };
+            std::uint8_t* p = &row[static_cast<std::size_t>(x) * static_cast<std::size_t>(channels)];
+            switch (kind) {
+                case PngKind::Rgb:
+                case PngKind::LinearRgb:
+                case PngKind::RgbWithAlpha:
+                    p[0] = level(x * 255 / width);
+                    p[1] = level(y * 255 / height);
+                    p[2] = level(128);
+                    if (kind == PngKind::RgbWithAlpha) p[3] = level((x + y) * 255 / (width + height));
+                    break;
+                case PngKind::PaletteWithTransparency:
+                    p[0] = static_cast<std::uint8_t>(((x * 16 / width) + (state & 1)) % 16);
+                    break;
+                case PngKind::GreyWithAlpha16: {
+                    const int grey = std::clamp(x * 65535 / width + noise * 200, 0, 65535);
+                    const int alpha = std::clamp(y * 65535 / height + noise * 200, 0, 65535);
+                    p[0] = static_cast<std::uint8_t>(grey >> 8);
+                    p[1] = static_cast<std::uint8_t>(grey);
+                    p[2] = static_cast<std::uint8_t>(alpha >> 8);
+                    p[3] = static_cast<std::uint8_t>(alpha);
+                    break;
+                }
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 PictureBytes JpegWithRepeatedScan(const PictureBytes& jpeg, int scan, int repeats) {
     std::size_t at = 2;
     int seen = 0;
@@ -234,10 +306,11 @@ PictureBytes PngClaiming(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
-PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte) {
-    PictureBytes jpeg = LargeJpeg(8, 8);
+PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte, bool progressive) {
+    PictureBytes jpeg = LargeJpeg(8, 8, progressive);
+    const std::uint8_t frame = progressive ? 0xC2 : 0xC0;
     for (std::size_t i = 2; i + 9 <= jpeg.size(); ++i) {
-        if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
+        if (jpeg[i] != 0xFF || jpeg[i + 1] != frame) continue;
         jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
         jpeg[i + 6] = static_cast<std::uint8_t>(height);
         jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);

@@ -33,6 +33,15 @@ struct PhotoOptions {
 // quality 90 and a PNG.
 PictureBytes PhotoJpeg(int width, int height, PhotoOptions options = {});
 PictureBytes PhotoPng(int width, int height);
+// PNGs of the colour types and chunks a reader has to convert, width x height in gradients with noise.
+enum class PngKind {
+    Rgb,
+    RgbWithAlpha,
+    PaletteWithTransparency,  // 16 colours, 4 of them partly or wholly transparent
+    GreyWithAlpha16,          // 16 bits a sample
+    LinearRgb,                // gAMA of 1.0
+};
+PictureBytes PngOfKind(int width, int height, PngKind kind);
 // The JPEG with `repeats` more copies of its scan number `scan` (0 the first) right after it;
 // LargeJpeg's progressive ones have 10 scans, the first the DC of all three components and the last
 // a refinement of the luminance's AC. Empty when it has no such scan.
@@ -40,9 +49,10 @@ PictureBytes JpegWithRepeatedScan(const PictureBytes& jpeg, int scan, int repeat
 
 // A PNG whose header (with a valid checksum) claims width x height over the data of one pixel.
 PictureBytes PngClaiming(std::uint32_t width, std::uint32_t height);
-// A JPEG whose frame header claims width x height over the data of an 8 x 8 picture; with
-// stray_byte, one byte that is no marker stands just before the frame header.
-PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte = false);
+// A JPEG (a progressive one with `progressive`) whose frame header claims width x height over the
+// data of an 8 x 8 picture; with stray_byte, one byte that is no marker stands just before the frame
+// header.
+PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte = false, bool progressive = false);
 // A 24-bit BMP header claiming width x height (negative: rows top-down) with no pixels after it.
 PictureBytes BmpClaiming(std::int32_t width, std::int32_t height);
 // A GIF with a two-colour palette whose logical screen is screen_width x screen_height and whose

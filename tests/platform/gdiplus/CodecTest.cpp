@@ -353,10 +353,11 @@ std::vector<std::string> LogLinesOf(const std::function<void()>& work) {
     return lines;
 }
 
-// The work of a JPEG is bounded, not only its size: past 500 scans, or once its scans cost more than
-// 14 sequential scans of the picture (more than a valid progression can need), it is refused with one
-// line that gives the reason, at its own size or at the size it is drawn at.
-TEST(Codec, AJpegOfRepeatedScansIsRefusedForItsWork) {
+// The work of a JPEG is bounded, not only its size: past 500 scans, once its scans cost more than 14
+// sequential scans of the picture (more than a valid progression can need), or with more blocks of
+// coefficients to keep than the limit, it is refused with one line that gives the reason, at its own
+// size or at the size it is drawn at.
+TEST(Codec, AJpegIsRefusedForItsWork) {
     using namespace orvo::testing;
     // Six scans (each component's DC, then each one's AC); scan 1 is the DC of one chroma component,
     // the cheapest a scan can be.
@@ -385,6 +386,15 @@ TEST(Codec, AJpegOfRepeatedScansIsRefusedForItsWork) {
          JpegWithRepeatedScan(ten_scans, 9, 20),
          {16, 12},
          "is refused: its scans cost more than 14 sequential scans would"},
+        // Within the picture bound at an eighth, but 24 M blocks of coefficients to keep at any scale.
+        {"progressive JPEG claiming 32000 x 32000",
+         JpegClaiming(32000, 32000, false, true),
+         {},
+         "blocks of coefficients (over 16777216)"},
+        {"progressive JPEG claiming 32000 x 32000 drawn at 16 x 12",
+         JpegClaiming(32000, 32000, false, true),
+         {16, 12},
+         "blocks of coefficients (over 16777216)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -482,6 +492,42 @@ TEST(Codec, AProgressivePhotoDecodedSmallLooksAsItsSequentialTwin) {
             EXPECT_LE(worst, 8);
             EXPECT_LE(static_cast<double>(total) / (decoded.width * decoded.height), 2.0);
         }
+    }
+}
+
+// A PNG drawn smaller is read row by row and reduced as it comes: its pixels are those of the whole
+// read reduced after, for every colour type and chunk the reader converts.
+TEST(Codec, APngReadReducedRowByRowLooksAsTheWholeReadReduced) {
+    using namespace orvo::testing;
+    struct Case {
+        const char* name;
+        PngKind kind;
+    };
+    const Case cases[] = {{"RGB", PngKind::Rgb},
+                          {"RGB with alpha", PngKind::RgbWithAlpha},
+                          {"palette with transparency", PngKind::PaletteWithTransparency},
+                          {"grey with alpha, 16 bits", PngKind::GreyWithAlpha16},
+                          {"linear RGB", PngKind::LinearRgb}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureBytes png = PngOfKind(301, 200, c.kind);
+        ASSERT_FALSE(png.empty());
+        Image whole;
+        ASSERT_TRUE(DecodeImage(png.data(), png.size(), &whole));
+        const Image expected = ReducedImage(whole, 3);
+        Image reduced;
+        ASSERT_TRUE(DecodeImage(png.data(), png.size(), &reduced, DrawnSize{100, 60}));
+        ASSERT_EQ(reduced.width, 101);
+        ASSERT_EQ(reduced.height, 67);
+        EXPECT_EQ(reduced.has_alpha, whole.has_alpha);
+        EXPECT_EQ(reduced.natural_width, 301);
+        int worst = 0;
+        for (int y = 0; y < reduced.height; ++y) {
+            for (int x = 0; x < reduced.width; ++x) {
+                worst = std::max(worst, MaxChannelDiff(reduced.Row(y)[x], expected.Row(y)[x]));
+            }
+        }
+        EXPECT_LE(worst, 1);
     }
 }
 

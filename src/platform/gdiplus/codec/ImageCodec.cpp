@@ -60,53 +60,59 @@ ImageFormat DetectFormat(const uint8_t* data, size_t size) {
     return ImageFormat::Unknown;
 }
 
-namespace {
-
-// The largest whole factor that reduces width x height to no less than the drawn size on either
-// side; 1 when none does or no size is given.
-int ReductionFactor(int width, int height, DrawnSize drawn) {
+int ReductionFactor(int64_t width, int64_t height, DrawnSize drawn) {
     if (drawn.width <= 0 || drawn.height <= 0) return 1;
-    return std::max(1, std::min(width / drawn.width, height / drawn.height));
+    return static_cast<int>(std::clamp<int64_t>(std::min(width / drawn.width, height / drawn.height), 1, INT32_MAX));
 }
 
-}  // namespace
+bool ImageReducer::Start(int width, int height, int factor, Image* out) {
+    m_out = out;
+    m_width = width;
+    m_height = height;
+    m_factor = std::max(1, factor);
+    m_row = 0;
+    if (!out->Allocate((width + m_factor - 1) / m_factor, (height + m_factor - 1) / m_factor)) return false;
+    m_sums.assign(static_cast<size_t>(out->width) * 4, 0);
+    return true;
+}
+
+void ImageReducer::AddRow(const uint32_t* row) {
+    if (m_row >= m_height) return;
+    for (int rx = 0; rx < m_out->width; ++rx) {
+        uint64_t* sum = &m_sums[static_cast<size_t>(rx) * 4];
+        const int right = std::min((rx + 1) * m_factor, m_width);
+        for (int x = rx * m_factor; x < right; ++x) {
+            const uint32_t p = row[x];
+            sum[0] += p & 0xFF;
+            sum[1] += (p >> 8) & 0xFF;
+            sum[2] += (p >> 16) & 0xFF;
+            sum[3] += p >> 24;
+        }
+    }
+    ++m_row;
+    if (m_row % m_factor == 0 || m_row == m_height) FinishRow();
+}
+
+void ImageReducer::FinishRow() {
+    const int out_row = (m_row - 1) / m_factor;
+    const int rows = m_row - out_row * m_factor;
+    uint32_t* out = m_out->Row(out_row);
+    for (int rx = 0; rx < m_out->width; ++rx) {
+        const uint64_t count =
+            static_cast<uint64_t>(rows) * static_cast<uint64_t>(std::min((rx + 1) * m_factor, m_width) - rx * m_factor);
+        uint64_t* sum = &m_sums[static_cast<size_t>(rx) * 4];
+        uint32_t pixel = 0;
+        for (int c = 0; c < 4; ++c) pixel |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (8 * c);
+        out[rx] = pixel;
+    }
+    std::fill(m_sums.begin(), m_sums.end(), 0);
+}
 
 Image ReducedImage(const Image& image, int factor) {
     Image reduced;
-    if (factor < 2 || !image.pixels) return reduced;
-    const int width = (image.width + factor - 1) / factor;
-    const int height = (image.height + factor - 1) / factor;
-    if (!reduced.Allocate(width, height)) return reduced;
-    // Channel sums of one row of squares; a square of 8192 x 8192 pixels of 255 needs 34 bits.
-    std::vector<uint64_t> sums(static_cast<size_t>(width) * 4);
-    for (int ry = 0; ry < height; ++ry) {
-        std::fill(sums.begin(), sums.end(), 0);
-        const int top = ry * factor;
-        const int bottom = std::min(top + factor, image.height);
-        for (int y = top; y < bottom; ++y) {
-            const uint32_t* row = image.Row(y);
-            for (int rx = 0; rx < width; ++rx) {
-                uint64_t* sum = &sums[static_cast<size_t>(rx) * 4];
-                const int right = std::min((rx + 1) * factor, image.width);
-                for (int x = rx * factor; x < right; ++x) {
-                    const uint32_t p = row[x];
-                    sum[0] += p & 0xFF;
-                    sum[1] += (p >> 8) & 0xFF;
-                    sum[2] += (p >> 16) & 0xFF;
-                    sum[3] += p >> 24;
-                }
-            }
-        }
-        uint32_t* out = reduced.Row(ry);
-        for (int rx = 0; rx < width; ++rx) {
-            const uint64_t count = static_cast<uint64_t>(bottom - top) *
-                                   static_cast<uint64_t>(std::min((rx + 1) * factor, image.width) - rx * factor);
-            const uint64_t* sum = &sums[static_cast<size_t>(rx) * 4];
-            uint32_t pixel = 0;
-            for (int c = 0; c < 4; ++c) pixel |= static_cast<uint32_t>((sum[c] + count / 2) / count) << (8 * c);
-            out[rx] = pixel;
-        }
-    }
+    ImageReducer reducer;
+    if (factor < 2 || !image.pixels || !reducer.Start(image.width, image.height, factor, &reduced)) return {};
+    for (int y = 0; y < image.height; ++y) reducer.AddRow(image.Row(y));
     reduced.has_alpha = image.has_alpha;
     reduced.format = image.format;
     reduced.natural_width = image.natural_width;
@@ -120,7 +126,7 @@ DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize
     const ImageFormat format = DetectFormat(data, size);
     switch (format) {
         case ImageFormat::Png:
-            result = DecodePng(data, size, out);
+            result = DecodePng(data, size, out, drawn);
             break;
         case ImageFormat::Jpeg:
             result = DecodeJpeg(data, size, out, drawn);
@@ -146,8 +152,9 @@ DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize
         out->natural_width = out->width;
         out->natural_height = out->height;
     }
-    // The JPEG reader has scaled already; a reduction that finds no memory leaves the whole picture.
-    const int factor = format == ImageFormat::Jpeg ? 1 : ReductionFactor(out->width, out->height, drawn);
+    // The JPEG and PNG readers have reduced already (this finds nothing more to do); a reduction that
+    // finds no memory leaves the whole picture.
+    const int factor = ReductionFactor(out->width, out->height, drawn);
     if (factor > 1) {
         if (Image reduced = ReducedImage(*out, factor); reduced.pixels) *out = std::move(reduced);
     }

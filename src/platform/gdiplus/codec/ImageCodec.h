@@ -75,11 +75,13 @@ struct DrawnSize {
     int height = 0;
 };
 
-// Each leaves the image empty unless it answers Decoded. DecodeImage reduces any picture but a JPEG
-// by the largest whole factor that keeps it no smaller than `drawn` (an average of each square of
-// pixels), after its decode.
+// Each leaves the image empty unless it answers Decoded. DecodeImage then reduces what the reader
+// gave (a JPEG at the eighth of its size nearest to `drawn`, a PNG already reduced, any other picture
+// whole) by the largest whole factor that keeps it no smaller than `drawn`.
 DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize drawn = {});
-DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out);
+// Drawn smaller by a whole factor, read row by row and reduced as it is read (an interlaced picture,
+// or one that fails so, is read whole and reduced after).
+DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out, DrawnSize drawn = {});
 // At the smallest eighth of its size (libjpeg's M/8 scaling) that is no smaller than `drawn`, and no
 // larger than the picture bound allows.
 DecodeResult DecodeJpeg(const uint8_t* data, size_t size, Image* out, DrawnSize drawn = {});
@@ -95,9 +97,32 @@ DecodeResult DecodeIconImage(const uint8_t* data, size_t size, Image* out);
 DecodeStatus CheckPictureSize(const char* format, size_t bytes, int64_t width, int64_t height);
 // For the readers: CheckPictureSize, then the pixels (Unreadable when memory runs out).
 DecodeStatus AllocatePicture(Image* image, int width, int height, const char* format, size_t bytes);
-// The image reduced by `factor` (2 or more) on both sides, each pixel the average of the square of
-// premultiplied pixels it stands for (a part square at the right and bottom edges); empty when the
-// memory is not there.
+// The largest whole factor that reduces width x height to no less than the drawn size on either
+// side; 1 when none does or no size is given.
+int ReductionFactor(int64_t width, int64_t height, DrawnSize drawn);
+
+// Reduces a picture by `factor` (2 or more) on both sides as its rows come, each pixel of the result
+// the average of the square of premultiplied pixels it stands for (a part square at the right and
+// bottom edges): only the result and one row of sums are held.
+class ImageReducer {
+  public:
+    // False (out empty) when the memory is not there.
+    [[nodiscard]] bool Start(int width, int height, int factor, Image* out);
+    // The next row of the picture, `width` premultiplied pixels; rows past `height` are ignored.
+    void AddRow(const uint32_t* row);
+
+  private:
+    void FinishRow();
+
+    Image* m_out = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_factor = 1;
+    int m_row = 0;
+    std::vector<uint64_t> m_sums;  // per pixel of the result row: blue, green, red, alpha
+};
+
+// The whole image reduced by `factor` through ImageReducer; empty when the memory is not there.
 Image ReducedImage(const Image& image, int factor);
 
 // Encoders take premultiplied pixels as decoded above; alpha is written only when has_alpha.

@@ -121,10 +121,9 @@ DecodeStatus JumpedStatus(const jpeg_decompress_struct& info, const ErrorManager
     }
     if (JpegCoefficientsOverLimit(&info)) {
         OrvoLog("image",
-                "a JPEG picture of %zu bytes, %u x %u pixels, is refused: its decode would keep %zu MB of "
-                "coefficients (over %zu MB)",
-                size, info.image_width, info.image_height, JpegCoefficientBytes(&info) >> 20,
-                kMaxJpegCoefficientBytes >> 20);
+                "a JPEG picture of %zu bytes, %u x %u pixels, is refused: its decode would keep %zu blocks of "
+                "coefficients (over %zu)",
+                size, info.image_width, info.image_height, JpegCoefficientBlocks(&info), kMaxJpegCoefficientBlocks);
         return DecodeStatus::OverBound;
     }
     if (errors.base.msg_code == JERR_OUT_OF_MEMORY) {

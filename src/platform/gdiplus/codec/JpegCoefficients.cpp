@@ -94,7 +94,7 @@ struct StoreState {
     JBLOCKARRAY (*library_access)(j_common_ptr, jvirt_barray_ptr, JDIMENSION, JDIMENSION, boolean);
     CompactArray* arrays;
     int requests;  // block arrays asked for so far: libjpeg asks one per component, in component order
-    std::size_t bytes;
+    std::size_t blocks;
     bool over_limit;
 };
 
@@ -215,7 +215,7 @@ jvirt_barray_ptr RequestBlocks(j_common_ptr common, int pool, boolean pre_zero, 
     const int side = ScaledSide(common, state->requests++, blocks_per_row, rows);
     const std::size_t blocks = static_cast<std::size_t>(blocks_per_row) * rows;
     if (side == DCTSIZE || pool != JPOOL_IMAGE || blocks == 0 || max_access == 0) {
-        state->bytes += blocks * sizeof(JBLOCK);
+        state->blocks += blocks;
         return state->library_request(common, pool, pre_zero, blocks_per_row, rows, max_access);
     }
     void* place = (*common->mem->alloc_small)(common, JPOOL_IMAGE, sizeof(CompactArray));
@@ -226,14 +226,13 @@ jvirt_barray_ptr RequestBlocks(j_common_ptr common, int pool, boolean pre_zero, 
     array->side = side;
     array->next = state->arrays;
     state->arrays = array;
-    state->bytes += blocks * (static_cast<std::size_t>(KeptPerBlock(*array)) * sizeof(JCOEF) + sizeof(std::uint64_t)) +
-                    static_cast<std::size_t>(max_access) * blocks_per_row * sizeof(JBLOCK);
+    state->blocks += blocks;
     return reinterpret_cast<jvirt_barray_ptr>(array);
 }
 
 void RealizeArrays(j_common_ptr common) {
     StoreState* state = StateOf(common);
-    if (state->bytes > kMaxJpegCoefficientBytes) {
+    if (state->blocks > kMaxJpegCoefficientBlocks) {
         state->over_limit = true;
         ERREXIT(common, JERR_OUT_OF_MEMORY);
     }
@@ -296,9 +295,9 @@ void UseCompactJpegCoefficients(jpeg_decompress_struct* info) {
     info->mem->access_virt_barray = AccessBlocks;
 }
 
-std::size_t JpegCoefficientBytes(const jpeg_decompress_struct* info) {
+std::size_t JpegCoefficientBlocks(const jpeg_decompress_struct* info) {
     const auto* state = static_cast<const StoreState*>(info->client_data);
-    return state ? state->bytes : 0;
+    return state ? state->blocks : 0;
 }
 
 bool JpegCoefficientsOverLimit(const jpeg_decompress_struct* info) {

@@ -18,17 +18,20 @@ struct jpeg_decompress_struct;
 
 namespace orvo::codec {
 
-// Most coefficient memory one decode may keep (bytes), libjpeg's own arrays included: a 64 M pixel
-// 4:4:4 photo takes 120 MB at a half, 30 MB at an eighth.
-constexpr std::size_t kMaxJpegCoefficientBytes = std::size_t{256} << 20;
+// Most 8 x 8 blocks of coefficients one decode may keep, all components together: a picture of a
+// thousand million pixels in one component, as large as the picture bound lets a JPEG be. The limit
+// is the same at every scale, so a picture decoded small and decoded for a larger drawing is refused
+// alike; the memory it leaves is bounded by the scale the picture bound leaves, about 256 MB for
+// four components at most (a 64 M pixel 4:4:4 photo takes 120 MB at a half, 30 MB at an eighth).
+constexpr std::size_t kMaxJpegCoefficientBlocks = std::size_t{1} << 24;
 
 // Installs the store on a decode whose output scale is set, between jpeg_calc_output_dimensions and
-// jpeg_start_decompress; takes client_data. A decode whose coefficients would need more than
-// kMaxJpegCoefficientBytes fails in jpeg_start_decompress through libjpeg's error_exit, before that
-// memory is taken; JpegCoefficientsOverLimit then answers true.
+// jpeg_start_decompress; takes client_data. A decode that would keep more than
+// kMaxJpegCoefficientBlocks blocks fails in jpeg_start_decompress through libjpeg's error_exit,
+// before any of that memory is taken; JpegCoefficientsOverLimit then answers true.
 void UseCompactJpegCoefficients(jpeg_decompress_struct* info);
-// The coefficient memory the decode asked for (bytes); 0 for a single-scan picture, which has none.
-std::size_t JpegCoefficientBytes(const jpeg_decompress_struct* info);
+// The blocks of coefficients the decode asked to keep; 0 for a single-scan picture, which keeps none.
+std::size_t JpegCoefficientBlocks(const jpeg_decompress_struct* info);
 bool JpegCoefficientsOverLimit(const jpeg_decompress_struct* info);
 
 }  // namespace orvo::codec
