@@ -9,9 +9,10 @@
 // Threads: called on the UI thread. LoadCover has the cover prepared (read, decoded, blurred) on the
 // preparing thread, one preparation at a time: a lookup asked for while one runs waits in a slot of
 // one, where a later lookup takes its place, so a lookup no longer wanted is dropped before it
-// starts; the result comes back through UiTaskQueue, where a lookup started since drops it. The
-// slot's mutex (in the .cpp) guards it, the running flag and the test decoder. Without a task queue
-// on the calling thread LoadCover does all in place.
+// starts; the result comes back through UiTaskQueue, where a lookup started since drops it. In the
+// .cpp, the preparation's mutex guards the slot and the running flag, s_decoder_mutex the test
+// decoder; neither is held while the other is taken. Without a task queue on the calling thread
+// LoadCover does all in place.
 
 #include <cstddef>
 #include <cstdint>
