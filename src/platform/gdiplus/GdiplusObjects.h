@@ -21,8 +21,8 @@ GpStatus GdipLoadImageFromStreamICM(IStream* stream, GpImage** image);
 // Not part of GDI+: GdipCreateBitmapFromStream for a picture drawn at width x height pixels. A picture
 // larger than that on both sides is decoded at no less than it on either side, to spare the memory
 // and the time of pixels nobody sees: a JPEG through libjpeg's scaling at the fewest eighths of its
-// size that are enough, any other picture decoded whole and at once reduced by the largest whole
-// factor that is; a smaller picture comes at its own size. With width or height 0 it is
+// size that are enough, any other picture reduced by the largest whole factor that is (a PNG as its
+// rows are read, the others after their decode); a smaller picture comes at its own size. With width or height 0 it is
 // GdipCreateBitmapFromStream. The picture's own size (before any scaling, the JPEG's over the bound
 // too) goes to natural_width and natural_height when they are given. Statuses as that call's.
 GpStatus OrvoGdipCreateBitmapFromStreamForSize(IStream* stream, UINT width, UINT height, GpBitmap** bitmap,

@@ -120,6 +120,10 @@ Image ReducedImage(const Image& image, int factor) {
     return reduced;
 }
 
+DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out) {
+    return DecodeImage(data, size, out, DrawnSize{});
+}
+
 DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize drawn) {
     if (!out) return {};
     DecodeResult result;

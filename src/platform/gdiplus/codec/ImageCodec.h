@@ -78,7 +78,9 @@ struct DrawnSize {
 // Each leaves the image empty unless it answers Decoded. DecodeImage then reduces what the reader
 // gave (a JPEG at the eighth of its size nearest to `drawn`, a PNG already reduced, any other picture
 // whole) by the largest whole factor that keeps it no smaller than `drawn`.
-DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize drawn = {});
+DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize drawn);
+// At the picture's own size; a function of the readers' shape.
+DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out);
 // Drawn smaller by a whole factor, read row by row and reduced as it is read (an interlaced picture,
 // or one that fails so, is read whole and reduced after).
 DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out, DrawnSize drawn = {});
