@@ -100,7 +100,10 @@ PictureCheck CheckPictureBytes(std::string_view bytes) {
     const orvo::Bytes read_back = orvo::skin::UnswapMarkedBytes(stored);
     if (read_back.empty()) return PictureCheck::NotPicture;
     orvo::codec::Image image;
-    const orvo::codec::DecodeResult result = orvo::codec::DecodeImage(read_back.data(), read_back.size(), &image);
+    // Decoded as for the smallest drawing (a JPEG at an eighth): the check costs no more than the main
+    // window's decode, at whatever size that draws it, and refuses what that refuses.
+    const orvo::codec::DecodeResult result =
+        orvo::codec::DecodeImage(read_back.data(), read_back.size(), &image, orvo::codec::DrawnSize{1, 1});
     if (result) return PictureCheck::Shown;
     return result.status == orvo::codec::DecodeStatus::OverBound ? PictureCheck::OverBound : PictureCheck::NotPicture;
 }

@@ -27,6 +27,7 @@ std::string_view LyricsFileBytes(std::string_view answer);
 // themselves unless there are fewer than 2 or a SwapMarker lies wholly within one half, which loses or
 // changes them; a marker straddling the halves is kept) is something the picture decoder turns into a
 // picture (a JPEG over the picture bound counts, being shown scaled down); OverBound for a picture the
-// decoder refuses for its size (it has logged why); NotPicture for anything else.
+// decoder refuses for its size or for what its decode would cost (it has logged why); NotPicture for
+// anything else.
 enum class PictureCheck { Shown, NotPicture, OverBound };
 [[nodiscard]] PictureCheck CheckPictureBytes(std::string_view bytes);

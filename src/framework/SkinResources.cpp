@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "framework/DrawnPicture.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
@@ -133,36 +134,15 @@ orvo::Bytes GetSkinFile(std::string_view name, std::int32_t index, std::int32_t 
 
 GpBitmap* BytesToBitmap(std::span<const std::uint8_t> bytes, std::optional<std::int32_t> width,
                         std::optional<std::int32_t> height) {
-    // The stream may be null (empty bytes); decoding then fails like any undecodable picture.
-    IStream* stream = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
-    GpBitmap* decoded = nullptr;
-    if (stream) {
-        const GpStatus status = GdipCreateBitmapFromStream(stream, &decoded);
-        // A picture over the bound (ValueOverflow) has its line from the decoder.
-        if (status != Ok && status != ValueOverflow) {
-            OrvoLog("image", "%zu bytes do not decode as a picture (status %d)", bytes.size(), status);
-        }
+    // Drawn at a known size, the picture is decoded for it.
+    const bool sized = width && height;
+    const DrawnPicture picture = DecodePictureForSize(bytes, sized ? *width : 0, sized ? *height : 0);
+    UINT decoded_width = 0;
+    UINT decoded_height = 0;
+    if (picture.bitmap) {
+        GdipGetImageWidth(picture.bitmap.get(), &decoded_width);
+        GdipGetImageHeight(picture.bitmap.get(), &decoded_height);
     }
-    UINT natural_width = 0;
-    UINT natural_height = 0;
-    if (decoded) {
-        GdipGetImageWidth(decoded, &natural_width);
-        GdipGetImageHeight(decoded, &natural_height);
-    }
-    const INT w = width.value_or(static_cast<std::int32_t>(natural_width));
-    const INT h = height.value_or(static_cast<std::int32_t>(natural_height));
-
-    GpBitmap* bitmap = nullptr;
-    GdipCreateBitmapFromScan0(w, h, 0, PixelFormat32bppARGB, nullptr, &bitmap);
-    if (bitmap && decoded) {
-        GpGraphics* graphics = nullptr;
-        if (GdipGetImageGraphicsContext(bitmap, &graphics) == Ok) {
-            GdipSetInterpolationMode(graphics, InterpolationModeHighQualityBicubic);
-            GdipDrawImageRect(graphics, decoded, 0.0f, 0.0f, static_cast<REAL>(w), static_cast<REAL>(h));
-            GdipDeleteGraphics(graphics);
-        }
-    }
-    if (decoded) GdipDisposeImage(decoded);
-    if (stream) stream->Release();
-    return bitmap;
+    return RedrawnBitmap(picture.bitmap.get(), width.value_or(static_cast<std::int32_t>(decoded_width)),
+                         height.value_or(static_cast<std::int32_t>(decoded_height)));
 }

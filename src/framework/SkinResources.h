@@ -62,8 +62,11 @@ orvo::Bytes GetSkinFile(std::string_view name, std::int32_t index = 0, std::int3
 
 // A fresh 32bppARGB (not premultiplied) bitmap owned by the caller (GdipDisposeImage), the image
 // redrawn into it with high-quality bicubic scaling at the given size (absent: the image's own).
-// Undecodable bytes, and a picture the decoder refuses for its size (over orvo::codec's picture
-// bound, refused before its pixels are allocated, with the decoder's log line), give a blank bitmap
-// when both sizes are given, else null. A JPEG over the bound comes scaled down within it.
+// With both sizes given the picture is decoded for them, at no less than that size where it is
+// larger (DecodePictureForSize), so a large photo drawn small costs what is drawn.
+// Undecodable bytes, and a picture the decoder refuses for its size or its cost (over orvo::codec's
+// picture bound, refused before its pixels are allocated, or a JPEG of too many scans, with the
+// decoder's log line), give a blank bitmap when both sizes are given, else null. A JPEG over the
+// bound comes scaled down within it.
 GpBitmap* BytesToBitmap(std::span<const std::uint8_t> bytes, std::optional<std::int32_t> width = std::nullopt,
                         std::optional<std::int32_t> height = std::nullopt);

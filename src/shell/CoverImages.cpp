@@ -12,6 +12,12 @@ namespace {
 
 constexpr UINT kMoveableZeroInit = 0x42;
 
+// A picture decoded elsewhere, lent to the wrappers for the blur; its owner disposes it.
+class LentImage final : public GdipObject {
+  public:
+    explicit LentImage(GpImage* image) { GdipObject::SetHandle(image); }
+};
+
 orvo::Bytes Utf16Bytes(std::string_view ansi) {
     const std::u16string wide = orvo::cp::AnsiToWide(ansi);
     orvo::Bytes out;
@@ -98,11 +104,12 @@ orvo::Bytes ImageToBytes(GpImage* image, std::string_view format_text) {
     return out;
 }
 
-orvo::Bytes MakeBlurredBackground(std::span<const std::uint8_t> picture) {
-    GdipBitmap source;
-    if (!source.FromStream(picture) || !source.Bitmap()) {
-        OrvoLog("cover", "the cover picture (%zu bytes) does not decode", picture.size());
-        return {};
+void BlurCoverPicture(GpBitmap* picture, INT natural_width, INT natural_height) {
+    const LentImage source(picture);
+    UINT width = 0, height = 0;
+    if (GdipGetImageWidth(picture, &width) != Ok || GdipGetImageHeight(picture, &height) != Ok || width == 0 ||
+        height == 0 || natural_width <= 0 || natural_height <= 0) {
+        return;
     }
     GdipGraphics graphics;
     graphics.FromImage(source);
@@ -110,9 +117,9 @@ orvo::Bytes MakeBlurredBackground(std::span<const std::uint8_t> picture) {
     graphics.SetCompositingQuality(CompositingQualityGammaCorrected);
     graphics.SetInterpolationMode(InterpolationModeHighQualityBilinear);
     graphics.SetPixelOffsetMode(PixelOffsetModeNone);
-    const auto small_width = static_cast<INT>(source.Width() / 50);
-    const auto small_height = static_cast<INT>(source.Height() / 60);
-    // A picture under 50 x 60 has no small form: it is re-encoded as it is.
+    const INT small_width = natural_width / 50;
+    const INT small_height = natural_height / 60;
+    // A picture under 50 x 60 has no small form: it stays as it is.
     if (small_width > 0 && small_height > 0) {
         GdipBitmap small;
         if (small.FromScan0(small_width, small_height, PixelFormat32bppARGB)) {
@@ -122,9 +129,21 @@ orvo::Bytes MakeBlurredBackground(std::span<const std::uint8_t> picture) {
             small_graphics.DrawImageRectRect(source, 0, 0, static_cast<REAL>(small_width),
                                              static_cast<REAL>(small_height));
             small_graphics.Delete();
-            graphics.DrawImageRectRect(small, 0, 0, 700, 1000);
+            // 700 x 1000 pixels of the picture's own, in the bitmap's pixels.
+            graphics.DrawImageRectRect(small, 0, 0,
+                                       700.0f * static_cast<REAL>(width) / static_cast<REAL>(natural_width),
+                                       1000.0f * static_cast<REAL>(height) / static_cast<REAL>(natural_height));
         }
     }
     graphics.Delete();
+}
+
+orvo::Bytes MakeBlurredBackground(std::span<const std::uint8_t> picture) {
+    GdipBitmap source;
+    if (!source.FromStream(picture) || !source.Bitmap()) {
+        OrvoLog("cover", "the cover picture (%zu bytes) does not decode", picture.size());
+        return {};
+    }
+    BlurCoverPicture(source.Bitmap(), static_cast<INT>(source.Width()), static_cast<INT>(source.Height()));
     return ImageToBytes(source.Bitmap(), kJpegFormatText);
 }

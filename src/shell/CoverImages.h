@@ -1,8 +1,8 @@
 #pragma once
 // The pictures of the cover lookup: the blurred window background made from a cover, and the
 // encoding of a GDI+ image through the encoder that GDI+ lists for a format.
-// Threads: any (GDI+ objects are made and released within each call); the cover lookup blurs on a
-// thread of its own.
+// Threads: any (GDI+ objects are made and released within each call, or are the caller's); the cover
+// lookup blurs on its preparing thread.
 
 #include <array>
 #include <cstdint>
@@ -28,6 +28,10 @@ struct ImageEncoderRecord {
 // bytes. A picture under 50 x 60 comes back unblurred, re-encoded. Empty bytes when the picture does
 // not decode or no JPEG encoder is listed.
 orvo::Bytes MakeBlurredBackground(std::span<const std::uint8_t> picture);
+// The same blur on a decoded picture, in place: a picture of natural_width x natural_height pixels
+// of its own held at the bitmap's size (a reduction of it), the small bitmap and the rectangle it is
+// stretched over taken in the picture's own pixels, so that it looks as the blur of the whole.
+void BlurCoverPicture(GpBitmap* picture, INT natural_width, INT natural_height);
 // The image encoded by the encoder of the format (GUID text, ANSI); empty when none is listed.
 orvo::Bytes ImageToBytes(GpImage* image, std::string_view format_text);
 // The CLSID bytes of the first listed encoder whose format text equals the given one byte for byte.

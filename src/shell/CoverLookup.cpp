@@ -1,7 +1,10 @@
 #include "shell/CoverLookup.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -10,14 +13,13 @@
 #include "engine/PlaybackState.h"
 #include "framework/CacheFiles.h"
 #include "framework/FilePathNames.h"
-#include "framework/GdipBitmap.h"
 #include "framework/SkinResources.h"
 #include "framework/SwapMarker.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
-#include "shell/CoverBackgroundCache.h"
+#include "shell/CoverImages.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellGlobals.h"
 #include "common/CompanionLink.h"
@@ -26,6 +28,7 @@
 #include "views/LyricsView.h"
 #include "views/MusicListView.h"
 #include "views/PlayQueuePanel.h"
+#include "views/SpinningDisc.h"
 
 namespace {
 
@@ -81,69 +84,98 @@ std::int32_t PlayingKbps() {
     return static_cast<std::int32_t>(std::trunc(std::round(rate * 10.0) / 10.0));
 }
 
-// The picture of a cache file, or empty bytes when it is broken (no marker, not a picture).
-orvo::Bytes CachedPicture(const std::string& path) {
+// The picture bytes of a cache file, or empty bytes when it is broken (unreadable, no marker).
+orvo::Bytes CachedPictureBytes(const std::string& path) {
     const auto stored = ReadBounded(path, kMaxCoverFileBytes, "cover file");
     if (!stored) return {};
     orvo::Bytes picture = orvo::skin::UnswapMarkedBytes(AsBytes(*stored));
-    if (picture.empty()) {
-        OrvoLog("cover", "cover file %s does not unswap", orvo::path::ToNativePath(path).c_str());
-        return {};
-    }
-    GdipBitmap probe;
-    if (!probe.FromStream(picture) || !probe.Bitmap()) {
-        OrvoLog("cover", "cover file %s holds no picture", orvo::path::ToNativePath(path).c_str());
-        return {};
-    }
+    if (picture.empty()) OrvoLog("cover", "cover file %s does not unswap", orvo::path::ToNativePath(path).c_str());
     return picture;
 }
 
-// What a cover lookup found, made away from the UI thread: the picture and everything decoded from
-// it, so that showing it only hands bitmaps over.
-struct PreparedCover {
-    bool found = false;      // a cache file exists (a broken one included)
-    orvo::Bytes picture;     // empty: the file is broken
-    orvo::Bytes background;  // the blurred background, when one was asked for and could be made
-    OwnedBitmap background_image;
-    DiscPictures disc;
-};
-
-// The sizes the prepared pictures are drawn at (pixels), taken on the UI thread: decoding them at
+// The sizes the prepared pictures are drawn at (pixels), taken on the UI thread: making them at
 // those sizes ahead spares the UI thread scaling a picture of millions of pixels on every paint.
 struct CoverDrawSizes {
     std::int32_t window_width = 0;
     std::int32_t window_height = 0;
     std::int32_t panel_width = 0;
     std::int32_t panel_height = 0;
+
+    // What the largest drawing needs on either side: the window's background is stretched over the
+    // window, the panel and the record are smaller. 0 while the window has no size: the picture's own.
+    std::int32_t DecodeWidth() const {
+        return window_width > 0 && window_height > 0
+                   ? std::max({window_width, panel_width, std::int32_t{SpinningDisc::kPictureSize}})
+                   : 0;
+    }
+    std::int32_t DecodeHeight() const {
+        return window_width > 0 && window_height > 0
+                   ? std::max({window_height, panel_height, std::int32_t{SpinningDisc::kPictureSize}})
+                   : 0;
+    }
 };
 
 CoverDrawSizes CurrentDrawSizes() {
     return {MainWindow.Width(), MainWindow.Height(), MainDiscPanel.GetWidth(), MainDiscPanel.GetHeight()};
 }
 
-// The first existing cache file of the candidates, read, checked, blurred (with_background) and
-// decoded for the window and the disc.
-PreparedCover PrepareCover(const std::vector<std::string>& candidates, bool with_background, CoverDrawSizes sizes) {
+// What a cover lookup found, made away from the UI thread from one decode of the picture, so that
+// showing it only hands bitmaps over.
+struct PreparedCover {
+    bool found = false;            // a cache file exists (a broken one included)
+    bool decoded = false;          // its picture decoded, and the pictures below were made from it
+    orvo::Bytes background;        // the blurred background, JPEG bytes at the decoded size
+    OwnedBitmap background_image;  // the same at the window's size, drawn one to one
+    DiscPictures disc;
+};
+
+std::mutex s_decoder_mutex;
+CoverPictureDecoder s_test_decoder;  // empty: DecodePictureForSize
+
+DrawnPicture DecodeCover(std::span<const std::uint8_t> picture, std::int32_t width, std::int32_t height) {
+    CoverPictureDecoder decoder;
+    {
+        std::lock_guard lock(s_decoder_mutex);
+        decoder = s_test_decoder;
+    }
+    return decoder ? decoder(picture, width, height) : DecodePictureForSize(picture, width, height);
+}
+
+// The disc's pictures, the blurred background as bytes and at the window's size, all from one
+// decode of the picture; false when it does not decode.
+bool PreparePictures(std::span<const std::uint8_t> picture, CoverDrawSizes sizes, PreparedCover* prepared) {
+    DrawnPicture decoded = DecodeCover(picture, sizes.DecodeWidth(), sizes.DecodeHeight());
+    if (!decoded.bitmap) return false;
+    prepared->disc = MakeDiscPictures(decoded.bitmap.get(), sizes.panel_width, sizes.panel_height);
+    // The blur draws over the decoded picture itself: the disc's are made first.
+    BlurCoverPicture(decoded.bitmap.get(), decoded.natural_width, decoded.natural_height);
+    prepared->background = ImageToBytes(decoded.bitmap.get(), kJpegFormatText);
+    // The window stretches its background over itself: at the window's size it is drawn one to one
+    // and kept between frames (a window not laid out yet gets the picture's size).
+    std::int32_t width = sizes.window_width;
+    std::int32_t height = sizes.window_height;
+    if (width <= 0 || height <= 0) {
+        UINT decoded_width = 0, decoded_height = 0;
+        GdipGetImageWidth(decoded.bitmap.get(), &decoded_width);
+        GdipGetImageHeight(decoded.bitmap.get(), &decoded_height);
+        width = static_cast<std::int32_t>(decoded_width);
+        height = static_cast<std::int32_t>(decoded_height);
+    }
+    prepared->background_image.reset(RedrawnBitmap(decoded.bitmap.get(), width, height));
+    prepared->decoded = true;
+    return true;
+}
+
+// The first existing cache file of the candidates, read and prepared.
+PreparedCover PrepareCover(const std::vector<std::string>& candidates, CoverDrawSizes sizes) {
     PreparedCover prepared;
     for (const std::string& path : candidates) {
         if (!PathFileExistsA(path.c_str())) continue;
         prepared.found = true;
-        prepared.picture = CachedPicture(path);
-        if (prepared.picture.empty()) break;
-        if (with_background) {
-            prepared.background = BlurredBackgroundFor(prepared.picture);
-            // The window stretches its background over itself: decoded at the window's size, it is
-            // drawn one to one and kept between frames (a window not laid out yet gets its own size).
-            if (sizes.window_width > 0 && sizes.window_height > 0) {
-                if (!prepared.background.empty()) {
-                    prepared.background_image.reset(
-                        BytesToBitmap(prepared.background, sizes.window_width, sizes.window_height));
-                }
-            } else if (!prepared.background.empty()) {
-                prepared.background_image.reset(BytesToBitmap(prepared.background));
-            }
+        const orvo::Bytes picture = CachedPictureBytes(path);
+        if (!picture.empty() && !PreparePictures(picture, sizes, &prepared)) {
+            OrvoLog("cover", "cover file %s holds no picture", orvo::path::ToNativePath(path).c_str());
         }
-        prepared.disc = MakeDiscPictures(prepared.picture, sizes.panel_width, sizes.panel_height);
         break;
     }
     return prepared;
@@ -159,16 +191,55 @@ void ShowPreparedCover(PreparedCover& prepared, bool ask) {
         return;
     }
     // A broken file shows the default; the companion is not asked, so the exchange cannot loop.
-    if (prepared.picture.empty()) {
+    if (!prepared.decoded) {
         ShowCoverBackground({}, true);
         return;
     }
-    if (!PlainBackground) {
-        // A background left out while the background was plain is made now.
-        if (prepared.background.empty()) prepared.background = BlurredBackgroundFor(prepared.picture);
-        MainWindow.SetBackgroundImage(prepared.background, prepared.background_image.release());
-    }
+    if (!PlainBackground) MainWindow.SetBackgroundImage(prepared.background, prepared.background_image.release());
     MainDiscPanel.SetCoverPictures(std::move(prepared.disc), NowPlayingTexts[2], PlayingRowRating(), PlayingKbps());
+}
+
+// One lookup to prepare on the preparing thread.
+struct CoverRequest {
+    std::uint64_t serial = 0;
+    std::vector<std::string> candidates;
+    CoverDrawSizes sizes;
+    bool ask = false;
+};
+
+// The lookup waiting for the preparing thread, and whether that thread runs.
+struct CoverPreparation {
+    std::mutex mutex;
+    std::optional<CoverRequest> waiting;
+    bool running = false;
+};
+
+// Shared with the preparing thread, which may outlive the statics at exit.
+const std::shared_ptr<CoverPreparation> s_preparation = std::make_shared<CoverPreparation>();
+
+// The preparing thread: the waiting lookups one after the other, until none waits. A result that a
+// later lookup has made useless while it was prepared is not handed over.
+void PrepareInTurn(std::shared_ptr<CoverPreparation> preparation) {
+    for (;;) {
+        CoverRequest request;
+        {
+            std::lock_guard lock(preparation->mutex);
+            if (!preparation->waiting) {
+                preparation->running = false;
+                return;
+            }
+            request = std::move(*preparation->waiting);
+            preparation->waiting.reset();
+        }
+        auto prepared = std::make_shared<PreparedCover>(PrepareCover(request.candidates, request.sizes));
+        {
+            std::lock_guard lock(preparation->mutex);
+            if (preparation->waiting) continue;
+        }
+        UiTaskQueue::Post([prepared, serial = request.serial, ask = request.ask] {
+            if (serial == s_cover_serial) ShowPreparedCover(*prepared, ask);
+        });
+    }
 }
 
 }  // namespace
@@ -180,27 +251,38 @@ void LoadCover(bool ask) {
     if (!parts.empty()) candidates.push_back(CacheFilePath(folder, CacheKind::Picture, parts.front()));
     candidates.push_back(CacheFilePath(folder, CacheKind::Picture, NowPlayingTexts[2]));
     const std::uint64_t serial = ++s_cover_serial;
-    const bool with_background = !PlainBackground;
     const CoverDrawSizes sizes = CurrentDrawSizes();
     // Without a UI task queue on this thread (tests of the lookup alone) the cover is prepared in place.
     if (!UiTaskQueue::IsUiThread()) {
-        PreparedCover prepared = PrepareCover(candidates, with_background, sizes);
+        PreparedCover prepared = PrepareCover(candidates, sizes);
         ShowPreparedCover(prepared, ask);
         return;
     }
-    // Reading, checking, blurring and decoding a picture of up to 16 M pixels takes seconds: it is done
-    // on a thread of its own, and what it made is shown unless a later lookup has started since.
-    std::thread([candidates = std::move(candidates), with_background, sizes, serial, ask] {
-        auto prepared = std::make_shared<PreparedCover>(PrepareCover(candidates, with_background, sizes));
-        UiTaskQueue::Post([prepared, serial, ask] {
-            if (serial == s_cover_serial) ShowPreparedCover(*prepared, ask);
-        });
-    }).detach();
+    // Reading and decoding a photo takes from tens of milliseconds to a second: it is done on the
+    // preparing thread, and what it made is shown unless a later lookup has started since.
+    bool start = false;
+    {
+        std::lock_guard lock(s_preparation->mutex);
+        s_preparation->waiting = CoverRequest{serial, std::move(candidates), sizes, ask};
+        start = !s_preparation->running;
+        s_preparation->running = true;
+    }
+    if (start) std::thread(PrepareInTurn, s_preparation).detach();
 }
 
 void ShowCoverBackground(std::span<const std::uint8_t> cover, bool use_default) {
     if (!use_default) {
-        if (!PlainBackground) MainWindow.SetBackgroundImage(BlurredBackgroundFor(cover));
+        PreparedCover prepared;
+        if (PreparePictures(cover, CurrentDrawSizes(), &prepared)) {
+            if (!PlainBackground) {
+                MainWindow.SetBackgroundImage(prepared.background, prepared.background_image.release());
+            }
+            MainDiscPanel.SetCoverPictures(std::move(prepared.disc), NowPlayingTexts[2], PlayingRowRating(),
+                                           PlayingKbps());
+            return;
+        }
+        // Bytes that are no picture: no background, and the disc's own fallback.
+        if (!PlainBackground) MainWindow.SetBackgroundImage({});
         MainDiscPanel.SetCover(cover, NowPlayingTexts[2], PlayingRowRating(), PlayingKbps());
         return;
     }
@@ -213,6 +295,11 @@ void ShowCoverBackground(std::span<const std::uint8_t> cover, bool use_default) 
         const auto bytes = ReadBounded(path, kMaxCoverFileBytes, "background");
         if (bytes) MainWindow.SetBackgroundImage(AsBytes(*bytes));
     }
+}
+
+void SetCoverPictureDecoderForTesting(CoverPictureDecoder decoder) {
+    std::lock_guard lock(s_decoder_mutex);
+    s_test_decoder = std::move(decoder);
 }
 
 void LoadLyricsFile(bool ask) {

@@ -3,15 +3,25 @@
 // companion reports that it has saved one: the picture cache "\Album\", the lyrics beside the song and
 // in "\Lrc\" (names through CacheFilePath). What is missing may be asked of the companion once, by
 // the start-of-song lookups only. Reads are bounded; a broken picture shows the default.
-// Threads: called on the UI thread. LoadCover reads, checks and blurs the picture on a thread of its
-// own and hands the result back through UiTaskQueue, where a lookup started since drops it; without a
-// task queue on the calling thread it does all in place.
+// The picture is decoded once, at the size it is drawn at (the window's, which the blurred
+// background is stretched over), and the background, its blur and the disc's pictures are all made
+// from that one decode.
+// Threads: called on the UI thread. LoadCover has the cover prepared (read, decoded, blurred) on the
+// preparing thread, one preparation at a time: a lookup asked for while one runs waits in a slot of
+// one, where a later lookup takes its place, so a lookup no longer wanted is dropped before it
+// starts; the result comes back through UiTaskQueue, where a lookup started since drops it. In the
+// .cpp, the preparation's mutex guards the slot and the running flag, s_decoder_mutex the test
+// decoder; neither is held while the other is taken. Without a task queue on the calling thread
+// LoadCover does all in place.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "framework/DrawnPicture.h"
 
 // Largest picture-cache file read (bytes); larger ones count as broken.
 inline constexpr std::size_t kMaxCoverFileBytes = std::size_t{64} << 20;
@@ -23,3 +33,8 @@ void LoadCover(bool ask = false);
 void ShowCoverBackground(std::span<const std::uint8_t> cover, bool use_default = false);
 // ask lets the lookup ask the companion for missing lyrics.
 void LoadLyricsFile(bool ask = false);
+
+// For tests: the one decode of a cover picture (DecodePictureForSize), called on the preparing thread
+// with the picture and the size it is decoded for; an empty function restores it.
+using CoverPictureDecoder = std::function<DrawnPicture(std::span<const std::uint8_t>, std::int32_t, std::int32_t)>;
+void SetCoverPictureDecoderForTesting(CoverPictureDecoder decoder);

@@ -3,6 +3,7 @@
 #include "controls/ControlDrawing.h"
 #include "engine/AudioEngine.h"
 #include "framework/Drawing.h"
+#include "framework/DrawnPicture.h"
 #include "framework/SkinResources.h"
 #include "platform/kernel/CodePage.h"
 
@@ -19,16 +20,18 @@ void DrawImageIn(GpGraphics* graphics, GpImage* image, float x, float y, float w
 
 }  // namespace
 
-DiscPictures MakeDiscPictures(std::span<const std::uint8_t> picture, std::int32_t panel_width,
-                              std::int32_t panel_height) {
+DiscPictures MakeDiscPictures(GpImage* picture, std::int32_t panel_width, std::int32_t panel_height) {
     DiscPictures pictures;
     // A panel not laid out yet (no size) gets the picture at its own size.
-    if (panel_width > 0 && panel_height > 0) {
-        pictures.panel.reset(BytesToBitmap(picture, panel_width, panel_height));
-    } else {
-        pictures.panel.reset(BytesToBitmap(picture));
+    if (panel_width <= 0 || panel_height <= 0) {
+        UINT width = 0, height = 0;
+        GdipGetImageWidth(picture, &width);
+        GdipGetImageHeight(picture, &height);
+        panel_width = static_cast<std::int32_t>(width);
+        panel_height = static_cast<std::int32_t>(height);
     }
-    pictures.disc.reset(BytesToBitmap(picture, SpinningDisc::kPictureSize, SpinningDisc::kPictureSize));
+    pictures.panel.reset(RedrawnBitmap(picture, panel_width, panel_height));
+    pictures.disc.reset(RedrawnBitmap(picture, SpinningDisc::kPictureSize, SpinningDisc::kPictureSize));
     return pictures;
 }
 

@@ -24,10 +24,9 @@ struct DiscPictures {
     OwnedBitmap panel;
     OwnedBitmap disc;
 };
-// Both decoded from the cover's bytes (not empty), the panel's at panel_width x panel_height (at its
-// own size when either is 0). Threads: any.
-DiscPictures MakeDiscPictures(std::span<const std::uint8_t> picture, std::int32_t panel_width,
-                              std::int32_t panel_height);
+// Both drawn from the cover's one decoded picture (not null), the panel's at panel_width x
+// panel_height (at the picture's size when either is 0). Threads: any.
+DiscPictures MakeDiscPictures(GpImage* picture, std::int32_t panel_width, std::int32_t panel_height);
 
 class DiscPanel : public Control {
   public:

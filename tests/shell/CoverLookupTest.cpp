@@ -7,10 +7,14 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/AudioEngine.h"
@@ -18,12 +22,16 @@
 #include "framework/CacheFiles.h"
 #include "framework/GdipBitmap.h"
 #include "framework/GdipGraphics.h"
+#include "framework/DrawnPicture.h"
+#include "framework/SkinResources.h"
 #include "framework/SwapMarker.h"
 #include "framework/Toolkit.h"
+#include "framework/UiTaskQueue.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/PixelColours.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/CoverImages.h"
@@ -73,6 +81,12 @@ orvo::Bytes Picture(int width, int height, ARGB top_left, ARGB top_right, ARGB b
 }
 orvo::Bytes Solid(ARGB colour, int size = 120) {
     return Picture(size, size, colour, colour, colour, colour);
+}
+// A JPEG of width x height in one colour.
+orvo::Bytes SolidJpeg(ARGB colour, int width, int height) {
+    GdipBitmap bitmap;
+    bitmap.FromStream(Picture(width, height, colour, colour, colour, colour));
+    return ImageToBytes(bitmap.Bitmap(), kJpegFormatText);
 }
 
 std::string AsText(const orvo::Bytes& bytes) {
@@ -167,6 +181,11 @@ class CoverLookupTest : public ::testing::Test {
         orvo::testing::PumpMessages();
         const auto pixels = orvo::testing::PresentedPixels(MainWindow.Hwnd());
         return pixels.Straight(350, 250);
+    }
+    // The colour of the disc panel's middle, where the cover view shows the picture.
+    ARGB PanelMiddle() {
+        orvo::testing::PumpMessages();
+        return orvo::testing::PresentedPixels(MainWindow.Hwnd()).Straight(120, 110);
     }
     std::vector<std::uint64_t> Posts() {
         orvo::testing::PumpMessages();
@@ -320,6 +339,116 @@ TEST_F(CoverLookupTest, EncodersAreFoundByTheirFormatText) {
     GdipBitmap bitmap;
     bitmap.FromScan0(4, 4);
     EXPECT_TRUE(ImageToBytes(bitmap.Bitmap(), "{00000000-0000-0000-0000-000000000000}").empty());
+}
+
+// The window's blurred background and the disc's pictures all come from one decode of the picture,
+// made for the size the window draws it at (the window's, the largest): a decoder that answers green
+// for blue bytes leaves them all green; the real one decodes a photo at a quarter.
+TEST_F(CoverLookupTest, ACoversPicturesAllComeFromOneDecodeAtTheSizeItIsDrawn) {
+    WriteCover("Band", Solid(kBlue));
+    std::vector<std::pair<int, int>> asked;
+    SetCoverPictureDecoderForTesting([&asked](std::span<const std::uint8_t>, std::int32_t width, std::int32_t height) {
+        asked.emplace_back(width, height);
+        DrawnPicture picture;
+        picture.bitmap.reset(BytesToBitmap(Solid(kGreen, 200)));
+        picture.natural_width = 800;
+        picture.natural_height = 800;
+        return picture;
+    });
+    LoadCover(true);
+    SetCoverPictureDecoderForTesting({});
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{400, 300}}));
+    EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
+    EXPECT_TRUE(NearRgb(PanelMiddle(), kGreen, kCoverTolerance));
+    EXPECT_EQ(MainDiscPanel.Disc().RealPicture(), 1);
+    MainDiscPanel.SetViewMode(1);
+    orvo::testing::PumpMessages();
+    // The record's middle, under its gloss.
+    const ARGB record = orvo::testing::PresentedPixels(MainWindow.Hwnd()).Straight(43 + 78, 18 + 60);
+    EXPECT_GT((record >> 8) & 0xFF, ((record >> 16) & 0xFF) + 60);
+    EXPECT_GT((record >> 8) & 0xFF, (record & 0xFF) + 60);
+    MainDiscPanel.SetViewMode(0);
+
+    WriteCover("Band", SolidJpeg(kBlue, 2400, 1800));
+    int decodes = 0;
+    std::pair<UINT, UINT> decoded_size;
+    std::pair<int, int> natural_size;
+    SetCoverPictureDecoderForTesting([&](std::span<const std::uint8_t> bytes, std::int32_t width, std::int32_t height) {
+        ++decodes;
+        DrawnPicture picture = DecodePictureForSize(bytes, width, height);
+        GdipGetImageWidth(picture.bitmap.get(), &decoded_size.first);
+        GdipGetImageHeight(picture.bitmap.get(), &decoded_size.second);
+        natural_size = {picture.natural_width, picture.natural_height};
+        return picture;
+    });
+    LoadCover(true);
+    SetCoverPictureDecoderForTesting({});
+    EXPECT_EQ(decodes, 1);
+    EXPECT_EQ(decoded_size, (std::pair<UINT, UINT>{600, 450}));
+    EXPECT_EQ(natural_size, (std::pair<int, int>{2400, 1800}));
+    EXPECT_TRUE(NearRgb(Background(), kBlue, kCoverTolerance));
+    EXPECT_TRUE(NearRgb(PanelMiddle(), kBlue, kCoverTolerance));
+}
+
+// One cover preparation runs at a time, on the preparing thread; a lookup asked for while one runs
+// waits, and a later one takes its place before it starts: of three lookups in a row the first and
+// the third are prepared, and the third is shown.
+TEST_F(CoverLookupTest, OnePreparationRunsAtATimeAndALookupNoLongerWantedNeverStarts) {
+    ASSERT_TRUE(UiTaskQueue::Attach());
+    WriteCover("First", Solid(kRed));
+    WriteCover("Second", Solid(kGreen));
+    WriteCover("Third", Solid(kBlue));
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        int running = 0;
+        int most_running = 0;
+        std::vector<ARGB> decoded;
+    };
+    const auto gate = std::make_shared<Gate>();
+    SetCoverPictureDecoderForTesting(
+        [gate](std::span<const std::uint8_t> bytes, std::int32_t width, std::int32_t height) {
+            {
+                std::unique_lock lock(gate->mutex);
+                gate->most_running = std::max(gate->most_running, ++gate->running);
+                gate->opened.wait_for(lock, std::chrono::seconds(20), [&] { return gate->open; });
+            }
+            DrawnPicture picture = DecodePictureForSize(bytes, width, height);
+            ARGB colour = 0;
+            GdipBitmapGetPixel(picture.bitmap.get(), 1, 1, &colour);
+            std::lock_guard lock(gate->mutex);
+            gate->decoded.push_back(colour);
+            --gate->running;
+            return picture;
+        });
+    const auto count = [&gate](auto member) {
+        std::lock_guard lock(gate->mutex);
+        return member(*gate);
+    };
+    NowPlayingTexts[1] = "First - Song";
+    LoadCover(false);
+    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return count([](Gate& g) { return g.running; }) == 1; }));
+    NowPlayingTexts[1] = "Second - Song";
+    LoadCover(false);
+    NowPlayingTexts[1] = "Third - Song";
+    LoadCover(false);
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->opened.notify_all();
+    EXPECT_TRUE(orvo::testing::WaitUntil([&] {
+        UiTaskQueue::RunPending();
+        return count([](Gate& g) { return g.decoded.size(); }) == 2 && NearRgb(Background(), kBlue, kCoverTolerance);
+    }));
+    SetCoverPictureDecoderForTesting({});
+    std::lock_guard lock(gate->mutex);
+    ASSERT_EQ(gate->decoded.size(), 2u);
+    EXPECT_TRUE(NearRgb(gate->decoded[0], kRed, kCoverTolerance));
+    EXPECT_TRUE(NearRgb(gate->decoded[1], kBlue, kCoverTolerance));
+    EXPECT_EQ(gate->most_running, 1);
+    UiTaskQueue::Detach();
 }
 
 }  // namespace

@@ -25,11 +25,12 @@ gdi::SurfacePtr NewSurfaceFor(PixelFormat format, int width, int height) {
     return cairo_surface_status(opaque.get()) == CAIRO_STATUS_SUCCESS ? std::move(opaque) : nullptr;
 }
 
-GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap) {
+GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap, codec::DrawnSize drawn,
+                        NaturalSize* natural) {
     if (!bitmap) return InvalidParameter;
     *bitmap = nullptr;
     codec::Image decoded;
-    if (const codec::DecodeResult result = codec::DecodeImage(data, size, &decoded); !result) {
+    if (const codec::DecodeResult result = codec::DecodeImage(data, size, &decoded, drawn); !result) {
         if (result.status == codec::DecodeStatus::OverBound) return ValueOverflow;
         return codec::DetectFormat(data, size) == codec::ImageFormat::Unknown ? UnknownImageFormat : OutOfMemory;
     }
@@ -57,6 +58,7 @@ GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap) {
             break;
     }
     const bool opaque = !PixelFormatHasAlpha(format) && format != PixelFormat8bppIndexed;
+    if (natural) *natural = NaturalSize{decoded.natural_width, decoded.natural_height};
     gdi::SurfacePtr surface = gdi::SurfaceFromImage(std::move(decoded), opaque);
     if (!surface) return OutOfMemory;
     *bitmap = Publish<GpBitmap>(std::make_unique<Image>(std::move(surface), format, raw));
@@ -95,11 +97,18 @@ bool ReadStream(IStream* stream, std::vector<uint8_t>* bytes) {
     }
 }
 
-GpStatus FromStream(IStream* stream, GpBitmap** bitmap) {
+GpStatus FromStream(IStream* stream, GpBitmap** bitmap, codec::DrawnSize drawn = {}, NaturalSize* natural = nullptr) {
     if (!stream || !bitmap) return InvalidParameter;
+    // The layer's own memory streams are decoded where their bytes lie: a photo is not copied again.
+    const uint8_t* in_place = nullptr;
+    size_t in_place_size = 0;
+    if (ReadStreamInPlace(stream, &in_place, &in_place_size)) {
+        if (in_place_size > kMaxStreamBytes) return OutOfMemory;
+        return ImageFromBytes(in_place, in_place_size, bitmap, drawn, natural);
+    }
     std::vector<uint8_t> bytes;
     if (!ReadStream(stream, &bytes)) return OutOfMemory;
-    return ImageFromBytes(bytes.data(), bytes.size(), bitmap);
+    return ImageFromBytes(bytes.data(), bytes.size(), bitmap, drawn, natural);
 }
 
 GpStatus FromFile(const WCHAR* filename, GpBitmap** bitmap) {
@@ -148,6 +157,18 @@ GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
 }
 GpStatus GdipCreateBitmapFromStreamICM(IStream* stream, GpBitmap** bitmap) {
     return FromStream(stream, bitmap);
+}
+
+GpStatus OrvoGdipCreateBitmapFromStreamForSize(IStream* stream, UINT width, UINT height, GpBitmap** bitmap,
+                                               UINT* natural_width, UINT* natural_height) {
+    const auto side = [](UINT value) { return static_cast<int>(std::min<UINT>(value, INT32_MAX)); };
+    NaturalSize natural;
+    const GpStatus status = FromStream(stream, bitmap, codec::DrawnSize{side(width), side(height)}, &natural);
+    if (status == Ok) {
+        if (natural_width) *natural_width = static_cast<UINT>(natural.width);
+        if (natural_height) *natural_height = static_cast<UINT>(natural.height);
+    }
+    return status;
 }
 
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image) {

@@ -6,12 +6,22 @@
 #include <vector>
 
 #include "platform/gdiplus/GdiplusTypes.h"
+#include "platform/gdiplus/codec/ImageCodec.h"
 
 namespace orvo::gdiplus {
 
+// A picture's own size (pixels) before any reduction.
+struct NaturalSize {
+    int width = 0;
+    int height = 0;
+};
+
 // Decodes by content. UnknownImageFormat for bytes of no known format, OutOfMemory for damaged ones
-// (GDI+'s answers), ValueOverflow for a picture over the codec's picture bound (logged by the codec).
-GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap);
+// (GDI+'s answers), ValueOverflow for a picture over the codec's picture bound or over what a decode
+// may cost (logged by the codec). With a drawn size, decoded for it (codec::DecodeImage); the
+// picture's own size goes to *natural when given.
+GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap, codec::DrawnSize drawn = {},
+                        NaturalSize* natural = nullptr);
 // Reads a whole file named by a UTF-16 Windows path; false when missing, unreadable or over the cap.
 bool ReadImageFile(const WCHAR* filename, std::vector<uint8_t>* bytes, size_t cap);
 

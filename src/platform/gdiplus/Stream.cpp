@@ -3,6 +3,7 @@
 
 #include "platform/gdiplus/Stream.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -103,6 +104,15 @@ class StreamBase : public IStream {
     HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
     HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
 
+    // The bytes from the position to the end, the position moved past them.
+    void TakeRest(const uint8_t** data, size_t* size) {
+        const ULONGLONG total = Size();
+        const ULONGLONG start = std::min(m_position, total);
+        *data = Data() + start;
+        *size = static_cast<size_t>(total - start);
+        m_position = std::max(m_position, total);
+    }
+
     HRESULT Stat(STATSTG* stat, DWORD) override {
         if (!stat) return STG_E_INVALIDPOINTER;
         std::memset(stat, 0, sizeof(*stat));
@@ -183,6 +193,17 @@ class HGlobalStream final : public StreamBase {
 };
 
 }  // namespace
+
+namespace orvo::gdiplus {
+
+bool ReadStreamInPlace(IStream* stream, const uint8_t** data, size_t* size) {
+    auto* own = dynamic_cast<StreamBase*>(stream);
+    if (!own) return false;
+    own->TakeRest(data, size);
+    return true;
+}
+
+}  // namespace orvo::gdiplus
 
 IStream* SHCreateMemStream(const BYTE* init, UINT size) {
     std::vector<uint8_t> bytes;

@@ -68,6 +68,13 @@ HRESULT CreateStreamOnHGlobal(HGLOBAL hglobal, BOOL delete_on_release, IStream**
 // E_INVALIDARG for a stream not made by CreateStreamOnHGlobal.
 HRESULT GetHGlobalFromStream(IStream* stream, HGLOBAL* hglobal);
 
+namespace orvo::gdiplus {
+// For the layer's image decoders: the bytes of a stream made above, from its position to its end, in
+// place (no copy), and the position moved to the end as reading them would; false for any other
+// stream. The bytes stay valid while the stream is held and not written to.
+bool ReadStreamInPlace(IStream* stream, const uint8_t** data, size_t* size);
+}  // namespace orvo::gdiplus
+
 // The GUID as "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper-case hexadecimal) with a terminator:
 // 39 units written, or 0 (nothing written) when the buffer holds fewer than 39 units.
 int StringFromGUID2(const GUID& guid, LPWSTR buffer, int buffer_units);

@@ -1,10 +1,12 @@
 #include "platform/testing/CraftedPictures.h"
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -35,9 +37,127 @@ struct JpegErrors {
     std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
 }
 
+// Fills one row of RGB bytes (width * 3) for row y.
+using RowMaker = std::function<void(int y, std::uint8_t* rgb)>;
+
+// A JPEG of quality 90 written row by row.
+PictureBytes WriteJpeg(int width, int height, const PhotoOptions& options, const RowMaker& make_row) {
+    jpeg_compress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
+    std::vector<std::uint8_t> cmyk(options.cmyk ? static_cast<std::size_t>(width) * 4 : 0);
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_compress(&info);
+        std::free(memory);
+        return {};
+    }
+    jpeg_create_compress(&info);
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = static_cast<JDIMENSION>(width);
+    info.image_height = static_cast<JDIMENSION>(height);
+    info.input_components = options.cmyk ? 4 : 3;
+    info.in_color_space = options.cmyk ? JCS_CMYK : JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    if (options.full_chroma) {
+        for (int c = 0; c < info.num_components; ++c) {
+            info.comp_info[c].h_samp_factor = 1;
+            info.comp_info[c].v_samp_factor = 1;
+        }
+    }
+    static const jpeg_scan_info kScanPerComponent[] = {
+        {1, {0}, 0, 0, 0, 0},  {1, {1}, 0, 0, 0, 0},  {1, {2}, 0, 0, 0, 0},
+        {1, {0}, 1, 63, 0, 0}, {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0},
+    };
+    if (options.progressive && options.scan_per_component && info.num_components == 3) {
+        info.scan_info = kScanPerComponent;
+        info.num_scans = 6;
+    } else if (options.progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        make_row(static_cast<int>(info.next_scanline), rgb.data());
+        JSAMPROW rows[1] = {rgb.data()};
+        if (options.cmyk) {
+            // With the Adobe marker a reader takes 255 for no ink: the channels stand as they are.
+            for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+                cmyk[x * 4] = rgb[x * 3];
+                cmyk[x * 4 + 1] = rgb[x * 3 + 1];
+                cmyk[x * 4 + 2] = rgb[x * 3 + 2];
+                cmyk[x * 4 + 3] = 255;
+            }
+            rows[0] = cmyk.data();
+        }
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    PictureBytes out(memory, memory + size);
+    jpeg_destroy_compress(&info);
+    std::free(memory);
+    return out;
+}
+
+// The textured photo's rows: each half's colour, a swell of up to 8 levels and noise of up to 6.
+class PhotoRows {
+  public:
+    explicit PhotoRows(int width) : m_width(width), m_column_swell(static_cast<std::size_t>(width)) {
+        for (int x = 0; x < width; ++x) {
+            m_column_swell[static_cast<std::size_t>(x)] = static_cast<int>(4.0 * std::sin(x / 37.0));
+        }
+    }
+    void operator()(int y, std::uint8_t* rgb) {
+        const int row_swell = static_cast<int>(4.0 * std::cos(y / 53.0));
+        for (int x = 0; x < m_width; ++x) {
+            const std::uint32_t colour = x < m_width / 2 ? kLeftColour : kRightColour;
+            for (int c = 0; c < 3; ++c) {
+                m_state ^= m_state << 13;
+                m_state ^= m_state >> 17;
+                m_state ^= m_state << 5;
+                const int noise = static_cast<int>(m_state % 13) - 6;
+                const int base = static_cast<int>((colour >> (16 - 8 * c)) & 0xFF);
+                rgb[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(
+                    std::clamp(base + m_column_swell[static_cast<std::size_t>(x)] + row_swell + noise, 0, 255));
+            }
+        }
+    }
+
+  private:
+    int m_width;
+    std::vector<int> m_column_swell;
+    std::uint32_t m_state = 0x9E3779B9u;
+};
+
 void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
     auto* out = static_cast<PictureBytes*>(png_get_io_ptr(png));
     out->insert(out->end(), data, data + length);
+}
+
+// An opaque RGB PNG written row by row.
+PictureBytes WritePng(int width, int height, const RowMaker& make_row) {
+    PictureBytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendPngBytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        make_row(y, row.data());
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 void PutBigEndian32(std::uint8_t* p, std::uint32_t v) {
@@ -51,56 +171,121 @@ void PutLittleEndian(PictureBytes& out, std::size_t at, std::uint32_t v, int byt
 }  // namespace
 
 PictureBytes LargeJpeg(int width, int height, bool progressive) {
-    jpeg_compress_struct info;
-    JpegErrors errors;
-    info.err = jpeg_std_error(&errors.base);
-    errors.base.error_exit = OnJpegError;
-    unsigned char* memory = nullptr;
-    unsigned long size = 0;
-    if (setjmp(errors.jump)) {
-        jpeg_destroy_compress(&info);
-        std::free(memory);
-        return {};
-    }
-    jpeg_create_compress(&info);
-    jpeg_mem_dest(&info, &memory, &size);
-    info.image_width = static_cast<JDIMENSION>(width);
-    info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
-    if (progressive) jpeg_simple_progression(&info);
-    jpeg_start_compress(&info, TRUE);
-    std::vector<std::uint8_t> row = BandRow(width);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    PictureBytes out(memory, memory + size);
-    jpeg_destroy_compress(&info);
-    std::free(memory);
-    return out;
+    const std::vector<std::uint8_t> band = BandRow(width);
+    return WriteJpeg(width, height, PhotoOptions{.progressive = progressive},
+                     [&](int, std::uint8_t* row) { std::copy(band.begin(), band.end(), row); });
 }
 
 PictureBytes LargePng(int width, int height) {
+    const std::vector<std::uint8_t> band = BandRow(width);
+    return WritePng(width, height, [&](int, std::uint8_t* row) { std::copy(band.begin(), band.end(), row); });
+}
+
+PictureBytes PhotoJpeg(int width, int height, PhotoOptions options) {
+    PhotoRows rows(width);
+    return WriteJpeg(width, height, options, std::ref(rows));
+}
+
+PictureBytes PhotoPng(int width, int height) {
+    PhotoRows rows(width);
+    return WritePng(width, height, std::ref(rows));
+}
+
+PictureBytes PngOfKind(int width, int height, PngKind kind) {
     PictureBytes out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const volatile int channels = kind == PngKind::Rgb || kind == PngKind::LinearRgb ? 3
+                                  : kind == PngKind::RgbWithAlpha                    ? 4
+                                  : kind == PngKind::PaletteWithTransparency         ? 1
+                                                                             : 4;  // grey and alpha, 2 bytes each
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * static_cast<std::size_t>(channels));
     if (!info || setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
         return {};
     }
     png_set_write_fn(png, &out, AppendPngBytes, nullptr);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    const int colour_type = kind == PngKind::RgbWithAlpha              ? PNG_COLOR_TYPE_RGB_ALPHA
+                            : kind == PngKind::PaletteWithTransparency ? PNG_COLOR_TYPE_PALETTE
+                            : kind == PngKind::GreyWithAlpha16         ? PNG_COLOR_TYPE_GRAY_ALPHA
+                                                                       : PNG_COLOR_TYPE_RGB;
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height),
+                 kind == PngKind::GreyWithAlpha16 ? 16 : 8, colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_color palette[16];
+    png_byte alphas[4] = {0, 64, 128, 200};
+    if (kind == PngKind::PaletteWithTransparency) {
+        for (int i = 0; i < 16; ++i) {
+            palette[i] = png_color{static_cast<png_byte>(i * 16), static_cast<png_byte>(255 - i * 12),
+                                   static_cast<png_byte>(i * 7 + 40)};
+        }
+        png_set_PLTE(png, info, palette, 16);
+        png_set_tRNS(png, info, alphas, 4, nullptr);
+    }
+    if (kind == PngKind::LinearRgb) png_set_gAMA(png, info, 1.0);
     png_write_info(png, info);
-    std::vector<std::uint8_t> row = BandRow(width);
-    for (int y = 0; y < height; ++y) png_write_row(png, row.data());
+    std::uint32_t state = 0x2545F491u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            const int noise = static_cast<int>(state % 17) - 8;
+            const auto level = [&](int base) { return static_cast<std::uint8_t>(std::clamp(base + noise, 0, 255)); };
+            std::uint8_t* p = &row[static_cast<std::size_t>(x) * static_cast<std::size_t>(channels)];
+            switch (kind) {
+                case PngKind::Rgb:
+                case PngKind::LinearRgb:
+                case PngKind::RgbWithAlpha:
+                    p[0] = level(x * 255 / width);
+                    p[1] = level(y * 255 / height);
+                    p[2] = level(128);
+                    if (kind == PngKind::RgbWithAlpha) p[3] = level((x + y) * 255 / (width + height));
+                    break;
+                case PngKind::PaletteWithTransparency:
+                    p[0] = static_cast<std::uint8_t>(((x * 16 / width) + (state & 1)) % 16);
+                    break;
+                case PngKind::GreyWithAlpha16: {
+                    const int grey = std::clamp(x * 65535 / width + noise * 200, 0, 65535);
+                    const int alpha = std::clamp(y * 65535 / height + noise * 200, 0, 65535);
+                    p[0] = static_cast<std::uint8_t>(grey >> 8);
+                    p[1] = static_cast<std::uint8_t>(grey);
+                    p[2] = static_cast<std::uint8_t>(alpha >> 8);
+                    p[3] = static_cast<std::uint8_t>(alpha);
+                    break;
+                }
+            }
+        }
+        png_write_row(png, row.data());
+    }
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out;
+}
+
+PictureBytes JpegWithRepeatedScan(const PictureBytes& jpeg, int scan, int repeats) {
+    std::size_t at = 2;
+    int seen = 0;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xD9) {
+        std::size_t end = at + 2 + ((static_cast<std::size_t>(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+        if (jpeg[at + 1] == 0xDA) {
+            // The scan's data runs to the next marker that is neither a stuffed 0xFF nor a restart.
+            while (end + 1 < jpeg.size() &&
+                   !(jpeg[end] == 0xFF && jpeg[end + 1] != 0 && (jpeg[end + 1] < 0xD0 || jpeg[end + 1] > 0xD7))) {
+                ++end;
+            }
+            if (seen++ == scan && end <= jpeg.size()) {
+                const auto begin = jpeg.begin() + static_cast<std::ptrdiff_t>(at);
+                const auto finish = jpeg.begin() + static_cast<std::ptrdiff_t>(end);
+                PictureBytes out(jpeg.begin(), finish);
+                for (int i = 0; i < repeats; ++i) out.insert(out.end(), begin, finish);
+                out.insert(out.end(), finish, jpeg.end());
+                return out;
+            }
+        }
+        at = end;
+    }
+    return {};
 }
 
 PictureBytes PngClaiming(std::uint32_t width, std::uint32_t height) {
@@ -121,10 +306,11 @@ PictureBytes PngClaiming(std::uint32_t width, std::uint32_t height) {
     return png;
 }
 
-PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte) {
-    PictureBytes jpeg = LargeJpeg(8, 8);
+PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte, bool progressive) {
+    PictureBytes jpeg = LargeJpeg(8, 8, progressive);
+    const std::uint8_t frame = progressive ? 0xC2 : 0xC0;
     for (std::size_t i = 2; i + 9 <= jpeg.size(); ++i) {
-        if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC0) continue;
+        if (jpeg[i] != 0xFF || jpeg[i + 1] != frame) continue;
         jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
         jpeg[i + 6] = static_cast<std::uint8_t>(height);
         jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);

@@ -1,7 +1,8 @@
 #pragma once
-// Pictures for tests and benchmarks of the picture bound: headers that claim more than their bytes
-// hold, and large but simple photos written row by row (a 48 M pixel JPEG costs one row of memory
-// to make and a few hundred kB of bytes).
+// Pictures for tests and benchmarks of the picture bound and of what a decode costs: headers that
+// claim more than their bytes hold, large but simple photos written row by row (a 48 M pixel JPEG
+// costs one row of memory to make and a few hundred kB of bytes), textured photos that cost what
+// real ones do to store and decode, and JPEGs whose scans repeat.
 
 #include <cstdint>
 #include <vector>
@@ -20,11 +21,38 @@ PictureBytes LargeJpeg(int width, int height, bool progressive = false);
 // An opaque RGB PNG of width x height.
 PictureBytes LargePng(int width, int height);
 
+struct PhotoOptions {
+    bool progressive = false;
+    bool cmyk = false;         // four components, inverted as Adobe writes them, with its marker
+    bool full_chroma = false;  // 4:4:4 instead of 4:2:0
+    // Progressive in six scans: each component's DC, then each component's AC, each scan of its own.
+    bool scan_per_component = false;
+};
+// The two halves of the large pictures under a fine texture (a smooth swell and noise of about 10
+// levels a channel), so that they take the bytes and the decoding time of a real photo: a JPEG of
+// quality 90 and a PNG.
+PictureBytes PhotoJpeg(int width, int height, PhotoOptions options = {});
+PictureBytes PhotoPng(int width, int height);
+// PNGs of the colour types and chunks a reader has to convert, width x height in gradients with noise.
+enum class PngKind {
+    Rgb,
+    RgbWithAlpha,
+    PaletteWithTransparency,  // 16 colours, 4 of them partly or wholly transparent
+    GreyWithAlpha16,          // 16 bits a sample
+    LinearRgb,                // gAMA of 1.0
+};
+PictureBytes PngOfKind(int width, int height, PngKind kind);
+// The JPEG with `repeats` more copies of its scan number `scan` (0 the first) right after it;
+// LargeJpeg's progressive ones have 10 scans, the first the DC of all three components and the last
+// a refinement of the luminance's AC. Empty when it has no such scan.
+PictureBytes JpegWithRepeatedScan(const PictureBytes& jpeg, int scan, int repeats);
+
 // A PNG whose header (with a valid checksum) claims width x height over the data of one pixel.
 PictureBytes PngClaiming(std::uint32_t width, std::uint32_t height);
-// A JPEG whose frame header claims width x height over the data of an 8 x 8 picture; with
-// stray_byte, one byte that is no marker stands just before the frame header.
-PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte = false);
+// A JPEG (a progressive one with `progressive`) whose frame header claims width x height over the
+// data of an 8 x 8 picture; with stray_byte, one byte that is no marker stands just before the frame
+// header.
+PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte = false, bool progressive = false);
 // A 24-bit BMP header claiming width x height (negative: rows top-down) with no pixels after it.
 PictureBytes BmpClaiming(std::int32_t width, std::int32_t height);
 // A GIF with a two-colour palette whose logical screen is screen_width x screen_height and whose

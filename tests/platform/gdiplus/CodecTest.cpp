@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -335,6 +336,199 @@ TEST(Codec, AGifFrameIsClippedToItsScreen) {
     EXPECT_EQ(image.Row(1)[2], 0xFF2030C0u) << "the frame's one pixel of data, colour 0";
     EXPECT_EQ(image.Row(0)[0], 0u);
     EXPECT_EQ(image.Row(1)[1], 0u);
+}
+
+// The diagnostics lines a piece of work leaves.
+std::vector<std::string> LogLinesOf(const std::function<void()>& work) {
+    const std::string log =
+        (std::filesystem::temp_directory_path() / ("orvo-codec-work-" + std::to_string(getpid()) + ".log")).string();
+    std::filesystem::remove(log);
+    orvo::SetLogTarget(log);
+    work();
+    orvo::SetLogTarget("");
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::filesystem::remove(log);
+    return lines;
+}
+
+// The work of a JPEG is bounded, not only its size: past 500 scans, once its scans cost more than 14
+// sequential scans of the picture (more than a valid progression can need), or with more blocks of
+// coefficients to keep than the limit, it is refused with one line that gives the reason, at its own
+// size or at the size it is drawn at.
+TEST(Codec, AJpegIsRefusedForItsWork) {
+    using namespace orvo::testing;
+    // Six scans (each component's DC, then each one's AC); scan 1 is the DC of one chroma component,
+    // the cheapest a scan can be.
+    const PictureBytes six_scans = PhotoJpeg(64, 48, {.progressive = true, .scan_per_component = true});
+    // Ten scans, the last a refinement of the luminance's AC, the dearest.
+    const PictureBytes ten_scans = LargeJpeg(64, 48, true);
+    struct Case {
+        const char* name;
+        PictureBytes bytes;
+        DrawnSize drawn;
+        const char* refusal;  // nullptr: decoded
+    };
+    const Case cases[] = {
+        {"500 scans", JpegWithRepeatedScan(six_scans, 1, 494), {}, nullptr},
+        {"501 scans", JpegWithRepeatedScan(six_scans, 1, 495), {}, "is refused: it has more than 500 scans"},
+        {"501 scans drawn at 16 x 12",
+         JpegWithRepeatedScan(six_scans, 1, 495),
+         {16, 12},
+         "is refused: it has more than 500 scans"},
+        {"the luminance refined twice more", JpegWithRepeatedScan(ten_scans, 9, 2), {}, nullptr},
+        {"the luminance refined 20 times more",
+         JpegWithRepeatedScan(ten_scans, 9, 20),
+         {},
+         "is refused: its scans cost more than 14 sequential scans would"},
+        {"the luminance refined 20 times more, drawn at 16 x 12",
+         JpegWithRepeatedScan(ten_scans, 9, 20),
+         {16, 12},
+         "is refused: its scans cost more than 14 sequential scans would"},
+        // Within the picture bound at an eighth, but 24 M blocks of coefficients to keep at any scale.
+        {"progressive JPEG claiming 32000 x 32000",
+         JpegClaiming(32000, 32000, false, true),
+         {},
+         "blocks of coefficients (over 16777216)"},
+        {"progressive JPEG claiming 32000 x 32000 drawn at 16 x 12",
+         JpegClaiming(32000, 32000, false, true),
+         {16, 12},
+         "blocks of coefficients (over 16777216)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        Image image;
+        DecodeResult result;
+        const std::vector<std::string> lines =
+            LogLinesOf([&] { result = DecodeImage(c.bytes.data(), c.bytes.size(), &image, c.drawn); });
+        if (!c.refusal) {
+            EXPECT_EQ(result.status, DecodeStatus::Decoded);
+            EXPECT_TRUE(lines.empty());
+            continue;
+        }
+        EXPECT_EQ(result.status, DecodeStatus::OverBound);
+        EXPECT_EQ(image.pixels, nullptr);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find(c.refusal), std::string::npos) << lines[0];
+    }
+}
+
+// A picture drawn smaller than it is decodes at no less than the size it is drawn at: a JPEG at the
+// fewest eighths of its size that are enough (a large progressive one too, whose coefficients the
+// JPEG library would otherwise keep whole), any other picture reduced by a whole factor; one drawn
+// larger comes at its own size. The picture's own size is kept beside.
+TEST(Codec, APictureDecodesAtTheSizeItIsDrawnAt) {
+    using namespace orvo::testing;
+    const PictureBytes huge_progressive = LargeJpeg(9000, 9000, true);
+    struct Case {
+        const char* name;
+        PictureBytes bytes;
+        DrawnSize drawn;
+        int width;
+        int height;
+        int natural_width;
+        int natural_height;
+    };
+    const Case cases[] = {
+        {"progressive JPEG of 9000 x 9000", huge_progressive, {}, 2250, 2250, 9000, 9000},
+        {"the same drawn at 1000 x 600", huge_progressive, {1000, 600}, 1125, 1125, 9000, 9000},
+        {"JPEG of 6000 x 4000 drawn at 1000 x 600", LargeJpeg(6000, 4000), {1000, 600}, 1500, 1000, 6000, 4000},
+        {"JPEG of 6000 x 4000 drawn at 1600 x 600", LargeJpeg(6000, 4000), {1600, 600}, 2250, 1500, 6000, 4000},
+        {"JPEG drawn larger than it is", LargeJpeg(300, 200), {1000, 600}, 300, 200, 300, 200},
+        {"PNG of 4096 x 4096 drawn at 1000 x 600", LargePng(4096, 4096), {1000, 600}, 1024, 1024, 4096, 4096},
+        {"PNG of 301 x 200 drawn at 100 x 60", LargePng(301, 200), {100, 60}, 101, 67, 301, 200},
+        {"PNG drawn larger than it is", LargePng(300, 200), {1000, 600}, 300, 200, 300, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        Image image;
+        ASSERT_TRUE(DecodeImage(c.bytes.data(), c.bytes.size(), &image, c.drawn));
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.natural_width, c.natural_width);
+        EXPECT_EQ(image.natural_height, c.natural_height);
+        EXPECT_LE(MaxChannelDiff(image.Row(image.height / 2)[1], kLeftColour), 12);
+        EXPECT_LE(MaxChannelDiff(image.Row(image.height / 2)[image.width - 2], kRightColour), 12);
+    }
+}
+
+// A progressive JPEG decoded small keeps only the coefficients its scaled blocks use: it looks as
+// its sequential twin (the same coefficients in one scan, decoded with the JPEG library's own
+// buffers) does at the same size, within what the library's own reduced transforms add.
+TEST(Codec, AProgressivePhotoDecodedSmallLooksAsItsSequentialTwin) {
+    using namespace orvo::testing;
+    struct Case {
+        const char* name;
+        PhotoOptions options;
+    };
+    const Case cases[] = {{"4:2:0", {}}, {"4:4:4", {.full_chroma = true}}, {"CMYK", {.cmyk = true}}};
+    for (const Case& c : cases) {
+        PhotoOptions progressive = c.options;
+        progressive.progressive = true;
+        const PictureBytes sequential_bytes = PhotoJpeg(512, 384, c.options);
+        const PictureBytes progressive_bytes = PhotoJpeg(512, 384, progressive);
+        for (const DrawnSize drawn :
+             {DrawnSize{64, 48}, DrawnSize{128, 96}, DrawnSize{192, 144}, DrawnSize{256, 192}}) {
+            SCOPED_TRACE(std::string(c.name) + " drawn at " + std::to_string(drawn.width));
+            Image sequential;
+            Image decoded;
+            ASSERT_TRUE(DecodeImage(sequential_bytes.data(), sequential_bytes.size(), &sequential, drawn));
+            ASSERT_TRUE(DecodeImage(progressive_bytes.data(), progressive_bytes.size(), &decoded, drawn));
+            ASSERT_EQ(decoded.width, drawn.width);
+            ASSERT_EQ(decoded.width, sequential.width);
+            ASSERT_EQ(decoded.height, sequential.height);
+            int worst = 0;
+            int64_t total = 0;
+            for (int y = 0; y < decoded.height; ++y) {
+                for (int x = 0; x < decoded.width; ++x) {
+                    const int diff = MaxChannelDiff(decoded.Row(y)[x], sequential.Row(y)[x]);
+                    worst = std::max(worst, diff);
+                    total += diff;
+                }
+            }
+            EXPECT_LE(worst, 8);
+            EXPECT_LE(static_cast<double>(total) / (decoded.width * decoded.height), 2.0);
+        }
+    }
+}
+
+// A PNG drawn smaller is read row by row and reduced as it comes: its pixels are those of the whole
+// read reduced after, for every colour type and chunk the reader converts.
+TEST(Codec, APngReadReducedRowByRowLooksAsTheWholeReadReduced) {
+    using namespace orvo::testing;
+    struct Case {
+        const char* name;
+        PngKind kind;
+    };
+    const Case cases[] = {{"RGB", PngKind::Rgb},
+                          {"RGB with alpha", PngKind::RgbWithAlpha},
+                          {"palette with transparency", PngKind::PaletteWithTransparency},
+                          {"grey with alpha, 16 bits", PngKind::GreyWithAlpha16},
+                          {"linear RGB", PngKind::LinearRgb}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureBytes png = PngOfKind(301, 200, c.kind);
+        ASSERT_FALSE(png.empty());
+        Image whole;
+        ASSERT_TRUE(DecodeImage(png.data(), png.size(), &whole));
+        const Image expected = ReducedImage(whole, 3);
+        Image reduced;
+        ASSERT_TRUE(DecodeImage(png.data(), png.size(), &reduced, DrawnSize{100, 60}));
+        ASSERT_EQ(reduced.width, 101);
+        ASSERT_EQ(reduced.height, 67);
+        EXPECT_EQ(reduced.has_alpha, whole.has_alpha);
+        EXPECT_EQ(reduced.natural_width, 301);
+        int worst = 0;
+        for (int y = 0; y < reduced.height; ++y) {
+            for (int x = 0; x < reduced.width; ++x) {
+                worst = std::max(worst, MaxChannelDiff(reduced.Row(y)[x], expected.Row(y)[x]));
+            }
+        }
+        EXPECT_LE(worst, 1);
+    }
 }
 
 }  // namespace

@@ -6,7 +6,12 @@
 // (kMaxPictureSide, kMaxPicturePixels): the size a header claims is checked before anything is
 // allocated, and so is every buffer whose size the header did not tell (a wrapped picture, the
 // canvas); a JPEG over the bound is decoded at 1/2, 1/4 or 1/8 of its size, any other picture over
-// it is refused with one line in the diagnostics log.
+// it is refused with one line in the diagnostics log. The work of a picture is bounded too: a JPEG
+// of more than kMaxJpegScans scans, whose scans read its coefficients more often than a valid
+// progression does, or whose coefficients would take more memory than the JPEG reader's limit, is
+// refused with one line that says so. A picture drawn smaller than it is can be decoded at
+// (no less than) the size it is drawn at: a JPEG through the JPEG library's scaling, which spares
+// most of the decoding, any other picture reduced right after its decode.
 // Threads: any; the functions keep no state.
 
 #include <cstddef>
@@ -26,10 +31,14 @@ constexpr int64_t kMaxImagePixels = int64_t{1} << 25;
 constexpr int kMaxPictureSide = 8192;
 constexpr int64_t kMaxPicturePixels = int64_t{16} << 20;
 
+// Most scans a JPEG may have: each scan of a progressive picture walks all its blocks again, so a
+// small file of repeated scans would cost minutes (the limit libjpeg's own tools offer).
+constexpr int kMaxJpegScans = 500;
+
 enum class ImageFormat { Unknown, Png, Jpeg, Bmp, Gif, Ico };
 
 // Why a decode gave no picture: the bytes are none the reader can read, or the picture they hold is
-// over the picture bound (already logged by the reader).
+// over the picture bound or would cost more than a decode may (already logged by the reader).
 enum class DecodeStatus { Decoded, Unreadable, OverBound };
 struct [[nodiscard]] DecodeResult {
     DecodeStatus status = DecodeStatus::Unreadable;
@@ -43,6 +52,9 @@ struct Image {
     std::unique_ptr<uint32_t[]> pixels;
     bool has_alpha = false;  // the source format carries transparency
     ImageFormat format = ImageFormat::Unknown;
+    // The picture's own size as its header gives it; width x height is smaller when it was reduced.
+    int natural_width = 0;
+    int natural_height = 0;
 
     uint32_t* Row(int y) { return pixels.get() + static_cast<ptrdiff_t>(y) * width; }
     const uint32_t* Row(int y) const { return pixels.get() + static_cast<ptrdiff_t>(y) * width; }
@@ -56,10 +68,25 @@ bool PictureSizeAllowed(int64_t width, int64_t height);
 // The format the bytes start with (PNG, JPEG, BMP, GIF, ICO/CUR magic), Unknown otherwise.
 ImageFormat DetectFormat(const uint8_t* data, size_t size);
 
-// Each leaves the image empty unless it answers Decoded.
+// The size a picture is drawn at (pixels). A picture larger than that on both sides is decoded at no
+// less than it on either side; 0 for either: the picture's own size (within the picture bound).
+struct DrawnSize {
+    int width = 0;
+    int height = 0;
+};
+
+// Each leaves the image empty unless it answers Decoded. DecodeImage then reduces what the reader
+// gave (a JPEG at the eighth of its size nearest to `drawn`, a PNG already reduced, any other picture
+// whole) by the largest whole factor that keeps it no smaller than `drawn`.
+DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize drawn);
+// At the picture's own size; a function of the readers' shape.
 DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out);
-DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out);
-DecodeResult DecodeJpeg(const uint8_t* data, size_t size, Image* out);
+// Drawn smaller by a whole factor, read row by row and reduced as it is read (an interlaced picture,
+// or one that fails so, is read whole and reduced after).
+DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out, DrawnSize drawn = {});
+// At the smallest eighth of its size (libjpeg's M/8 scaling) that is no smaller than `drawn`, and no
+// larger than the picture bound allows.
+DecodeResult DecodeJpeg(const uint8_t* data, size_t size, Image* out, DrawnSize drawn = {});
 DecodeResult DecodeBmp(const uint8_t* data, size_t size, Image* out);
 DecodeResult DecodeGif(const uint8_t* data, size_t size, Image* out);
 // The largest, then deepest image of an .ico or .cur file.
@@ -72,6 +99,33 @@ DecodeResult DecodeIconImage(const uint8_t* data, size_t size, Image* out);
 DecodeStatus CheckPictureSize(const char* format, size_t bytes, int64_t width, int64_t height);
 // For the readers: CheckPictureSize, then the pixels (Unreadable when memory runs out).
 DecodeStatus AllocatePicture(Image* image, int width, int height, const char* format, size_t bytes);
+// The largest whole factor that reduces width x height to no less than the drawn size on either
+// side; 1 when none does or no size is given.
+int ReductionFactor(int64_t width, int64_t height, DrawnSize drawn);
+
+// Reduces a picture by `factor` (2 or more) on both sides as its rows come, each pixel of the result
+// the average of the square of premultiplied pixels it stands for (a part square at the right and
+// bottom edges): only the result and one row of sums are held.
+class ImageReducer {
+  public:
+    // False (out empty) when the memory is not there.
+    [[nodiscard]] bool Start(int width, int height, int factor, Image* out);
+    // The next row of the picture, `width` premultiplied pixels; rows past `height` are ignored.
+    void AddRow(const uint32_t* row);
+
+  private:
+    void FinishRow();
+
+    Image* m_out = nullptr;
+    int m_width = 0;
+    int m_height = 0;
+    int m_factor = 1;
+    int m_row = 0;
+    std::vector<uint64_t> m_sums;  // per pixel of the result row: blue, green, red, alpha
+};
+
+// The whole image reduced by `factor` through ImageReducer; empty when the memory is not there.
+Image ReducedImage(const Image& image, int factor);
 
 // Encoders take premultiplied pixels as decoded above; alpha is written only when has_alpha.
 bool EncodePng(const Image& image, std::vector<uint8_t>* out);

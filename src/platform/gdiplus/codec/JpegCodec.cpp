@@ -1,5 +1,9 @@
 // JPEG through libjpeg-turbo. libjpeg reports fatal errors by calling error_exit, which here jumps
-// back to the decoding function; no object with a destructor lives between setjmp and the jump.
+// back to the decoding function; no object with a destructor lives between setjmp and the jump. The
+// progress monitor, which libjpeg calls at least once a scan, stops the same way a decode past
+// kMaxJpegScans scans or whose scans walk its coefficients more often than a valid progression
+// can; a multi-scan picture decoded at a reduced scale keeps its coefficients in the compact store
+// (JpegCoefficients.h).
 
 #include <algorithm>
 #include <csetjmp>
@@ -10,14 +14,38 @@
 
 #include <jpeglib.h>
 
+#include <jerror.h>
+
 #include "platform/gdiplus/codec/ImageCodec.h"
+#include "platform/gdiplus/codec/JpegCoefficients.h"
+#include "platform/kernel/Log.h"
 
 namespace orvo::codec {
 namespace {
 
+// Why a decode was stopped before libjpeg found a fault.
+enum class Refusal { None, Scans, Work };
+
 struct ErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
+    Refusal refusal;
+};
+
+// A valid progression reads each coefficient in at most 14 scans: the first, at a point transform of
+// at most 13 bits, and one refinement per bit; so all its scans cost at most what 14 sequential scans
+// of the picture would. Scans that cost more repeat one another and walk the blocks for nothing.
+constexpr std::uint64_t kMaxScansPerCoefficient = 14;
+// What a scan costs for a block besides its band's coefficients, in coefficients: the walk to the
+// block and its end-of-band, so that scans of a narrow band count too.
+constexpr std::uint64_t kBlockCost = 8;
+
+// The work of the scans read so far, counted when libjpeg first reports progress in each (right
+// after its header, before its data).
+struct ScanWork {
+    jpeg_progress_mgr base;
+    int counted_scan;
+    std::uint64_t work;  // blocks of each scan's components times (its band's coefficients + kBlockCost)
 };
 
 [[noreturn]] void OnError(j_common_ptr info) {
@@ -27,9 +55,33 @@ struct ErrorManager {
 
 void OnMessage(j_common_ptr, int) {}  // warnings (corrupt data that can be read past) are ignored
 
-// libjpeg may use this many times the bytes of the picture it produces, plus the slack (bytes).
-constexpr size_t kLibraryMemoryFactor = 8;
-constexpr size_t kLibraryMemorySlack = size_t{16} << 20;
+std::uint64_t BlocksOf(const jpeg_component_info& component) {
+    return static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+}
+
+void OnProgress(j_common_ptr common) {
+    if (!common->is_decompressor) return;
+    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
+    auto* errors = reinterpret_cast<ErrorManager*>(common->err);
+    auto* work = reinterpret_cast<ScanWork*>(common->progress);
+    if (info->input_scan_number > kMaxJpegScans) {
+        errors->refusal = Refusal::Scans;
+        std::longjmp(errors->jump, 1);
+    }
+    if (info->input_scan_number == work->counted_scan || info->comps_in_scan <= 0) return;
+    work->counted_scan = info->input_scan_number;
+    const auto band =
+        static_cast<std::uint64_t>(info->progressive_mode ? std::max(0, info->Se - info->Ss) + 1 : DCTSIZE2);
+    std::uint64_t all_blocks = 0;
+    for (int c = 0; c < info->num_components; ++c) all_blocks += BlocksOf(info->comp_info[c]);
+    for (int c = 0; c < info->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c) {
+        if (info->cur_comp_info[c]) work->work += BlocksOf(*info->cur_comp_info[c]) * (band + kBlockCost);
+    }
+    if (work->work > kMaxScansPerCoefficient * (DCTSIZE2 + kBlockCost) * all_blocks) {
+        errors->refusal = Refusal::Work;
+        std::longjmp(errors->jump, 1);
+    }
+}
 
 // The reduction (1, 2, 4 or 8) that brings a picture of width x height within the picture bound,
 // 0 when even an eighth is over it. libjpeg rounds a scaled side up.
@@ -41,36 +93,83 @@ unsigned ScaleDenominator(int64_t width, int64_t height) {
     return 0;
 }
 
-// Reads all rows into out's pixels, at the largest scale within the picture bound; any failure
-// jumps back and gives Unreadable.
-DecodeStatus ReadPixels(const uint8_t* data, size_t size, Image* out) {
-    jpeg_decompress_struct info;
-    ErrorManager errors;
+// The eighths of its size (1 to 8) a picture of width x height is decoded at: the fewest that keep
+// it no smaller than the drawn size on either side, and no more than the picture bound allows; 0
+// when even an eighth is over the bound.
+unsigned ScaleEighths(int64_t width, int64_t height, DrawnSize drawn) {
+    const unsigned denominator = ScaleDenominator(width, height);
+    if (denominator == 0) return 0;
+    const unsigned most = 8 / denominator;
+    if (drawn.width <= 0 || drawn.height <= 0) return most;
+    for (unsigned eighths = 1; eighths < most; ++eighths) {
+        if ((width * eighths + 7) / 8 >= drawn.width && (height * eighths + 7) / 8 >= drawn.height) return eighths;
+    }
+    return most;
+}
+
+// After a jump back: a refusal for what the decode would cost is logged and OverBound; anything else
+// is bytes libjpeg cannot read.
+DecodeStatus JumpedStatus(const jpeg_decompress_struct& info, const ErrorManager& errors, size_t size) {
+    if (errors.refusal == Refusal::Scans) {
+        OrvoLog("image", "a JPEG picture of %zu bytes is refused: it has more than %d scans", size, kMaxJpegScans);
+        return DecodeStatus::OverBound;
+    }
+    if (errors.refusal == Refusal::Work) {
+        OrvoLog("image", "a JPEG picture of %zu bytes is refused: its scans cost more than %d sequential scans would",
+                size, static_cast<int>(kMaxScansPerCoefficient));
+        return DecodeStatus::OverBound;
+    }
+    if (JpegCoefficientsOverLimit(&info)) {
+        OrvoLog("image",
+                "a JPEG picture of %zu bytes, %u x %u pixels, is refused: its decode would keep %zu blocks of "
+                "coefficients (over %zu)",
+                size, info.image_width, info.image_height, JpegCoefficientBlocks(&info), kMaxJpegCoefficientBlocks);
+        return DecodeStatus::OverBound;
+    }
+    if (errors.base.msg_code == JERR_OUT_OF_MEMORY) {
+        OrvoLog("image",
+                "a JPEG picture of %zu bytes, %u x %u pixels, is refused: the memory to decode it is not there", size,
+                info.image_width, info.image_height);
+        return DecodeStatus::OverBound;
+    }
+    return DecodeStatus::Unreadable;
+}
+
+// Reads all rows into out's pixels, at the scale ScaleEighths gives; any failure jumps back and
+// gives JumpedStatus.
+DecodeStatus ReadPixels(const uint8_t* data, size_t size, DrawnSize drawn, Image* out) {
+    // Zeroed: libjpeg keeps client_data, which the coefficient store reads, from before its start.
+    jpeg_decompress_struct info{};
+    ErrorManager errors{};
+    ScanWork progress{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = OnError;
     errors.base.emit_message = OnMessage;
+    progress.base.progress_monitor = OnProgress;
     uint8_t* volatile cmyk_row = nullptr;
     if (setjmp(errors.jump)) {
+        const DecodeStatus status = JumpedStatus(info, errors, size);
         jpeg_destroy_decompress(&info);
         delete[] cmyk_row;
         out->pixels.reset();
         out->width = out->height = 0;
-        return DecodeStatus::Unreadable;
+        return status;
     }
     jpeg_create_decompress(&info);
+    info.progress = &progress.base;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     // The size is the one of the frame header libjpeg found, whatever stands before it.
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
         jpeg_destroy_decompress(&info);
         return DecodeStatus::Unreadable;
     }
-    const unsigned denominator = ScaleDenominator(info.image_width, info.image_height);
-    if (denominator == 0) {
+    const unsigned eighths = ScaleEighths(info.image_width, info.image_height, drawn);
+    if (eighths == 0) {
         jpeg_destroy_decompress(&info);
         return CheckPictureSize("JPEG", size, info.image_width, info.image_height);
     }
-    info.scale_num = 1;
-    info.scale_denom = denominator;
+    info.scale_num = eighths;
+    info.scale_denom = 8;
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&info);
@@ -81,11 +180,9 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, Image* out) {
         jpeg_destroy_decompress(&info);
         return status;
     }
-    // libjpeg's own buffers (a progressive file keeps every coefficient of the full-size frame) stay
-    // within a few times the picture it produces; a file that needs more fails.
-    info.mem->max_memory_to_use = static_cast<long>(kLibraryMemoryFactor * static_cast<size_t>(out->width) *
-                                                        static_cast<size_t>(out->height) * 4 +
-                                                    kLibraryMemorySlack);
+    out->natural_width = static_cast<int>(std::min<JDIMENSION>(info.image_width, INT32_MAX));
+    out->natural_height = static_cast<int>(std::min<JDIMENSION>(info.image_height, INT32_MAX));
+    UseCompactJpegCoefficients(&info);
     jpeg_start_decompress(&info);
     if (info.output_width != static_cast<JDIMENSION>(out->width) ||
         info.output_height != static_cast<JDIMENSION>(out->height)) {
@@ -129,10 +226,10 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, Image* out) {
 
 }  // namespace
 
-DecodeResult DecodeJpeg(const uint8_t* data, size_t size, Image* out) {
+DecodeResult DecodeJpeg(const uint8_t* data, size_t size, Image* out, DrawnSize drawn) {
     if (!data || !out || size < 4) return {};
     Image decoded;
-    const DecodeStatus status = ReadPixels(data, size, &decoded);
+    const DecodeStatus status = ReadPixels(data, size, drawn, &decoded);
     if (status != DecodeStatus::Decoded) return {status};
     decoded.has_alpha = false;
     decoded.format = ImageFormat::Jpeg;
