@@ -38,16 +38,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr auto kPlayWindow = std::chrono::seconds(20);
 
-bool UseProgramsOf(const orvo::e2e::ProgramFolder& folder, const fs::path& programs) {
-    std::error_code failed;
-    for (const char* part : {"OrvoPlayer", "Player", "lib"}) {
-        fs::remove_all(folder.Path(part), failed);
-        fs::copy(programs / part, folder.Path(part), fs::copy_options::recursive, failed);
-        if (failed) return false;
-    }
-    return true;
-}
-
 // A field of /proc/<pid>/status in MB ("VmHWM:", "VmRSS:"), 0 when it cannot be read.
 double StatusMb(pid_t pid, const char* field) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/status");
@@ -164,7 +154,7 @@ void Measure(const char* name, const PictureBytes& cover) {
         std::printf("%-30s not measured: %s\n", name, error.c_str());
         return;
     }
-    if (const char* programs = std::getenv("ORVO_BENCH_PROGRAMS"); programs && !UseProgramsOf(folder, programs)) {
+    if (const char* programs = std::getenv("ORVO_BENCH_PROGRAMS"); programs && !folder.UseProgramsOf(programs)) {
         std::printf("%-30s not measured: the programs of %s could not be copied\n", name, programs);
         return;
     }
