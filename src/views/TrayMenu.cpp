@@ -37,6 +37,7 @@ constexpr ItemText kItems[] = {
     {"关于软件", "\\menu\\Update.png"},
     {"退出", "\\menu\\Exit.png"},
 };
+static_assert(std::size(kItems) == static_cast<std::size_t>(TrayMenuItem::Exit), "the last item is the exit");
 
 }  // namespace
 
@@ -80,7 +81,7 @@ void TrayMenu::Build() {
     BuildTransportRow();
 }
 
-void TrayMenu::SetItemHandler(MessageHook hook) {
+void TrayMenu::SetWindowHandler(MessageHook hook) {
     m_window.SetHandlers(std::nullopt, hook, std::nullopt);
 }
 
