@@ -19,18 +19,23 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
+#include "framework/CacheFiles.h"
 #include "framework/SkinWindow.h"
+#include "framework/StoredPicture.h"
+#include "framework/SwapMarker.h"
 #include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
 #include "library/GroupSongTable.h"
 #include "library/GroupTableName.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
@@ -74,11 +79,20 @@ std::vector<std::uint8_t> Bmp(int width, int height, std::uint32_t rgb) {
     return out;
 }
 
+// The picture as the picture cache stores it, as folder + "\Album\<n>.orvo".
+std::optional<StoredPicture> StoredBmp(const std::string& folder, int n, const std::vector<std::uint8_t>& bmp) {
+    const std::string path = CacheFilePath(folder, CacheKind::Picture, std::to_string(n));
+    const orvo::Bytes stored = orvo::skin::SwapMarkedBytes(bmp);
+    if (!orvo::file::WriteWholeFile(path, std::string(stored.begin(), stored.end()))) return std::nullopt;
+    return FindStoredPicture(path);
+}
+
 Scene& TheScene() {
     static Scene* scene = [] {
         const std::string folder =
             (std::filesystem::temp_directory_path() / ("orvo-views-bench-" + std::to_string(getpid()))).string();
         std::filesystem::create_directories(folder + "/Bin/res");
+        std::filesystem::create_directories(folder + "/Album");
         std::filesystem::copy_file(ORVO_BINARY_DIR "/bin/Bin/res/index.skn", folder + "/Bin/res/index.skn",
                                    std::filesystem::copy_options::overwrite_existing);
         orvo::path::SetProgramFolder(folder);
@@ -107,8 +121,9 @@ Scene& TheScene() {
         made->loaded.Create(made->window.Handle(), 530, 0, 100, 100, true, false, 40, kListSongs);
         made->grid.Create(made->window.Handle(), RectRecord{630, 0, 562, 467});
         for (int i = 0; i < kAlbums; ++i) {
-            const std::int32_t tile = made->grid.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer",
-                                                          Bmp(105, 97, static_cast<std::uint32_t>(i * 2654435761u)));
+            const std::int32_t tile =
+                made->grid.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer",
+                                    StoredBmp(folder, i, Bmp(105, 97, static_cast<std::uint32_t>(i * 2654435761u))));
             made->grid.AddSong(
                 tile,
                 SongEntry{

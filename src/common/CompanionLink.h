@@ -47,9 +47,9 @@ enum class MainNotification : uint32_t {
 };
 
 // Finds the companion's command window and posts it 521 with the code and 0. With no such window the
-// command goes to the missing-companion handler, once (the main program starts the companion again
-// there and delivers the command when its window comes); without a handler it is dropped with a log
-// line. Never waits for the companion itself.
+// command goes to the missing-companion handler, once (the main program has it wait there for the
+// companion that is starting, or starts one, and delivers it when the window comes); without a
+// handler it is dropped with a log line. Never waits for the companion itself.
 void SendCompanionCommand(CompanionCommand code);
 // The companion's mirror: finds the main window and posts it 521 with the code and 0; with no main
 // window the notification is dropped with a log line.

@@ -6,6 +6,7 @@
 #include "platform/kernel/IniDocument.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
+#include "common/SettingsWriteFailure.h"
 
 namespace orvo::settings {
 
@@ -77,6 +78,9 @@ void PendingSettings::RunWorker() {
         if (!written) {
             OrvoLog("settings", "cannot write %zu kept changes to %s (error %u); they are lost", batch.changes.size(),
                     orvo::path::ToNativePath(batch.path).c_str(), error);
+            lock.unlock();
+            (void)ReportSettingsWriteFailure({orvo::path::ToNativePath(batch.path), error});
+            lock.lock();
         }
         if (m_queue.empty()) {
             OrvoLog("settings", "%s is free again: the kept changes are written",

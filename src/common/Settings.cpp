@@ -14,15 +14,14 @@
 #include "platform/kernel/RuntimeFolder.h"
 #include "common/PendingSettings.h"
 #include "common/SettingsTable.h"
+#include "common/SettingsWriteFailure.h"
 
 namespace {
 
 // GetPrivateProfileStringA's buffer: values come back cut to this less the terminator.
 constexpr DWORD kReadBufferBytes = 10240;
 
-// Set by the first failed write (and the first read of a missing file) of the run, so the log
-// names the file once.
-std::atomic<bool> s_write_failure_logged{false};
+// Set by the first read of a missing file of the run, so the log names the file once.
 std::atomic<bool> s_missing_file_logged{false};
 // Set when the defaults could not be written at start (a read-only file or folder): a key the file
 // lacks then reads as its default, so the run behaves as with a complete file.
@@ -34,10 +33,12 @@ std::string_view SkipLowBytes(std::string_view text) {
     return text.substr(i);
 }
 
+// The first failed write of the run is logged and told to the user; later ones leave nothing.
 void NoteWriteFailure(const std::string& path) {
-    if (s_write_failure_logged.exchange(true)) return;
-    OrvoLog("settings", "cannot write %s (error %u); changed settings are lost", orvo::path::ToNativePath(path).c_str(),
-            static_cast<unsigned>(GetLastError()));
+    const auto error = static_cast<unsigned>(GetLastError());
+    const std::string native = orvo::path::ToNativePath(path);
+    if (!ReportSettingsWriteFailure({native, error})) return;
+    OrvoLog("settings", "cannot write %s (error %u); changed settings are lost", native.c_str(), error);
 }
 
 std::vector<orvo::ini::ProfileEntry> Entries(

@@ -6,7 +6,7 @@
 // another process: while one holds the file, changes are kept in order and written when it frees
 // (PendingSettings.h), and reads see them meanwhile. Texts are ANSI (GB18030) bytes.
 // Threads: any (the programs call in from their UI threads); state: the kept changes, the "write
-// failed" note and whether the defaults hold in memory.
+// failed" note (SettingsWriteFailure.h) and whether the defaults hold in memory.
 
 #include <chrono>
 #include <cstdint>
@@ -23,9 +23,9 @@ std::string SettingsFilePath();
 std::string ReadSetting(std::string_view section, std::string_view key);
 
 // Sets section/key to value ("key=" for an empty value); nothing is ever removed. A write that
-// fails (a missing folder, a read-only file) is lost without a word to the user; the first such
-// failure of a run leaves one line in the log. While another process holds the file's lock the
-// change is kept and written when the lock frees; the caller waits at most
+// fails (a full disk, a missing folder, a read-only file) is lost; the first such failure of a run
+// leaves one line in the log and is told to the user once (SettingsWriteFailure.h). While another process holds the
+// file's lock the change is kept and written when the lock frees; the caller waits at most
 // PendingSettings::kCallerLockWait.
 void WriteSetting(std::string_view section, std::string_view key, std::string_view value);
 // As WriteSetting, then `after` once the write is over (written or failed): at once on this thread,

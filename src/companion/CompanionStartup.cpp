@@ -4,12 +4,14 @@
 
 #include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
 #include "platform/kernel/RuntimeFolder.h"
 #include "platform/win/User.h"
 #include "common/CompanionLink.h"
 #include "common/Settings.h"
+#include "common/SettingsWriteFailure.h"
 #include "common/TerminateSelf.h"
 #include "common/WindowSearch.h"
 
@@ -66,6 +68,14 @@ void CreateIpcWindow() {
     CommandWindow.SetHandlers(std::nullopt, OnIpcMessage, std::nullopt);
     // Fetch threads hand their results to this thread.
     (void)UiTaskQueue::Attach();
+    // A settings change of the companion's windows that cannot be written is told once, in a box of
+    // this thread (the tray icon is the main program's).
+    SetSettingsWriteFailureNotice([](const SettingsWriteFailure& failure) {
+        UiTaskQueue::Post([failure] {
+            MessageBoxA(nullptr, orvo::cp::Utf8ToAnsi(SettingsWriteFailureText(failure)).c_str(),
+                        orvo::cp::Utf8ToAnsi(SettingsWriteFailureTitle()).c_str(), MB_OK);
+        });
+    });
     RunMessageLoop();
 }
 

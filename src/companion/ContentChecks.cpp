@@ -65,8 +65,12 @@ bool StartsWithTimeTag(std::string_view line) {
 }  // namespace
 
 bool IsLyricsText(std::string_view answer) {
+    return CheckLyricsText(answer) == LyricsCheck::Lyrics;
+}
+
+LyricsCheck CheckLyricsText(std::string_view answer) {
     const std::string_view bytes = LyricsFileBytes(answer);
-    if (bytes.size() > kMaxLyricsBytes) return false;
+    if (bytes.size() > kMaxLyricsBytes) return LyricsCheck::OverCap;
     std::string text = IsUtf16WithMark(bytes) ? Utf16ToUtf8(bytes.substr(2), bytes[0] == '\xFF') : std::string(bytes);
     if (const size_t zero = text.find('\0'); zero != std::string::npos) text.resize(zero);
     std::string_view rest(text);
@@ -78,8 +82,8 @@ bool IsLyricsText(std::string_view answer) {
         const size_t end = rest.find('\n');
         std::string line(rest.substr(0, end));
         std::erase(line, '\r');
-        if (StartsWithTimeTag(line)) return true;
-        if (end == std::string_view::npos) return false;
+        if (StartsWithTimeTag(line)) return LyricsCheck::Lyrics;
+        if (end == std::string_view::npos) return LyricsCheck::NoTimeTag;
         rest.remove_prefix(end + 1);
     }
 }

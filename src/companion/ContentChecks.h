@@ -13,6 +13,10 @@
 // below 60, a fraction of one to three digits, and a time the lyrics view reads (LyricsTagTime: up to
 // the 32-bit millisecond count). A bracketed date or clock time ("[2026-12-14 19:00:00]") is none.
 bool IsLyricsText(std::string_view answer);
+// IsLyricsText with the reason of a refusal: OverCap for an answer whose LyricsFileBytes are longer
+// than kMaxLyricsBytes (whatever its lines hold), NoTimeTag for one without a line of the form.
+enum class LyricsCheck { Lyrics, OverCap, NoTimeTag };
+[[nodiscard]] LyricsCheck CheckLyricsText(std::string_view answer);
 
 // What a lyrics file keeps of an answer: UTF-16 with a byte-order mark whole, as received (its zero
 // bytes belong to its characters); any other text up to its first 0 byte.

@@ -18,6 +18,7 @@
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Threads.h"
 #include "common/CompanionLink.h"
+#include "common/LyricsTimeTag.h"
 #include "common/SettingsTable.h"
 
 namespace {
@@ -52,6 +53,18 @@ std::string AskLyricsSite(const std::string& url, std::string_view method = {}, 
         return {};
     }
     return std::string(LyricsFileBytes(answer));
+}
+
+// The log line of a lyrics answer that is not saved: the service and address, and why.
+void LogLyricsRefusal(const char* service, const std::string& address, std::string_view answer, LyricsCheck check) {
+    if (check == LyricsCheck::OverCap) {
+        OrvoLog(
+            "web",
+            "%s %s: the answer's %zu bytes of lyrics are over the %zu-byte cap the lyrics view reads; nothing saved",
+            service, address.c_str(), LyricsFileBytes(answer).size(), kMaxLyricsBytes);
+    } else {
+        OrvoLog("web", "%s %s: the answer holds no line with a time tag; nothing saved", service, address.c_str());
+    }
 }
 
 // Runs body on a thread of its own; the thread owns the task.
@@ -213,8 +226,8 @@ FetchOutcome FetchLyricsSilently(FlowInputs inputs) {
     const std::string download = base + "/downlrc.asp";
     const std::string lyrics = AskLyricsSite(download, "POST", "id_gc=" + PercentEncodeBytes(*value), &error_status);
     if (lyrics.empty()) return error_status ? FetchOutcome::ErrorStatus : FetchOutcome::NoAnswer;
-    if (!IsLyricsText(lyrics)) {
-        OrvoLog("web", "lyrics site %s: the answer holds no line with a time tag; nothing saved", download.c_str());
+    if (const LyricsCheck check = CheckLyricsText(lyrics); check != LyricsCheck::Lyrics) {
+        LogLyricsRefusal("lyrics site", download, lyrics, check);
         return FetchOutcome::NotLyrics;
     }
     return SaveLyricsAndNotify(inputs.current_song_name, lyrics);
@@ -234,8 +247,8 @@ DownloadedLyrics DownloadLyricsAnswer(std::string_view url) {
     } else if (answer.empty()) {
         OrvoLog("web", "lyrics download %s: an empty answer", address.c_str());
         result.outcome = FetchOutcome::NoAnswer;
-    } else if (!IsLyricsText(answer)) {
-        OrvoLog("web", "lyrics download %s: the answer holds no line with a time tag; nothing saved", address.c_str());
+    } else if (const LyricsCheck check = CheckLyricsText(answer); check != LyricsCheck::Lyrics) {
+        LogLyricsRefusal("lyrics download", address, answer, check);
         result.outcome = FetchOutcome::NotLyrics;
     } else {
         // The same bytes as the silent fetch keeps: what follows a zero byte is no part of the lyrics.

@@ -170,8 +170,7 @@ void TextEdit::OnFocus(ObjectHandle) {
 void TextEdit::OnBlur(ObjectHandle) {
     KillTimer(kCaretTimerKey);
     m_caret_phase = 0;
-    // The highlight goes; the selection stays and still governs copy, cut and typing.
-    m_selection_rect.width = 0;
+    // The selection stays, drawn as it is, and still governs copy, cut and typing.
     Refresh();
 }
 

@@ -203,6 +203,9 @@ class TextEdit : public Control {
     void Copy();
     void Cut();
     void SelectAll();
+    // S := the box of the selection's laid-out units in L (width 0 without a selection). Every paint
+    // measures it anew, so the highlight always covers what is selected.
+    void MeasureSelection();
     // Width of the box GDI+ measures for the units of the laid-out text before unit n of the text,
     // laid out from 0, 0.
     float PrefixWidth(std::int32_t n);

@@ -225,14 +225,10 @@ std::int32_t TextEdit::HitTest(const PointRecord& point) {
     return std::min(m_run_start + low, TextLength());
 }
 
-void TextEdit::UpdateSelectionRect() {
+void TextEdit::MeasureSelection() {
     ClampPositions();
-    std::int32_t start = m_anchor;
-    std::int32_t count = m_selection_length;
-    if (count < 0) {
-        start = m_anchor + m_selection_length;
-        count = -m_selection_length;
-    }
+    const std::int32_t start = SelectionStart();
+    const std::int32_t count = SelectionEnd() - start;
     if (count == 0) {
         m_selection_rect.width = 0;
         return;
@@ -248,6 +244,10 @@ void TextEdit::UpdateSelectionRect() {
                                             m_layout_rect, first, end - first);
         if (std::fabs(m_selection_rect.x) <= kEpsilon) m_selection_rect.x = m_layout_rect.x;
     }
+}
+
+void TextEdit::UpdateSelectionRect() {
+    MeasureSelection();
     Relayout(4);
 }
 

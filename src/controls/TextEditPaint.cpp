@@ -19,6 +19,9 @@ GpRectF ToGp(const RectF& r) {
 }  // namespace
 
 void TextEdit::Draw(GpGraphics* graphics) {
+    // The highlight is measured where the text now lies: scrolling, the run moving and the relayouts
+    // after a drag step or Ctrl+A all come after the selection was last measured.
+    MeasureSelection();
     DrawImages(graphics);
     DrawSelection(graphics);
     DrawText(graphics);
@@ -51,9 +54,8 @@ void TextEdit::DrawFrame(GpGraphics* graphics) {
     if (IsHot()) {
         DrawRoundRectOutline(graphics, m_hot_frame_colour, 0, 0, w - 1, h - 1, m_corner_radius, 1);
     } else {
+        // The highlight stays with the pointer elsewhere: what is selected is drawn selected.
         DrawRoundRectOutline(graphics, m_frame_colour, 0, 0, w - 1, h - 1, m_corner_radius, 1);
-        // Without the pointer over the edit the highlight goes; the selection stays.
-        m_selection_rect.width = 0;
     }
 }
 

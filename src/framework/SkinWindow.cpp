@@ -262,7 +262,9 @@ BOOL SkinWindow::Move(std::optional<std::int32_t> left, std::optional<std::int32
 
 void SkinWindow::SetTitle(const WideText& text, std::optional<bool> native_only) {
     const WideText shown = ShownText(text);
-    const std::u16string units = orvo::text::WideChars(shown);
+    // The system title is a one-line place too (taskbars, window switchers): a title's line breaks
+    // and tabs show as blanks there, as in the caption.
+    const std::u16string units = OneLineUnits(orvo::text::WideChars(shown));
     if (native_only.value_or(false)) {
         SetWindowTextW(m_hwnd, units.c_str());
         return;

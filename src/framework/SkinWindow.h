@@ -137,7 +137,8 @@ class SkinWindow : public ToolkitObject {
     virtual BOOL Move(std::optional<std::int32_t> left = std::nullopt, std::optional<std::int32_t> top = std::nullopt,
                       std::optional<std::int32_t> width = std::nullopt,
                       std::optional<std::int32_t> height = std::nullopt);
-    // Native only: the system title changes and the drawn caption does not. Cut to kShownTextLimit units.
+    // Native only: the system title changes and the drawn caption does not. Cut to kShownTextLimit units;
+    // the system title shows control characters as blanks (OneLineUnits).
     virtual void SetTitle(const WideText& text, std::optional<bool> native_only = std::nullopt);
     // The drawn title in the ANSI code page.
     virtual std::string Title() const;

@@ -1,16 +1,15 @@
 // LoadGroupTable: a group table's rows into the album grid and the group list.
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "framework/CacheFiles.h"
-#include "framework/SwapMarker.h"
+#include "framework/StoredPicture.h"
 #include "library/GroupSongRows.h"
 #include "library/GroupTableName.h"
 #include "library/LibraryJob.h"
 #include "library/LibraryServices.h"
-#include "platform/kernel/Files.h"
-#include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 
 namespace {
@@ -18,27 +17,20 @@ namespace {
 // What the rows of one table become, read off the UI thread and applied on it.
 struct LoadedTable {
     std::vector<SongEntry> songs;
-    // The cached picture of the artist of each album's first row in this table, by album name (used
-    // only when no tile of any group has that album yet).
-    std::map<std::string, std::vector<std::uint8_t>> covers;
+    // Where the cached picture of the artist of each album's first row in this table is, by album name
+    // (used only when no tile of any group has that album yet). The grid reads the picture when it
+    // shows it: a group of large pictures loads as fast as one without.
+    std::map<std::string, std::optional<StoredPicture>> covers;
 };
 
-std::vector<std::uint8_t> ReadArtistCover(const std::string& artist) {
-    const std::string path = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Picture, artist);
-    if (!PathFileExistsA(path.c_str())) return {};
-    const auto stored = orvo::file::ReadWholeFile(path);
-    if (!stored) {
-        OrvoLog("library", "cannot read the artist picture %s", orvo::path::ToNativePath(path).c_str());
-        return {};
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(stored->data());
-    return orvo::skin::UnswapMarkedBytes(std::span<const std::uint8_t>(bytes, stored->size()));
+std::optional<StoredPicture> FindArtistCover(const std::string& artist) {
+    return FindStoredPicture(CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Picture, artist));
 }
 
 LoadedTable ReadGroupTable(std::string_view table) {
     LoadedTable loaded;
     ForEachGroupSong(table, [&loaded](SongEntry song) {
-        if (!loaded.covers.contains(song.zj)) loaded.covers.emplace(song.zj, ReadArtistCover(song.gs));
+        if (!loaded.covers.contains(song.zj)) loaded.covers.emplace(song.zj, FindArtistCover(song.gs));
         loaded.songs.push_back(std::move(song));
     });
     return loaded;

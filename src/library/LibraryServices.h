@@ -11,11 +11,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "framework/BalloonKind.h"
+#include "framework/StoredPicture.h"
 #include "library/SongRecords.h"
 #include "platform/kernel/WinTypes.h"
 
@@ -46,16 +48,18 @@ struct GroupListServices {
     // True when any row holds a GroupSongRef with exactly this path (byte comparison). Handles no
     // window messages.
     std::function<bool(const std::string& path)> HasSongPath;
+    // Every path the rows' GroupSongRefs hold, once each, in no particular order.
+    std::function<std::vector<std::string>()> SongPaths;
 };
 
 // The album grid of the main window (MainAlbumGrid). Tiles are one-based; 0 names no tile.
 struct AlbumGridServices {
     // The first tile, over all groups, whose album name equals the name exactly; 0 when none.
     std::function<std::int32_t(const std::string& album)> FindAlbum;
-    // Appends a tile (cover: image-file bytes, empty for none; number: the ID of its first song) and
-    // returns its index.
+    // Appends a tile (cover: where its picture is stored, none for none; number: the ID of its first
+    // song) and returns its index.
     std::function<std::int32_t(const std::string& table, const std::string& album, const std::string& singer,
-                               const std::vector<std::uint8_t>& cover, std::int32_t number)>
+                               const std::optional<StoredPicture>& cover, std::int32_t number)>
         AddAlbum;
     // Appends the song to the tile; false for a tile outside the grid.
     std::function<bool(std::int32_t tile, const SongEntry& song)> AddSong;

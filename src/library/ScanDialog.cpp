@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <mutex>
-#include <unordered_set>
 
 #include "framework/Colour.h"
 #include "framework/TextStyle.h"
@@ -12,6 +11,7 @@
 #include "library/GroupTableName.h"
 #include "library/LibraryJob.h"
 #include "library/LibraryServices.h"
+#include "library/SongFileSet.h"
 #include "library/SongFolderWalk.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/CodePage.h"
@@ -195,9 +195,9 @@ ScanFolderResult ScanFolder(std::string_view folder, const std::vector<std::stri
     ScanFolderResult result;
     const SongFolderWalk walk = WalkSongFolder(folder);
     result.skipped = walk.skipped;
-    std::unordered_set<std::string> taken(known_paths.begin(), known_paths.end());
+    SongFileSet songs(known_paths);
     for (const std::string& path : walk.files) {
-        if (!taken.insert(path).second) {
+        if (!songs.Insert(path)) {
             ++result.duplicates;
             continue;
         }

@@ -13,6 +13,7 @@
 #include "library/GroupTableName.h"
 #include "library/LibraryJob.h"
 #include "library/LibraryServices.h"
+#include "library/SongFileSet.h"
 #include "library/SqliteDatabase.h"
 #include "library/SqliteTransaction.h"
 #include "library/tags/ReadTags.h"
@@ -321,7 +322,7 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
         result.error = NoGroupText();
     } else {
         std::vector<ImportRow> rows;
-        std::unordered_set<std::string> taken;
+        SongFileSet songs(groups.SongPaths ? groups.SongPaths() : std::vector<std::string>());
         std::int32_t duplicates = 0;
         for (const std::string& chosen : paths) {
             HandlePendingMessages();
@@ -332,7 +333,7 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
                 ++skipped;
                 continue;
             }
-            if ((groups.HasSongPath && groups.HasSongPath(path)) || !taken.insert(path).second) {
+            if (!songs.Insert(path)) {
                 ++duplicates;
                 continue;
             }

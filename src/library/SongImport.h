@@ -106,9 +106,10 @@ std::vector<std::string> SplitChosenFiles(std::string_view file_buffer);
 // handled between files; ends with the balloon "添加歌曲！". A path is imported only when it names a
 // regular file under exactly that name (as the folder scan's names): one holding "\", one whose name
 // the dialog could not carry, or one naming no file is left out, logged and counted in the balloon.
-// Does nothing when !run. The rows written are shown at once (ShowImportedSongs: the group's
-// references, the current group's grid, the tab counts and the album header). Refused, with the
-// balloon, while another library job runs.
+// A path whose file a group (GroupListServices::SongPaths) or an earlier path of the list already
+// names, under any spelling, is a duplicate (SongFileSet). Does nothing when !run. The rows written
+// are shown at once (ShowImportedSongs: the group's references, the current group's grid, the tab
+// counts and the album header). Refused, with the balloon, while another library job runs.
 void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view ignored, std::int32_t group_row);
 // The list menu's "添加音乐" path: ChooseSongFiles with the main window, the title and the filter, then
 // AddSongFiles into the row; a selection too large for the dialog shows its balloon instead.

@@ -10,7 +10,7 @@
 
 // clang-format off
 #define ORVO_SQLITE_ENTRIES(X)                                                                         \
-    X(open_v2) X(open) X(key) X(rekey) X(close_v2) X(exec) X(free) X(errcode) X(errmsg)                \
+    X(open_v2) X(open) X(key) X(rekey) X(close_v2) X(exec) X(free) X(errcode) X(errmsg) X(system_errno) \
     X(libversion) X(busy_timeout) X(prepare_v2) X(sql) X(bind_blob) X(bind_text) X(clear_bindings)     \
     X(step) X(finalize) X(reset) X(data_count) X(get_table) X(free_table)                              \
     X(column_count) X(column_bytes) X(column_name) X(column_table_name) X(column_database_name)        \

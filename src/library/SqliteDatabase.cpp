@@ -133,14 +133,28 @@ bool SqliteDatabase::Open(std::string_view path, bool use_file, std::string_view
     const SoleUse use(*this, "Open");
     if (!use.Held()) return false;
     if (m_connection) CloseConnection();
-    if (!BindLibrary(library_path)) return false;
+    m_open_failure = {};
+    if (!BindLibrary(library_path)) {
+        m_open_failure.message = "the SQLite library does not load";
+        return false;
+    }
     const auto open = Entry(&Api::open_v2);
-    if (!open) return false;
+    if (!open) {
+        m_open_failure.message = "the SQLite library has no sqlite3_open_v2";
+        return false;
+    }
     const std::string file = use_file ? DatabasePath(path) : std::string(":memory:");
     // Serialized mode: the connection is shared by the UI thread, the group loader and the folder scan.
     const int flags = SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_FULLMUTEX;
     sqlite3* connection = nullptr;
-    if (open(file.c_str(), &connection, flags, nullptr) != SQLITE_OK) {
+    if (const int code = open(file.c_str(), &connection, flags, nullptr); code != SQLITE_OK) {
+        m_open_failure.code = code;
+        if (connection) {
+            const auto errmsg = Entry(&Api::errmsg);
+            const auto system_errno = Entry(&Api::system_errno);
+            m_open_failure.message = errmsg ? FromUtf8(errmsg(connection)) : std::string();
+            m_open_failure.system_error = system_errno ? system_errno(connection) : 0;
+        }
         if (const auto close = Entry(&Api::close_v2); close && connection) close(connection);
         return false;
     }
@@ -154,6 +168,11 @@ bool SqliteDatabase::Open(std::string_view path, bool use_file, std::string_view
     }
     if (const auto busy = Entry(&Api::busy_timeout)) busy(connection, kSqliteBusyTimeoutMs);
     return true;
+}
+
+SqliteDatabase::OpenFailure SqliteDatabase::LastOpenFailure() const {
+    const SharedUse use(*this);
+    return m_open_failure;
 }
 
 bool SqliteDatabase::Close() {

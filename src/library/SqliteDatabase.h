@@ -94,10 +94,17 @@ class SqliteDatabase {
     [[nodiscard]] bool AdoptHandle(sqlite3* connection, std::string_view library_path);
     // Loads the library, opens path (":memory:" when !use_file; created when create) and applies the key
     // (its code page 936 bytes) when apply_key and the library offers sqlite3_key. A wrong key does not
-    // fail here: the first read does. A failed open closes what SQLite opened. An open connection of
-    // this object is closed first.
+    // fail here: the first read does. A failed open closes what SQLite opened and keeps why
+    // (LastOpenFailure). An open connection of this object is closed first.
     [[nodiscard]] bool Open(std::string_view path, bool use_file, std::string_view key, bool apply_key, bool create,
                             std::string_view library_path);
+    // Why the last Open failed, kept when it closed what SQLite had opened.
+    struct OpenFailure {
+        int code = 0;          // SQLite's result code; 0 when the library or its open function was not had
+        int system_error = 0;  // the errno behind it as SQLite saw it (sqlite3_system_errno); 0 when none
+        std::string message;   // SQLite's words (code page 936), or ours when SQLite was not reached
+    };
+    OpenFailure LastOpenFailure() const;
     // Waits until the calls in progress on other threads have returned; then false when not open (the
     // library stays loaded), else closes. Later calls that need the connection fail. A statement not
     // finalized yet (a worker's) stays valid and usable: SQLite frees the connection at its last
@@ -266,6 +273,7 @@ class SqliteDatabase {
     HMODULE m_library = nullptr;
     const Api* m_api = nullptr;  // owned; lives as long as m_library
     std::string m_key;           // the key applied to the connection, for copies of it; never shown
+    OpenFailure m_open_failure;  // of the last Open; empty after one that succeeded
 };
 
 // Finalizes its statement when it goes out of scope.

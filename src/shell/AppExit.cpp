@@ -10,6 +10,7 @@
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
 #include "platform/win/User.h"
+#include "shell/CompanionStarter.h"
 #include "shell/ShellGlobals.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
@@ -26,29 +27,16 @@ constexpr DWORD kCompanionEndWaitMs = 3000;
 // The last wait (real time) for settings changes kept while another process held the file.
 constexpr std::chrono::milliseconds kKeptSettingsWait{1000};
 
-// Posts the exit command to the companion's command window; false when there is none or the post
-// failed (its queue full: stopped or hung).
-bool PostExitToCompanion() {
+// Posts the exit command to the companion's command window; the process number of the companion
+// that was given it, 0 when there is no window or the post failed (its queue full: stopped or hung).
+DWORD PostExitToCompanion() {
     HWND companion = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
-    if (!companion) return false;
-    if (PostMessageA(companion, WM_DESTROY, 0, 0)) return true;
+    if (!companion) return 0;
+    DWORD process = 0;
+    GetWindowThreadProcessId(companion, &process);
+    if (PostMessageA(companion, WM_DESTROY, 0, 0)) return process;
     OrvoLog("exit", "the exit command did not reach the companion (error %u)", static_cast<unsigned>(GetLastError()));
-    return false;
-}
-
-// The companion this process started must not outlive it (it would keep its lock and be taken for
-// the next start's): one that is still there kCompanionEndWaitMs after its exit command, or that
-// could not be given the command, is ended here.
-void EndStartedCompanion(bool command_posted) {
-    if (!CompanionProcess) return;
-    if (WaitForSingleObject(CompanionProcess, command_posted ? kCompanionEndWaitMs : 0) == WAIT_OBJECT_0) return;
-    const bool ended = TerminateProcess(CompanionProcess, 1) != FALSE;
-    if (command_posted) {
-        OrvoLog("exit", "the companion did not end within %u ms of its exit command: %s",
-                static_cast<unsigned>(kCompanionEndWaitMs), ended ? "ended it" : "cannot end it");
-    } else {
-        OrvoLog("exit", "the companion could not be given its exit command: %s", ended ? "ended it" : "cannot end it");
-    }
+    return 0;
 }
 
 // The final stop: a playing channel is silenced, stopped and freed and the audio library freed (a
@@ -80,7 +68,7 @@ void ExitApplication() {
     // that does not end): the dock shows no progress and the window goes.
     MainTaskbarButton.SetProgressState(TBPF_NOPROGRESS);
     if (MainWindowHandle) ShowWindow(MainWindowHandle, SW_HIDE);
-    const bool command_posted = PostExitToCompanion();
+    const DWORD commanded = PostExitToCompanion();
     using namespace orvo::settings;
     WriteSetting(kPlayer, kPlayMode, SettingFromInt(static_cast<std::int32_t>(PlayerState.mode)));
     WriteSetting(kPlayer, kVoice, SettingFromInt(CurrentVolume));
@@ -88,7 +76,9 @@ void ExitApplication() {
     WriteSetting(kSetting, kMui, SettingFromInt(PlayerState.mui));
     WriteSetting(kPlayer, kBkgColor, BkgColorText);
     WriteKeptSettings(kKeptSettingsWait);
-    // After the settings: the companion ends meanwhile.
-    EndStartedCompanion(command_posted);
+    // After the settings: the companion ends meanwhile. None this process started outlives it (it
+    // would keep its lock and be taken for the next start's): one still starting, or that could not
+    // be given the command, is ended at once, the one given it after kCompanionEndWaitMs.
+    MainCompanionStarter.EndAll(commanded, kCompanionEndWaitMs);
     FinalStop();
 }

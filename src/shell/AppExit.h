@@ -6,6 +6,7 @@
 // "PlayMode", "Voice", "Version", "Mui" and "BkgColor" in that order, then makes the final stop: a
 // playing channel is silenced, stopped and freed and the audio library freed (a paused or stopped
 // one is left alone); the song database closed, the main window destroyed, the process ended with 0.
-// A companion this process started that has not ended 3 s after the command (stopped or hung), or
-// that could not be given it, is ended (with a log line) before the final stop.
+// Every companion this process started that still runs is ended (with a log line) before the final
+// stop: one still starting, or that could not be given the command, at once; the one given it when
+// it has not ended 3 s after it (stopped or hung).
 [[noreturn]] void ExitApplication();

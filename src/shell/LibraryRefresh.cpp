@@ -40,7 +40,7 @@ void ReadGroupSongRefsAgain() {
 
 void RefillAlbumGrid() {
     const std::string selected = MainAlbumGrid.SelectedName();
-    MainAlbumGrid.BeginRefill();
+    MainAlbumGrid.Clear();  // its decoded covers stay for the tiles added again
     const std::int32_t row = s_grid_group ? RowOfTable(*s_grid_group) : 0;
     if (s_grid_group && row == 0) {
         // The group it showed is gone: the grid shows every group, as at start and under "全部专辑".
@@ -54,7 +54,6 @@ void RefillAlbumGrid() {
     } else {
         LoadAllGroups(true);  // with its header line "全部专辑(N张)"
     }
-    MainAlbumGrid.EndRefill();
     MainAlbumGrid.ReselectAlbum(selected);
 }
 

@@ -2,7 +2,9 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
+#include "framework/UiTaskQueue.h"
 #include "library/LibraryServices.h"
+#include "platform/kernel/CodePage.h"
 #include "shell/CoverLookup.h"
 #include "shell/EqualizerWindow.h"
 #include "shell/HeaderTexts.h"
@@ -14,6 +16,7 @@
 #include "shell/ShellGlobals.h"
 #include "shell/TrayIcon.h"
 #include "views/ViewServices.h"
+#include "common/SettingsWriteFailure.h"
 
 void BindShellServices() {
     LibraryServices& library = GetLibraryServices();
@@ -33,11 +36,12 @@ void BindShellServices() {
         GroupListView.AddSongRef(row, ref.path, ref.id, ref.rating);
     };
     groups.HasSongPath = [](const std::string& path) { return GroupListView.HasSongPath(path); };
+    groups.SongPaths = [] { return GroupListView.SongPaths(); };
 
     AlbumGridServices& grid = library.album_grid;
     grid.FindAlbum = [](const std::string& album) { return MainAlbumGrid.FindAlbum(album); };
     grid.AddAlbum = [](const std::string& table, const std::string& album, const std::string& singer,
-                       const std::vector<std::uint8_t>& cover, std::int32_t number) {
+                       const std::optional<StoredPicture>& cover, std::int32_t number) {
         return MainAlbumGrid.AddAlbum(std::nullopt, table, album, singer, cover, number);
     };
     grid.AddSong = [](std::int32_t tile, const SongEntry& song) { return MainAlbumGrid.AddSong(tile, song); };
@@ -82,4 +86,13 @@ void BindShellServices() {
     GetViewServices().ShowBalloon = [](const std::string& title, const std::string& text, BalloonKind kind) {
         MainTrayIcon.ShowBalloon(title, text, kind);
     };
+
+    // From the thread that wrote (the settings' writer thread too); the balloon goes from the UI thread,
+    // once the tray icon is there. One failed at start (before this) comes at once.
+    SetSettingsWriteFailureNotice([](const SettingsWriteFailure& failure) {
+        UiTaskQueue::Post([failure] {
+            MainTrayIcon.ShowBalloon(orvo::cp::Utf8ToAnsi(SettingsWriteFailureTitle()),
+                                     orvo::cp::Utf8ToAnsi(SettingsWriteFailureText(failure)), BalloonKind::kError);
+        });
+    });
 }

@@ -4,5 +4,4 @@ SkinWindow MainWindow;
 HWND MainWindowHandle = nullptr;
 std::string BkgColorText;
 HANDLE GroupLoadThread = nullptr;
-HANDLE CompanionProcess = nullptr;
 bool PlainBackground = false;

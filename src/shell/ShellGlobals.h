@@ -18,6 +18,3 @@ extern std::string BkgColorText;
 extern bool PlainBackground;
 // The group-loading thread started at start-up (0 when none).
 extern HANDLE GroupLoadThread;
-// The companion program this process started (0 when none), kept so that the exit can end one
-// that does not take its exit command.
-extern HANDLE CompanionProcess;

@@ -22,10 +22,12 @@
 #include "platform/kernel/Threads.h"
 #include "platform/win/User.h"
 #include "shell/AppExit.h"
+#include "shell/CompanionStarter.h"
 #include "shell/GroupLoading.h"
 #include "shell/MainWindow.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
+#include "shell/SongDatabaseProblem.h"
 #include "shell/StartupWiring.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
@@ -43,13 +45,8 @@ constexpr char kInstanceSemaphore[] = "tempwinorvo";
 // one is still starting.
 constexpr DWORD kBringForwardStepMs = 100;
 constexpr int kBringForwardSteps = 20;
+// How long (ms, real time) the start-up gives the companion to make its window.
 constexpr DWORD kCompanionIdleWaitMs = 1000;
-// How long (ms, real time) a command that found no companion is kept for the one started again,
-// once the start's own wait has passed: a loaded machine starts it slowly. A worker waits, not the
-// window.
-constexpr DWORD kCompanionRestartWaitMs = 20000;
-constexpr DWORD kCompanionLookStepMs = 50;
-constexpr char kCompanionMissingMessage[] = "无法启动Player.exe，此功能暂时无法使用，请尝试重新启动本程序！";
 
 struct RequiredFile {
     const char* name;
@@ -126,27 +123,6 @@ void ShowStartFailure(const char* message, const std::string& native = {}, const
         if (!line->empty()) text += "\n" + *line;
     }
     MessageBoxA(nullptr, orvo::cp::Utf8ToAnsi(text).c_str(), ErrorCaption().c_str(), MB_OK);
-}
-
-// Why the song database does not open or read, in the user's words (UTF-8).
-std::string DescribeSongDatabaseProblem(const orvo::library::SongDatabaseOpening& opening) {
-    using orvo::library::SongDatabaseRead;
-    constexpr char kUntouched[] = "文件保持原样，未作任何改动。";
-    // A file that does not open keeps the box it always had: the log says why.
-    if (!opening.opened) return {};
-    switch (opening.read) {
-        case SongDatabaseRead::kNotADatabase:
-            return std::string(
-                       "无法读取：它不是歌曲数据库，或者数据库密钥（Setting.ini 中 [Setting] 的 DbKey）不对。") +
-                   kUntouched;
-        case SongDatabaseRead::kLocked:
-            return "它被另一个进程锁定超过 " + std::to_string(kSqliteBusyTimeoutMs / 1000) + " 秒。" + kUntouched;
-        case SongDatabaseRead::kFailed:
-            return "无法读取：" + orvo::cp::AnsiToUtf8(opening.reason) + "。" + kUntouched;
-        case SongDatabaseRead::kReadable:
-            break;
-    }
-    return {};
 }
 
 // The box of a start-up lock that cannot be had: what failed, the path tried and why (UTF-8).
@@ -272,9 +248,9 @@ bool BuildMainWindow() {
     // Every group, list and import reads or writes it: the program does not run without it, and an
     // empty library in its place would look like a lost one. The open has logged why. The window,
     // if made, is never shown and ends with the process; the file is not touched.
-    if (!database.opened || database.read != orvo::library::SongDatabaseRead::kReadable) {
+    if (!database.opened || database.fault != orvo::library::SongDatabaseFault::kNone) {
         ShowStartFailure(kSongDatabaseMessage, orvo::path::ToNativePath(orvo::library::SongDatabasePath()),
-                         DescribeSongDatabaseProblem(database));
+                         SongDatabaseProblemText(database));
         return false;
     }
     // A control that was not made has its log line and the rest of the window works; a missing
@@ -289,95 +265,16 @@ bool BuildMainWindow() {
 
 namespace {
 
-// Starts the companion and waits up to `idle_wait_ms` for its window; its handle replaces an older one.
-bool StartCompanionWaiting(DWORD idle_wait_ms) {
-    const std::string folder = orvo::path::ProgramFolder();
-    const std::string program = folder + "\\Player.exe";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNORMAL;
-    PROCESS_INFORMATION process{};
-    // The program is named as the application, never as a command line whose words could name
-    // another program when the folder holds a blank.
-    if (!CreateProcessA(program.c_str(), nullptr, nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS, nullptr,
-                        folder.c_str(), &startup, &process)) {
-        OrvoLog("startup", "cannot start the companion %s (error %u); running without it",
-                orvo::path::ToNativePath(program).c_str(), static_cast<unsigned>(GetLastError()));
-        return false;
-    }
-    WaitForInputIdle(process.hProcess, idle_wait_ms);
-    CloseHandle(process.hThread);
-    if (CompanionProcess) CloseHandle(CompanionProcess);
-    CompanionProcess = process.hProcess;
-    return true;
-}
-
-// The commands that open one of the companion's windows: the user asked for them and waits to see it.
-bool OpensAWindow(CompanionCommand code) {
-    switch (code) {
-        case CompanionCommand::OpenAbout:
-        case CompanionCommand::OpenLyricsSearch:
-        case CompanionCommand::OpenSettings:
-        case CompanionCommand::OpenTheme:
-            return true;
-        case CompanionCommand::FetchArtistPicture:
-        case CompanionCommand::FetchLyrics:
-            return false;
-    }
-    return false;
-}
-
-// A command that reaches no companion: one log line, and a box when the user asked for a window.
-// UI thread.
-void DropCommand(CompanionCommand code, const char* why) {
-    OrvoLog("link", "command %u dropped: %s", static_cast<unsigned>(code), why);
-    if (!OpensAWindow(code)) return;
-    const std::string text = orvo::cp::Utf8ToAnsi(kCompanionMissingMessage);
-    MessageBoxA(MainWindowHandle, text.c_str(), ErrorCaption().c_str(), MB_OK);
-}
-
-bool PostCommand(HWND window, CompanionCommand code) {
-    if (PostMessageA(window, CompanionCommandMessage, static_cast<WPARAM>(code), 0)) return true;
-    OrvoLog("link", "post of %u to the companion failed (error %u)", static_cast<unsigned>(code),
-            static_cast<unsigned>(GetLastError()));
-    return false;
-}
-
-// A command found no companion (it did not start, its lock was held, or it ended): it is started
-// once more for the command, given the start's wait, and the command goes to its command window;
-// a companion still starting gets the command from a worker once its window is there.
+// A command found no companion (it did not start, its lock was held, it ended, or it is still
+// starting): the one starter waits for the copy that is starting, or starts one, on a worker.
 void RestartCompanionFor(CompanionCommand code) {
-    OrvoLog("link", "command %u: the companion is not running; starting it again", static_cast<unsigned>(code));
-    if (!StartCompanionWaiting(kCompanionIdleWaitMs)) {
-        DropCommand(code, "the companion cannot be started");
-        return;
-    }
-    if (HWND window = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass)) {
-        (void)PostCommand(window, code);
-        return;
-    }
-    DWORD exit_code = STILL_ACTIVE;
-    if (!GetExitCodeProcess(CompanionProcess, &exit_code) || exit_code != STILL_ACTIVE) {
-        DropCommand(code, "the companion started again ended at once (its lock is held by another process?)");
-        return;
-    }
-    std::thread([code] {
-        for (DWORD waited = 0; waited < kCompanionRestartWaitMs; waited += kCompanionLookStepMs) {
-            if (HWND window = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass)) {
-                if (!PostCommand(window, code)) break;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(kCompanionLookStepMs));
-        }
-        UiTaskQueue::Post([code] { DropCommand(code, "the companion started again made no command window"); });
-    }).detach();
+    MainCompanionStarter.Deliver(code);
 }
 
 }  // namespace
 
 bool StartCompanion() {
-    return StartCompanionWaiting(kCompanionIdleWaitMs);
+    return MainCompanionStarter.Start(kCompanionIdleWaitMs);
 }
 
 bool LaunchPlayer() {

@@ -27,5 +27,6 @@
 
 // Starts program folder + "\Player.exe" from the program folder without waiting for it, then gives
 // it up to 1000 ms to make its window. A failure leaves one line in the log; false then. Later, a
-// command that finds no companion starts it once more (SetMissingCompanionHandler, set by LaunchPlayer).
+// command that finds no companion waits on a worker for the one still starting, or starts one once
+// more (SetMissingCompanionHandler, set by LaunchPlayer; MainCompanionStarter).
 bool StartCompanion();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <tuple>
 
 #include "controls/ControlCompose.h"
 #include "controls/ControlDrawing.h"
@@ -35,6 +37,7 @@ OwnedBitmap CopyImage(const OwnedBitmap& image) {
 
 AlbumTile::AlbumTile(const AlbumTile& other)
     : cover(CopyImage(other.cover)),
+      picture(other.picture),
       album(other.album),
       singer(other.singer),
       table(other.table),
@@ -62,7 +65,9 @@ bool AlbumGridView::Create(ObjectHandle parent, const RectRecord& rect, std::opt
     if (!Control::Create(parent, rect, WideText{}, true, visible, false)) return false;
     m_thread = GetCurrentThreadId();
     m_cover_decoder = std::make_unique<TileCoverDecoder>(
-        [this](CoverKey key, OwnedBitmap cover) { TakeDecodedCover(key, std::move(cover)); });
+        [this] { return WantedPictures(); },
+        [this](const StoredPicture& picture, OwnedBitmap cover) { TakeDecodedCover(picture, std::move(cover)); },
+        [](const StoredPicture& picture) { return DecodeTilePicture(picture, kCoverWidth, kCoverHeight); });
     m_tile_width = std::max(1, tile_width.value_or(130));
     m_tile_height = std::max(1, tile_height.value_or(130));
     m_spacing = std::max(0, spacing.value_or(5));
@@ -112,17 +117,18 @@ bool AlbumGridView::AddSong(std::int32_t tile, const SongEntry& song) {
 
 std::int32_t AlbumGridView::AddAlbum(std::optional<std::int32_t> position, std::string_view table,
                                      std::string_view album, std::string_view singer,
-                                     std::span<const std::uint8_t> cover, std::int32_t number) {
+                                     const std::optional<StoredPicture>& picture, std::int32_t number) {
     CheckThread();
     AlbumTile tile;
     tile.number = number;
-    if (!cover.empty()) {
-        tile.cover_key = CoverKeyOf(cover);
-        if (const auto kept = m_kept_covers.find(tile.cover_key); kept != m_kept_covers.end()) {
-            tile.cover = std::move(kept->second);
-            m_kept_covers.erase(kept);
-        } else if (!m_cover_decoder || !m_cover_decoder->Decode(tile.cover_key, cover, kCoverWidth, kCoverHeight)) {
-            tile.cover.reset(BytesToBitmap(cover, kCoverWidth, kCoverHeight));
+    tile.picture = picture;
+    if (picture) {
+        if (const OwnedBitmap* kept = m_cover_cache.Find(*picture)) {
+            tile.cover = CopyImage(*kept);
+        } else if (!m_cover_decoder || !m_cover_decoder->Reschedule()) {
+            OwnedBitmap cover = DecodeTilePicture(*picture, kCoverWidth, kCoverHeight);
+            tile.cover = CopyImage(cover);
+            m_cover_cache.Keep(*picture, std::move(cover));
         }
     }
     tile.album = std::string(album);
@@ -136,20 +142,48 @@ std::int32_t AlbumGridView::AddAlbum(std::optional<std::int32_t> position, std::
     return AlbumCount();
 }
 
-void AlbumGridView::TakeDecodedCover(CoverKey key, OwnedBitmap cover) {
+void AlbumGridView::TakeDecodedCover(const StoredPicture& picture, OwnedBitmap cover) {
     CheckThread();
-    if (!cover) return;
-    const AlbumTile* first = nullptr;
-    for (AlbumTile& tile : m_tiles) {
-        if (tile.cover || tile.cover_key != key) continue;
-        if (first) {
-            tile.cover = CopyImage(first->cover);
-        } else {
-            tile.cover = std::move(cover);
-            first = &tile;
+    bool taken = false;
+    if (cover) {
+        for (AlbumTile& tile : m_tiles) {
+            if (tile.cover || tile.picture != picture) continue;
+            tile.cover = CopyImage(cover);
+            taken = true;
         }
     }
-    if (first) Refresh();
+    m_cover_cache.Keep(picture, std::move(cover));
+    if (taken) Refresh();
+}
+
+std::vector<StoredPicture> AlbumGridView::WantedPictures() const {
+    // Rows from 0; the view shows rows first_row..last_row at least in part.
+    const std::int32_t row_height = m_tile_height + m_spacing;
+    const std::int32_t first_row = m_scroll_bar.m_value / row_height;
+    const std::int32_t last_row = (m_scroll_bar.m_value + std::max(0, GetHeight() - 1)) / row_height;
+    // Nearest the view first; of two rows as far from it, the one below (a grid is read downwards).
+    const auto rank = [&](std::size_t i) {
+        const auto row = static_cast<std::int32_t>(i) / m_columns;
+        const std::int32_t distance = row < first_row ? first_row - row : row > last_row ? row - last_row : 0;
+        return std::tuple(distance, row < first_row, i);
+    };
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+        const AlbumTile& tile = m_tiles[i];
+        if (tile.picture && !tile.cover && !m_cover_cache.Contains(*tile.picture)) order.push_back(i);
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return rank(a) < rank(b); });
+    std::vector<StoredPicture> wanted;
+    std::set<StoredPicture> seen;
+    for (const std::size_t i : order) {
+        const StoredPicture& picture = *m_tiles[i].picture;
+        if (seen.insert(picture).second) wanted.push_back(picture);
+    }
+    return wanted;
+}
+
+void AlbumGridView::RescheduleCovers() {
+    if (m_cover_decoder) (void)m_cover_decoder->Reschedule();
 }
 
 void AlbumGridView::FreeTiles() {
@@ -159,20 +193,8 @@ void AlbumGridView::FreeTiles() {
 void AlbumGridView::Clear(bool redraw) {
     CheckThread();
     FreeTiles();
+    RescheduleCovers();
     if (redraw) Update();
-}
-
-void AlbumGridView::BeginRefill() {
-    CheckThread();
-    for (AlbumTile& tile : m_tiles) {
-        if (tile.cover) m_kept_covers.emplace(tile.cover_key, std::move(tile.cover));
-    }
-    FreeTiles();
-}
-
-void AlbumGridView::EndRefill() {
-    CheckThread();
-    m_kept_covers.clear();
 }
 
 void AlbumGridView::ExchangeTiles(std::vector<AlbumTile>& tiles) {
@@ -180,6 +202,7 @@ void AlbumGridView::ExchangeTiles(std::vector<AlbumTile>& tiles) {
     if (!tiles.empty()) {
         FreeTiles();
         m_tiles = tiles;  // each tile copies its cover
+        RescheduleCovers();
     } else {
         tiles = m_tiles;
     }
@@ -368,6 +391,7 @@ void AlbumGridView::UpdateScrollRange() {
         if (!m_scroll_bar.Visible()) m_scroll_bar.Visible(true);
     }
     m_scroll_bar.Refresh();
+    RescheduleCovers();  // the view may have moved
 }
 
 void AlbumGridView::Update() {
@@ -391,7 +415,9 @@ void AlbumGridView::OnWheel(std::int32_t notches) {
 }
 
 void AlbumGridView::OnChildEvent(ObjectHandle sender, const ControlEventRecord& /*record*/) {
-    if (sender == m_scroll_bar.GetHandle() && !m_moving_bar) Refresh();
+    if (sender != m_scroll_bar.GetHandle() || m_moving_bar) return;
+    RescheduleCovers();
+    Refresh();
 }
 
 // --- Painting ------------------------------------------------------------------------------------------------
@@ -450,6 +476,7 @@ void AlbumGridView::Paint(GpGraphics* graphics) {
 void AlbumGridView::OnDestroy() {
     m_cover_decoder.reset();
     FreeTiles();
+    m_cover_cache.Clear();
     FreeFontSet(m_font_b);
     FreeFontSet(m_font_a);
     m_dish_image.reset();

@@ -10,10 +10,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,7 +22,9 @@
 #include "controls/ViewEvents.h"  // kGridEventTilePressed
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
+#include "framework/StoredPicture.h"
 #include "library/SongRecords.h"  // SongEntry: one song of a tile
+#include "views/TileCoverCache.h"
 #include "views/TileCoverDecoder.h"
 #include "views/TileSongs.h"
 
@@ -38,8 +38,9 @@ struct AlbumTile {
     AlbumTile& operator=(AlbumTile&&) = default;
     ~AlbumTile() = default;
 
-    OwnedBitmap cover;   // 105 x 97; null without a cover, and while it is being decoded
-    CoverKey cover_key;  // of the bytes given for the cover; zero without any
+    OwnedBitmap cover;  // 105 x 97; null without a cover, and while it is being decoded
+    // Where the cover comes from; none without one. The tile keeps no bytes of it.
+    std::optional<StoredPicture> picture;
     std::string album;
     std::string singer;
     std::string table;
@@ -79,9 +80,11 @@ class AlbumGridView : public Control {
     // Appends the song to the tile; false for a tile outside the grid.
     virtual bool AddSong(std::int32_t tile, const SongEntry& song);
     // Inserted at a position 1..count + 1 (the result), else appended (the result is the new count).
-    // `number` is kept with the tile (the group loader passes the ID of the album's first song).
+    // `number` is kept with the tile (the group loader passes the ID of the album's first song). The
+    // cover is the picture decoded before (kept across clears), else it is read and decoded off the UI
+    // thread, the tiles on screen first; without a UI task queue it is decoded here.
     virtual std::int32_t AddAlbum(std::optional<std::int32_t> position, std::string_view table, std::string_view album,
-                                  std::string_view singer, std::span<const std::uint8_t> cover,
+                                  std::string_view singer, const std::optional<StoredPicture>& picture,
                                   std::int32_t number = 0);
     virtual void Paint(GpGraphics* graphics);
     virtual void SetPlayingAlbum(std::string_view album);
@@ -112,14 +115,9 @@ class AlbumGridView : public Control {
     virtual void ExchangeTiles(std::vector<AlbumTile>& tiles);
     virtual void Update();
     virtual void UpdateScrollRange();
-    // Frees every tile; Update when redraw. Selection, hover and playing album stay.
+    // Frees every tile (their decoded covers stay in the cover cache); Update when redraw. Selection,
+    // hover and playing album stay. Pictures queued for the tiles freed are no longer decoded.
     virtual void Clear(bool redraw = false);
-    // Clear, but the tiles' decoded covers are kept until EndRefill: a tile added meanwhile with the same
-    // picture bytes takes one of them instead of decoding the bytes again (a large library's refill
-    // would otherwise spend most of its time decoding pictures it already shows).
-    void BeginRefill();
-    // Frees the kept covers that no new tile took.
-    void EndRefill();
     // Deletes the song's database row and, on success, the song from the tile (the tile stays); tile 0
     // deletes the row alone. A tile outside the grid gives false; a refused table name or a database
     // error shows a balloon, changes nothing and gives false.
@@ -133,9 +131,15 @@ class AlbumGridView : public Control {
     // The first tile whose album equals the name byte for byte; 0 when none.
     virtual std::int32_t FindAlbum(std::string_view album) const;
     virtual void SetColour(ARGB colour);
+    // The pictures of the tiles still waiting for their cover, each once: those of the tiles on screen in
+    // tile order, then the others nearest the view first.
+    std::vector<StoredPicture> WantedPictures() const;
+
+    // Decoded tile pictures kept over clears: enough for the albums of a large library.
+    static constexpr std::size_t kKeptCovers = 1000;
 
     std::vector<AlbumTile> m_tiles;
-    std::multimap<CoverKey, OwnedBitmap> m_kept_covers;  // between BeginRefill and EndRefill
+    TileCoverCache m_cover_cache{kKeptCovers};
     // Made by Create; tiles whose picture it decodes show none until it is done.
     std::unique_ptr<TileCoverDecoder> m_cover_decoder;
     ScrollBar m_scroll_bar;
@@ -159,8 +163,10 @@ class AlbumGridView : public Control {
     // A filler on another thread is a programmer error: the grid belongs to the thread that created it.
     void CheckThread() const;
     void FreeTiles();
-    // A picture decoded off the UI thread goes to every tile still waiting for it.
-    void TakeDecodedCover(CoverKey key, OwnedBitmap cover);
+    // A picture decoded off the UI thread goes to the cover cache and every tile still waiting for it.
+    void TakeDecodedCover(const StoredPicture& picture, OwnedBitmap cover);
+    // The decoder's queue follows the tiles and the view (soon, once per UI turn).
+    void RescheduleCovers();
 };
 
 // The album page's grid at (0, 50, 562, 467) on the main window.

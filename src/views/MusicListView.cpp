@@ -157,6 +157,10 @@ bool MusicListView::HasSongPath(std::string_view path) const {
     return m_song_path_counts.Contains(path);
 }
 
+std::vector<std::string> MusicListView::SongPaths() const {
+    return m_song_path_counts.Paths();
+}
+
 std::int32_t MusicListView::GetHoverRow() const {
     return m_hover;
 }

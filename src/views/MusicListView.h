@@ -81,6 +81,8 @@ class MusicListView : public Control {
     virtual bool HasTitle(std::string_view text) const;
     // Some row holds a song reference of this path (byte for byte); answered from an index.
     virtual bool HasSongPath(std::string_view path) const;
+    // Every path the rows' song references hold, once each, in no particular order.
+    virtual std::vector<std::string> SongPaths() const;
     virtual std::int32_t GetHoverRow() const;
     // current := row; for a row other than 0 the playing path becomes the row's path; repaints.
     virtual void SetCurrent(std::int32_t row);
@@ -187,6 +189,9 @@ class MusicListView : public Control {
     // Runs the update on the row; true when the database took it.
     bool UpdateField(std::string_view table, GroupSongColumn column, const std::string& value, std::int32_t id);
     void PaintSongRow(GpGraphics* graphics, std::size_t index, bool queue);
+    // Modes 1 and 2: raises the event of the row button at the point, as a press on it does; false
+    // when no button there answers a press.
+    bool PressRowButton(PointRecord point);
 
     // the paths of the rows' song references, which point at their entries here
     PathCounts m_song_path_counts;

@@ -60,34 +60,46 @@ void MusicListView::OnMouseLeave() {
 }
 
 void MusicListView::OnLeftDown(PointRecord point) {
+    if (m_mode != kListGroups) {
+        (void)PressRowButton(point);
+        return;
+    }
+    const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
+    for (std::size_t i = first; i < last; ++i) {
+        if (!PtInRectF(GroupClickArea(RowRectAt(i)), point)) continue;
+        const auto row = static_cast<std::int32_t>(i + 1);
+        m_current = row;
+        RaiseEvent(kListEventGroupChosen, row);
+        Refresh();
+        return;
+    }
+}
+
+bool MusicListView::PressRowButton(PointRecord point) {
     const auto w = static_cast<float>(GetWidth());
     const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
     for (std::size_t i = first; i < last; ++i) {
         const RectF r = RowRectAt(i);
         const auto row = static_cast<std::int32_t>(i + 1);
-        if (m_mode == kListGroups) {
-            if (!PtInRectF(GroupClickArea(r), point)) continue;
-            m_current = row;
-            RaiseEvent(kListEventGroupChosen, row);
-            Refresh();
-            return;
-        }
         const bool first_button = PtInRectF(FirstButton(w, r), point);
         const bool second_button = PtInRectF(SecondButton(w, r), point);
         if (!first_button && !second_button) continue;
         if (row == m_current) {
             RaiseEvent(first_button ? kListEventPlayCurrent : kListEventLikeCurrent, row);
-            return;
+            return true;
         }
         if (m_mode == kListSongs && row == m_hover) {
             RaiseEvent(first_button ? kListEventPlayHovered : kListEventDeleteHovered, row);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
+// The second press of a double click comes only as the double click: on a row button it is that
+// button's second press (a like and at once an unlike), and only the rest of the row plays.
 void MusicListView::OnDoubleClick(PointRecord point) {
-    if (m_mode == kListGroups) return;
+    if (m_mode == kListGroups || PressRowButton(point)) return;
     const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
     for (std::size_t i = first; i < last; ++i) {
         if (!PtInRectF(DoubleClickArea(RowRectAt(i)), point)) continue;

@@ -53,6 +53,15 @@ void PathCounts::Release(const Entry* entry) {
     EmptySlot(slot);
 }
 
+std::vector<std::string> PathCounts::Paths() const {
+    std::vector<std::string> paths;
+    paths.reserve(m_size);
+    for (const Entry* entry : m_slots) {
+        if (entry) paths.emplace_back(PathOf(*entry));
+    }
+    return paths;
+}
+
 bool PathCounts::Contains(std::string_view path) const {
     return CountOf(path) > 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -31,6 +32,8 @@ class PathCounts {
     // The holders of the path; 0 when it is not counted.
     std::uint32_t CountOf(std::string_view path) const;
     std::size_t Size() const { return m_size; }
+    // Every counted path once, in no particular order.
+    std::vector<std::string> Paths() const;
     void Clear();
 
     static std::string_view PathOf(const Entry& entry);

@@ -3,37 +3,37 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <string_view>
+#include <set>
 #include <thread>
 #include <utility>
-#include <vector>
 
 #include "framework/SkinResources.h"
 #include "framework/UiTaskQueue.h"
 
 struct TileCoverDecoder::Queue {
-    struct Job {
-        CoverKey key;
-        std::vector<std::uint8_t> picture;
-        std::int32_t width = 0;
-        std::int32_t height = 0;
-        std::weak_ptr<UiSide> ui;
-    };
+    explicit Queue(Decode decode_with) : decode(std::move(decode_with)) {}
+    const Decode decode;
     std::mutex mutex;
     std::condition_variable drained;
-    std::deque<Job> jobs;
+    std::deque<StoredPicture> jobs;
+    // Taken by the worker and not yet handed to the grid: never queued again meanwhile.
+    std::set<StoredPicture> under_way;
+    std::weak_ptr<UiSide> ui;
     bool draining = false;   // a worker thread is running
     bool cancelled = false;  // the decoder is gone: hand nothing over
 };
 
-CoverKey CoverKeyOf(std::span<const std::uint8_t> picture) {
-    if (picture.empty()) return {};
-    return CoverKey{picture.size(), std::hash<std::string_view>{}(std::string_view(
-                                        reinterpret_cast<const char*>(picture.data()), picture.size()))};
+OwnedBitmap DecodeTilePicture(const StoredPicture& picture, std::int32_t width, std::int32_t height) {
+    const orvo::Bytes bytes = ReadStoredPicture(picture);
+    if (bytes.empty()) return nullptr;
+    return OwnedBitmap(BytesToBitmap(bytes, width, height));
 }
 
-TileCoverDecoder::TileCoverDecoder(Done done)
-    : m_queue(std::make_shared<Queue>()), m_ui(std::make_shared<UiSide>(UiSide{{}, std::move(done)})) {}
+TileCoverDecoder::TileCoverDecoder(Wanted wanted, Done done, Decode decode)
+    : m_queue(std::make_shared<Queue>(std::move(decode))),
+      m_ui(std::make_shared<UiSide>(UiSide{std::move(wanted), std::move(done)})) {
+    m_queue->ui = m_ui;
+}
 
 TileCoverDecoder::~TileCoverDecoder() {
     std::unique_lock lock(m_queue->mutex);
@@ -42,24 +42,37 @@ TileCoverDecoder::~TileCoverDecoder() {
     m_queue->drained.wait(lock, [this] { return !m_queue->draining; });
 }
 
-bool TileCoverDecoder::Decode(CoverKey key, std::span<const std::uint8_t> picture, std::int32_t width,
-                              std::int32_t height) {
+bool TileCoverDecoder::Reschedule() {
     if (!UiTaskQueue::IsUiThread()) return false;
-    if (!m_ui->pending.insert(key).second) return true;
+    if (m_ui->reschedule_posted) return true;
+    m_ui->reschedule_posted = true;
+    UiTaskQueue::Post([queue = m_queue, weak = std::weak_ptr<UiSide>(m_ui)] {
+        const std::shared_ptr<UiSide> ui = weak.lock();
+        if (!ui) return;
+        ui->reschedule_posted = false;
+        Schedule(queue, *ui);
+    });
+    return true;
+}
+
+void TileCoverDecoder::Schedule(const std::shared_ptr<Queue>& queue, UiSide& ui) {
+    std::vector<StoredPicture> wanted = ui.wanted();
     bool start = false;
     {
-        std::lock_guard lock(m_queue->mutex);
-        m_queue->jobs.push_back(Queue::Job{key, {picture.begin(), picture.end()}, width, height, m_ui});
-        start = !m_queue->draining;
-        m_queue->draining = true;
+        std::lock_guard lock(queue->mutex);
+        queue->jobs.clear();
+        for (StoredPicture& picture : wanted) {
+            if (!queue->under_way.contains(picture)) queue->jobs.push_back(std::move(picture));
+        }
+        start = !queue->jobs.empty() && !queue->draining;
+        if (start) queue->draining = true;
     }
-    if (start) std::thread(&TileCoverDecoder::Drain, m_queue).detach();
-    return true;
+    if (start) std::thread(&TileCoverDecoder::Drain, queue).detach();
 }
 
 void TileCoverDecoder::Drain(std::shared_ptr<Queue> queue) {
     for (;;) {
-        Queue::Job job;
+        StoredPicture picture;
         {
             std::lock_guard lock(queue->mutex);
             if (queue->jobs.empty() || queue->cancelled) {
@@ -67,17 +80,19 @@ void TileCoverDecoder::Drain(std::shared_ptr<Queue> queue) {
                 queue->drained.notify_all();
                 return;
             }
-            job = std::move(queue->jobs.front());
+            picture = std::move(queue->jobs.front());
             queue->jobs.pop_front();
+            queue->under_way.insert(picture);
         }
-        auto cover = std::make_shared<OwnedBitmap>(BytesToBitmap(job.picture, job.width, job.height));
+        auto cover = std::make_shared<OwnedBitmap>(queue->decode(picture));
         std::lock_guard lock(queue->mutex);
         if (queue->cancelled) continue;  // the next pass ends the thread
-        UiTaskQueue::Post([ui = std::move(job.ui), key = job.key, cover] {
-            const std::shared_ptr<UiSide> alive = ui.lock();
-            if (!alive) return;
-            alive->pending.erase(key);
-            alive->done(key, std::move(*cover));
+        UiTaskQueue::Post([queue, picture = std::move(picture), cover] {
+            {
+                std::lock_guard under_way_lock(queue->mutex);
+                queue->under_way.erase(picture);
+            }
+            if (const std::shared_ptr<UiSide> ui = queue->ui.lock()) ui->done(picture, std::move(*cover));
         });
     }
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "WebTestEnv.h"
+#include "common/LyricsTimeTag.h"
 #include "companion/HttpClients.h"
 #include "companion/SearchText.h"
 #include "framework/CacheFiles.h"
@@ -283,6 +284,10 @@ TEST_F(LyricsServicesTest, SilentFetchSavesOnlyA2xxLyricsAnswerAndKeepsTheOldLyr
     inputs.search_title = "Song";
     inputs.current_song_name = "song";
     const std::string error_page = "[2026-12-14 19:00:00] Internal Server Error\n[00:01.00]lyrics-looking";
+    // Timed lines one byte longer than the lyrics view reads.
+    std::string over_cap;
+    while (over_cap.size() <= kMaxLyricsBytes) over_cap += "[00:01.00]la\n";
+    over_cap.resize(kMaxLyricsBytes + 1);
     struct Case {
         const char* path;  // the page that answers so
         int status;
@@ -296,6 +301,8 @@ TEST_F(LyricsServicesTest, SilentFetchSavesOnlyA2xxLyricsAnswerAndKeepsTheOldLyr
         {"/downlrc.asp", 302, "[00:01]moved", FetchOutcome::ErrorStatus, "status 302"},  // nowhere to go
         {"/downlrc.asp", 200, "[2026-12-14 19:00:00] Internal Server Error", FetchOutcome::NotLyrics, "time tag"},
         {"/downlrc.asp", 200, "<html><body>Server error</body></html>", FetchOutcome::NotLyrics, "time tag"},
+        {"/downlrc.asp", 200, over_cap, FetchOutcome::NotLyrics,
+         "4194305 bytes of lyrics are over the 4194304-byte cap"},
         {"/lrc/geci.asp", 503, "<input name=\"id_gc\" value=\"5\">", FetchOutcome::ErrorStatus, "status 503"},
     };
     for (const Case& c : cases) {

@@ -3,6 +3,10 @@
 // colour spans paint (probed in the window's compose buffer).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include "TextEditTestSupport.h"
 
 namespace {
@@ -118,7 +122,7 @@ bool IsWhite(std::uint32_t c) {
     return ((c >> 16) & 0xFF) > 230 && ((c >> 8) & 0xFF) > 230 && (c & 0xFF) > 230;
 }
 
-TEST_F(TextEditTest, TheSelectionShowsWhileThePointerIsOverTheEditAndStaysForCopy) {
+TEST_F(TextEditTest, TheSelectionShowsWhereverThePointerGoesAndStaysForCopy) {
     Make("abcdef");
     const int y = MiddleY();
     orvo::testing::MouseMove(hwnd, MiddleOf(1), y);
@@ -142,15 +146,83 @@ TEST_F(TextEditTest, TheSelectionShowsWhileThePointerIsOverTheEditAndStaysForCop
               5)
         << "the selected text in its own colour";
 
-    orvo::testing::MouseMove(hwnd, 300, 250);  // leave: the next paint drops the highlight
+    orvo::testing::MouseMove(hwnd, 300, 250);  // leave: the highlight stays
     orvo::testing::PumpMessages();
     edit.Refresh();
     pixels = orvo::test::Composed(window);
-    EXPECT_TRUE(
-        Near(pixels.At(left + static_cast<int>(s.x + s.width / 2), top + static_cast<int>(s.y) - 1), background, 3));
+    EXPECT_TRUE(Near(pixels.At(left + static_cast<int>(s.x + s.width / 2), top + static_cast<int>(s.y) - 1), fill, 3));
     EXPECT_EQ(edit.SelectionLength(), 3);
     CtrlPress('C');
     EXPECT_EQ(orvo::test::ClipboardUtf8(), "bcd");
+}
+
+// What is selected is drawn selected, wherever the pointer went and however long the text: a drag
+// that ends left of the edit (the pointer then off it) and Ctrl+A on a text of 120,000 characters
+// both highlight what they selected.
+TEST_F(TextEditTest, WhatIsSelectedIsAlwaysDrawnSelected) {
+    const ARGB fill = MakeArgb(255, 230, 76, 102);
+    // Pixels of the selection's fill inside the edit, and the leftmost and rightmost columns holding one.
+    struct Highlight {
+        int pixels = 0;
+        int left = 1 << 30;
+        int right = -1;
+    };
+    const auto highlight = [&] {
+        edit.Refresh();
+        const orvo::testing::Pixels pixels = orvo::test::Composed(window);
+        Highlight h;
+        for (int y = edit.GetTop(); y < edit.GetTop() + edit.GetHeight(); ++y) {
+            for (int x = edit.GetLeft(); x < edit.GetLeft() + edit.GetWidth(); ++x) {
+                if (!Near(pixels.At(x, y), fill, 3)) continue;
+                ++h.pixels;
+                h.left = std::min(h.left, x);
+                h.right = std::max(h.right, x);
+            }
+        }
+        return std::make_pair(h, pixels);
+    };
+
+    Make("abcdefgh");
+    const int from = MiddleOf(5);
+    const int y = MiddleY();
+    orvo::testing::MouseMove(hwnd, from, y);
+    orvo::testing::MouseDown(hwnd, from, y);
+    orvo::testing::MouseMove(hwnd, edit.GetLeft() - 15, y);  // past the edit's left edge
+    orvo::testing::MouseUp(hwnd, edit.GetLeft() - 15, y);
+    orvo::testing::MouseMove(hwnd, edit.GetLeft() - 16, y);  // the pointer goes on, off the edit
+    orvo::testing::PumpMessages();
+    ASSERT_EQ(edit.SelectionLength(), -5);
+    auto [dragged, dragged_pixels] = highlight();
+    orvo::test::Look(dragged_pixels, "text-edit-drag-past-the-left-edge");
+    EXPECT_GT(dragged.pixels, 100);
+    EXPECT_LE(dragged.left, MiddleOf(0));
+    EXPECT_GE(dragged.right, MiddleOf(4));
+    EXPECT_LT(dragged.right, MiddleOf(5));
+    CtrlPress('C');
+    EXPECT_EQ(orvo::test::ClipboardUtf8(), "abcde");
+
+    edit.Destroy();
+    std::string long_text;
+    while (long_text.size() < 120000) long_text += "a long text ";
+    long_text.resize(120000);
+    Make(long_text.c_str());
+    CtrlPress('A');  // the pointer still off the edit
+    ASSERT_EQ(edit.SelectionLength(), 120000);
+    // The text area, up to where the caret ends, is all selected; and stays so with the pointer over it.
+    const RectF t = edit.TextRect();
+    const int area_left = edit.GetLeft() + static_cast<int>(t.x);
+    const int area_right = edit.GetLeft() + static_cast<int>(t.x + t.width);
+    auto [all, all_pixels] = highlight();
+    orvo::test::Look(all_pixels, "text-edit-select-all-of-120000");
+    EXPECT_LE(all.left, area_left + 1);
+    EXPECT_GE(all.right, area_right - 4);
+    orvo::testing::MouseMove(hwnd, edit.GetLeft() + 50, MiddleY());
+    orvo::testing::PumpMessages();
+    const auto hovered = highlight().first;
+    EXPECT_LE(hovered.left, area_left + 1);
+    EXPECT_GE(hovered.right, area_right - 4);
+    CtrlPress('C');
+    EXPECT_EQ(orvo::test::ClipboardUtf8().size(), 120000u);
 }
 
 TEST_F(TextEditTest, AColourSpanPaintsItsUnitsInItsColourButNeverInMaskMode) {

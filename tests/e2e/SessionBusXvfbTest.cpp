@@ -1,5 +1,6 @@
 // The start on a real X screen (Xvfb, sdl backend) with a session bus that cannot serve: one whose
-// daemon is stopped, one that lets the client in and then says nothing, and no address at all (where the bus library
+// daemon is stopped, ones that let the client in and then fall silent at a step of the handshake (after
+// the authentication, at the offer to pass file descriptors, after BEGIN), and no address at all (where the bus library
 // starts a daemon of its own when dbus-launch is installed). The main window comes within a bound, the log says once
 // that the run goes without the session bus, the close ends both programs, and no bus daemon is left behind.
 
@@ -46,17 +47,26 @@ TEST(SessionBusXvfb, ABusThatCannotServeNeitherHoldsTheStartNorIsLeftBehind) {
     // A daemon that a program starts and leaves (it forks away from its starter) comes to this
     // process, where it is seen.
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-    enum class Bus { kStoppedDaemon, kSilentAfterAuthentication, kNoAddress };
+    using Stall = orvo::testing::SilentBus::Stall;
+    enum class Bus { kStoppedDaemon, kSilent, kNoAddress };
     struct Case {
         const char* name;
         Bus bus;
         const char* log_line;
+        Stall stall = Stall::kAfterOk;  // for kSilent
+        const char* screenshot = "";
     };
+    constexpr char kSilentLine[] = "bus: the session bus does not answer within 1 s: unix:path=";
     for (const Case& c :
-         {Case{"stopped daemon", Bus::kStoppedDaemon, "bus: the session bus does not answer within 1 s: unix:path="},
-          Case{"silent after the authentication", Bus::kSilentAfterAuthentication,
-               "bus: the session bus does not answer within 1 s: unix:path="},
-          Case{"no address", Bus::kNoAddress, "bus: no session bus address: this run goes without"}}) {
+         {Case{"stopped daemon", Bus::kStoppedDaemon, kSilentLine, Stall::kAfterOk, "session-bus-stopped"},
+          Case{"silent after the authentication", Bus::kSilent, kSilentLine, Stall::kAfterOk, "session-bus-silent"},
+          // The display library's own bus connection offers to pass file descriptors and waits for the
+          // answer without a bound.
+          Case{"silent at the offer to pass file descriptors", Bus::kSilent, kSilentLine, Stall::kAtUnixFdOffer,
+               "session-bus-silent-unix-fd"},
+          Case{"silent after BEGIN", Bus::kSilent, kSilentLine, Stall::kAfterBegin, "session-bus-silent-begin"},
+          Case{"no address", Bus::kNoAddress, "bus: no session bus address: this run goes without", Stall::kAfterOk,
+               "session-bus-none"}}) {
         SCOPED_TRACE(c.name);
         orvo::e2e::XScreen screen;
         ASSERT_TRUE(screen.Start(1024, 768));
@@ -68,8 +78,8 @@ TEST(SessionBusXvfb, ABusThatCannotServeNeitherHoldsTheStartNorIsLeftBehind) {
                                          .Unset("DBUS_SESSION_BUS_ADDRESS");
         orvo::e2e::RunningProgram daemon;
         std::optional<orvo::testing::SilentBus> silent;
-        if (c.bus == Bus::kSilentAfterAuthentication) {
-            silent.emplace((folder.root() / "bus").string());
+        if (c.bus == Bus::kSilent) {
+            silent.emplace((folder.root() / "bus").string(), c.stall);
             ASSERT_TRUE(silent->Listening());
             env.Set("DBUS_SESSION_BUS_ADDRESS", silent->Address());
         }
@@ -93,9 +103,7 @@ TEST(SessionBusXvfb, ABusThatCannotServeNeitherHoldsTheStartNorIsLeftBehind) {
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - started)
                                                .count()));
-        screen.SaveScreenshot(std::string("session-bus-") + (c.bus == Bus::kStoppedDaemon               ? "stopped"
-                                                             : c.bus == Bus::kSilentAfterAuthentication ? "silent"
-                                                                                                        : "none"));
+        screen.SaveScreenshot(c.screenshot);
         const std::string logged = orvo::e2e::ReadWholeFile(log);
         EXPECT_NE(logged.find(c.log_line), std::string::npos) << logged;
         EXPECT_EQ(Count(logged, "this run goes without the session bus"), 1u) << "the companion says nothing more";

@@ -1,14 +1,18 @@
 // LoadGroupTable and ManageGroups against recording views, on the UI thread and from workers.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <thread>
 
 #include "ImportTestSupport.h"
+#include "framework/StoredPicture.h"
 #include "framework/SwapMarker.h"
 #include "framework/UiTaskQueue.h"
 #include "library/GroupSongTable.h"
 #include "library/GroupTableName.h"
+#include "platform/kernel/UniqueFd.h"
 
 namespace {
 
@@ -79,17 +83,51 @@ TEST_F(GroupTablesTest, CoversComeFromTheArtistsCacheFileInsideTheAlbumFolder) {
     const orvo::Bytes stored = orvo::skin::SwapMarkedBytes(picture);
     orvo::test::WriteFile(m_folder + "/Album/Singer.orvo", std::string(stored.begin(), stored.end()));
     orvo::test::WriteFile(m_folder + "/Album/AC_DC.orvo", std::string(stored.begin(), stored.end()));
+    orvo::test::WriteFile(m_folder + "/Album/Empty.orvo", "");
     orvo::test::WriteFile(m_folder + "/x.orvo", std::string(stored.begin(), stored.end()));
     InsertSong(table, 1, "/1.mp3", "A1", "Singer");
     InsertSong(table, 2, "/2.mp3", "A2", "Nobody");
     InsertSong(table, 3, "/3.mp3", "A3", "AC/DC");
     InsertSong(table, 4, "/4.mp3", "A4", "../x");
+    InsertSong(table, 5, "/5.mp3", "A5", "Empty");
     LoadGroupTable(row, table, false);
-    ASSERT_EQ(m_views.tiles.size(), 4u);
-    EXPECT_EQ(m_views.tiles[0].cover, picture);
-    EXPECT_TRUE(m_views.tiles[1].cover.empty());
-    EXPECT_EQ(m_views.tiles[2].cover, picture);   // "AC/DC" names "\Album\AC_DC.orvo"
-    EXPECT_TRUE(m_views.tiles[3].cover.empty());  // "../x" never reaches the program folder
+    ASSERT_EQ(m_views.tiles.size(), 5u);
+    ASSERT_TRUE(m_views.tiles[0].cover);
+    EXPECT_EQ(m_views.tiles[0].cover->path, m_folder + "\\Album\\Singer.orvo");
+    EXPECT_EQ(m_views.tiles[0].cover->bytes, stored.size());
+    EXPECT_EQ(ReadStoredPicture(*m_views.tiles[0].cover), picture);
+    EXPECT_FALSE(m_views.tiles[1].cover);
+    ASSERT_TRUE(m_views.tiles[2].cover);  // "AC/DC" names "\Album\AC_DC.orvo"
+    EXPECT_EQ(m_views.tiles[2].cover->path, m_folder + "\\Album\\AC_DC.orvo");
+    EXPECT_FALSE(m_views.tiles[3].cover);  // "../x" never reaches the program folder
+    EXPECT_FALSE(m_views.tiles[4].cover);  // an empty file holds no picture
+}
+
+// The load finds where the artists' pictures are and opens none of them: the grid reads a picture when
+// it shows it. (Watched by the kernel: every open of a file in the folder is an event.)
+TEST_F(GroupTablesTest, LoadingAGroupOpensNoPictureFile) {
+    const std::int32_t row = MakeGroup("大图");
+    const std::string table = m_views.groups[row - 1].table;
+    const orvo::Bytes stored = orvo::skin::SwapMarkedBytes(orvo::Bytes(100000, 0x5A));
+    for (int i = 0; i < 20; ++i) {
+        const std::string singer = "S" + std::to_string(i);
+        orvo::test::WriteFile(m_folder + "/Album/" + singer + ".orvo", std::string(stored.begin(), stored.end()));
+        InsertSong(table, i + 1, "/" + std::to_string(i) + ".mp3", "A" + std::to_string(i), singer);
+    }
+    const orvo::kernel::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (!watch || ::inotify_add_watch(watch.get(), (m_folder + "/Album").c_str(), IN_OPEN | IN_ACCESS) < 0) {
+        GTEST_SKIP() << "no inotify";
+    }
+    LoadGroupTable(row, table, false);
+    ASSERT_EQ(m_views.tiles.size(), 20u);
+    for (const orvo::test::FakeTile& tile : m_views.tiles) EXPECT_TRUE(tile.cover) << tile.album;
+
+    alignas(inotify_event) char events[4096];
+    const ssize_t got = ::read(watch.get(), events, sizeof events);
+    EXPECT_LT(got, 0) << "a picture file was opened or read";
+    // The watch itself works: a read of one picture is seen.
+    EXPECT_FALSE(ReadStoredPicture(*m_views.tiles[0].cover).empty());
+    EXPECT_GT(::read(watch.get(), events, sizeof events), 0);
 }
 
 TEST_F(GroupTablesTest, MissingAndForeignTablesLoadNothing) {

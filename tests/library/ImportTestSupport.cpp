@@ -111,6 +111,14 @@ FakeViews::FakeViews() {
         }
         return false;
     };
+    g.SongPaths = [this] {
+        Checked();
+        std::vector<std::string> paths;
+        for (const FakeGroup& group : groups) {
+            for (const GroupSongRef& ref : group.refs) paths.push_back(ref.path);
+        }
+        return paths;
+    };
 
     AlbumGridServices& a = s.album_grid;
     a.FindAlbum = [this](const std::string& album) {
@@ -121,7 +129,7 @@ FakeViews::FakeViews() {
         return 0;
     };
     a.AddAlbum = [this](const std::string& table, const std::string& album, const std::string& singer,
-                        const std::vector<std::uint8_t>& cover, std::int32_t number) {
+                        const std::optional<StoredPicture>& cover, std::int32_t number) {
         Note("AddAlbum " + album);
         tiles.push_back(FakeTile{table, album, singer, cover, number, {}});
         return static_cast<std::int32_t>(tiles.size());

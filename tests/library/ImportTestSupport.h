@@ -29,7 +29,7 @@ struct FakeTile {
     std::string table;
     std::string album;
     std::string singer;
-    std::vector<std::uint8_t> cover;
+    std::optional<StoredPicture> cover;
     std::int32_t number = 0;
     std::vector<SongEntry> songs;
 };

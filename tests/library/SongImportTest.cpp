@@ -11,6 +11,7 @@
 #include "ImportTestSupport.h"
 #include "library/GroupSongTable.h"
 #include "library/LibraryJob.h"
+#include "library/ScanDialog.h"
 #include "library/SongFolderWalk.h"
 #include "library/SqliteTransaction.h"
 #include "library/tags/TagInfo.h"
@@ -387,6 +388,36 @@ TEST_F(SongImportTest, DialogPathsAreStoredAsTheFileSystemNamesThem) {
     EXPECT_EQ(
         m_views.balloons[0],
         (orvo::test::Balloon{Gbk("添加歌曲！"), Gbk("添加完成，共添加5首，过滤1首重复。跳过1个无法读取的文件。"), 1}));
+}
+
+// One file under two spellings is one song, within one choice and across imports and scans: ".."
+// stays in the stored path (through a linked folder it leads elsewhere than its text says), so the
+// files themselves are compared. The spelling first chosen is the one stored.
+TEST_F(SongImportTest, AFileChosenUnderTwoSpellingsIsAddedOnce) {
+    const std::int32_t row = MakeGroup("拼写");
+    const std::string table = m_views.groups[row - 1].table;
+    m_views.current = row;
+    const std::string top = Gbk(m_music.c_str());
+    Song("a.mp3");
+    Song("deep/b.mp3");
+    Song("sub/keep.txt");
+    // "link/../b.mp3" is deep/b.mp3: the link stands for music/deep/inner.
+    std::filesystem::create_directories(m_music + "/deep/inner");
+    std::filesystem::create_directory_symlink(m_music + "/deep/inner", m_music + "/link");
+    const std::vector<std::string> first = {top + "/sub/../a.mp3", top + "/a.mp3", top + "/link/../b.mp3"};
+    AddSongFiles(first, true, "", row);
+    const std::vector<std::string> second = {top + "/deep/b.mp3", top + "/deep/inner/../../a.mp3"};
+    AddSongFiles(second, true, "", row);
+    std::vector<std::string> stored;
+    for (const auto& song : Rows(table)) stored.push_back(song[kGroupSongPath]);
+    EXPECT_EQ(stored, (std::vector<std::string>{first[0], first[2]}));
+    ASSERT_EQ(m_views.balloons.size(), 2u);
+    EXPECT_EQ(m_views.balloons[0].text, Gbk("添加完成，共添加2首，过滤1首重复。"));
+    EXPECT_EQ(m_views.balloons[1].text, Gbk("添加完成，共添加0首，过滤2首重复。"));
+    // A scan of the folder finds both files under their plain names: nothing new.
+    const ScanFolderResult found = ScanFolder(m_music, stored);
+    EXPECT_TRUE(found.rows.empty());
+    EXPECT_EQ(found.duplicates, 2);
 }
 
 TEST_F(SongImportTest, TheOpenDialogsAnswerBecomesTheSamePathsAsAScan) {

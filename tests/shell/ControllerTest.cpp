@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../platform/audio/AudioFiles.h"
 #include "PlayerTestEnv.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
+#include "framework/HandleOps.h"
 #include "framework/UiTaskQueue.h"
 #include "library/GroupSongTable.h"
 #include "library/GroupTableName.h"
@@ -35,6 +38,7 @@ namespace {
 
 using orvo::test::A;
 using orvo::test::AddGroupTable;
+using orvo::test::AdvanceMs;
 using orvo::test::RunStartupLoad;
 using orvo::test::U;
 using orvo::testing::SineFile;
@@ -191,6 +195,62 @@ TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
     EXPECT_EQ(CurrentIndex, 1);
 }
 
+// Two quick clicks on the playing row's heart are a like and at once an unlike: the second is not
+// taken for a double click on the row, so the song plays on, its play count unchanged, and the heart
+// is drawn as it was. A double click on the rest of the row plays it.
+TEST_F(ControllerTest, TwoQuickClicksOnTheHeartLikeAndUnlikeWhileTheSongPlaysOn) {
+    namespace hooks = orvo::testing;
+    const std::string song = SineFile("wav", 6.0);
+    const std::string table = AddGroupTable("甲", {{"一", song}});
+    Event(TabButton(MainTab::AllSongs), 1);
+    ASSERT_EQ(SongListView.Count(), 1);
+    // The first row (40 high) and its heart (16 x 16 at W - 65, 12), in window pixels.
+    const RectRecord list = ControlRect(SongListView.GetHandle());
+    const int row_y = list.top + 20;
+    const int heart_left = list.left + list.width - 65;
+    const int heart_top = list.top + 12;
+    const auto click = [&](int x, int y) {
+        hooks::MouseDown(MainWindowHandle, x, y);
+        hooks::MouseUp(MainWindowHandle, x, y);
+        hooks::PumpMessages();
+    };
+    const auto heart = [&] {
+        AdvanceMs(20);  // painted and presented
+        const orvo::testing::Pixels window = orvo::testing::PresentedPixels(MainWindowHandle);
+        std::vector<std::uint32_t> pixels;
+        for (int y = heart_top; y < heart_top + 16; ++y) {
+            for (int x = heart_left; x < heart_left + 16; ++x) pixels.push_back(window.At(x, y));
+        }
+        return pixels;
+    };
+
+    click(list.left + 50, row_y);
+    click(list.left + 50, row_y);
+    ASSERT_TRUE(IsPlayingShown());
+    EXPECT_EQ(SongListView.GetValue(1, "cs"), 1);
+    AdvanceMs(1000);
+    const std::vector<std::uint32_t> unliked = heart();
+    const QWORD played = MainAudioEngine.GetPosition(ChannelHandle);
+
+    click(heart_left + 8, heart_top + 8);
+    click(heart_left + 8, heart_top + 8);
+    EXPECT_EQ(SongListView.GetValue(1, "pj"), 0);
+    EXPECT_EQ(orvo::test::ColumnOfFirstRow(table, A("评级")), "0");
+    EXPECT_EQ(SongListView.GetValue(1, "cs"), 1);
+    EXPECT_EQ(orvo::test::ColumnOfFirstRow(table, A("播放次数")), "1");
+    EXPECT_GE(MainAudioEngine.GetPosition(ChannelHandle), played) << "the song started again";
+    EXPECT_TRUE(heart() == unliked) << "the heart is not drawn as before";
+    if (const char* dir = std::getenv("ORVO_LOOK_DIR")) {
+        orvo::testing::WritePng(orvo::testing::PresentedPixels(MainWindowHandle),
+                                std::string(dir) + "/heart-after-two-quick-clicks.png");
+    }
+
+    AdvanceMs(1000);  // past the double-click time: one more click likes the song
+    click(heart_left + 8, heart_top + 8);
+    EXPECT_EQ(SongListView.GetValue(1, "pj"), 5);
+    EXPECT_FALSE(heart() == unliked) << "the liked heart is drawn as the other";
+}
+
 TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     const std::string song = SineFile("wav", 2.0);
     SongListView.AddItem(SongEntry{.title = A("歌"), .path = song});
@@ -207,7 +267,7 @@ TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     EXPECT_TRUE(VisualPanel().Visible());
     EXPECT_TRUE(PlainBackground);
     EXPECT_NE(VisualPlugin, 0u);
-    orvo::test::AdvanceMs(100);
+    AdvanceMs(100);
     const orvo::testing::Pixels pixels = orvo::testing::PresentedPixels(MainWindowHandle);
     if (const char* dir = std::getenv("ORVO_LOOK_DIR"))
         orvo::testing::WritePng(pixels, std::string(dir) + "/visual.png");

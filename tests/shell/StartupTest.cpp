@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +25,7 @@
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
 #include "framework/Toolkit.h"
+#include "framework/UiTaskQueue.h"
 #include "library/SongDatabase.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Clock.h"
@@ -33,6 +37,7 @@
 #include "platform/kernel/UniqueFd.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
+#include "shell/CompanionStarter.h"
 #include "shell/ShellGlobals.h"
 #include "common/CompanionLink.h"
 #include "common/Settings.h"
@@ -174,12 +179,12 @@ struct LoggedStart {
     std::string log;
 };
 
-LoggedStart StartLogged(const TestInstallation& installation) {
+LoggedStart StartLogged(const TestInstallation& installation, const std::function<void()>& before = {}) {
     const std::string errors = installation.temp() / "stderr.txt";
     const std::string log = installation.temp() / "orvo.log";
     // Set directly: the log reads ORVO_LOG only once per process, and other tests may have logged.
     orvo::SetLogTarget(log);
-    const int code = StartProgram(installation, errors);
+    const int code = StartProgram(installation, errors, before);
     orvo::SetLogTarget("");
     return {code, TestInstallation::ReadNative(errors), TestInstallation::ReadNative(log)};
 }
@@ -250,24 +255,31 @@ TEST(Startup, ACommandThatFindsNoCompanionStartsItOnceMoreOrTheUserIsTold) {
                             std::chrono::seconds(30))) {
                         ::_exit(4);
                     }
-                    TerminateProcess(CompanionProcess, 9);
-                    if (WaitForSingleObject(CompanionProcess, 10000) != WAIT_OBJECT_0) ::_exit(5);
+                    DWORD serving = 0;
+                    GetWindowThreadProcessId(FindWindowByTitlePart("peripheral", "windowsorvo.dll"), &serving);
+                    if (serving == 0 || ::kill(static_cast<pid_t>(serving), SIGKILL) != 0) ::_exit(5);
+                    if (!orvo::testing::WaitUntil([&] { return ::kill(static_cast<pid_t>(serving), 0) != 0; },
+                                                  std::chrono::seconds(10))) {
+                        ::_exit(6);
+                    }
                 }
                 SendCompanionCommand(c.command);
-                // The companion started again takes the command (from a worker when it starts slowly)
-                // before it is ended here.
-                if (c.received) {
-                    (void)orvo::testing::WaitUntil(
-                        [&] { return TestInstallation::ReadNative(standin_log).find(c.received) != std::string::npos; },
-                        std::chrono::seconds(30));
-                }
+                // The companion started again takes the command from a worker before it is ended here;
+                // a drop comes to this thread as a task.
+                const std::string dropped =
+                    "link: command " + std::to_string(static_cast<unsigned>(c.command)) + " dropped";
+                (void)orvo::testing::WaitUntil(
+                    [&] {
+                        UiTaskQueue::RunPending();
+                        return c.received
+                                   ? TestInstallation::ReadNative(standin_log).find(c.received) != std::string::npos
+                                   : TestInstallation::ReadNative(log).find(dropped) != std::string::npos;
+                    },
+                    std::chrono::seconds(30));
                 std::ofstream out(boxes);
                 for (const auto& box : orvo::testing::MessageBoxes()) out << orvo::cp::WideToUtf8(box.text) << "\n";
                 out.close();
-                if (CompanionProcess) {
-                    TerminateProcess(CompanionProcess, 9);
-                    (void)WaitForSingleObject(CompanionProcess, 10000);
-                }
+                MainCompanionStarter.EndAll(0, 0);
                 ::_exit(0);
             },
             60);
@@ -333,7 +345,7 @@ TEST(Startup, ASongDatabaseThatDoesNotOpenEndsTheStartWithABoxNamingIt) {
     const LoggedStart start = StartLogged(installation);
     EXPECT_EQ(start.code, 0);
     EXPECT_NE(start.errors.find("错误!: 无法打开歌曲数据库文件，本程序依赖它才能运行！ " +
-                                installation.Path("Bin/List/data_music.db") + "\n"),
+                                installation.Path("Bin/List/data_music.db") + " 它不是文件。\n"),
               std::string::npos)
         << start.errors;
     EXPECT_NE(start.log.find("db: cannot open " + installation.Path("Bin/List/data_music.db")), std::string::npos)
@@ -365,21 +377,34 @@ TEST(Startup, ASongDatabaseThatDoesNotOpenIsReportedBeforeAnyWindowShows) {
     EXPECT_EQ(installation.CompanionLog(), "");
 }
 
-// A song database that opens but cannot be read ends the start as one that does not open, with the
-// reason on the box and the file left as it was: a wrong key in the settings, a file that is not a
-// database, a database another program keeps locked past the busy wait.
+// Root reads and writes any file: the program's child lets file modes hold for it too.
+void DropFileRightsOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    if (::syscall(SYS_capget, &header, data) != 0) return;
+    for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) data[right / 32].effective &= ~(1u << (right % 32));
+    if (::syscall(SYS_capset, &header, data) != 0) ::_exit(6);
+}
+
+// A song database that cannot be opened or read ends the start, with the reason on the box in the
+// program's words (SQLite's go to the log) and the file left as it was: a wrong key in the settings,
+// a file that is not a database, a damaged one, a database another program keeps locked past the
+// busy wait, a file this user may not read.
 TEST(Startup, ASongDatabaseThatCannotBeReadEndsTheStartWithABoxSayingWhy) {
-    enum class Setup { kWrongKey, kNotADatabase, kLocked };
+    enum class Setup { kWrongKey, kNotADatabase, kDamaged, kLocked, kNoPermission };
     struct Case {
         const char* name;
         Setup setup;
         const char* reason;
+        bool untouched = true;  // the box says the file was left as it was
     };
     const Case cases[] = {
         {"wrong key", Setup::kWrongKey,
          "无法读取：它不是歌曲数据库，或者数据库密钥（Setting.ini 中 [Setting] 的 DbKey）不对。"},
         {"not a database", Setup::kNotADatabase, "无法读取：它不是歌曲数据库"},
+        {"damaged", Setup::kDamaged, "无法读取：文件已损坏。"},
         {"locked", Setup::kLocked, "它被另一个进程锁定超过 5 秒。"},
+        {"mode 000", Setup::kNoPermission, "没有读写它的权限。", false},
     };
     ::unsetenv("ORVO_DB_KEY");
     for (const Case& c : cases) {
@@ -395,6 +420,10 @@ TEST(Startup, ASongDatabaseThatCannotBeReadEndsTheStartWithABoxSayingWhy) {
             ASSERT_TRUE(library.Open(orvo::library::SongDatabasePath(), true, orvo::library::SongDatabaseKey(), true,
                                      true, orvo::library::SqliteLibraryPath()));
             ASSERT_TRUE(library.Exec("create table songs(name)"));
+            // Enough tables that the schema goes on past the first page.
+            for (int i = 0; c.setup == Setup::kDamaged && i < 100; ++i) {
+                ASSERT_TRUE(library.Exec("create table group_" + std::to_string(i) + "(name, path, singer, album)"));
+            }
             library.Close();
             orvo::path::SetProgramFolder("");
         }
@@ -406,10 +435,20 @@ TEST(Startup, ASongDatabaseThatCannotBeReadEndsTheStartWithABoxSayingWhy) {
             case Setup::kNotADatabase:
                 std::ofstream(database, std::ios::binary | std::ios::trunc) << std::string(8192, 'x');
                 break;
+            case Setup::kDamaged: {
+                // Every page but the first overwritten: the key opens the first, the schema's rest is gone.
+                const size_t size = std::filesystem::file_size(database);
+                std::fstream file(database, std::ios::binary | std::ios::in | std::ios::out);
+                file.seekp(4096);
+                file << std::string(size - 4096, 'x');
+                break;
+            }
+            case Setup::kNoPermission:
             case Setup::kLocked:
                 break;
         }
         const std::string before = installation.Read("Bin/List/data_music.db");
+        if (c.setup == Setup::kNoPermission) ::chmod(database.c_str(), 0);
         // Taken after the read: closing any descriptor of the file lets go of this process's locks.
         orvo::kernel::UniqueFd lock_holder;
         if (c.setup == Setup::kLocked) {
@@ -422,14 +461,17 @@ TEST(Startup, ASongDatabaseThatCannotBeReadEndsTheStartWithABoxSayingWhy) {
             range.l_len = 512;
             ASSERT_EQ(::fcntl(lock_holder.get(), F_SETLK, &range), 0);
         }
-        const LoggedStart start = StartLogged(installation);
+        const LoggedStart start = StartLogged(installation, DropFileRightsOverride);
         EXPECT_EQ(start.code, 0);
         EXPECT_NE(
             start.errors.find("错误!: 无法打开歌曲数据库文件，本程序依赖它才能运行！ " + database + " " + c.reason),
             std::string::npos)
             << start.errors;
-        EXPECT_NE(start.errors.find("文件保持原样，未作任何改动。"), std::string::npos) << start.errors;
-        EXPECT_NE(start.log.find("db: " + database), std::string::npos) << start.log;
+        EXPECT_EQ(start.errors.find("文件保持原样，未作任何改动。") != std::string::npos, c.untouched) << start.errors;
+        EXPECT_EQ(start.errors.find("database disk image"), std::string::npos) << "SQLite's words stay in the log";
+        EXPECT_NE(start.log.find("db: "), std::string::npos) << start.log;
+        EXPECT_NE(start.log.find(database), std::string::npos) << start.log;
+        if (c.setup == Setup::kNoPermission) ::chmod(database.c_str(), 0644);
         EXPECT_EQ(installation.Read("Bin/List/data_music.db"), before) << "the file is untouched";
         EXPECT_EQ(installation.CompanionLog(), "") << "nothing else started";
     }

@@ -1,16 +1,25 @@
 // AlbumGridView: the geometry and hit test, hover and press, scrolling, the item keys of the selected
-// tile's songs with their range checks, the playing badge, and deleting songs from a real database.
+// tile's songs with their range checks, the playing badge, deleting songs from a real database, and the
+// tiles' pictures (which are read first, and which are kept over a clear).
 #include "views/AlbumGridView.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <set>
 
 #include "ViewsTestEnv.h"
+#include "framework/SkinResources.h"
 #include "framework/UiTaskQueue.h"
 #include "library/GroupSongTable.h"
 #include "library/GroupTableName.h"
 #include "library/SqliteDatabase.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/UniqueFd.h"
 #include "platform/testing/WaitUntil.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
@@ -23,6 +32,17 @@ using orvo::test::TakeBalloons;
 namespace {
 
 constexpr int kTop = 50;  // the grid's place in its window, as on the main window
+
+std::vector<std::uint8_t> Solid(std::uint32_t rgb) {
+    return orvo::test::SolidBmp(105, 97, rgb);
+}
+
+// The colour inside the tile's cover (0xRRGGBB); 0 without a cover.
+std::uint32_t CoverColour(const AlbumTile& tile) {
+    ARGB pixel = 0;
+    if (!tile.cover || GdipBitmapGetPixel(tile.cover.get(), 50, 40, &pixel) != Ok) return 0;
+    return pixel & 0xFFFFFF;
+}
 
 std::vector<std::pair<std::int32_t, std::int32_t>>& Pressed() {
     static std::vector<std::pair<std::int32_t, std::int32_t>> events;
@@ -159,7 +179,8 @@ TEST_F(AlbumGridViewTest, AWheelNotchPaintsTheGridOnceAndShowsTheWholePicture) {
     for (int i = 1; i <= 30; ++i) {
         const std::int32_t tile =
             counted.AddAlbum(std::nullopt, "T", "album " + std::to_string(i), "singer",
-                             orvo::test::SolidBmp(105, 97, 0x102030u * static_cast<std::uint32_t>(i)));
+                             orvo::test::StorePicture("wheel " + std::to_string(i),
+                                                      orvo::test::SolidBmp(105, 97, 0x102030u * std::uint32_t(i))));
         counted.AddSong(tile, SongEntry{.id = i, .table = "T", .title = "song", .path = "/m", .zj = "album"});
     }
     counted.Update();
@@ -327,7 +348,7 @@ TEST_F(AlbumGridViewTest, ThePlayingBadgeShowsWhetherHoveredOrNot) {
 // Tiles handed out and taken back each hold a cover of their own: clearing or replacing the grid's
 // tiles leaves the copies' covers whole, and a copy taken back draws the same cover.
 TEST_F(AlbumGridViewTest, ExchangedTilesHoldCoversOfTheirOwn) {
-    grid.AddAlbum(std::nullopt, "T", "album", "singer", orvo::test::SolidBmp(105, 97, 0x3366CC));
+    grid.AddAlbum(std::nullopt, "T", "album", "singer", orvo::test::StorePicture("a", Solid(0x3366CC)));
     std::vector<AlbumTile> copies;
     grid.ExchangeTiles(copies);
     ASSERT_EQ(copies.size(), 1u);
@@ -335,36 +356,41 @@ TEST_F(AlbumGridViewTest, ExchangedTilesHoldCoversOfTheirOwn) {
     EXPECT_NE(copies[0].cover.get(), grid.m_tiles[0].cover.get());
 
     grid.Clear();
-    ARGB pixel = 0;
-    ASSERT_EQ(GdipBitmapGetPixel(copies[0].cover.get(), 50, 40, &pixel), Ok);
-    EXPECT_EQ(pixel & 0xFFFFFF, 0x3366CCu);
+    EXPECT_EQ(CoverColour(copies[0]), 0x3366CCu);
 
     grid.ExchangeTiles(copies);
     ASSERT_EQ(grid.AlbumCount(), 1);
     EXPECT_NE(grid.m_tiles[0].cover.get(), copies[0].cover.get());
     copies.clear();
-    ASSERT_EQ(GdipBitmapGetPixel(grid.m_tiles[0].cover.get(), 50, 40, &pixel), Ok);
-    EXPECT_EQ(pixel & 0xFFFFFF, 0x3366CCu);
+    EXPECT_EQ(CoverColour(grid.m_tiles[0]), 0x3366CCu);
 }
 
-// A refill shows each tile's picture as it is now: the same bytes, for two tiles of one artist too,
-// give the same cover again, changed bytes their own, and a tile without a picture none.
-TEST_F(AlbumGridViewTest, ARefillShowsEachPictureAsItIsNow) {
-    const orvo::Bytes blue = orvo::test::SolidBmp(105, 97, 0x3366CC);
-    const orvo::Bytes red = orvo::test::SolidBmp(105, 97, 0xCC3333);
-    grid.AddAlbum(std::nullopt, "T", "one", "a", blue);
-    grid.AddAlbum(std::nullopt, "T", "two", "a", blue);
-    grid.AddAlbum(std::nullopt, "T", "three", "b", blue);
-    grid.AddAlbum(std::nullopt, "T", "four", "c", red);
+// Decoded covers outlive a clear: filled again, a tile of the same stored picture shows it without its
+// file being read (here it is gone), one whose file changed shows the new picture, one without a
+// picture none, and a tile of an artist seen before takes that artist's cover.
+TEST_F(AlbumGridViewTest, DecodedCoversAreKeptAcrossARefill) {
+    const std::optional<StoredPicture> a = orvo::test::StorePicture("a", Solid(0x3366CC));
+    const std::optional<StoredPicture> b = orvo::test::StorePicture("b", Solid(0x3366CC));
+    const std::optional<StoredPicture> c = orvo::test::StorePicture("c", Solid(0xCC3333));
+    ASSERT_TRUE(a && b && c);
+    grid.AddAlbum(std::nullopt, "T", "one", "a", a);
+    grid.AddAlbum(std::nullopt, "T", "two", "a", a);
+    grid.AddAlbum(std::nullopt, "T", "three", "b", b);
+    grid.AddAlbum(std::nullopt, "T", "four", "c", c);
 
-    grid.BeginRefill();
+    grid.Clear();
     EXPECT_EQ(grid.AlbumCount(), 0);
-    grid.AddAlbum(std::nullopt, "T", "one", "a", blue);
-    grid.AddAlbum(std::nullopt, "T", "two", "a", blue);
-    grid.AddAlbum(std::nullopt, "T", "three", "b", red);  // b's picture changed
-    grid.AddAlbum(std::nullopt, "T", "four", "c", {});    // c's picture is gone
-    grid.AddAlbum(std::nullopt, "T", "five", "a", blue);  // one more than before
-    grid.EndRefill();
+    std::filesystem::remove(orvo::path::ToNativePath(a->path));
+    // b's picture changed (another length: a file replaced within the same tick of the file system's
+    // clock with as many bytes would read as unchanged).
+    const std::optional<StoredPicture> new_b = orvo::test::StorePicture("b", orvo::test::SolidBmp(106, 97, 0xCC3333));
+    ASSERT_TRUE(new_b);
+    ASSERT_NE(*new_b, *b);
+    grid.AddAlbum(std::nullopt, "T", "one", "a", a);
+    grid.AddAlbum(std::nullopt, "T", "two", "a", a);
+    grid.AddAlbum(std::nullopt, "T", "three", "b", new_b);
+    grid.AddAlbum(std::nullopt, "T", "four", "c", std::nullopt);  // c's picture is gone
+    grid.AddAlbum(std::nullopt, "T", "five", "a", a);             // one more than before
 
     const std::uint32_t expected[] = {0x3366CC, 0x3366CC, 0xCC3333, 0, 0x3366CC};
     ASSERT_EQ(grid.AlbumCount(), 5);
@@ -372,42 +398,96 @@ TEST_F(AlbumGridViewTest, ARefillShowsEachPictureAsItIsNow) {
         SCOPED_TRACE(grid.m_tiles[i].album);
         if (expected[i] == 0) {
             EXPECT_EQ(grid.m_tiles[i].cover, nullptr);
-            continue;
+        } else {
+            EXPECT_EQ(CoverColour(grid.m_tiles[i]), expected[i]);
         }
-        ARGB pixel = 0;
-        ASSERT_NE(grid.m_tiles[i].cover, nullptr);
-        ASSERT_EQ(GdipBitmapGetPixel(grid.m_tiles[i].cover.get(), 50, 40, &pixel), Ok);
-        EXPECT_EQ(pixel & 0xFFFFFF, expected[i]);
     }
-    EXPECT_TRUE(grid.m_kept_covers.empty());
+    EXPECT_NE(grid.m_tiles[0].cover.get(), grid.m_tiles[1].cover.get()) << "each tile its own copy";
 }
 
-// With a UI task queue, a tile's picture is decoded on another thread: the tile shows none until it is
-// ready, then every tile of those bytes shows it, each its own copy; a grid destroyed meanwhile is
-// handed nothing.
-TEST_F(AlbumGridViewTest, PicturesDecodedOffTheUiThreadReachEveryTileOfThem) {
+// What the decoder is asked for: each picture once, those of the tiles on screen first (in tile
+// order), then the others nearest the view, of two rows as far the one below first; tiles that show
+// their cover, or whose picture failed before, are not asked for.
+TEST_F(AlbumGridViewTest, TheTilesOnScreenAreWantedFirst) {
+    // No decoder: what the grid asks for is read as it is.
+    grid.m_cover_decoder.reset();
+    std::vector<std::optional<StoredPicture>> pictures;
+    for (int i = 0; i < 40; ++i) {
+        pictures.push_back(StoredPicture{"p" + std::to_string(i), 1, 1});
+        // The tiles are made by hand: added, they would be decoded at once (and fail).
+        AlbumTile tile;
+        tile.album = "album " + std::to_string(i + 1);
+        tile.picture = i == 37 ? pictures[3] : pictures.back();  // tile 38 shares tile 4's artist
+        grid.m_tiles.push_back(tile);
+    }
+    grid.m_tiles[21].cover.reset(BytesToBitmap(Solid(0x102030), 105, 97));  // tile 22 shows its cover
+    grid.m_cover_cache.Keep(*pictures[25], nullptr);                        // tile 26's failed before
+    grid.Update();
+    // 10 rows of 4; rows 4-7 (from 0: 3-6) on screen at 450 pixels down (each row 135, the view 467).
+    grid.m_scroll_bar.SetValue(450);
+    ASSERT_EQ(grid.m_scroll_bar.SetValue(), 450);
+
+    std::vector<std::string> wanted;
+    for (const StoredPicture& picture : grid.WantedPictures()) wanted.push_back(picture.path);
+    const std::vector<std::string> expected = {
+        // rows 3-6 on screen: tiles 13-28, without 22 and 26
+        "p12", "p13", "p14", "p15", "p16", "p17", "p18", "p19", "p20", "p22", "p23", "p24", "p26", "p27",
+        // row 7 below, then row 2 above
+        "p28", "p29", "p30", "p31", "p8", "p9", "p10", "p11",
+        // rows 8 and 1, then rows 9 and 0 (tile 38 is tile 4's picture: asked for once, at tile 38)
+        "p32", "p33", "p34", "p35", "p4", "p5", "p6", "p7", "p36", "p3", "p38", "p39", "p0", "p1", "p2"};
+    EXPECT_EQ(wanted, expected);
+
+    grid.Clear();
+    EXPECT_TRUE(grid.WantedPictures().empty()) << "the tiles freed want nothing";
+}
+
+// Many tiles decoded off the UI thread: the pictures of the tiles on screen are read before any other
+// (the kernel reports each open of a file in the folder, in order), every tile of a picture shows it,
+// each its own copy, and a grid destroyed meanwhile is handed nothing.
+TEST_F(AlbumGridViewTest, ManyTilesGetTheirCoversOnScreenFirst) {
     ASSERT_TRUE(UiTaskQueue::Attach());
-    const orvo::Bytes blue = orvo::test::SolidBmp(105, 97, 0x3366CC);
-    grid.AddAlbum(std::nullopt, "T", "one", "a", blue);
-    grid.AddAlbum(std::nullopt, "T", "two", "a", blue);
-    grid.AddAlbum(std::nullopt, "T", "three", "b", {});
+    std::vector<std::optional<StoredPicture>> pictures;
+    for (int i = 0; i < 50; ++i) {
+        const auto colour = static_cast<std::uint32_t>(0x203040 + i * 0x010203);
+        pictures.push_back(orvo::test::StorePicture("many " + std::to_string(i), Solid(colour)));
+    }
+    // Tiles 51-60 share the pictures of tiles 1-10.
+    for (int i = 0; i < 60; ++i)
+        grid.AddAlbum(std::nullopt, "T", "album " + std::to_string(i + 1), "a", pictures[i % 50]);
     EXPECT_EQ(grid.m_tiles[0].cover, nullptr) << "decoded on the UI thread";
-    (void)orvo::testing::WaitUntil(
+    grid.Update();
+    grid.m_scroll_bar.SetValue(5 * 135);  // rows 6-9 (tiles 21-36) on screen
+    const orvo::kernel::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    ASSERT_TRUE(watch);
+    ASSERT_GE(::inotify_add_watch(watch.get(), (orvo::test::ViewsProgramFolder() + "/Album").c_str(), IN_OPEN), 0);
+
+    const bool all = orvo::testing::WaitUntil(
         [&] {
             UiTaskQueue::RunPending();
-            return grid.m_tiles[0].cover && grid.m_tiles[1].cover;
+            return std::all_of(grid.m_tiles.begin(), grid.m_tiles.end(),
+                               [](const AlbumTile& tile) { return tile.cover != nullptr; });
         },
         std::chrono::seconds(30));
-    for (int i = 0; i < 2; ++i) {
-        ARGB pixel = 0;
-        ASSERT_NE(grid.m_tiles[i].cover, nullptr) << grid.m_tiles[i].album;
-        ASSERT_EQ(GdipBitmapGetPixel(grid.m_tiles[i].cover.get(), 50, 40, &pixel), Ok);
-        EXPECT_EQ(pixel & 0xFFFFFF, 0x3366CCu);
+    EXPECT_TRUE(all);
+    std::vector<std::string> opened;
+    alignas(inotify_event) char events[16384];
+    for (ssize_t got; (got = ::read(watch.get(), events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0) opened.emplace_back(event->name);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
     }
-    EXPECT_NE(grid.m_tiles[0].cover.get(), grid.m_tiles[1].cover.get());
-    EXPECT_EQ(grid.m_tiles[2].cover, nullptr);
+    ASSERT_EQ(opened.size(), 50u) << "each picture read once";
+    std::set<std::string> first(opened.begin(), opened.begin() + 16);
+    std::set<std::string> on_screen;
+    for (int i = 20; i < 36; ++i) on_screen.insert("many " + std::to_string(i) + ".orvo");
+    EXPECT_EQ(first, on_screen) << "the first pictures read are those of the tiles on screen";
+    EXPECT_EQ(CoverColour(grid.m_tiles[50]), CoverColour(grid.m_tiles[0]));
+    EXPECT_NE(grid.m_tiles[50].cover.get(), grid.m_tiles[0].cover.get());
 
-    grid.AddAlbum(std::nullopt, "T", "four", "c", orvo::test::SolidBmp(105, 97, 0xCC3333));
+    grid.AddAlbum(std::nullopt, "T", "late", "c", orvo::test::StorePicture("late", Solid(0xCC3333)));
     grid.Destroy();
     UiTaskQueue::RunPending();
     UiTaskQueue::Detach();

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "framework/CacheFiles.h"
+#include "framework/SwapMarker.h"
 #include "framework/Toolkit.h"
 #include "library/GroupSongTable.h"
 #include "library/GroupTableName.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
@@ -119,6 +122,14 @@ std::vector<std::uint8_t> SolidBmp(int width, int height, std::uint32_t rgb) {
         for (int pad = width * 3; pad < row; ++pad) out.push_back(0);
     }
     return out;
+}
+
+std::optional<StoredPicture> StorePicture(const std::string& name, const std::vector<std::uint8_t>& picture) {
+    std::filesystem::create_directories(std::filesystem::path(ViewsProgramFolder()) / "Album");
+    const std::string path = CacheFilePath(ViewsProgramFolder(), CacheKind::Picture, name);
+    const orvo::Bytes stored = orvo::skin::SwapMarkedBytes(picture);
+    if (!orvo::file::WriteWholeFile(path, std::string(stored.begin(), stored.end()))) return std::nullopt;
+    return FindStoredPicture(path);
 }
 
 std::string Gbk(const char* utf8) {

@@ -4,10 +4,12 @@
 // folder; a recorder bound as the views' balloon function; a host window and pixel helpers.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "framework/Colour.h"
+#include "framework/StoredPicture.h"
 #include "framework/SkinWindow.h"
 #include "platform/testing/PixelColours.h"
 #include "platform/testing/Pixels.h"
@@ -49,6 +51,9 @@ void Look(const orvo::testing::Pixels& pixels, const std::string& name);
 
 // An uncompressed 24-bit BMP of one colour (0xRRGGBB), which the layer decodes.
 std::vector<std::uint8_t> SolidBmp(int width, int height, std::uint32_t rgb);
+// The picture stored as the picture cache stores it, as the program folder's "\Album\<name>.orvo"
+// (replacing the file of that name), and where it is now.
+std::optional<StoredPicture> StorePicture(const std::string& name, const std::vector<std::uint8_t>& picture);
 
 // UTF-8 -> code page 936 and back.
 std::string Gbk(const char* utf8);

@@ -14,6 +14,10 @@ bool TextWithinCap(const char* reader, uint64_t bytes) {
     return false;
 }
 
+bool StoredTextWithinReach(const char* reader, uint64_t bytes) {
+    return bytes <= kMaxTextBytes + kMaxTextFramingBytes || TextWithinCap(reader, bytes);
+}
+
 size_t MemorySource::ReadAt(uint64_t offset, void* out, size_t count) {
     if (offset >= m_bytes.size()) return 0;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_bytes.size() - offset));

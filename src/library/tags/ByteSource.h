@@ -15,10 +15,19 @@ constexpr uint64_t kMaxTextBytes = 4u << 20;      // one text value (title, comm
 constexpr uint64_t kMaxPictureBytes = 64u << 20;  // one embedded picture, or a region holding one
 constexpr size_t kMaxItems = 4096;                // items, comments, frames or blocks in one tag
 
-// Whether a text value stored in `bytes` bytes (a frame, item, comment or atom) is read. Every reader
-// steps over a longer value without reading it, leaving its slot or item out and reading on; the
-// step leaves one line in the diagnostics log naming `reader`.
+// What a format keeps beside a text in the value that stores it (bytes): an ID3v2 frame's encoding
+// byte, flag data and a comment's language and description, a Vorbis comment's key and "=", an MP4
+// item's data header (and a free-form item's mean and name).
+constexpr uint64_t kMaxTextFramingBytes = 64u << 10;
+
+// Whether a text of `bytes` bytes, as stored without what its format keeps beside it, is read: the
+// cap is the same in every format. A reader leaves a longer text's slot or item out and reads on; the
+// refusal leaves one line in the diagnostics log naming `reader`.
 [[nodiscard]] bool TextWithinCap(const char* reader, uint64_t bytes);
+// Whether a value stored in `bytes` bytes (a frame, comment or atom that holds a text beside its
+// framing) may hold a text within the cap, and so is worth reading. A larger one is stepped over
+// without its bytes being read, with TextWithinCap's log line.
+[[nodiscard]] bool StoredTextWithinReach(const char* reader, uint64_t bytes);
 
 class ByteSource {
   public:

@@ -58,8 +58,8 @@ std::string Id3v1Field(std::string_view bytes) {
 }
 
 // COMM and USLT: a 3-byte language, a description ended by a zero byte (two zero bytes, on a
-// unit boundary, for UTF-16), then the text.
-std::string LanguageFrameText(std::string_view content, int encoding) {
+// unit boundary, for UTF-16), then the text; these are the text's bytes.
+std::string_view LanguageFrameText(std::string_view content, int encoding) {
     if (content.size() <= 3) return {};
     std::string_view rest = content.substr(3);
     const bool wide = encoding == 1 || encoding == 2;
@@ -76,7 +76,7 @@ std::string LanguageFrameText(std::string_view content, int encoding) {
         if (zero != std::string_view::npos) text_start = zero + 1;
     }
     if (text_start != std::string_view::npos) rest = rest.substr(text_start);
-    return DecodeTagText(rest, encoding);
+    return rest;
 }
 
 // What the tag header says about the bytes of every frame.
@@ -173,9 +173,11 @@ void WalkFrames(SourceCursor& cursor, uint64_t tag_end, const TagLayout& tag, Ta
         // Version 4 frame sizes are synchsafe like the tag size; version 3 sizes are plain.
         const uint64_t size = tag.major >= 4 ? Synchsafe(fh + 4) : BigEndian(fh + 4);
         const Frame frame = LookUp(id);
-        const uint64_t limit = frame == Frame::Picture ? kMaxPictureBytes : kMaxTextBytes;
+        // A text frame holds its encoding byte, flag data and, for a comment, language and
+        // description beside the text: the cap is put on the text once the frame is unpacked.
+        const uint64_t limit = frame == Frame::Picture ? kMaxPictureBytes : kMaxTextBytes + kMaxTextFramingBytes;
         const bool wanted = frame == Frame::Picture ? picture != nullptr && size <= limit
-                                                    : frame != Frame::Other && TextWithinCap("ID3v2", size);
+                                                    : frame != Frame::Other && StoredTextWithinReach("ID3v2", size);
         if (size == 0 || !wanted) {
             if (!cursor.Skip(size)) break;
             continue;
@@ -187,6 +189,9 @@ void WalkFrames(SourceCursor& cursor, uint64_t tag_end, const TagLayout& tag, Ta
         if (!UnpackFrame(tag, fh[9], limit, body)) continue;
         const int encoding = static_cast<unsigned char>(body[0]);
         const std::string_view content = std::string_view(body).substr(1);
+        const std::string_view text =
+            frame == Frame::Comment || frame == Frame::Lyrics ? LanguageFrameText(content, encoding) : content;
+        if (frame != Frame::Picture && !TextWithinCap("ID3v2", text.size())) continue;
         switch (frame) {
             case Frame::Title:
                 info.title = DecodeTagText(content, encoding);
@@ -208,10 +213,10 @@ void WalkFrames(SourceCursor& cursor, uint64_t tag_end, const TagLayout& tag, Ta
                 info.track = DecodeTagText(content, encoding);
                 break;
             case Frame::Comment:
-                info.comment = LanguageFrameText(content, encoding);
+                info.comment = DecodeTagText(text, encoding);
                 break;
             case Frame::Lyrics:
-                info.lyrics = LanguageFrameText(content, encoding);
+                info.lyrics = DecodeTagText(text, encoding);
                 break;
             case Frame::RecordingTime:
                 recording_time = DecodeTagText(content, encoding);

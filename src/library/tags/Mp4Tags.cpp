@@ -66,7 +66,8 @@ TagItem ReadMp4FreeformItem(std::string_view content) {
             item.key = std::string(UpToZero(child.substr(4)));
         } else if (type == "data" && child.size() >= 4) {
             if (BigEndian32(child, 0) != 0) {
-                item.value = child.size() > 8 ? TagUtf8ToText(child.substr(8)) : std::string();
+                const std::string_view text = child.size() > 8 ? child.substr(8) : std::string_view();
+                item.value = TextWithinCap("MP4", text.size()) ? TagUtf8ToText(text) : std::string();
             } else if (child.size() >= 12) {
                 item.value = Decimal(BigEndian32(child, 8));
             }
@@ -106,7 +107,7 @@ bool ReadMp4Tags(ByteSource& source, TagInfo* info, Mp4TagRecord* record, std::v
         const uint64_t end = std::min<uint64_t>(start + size, c.End());
         const uint64_t content_size = end - c.Pos();
         const bool wanted =
-            type == "covr" ? picture && content_size <= kMaxPictureBytes : TextWithinCap("MP4", content_size);
+            type == "covr" ? picture && content_size <= kMaxPictureBytes : StoredTextWithinReach("MP4", content_size);
         std::string content;
         if (wanted && !c.Bytes(content_size, content)) break;
         c.Seek(end);
@@ -120,6 +121,8 @@ bool ReadMp4Tags(ByteSource& source, TagInfo* info, Mp4TagRecord* record, std::v
                 data_size >= kDataHeaderBytes ? std::min<size_t>(data_size, content.size()) : content.size();
             value = std::string_view(content).substr(kDataHeaderBytes, data_end - kDataHeaderBytes);
         }
+        // A free-form item's text is its data child's, measured where it is read.
+        if (type != "covr" && type != "----" && !TextWithinCap("MP4", value.size())) continue;
         if (type == "\xA9nam") {
             r.title = TagUtf8ToText(value);
         } else if (type ==

@@ -33,7 +33,8 @@ bool ReadMp4Tags(std::string_view path, TagInfo* info, Mp4TagRecord* record = nu
 bool ReadMp4Tags(ByteSource& source, TagInfo* info, Mp4TagRecord* record = nullptr,
                  std::vector<TagItem>* items = nullptr, TagBytes* picture = nullptr);
 
-// The key (from the "name" child) and value (from the "data" child) of a "----" item's content.
+// The key (from the "name" child) and value (from the "data" child) of a "----" item's content; a
+// text over the text cap leaves the value empty.
 TagItem ReadMp4FreeformItem(std::string_view content);
 
 }  // namespace orvo::tags

@@ -29,7 +29,7 @@ void ReadVorbisComments(SourceCursor& cursor, CommentBound bound, const TagKeys&
             }
             cursor.Seek(start);
         }
-        if (!TextWithinCap("Vorbis comment", length)) {
+        if (!StoredTextWithinReach("Vorbis comment", length)) {
             cursor.Seek(start + length);
             continue;
         }
@@ -37,9 +37,11 @@ void ReadVorbisComments(SourceCursor& cursor, CommentBound bound, const TagKeys&
         if (!cursor.Bytes(length, comment)) return;
         // A comment without "=" has an empty key and is all value.
         const size_t equals = comment.find('=');
+        const size_t value_start = equals == std::string::npos ? 0 : equals + 1;
+        if (!TextWithinCap("Vorbis comment", comment.size() - value_start)) continue;
         TagItem item;
         if (equals != std::string::npos) item.key = TagUtf8ToText(std::string_view(comment).substr(0, equals));
-        item.value = TagUtf8ToText(std::string_view(comment).substr(equals == std::string::npos ? 0 : equals + 1));
+        item.value = TagUtf8ToText(std::string_view(comment).substr(value_start));
         items.push_back(std::move(item));
     }
 }

@@ -61,6 +61,17 @@ struct WIN32_FIND_DATAA {
 };
 using LPWIN32_FIND_DATAA = WIN32_FIND_DATAA*;
 
+struct WIN32_FILE_ATTRIBUTE_DATA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+};
+
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
+
 // ---- file handles -----------------------------------------------------------------------------
 
 // Access GENERIC_READ and/or GENERIC_WRITE (0: the file is only opened). Share modes are accepted and
@@ -108,6 +119,9 @@ BOOL RemoveDirectoryA(LPCSTR path);
 // FILE_ATTRIBUTE_READONLY (no write permission for us) and FILE_ATTRIBUTE_HIDDEN (a name that
 // starts with "."). INVALID_FILE_ATTRIBUTES when missing.
 DWORD GetFileAttributesA(LPCSTR path);
+// The same attributes with the times and the size (0 for a folder), as one folder listing entry has
+// them; only GetFileExInfoStandard (a WIN32_FILE_ATTRIBUTE_DATA). Opens nothing. FALSE when missing.
+BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information);
 
 // shlwapi: TRUE when the file or folder exists.
 BOOL PathFileExistsA(LPCSTR path);

@@ -16,8 +16,9 @@
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/Paths.h"
 
-// Folder listing with Windows masks. The listing is taken whole by FindFirstFileA, so later changes
-// to the folder do not disturb a walk in progress.
+// Folder listing with Windows masks, and one entry's description by name (GetFileAttributesExA). The
+// listing is taken whole by FindFirstFileA, so later changes to the folder do not disturb a walk in
+// progress.
 // Threads: any; a find object's position is guarded by its own mutex.
 
 namespace {
@@ -71,12 +72,9 @@ FILETIME ToFileTime(const struct timespec& ts) {
     return FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
 }
 
-void Fill(const std::string& folder, const std::string& utf8_name, const std::string& ansi_name,
-          WIN32_FIND_DATAA& data) {
-    std::memset(&data, 0, sizeof data);
-    const std::string full = folder == "/" ? "/" + utf8_name : folder + "/" + utf8_name;
-    struct stat st {};
-    if (::stat(full.c_str(), &st) != 0) ::lstat(full.c_str(), &st);
+// The attributes, times and size of a stat, as a listing entry and GetFileAttributesExA give them.
+template <typename Data>
+void Describe(const std::string& full, std::string_view utf8_name, const struct stat& st, Data& data) {
     data.dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
     if (::access(full.c_str(), W_OK) != 0) data.dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     if (utf8_name.size() > 1 && utf8_name[0] == '.' && utf8_name != "..") {
@@ -88,6 +86,15 @@ void Fill(const std::string& folder, const std::string& utf8_name, const std::st
     const auto size = S_ISDIR(st.st_mode) ? uint64_t{0} : static_cast<uint64_t>(st.st_size);
     data.nFileSizeHigh = static_cast<DWORD>(size >> 32);
     data.nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+void Fill(const std::string& folder, const std::string& utf8_name, const std::string& ansi_name,
+          WIN32_FIND_DATAA& data) {
+    std::memset(&data, 0, sizeof data);
+    const std::string full = folder == "/" ? "/" + utf8_name : folder + "/" + utf8_name;
+    struct stat st {};
+    if (::stat(full.c_str(), &st) != 0) ::lstat(full.c_str(), &st);
+    Describe(full, utf8_name, st, data);
     std::memcpy(data.cFileName, ansi_name.data(), ansi_name.size());
 }
 
@@ -182,4 +189,25 @@ BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data) {
 BOOL FindClose(HANDLE find) {
     if (!orvo::kernel::LookupHandleAs<FindObject>(find)) return FALSE;
     return CloseHandle(find);
+}
+
+BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information) {
+    if (level != GetFileExInfoStandard || !information) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    const auto native = orvo::file::NativePath(path);
+    if (!native) return FALSE;
+    struct stat st {};
+    if (::stat(native->c_str(), &st) != 0) {
+        orvo::file::SetErrorFromErrno(errno, *native);
+        return FALSE;
+    }
+    const size_t slash = native->rfind('/');
+    const std::string_view name =
+        slash == std::string::npos ? std::string_view(*native) : std::string_view(*native).substr(slash + 1);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    Describe(*native, name, st, data);
+    std::memcpy(information, &data, sizeof data);
+    return TRUE;
 }

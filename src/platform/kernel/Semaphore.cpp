@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <vector>
 
 #include "platform/kernel/KernelObject.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/RuntimeFolder.h"
 #include "platform/kernel/UniqueFd.h"
 
@@ -38,7 +40,11 @@
 // process that took the unit). A cleaner of temporary folders may remove these files under a running
 // program, and a lock on a file that is gone keeps no one else out: so a taken unit is also an
 // abstract unix socket bound to a name made of the user, the runtime folder and the unit, which no
-// file operation removes and the kernel frees when its process ends.
+// file operation removes and the kernel frees when its process ends. Abstract names have no
+// permissions and the folder's path is no secret: any account can bind a unit's name first. So the
+// bound socket listens, and a name found bound counts as held only when the socket answers a
+// connection with this user's credentials (SO_PEERCRED); a name held otherwise is passed over and
+// the file lock alone keeps the unit.
 
 namespace {
 
@@ -47,6 +53,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr LONG kMaxNamedUnits = 64;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
+// Connections a unit's socket queues (nothing accepts them): each one is a process that found the
+// unit's file lock free while the unit was held, which happens only after its files were removed.
+constexpr int kClaimBacklog = 16;
 
 class LocalSemaphore : public orvo::kernel::KernelObject {
   public:
@@ -193,8 +202,10 @@ class NamedSemaphore : public orvo::kernel::KernelObject {
         return "orvo-sem:" + std::to_string(::getuid()) + ":" + std::to_string(digest);
     }
 
-    // Binds the unit's abstract socket: the bound socket; an empty one when the system offers no such
-    // socket (the file lock alone then keeps the unit); nullopt when another process holds it.
+    // Binds the unit's abstract socket and listens on it: the bound socket; an empty one when the
+    // system offers no such socket, or when the name is held by another account or by a socket that
+    // is none of ours (the file lock alone then keeps the unit); nullopt when a process of this user
+    // holds it.
     static std::optional<UniqueFd> Claim(const std::string& name) {
         UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
         if (!fd) return UniqueFd();
@@ -202,9 +213,42 @@ class NamedSemaphore : public orvo::kernel::KernelObject {
         address.sun_family = AF_UNIX;
         std::memcpy(address.sun_path + 1, name.data(), name.size());
         const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) return fd;
-        if (errno == EADDRINUSE) return std::nullopt;
-        return UniqueFd();
+        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0) {
+            // Listening is what lets the next process ask who holds the name.
+            if (::listen(fd.get(), kClaimBacklog) != 0) {
+                OrvoLog("kernel", "the instance name %s cannot listen (errno %d)", name.c_str(), errno);
+            }
+            return fd;
+        }
+        if (errno != EADDRINUSE) return UniqueFd();
+        return HeldByThisUser(address, length, name) ? std::nullopt : std::optional<UniqueFd>(UniqueFd());
+    }
+
+    // Whether the socket bound to the name belongs to a process of this user: it accepts a
+    // connection and its credentials say so. Ours always listen; a socket that refuses, or whose
+    // queue is full, is another's. The first name passed over leaves one log line.
+    static bool HeldByThisUser(const sockaddr_un& address, socklen_t length, const std::string& name) {
+        UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!probe) return true;  // cannot ask: the name keeps counting as held, as without the check
+        ucred holder{};
+        socklen_t size = sizeof holder;
+        const bool connected = ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
+        if (connected && ::getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0 &&
+            holder.uid == ::geteuid()) {
+            return true;
+        }
+        static std::atomic<bool> s_logged{false};
+        if (!s_logged.exchange(true)) {
+            if (connected) {
+                OrvoLog("kernel", "the instance name %s is held by another account (user %u, process %d): passed over",
+                        name.c_str(), static_cast<unsigned>(holder.uid), static_cast<int>(holder.pid));
+            } else {
+                OrvoLog("kernel",
+                        "the instance name %s is held by a socket that does not answer (errno %d): passed over",
+                        name.c_str(), errno);
+            }
+        }
+        return false;
     }
 
     // Takes unit i when it is free: its file lock, then its socket (caller holds m_mutex or is still

@@ -142,9 +142,12 @@ Exchange Ask(int fd, const std::string& bytes, std::string& answer, std::chrono:
     }
 }
 
-// Whether the daemon at `socket` serves within kAnswerWaitMs: it answers the authentication and then
-// the bus's first request, Hello, as every library's connection starts. A daemon that refuses, or
-// closes the connection, counts as answering: a library fails at once there and does not wait.
+// Whether the daemon at `socket` serves within kAnswerWaitMs (for the whole exchange): it answers each
+// step that the bus library's connection takes, in its order, and a library waits for each of them
+// without a bound: the authentication, the offer to pass file descriptors (NEGOTIATE_UNIX_FD, which
+// the bus library sends whenever it can pass them), then BEGIN and the bus's first request, Hello. A
+// daemon that refuses, or closes the connection, counts as answering: a library fails at once there
+// and does not wait.
 bool DaemonAnswers(const UnixSocket& socket) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -170,6 +173,12 @@ bool DaemonAnswers(const UnixSocket& socket) {
             [](const std::string& got) { return got.find("\r\n") != std::string::npos; });
     if (authenticated != Exchange::kAnswered) return false;
     if (!answer.starts_with("OK ")) return true;
+    answer.clear();
+    // Either answer (AGREE_UNIX_FD, or ERROR from a daemon that passes none) lets a library go on.
+    const Exchange negotiated = Ask(fd.get(), "NEGOTIATE_UNIX_FD\r\n", answer, end,
+                                    [](const std::string& got) { return got.find("\r\n") != std::string::npos; });
+    if (negotiated != Exchange::kAnswered) return false;
+    if (answer.find("\r\n") == std::string::npos) return true;  // closed: a library fails at once too
     answer.clear();
     const Exchange hello = Ask(fd.get(), "BEGIN\r\n" + HelloMessage(), answer, end, [](const std::string& got) {
         const size_t whole = MessageLength(got);

@@ -21,8 +21,9 @@ namespace orvo::kernel {
 std::string SessionBusAddress();
 
 // Once per process: turns the session bus off (one log line saying why) when there is no address,
-// an "autolaunch:" one, or a unix-socket bus whose daemon does not answer both the authentication
-// and the bus's first request (Hello) within 1 s. A bus turned off by the program that started this
+// an "autolaunch:" one, or a unix-socket bus whose daemon does not answer, within 1 s in all, every
+// step the bus library's own connection waits for: the authentication, the offer to pass file
+// descriptors, and the bus's first request (Hello). A bus turned off by the program that started this
 // one stays off.
 void SettleSessionBus();
 

@@ -1,8 +1,9 @@
 #pragma once
-// A session bus stand-in that lets a client in and then never answers: it replies to the
-// authentication's first line with "OK <guid>" and reads everything after it without a word, as a
-// bus daemon that hangs once it has accepted a connection. It serves its unix socket from a thread of
-// its own until destroyed.
+// A session bus stand-in that lets a client in and then falls silent at one step of the bus
+// library's handshake, as a bus daemon that hangs part way: after its "OK <guid>" to the
+// authentication; at the offer to pass file descriptors (NEGOTIATE_UNIX_FD), which it never answers,
+// while a client that goes straight to BEGIN gets its Hello answered; or once BEGIN has come, after
+// agreeing to pass them. It serves its unix socket from a thread of its own until destroyed.
 // Threads: made and destroyed on one thread; clients connect from any process.
 
 #include <string>
@@ -12,7 +13,13 @@ namespace orvo::testing {
 
 class SilentBus {
   public:
-    explicit SilentBus(std::string socket_path);
+    enum class Stall {
+        kAfterOk,
+        kAtUnixFdOffer,
+        kAfterBegin,
+    };
+
+    explicit SilentBus(std::string socket_path, Stall stall = Stall::kAfterOk);
     ~SilentBus();
     SilentBus(const SilentBus&) = delete;
     SilentBus& operator=(const SilentBus&) = delete;
@@ -26,6 +33,7 @@ class SilentBus {
     void Serve();
 
     std::string m_path;
+    Stall m_stall;
     int m_listen = -1;
     int m_wake[2] = {-1, -1};  // a pipe: a byte asks the thread to stop
     std::thread m_thread;

@@ -1,5 +1,6 @@
 // Text values longer than the text cap in every tag format, read from files: the long value is
-// stepped over without its bytes being read, and the fields around it are read as usual.
+// stepped over without its bytes being read, and the fields around it are read as usual. The cap is
+// on the text itself, whatever the format keeps beside it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -45,20 +46,21 @@ struct Format {
     bool has_items;  // the reader can hand back every item
 };
 
+const Format kFormats[] = {
+    {"ID3v2", Id3v2FileWithTitle, [](ByteSource& s, TagInfo& i, std::vector<TagItem>*) { ReadId3v2(s, i, nullptr); },
+     false},
+    {"APEv2", ApeFileWithTitle,
+     [](ByteSource& s, TagInfo& i, std::vector<TagItem>* items) { ReadApeTag(s, &i, items); }, true},
+    {"Ogg", OggFileWithTitle, [](ByteSource& s, TagInfo& i, std::vector<TagItem>* items) { ReadOggTags(s, &i, items); },
+     true},
+    {"FLAC", FlacFileWithTitle,
+     [](ByteSource& s, TagInfo& i, std::vector<TagItem>* items) { ReadFlacTags(s, &i, items, nullptr); }, true},
+    {"MP4", Mp4FileWithTitle,
+     [](ByteSource& s, TagInfo& i, std::vector<TagItem>*) { ReadMp4Tags(s, &i, nullptr, nullptr, nullptr); }, false},
+};
+
 TEST(LongValues, SteppedOverInEveryFormatWithTheOtherFieldsRead) {
-    const Format formats[] = {
-        {"ID3v2", Id3v2FileWithTitle,
-         [](ByteSource& s, TagInfo& i, std::vector<TagItem>*) { ReadId3v2(s, i, nullptr); }, false},
-        {"APEv2", ApeFileWithTitle,
-         [](ByteSource& s, TagInfo& i, std::vector<TagItem>* items) { ReadApeTag(s, &i, items); }, true},
-        {"Ogg", OggFileWithTitle,
-         [](ByteSource& s, TagInfo& i, std::vector<TagItem>* items) { ReadOggTags(s, &i, items); }, true},
-        {"FLAC", FlacFileWithTitle,
-         [](ByteSource& s, TagInfo& i, std::vector<TagItem>* items) { ReadFlacTags(s, &i, items, nullptr); }, true},
-        {"MP4", Mp4FileWithTitle,
-         [](ByteSource& s, TagInfo& i, std::vector<TagItem>*) { ReadMp4Tags(s, &i, nullptr, nullptr, nullptr); },
-         false},
-    };
+    const auto& formats = kFormats;
     // 16 MB (as much as a FLAC block holds) is over the cap; 1 MB is within it.
     const std::string over(16'000'000, 't');
     const std::string within(1'000'000, 't');
@@ -90,6 +92,26 @@ TEST(LongValues, SteppedOverInEveryFormatWithTheOtherFieldsRead) {
                     EXPECT_EQ(items.size(), title == &over ? 2u : 3u);
                 }
             }
+        }
+    }
+}
+
+// A title of exactly the cap is read and one a byte longer is left out, in every format alike: the
+// encoding byte, the "TITLE=" key or the data atom's header around it do not count.
+TEST(LongValues, TheCapIsOnTheTextTheSameInEveryFormat) {
+    const std::string at_cap(kMaxTextBytes, 't');
+    const std::string over_cap(kMaxTextBytes + 1, 't');
+    for (const Format& format : kFormats) {
+        for (const std::string* title : {&at_cap, &over_cap}) {
+            SCOPED_TRACE(std::string(format.name) + " title of " + std::to_string(title->size()) + " bytes");
+            const std::string bytes = format.make(*title);
+            MemorySource source(bytes);
+            TagInfo info;
+            format.read(source, info, nullptr);
+            EXPECT_EQ(info.artist, "A");
+            EXPECT_EQ(info.album, "B");
+            // Sizes, not the texts: a failure should not print megabytes.
+            EXPECT_EQ(info.title.size(), title == &at_cap ? at_cap.size() : 0u);
         }
     }
 }

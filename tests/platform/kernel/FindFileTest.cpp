@@ -93,6 +93,30 @@ TEST_F(FindFileTest, EntriesCarryAttributesSizesAndAnsiNames) {
     FindClose(h);
 }
 
+// One entry by name describes it as the listing does, with the name resolved as every A function does.
+TEST_F(FindFileTest, AnEntryByNameCarriesWhatItsListingEntryCarries) {
+    WIN32_FIND_DATAA listed{};
+    HANDLE h = FindFirstFileA((m_dir.path() + "\\\xD2\xF4.mp3").c_str(), &listed);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    FindClose(h);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExA((m_dir.path() + "\\\xD2\xF4.MP3").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_EQ(data.nFileSizeHigh, 0u);
+    EXPECT_EQ(data.dwFileAttributes, listed.dwFileAttributes);
+    EXPECT_EQ(data.ftLastWriteTime.dwLowDateTime, listed.ftLastWriteTime.dwLowDateTime);
+    EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, listed.ftLastWriteTime.dwHighDateTime);
+
+    ASSERT_TRUE(GetFileAttributesExA((m_dir.path() + "/sub").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.dwFileAttributes, FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(data.nFileSizeLow, 0u);
+
+    EXPECT_FALSE(GetFileAttributesExA((m_dir.path() + "/missing.mp3").c_str(), GetFileExInfoStandard, &data));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(GetFileAttributesExA((m_dir.path() + "/a.mp3").c_str(), GetFileExInfoStandard, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST_F(FindFileTest, FailuresAreWindowsValues) {
     DWORD error = 0;
     EXPECT_TRUE(Find(m_dir.path() + "\\*.ogg", &error).empty());

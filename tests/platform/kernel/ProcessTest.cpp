@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstddef>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -248,6 +252,75 @@ TEST_F(SemaphoreTest, ADyingProcessGivesItsCountBack) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_OBJECT_0);
         CloseHandle(h);
+    }
+}
+
+// Abstract socket names have no owner and the runtime folder's path is no secret: another account
+// can bind a unit's name before the program starts. Such a name is passed over and the file lock
+// alone decides: the first process takes the unit, the next one is kept out until the first ends (a
+// name this user holds still counts: ADyingProcessGivesItsCountBack). Root only: the squatter runs
+// under a user id of its own.
+TEST_F(SemaphoreTest, AnInstanceNameHeldByAnotherAccountIsPassedOver) {
+    if (::geteuid() != 0) GTEST_SKIP() << "runs the squatter under another user id, which needs root";
+    const auto folder = orvo::kernel::RuntimeFolder();
+    ASSERT_TRUE(folder);
+    const std::string name = "orvo-sem:" + *folder + "/sem-tempwinorvo.0";
+    const uid_t other = static_cast<uid_t>(60000 + ::getpid() % 5000);
+    for (const bool listening : {true, false}) {
+        SCOPED_TRACE(listening ? "the squatter listens" : "the squatter only binds");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t squatter = ::fork();
+        ASSERT_GE(squatter, 0);
+        if (squatter == 0) {
+            ::close(ready[0]);
+            if (::setresgid(other, other, other) != 0 || ::setresuid(other, other, other) != 0) ::_exit(2);
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, name.data(), name.size());
+            const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+            const char bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                               (!listening || ::listen(fd, 4) == 0);
+            if (::write(ready[1], &bound, 1) != 1) ::_exit(2);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char bound = 0;
+        ASSERT_EQ(::read(ready[0], &bound, 1), 1);
+        ::close(ready[0]);
+        ASSERT_EQ(bound, 1) << "the squatter bound the name";
+
+        // The first instance, a process of its own, takes the unit.
+        int taken[2];
+        ASSERT_EQ(::pipe(taken), 0);
+        const pid_t first = ::fork();
+        ASSERT_GE(first, 0);
+        if (first == 0) {
+            ::close(taken[0]);
+            HANDLE h = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
+            const char result = h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+            if (::write(taken[1], &result, 1) != 1) ::_exit(2);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(taken[1]);
+        char result = 0;
+        ASSERT_EQ(::read(taken[0], &result, 1), 1);
+        ::close(taken[0]);
+        EXPECT_EQ(result, 1) << "the squatted name kept the first instance out";
+
+        HANDLE second = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
+        ASSERT_NE(second, nullptr);
+        EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_TIMEOUT) << "the file lock keeps a second instance out";
+        ::kill(first, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(first, &status, 0), first);
+        EXPECT_EQ(WaitForSingleObject(second, 0), WAIT_OBJECT_0);
+        CloseHandle(second);
+        ::kill(squatter, SIGKILL);
+        ASSERT_EQ(::waitpid(squatter, &status, 0), squatter);
     }
 }
 

@@ -1,8 +1,9 @@
 // The one check of the session bus before SDL starts, each case in a child process of its own (the
 // check runs once per process): a bus that answers is left as it is, whichever way it is found; a
 // missing address, an autolaunch address, a stopped daemon and one that lets the client in and then
-// says nothing turn the bus off with one log line; a bus that the starting program turned off stays
-// off without another line. Programs of other makers get the address the process was started with.
+// falls silent at any step of the bus library's handshake turn the bus off with one log line; a bus that the starting
+// program turned off stays off without another line. Programs of other makers get the address the process was started
+// with.
 
 #include "platform/kernel/SessionBusAddress.h"
 
@@ -73,7 +74,7 @@ class BusDaemon {
     pid_t m_pid = -1;
 };
 
-enum class Bus { Answers, Stopped, SilentAfterAuthentication, None };
+enum class Bus { Answers, Stopped, SilentAfterAuthentication, SilentAtUnixFdOffer, SilentAfterBegin, None };
 enum class Found { ByVariable, ByRuntimeFolder };
 
 struct Case {
@@ -96,6 +97,11 @@ TEST(SessionBusAddress, ABusThatCannotServeIsTurnedOffOnceBeforeAnyLibraryUsesIt
          "does not answer within 1 s"},
         {"silent after the authentication", Bus::SilentAfterAuthentication, Found::ByVariable, nullptr, true,
          "does not answer within 1 s"},
+        // Answers a Hello that comes straight after the authentication: only the offer to pass file
+        // descriptors, which the bus library makes, finds it silent.
+        {"silent at the offer to pass file descriptors", Bus::SilentAtUnixFdOffer, Found::ByVariable, nullptr, true,
+         "does not answer within 1 s"},
+        {"silent after BEGIN", Bus::SilentAfterBegin, Found::ByVariable, nullptr, true, "does not answer within 1 s"},
         {"no address", Bus::None, Found::ByRuntimeFolder, nullptr, true, "no session bus address"},
         {"autolaunch", Bus::None, Found::ByVariable, "autolaunch:", true, "would start a bus of its own"},
         {"turned off by the starting program", Bus::None, Found::ByVariable, "disabled:", true, nullptr},
@@ -112,8 +118,23 @@ TEST(SessionBusAddress, ABusThatCannotServeIsTurnedOffOnceBeforeAnyLibraryUsesIt
             ASSERT_TRUE(daemon.Started()) << "dbus-daemon did not start";
         }
         std::optional<orvo::testing::SilentBus> silent;
-        if (c.bus == Bus::SilentAfterAuthentication) {
-            silent.emplace(socket);
+        using Stall = orvo::testing::SilentBus::Stall;
+        switch (c.bus) {
+            case Bus::SilentAfterAuthentication:
+                silent.emplace(socket, Stall::kAfterOk);
+                break;
+            case Bus::SilentAtUnixFdOffer:
+                silent.emplace(socket, Stall::kAtUnixFdOffer);
+                break;
+            case Bus::SilentAfterBegin:
+                silent.emplace(socket, Stall::kAfterBegin);
+                break;
+            case Bus::Answers:
+            case Bus::Stopped:
+            case Bus::None:
+                break;
+        }
+        if (silent) {
             ASSERT_TRUE(silent->Listening());
         }
         const std::string log = folder / "orvo.log";

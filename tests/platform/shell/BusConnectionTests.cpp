@@ -9,10 +9,19 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/Log.h"
+#include "platform/testing/SilentBus.h"
 #include "tests/platform/shell/ShellTestEnv.h"
 
 namespace {
@@ -91,6 +100,51 @@ TEST(BusConnection, SignalsSentFromOtherThreadsArriveWholeWithoutATimeOut) {
     EXPECT_EQ(receiver.WaitFor(2), (std::vector<int>{16, kLarge}));
     ASSERT_TRUE(SendBytes(sender, 1));
     EXPECT_EQ(receiver.WaitFor(3), (std::vector<int>{16, kLarge, 1})) << "the connection goes on after it";
+}
+
+// A connection the bus does not take is logged as what happened: a daemon that lets the client in
+// and says nothing more gets "no answer"; an address whose "guid=" names another daemon (the one it
+// named was started again at the same address) ends during the authentication, which the log says,
+// rather than blaming the daemon now there for a silence.
+TEST(BusConnection, AConnectionNotTakenIsLoggedAsWhatHappened) {
+    struct Case {
+        const char* name;
+        bool silent_daemon;  // a stand-in that falls silent after the authentication's OK
+        const char* logged;  // part of the one line
+        const char* not_logged;
+    };
+    const Case cases[] = {
+        {"silent daemon", true, "no answer to Hello within 2000 ms", "ended"},
+        {"another daemon's guid", false, "the connection ended during the authentication (the address names a daemon",
+         "no answer"},
+    };
+    char folder_template[] = "/tmp/orvo-bus-connection-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = folder + "/bus-connection.log";
+        std::optional<orvo::testing::SilentBus> silent;
+        std::string address;
+        if (c.silent_daemon) {
+            silent.emplace(folder + "/silent-bus");
+            ASSERT_TRUE(silent->Listening());
+            address = silent->Address();
+        } else {
+            address = Desktop().Address();
+            address = address.substr(0, address.find(",guid=")) + ",guid=0123456789abcdef0123456789abcdef";
+        }
+        orvo::SetLogTarget(log);
+        BusConnection bus;
+        EXPECT_FALSE(bus.Open(address));
+        orvo::SetLogTarget("");
+        std::ifstream in(log);
+        const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::remove(log.c_str());
+        EXPECT_NE(lines.find(c.logged), std::string::npos) << lines;
+        EXPECT_EQ(lines.find(c.not_logged), std::string::npos) << lines;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

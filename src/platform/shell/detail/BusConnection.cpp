@@ -39,33 +39,81 @@ void GuardForks() {
 
 constexpr int kRegisterWaitMs = 2000;
 
+// How the bus's first request, Hello, ended.
+enum class HelloOutcome {
+    kRegistered,
+    kNotSent,                 // no memory for the message or the pending call
+    kRefused,                 // the bus answered, with an error or without a name
+    kClosedInAuthentication,  // the connection ended before the authentication was over
+    kClosed,                  // the connection ended after it, before the answer
+    kSilent,                  // still connected, and no answer within kRegisterWaitMs
+};
+
 // Hello, waited for at most kRegisterWaitMs: dbus_bus_register waits without a bound while the daemon
 // has not answered the authentication (a stopped daemon would hold the caller for ever). Messages
-// that come before the answer are dropped (no handler is there yet). False when none came.
-bool Register(DBusConnection* connection) {
+// that come before the answer are dropped (no handler is there yet).
+HelloOutcome Register(DBusConnection* connection) {
     DBusMessage* hello = dbus_message_new_method_call(DBUS_SERVICE_DBUS, DBUS_PATH_DBUS, DBUS_INTERFACE_DBUS, "Hello");
     DBusPendingCall* pending = nullptr;
     const bool sent = hello && dbus_connection_send_with_reply(connection, hello, &pending, kRegisterWaitMs) && pending;
     if (hello) dbus_message_unref(hello);
-    if (!sent) return false;
+    if (!sent) return HelloOutcome::kNotSent;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRegisterWaitMs);
     while (!dbus_pending_call_get_completed(pending)) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0 || !dbus_connection_read_write_dispatch(connection, static_cast<int>(left.count())))
             break;
     }
-    bool registered = false;
-    if (!dbus_pending_call_get_completed(pending)) {
+    HelloOutcome outcome = HelloOutcome::kRefused;
+    // The bus library completes the call with an error of its own when the connection ends, so the
+    // connection's state says first whether the bus answered at all.
+    if (!dbus_connection_get_is_connected(connection)) {
+        outcome = dbus_connection_get_is_authenticated(connection) ? HelloOutcome::kClosed
+                                                                   : HelloOutcome::kClosedInAuthentication;
+        dbus_pending_call_cancel(pending);
+    } else if (!dbus_pending_call_get_completed(pending)) {
+        outcome = HelloOutcome::kSilent;
         dbus_pending_call_cancel(pending);
     } else if (DBusMessage* reply = dbus_pending_call_steal_reply(pending)) {
         const char* name = nullptr;
-        registered = dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
-                     dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) && name &&
-                     dbus_bus_set_unique_name(connection, name);
+        if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+            dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) && name &&
+            dbus_bus_set_unique_name(connection, name)) {
+            outcome = HelloOutcome::kRegistered;
+        }
         dbus_message_unref(reply);
     }
     dbus_pending_call_unref(pending);
-    return registered;
+    return outcome;
+}
+
+// The log line of a Hello that did not register, saying what happened.
+void LogHelloFailure(const std::string& address, HelloOutcome outcome) {
+    const char* address_text = address.c_str();
+    switch (outcome) {
+        case HelloOutcome::kSilent:
+            OrvoLog("shell", "session bus %s: no answer to Hello within %d ms", address_text, kRegisterWaitMs);
+            return;
+        case HelloOutcome::kClosedInAuthentication:
+            // The bus library ends the connection itself when the daemon's identity is not the one the
+            // address names (its "guid="): a daemon started again at the same address has a new one.
+            OrvoLog("shell", "session bus %s: the connection ended during the authentication%s", address_text,
+                    address.find("guid=") != std::string::npos
+                        ? " (the address names a daemon by its guid; one started again at that address has another)"
+                        : "");
+            return;
+        case HelloOutcome::kClosed:
+            OrvoLog("shell", "session bus %s: the connection ended before the answer to Hello", address_text);
+            return;
+        case HelloOutcome::kRefused:
+            OrvoLog("shell", "session bus %s: Hello was answered without a name", address_text);
+            return;
+        case HelloOutcome::kNotSent:
+            OrvoLog("shell", "session bus %s: Hello could not be sent", address_text);
+            return;
+        case HelloOutcome::kRegistered:
+            return;
+    }
 }
 
 }  // namespace
@@ -89,8 +137,8 @@ bool BusConnection::Open(const std::string& address) {
         return false;
     }
     dbus_connection_set_exit_on_disconnect(connection, FALSE);
-    if (!Register(connection)) {
-        OrvoLog("shell", "session bus %s: no answer to Hello within %d ms", address.c_str(), kRegisterWaitMs);
+    if (const HelloOutcome outcome = Register(connection); outcome != HelloOutcome::kRegistered) {
+        LogHelloFailure(address, outcome);
         dbus_connection_close(connection);
         dbus_connection_unref(connection);
         return false;

@@ -1,0 +1,27 @@
+#pragma once
+// The one word to the user when a change of the settings file cannot be written (a full disk, a
+// read-only file or folder): the first such failure of a run is told once, by the program that met it
+// (the main program in a balloon, the companion in a box), through the notice it sets; later failures
+// of the run leave nothing more, as the log's line is once per run too.
+// Threads: any (the writer's caller or the settings' writer thread reports; the notice runs there).
+// s_mutex (SettingsWriteFailure.cpp) guards the notice and a failure not told yet.
+
+#include <functional>
+#include <string>
+
+struct SettingsWriteFailure {
+    std::string native_path;  // the settings file
+    unsigned error = 0;       // the Windows error of the write (ERROR_DISK_FULL...)
+};
+
+using SettingsWriteFailureNotice = std::function<void(const SettingsWriteFailure&)>;
+
+// Sets the program's notice. A failure met before it was set is given to it at once.
+void SetSettingsWriteFailureNotice(SettingsWriteFailureNotice notice);
+// For the settings writer: the first call of a run (of this process) goes to the notice (or waits
+// for it); later calls do nothing. True for the first call.
+bool ReportSettingsWriteFailure(SettingsWriteFailure failure);
+
+// The notice's words (UTF-8): the title, and the text saying why, then the file on a line of its own.
+std::string SettingsWriteFailureTitle();
+std::string SettingsWriteFailureText(const SettingsWriteFailure& failure);

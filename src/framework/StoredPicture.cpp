@@ -1,0 +1,35 @@
+#include "framework/StoredPicture.h"
+
+#include <span>
+
+#include "framework/SwapMarker.h"
+#include "platform/kernel/Files.h"
+#include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
+
+std::optional<StoredPicture> FindStoredPicture(std::string_view ansi_path) {
+    const std::string path(ansi_path);
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
+    const std::uint64_t bytes = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+    if (bytes == 0) return std::nullopt;
+    const std::uint64_t written =
+        (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
+    return StoredPicture{path, bytes, written};
+}
+
+orvo::Bytes ReadStoredPicture(const StoredPicture& picture) {
+    const std::optional<std::string> stored = orvo::file::ReadWholeFile(picture.path);
+    if (!stored) {
+        OrvoLog("image", "cannot read the stored picture %s", orvo::path::ToNativePath(picture.path).c_str());
+        return {};
+    }
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stored->data()), stored->size());
+    orvo::Bytes unswapped = orvo::skin::UnswapMarkedBytes(bytes);
+    if (unswapped.empty()) {
+        OrvoLog("image", "the stored picture %s is not in the cache's layout",
+                orvo::path::ToNativePath(picture.path).c_str());
+    }
+    return unswapped;
+}

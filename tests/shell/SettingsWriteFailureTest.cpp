@@ -1,0 +1,132 @@
+// A change of the settings file that cannot be written (here a full disk: a file size limit makes
+// every write of the file fail as ENOSPC would) is told to the user once per run, through the notice
+// the program sets; the main program shows it as one balloon. Each case is a run of its own (a child).
+
+#include "common/SettingsWriteFailure.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "ShellTestSupport.h"
+#include "framework/Toolkit.h"
+#include "platform/kernel/Paths.h"
+#include "platform/kernel/WinTypes.h"
+#include "platform/win/User.h"
+#include "shell/ShellGlobals.h"
+#include "shell/Startup.h"
+#include "common/Settings.h"
+
+namespace {
+
+using orvo::test::RunInChild;
+using orvo::test::TestInstallation;
+
+// From here on no file of this process grows past `bytes` (RLIM_INFINITY: any size again): a write
+// past it fails as on a full disk.
+void LimitFileSize(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(9);
+    limit.rlim_cur = std::min(bytes, limit.rlim_max);
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(9);
+}
+
+TEST(SettingsWriteFailure, IsToldOncePerRunWhetherTheNoticeIsSetBeforeOrAfter) {
+    for (const bool notice_first : {true, false}) {
+        SCOPED_TRACE(notice_first ? "notice set first" : "notice set after the failure");
+        TestInstallation installation;
+        std::filesystem::create_directories(installation.Path("Bin/config"));
+        const std::string told = installation.temp() / "told.txt";
+        const int code = RunInChild([&] {
+            orvo::path::SetProgramFolder(installation.folder());
+            WriteDefaultSettings();
+            std::string lines;  // written once the size limit is lifted
+            auto notice = [&lines](const SettingsWriteFailure& failure) {
+                lines += std::to_string(failure.error) + "|" + SettingsWriteFailureTitle() + "|" +
+                         SettingsWriteFailureText(failure) + "\n";
+            };
+            if (notice_first) SetSettingsWriteFailureNotice(notice);
+            LimitFileSize(64);
+            WriteSetting("Player", "Voice", "70");
+            WriteSetting("Player", "PlayMode", "2");
+            WriteDefaultEqSettings();
+            if (!notice_first) SetSettingsWriteFailureNotice(notice);
+            WriteSetting("Setting", "AlbumMin", "0");
+            LimitFileSize(RLIM_INFINITY);
+            std::ofstream(told) << lines;
+            ::_exit(0);
+        });
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(TestInstallation::ReadNative(told),
+                  std::to_string(ERROR_DISK_FULL) + "|保存设置！|无法写入设置文件（磁盘已满），更改的设置没有保存。\n" +
+                      installation.Path("Bin/config/Setting.ini") + "\n");
+        EXPECT_EQ(installation.Read("Bin/config/Setting.ini").find("Voice=70"), std::string::npos);
+    }
+}
+
+TEST(SettingsWriteFailure, TheWhyNamesTheFault) {
+    struct Case {
+        unsigned error;
+        const char* why;
+    };
+    const Case cases[] = {
+        {ERROR_DISK_FULL, "磁盘已满"},
+        {ERROR_ACCESS_DENIED, "没有写入它的权限"},
+        {ERROR_WRITE_PROTECT, "没有写入它的权限"},
+        {ERROR_PATH_NOT_FOUND, "它所在的文件夹不存在"},
+        {ERROR_TOO_MANY_OPEN_FILES, "错误码 4"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(SettingsWriteFailureText({"/x/Setting.ini", c.error}),
+                  std::string("无法写入设置文件（") + c.why + "），更改的设置没有保存。\n/x/Setting.ini");
+    }
+}
+
+// The main program's run: a settings file that lacks its defaults and cannot be written on a full
+// disk gives one balloon (on standard error, headless without a bus), however many writes fail
+// after it (the exit's included); the program runs on its defaults.
+TEST(SettingsWriteFailure, TheMainProgramShowsOneBalloonPerRun) {
+    TestInstallation installation;
+    std::filesystem::create_directories(installation.Path("Bin/config"));
+    // Larger than the limit below, which the database, the logs and the background file stay under.
+    constexpr size_t kLimit = 1 << 20;
+    std::ofstream(installation.Path("Bin/config/Setting.ini"), std::ios::binary)
+        << "[Pad]\r\nx=" << std::string(kLimit + 4096, 'x') << "\r\n";
+    const std::string errors = installation.temp() / "stderr.txt";
+    const int code = RunInChild(
+        [&] {
+            const int fd = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 2);
+            orvo::path::SetProgramFolder(installation.folder());
+            ToolkitStartup();
+            LimitFileSize(kLimit);
+            // The program runs until its window is closed: close it once it is there and the tasks
+            // queued during the start (the balloon's among them) had their turn.
+            std::thread([] {
+                for (int i = 0; i < 12000 && !MainWindowHandle; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (MainWindowHandle) PostMessageW(MainWindowHandle, WM_CLOSE, 0, 0);
+            }).detach();
+            AppStartup();
+        },
+        60);
+    EXPECT_EQ(code, 0);
+    const std::string text = TestInstallation::ReadNative(errors);
+    const std::string balloon = "保存设置！: 无法写入设置文件（磁盘已满），更改的设置没有保存。\n" +
+                                installation.Path("Bin/config/Setting.ini") + "\n";
+    EXPECT_NE(text.find(balloon), std::string::npos) << text;
+    EXPECT_EQ(text.find(balloon), text.rfind(balloon)) << "once: " << text;
+    EXPECT_EQ(text.find("保存设置！"), text.rfind("保存设置！")) << text;
+}
+
+}  // namespace
