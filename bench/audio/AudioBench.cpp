@@ -10,7 +10,13 @@
 //    FLAC);
 //  - opening and freeing a 2-second FLAC and MP3 whose cover is a 65-byte PNG claiming 8000 x 8000
 //    pixels, next to the same song without it: the time, and how far the peak memory rises during the
-//    first open of that file (peak_MB; FFmpeg is loaded before by the song without a cover).
+//    first open of that file (peak_MB; FFmpeg is loaded before by the song without a cover);
+//  - the same with a 42 MB cover in an MP3's ID3v2 tag and a 50 MB one in an Ogg Vorbis comment header
+//    (base64), and 42 MB ones in a FLAC and an M4A: a song starts on the UI thread, so the open must
+//    leave a click answered within 300 ms, ideally costing what the song alone costs (goal: peak memory
+//    at most +100 MB);
+//  - opening a 10-minute 320 kbps MP3 without a Xing header, whose length the open counts from its
+//    packets, next to the same song with one.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -18,6 +24,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -251,6 +258,60 @@ void BM_OpenWithCover(benchmark::State& state) {
     state.SetLabel(std::string(extension) + (state.range(1) ? " with cover" : " plain"));
 }
 BENCHMARK(BM_OpenWithCover)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The song of each kind, and with its large cover: 42 MB in an MP3's ID3v2 tag, 50 MB in an Ogg Vorbis
+// comment header, 42 MB in a FLAC picture block and in an M4A's cover item.
+constexpr const char* kLargeCoverKinds[] = {"mp3", "ogg", "flac", "m4a"};
+
+const std::string& SongWithLargeCover(int64_t kind) {
+    static std::map<int64_t, std::string> made;
+    if (auto it = made.find(kind); it != made.end()) return it->second;
+    const std::string plain = orvo::testing::SineFile(kLargeCoverKinds[kind]);
+    const size_t picture = kind == 1 ? 50'000'000 : 42'000'000;
+    return made[kind] =
+               plain.empty() ? plain : orvo::testing::WithCoverPicture(plain, orvo::testing::PictureBytes(picture));
+}
+
+void BM_OpenWithLargeCover(benchmark::State& state) {
+    Start();
+    const char* extension = kLargeCoverKinds[state.range(0)];
+    const std::string plain = orvo::testing::SineFile(extension);
+    const std::string file = state.range(1) == 0 ? plain : SongWithLargeCover(state.range(0));
+    if (file.empty()) {
+        state.SkipWithError("the song could not be made");
+        return;
+    }
+    auto open_and_free = [&](const std::string& path) {
+        const HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+        if (!h) state.SkipWithError("the song did not open");
+        BASS_StreamFree(h);
+    };
+    open_and_free(plain);
+    const int64_t growth = orvo::testing::PeakMemoryGrowth([&] { open_and_free(file); });
+    for (auto _ : state) open_and_free(file);
+    state.counters["peak_MB"] = static_cast<double>(growth) / 1e6;
+    state.SetLabel(std::string(extension) + (state.range(1) ? " with a large cover" : " plain"));
+}
+BENCHMARK(BM_OpenWithLargeCover)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenCountingTheLength(benchmark::State& state) {
+    Start();
+    const bool xing = state.range(0) != 0;
+    const std::string file =
+        orvo::testing::SineFileWith(xing ? "ten-minutes.mp3" : "ten-minutes-no-xing.mp3",
+                                    std::string("-c:a libmp3lame -b:a 320k") + (xing ? "" : " -write_xing 0"), 600);
+    if (file.empty()) {
+        state.SkipWithError("the song could not be made");
+        return;
+    }
+    for (auto _ : state) {
+        const HSTREAM h = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, 0);
+        if (!h) state.SkipWithError("the song did not open");
+        BASS_StreamFree(h);
+    }
+    state.SetLabel(xing ? "Xing header: length stated" : "no Xing header: length counted");
+}
+BENCHMARK(BM_OpenCountingTheLength)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -93,10 +93,14 @@ std::string_view LyricsFileBytes(std::string_view answer) {
 }
 
 PictureCheck CheckPictureBytes(std::string_view bytes) {
-    if (bytes.size() < 2 || bytes.find(SwapMarker) != std::string_view::npos) return PictureCheck::NotPicture;
+    // The window decodes what it reads back from the cache file, not the answer: a SwapMarker wholly
+    // within one half loses or changes the bytes, one straddling the halves comes back with them.
+    const orvo::Bytes stored =
+        orvo::skin::SwapMarkedBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    const orvo::Bytes read_back = orvo::skin::UnswapMarkedBytes(stored);
+    if (read_back.empty()) return PictureCheck::NotPicture;
     orvo::codec::Image image;
-    const orvo::codec::DecodeResult result =
-        orvo::codec::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &image);
+    const orvo::codec::DecodeResult result = orvo::codec::DecodeImage(read_back.data(), read_back.size(), &image);
     if (result) return PictureCheck::Shown;
     return result.status == orvo::codec::DecodeStatus::OverBound ? PictureCheck::OverBound : PictureCheck::NotPicture;
 }

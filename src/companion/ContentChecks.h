@@ -22,8 +22,10 @@ enum class LyricsCheck { Lyrics, OverCap, NoTimeTag };
 // bytes belong to its characters); any other text up to its first 0 byte.
 std::string_view LyricsFileBytes(std::string_view answer);
 
-// Whether the main window will show the bytes as a picture: Shown for at least 2 bytes with no
-// SwapMarker inside (such a cache file could never be read back) that the picture decoder turns into a
+// Whether the main window will show the bytes as a picture once they are stored in a cache file:
+// Shown when what the window reads back from that file (UnswapMarkedBytes of SwapMarkedBytes: the bytes
+// themselves unless there are fewer than 2 or a SwapMarker lies wholly within one half, which loses or
+// changes them; a marker straddling the halves is kept) is something the picture decoder turns into a
 // picture (a JPEG over the picture bound counts, being shown scaled down); OverBound for a picture the
 // decoder refuses for its size (it has logged why); NotPicture for anything else.
 enum class PictureCheck { Shown, NotPicture, OverBound };

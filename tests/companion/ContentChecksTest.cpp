@@ -92,6 +92,28 @@ TEST(ContentChecksTest, ALyricsFileKeepsUtf16WholeAndOtherTextUpToItsZeroByte) {
     EXPECT_EQ(LyricsFileBytes("[00:01]a"), "[00:01]a");
 }
 
+// A 16x16 32-bit icon of 1,150 bytes (directory 22, header 40, pixels 1,024, mask 64) whose pixels
+// hold SwapMarker at byte `at`.
+std::string IconWithMarkerAt(size_t at) {
+    const std::string directory = "\0\0\1\0\1\0"s;  // one entry
+    // The entry: 16x16, 32 bits, 1,128 bytes at byte 22.
+    const std::string entry =
+        "\x10\x10\0\0\1\0\x20\0"
+        "\x68\x04\0\0"
+        "\x16\0\0\0"s;
+    // 16 wide, 32 high (picture and mask), 32 bits, no compression.
+    const std::string header =
+        "\x28\0\0\0"
+        "\x10\0\0\0"
+        "\x20\0\0\0"
+        "\1\0\x20\0"s +
+        std::string(24, '\0');
+    std::string icon = directory + entry + header + std::string(1024, '\x7F') + std::string(64, '\0');
+    EXPECT_EQ(icon.size(), 1150u);
+    icon.replace(at, SwapMarker.size(), SwapMarker);
+    return icon;
+}
+
 TEST(ContentChecksTest, PicturesMustDecodeAndHoldNoMarker) {
     const std::string png = TinyPng();
     EXPECT_EQ(CheckPictureBytes(png), PictureCheck::Shown);
@@ -100,6 +122,24 @@ TEST(ContentChecksTest, PicturesMustDecodeAndHoldNoMarker) {
     EXPECT_EQ(CheckPictureBytes(""), PictureCheck::NotPicture);
     EXPECT_EQ(CheckPictureBytes("\x89"), PictureCheck::NotPicture);
     EXPECT_EQ(CheckPictureBytes(png + std::string(SwapMarker)), PictureCheck::NotPicture);
+}
+
+// The check answers for what the window reads back from the cache file: a marker cut in two by the
+// swap (it straddles byte 575, the half) comes back whole with the picture; one within a half does not.
+TEST(ContentChecksTest, APictureHoldingTheMarkerIsShownWhenItsCacheFileReadsBack) {
+    struct Case {
+        size_t at;
+        PictureCheck check;
+    };
+    for (const Case c : {Case{100, PictureCheck::NotPicture},
+                         {551, PictureCheck::NotPicture},
+                         {552, PictureCheck::Shown},
+                         {563, PictureCheck::Shown},
+                         {574, PictureCheck::Shown},
+                         {575, PictureCheck::NotPicture},
+                         {900, PictureCheck::NotPicture}}) {
+        EXPECT_EQ(CheckPictureBytes(IconWithMarkerAt(c.at)), c.check) << c.at;
+    }
 }
 
 }  // namespace

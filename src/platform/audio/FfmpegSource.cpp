@@ -5,10 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
+#include "platform/audio/DemuxerBytes.h"
 #include "platform/audio/FfmpegLibrary.h"
+#include "platform/audio/PictureSkip.h"
 
 namespace orvo::audio {
 
@@ -19,6 +23,13 @@ constexpr int kIoBufferSize = 64 * 1024;
 constexpr int kMaxBadPackets = 64;
 // Lossy decoders are placed this many frames before a seek target (bit reservoir, MDCT overlap).
 constexpr uint64_t kLossyPreroll = 8192;
+// Packets and bytes read to count a duration the container only estimates: about 6 minutes of MP3 or
+// AAC, read in some tens of milliseconds; a longer stream's count is scaled by its bytes.
+constexpr int kMaxCountedPackets = 16384;
+constexpr int64_t kMaxCountedBytes = 32 << 20;
+// A stream whose first packets are all of one size (give or take MP3's padding byte) has a constant bit
+// rate: its count stops after these and is scaled by its bytes, which is exact for it.
+constexpr int kConstantRatePackets = 1024;
 
 AVRational FrameBase(uint32_t rate) {
     return AVRational{1, static_cast<int>(rate)};
@@ -48,66 +59,12 @@ void SetAsidePictureAndVideoStreams(AVFormatContext* format) {
     }
 }
 
-}  // namespace
-
-struct FfmpegSource::Bytes {
-    int fd = -1;
-    std::shared_ptr<const std::vector<uint8_t>> memory;
-    int64_t base = 0;  // file offset where the stream begins
-    int64_t size = 0;  // bytes from base to the end
-    int64_t pos = 0;   // read position relative to base
-
-    ~Bytes() {
-        if (fd >= 0) ::close(fd);
-    }
-
-    int ReadSome(uint8_t* buf, int want) {
-        if (pos >= size) return AVERROR_EOF;
-        const int64_t n = std::min<int64_t>(want, size - pos);
-        ssize_t got;
-        if (memory) {
-            std::memcpy(buf, memory->data() + pos, static_cast<size_t>(n));
-            got = n;
-        } else {
-            got = ::pread(fd, buf, static_cast<size_t>(n), base + pos);
-            if (got < 0) return AVERROR(EIO);
-            if (got == 0) return AVERROR_EOF;
-        }
-        pos += got;
-        return static_cast<int>(got);
-    }
-
-    int64_t SeekTo(int64_t offset, int whence) {
-        whence &= ~AVSEEK_FORCE;
-        if (whence == AVSEEK_SIZE) return size;
-        int64_t target;
-        switch (whence) {
-            case SEEK_SET:
-                target = offset;
-                break;
-            case SEEK_CUR:
-                target = pos + offset;
-                break;
-            case SEEK_END:
-                target = size + offset;
-                break;
-            default:
-                return AVERROR(EINVAL);
-        }
-        if (target < 0) return AVERROR(EINVAL);
-        pos = target;
-        return pos;
-    }
-};
-
-namespace {
-
 int ReadPacket(void* opaque, uint8_t* buf, int size) {
-    return static_cast<FfmpegSource::Bytes*>(opaque)->ReadSome(buf, size);
+    return static_cast<DemuxerBytes*>(opaque)->Read(buf, size);
 }
 
 int64_t SeekBytes(void* opaque, int64_t offset, int whence) {
-    return static_cast<FfmpegSource::Bytes*>(opaque)->SeekTo(offset, whence);
+    return static_cast<DemuxerBytes*>(opaque)->Seek(offset, whence);
 }
 
 }  // namespace
@@ -138,17 +95,17 @@ std::unique_ptr<FfmpegSource> FfmpegSource::OpenFile(const std::string& native_p
     if (!ff) return nullptr;
     const int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    auto bytes = std::make_unique<Bytes>();
-    bytes->fd = fd;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-    if (offset > static_cast<uint64_t>(st.st_size)) return nullptr;
-    bytes->base = static_cast<int64_t>(offset);
-    bytes->size = st.st_size - bytes->base;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || offset > static_cast<uint64_t>(st.st_size)) {
+        ::close(fd);
+        return nullptr;
+    }
+    const auto base = static_cast<int64_t>(offset);
+    auto bytes = std::make_unique<DemuxerBytes>(fd, base, st.st_size - base);
 
     std::unique_ptr<FfmpegSource> source(new FfmpegSource(*ff));
     // An ID3v1 block sits in the last 128 bytes of the file.
-    if (bytes->size >= 128) {
+    if (bytes->BackingSize() >= 128) {
         char tag[128];
         if (::pread(fd, tag, sizeof tag, st.st_size - 128) == 128 && std::memcmp(tag, "TAG", 3) == 0) {
             source->m_id3v1.assign(tag, sizeof tag);
@@ -163,14 +120,11 @@ std::unique_ptr<FfmpegSource> FfmpegSource::OpenMemory(std::shared_ptr<const std
                                                        const std::string& name_hint) {
     const FfmpegApi* ff = Ffmpeg();
     if (!ff || !data || data->empty()) return nullptr;
-    auto bytes = std::make_unique<Bytes>();
-    bytes->size = static_cast<int64_t>(data->size());
     std::unique_ptr<FfmpegSource> source(new FfmpegSource(*ff));
     if (data->size() >= 128 && std::memcmp(data->data() + data->size() - 128, "TAG", 3) == 0) {
         source->m_id3v1.assign(reinterpret_cast<const char*>(data->data() + data->size() - 128), 128);
     }
-    bytes->memory = std::move(data);
-    source->m_bytes = std::move(bytes);
+    source->m_bytes = std::make_unique<DemuxerBytes>(std::move(data));
     if (!source->Open(name_hint)) return nullptr;
     return source;
 }
@@ -187,7 +141,7 @@ void FfmpegSource::CloseDemuxer() {
 }
 
 bool FfmpegSource::OpenDemuxer() {
-    m_bytes->pos = 0;
+    m_bytes->Rewind();
     auto* buffer = static_cast<unsigned char*>(m_ff->malloc(kIoBufferSize));
     if (!buffer) return false;
     m_io = m_ff->io_alloc_context(buffer, kIoBufferSize, 0, m_bytes.get(), ReadPacket, nullptr, SeekBytes);
@@ -232,33 +186,106 @@ bool FfmpegSource::OpenDemuxer() {
 
 bool FfmpegSource::Open(const std::string& url_hint) {
     m_url_hint = url_hint;
+    m_bytes->SetPieces(PiecesWithoutPictures(*m_bytes));
     if (!OpenDemuxer()) return false;
+    // A duration that the container only estimates (from the bit rate, or from the timestamps it found
+    // near the end) is counted from the packets instead; the demuxer then starts again.
+    std::optional<PacketCount> counted;
+    if (m_format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
+        counted = CountPackets();
+        CloseDemuxer();
+        if (!OpenDemuxer()) return false;
+    }
     const AVStream* st = m_format->streams[m_stream];
     m_lossless = IsLossless(*m_ff, st->codecpar->codec_id);
     m_info.rate = static_cast<uint32_t>(m_codec->sample_rate);
     m_info.channels = static_cast<uint32_t>(m_codec->ch_layout.nb_channels);
     m_info.out_channels = m_info.channels == 1 ? 1 : 2;
 
-    // The length: the stream's duration less the start that the decoder drops (MP3 encoder delay).
-    if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
-        int64_t d = st->duration;
-        if (st->start_time != AV_NOPTS_VALUE && st->start_time > 0) d -= st->start_time;
+    // An undecodable file is refused here rather than failing at play time.
+    if (!DecodeFrame()) return false;
+    SetLength(counted);
+    return true;
+}
+
+std::optional<FfmpegSource::PacketCount> FfmpegSource::CountPackets() {
+    const AVRational time_base = m_format->streams[m_stream]->time_base;
+    const AVRational frame_base = FrameBase(static_cast<uint32_t>(m_codec->sample_rate));
+    PacketCount count;
+    int64_t first_byte = -1;
+    int64_t bytes_end = -1;
+    int packets = 0;
+    int smallest = INT_MAX;
+    int largest = 0;
+    for (int read = 0;; ++read) {
+        if (read == kMaxCountedPackets || m_bytes->RowPosition() > kMaxCountedBytes ||
+            (packets == kConstantRatePackets && largest - smallest <= 1)) {
+            count.whole = false;
+            break;
+        }
+        if (m_ff->read_frame(m_format, m_packet) < 0) break;
+        if (m_packet->stream_index == m_stream) {
+            const int64_t duration = m_packet->duration;
+            if (m_packet->pos >= 0) {
+                if (first_byte < 0) first_byte = m_packet->pos;
+                bytes_end = m_packet->pos + m_packet->size;
+            }
+            ++packets;
+            smallest = std::min(smallest, m_packet->size);
+            largest = std::max(largest, m_packet->size);
+            m_ff->packet_unref(m_packet);
+            if (duration <= 0) return std::nullopt;  // a packet of unknown length: nothing to count
+            // Packet by packet: a time base coarser than a sample (MPEG-TS's 90 kHz) rounds each one.
+            count.frames += m_ff->rescale_q(duration, time_base, frame_base);
+        } else {
+            m_ff->packet_unref(m_packet);
+        }
+    }
+    if (!count.whole) {
+        // The rest of the stream at the bit rate of the part counted.
+        if (first_byte < 0 || bytes_end <= first_byte) return std::nullopt;
+        const double scale =
+            static_cast<double>(m_bytes->RowSize() - first_byte) / static_cast<double>(bytes_end - first_byte);
+        count.frames = static_cast<int64_t>(static_cast<double>(count.frames) * scale);
+    }
+    return count;
+}
+
+void FfmpegSource::SetLength(const std::optional<PacketCount>& counted) {
+    const AVStream* st = m_format->streams[m_stream];
+    const AVRational frame_base = FrameBase(m_info.rate);
+    auto frames = [&](int64_t duration) {
+        return static_cast<uint64_t>(std::max<int64_t>(0, m_ff->rescale_q(duration, st->time_base, frame_base)));
+    };
+    m_cap = false;
+    // Timestamps found near the end of a long stream beat a count scaled by its bit rate.
+    const bool use_count =
+        counted && (counted->whole || m_format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE);
+    if (use_count) {
+        // Counted from the first packet; the decoder's first sample may come later (a start it drops).
+        int64_t dropped = 0;
+        if (m_first_packet_pts != AV_NOPTS_VALUE) dropped = std::max<int64_t>(0, m_first_pts - m_first_packet_pts);
         m_info.length =
-            static_cast<uint64_t>(std::max<int64_t>(0, m_ff->rescale_q(d, st->time_base, FrameBase(m_info.rate))));
+            static_cast<uint64_t>(std::max<int64_t>(0, counted->frames - static_cast<int64_t>(frames(dropped))));
+    } else if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
+        // The stream's duration less the start that the decoder drops (MP3's encoder delay, which the
+        // demuxer states as a start time past the first packet). A timeline that begins late (MPEG-TS
+        // starts at 1.4 s) has its duration counted from its start already.
+        int64_t d = st->duration;
+        if (st->start_time != AV_NOPTS_VALUE && m_first_packet_pts != AV_NOPTS_VALUE) {
+            d -= std::max<int64_t>(0, st->start_time - std::max<int64_t>(m_first_packet_pts, 0));
+        }
+        m_info.length = frames(d);
         // A time base that counts whole samples means the container states the exact sample count;
         // decoding stops there, which drops the padding of the last packet (MP4 edit lists).
         const bool sample_accurate =
             st->time_base.num == 1 && st->time_base.den > 0 && st->time_base.den % static_cast<int>(m_info.rate) == 0;
-        m_cap = sample_accurate && m_format->duration_estimation_method != AVFMT_DURATION_FROM_BITRATE;
+        m_cap = sample_accurate && m_format->duration_estimation_method == AVFMT_DURATION_FROM_STREAM;
     } else if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0) {
         m_info.length =
             static_cast<uint64_t>(m_ff->rescale_q(m_format->duration, AV_TIME_BASE_Q, FrameBase(m_info.rate)));
     }
     m_info.length_exact = m_cap;
-
-    // An undecodable file is refused here rather than failing at play time.
-    if (!DecodeFrame()) return false;
-    return true;
 }
 
 bool FfmpegSource::ConvertFrame() {
@@ -315,6 +342,10 @@ bool FfmpegSource::DecodeFrame() {
         if (m_packet->stream_index != m_stream) {
             m_ff->packet_unref(m_packet);
             continue;
+        }
+        if (!m_have_first_packet) {
+            m_have_first_packet = true;
+            m_first_packet_pts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
         }
         const int s = m_ff->codec_send_packet(m_codec, m_packet);
         m_ff->packet_unref(m_packet);
@@ -462,11 +493,11 @@ bool FfmpegSource::Seek(uint64_t frame) {
 }
 
 int64_t FfmpegSource::FileSize() const {
-    return m_bytes ? m_bytes->size : -1;
+    return m_bytes ? m_bytes->BackingSize() : -1;
 }
 
 int64_t FfmpegSource::FilePosition() const {
-    return m_bytes ? m_bytes->pos : -1;
+    return m_bytes ? m_bytes->BackingPosition() : -1;
 }
 
 }  // namespace orvo::audio

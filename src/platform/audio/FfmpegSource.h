@@ -4,10 +4,13 @@
 // container announces has been dropped; a container that states a sample-accurate duration (MP4 edit
 // lists, FLAC, WAV, Ogg) also trims the padding at the end. Seeks are exact: the decoder is placed
 // before the target and decodes forward to it.
+// The demuxer reads the file without the pictures it would otherwise read whole at every open
+// (PictureSkip.h). A length the container only estimates is counted from the packets at the open.
 // Threads: one channel's source, used under the library lock only.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +26,7 @@ struct SwrContext;
 namespace orvo::audio {
 
 struct FfmpegApi;
+class DemuxerBytes;
 
 class FfmpegSource final : public Source {
   public:
@@ -41,14 +45,22 @@ class FfmpegSource final : public Source {
     int64_t FilePosition() const override;
     const std::string& Id3v1() const override { return m_id3v1; }
 
-    // The bytes under the decoder: a file region or a memory block. Public for the I/O callbacks.
-    struct Bytes;
-
   private:
+    // A stream's length in frames counted from its packets, from the first packet on; scaled from the
+    // part read when the stream is longer than the count goes (`whole` false).
+    struct PacketCount {
+        int64_t frames = 0;
+        bool whole = true;
+    };
+
     explicit FfmpegSource(const FfmpegApi& ff);
     bool Open(const std::string& url_hint);
     bool OpenDemuxer();
     void CloseDemuxer();
+    // Reads the demuxer to the end (or its bound); nothing when a packet states no duration.
+    std::optional<PacketCount> CountPackets();
+    // m_info.length and m_cap from the container's duration or the count; after the first frame.
+    void SetLength(const std::optional<PacketCount>& counted);
     // Decodes the next frame into m_pending; false at the end of the stream.
     bool DecodeFrame();
     bool ConvertFrame();
@@ -56,7 +68,7 @@ class FfmpegSource final : public Source {
     void ReachedEnd();
 
     const FfmpegApi* m_ff;
-    std::unique_ptr<Bytes> m_bytes;
+    std::unique_ptr<DemuxerBytes> m_bytes;
     AVIOContext* m_io = nullptr;
     AVFormatContext* m_format = nullptr;
     AVCodecContext* m_codec = nullptr;
@@ -75,6 +87,8 @@ class FfmpegSource final : public Source {
     bool m_cap = false;       // stop at m_info.length (the container's sample-accurate duration)
     int64_t m_first_pts = 0;  // pts of the first decoded frame, in the stream's time base
     bool m_have_first_pts = false;
+    int64_t m_first_packet_pts = 0;  // pts of the stream's first packet (AV_NOPTS_VALUE when it has none)
+    bool m_have_first_packet = false;
     bool m_input_done = false;  // the demuxer has no more packets; the decoder is being drained
     bool m_ended = false;
     bool m_after_seek = false;     // the next frame's index comes from its pts

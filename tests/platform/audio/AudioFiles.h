@@ -30,10 +30,26 @@ std::string MidiFile(double seconds = 1.0);
 // A 65-byte PNG whose header claims `width` x `height` pixels (24-bit colour) over one byte of pixels.
 std::string PngClaiming(uint32_t width, uint32_t height);
 
-// A copy of the FLAC or MP3 file at `sound_path` with `png` embedded as its front cover (a FLAC picture
-// block after the stream information, or an ID3v2.3 tag with an APIC frame before the MP3's own tags).
-// Empty for other extensions or a FLAC without its marker.
-std::string WithCoverPicture(const std::string& sound_path, const std::string& png);
+// Stands for a picture of `size` bytes: a JPEG start marker and pseudo-random bytes (never decoded).
+std::string PictureBytes(size_t size);
+
+// A copy of the FLAC, MP3, M4A or Ogg (Vorbis, Opus, FLAC) file at `sound_path` with `picture` embedded
+// as its front cover, labelled PNG: a FLAC picture block after the stream information (a picture over
+// 16 MB gets the block size cut to 24 bits, as some writers do), an ID3v2.3 tag with an APIC frame
+// before the MP3's own tags, an iTunes cover item in the M4A's metadata, or in Ogg a
+// METADATA_BLOCK_PICTURE comment (base64) in the comment header or, for FLAC, a picture block packet,
+// the header pages written anew. Empty for other extensions or a file not as ffmpeg writes it.
+std::string WithCoverPicture(const std::string& sound_path, const std::string& picture);
+
+// True when `bytes` are whole Ogg pages, one after another to the end, each with its right checksum.
+bool OggPagesHold(const std::string& bytes);
+
+// A sine of `seconds` (1 kHz, -6 dBFS, stereo 44.1 kHz) that ffmpeg writes with `output_options`
+// (codec, muxer) into a file called `name` in the temporary folder. Empty when ffmpeg cannot.
+std::string SineFileWith(const std::string& name, const std::string& output_options, double seconds);
+
+// The whole file.
+std::string ReadWholeFile(const std::string& path);
 
 // Writes bytes to a file in the temporary folder and returns its path.
 std::string WriteTempFile(const std::string& name, const std::string& bytes);

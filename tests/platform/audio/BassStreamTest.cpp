@@ -63,6 +63,38 @@ TEST_F(BassStream, OpensEveryFormatWithItsLengthAndPlaysToTheEnd) {
     }
 }
 
+// Files whose container states no length, only an estimate: the length at the open is what plays.
+struct EstimatedLengthCase {
+    const char* name;
+    const char* output_options;  // how ffmpeg writes the 3-second sine
+};
+
+TEST_F(BassStream, ALengthTheContainerOnlyEstimatesIsCountedAtTheOpen) {
+    for (const EstimatedLengthCase& c : {
+             // An MPEG transport stream named .mp3; its timestamps start at 1.4 s.
+             EstimatedLengthCase{"transport-stream.mp3", "-c:a libmp3lame -b:a 128k -f mpegts"},
+             {"program-stream.mp3", "-c:a mp2 -f mpeg"},
+             // Variable bit rate with no Xing header: the first frame's bit rate says little.
+             {"vbr-no-xing.mp3", "-c:a libmp3lame -q:a 5 -write_xing 0"},
+             {"adts.aac", "-c:a aac"},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string path = orvo::testing::SineFileWith(c.name, c.output_options, 3.0);
+        ASSERT_FALSE(path.empty()) << "ffmpeg could not make the file";
+        const HSTREAM h = Open(path);
+        ASSERT_NE(h, 0u);
+        const QWORD length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+        EXPECT_EQ(length % 4, 0u);
+        ASSERT_TRUE(BASS_ChannelPlay(h, TRUE));
+        orvo::clock::Advance(3300);
+        ASSERT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+        const QWORD played = BASS_ChannelGetPosition(h, BASS_POS_BYTE);
+        EXPECT_NEAR(static_cast<double>(played), 3.0 * 44100 * 4, 0.05 * 44100 * 4);  // priming and padding
+        EXPECT_EQ(length, played);
+        EXPECT_TRUE(BASS_StreamFree(h));
+    }
+}
+
 TEST_F(BassStream, TransportPositionsAndSeeks) {
     const HSTREAM h = Open(SineFile("wav"));
     ASSERT_NE(h, 0u);

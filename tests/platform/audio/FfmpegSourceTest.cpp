@@ -2,15 +2,20 @@
 
 #include "platform/audio/FfmpegSource.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "AudioFiles.h"
+#include "platform/audio/DemuxerBytes.h"
+#include "platform/audio/PictureSkip.h"
 #include "platform/testing/PeakMemory.h"
 
 namespace {
 
+using orvo::audio::DemuxerBytes;
 using orvo::audio::FfmpegSource;
 
 // A rising sweep: every frame differs from its neighbours, so an offset of one frame shows.
@@ -96,6 +101,90 @@ TEST(FfmpegSource, OpeningDecodesNoCoverPicture) {
         EXPECT_EQ(source->Info().channels, 2u);
         EXPECT_NEAR(static_cast<double>(ReadAll(*source).size() / 2), 88200.0, 1200.0);
     }
+}
+
+// What the demuxer reads of the file at `path`: the row of pieces without its pictures, read through.
+std::string DemuxerRow(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    DemuxerBytes bytes(fd, 0, static_cast<int64_t>(std::filesystem::file_size(path)));
+    bytes.SetPieces(orvo::audio::PiecesWithoutPictures(bytes));
+    std::string row;
+    uint8_t chunk[65536];
+    while (true) {
+        const int n = bytes.Read(chunk, sizeof chunk);
+        if (n <= 0) break;
+        row.append(reinterpret_cast<const char*>(chunk), static_cast<size_t>(n));
+    }
+    return row;
+}
+
+// The song decoded from a file with a cover is the song decoded from the file without, sample for
+// sample, also after seeks; and no byte of the picture is among those the demuxer reads.
+void ExpectTheSameSongWithoutThePicture(const std::string& plain, const std::string& covered) {
+    ASSERT_FALSE(covered.empty());
+    auto reference_source = FfmpegSource::OpenFile(plain, 0);
+    auto source = FfmpegSource::OpenFile(covered, 0);
+    ASSERT_TRUE(reference_source);
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->Info().rate, reference_source->Info().rate);
+    EXPECT_EQ(source->Info().channels, reference_source->Info().channels);
+    EXPECT_EQ(source->Info().length, reference_source->Info().length);
+    EXPECT_EQ(source->FileSize(), static_cast<int64_t>(std::filesystem::file_size(covered)));
+    const std::vector<float> reference = ReadAll(*reference_source);
+    EXPECT_EQ(ReadAll(*source), reference);
+    for (const uint64_t target : {uint64_t{33333}, uint64_t{1000}, uint64_t{70001}}) {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(reference_source->Seek(target));
+        ASSERT_TRUE(source->Seek(target));
+        float want[256 * 2];
+        float got[256 * 2];
+        ASSERT_EQ(reference_source->Read(want, 256), 256u);
+        ASSERT_EQ(source->Read(got, 256), 256u);
+        EXPECT_TRUE(std::equal(got, got + 512, want));
+    }
+    // The stand-in headers take a few bytes more than ffmpeg's own (an FLAC padding block header); an MP4
+    // cover keeps its place but under a type the demuxer skips.
+    const std::string row = DemuxerRow(covered);
+    if (covered.ends_with(".m4a")) {
+        EXPECT_EQ(row.find("covr"), std::string::npos);
+    } else {
+        EXPECT_LE(row.size(), std::filesystem::file_size(plain) + 16);
+    }
+}
+
+TEST(FfmpegSource, ACoverPictureIsLeftOutOfTheOpenAndTheSongIsTheSame) {
+    const std::string picture = orvo::testing::PictureBytes(3 << 20);
+    for (const std::string& plain :
+         {orvo::testing::SineFile("mp3"), orvo::testing::SineFile("flac"), orvo::testing::SineFile("ogg"),
+          orvo::testing::SineFile("opus"), orvo::testing::SineFileWith("ogg-flac.ogg", "-c:a flac -f ogg", 2.0),
+          orvo::testing::SineFile("m4a")}) {
+        SCOPED_TRACE(plain);
+        const std::string covered = orvo::testing::WithCoverPicture(plain, picture);
+        ExpectTheSameSongWithoutThePicture(plain, covered);
+        if (plain.ends_with(".ogg") || plain.ends_with(".opus")) {
+            EXPECT_TRUE(orvo::testing::OggPagesHold(orvo::testing::ReadWholeFile(covered)));
+            // The comment's pages are written anew with their checksums.
+            EXPECT_TRUE(orvo::testing::OggPagesHold(DemuxerRow(covered)));
+        }
+    }
+    // A song handed over in memory is read the same way.
+    const std::string covered = orvo::testing::WithCoverPicture(orvo::testing::SineFile("ogg"), picture);
+    const std::string bytes = orvo::testing::ReadWholeFile(covered);
+    auto memory =
+        FfmpegSource::OpenMemory(std::make_shared<const std::vector<uint8_t>>(bytes.begin(), bytes.end()), "song.ogg");
+    auto file = FfmpegSource::OpenFile(covered, 0);
+    ASSERT_TRUE(memory);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(ReadAll(*memory), ReadAll(*file));
+}
+
+TEST(FfmpegSource, AFlacPictureOver16MBWhoseBlockSizeWasCutIsLeftOutWhole) {
+    // The block's 24-bit size holds the low bits of the true size; the demuxer reads the picture's own.
+    const std::string plain = orvo::testing::SineFile("flac");
+    const std::string covered = orvo::testing::WithCoverPicture(plain, orvo::testing::PictureBytes((16 << 20) + 1000));
+    ExpectTheSameSongWithoutThePicture(plain, covered);
+    std::filesystem::remove(covered);
 }
 
 }  // namespace

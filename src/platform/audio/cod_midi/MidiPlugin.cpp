@@ -102,6 +102,9 @@ const FluidApi* Fluid() {
 }
 
 struct MidiStream {
+    // A constructor of its own: clang before 16 has no parenthesised aggregate initialisation.
+    explicit MidiStream(const FluidApi& api) : fluid(api) {}
+
     const FluidApi& fluid;
     std::vector<uint8_t> bytes;
     orvo::midi::SmfTiming timing;
