@@ -74,7 +74,19 @@ class Slider : public Control {
     std::int32_t SetValue(std::optional<std::int32_t> value = std::nullopt) { return Value(value); }
     std::int32_t SetValue2(std::optional<std::int32_t> value = std::nullopt) { return VerticalValue(value); }
 
-    // --- Fields -----------------------------------------------------------------------------------
+    // --- State queries ------------------------------------------------------------------------------
+    // The thumb in control pixels, where Draw puts it and a press finds it.
+    const RectF& ThumbRect() const { return m_thumb_rect; }
+    // Pixels of thumb travel for the style at the control's size.
+    std::int32_t TrackLength() const { return m_track_length; }
+    // The thumb is held by the left button (from a press on it until the release or the leave).
+    bool ThumbHeld() const { return m_grabbed != 0; }
+    // The pointer's offset inside the thumb when it was last grabbed.
+    std::int32_t GrabOffset() const { return m_grab_offset; }
+    // 1 normal, 2 hover (the pointer over the thumb), 3 pressed.
+    std::int32_t ThumbState() const { return m_thumb_state; }
+
+  private:
     std::int32_t m_max_value = 0;
     BackBuffer m_ring_buffer;
     FontSet m_value_font;
@@ -101,7 +113,6 @@ class Slider : public Control {
     ARGB m_track_colour = 0;
     std::int32_t m_show_value = 0;
 
-  private:
     // value / (max - min) x trackLength; 0 for an empty range.
     float OffsetOfValue(std::int32_t value) const;
     // trunc(offset / trackLength x (max - min)); 0 for a track of no length.
