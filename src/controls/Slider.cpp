@@ -19,6 +19,8 @@ namespace {
 constexpr float kEpsilon = 1e-7f;
 // A pointer left of the window during a capture arrives with its 16-bit x read unsigned.
 constexpr std::int32_t kWrappedX = 50000;
+// Where a drag puts a wrapped pointer: far before the start of any track.
+constexpr std::int32_t kBeforeStart = std::numeric_limits<std::int32_t>::min();
 // The bar and the seek bar take the pointer only in this band of rows (pixels from the top).
 constexpr std::int32_t kBandTop = 15;
 constexpr std::int32_t kBandBottom = 31;
@@ -281,32 +283,7 @@ void Slider::MoveVertical(const PointRecord& point) {
     SetWindowCursor(GetHostWindow(), IDC_HAND);
     m_thumb_idle = !IsLeftButtonDown() && !m_grabbed;
     Refresh();
-    if (!IsLeftButtonDown()) return;
-
-    // Nothing moves while the pointer is still on the press row; back on it after the drag left it,
-    // the thumb follows there too.
-    if (point.y != m_press_point.y) m_left_press_point = true;
-    const float d = static_cast<float>(point.y) - static_cast<float>(m_grab_offset);
-    if (d - static_cast<float>(m_end_limit) > kEpsilon) {
-        if (m_value == m_max_value) return;
-        m_value = m_max_value;
-        Report();
-        m_thumb_rect.y = static_cast<float>(m_end_limit);
-        Refresh();
-    } else if (d - static_cast<float>(m_start_limit) < -kEpsilon) {
-        if (m_value == m_min_value) return;
-        m_value = m_min_value;
-        Report();
-        m_thumb_rect.y = static_cast<float>(m_start_limit);
-        Refresh();
-    } else if (m_left_press_point) {
-        const std::int32_t value = ValueAtOffset(d);
-        const bool changed = value != m_value;
-        m_value = value;
-        if (changed) Report();
-        m_thumb_rect.y = OffsetOfValue(m_value);
-        Refresh();
-    }
+    if (IsLeftButtonDown()) DragAlong(point.y, m_press_point.y, m_thumb_rect.y);
 }
 
 void Slider::MoveLinear(const PointRecord& point) {
@@ -325,40 +302,38 @@ void Slider::MoveLinear(const PointRecord& point) {
     }
     Refresh();
     if (!left_down || !m_grabbed) return;
+    // A wrapped x is the pointer left of the window: that is before the start, whatever the
+    // coordinate says.
+    DragAlong(point.x > kWrappedX ? kBeforeStart : point.x, m_press_point.x, m_thumb_rect.x);
+}
 
-    if (point.x != m_press_point.x) m_left_press_point = true;
-    if (point.x > kWrappedX) {
-        // The pointer is left of the window: that is before the start, whatever the wrapped
-        // coordinate says.
-        if (m_value == m_min_value) return;
-        m_value = m_min_value;
-        Report();
-        m_thumb_rect.x = static_cast<float>(m_start_limit);
-        Refresh();
-        return;
-    }
-    const float d = static_cast<float>(point.x) - static_cast<float>(m_grab_offset);
+void Slider::DragAlong(std::int32_t along, std::int32_t pressed_at, float& thumb) {
+    // Nothing moves while the pointer is still on the press row (or column); back on it after the
+    // drag left it, the thumb follows there too.
+    if (along != pressed_at) m_left_press_point = true;
+    const float d = static_cast<float>(along) - static_cast<float>(m_grab_offset);
     if (d - static_cast<float>(m_end_limit) > kEpsilon) {
         if (m_value == m_max_value) return;
-        m_value = m_max_value;
-        m_thumb_rect.x = static_cast<float>(m_end_limit);
-        Report();
-        Refresh();
+        TakeDraggedValue(m_max_value);
+        thumb = static_cast<float>(m_end_limit);
     } else if (d - static_cast<float>(m_start_limit) < -kEpsilon) {
         if (m_value == m_min_value) return;
-        m_value = m_min_value;
-        Report();
-        m_thumb_rect.x = static_cast<float>(m_start_limit);
-        Refresh();
+        TakeDraggedValue(m_min_value);
+        thumb = static_cast<float>(m_start_limit);
     } else if (m_left_press_point) {
-        // Only a changed value is reported: the seek bar's owner seeks on every report.
-        const std::int32_t value = ValueAtOffset(d);
-        const bool changed = value != m_value;
-        m_value = value;
-        if (changed) Report();
-        m_thumb_rect.x = OffsetOfValue(m_value);
-        Refresh();
+        TakeDraggedValue(ValueAtOffset(d));
+        thumb = OffsetOfValue(m_value);
+    } else {
+        return;
     }
+    Refresh();
+}
+
+void Slider::TakeDraggedValue(std::int32_t value) {
+    // Only a changed value is reported: a drag never reports the same value twice in a row.
+    const bool changed = value != m_value;
+    m_value = value;
+    if (changed) Report();
 }
 
 void Slider::TurnRing(const PointRecord& point) {

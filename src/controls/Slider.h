@@ -124,8 +124,15 @@ class Slider : public Control {
     void Grab();
     // True while the thumb is held with the capture; ends the drag when the capture was lost.
     bool Dragging();
+    // Hover and press looks of the vertical and the linear styles, then the drag of a held thumb.
     void MoveVertical(const PointRecord& point);
     void MoveLinear(const PointRecord& point);
+    // Drags the held thumb along its axis: `along` is the pointer's coordinate on it (y for the
+    // vertical bar, x otherwise), `pressed_at` the press point's, `thumb` the thumb's. Past an end
+    // the value is exactly that end's; each step stores the value, reports it, then places the thumb
+    // and repaints.
+    void DragAlong(std::int32_t along, std::int32_t pressed_at, float& thumb);
+    void TakeDraggedValue(std::int32_t value);
     // kSliderRingDisc and kSliderRingPlain: the value from the pointer's angle around the centre.
     void TurnRing(const PointRecord& point);
     void DrawBar(GpGraphics* graphics, std::int32_t w);

@@ -24,5 +24,4 @@ struct CaptionButton {
     bool pressed = false;   // a press began on it: a release over it acts
     bool dirty = false;     // its state changed and it is to be drawn again
     std::int32_t fade = 0;  // cross-fade level, 100 at the start of a fade, 0 when done
-    std::int32_t reserved = 0;
 };

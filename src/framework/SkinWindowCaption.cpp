@@ -261,7 +261,6 @@ void SkinWindow::CaptionFadeStep(std::int32_t index) {
     if (button.fade != 0) return;
     KillTimer(m_hwnd, id);
     button.previousState = button.state;
-    button.reserved = 0;
 }
 
 void SkinWindow::CaptionButtonAction(std::int32_t kind) {
