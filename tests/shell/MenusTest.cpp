@@ -62,7 +62,7 @@ class MenusTest : public ::testing::Test {
     static void TearDownTestSuite() {
         // The menus are globals: their windows go now, while the window table still exists, so that
         // nothing is left for the destructors at the process's exit.
-        for (PopupMenu& menu : MainMenus) menu.m_window.Destroy();
+        for (PopupMenu& menu : MainMenus) menu.OnDestroy();
         orvo::path::SetProgramFolder("");
         delete s_folder;
     }
