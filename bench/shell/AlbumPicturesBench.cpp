@@ -85,7 +85,8 @@ std::string Singer(int album) {
 std::vector<std::uint8_t> BasePicture(int seed, bool png) {
     orvo::codec::Image image;
     if (!image.Allocate(kPictureSide, kPictureSide)) return {};
-    const std::uint32_t base_r = 40 + (seed * 97) % 200, base_g = 40 + (seed * 57) % 200, base_b = 40 + (seed * 31) % 200;
+    const std::uint32_t base_r = 40 + (seed * 97) % 200, base_g = 40 + (seed * 57) % 200,
+                        base_b = 40 + (seed * 31) % 200;
     std::uint32_t noise = static_cast<std::uint32_t>(seed) * 2654435761u + 1;
     for (int y = 0; y < kPictureSide; ++y) {
         std::uint32_t* row = image.Row(y);
@@ -186,9 +187,9 @@ bool WriteLibrary(const ProgramFolder& folder) {
             const int album = group * kAlbumsPerGroup + i;
             for (int s = 0; s < kSongsPerAlbum && made; ++s, ++song) {
                 const std::string n = std::to_string(song);
-                made = SongDatabase.ExecWithParams(insert, {Utf8ToAnsi("歌曲 ") + n, "/music/" + n + ".mp3",
-                                                            Singer(album),
-                                                            Utf8ToAnsi("专辑 ") + std::to_string(album)});
+                made =
+                    SongDatabase.ExecWithParams(insert, {Utf8ToAnsi("歌曲 ") + n, "/music/" + n + ".mp3", Singer(album),
+                                                         Utf8ToAnsi("专辑 ") + std::to_string(album)});
             }
         }
     }
