@@ -236,6 +236,20 @@ void BM_SeekUntilThePositionReadsBack(benchmark::State& state) {
 }
 BENCHMARK(BM_SeekUntilThePositionReadsBack)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Opens and frees the song once per iteration, after a first open of the plain song; the peak
+// memory one open of `file` adds goes in the counter peak_MB.
+void MeasureOpens(benchmark::State& state, const std::string& plain, const std::string& file) {
+    auto open_and_free = [&](const std::string& path) {
+        const HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
+        if (!h) state.SkipWithError("the song did not open");
+        BASS_StreamFree(h);
+    };
+    open_and_free(plain);
+    const int64_t growth = orvo::testing::PeakMemoryGrowth([&] { open_and_free(file); });
+    for (auto _ : state) open_and_free(file);
+    state.counters["peak_MB"] = static_cast<double>(growth) / 1e6;
+}
+
 void BM_OpenWithCover(benchmark::State& state) {
     Start();
     const char* extension = state.range(0) == 0 ? "flac" : "mp3";
@@ -246,15 +260,7 @@ void BM_OpenWithCover(benchmark::State& state) {
         state.SkipWithError("the song could not be made");
         return;
     }
-    auto open_and_free = [&](const std::string& path) {
-        const HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
-        if (!h) state.SkipWithError("the song did not open");
-        BASS_StreamFree(h);
-    };
-    open_and_free(plain);
-    const int64_t growth = orvo::testing::PeakMemoryGrowth([&] { open_and_free(file); });
-    for (auto _ : state) open_and_free(file);
-    state.counters["peak_MB"] = static_cast<double>(growth) / 1e6;
+    MeasureOpens(state, plain, file);
     state.SetLabel(std::string(extension) + (state.range(1) ? " with cover" : " plain"));
 }
 BENCHMARK(BM_OpenWithCover)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -281,15 +287,7 @@ void BM_OpenWithLargeCover(benchmark::State& state) {
         state.SkipWithError("the song could not be made");
         return;
     }
-    auto open_and_free = [&](const std::string& path) {
-        const HSTREAM h = BASS_StreamCreateFile(FALSE, path.c_str(), 0, 0, 0);
-        if (!h) state.SkipWithError("the song did not open");
-        BASS_StreamFree(h);
-    };
-    open_and_free(plain);
-    const int64_t growth = orvo::testing::PeakMemoryGrowth([&] { open_and_free(file); });
-    for (auto _ : state) open_and_free(file);
-    state.counters["peak_MB"] = static_cast<double>(growth) / 1e6;
+    MeasureOpens(state, plain, file);
     state.SetLabel(std::string(extension) + (state.range(1) ? " with a large cover" : " plain"));
 }
 BENCHMARK(BM_OpenWithLargeCover)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -198,16 +198,6 @@ bool WriteLibrary(const ProgramFolder& folder) {
     return made;
 }
 
-bool UseProgramsOf(const ProgramFolder& folder, const fs::path& programs) {
-    std::error_code failed;
-    for (const char* part : {"OrvoPlayer", "Player", "lib"}) {
-        fs::remove_all(folder.Path(part), failed);
-        fs::copy(programs / part, folder.Path(part), fs::copy_options::recursive, failed);
-        if (failed) return false;
-    }
-    return true;
-}
-
 // --- What the screen shows ----------------------------------------------------------------------------------
 
 std::uint64_t Hash(const Pixels& shot, int left, int top, int width, int height) {
@@ -374,7 +364,7 @@ int main() {
         return 1;
     }
     if (const char* programs = std::getenv("ORVO_BENCH_PROGRAMS")) {
-        if (!UseProgramsOf(plain, programs) || !UseProgramsOf(pictured, programs)) {
+        if (!plain.UseProgramsOf(programs) || !pictured.UseProgramsOf(programs)) {
             std::fprintf(stderr, "the programs of %s were not copied\n", programs);
             return 1;
         }

@@ -56,16 +56,6 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-bool UseProgramsOf(const ProgramFolder& folder, const fs::path& programs) {
-    std::error_code failed;
-    for (const char* part : {"OrvoPlayer", "Player", "lib"}) {
-        fs::remove_all(folder.Path(part), failed);
-        fs::copy(programs / part, folder.Path(part), fs::copy_options::recursive, failed);
-        if (failed) return false;
-    }
-    return true;
-}
-
 // The companion replaced by a script that notes its process number and becomes `command`.
 bool ReplaceCompanion(const ProgramFolder& folder, const fs::path& started, const std::string& command) {
     std::error_code failed;
@@ -148,7 +138,7 @@ void Measure(const XScreen& screen, const Variant& variant) {
     ProgramFolder folder;
     std::string error;
     const char* programs = std::getenv("ORVO_BENCH_PROGRAMS");
-    if (!folder.Ok() || (programs && !UseProgramsOf(folder, programs)) ||
+    if (!folder.Ok() || (programs && !folder.UseProgramsOf(programs)) ||
         !MakeCoverSongFolder(folder, orvo::testing::LargeJpeg(200, 200), &error)) {
         std::printf("%-16s not measured: %s\n", variant.name, error.c_str());
         return;

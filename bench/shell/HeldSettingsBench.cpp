@@ -26,22 +26,12 @@ using Clock = std::chrono::steady_clock;
 constexpr int kCloseX = 984, kCaptionY = 12;  // the caption's close button, in the main window
 constexpr int kRounds = 3;
 
-bool UseProgramsOf(const ProgramFolder& folder, const fs::path& programs) {
-    std::error_code failed;
-    for (const char* part : {"OrvoPlayer", "Player", "lib"}) {
-        fs::remove_all(folder.Path(part), failed);
-        fs::copy(programs / part, folder.Path(part), fs::copy_options::recursive, failed);
-        if (failed) return false;
-    }
-    return true;
-}
-
 // One round: the player started, the settings file held from just before the close button's click
 // for `hold`; the time (ms) from the click to the main window's unmapping and to the player's end.
 bool Round(const XScreen& screen, Millis hold, double* window_gone_ms, double* ended_ms) {
     ProgramFolder folder;
     if (!folder.Ok()) return false;
-    if (const char* programs = std::getenv("ORVO_BENCH_PROGRAMS"); programs && !UseProgramsOf(folder, programs)) {
+    if (const char* programs = std::getenv("ORVO_BENCH_PROGRAMS"); programs && !folder.UseProgramsOf(programs)) {
         return false;
     }
     Environment env = Environment::OnScreen(folder, screen.Display());

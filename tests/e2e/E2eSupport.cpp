@@ -136,6 +136,16 @@ bool ProgramFolder::Write(const std::string& relative, const std::string& bytes)
     return static_cast<bool>(out);
 }
 
+bool ProgramFolder::UseProgramsOf(const fs::path& programs) const {
+    std::error_code failed;
+    for (const char* part : {"OrvoPlayer", "Player", "lib"}) {
+        fs::remove_all(Path(part), failed);
+        fs::copy(programs / part, Path(part), fs::copy_options::recursive, failed);
+        if (failed) return false;
+    }
+    return true;
+}
+
 Environment& Environment::Set(std::string name, std::string value) {
     // A later Set of the same name replaces the earlier one (a program would see only one of two).
     for (auto& [set_name, set_value] : set) {

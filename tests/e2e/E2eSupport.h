@@ -61,6 +61,9 @@ class ProgramFolder {
     std::string Read(const std::string& relative) const;
     // Writes the bytes as they are, making the folders on the way; false on failure.
     bool Write(const std::string& relative, const std::string& bytes) const;
+    // Replaces the two programs and lib/ with those of another program folder (a benchmark's older
+    // build); false when a copy fails.
+    bool UseProgramsOf(const fs::path& programs) const;
 
   private:
     fs::path m_root;
