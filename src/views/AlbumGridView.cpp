@@ -159,8 +159,8 @@ void AlbumGridView::TakeDecodedCover(const StoredPicture& picture, OwnedBitmap c
 std::vector<StoredPicture> AlbumGridView::WantedPictures() const {
     // Rows from 0; the view shows rows first_row..last_row at least in part.
     const std::int32_t row_height = m_tile_height + m_spacing;
-    const std::int32_t first_row = m_scroll_bar.m_value / row_height;
-    const std::int32_t last_row = (m_scroll_bar.m_value + std::max(0, GetHeight() - 1)) / row_height;
+    const std::int32_t first_row = m_scroll_bar.Value() / row_height;
+    const std::int32_t last_row = (m_scroll_bar.Value() + std::max(0, GetHeight() - 1)) / row_height;
     // Nearest the view first; of two rows as far from it, the one below (a grid is read downwards).
     const auto rank = [&](std::size_t i) {
         const auto row = static_cast<std::int32_t>(i) / m_columns;
