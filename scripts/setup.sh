@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared set-up of run.sh and test.sh: installs the Debian packages that are missing, then
-# configures and builds the project and lays out the program folder in dist/.
+# configures and builds the project and lays out the program folder in dist/. With --packages it
+# only installs the packages.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$here"
@@ -20,6 +21,8 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+
+[[ "${1:-}" == "--packages" ]] && exit 0
 
 build_type="${BUILD_TYPE:-RelWithDebInfo}"
 generator=()

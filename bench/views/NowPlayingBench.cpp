@@ -115,11 +115,11 @@ Scene& TheScene() {
         options.veil_off = true;
         if (!s->window.Create(options)) std::fprintf(stderr, "the window was not made\n");
         s->window.Visible(true);
-        s->meter.Create(s->window.Handle(), RectRecord{0, 0, 110, 30}, 1);
+        s->meter.Create(s->window.Handle(), RectRecord{0, 0, 110, 30}, LevelMeterStyle::FiveDots);
         const std::vector<std::uint8_t> picture = PictureBmp();
-        s->record.Create(s->window.Handle(), RectRecord{0, 30, 240, 220}, "Orvo player", 1);
+        s->record.Create(s->window.Handle(), RectRecord{0, 30, 240, 220}, "Orvo player", DiscViewMode::Disc);
         s->record.SetCover(picture, "Artist", 5, 320);
-        s->cover.Create(s->window.Handle(), RectRecord{280, 30, 240, 220}, "Orvo player", 0);
+        s->cover.Create(s->window.Handle(), RectRecord{280, 30, 240, 220}, "Orvo player", DiscViewMode::Cover);
         s->cover.SetCover(picture, "Artist", 5, 320);
         options.rect = RectRecord{0, 300, 560, 320};
         if (!s->playing.Create(options)) std::fprintf(stderr, "the playing window was not made\n");

@@ -6,6 +6,7 @@
 #include "companion/HttpText.h"
 #include "platform/inet/HttpEngine.h"
 #include "platform/inet/WinInet.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/win/Message.h"
 
@@ -186,7 +187,7 @@ std::string HttpRequest(std::string_view url, int method, std::string_view body_
     std::string local_headers;
     std::string& headers = extra_headers != nullptr ? *extra_headers : local_headers;
     const char* verb = method == 1 ? "POST" : "GET";
-    const bool secure = LowerAscii(url).starts_with("https");
+    const bool secure = orvo::cp::LowerAscii(url).starts_with("https");
 
     std::string agent(kAgentMsie9);
     if (FindNoCase(headers, "User-Agent:") != std::string::npos) {

@@ -8,10 +8,6 @@ namespace {
 
 constexpr std::string_view kWideBlank = "\xA1\xA1";  // the full-width space in GB18030
 
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string QuoteMark(std::string_view mark) {
     static const std::string word = "#" + orvo::cp::Utf8ToAnsi("引号");
     std::string out(mark);
@@ -78,12 +74,6 @@ std::string PathAfterHost(std::string_view url, std::string_view host) {
 
 }  // namespace
 
-std::string LowerAscii(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = Lower(c);
-    return out;
-}
-
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out) {
@@ -96,7 +86,7 @@ size_t FindNoCase(std::string_view text, std::string_view part, size_t from) {
     if (part.empty()) return from <= text.size() ? from : std::string_view::npos;
     for (size_t i = from; i + part.size() <= text.size(); ++i) {
         size_t k = 0;
-        while (k < part.size() && Lower(text[i + k]) == Lower(part[k])) ++k;
+        while (k < part.size() && orvo::cp::LowerAscii(text[i + k]) == orvo::cp::LowerAscii(part[k])) ++k;
         if (k == part.size()) return i;
     }
     return std::string_view::npos;
@@ -125,7 +115,7 @@ std::string TrimBlanks(std::string_view text) {
 }
 
 std::string UrlHostName(std::string_view url, bool keep_port) {
-    std::string text = LowerAscii(url);
+    std::string text = orvo::cp::LowerAscii(url);
     if (!text.ends_with('/')) text += '/';
     std::string host;
     if (text.starts_with("https://")) {
@@ -142,7 +132,7 @@ int UrlPort(std::string_view url) {
     const std::string host = UrlHostName(url, true);
     const size_t colon = host.rfind(':');
     if (colon != std::string::npos) return LeadingNumber(std::string_view(host).substr(colon + 1));
-    return LowerAscii(url).starts_with("https") ? 443 : 80;
+    return orvo::cp::LowerAscii(url).starts_with("https") ? 443 : 80;
 }
 
 std::string UrlPath(std::string_view url) {
@@ -153,7 +143,7 @@ std::string HttpUrlHost(std::string_view url, bool keep_port) {
     std::string_view rest = AfterScheme(url);
     std::string host(rest.substr(0, rest.find('/')));
     if (!keep_port) host = host.substr(0, host.find(':'));
-    return LowerAscii(host);
+    return orvo::cp::LowerAscii(host);
 }
 
 int HttpUrlPort(std::string_view url) {
@@ -246,7 +236,7 @@ std::string CookiesOfHeaders(std::string_view raw_headers) {
 }
 
 std::string Utf8BytesToText(std::string_view bytes, std::string_view charset) {
-    std::string text = LowerAscii(charset) == "utf-8" ? orvo::cp::Utf8ToAnsi(bytes) : std::string(bytes);
+    std::string text = orvo::cp::LowerAscii(charset) == "utf-8" ? orvo::cp::Utf8ToAnsi(bytes) : std::string(bytes);
     const size_t zero = text.find('\0');
     if (zero != std::string::npos) text.resize(zero);
     return text;

@@ -41,7 +41,6 @@ std::string CookiesOfHeaders(std::string_view raw_headers);
 std::string Utf8BytesToText(std::string_view bytes, std::string_view charset);
 
 // Helpers shared by the clients.
-std::string LowerAscii(std::string_view text);
 std::string UpperAscii(std::string_view text);
 size_t FindNoCase(std::string_view text, std::string_view part, size_t from = 0);
 std::string TrimBlanks(std::string_view text);

@@ -24,10 +24,6 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-char LowerAscii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // Bytes of the character that starts at `i` (GB18030: 1, 2 or 4).
 size_t CharacterLength(std::string_view text, size_t i) {
     const auto lead = static_cast<unsigned char>(text[i]);
@@ -86,8 +82,8 @@ int CompareParts(std::string_view a, std::string_view b) {
     if (number_a.size() != number_b.size()) return number_a.size() < number_b.size() ? -1 : 1;
     if (const int c = number_a.compare(number_b); c != 0) return c < 0 ? -1 : 1;
     for (size_t i = 0; i < std::min(rest_a.size(), rest_b.size()); ++i) {
-        const auto x = static_cast<unsigned char>(LowerAscii(rest_a[i]));
-        const auto y = static_cast<unsigned char>(LowerAscii(rest_b[i]));
+        const auto x = static_cast<unsigned char>(orvo::cp::LowerAscii(rest_a[i]));
+        const auto y = static_cast<unsigned char>(orvo::cp::LowerAscii(rest_b[i]));
         if (x != y) return x < y ? -1 : 1;
     }
     if (rest_a.size() != rest_b.size()) return rest_a.size() < rest_b.size() ? -1 : 1;
@@ -172,7 +168,7 @@ bool IsOpenableAddress(std::string_view address) {
         if (b <= 0x20 || b == 0x7F) return false;
     }
     std::string lower;
-    for (char c : address.substr(0, 8)) lower.push_back(LowerAscii(c));
+    for (char c : address.substr(0, 8)) lower.push_back(orvo::cp::LowerAscii(c));
     size_t host_start = 0;
     if (lower.rfind("http://", 0) == 0) {
         host_start = 7;

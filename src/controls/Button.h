@@ -73,6 +73,20 @@ class Button : public Control {
     // Given: the caller's font set remade from it (no repaint). Returns its style.
     virtual TextStyle SetFont(std::optional<TextStyle> style = std::nullopt);
 
+    // --- State queries ------------------------------------------------------------------------------
+    std::int32_t MouseState() const { return m_button_state; }  // ButtonMouseState
+    std::int32_t CurrentStyle() const { return m_style; }       // ButtonStyle
+    ARGB FillColour() const { return m_fill_colour; }
+    ARGB SelectedColour() const { return m_selected_colour; }
+    ARGB HoverColour() const { return m_hover_colour; }
+    std::int32_t CornerRadius() const { return m_corner_radius; }
+    bool HasFirstImage() const { return m_images[0] != nullptr; }
+    bool HasSecondImage() const { return m_images[1] != nullptr; }
+    // The text styles of the caller's font set (the caption) and of the accent set (selected tabs and rows).
+    const TextStyle& CaptionTextStyle() const { return m_font_sets[0].style; }
+    const TextStyle& AccentTextStyle() const { return m_font_sets[1].style; }
+
+  private:
     std::int32_t m_button_state = kButtonNormal;  // ButtonMouseState
     std::array<FontSet, 2> m_font_sets;           // [0] the caller's, [1] the accent set
     ARGB m_fill_colour = 0;
@@ -85,7 +99,6 @@ class Button : public Control {
     std::int32_t m_slide_direction = 0;
     std::int32_t m_previous_state = kButtonNormal;
 
-  private:
     void PaintFlat(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption);
     void PaintBoxed(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption);
     void PaintMenuItem(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption);

@@ -211,7 +211,17 @@ ObjectHandle PopupMenu::ItemHandle(std::int32_t row) const {
 
 std::int32_t PopupMenu::ItemStyle(std::int32_t row) const {
     const Button* button = RowButton(row);
-    return button ? button->m_style : 0;
+    return button ? button->CurrentStyle() : 0;
+}
+
+RectRecord PopupMenu::ItemRect(std::int32_t row) const {
+    const Button* button = RowButton(row);
+    return button ? button->GetRect() : RectRecord{};
+}
+
+TextStyle PopupMenu::ItemTextStyle(std::int32_t row) const {
+    const Button* button = RowButton(row);
+    return button ? button->CaptionTextStyle() : TextStyle{};
 }
 
 void PopupMenu::SetItemGreyed(std::int32_t row, std::int32_t greyed) {

@@ -85,7 +85,23 @@ class PopupMenu : public Control {
     void SetItemHandler(ControlEventCallback callback) { SetItemEventCallback(callback); }
     void SetWindowHandler(MessageHook hook) { SetWindowHook(hook); }
 
-    // --- Fields -----------------------------------------------------------------------------------
+    // --- State queries ------------------------------------------------------------------------------
+    // The row's place in the menu window, and the style its text is drawn with; empty outside
+    // 1..ItemCount.
+    RectRecord ItemRect(std::int32_t row) const;
+    TextStyle ItemTextStyle(std::int32_t row) const;
+    // The rows as measured (widened to the widest by Layout), in order.
+    const std::vector<PopupMenuItem>& Items() const { return m_items; }
+    // W, the widest row, which is the window's width, and H, the rows' heights summed (the window is
+    // H + 14 high); pixels.
+    std::int32_t RowWidth() const { return m_width; }
+    std::int32_t RowsHeight() const { return m_height; }
+    const std::vector<MenuWindowRecord>& WindowList() const { return m_window_list; }
+    // The number PopupAt last showed in the header.
+    std::int32_t PopupNumber() const { return m_popup_number; }
+    const SkinWindow& Window() const { return m_window; }
+
+  private:
     SkinWindow m_window;
     std::array<Button, kMenuItemRows> m_item_buttons;
     std::vector<PopupMenuItem> m_items;
@@ -97,7 +113,6 @@ class PopupMenu : public Control {
     std::vector<MenuWindowRecord> m_window_list;
     std::int32_t m_popup_number = 0;
 
-  private:
     // The row's button, or null outside 1..ItemCount.
     Button* RowButton(std::int32_t row);
     const Button* RowButton(std::int32_t row) const;

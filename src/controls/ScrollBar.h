@@ -65,6 +65,20 @@ class ScrollBar : public Control {
     // kEventValueChanged with the value; the owner's result.
     virtual std::int32_t RaiseValueChanged();
 
+    // --- State queries ------------------------------------------------------------------------------
+    std::int32_t Value() const { return m_value; }
+    // The two steps given at creation, kept for the owner; the bar itself does not use them.
+    std::int32_t SmallStep() const { return m_small_step; }
+    std::int32_t PageStep() const { return m_page_step; }
+    std::int32_t Orientation() const { return m_orientation; }
+    // The stored colour that follows the hot state (normal or hot).
+    ARGB CurrentColour() const { return m_current_colour; }
+    // The pointer is over the bar (the track shows).
+    bool Hot() const { return m_hot; }
+    // Between a press on the bar and the release.
+    bool Dragging() const { return m_dragging; }
+
+  private:
     std::int32_t m_maximum = 100;
     std::int32_t m_minimum = 0;
     std::int32_t m_value = 0;
@@ -82,7 +96,6 @@ class ScrollBar : public Control {
     ARGB m_spare_colour2 = 0;
     bool m_hot = false;
 
-  private:
     // All that Draw's picture depends on, and the buffer it went into.
     struct Picture {
         HDC buffer = nullptr;

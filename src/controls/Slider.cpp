@@ -19,10 +19,12 @@ namespace {
 constexpr float kEpsilon = 1e-7f;
 // A pointer left of the window during a capture arrives with its 16-bit x read unsigned.
 constexpr std::int32_t kWrappedX = 50000;
-// Styles 1 and 3 take the pointer only in this band of rows (pixels from the top).
+// Where a drag puts a wrapped pointer: far before the start of any track.
+constexpr std::int32_t kBeforeStart = std::numeric_limits<std::int32_t>::min();
+// The bar and the seek bar take the pointer only in this band of rows (pixels from the top).
 constexpr std::int32_t kBandTop = 15;
 constexpr std::int32_t kBandBottom = 31;
-constexpr std::int32_t kStyle1Margin = 9;  // pixels left of the track that a press ignores
+constexpr std::int32_t kBarMargin = 9;  // pixels of kSliderBar left of the track that a press ignores
 
 bool InBand(const PointRecord& point) {
     return point.y >= kBandTop && point.y <= kBandBottom;
@@ -42,7 +44,7 @@ Slider::~Slider() {
 }
 
 bool Slider::Create(ObjectHandle parent, const RectRecord& rect, const SliderOptions& options) {
-    m_show_value = options.show_value.value_or(0);
+    m_show_value = options.show_value.value_or(false);
     m_track_colour = options.track_colour.value_or(MakeArgb(80, 255, 255, 255));
     m_fill_colour = options.fill_colour.value_or(MakeArgb(255, 255, 255, 255));
     TextStyle value_style = MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 16, ArgbColor(0xFFFFFF, 254));
@@ -52,13 +54,13 @@ bool Slider::Create(ObjectHandle parent, const RectRecord& rect, const SliderOpt
                          options.disabled.value_or(false))) {
         return false;
     }
-    m_thumb_state = 1;
+    m_thumb_state = kSliderThumbNormal;
 
     const auto max = Truncate(options.max.value_or(100.0f));
     const auto min = Truncate(options.min.value_or(0.0f));
     const auto value = Truncate(options.value.value_or(0.0f));
-    m_style = options.style.value_or(0);
-    if (m_style <= 3) {
+    m_style = options.style.value_or(kSliderNone);
+    if (m_style <= kSliderSeekBar) {
         // The range always holds the initial value.
         m_max_value = std::max({max, min, value});
         m_min_value = std::min({max, min, value});
@@ -69,8 +71,8 @@ bool Slider::Create(ObjectHandle parent, const RectRecord& rect, const SliderOpt
     m_value = value;
     m_step = options.step.value_or(1.0f);
     m_page = options.page.value_or(10.0f);
-    m_live = options.live.value_or(1);
-    m_thumb_idle = 1;
+    m_live = options.live.value_or(true);
+    m_thumb_idle = true;
 
     OnMoved();
     Paint();
@@ -93,22 +95,22 @@ void Slider::OnMoved() {
     const std::int32_t w = GetWidth();
     const std::int32_t h = GetHeight();
     switch (m_style) {
-        case 1:
+        case kSliderBar:
             m_thumb_rect = RectF{m_thumb_rect.x, 12, 16, 16};
             m_track_length = w - 35;
             break;
-        case 2:
+        case kSliderVerticalBar:
             m_thumb_rect = RectF{0, 0, 20, 20};
             m_track_length = h - 22;
             break;
-        case 3:
+        case kSliderSeekBar:
             m_thumb_rect = RectF{m_thumb_rect.x, 12, 16, 16};
             m_track_length = w;
             break;
         default:
             break;
     }
-    if (m_style >= 1 && m_style <= 3) {
+    if (m_style >= kSliderBar && m_style <= kSliderSeekBar) {
         m_end_limit = m_track_length;
         m_start_limit = 0;
     }
@@ -117,7 +119,7 @@ void Slider::OnMoved() {
 
 float Slider::ThumbPosition() {
     const float offset = OffsetOfValue(m_value);
-    if (m_style == 2) {
+    if (m_style == kSliderVerticalBar) {
         m_thumb_rect.y = offset;
     } else {
         m_thumb_rect.x = offset;
@@ -159,7 +161,7 @@ std::int32_t Slider::Min(std::optional<std::int32_t> min) {
     return m_min_value;
 }
 
-void Slider::SetHidden(std::int32_t hidden) {
+void Slider::SetHidden(bool hidden) {
     if (hidden == m_hidden) return;
     m_hidden = hidden;
     Refresh();
@@ -170,7 +172,7 @@ void Slider::SetMarkWidth(std::int32_t pixels) {
     Refresh();
 }
 
-std::int32_t Slider::Live(std::optional<std::int32_t> live) {
+bool Slider::Live(std::optional<bool> live) {
     if (!live) return m_live;
     m_live = *live;
     Refresh();
@@ -182,7 +184,7 @@ void Slider::RaiseValueChanged() {
 }
 
 void Slider::Report() {
-    if (m_live != 0) RaiseValueChanged();
+    if (m_live) RaiseValueChanged();
 }
 
 void Slider::ReleaseIfHeld() {
@@ -197,7 +199,7 @@ void Slider::OnLeftDown(PointRecord point) {
     const auto x = static_cast<float>(point.x);
     const auto y = static_cast<float>(point.y);
 
-    if (m_style == 2) {
+    if (m_style == kSliderVerticalBar) {
         m_grab_offset = Truncate(y - m_thumb_rect.y);
         // Anywhere across the thumb's height holds it, its edge rows included.
         if (y >= m_thumb_rect.y && y <= m_thumb_rect.y + m_thumb_rect.height) {
@@ -207,15 +209,15 @@ void Slider::OnLeftDown(PointRecord point) {
         OnMouseMove(point);
         return;
     }
-    if (m_style == 4 || m_style == 5) {
+    if (m_style == kSliderRingDisc || m_style == kSliderRingPlain) {
         CaptureMouse();
         TurnRing(point);
         return;
     }
     if (!InBand(point)) return;
 
-    if (m_style == 1 || m_style == 3) {
-        const float margin = m_style == 1 ? static_cast<float>(kStyle1Margin) : 0.0f;
+    if (m_style == kSliderBar || m_style == kSliderSeekBar) {
+        const float margin = m_style == kSliderBar ? static_cast<float>(kBarMargin) : 0.0f;
         const auto w = static_cast<float>(GetWidth());
         const auto h = static_cast<float>(GetHeight());
         const RectF left_of_thumb = MakeRectF(margin, 0, m_thumb_rect.x - margin, h);
@@ -224,7 +226,7 @@ void Slider::OnLeftDown(PointRecord point) {
         if (PtInRectF(left_of_thumb, point) || PtInRectF(right_of_thumb, point)) {
             // A click on the track moves the thumb at once and reports nothing.
             std::int32_t value = ValueAtOffset(x - static_cast<float>(m_grab_offset));
-            if (m_style == 1) value -= kStyle1Margin;
+            if (m_style == kSliderBar) value -= kBarMargin;
             m_value = std::clamp(value, std::min(m_min_value, m_max_value), std::max(m_min_value, m_max_value));
             m_thumb_rect.x = OffsetOfValue(m_value);
             Refresh();
@@ -243,19 +245,19 @@ void Slider::OnLeftDown(PointRecord point) {
 
 void Slider::Grab() {
     // Held until the release, however fast or far the pointer moves.
-    m_grabbed = 1;
-    m_thumb_state = 3;
+    m_grabbed = true;
+    m_thumb_state = kSliderThumbPressed;
     if (GetWindowProp(GetHostWindow(), PropCapturedControl) != GetHandle()) CaptureMouse();
 }
 
 bool Slider::Dragging() {
-    if (m_grabbed == 0) return false;
+    if (!m_grabbed) return false;
     // The capture taken for the drag went elsewhere (another window took it): the drag is over.
     HWND host = GetHostWindow();
     if (!host || GetCapture() != host || GetWindowProp(host, PropCapturedControl) != GetHandle()) {
         ReleaseIfHeld();
-        m_grabbed = 0;
-        m_thumb_idle = 1;
+        m_grabbed = false;
+        m_thumb_idle = true;
         return false;
     }
     return true;
@@ -264,9 +266,9 @@ bool Slider::Dragging() {
 void Slider::OnMouseMove(PointRecord point) {
     // A held thumb follows the pointer along its axis wherever the pointer is.
     const bool dragging = Dragging();
-    if (m_style == 2) {
+    if (m_style == kSliderVerticalBar) {
         if (dragging || PtInRectF(m_thumb_rect, point)) MoveVertical(point);
-    } else if (m_style == 4 || m_style == 5) {
+    } else if (m_style == kSliderRingDisc || m_style == kSliderRingPlain) {
         if (IsLeftButtonDown()) {
             SetWindowCursor(GetHostWindow(), IDC_HAND);
             TurnRing(point);
@@ -277,88 +279,61 @@ void Slider::OnMouseMove(PointRecord point) {
 }
 
 void Slider::MoveVertical(const PointRecord& point) {
-    m_hover = 1;
+    m_hover = true;
     SetWindowCursor(GetHostWindow(), IDC_HAND);
-    m_thumb_idle = (!IsLeftButtonDown() && m_grabbed == 0) ? 1 : 0;
+    m_thumb_idle = !IsLeftButtonDown() && !m_grabbed;
     Refresh();
-    if (!IsLeftButtonDown()) return;
-
-    // Nothing moves while the pointer is still on the press row; back on it after the drag left it,
-    // the thumb follows there too.
-    if (point.y != m_press_point.y) m_left_press_point = true;
-    const float d = static_cast<float>(point.y) - static_cast<float>(m_grab_offset);
-    if (d - static_cast<float>(m_end_limit) > kEpsilon) {
-        if (m_value == m_max_value) return;
-        m_value = m_max_value;
-        Report();
-        m_thumb_rect.y = static_cast<float>(m_end_limit);
-        Refresh();
-    } else if (d - static_cast<float>(m_start_limit) < -kEpsilon) {
-        if (m_value == m_min_value) return;
-        m_value = m_min_value;
-        Report();
-        m_thumb_rect.y = static_cast<float>(m_start_limit);
-        Refresh();
-    } else if (m_left_press_point) {
-        const std::int32_t value = ValueAtOffset(d);
-        const bool changed = value != m_value;
-        m_value = value;
-        if (changed) Report();
-        m_thumb_rect.y = OffsetOfValue(m_value);
-        Refresh();
-    }
+    if (IsLeftButtonDown()) DragAlong(point.y, m_press_point.y, m_thumb_rect.y);
 }
 
 void Slider::MoveLinear(const PointRecord& point) {
     SetWindowCursor(GetHostWindow(), IDC_HAND);
-    m_hover = 1;
+    m_hover = true;
     const bool left_down = IsLeftButtonDown();
-    if (PtInRectF(m_thumb_rect, point) && m_grabbed == 0) {
-        m_thumb_state = 2;
-        m_thumb_idle = 0;
-    } else if (!left_down && m_grabbed == 0) {
-        m_thumb_state = 1;
-        m_thumb_idle = 1;
+    if (PtInRectF(m_thumb_rect, point) && !m_grabbed) {
+        m_thumb_state = kSliderThumbHover;
+        m_thumb_idle = false;
+    } else if (!left_down && !m_grabbed) {
+        m_thumb_state = kSliderThumbNormal;
+        m_thumb_idle = true;
     } else {
-        m_thumb_state = 3;
-        m_thumb_idle = 0;
+        m_thumb_state = kSliderThumbPressed;
+        m_thumb_idle = false;
     }
     Refresh();
-    if (!left_down || m_grabbed != 1) return;
+    if (!left_down || !m_grabbed) return;
+    // A wrapped x is the pointer left of the window: that is before the start, whatever the
+    // coordinate says.
+    DragAlong(point.x > kWrappedX ? kBeforeStart : point.x, m_press_point.x, m_thumb_rect.x);
+}
 
-    if (point.x != m_press_point.x) m_left_press_point = true;
-    if (point.x > kWrappedX) {
-        // The pointer is left of the window: that is before the start, whatever the wrapped
-        // coordinate says.
-        if (m_value == m_min_value) return;
-        m_value = m_min_value;
-        Report();
-        m_thumb_rect.x = static_cast<float>(m_start_limit);
-        Refresh();
-        return;
-    }
-    const float d = static_cast<float>(point.x) - static_cast<float>(m_grab_offset);
+void Slider::DragAlong(std::int32_t along, std::int32_t pressed_at, float& thumb) {
+    // Nothing moves while the pointer is still on the press row (or column); back on it after the
+    // drag left it, the thumb follows there too.
+    if (along != pressed_at) m_left_press_point = true;
+    const float d = static_cast<float>(along) - static_cast<float>(m_grab_offset);
     if (d - static_cast<float>(m_end_limit) > kEpsilon) {
         if (m_value == m_max_value) return;
-        m_value = m_max_value;
-        m_thumb_rect.x = static_cast<float>(m_end_limit);
-        Report();
-        Refresh();
+        TakeDraggedValue(m_max_value);
+        thumb = static_cast<float>(m_end_limit);
     } else if (d - static_cast<float>(m_start_limit) < -kEpsilon) {
         if (m_value == m_min_value) return;
-        m_value = m_min_value;
-        Report();
-        m_thumb_rect.x = static_cast<float>(m_start_limit);
-        Refresh();
+        TakeDraggedValue(m_min_value);
+        thumb = static_cast<float>(m_start_limit);
     } else if (m_left_press_point) {
-        // Only a changed value is reported: the seek bar's owner seeks on every report.
-        const std::int32_t value = ValueAtOffset(d);
-        const bool changed = value != m_value;
-        m_value = value;
-        if (changed) Report();
-        m_thumb_rect.x = OffsetOfValue(m_value);
-        Refresh();
+        TakeDraggedValue(ValueAtOffset(d));
+        thumb = OffsetOfValue(m_value);
+    } else {
+        return;
     }
+    Refresh();
+}
+
+void Slider::TakeDraggedValue(std::int32_t value) {
+    // Only a changed value is reported: a drag never reports the same value twice in a row.
+    const bool changed = value != m_value;
+    m_value = value;
+    if (changed) Report();
 }
 
 void Slider::TurnRing(const PointRecord& point) {
@@ -380,9 +355,9 @@ void Slider::TurnRing(const PointRecord& point) {
 
 void Slider::OnLeftUp(PointRecord) {
     ReleaseIfHeld();
-    m_thumb_idle = 1;
-    if (m_live == 0) RaiseValueChanged();
-    m_grabbed = 0;
+    m_thumb_idle = true;
+    if (!m_live) RaiseValueChanged();
+    m_grabbed = false;
 }
 
 void Slider::OnMouseLeave() {
@@ -390,10 +365,10 @@ void Slider::OnMouseLeave() {
     // the release does.
     if (Dragging() && IsLeftButtonDown()) return;
     ReleaseIfHeld();
-    m_thumb_state = 1;
-    m_hover = 0;
-    m_thumb_idle = 1;
-    m_grabbed = 0;
+    m_thumb_state = kSliderThumbNormal;
+    m_hover = false;
+    m_thumb_idle = true;
+    m_grabbed = false;
     Refresh();
 }
 
@@ -405,11 +380,11 @@ void Slider::OnDestroy() {
     m_max_value = 0;
     m_min_value = 0;
     m_value = 0;
-    m_style = 0;
+    m_style = kSliderNone;
     m_grab_offset = 0;
     m_thumb_state = 0;
     m_step = 0;
     m_page = 0;
-    m_live = 0;
-    m_hidden = 0;
+    m_live = false;
+    m_hidden = false;
 }

@@ -1,4 +1,4 @@
-// Slider: drawing of the three linear styles and the ring styles.
+// Slider: drawing of the three linear styles and the ring styles (SliderStyle.h).
 #include <cmath>
 #include <string>
 
@@ -34,23 +34,23 @@ void Arc(GpGraphics* graphics, ARGB colour, float width, float x, float y, float
 }  // namespace
 
 void Slider::Draw(GpGraphics* graphics) {
-    if (m_hidden != 0) return;
+    if (m_hidden) return;
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     const std::int32_t w = GetWidth();
     const std::int32_t h = GetHeight();
     switch (m_style) {
-        case 1:
-            DrawStyle1(graphics, w);
+        case kSliderBar:
+            DrawBar(graphics, w);
             break;
-        case 2:
-            DrawStyle2(graphics, h);
+        case kSliderVerticalBar:
+            DrawVerticalBar(graphics, h);
             break;
-        case 3:
-            DrawStyle3(graphics, w);
+        case kSliderSeekBar:
+            DrawSeekBar(graphics, w);
             break;
-        case 4:
-        case 5:
-        case 6:
+        case kSliderRingDisc:
+        case kSliderRingPlain:
+        case kSliderRingSweep:
             PaintRing();
             BitBlt(GetBufferDc(), 0, 0, w, h, m_ring_buffer.dc, 0, 0, SRCCOPY);
             break;
@@ -59,18 +59,18 @@ void Slider::Draw(GpGraphics* graphics) {
     }
 }
 
-void Slider::DrawStyle1(GpGraphics* graphics, std::int32_t w) {
+void Slider::DrawBar(GpGraphics* graphics, std::int32_t w) {
     const auto tx = static_cast<std::int32_t>(m_thumb_rect.x);
     const auto ty = static_cast<std::int32_t>(m_thumb_rect.y);
     if (m_mark_width != 0) Gradient(graphics, 15, 20, m_mark_width, 10, 5, kMarkColour, kMarkColour, 1);
     // A slider narrower than its margins has no track to draw.
     if (w - 35 > 0) FillRoundRect(graphics, m_track_colour, 15, 20, w - 35, 10, 5);
     if (std::fabs(m_thumb_rect.x) > kEpsilon) Gradient(graphics, 15, 20, tx, 10, 5, m_fill_colour, kFadeColour, 0);
-    if (m_hover == 0) return;
-    if (m_thumb_state == 1 || m_thumb_state == 2) {
+    if (!m_hover) return;
+    if (m_thumb_state == kSliderThumbNormal || m_thumb_state == kSliderThumbHover) {
         FillRoundRect(graphics, kKnobColour, tx + 11, ty + 7, 12, 12, 6);
         DrawRoundRectOutline(graphics, kKnobColour, tx + 10, ty + 6, 14, 14, 7, 1);
-    } else if (m_thumb_state == 3) {
+    } else if (m_thumb_state == kSliderThumbPressed) {
         DrawRoundRectOutline(graphics, kKnobColour, tx + 10, ty + 6, 14, 14, 7, 4);
         FillRoundRect(graphics, kKnobPressed, tx + 11, ty + 7, 12, 12, 6);
         DrawRoundRectOutline(graphics, kKnobColour, tx + 8, ty + 4, 18, 18, 9, 1);
@@ -78,7 +78,7 @@ void Slider::DrawStyle1(GpGraphics* graphics, std::int32_t w) {
     }
 }
 
-void Slider::DrawStyle2(GpGraphics* graphics, std::int32_t h) {
+void Slider::DrawVerticalBar(GpGraphics* graphics, std::int32_t h) {
     const auto tx = static_cast<std::int32_t>(m_thumb_rect.x);
     const auto ty = static_cast<std::int32_t>(m_thumb_rect.y);
     const auto tw = static_cast<std::int32_t>(m_thumb_rect.width);
@@ -86,8 +86,8 @@ void Slider::DrawStyle2(GpGraphics* graphics, std::int32_t h) {
     FillRoundRect(graphics, m_track_colour, 5, 0, 10, h, 5);
     // The part below the thumb is the filled one.
     Gradient(graphics, 5, ty, 10, h - ty, 5, m_fill_colour, kFadeColour, 1);
-    if (m_thumb_idle != 0) {
-        FillRoundRect(graphics, m_hover != 0 ? m_fill_colour : 0xFFFFFFFF, tx, ty, tw, th, tw / 2);
+    if (m_thumb_idle) {
+        FillRoundRect(graphics, m_hover ? m_fill_colour : 0xFFFFFFFF, tx, ty, tw, th, tw / 2);
         FillRoundRect(graphics, m_fill_colour, 5, ty + 5, 10, 10, 5);
     } else {
         FillRoundRect(graphics, ArgbColor(0x80A080), tx, ty, tw, th, tw / 2);
@@ -95,17 +95,17 @@ void Slider::DrawStyle2(GpGraphics* graphics, std::int32_t h) {
     DrawRoundRectOutline(graphics, 0xC8FFFFFF, tx, ty, 20, 20, 10, 2);
 }
 
-void Slider::DrawStyle3(GpGraphics* graphics, std::int32_t w) {
+void Slider::DrawSeekBar(GpGraphics* graphics, std::int32_t w) {
     const auto tx = static_cast<std::int32_t>(m_thumb_rect.x);
     const auto ty = static_cast<std::int32_t>(m_thumb_rect.y);
     if (m_mark_width != 0) Gradient(graphics, 0, 20, m_mark_width, 5, 0, kMarkColour, kMarkColour, 1);
     FillSolidRect(graphics, m_track_colour, 0, 20, w, 5);
     if (std::fabs(m_thumb_rect.x) > kEpsilon) Gradient(graphics, 0, 20, tx, 5, 0, kMarkColour, m_fill_colour, 0);
-    if (m_hover == 0) return;
-    if (m_thumb_state == 1 || m_thumb_state == 2) {
+    if (!m_hover) return;
+    if (m_thumb_state == kSliderThumbNormal || m_thumb_state == kSliderThumbHover) {
         Gradient(graphics, tx, ty + 4, 12, 12, 6, kKnobPressed, kKnobPressed, 1);
         DrawRoundRectOutline(graphics, MakeArgb(255, 202, 202, 202), tx - 1, ty + 3, 14, 14, 7, 1);
-    } else if (m_thumb_state == 3) {
+    } else if (m_thumb_state == kSliderThumbPressed) {
         DrawRoundRectOutline(graphics, 0x64FFFFFF, tx, ty + 4, 14, 14, 7, 4);
         Gradient(graphics, tx + 1, ty + 5, 12, 12, 6, ArgbColor(0x0000FF, 200), ArgbColor(0x0000FF, 200), 1);
     }
@@ -123,7 +123,7 @@ void Slider::PaintRing() {
     const auto fw = static_cast<float>(w);
     const auto fh = static_cast<float>(h);
     switch (m_style) {
-        case 4: {
+        case kSliderRingDisc: {
             GpSolidFill* shade = nullptr;
             GdipCreateSolidFill(kRingShade, &shade);
             GdipFillPie(g, shade, 0, 0, fw - 1, fh - 1, 90, 360);
@@ -133,12 +133,12 @@ void Slider::PaintRing() {
             Arc(g, m_fill_colour, 1, 20, 20, fw - 41, fh - 41, 0, 360);
             break;
         }
-        case 5:
+        case kSliderRingPlain:
             Arc(g, kRingShade, 20, 10, 10, fw - 21, fh - 21, 0, 360);
             Arc(g, m_track_colour, 1, 5, 5, fw - 11, fh - 11, 0, 360);
             Arc(g, m_track_colour, 1, 15, 15, fw - 31, fh - 31, 0, 360);
             break;
-        case 6:
+        case kSliderRingSweep:
             Arc(g, kRingShade, 20, 10, 10, fw - 21, fh - 21, 0, 360);
             Arc(g, m_track_colour, 3, 10, 10, fw - 21, fh - 21, 50, sweep);
             Arc(g, m_fill_colour, 6, 10, 10, fw - 21, fh - 21, -90, sweep);
@@ -146,7 +146,7 @@ void Slider::PaintRing() {
         default:
             break;
     }
-    if (m_show_value != 0) {
+    if (m_show_value) {
         const WideText text = orvo::text::WideTextFromUtf8(std::to_string(m_value));
         DrawSkinText(g, m_value_font, text, RectF{0, 0, fw, fh + 1}, true);
     }

@@ -19,10 +19,9 @@ struct CaptionButton {
     std::int32_t kind = 0;
     std::int32_t state = 1;  // drawn now: 1 normal, 2 hover, 3 pressed
     std::int32_t previousState = 1;
-    RectRecord rect;  // window coordinates; all 0 until laid out
-    std::int32_t hot = 0;
-    std::int32_t pressed = 0;
-    std::int32_t dirty = 0;
+    RectRecord rect;        // window coordinates; all 0 until laid out
+    bool hot = false;       // the pointer is over it
+    bool pressed = false;   // a press began on it: a release over it acts
+    bool dirty = false;     // its state changed and it is to be drawn again
     std::int32_t fade = 0;  // cross-fade level, 100 at the start of a fade, 0 when done
-    std::int32_t reserved = 0;
 };

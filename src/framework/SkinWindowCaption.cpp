@@ -141,7 +141,7 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
     const auto change = [&changed](CaptionButton& button, std::int32_t state) {
         button.previousState = button.state;
         button.state = state;
-        button.dirty = 1;
+        button.dirty = true;
         changed = true;
     };
     const auto reset = [&] {
@@ -149,8 +149,8 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
             if (button.hot || button.pressed) change(button, kNormal);
         }
         for (CaptionButton& button : m_caption_buttons) {
-            button.hot = 0;
-            button.pressed = 0;
+            button.hot = false;
+            button.pressed = false;
         }
     };
     const auto left_area = [&] {
@@ -173,8 +173,8 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
             for (CaptionButton& button : m_caption_buttons) {
                 const bool over = PointInRect(button.rect, point);
                 if (button.state != (over ? kPressed : kNormal)) change(button, over ? kPressed : kNormal);
-                button.hot = over ? 1 : 0;
-                button.pressed = over ? 1 : 0;
+                button.hot = over;
+                button.pressed = over;
             }
             break;
         case WM_LBUTTONUP:
@@ -189,14 +189,14 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
                 CaptionButton& button = m_caption_buttons[i];
                 if (!PointInRect(button.rect, point)) {
                     if (button.state != kNormal) change(button, kNormal);
-                    button.hot = 0;
-                    button.pressed = 0;
+                    button.hot = false;
+                    button.pressed = false;
                     continue;
                 }
                 if (button.state != kHover) change(button, kHover);
-                button.hot = 1;
+                button.hot = true;
                 if (!button.pressed) continue;
-                button.pressed = 0;
+                button.pressed = false;
                 CaptionButtonAction(button.kind);
                 if (m_hwnd != hwnd || m_handle == 0) return;
             }
@@ -214,12 +214,12 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
                     // A pressed button stays pressed while the pointer moves over it.
                     if (button.state != kNormal) continue;
                     change(button, kHover);
-                    button.hot = 1;
-                    button.pressed = 0;
+                    button.hot = true;
+                    button.pressed = false;
                 } else if (button.state != kNormal) {
                     change(button, kNormal);
-                    button.hot = 0;
-                    button.pressed = 0;
+                    button.hot = false;
+                    button.pressed = false;
                 }
             }
             break;
@@ -230,7 +230,7 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
     for (size_t i = 0; i < m_caption_buttons.size(); ++i) {
         CaptionButton& button = m_caption_buttons[i];
         if (!button.dirty) continue;
-        button.dirty = 0;
+        button.dirty = false;
         button.fade = kFadeStart;
         DrawCaptionButtons(m_compose_buffer.graphics, m_compose_buffer.dc, static_cast<std::int32_t>(i + 1), true,
                            true);
@@ -261,7 +261,6 @@ void SkinWindow::CaptionFadeStep(std::int32_t index) {
     if (button.fade != 0) return;
     KillTimer(m_hwnd, id);
     button.previousState = button.state;
-    button.reserved = 0;
 }
 
 void SkinWindow::CaptionButtonAction(std::int32_t kind) {

@@ -99,12 +99,12 @@ ScanDialog& TheScanDialog() {
     return dialog;
 }
 
-bool ShowScanDialog(std::int32_t mode, std::string_view group_name, std::int32_t group_row) {
+bool ShowScanDialog(ScanDialogMode mode, std::string_view group_name, std::int32_t group_row) {
     ScanDialog& dialog = TheScanDialog();
     dialog.mode = mode;
     dialog.group_row = group_row;
     if (dialog.window.Hwnd()) return dialog.window.Visible();
-    if (mode != 1) return false;
+    if (mode != ScanDialogMode::Open) return false;
 
     TextStyle title_style = MakeTextStyle();
     SkinWindowOptions options;
@@ -143,7 +143,7 @@ bool ShowScanDialog(std::int32_t mode, std::string_view group_name, std::int32_t
 std::int32_t OnScanButton(HWND /*host*/, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t,
                           std::int32_t, std::int32_t, std::int32_t) {
     ScanDialog& dialog = TheScanDialog();
-    if (event != kEventClick || sender != dialog.button.GetHandle() || dialog.mode != 1) return 0;
+    if (event != kEventClick || sender != dialog.button.GetHandle() || dialog.mode != ScanDialogMode::Open) return 0;
     const auto& browse = GetLibraryServices().dialogs.BrowseForFolder;
     dialog.folder = browse ? browse(Utf8ToAnsi("选择歌曲文件夹...")) : std::string();
     if (dialog.folder.empty()) return 0;

@@ -20,23 +20,27 @@
 #include "library/SongImport.h"
 #include "platform/kernel/WinTypes.h"
 
+// The scan window's mode: only in Open is it built and does its button scan (the group menu always
+// asks for it; None is the state before any call).
+enum class ScanDialogMode : std::int32_t { None = 0, Open = 1 };
+
 // The scan state, one set for the program.
 struct ScanDialog {
     SkinWindow window;
     Button button;                    // "选择目录" / "请稍后.."
     std::array<TextLabel, 2> labels;  // only the first is created: the status line
-    std::int32_t mode = 0;            // the button acts only in mode 1
-    std::int32_t group_row = 0;       // the group-list row the next scan imports into
-    std::string folder;               // the folder of the last scan
-    bool scanning = false;            // a scan thread runs or its rows are not written yet
-    HANDLE thread = nullptr;          // the running scan's thread, closed when the scan ends
+    ScanDialogMode mode = ScanDialogMode::None;
+    std::int32_t group_row = 0;  // the group-list row the next scan imports into
+    std::string folder;          // the folder of the last scan
+    bool scanning = false;       // a scan thread runs or its rows are not written yet
+    HANDLE thread = nullptr;     // the running scan's thread, closed when the scan ends
 };
 
 ScanDialog& TheScanDialog();
 
-// Stores mode and row (for the next scan); builds and shows the window when mode is 1 and it does not
+// Stores mode and row (for the next scan); builds and shows the window in mode Open when it does not
 // exist; an open window keeps its title. Returns whether the window is shown.
-bool ShowScanDialog(std::int32_t mode, std::string_view group_name, std::int32_t group_row);
+bool ShowScanDialog(ScanDialogMode mode, std::string_view group_name, std::int32_t group_row);
 
 // The scan button's event procedure: on a click (mode 1) asks for a folder and starts the scan. 0.
 std::int32_t OnScanButton(HWND host, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t b,

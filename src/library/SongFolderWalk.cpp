@@ -13,13 +13,6 @@
 
 namespace {
 
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 // A folder still to walk: its text as the paths show it and its native (UTF-8) path.
 struct PendingFolder {
     std::string text;
@@ -48,7 +41,7 @@ int SongMaskIndex(std::string_view name) {
     if (dot == std::string_view::npos) return -1;
     const std::string_view extension = name.substr(dot + 1);
     for (size_t i = 0; i < kSongFileMasks.size(); ++i) {
-        if (EqualsIgnoringAsciiCase(extension, kSongFileMasks[i])) return static_cast<int>(i);
+        if (orvo::cp::EqualsIgnoringAsciiCase(extension, kSongFileMasks[i])) return static_cast<int>(i);
     }
     return -1;
 }

@@ -1,20 +1,23 @@
 #include "shell/GroupLoading.h"
 
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/UiTaskQueue.h"
 #include "library/GroupSongRows.h"
 #include "library/LibraryJob.h"
 #include "platform/kernel/Memory.h"
-#include "shell/LibraryRefresh.h"
 #include "shell/MainWindow.h"
 
 namespace {
 
 std::atomic<bool> s_startup_load_running{false};
+// Touched on the UI thread only.
+std::function<void()> s_startup_load_end;
 
 constexpr std::int32_t kLikedRating = 5;
 
@@ -32,6 +35,10 @@ void AddAlbumSongs(List& list, std::int32_t album) {
 
 bool IsStartupLoadRunning() {
     return s_startup_load_running.load();
+}
+
+void SetStartupLoadEndHandler(std::function<void()> handler) {
+    s_startup_load_end = std::move(handler);
 }
 
 void LoadAllGroups(bool reload) {
@@ -70,7 +77,7 @@ DWORD LoadGroupsThread(LPVOID parameter) {
         MainAlbumGrid.Update();
         if (marked) EndLibraryJob(LibraryJob::kGroupLoading);
         s_startup_load_running = false;
-        EndStartupLoadRefresh();
+        if (s_startup_load_end) s_startup_load_end();
         // The rows read for the lists went through the loading thread's own heap, which keeps
         // their pages once they are freed.
         orvo::kernel::ReturnFreedMemory();

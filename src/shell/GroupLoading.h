@@ -6,6 +6,7 @@
 // it fills is handed to the UI thread through UiTaskQueue. All else runs on the UI thread.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "platform/kernel/WinTypes.h"
@@ -21,6 +22,9 @@ void LoadAllGroups(bool reload);
 DWORD LoadGroupsThread(LPVOID parameter);
 // True from the start of LoadGroupsThread until the UI thread has taken its last group.
 bool IsStartupLoadRunning();
+// Called on the UI thread once the start-up load has handed over its last group (start-up wiring
+// sets it to the library refresh that waited for the load); none by default.
+void SetStartupLoadEndHandler(std::function<void()> handler);
 void CopyListItems(ListCopyKind kind, std::int32_t album);
 // Every group's songs (kCopyLiked: only those rated 5) into the song list, in table order.
 void CollectSongs(ListCopyKind kind, std::int32_t album);

@@ -10,7 +10,7 @@
 #include "shell/GroupLoading.h"
 #include "shell/HeaderTexts.h"
 #include "shell/MainWindow.h"
-#include "shell/MainWindowEvents.h"
+#include "shell/MainPages.h"
 #include "views/AlbumGridView.h"
 #include "views/AlbumInfoHeader.h"
 #include "views/MusicListView.h"

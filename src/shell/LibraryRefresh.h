@@ -29,5 +29,5 @@ void RefreshLibraryViews();
 // album tile, the song page); the tiles stay, since a rating changes none of them. A song no longer in
 // its table, and a change during the start-up load, take RefreshLibraryViews.
 void RefreshAfterRating(std::string_view table, std::int32_t id);
-// Called by the start-up load when it has handed over its last group.
+// Runs a refresh that waited for the start-up load; start-up wiring has the load call it at its end.
 void EndStartupLoadRefresh();

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/SettingsTable.h"
 #include "engine/PlaybackState.h"
 #include "framework/Colour.h"
 #include "framework/SkinResources.h"
@@ -170,7 +171,9 @@ bool CreateMainControl(const MainControlRow& row) {
             return SongListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height, row.shown,
                                        false, 40, 1, Utf8ToAnsi("本专辑列表空空如也！"));
         case C::LevelMeter:
-            return MainLevelMeter.Create(parent, row.rect, SettingInt("Setting", "StartWithWindows"));
+            return MainLevelMeter.Create(
+                parent, row.rect,
+                static_cast<LevelMeterStyle>(SettingInt(orvo::settings::kSetting, orvo::settings::kStartWithWindows)));
         case C::Lyrics:
             return MainLyricsView.Create(parent, row.rect, TitleTexts[2] + Utf8ToAnsi("钟情每一刻原滋味~"));
         case C::AlbumGrid:
@@ -231,7 +234,7 @@ bool CreateMainControl(const MainControlRow& row) {
             SliderOptions options;
             options.max = 1000;
             options.min = 0;
-            options.style = 3;
+            options.style = kSliderSeekBar;
             options.fill_colour = MakeArgb(200, 41, 207, 66);
             options.track_colour = kWhite30;
             options.visible = row.shown;
@@ -240,7 +243,9 @@ bool CreateMainControl(const MainControlRow& row) {
         case C::Badges:
             return MainBadgeStrip.Create(parent, row.rect);
         case C::Disc:
-            return MainDiscPanel.Create(parent, row.rect, TitleTexts[2], SettingInt("Setting", "AlbumMin"));
+            return MainDiscPanel.Create(
+                parent, row.rect, TitleTexts[2],
+                static_cast<DiscViewMode>(SettingInt(orvo::settings::kSetting, orvo::settings::kAlbumMin)));
         case C::Volume:
             return MainVolumeControl.Create(parent, row.rect, CurrentVolume);
     }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "common/SettingsTable.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/SkinResources.h"
@@ -13,6 +14,7 @@
 #include "platform/win/User.h"
 #include "shell/GroupLoading.h"
 #include "shell/LibraryRefresh.h"
+#include "shell/MainPages.h"
 #include "library/GroupSongTable.h"
 #include "shell/MainWindow.h"
 #include "shell/Menus.h"
@@ -40,13 +42,6 @@ void PlaceGroupList(bool under_input) {
         GroupListView.SetBounds(std::nullopt, 405, std::nullopt, 110);
     else
         GroupListView.SetBounds(std::nullopt, 370, std::nullopt, 145);
-}
-
-void ToggleResume() {
-    if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED)
-        SetPlayState(kStatePlaying, false);
-    else
-        SetPlayState(kStatePaused);
 }
 
 void OnConfirmGroupName() {
@@ -122,7 +117,7 @@ void OnVisualBadge() {
         VisualPanel().Visible(true);
         MainBadgeStrip.SetVisualLit(true);
         SetBackground(kOpaqueBlack);
-        StartVisualPlugin(SettingToInt(ReadSetting("Setting", "speSet")));
+        StartVisualPlugin(SettingToInt(ReadSetting(orvo::settings::kSetting, orvo::settings::kSpeSet)));
         SetTimer(MainWindowHandle, kVisualTimerId, kVisualTimerMs, OnVisualTimer);
     } else {
         ContentPanel().Visible(true);
@@ -171,8 +166,9 @@ void PlaySongListRow(std::int32_t row) {
 
 }  // namespace
 
-std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, std::int32_t a, std::int32_t,
+std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, std::int32_t value, std::int32_t,
                                 std::int32_t, std::int32_t, std::int32_t) {
+    // What `value` carries depends on the event (controls/ViewEvents.h); each case names it.
     switch (event) {
         case kEventClick:
             if (Is(sender, TabButton(MainTab::Albums))) {
@@ -224,10 +220,7 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 SetTimer(MainWindowHandle, kProgressTimerId, kProgressTimerAfterSeekBarMs, OnProgressTimer);
             break;
         case kEventValueChanged:
-            if (Is(sender, MainVolumeControl)) {
-                CurrentVolume = MainVolumeControl.GetValue();
-                MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
-            }
+            if (Is(sender, MainVolumeControl)) ApplyVolume(MainVolumeControl.GetValue());
             break;
         case kListEventGroupChosen:  // and kGridEventTilePressed
             if (Is(sender, GroupListView))
@@ -238,35 +231,44 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
         case kListEventDoubleClick:
             if (Is(sender, SongListView)) PlaySongListRow(SongListView.GetCurrent());
             break;
-        case kBadgeEvent:
-            if (Is(sender, MainBadgeStrip) && a == BadgeStrip::kVisualBadge) OnVisualBadge();
+        case kBadgeEvent: {
+            const std::int32_t badge = value;
+            if (Is(sender, MainBadgeStrip) && badge == BadgeStrip::kVisualBadge) OnVisualBadge();
             break;
-        case kVolumeMuteEvent:
-            if (Is(sender, MainVolumeControl)) {
-                CurrentVolume = a;
-                MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
-            }
+        }
+        case kVolumeMuteEvent: {
+            const std::int32_t volume = value;
+            if (Is(sender, MainVolumeControl)) ApplyVolume(volume);
             break;
-        case kListEventPlayHovered:
-            if (Is(sender, SongListView)) PlaySongListRow(a);
+        }
+        case kListEventPlayHovered: {
+            const std::int32_t row = value;
+            if (Is(sender, SongListView)) PlaySongListRow(row);
             break;
-        case kListEventDeleteHovered:
-            if (Is(sender, SongListView) && a != 0) OnRowDelete(a);
+        }
+        case kListEventDeleteHovered: {
+            const std::int32_t row = value;
+            if (Is(sender, SongListView) && row != 0) OnRowDelete(row);
             break;
+        }
         case kListEventPlayCurrent:
             ToggleResume();
             break;
-        case kListEventLikeCurrent:
-            if (Is(sender, SongListView) && a != 0) {
-                const std::string table = SongListView.GetText(a, "bm");
-                const std::int32_t id = SongListView.GetValue(a, "id");
-                SongListView.ToggleLike(a, table, id);
+        case kListEventLikeCurrent: {
+            const std::int32_t row = value;
+            if (Is(sender, SongListView) && row != 0) {
+                const std::string table = SongListView.GetText(row, "bm");
+                const std::int32_t id = SongListView.GetValue(row, "id");
+                SongListView.ToggleLike(row, table, id);
                 RefreshAfterRating(table, id);
             }
             break;
-        case kHeaderEvent:
-            if (Is(sender, MainAlbumHeader)) OnHeaderLink(a);
+        }
+        case kHeaderEvent: {
+            const std::int32_t link = value;  // a HeaderEventValue
+            if (Is(sender, MainAlbumHeader)) OnHeaderLink(link);
             break;
+        }
         default:
             break;
     }
@@ -287,10 +289,7 @@ std::int32_t OnPlayerButtons(HWND, ObjectHandle sender, std::int32_t event, std:
             PlayNext(true);
     } else if (event == kEventRightClick && Is(sender, MainLyricsView)) {
         if (!MainMenus[kLyricsMenu].Hwnd()) return 0;
-        const orvo::Bytes yes = GetSkinFile("\\menu\\Yes.png");
-        const bool minimal = SettingToInt(ReadSetting("Setting", "AlbumMin")) == 1;
-        MainMenus[kLyricsMenu].SetItemIcon(2, minimal ? orvo::Bytes() : yes);
-        MainMenus[kLyricsMenu].SetItemIcon(3, minimal ? yes : orvo::Bytes());
+        TickAlbumModeItem(SettingToInt(ReadSetting(orvo::settings::kSetting, orvo::settings::kAlbumMin)) == 1);
         MainMenus[kLyricsMenu].PopupAt();
     }
     return 0;
@@ -318,26 +317,6 @@ std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, s
         if (row != 0) PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);
     }
     return 0;
-}
-
-void SwitchTab(MainTab tab) {
-    for (std::int32_t i = 1; i <= kMainTabCount; ++i) TabButton(static_cast<MainTab>(i)).Value(0);
-    if (tab != MainTab::None) {
-        TabButton(tab).Value(1);
-        GroupListView.SetCurrent(0);
-    }
-}
-
-void ShowPanel(MainPage page, std::string_view name, std::string_view title, std::string_view year,
-               std::string_view count, std::int32_t kind) {
-    if (page == MainPage::Albums) {
-        AlbumPage().Visible(true);
-        SongPage().Visible(false);
-        return;
-    }
-    AlbumPage().Visible(false);
-    SongPage().Visible(true);
-    MainAlbumHeader.SetGroup(name, title, year, count, kind);
 }
 
 void SetBackground(ARGB colour) {

@@ -1,17 +1,15 @@
 #pragma once
 // The main window controller: the event procedures of the main window's controls and of the play
-// queue popup, and the page switching behind them. Each procedure tells its senders apart by their
-// handles, in the order of its table; unmatched events do nothing.
+// queue popup (the pages they switch are shell/MainPages.h's). Each procedure tells its senders apart
+// by their handles, in the order of its table; unmatched events do nothing.
 // Threads: the UI thread only.
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "framework/Colour.h"
 #include "framework/ToolkitObject.h"
 #include "platform/kernel/WinTypes.h"
-#include "views/AlbumInfoHeader.h"
 
 // True after the add-group button showed the name input (the confirm button adds a group), else
 // false (it renames the current group).
@@ -29,13 +27,5 @@ std::int32_t OnPlayQueueButtons(HWND host, ObjectHandle sender, std::int32_t eve
 // The group menu's "重命名": shows the group-name input with the title and the confirm button (the group
 // list moves down under them), or hides them again; the confirm button then renames the current group.
 void ToggleGroupRename(const std::string& title);
-enum class MainTab : std::int32_t;  // shell/MainWindow.h
-// The tab selected (the group list's current row cleared); None clears all six.
-void SwitchTab(MainTab tab);
-// The two pages of the main window's middle.
-enum class MainPage : std::int32_t { Songs, Albums };
-// The album page, or the song page with the header's texts (ANSI).
-void ShowPanel(MainPage page, std::string_view name = {}, std::string_view title = {}, std::string_view year = {},
-               std::string_view count = {}, std::int32_t kind = kHeaderAlbum);
 // A colour other than 0: the window and panels 1 and 7 in that plain colour; 0: the picture back.
 void SetBackground(ARGB colour);

@@ -37,15 +37,15 @@ void OnNotification(WPARAM code) {
             LoadCover(false);
             break;
         case MainNotification::LevelMeterStyle1:
-            MainLevelMeter.SetMode(1);
+            MainLevelMeter.SetMode(LevelMeterStyle::FiveDots);
             MainLevelMeter.SetStopped(false);
             break;
         case MainNotification::LevelMeterStyle2:
-            MainLevelMeter.SetMode(2);
+            MainLevelMeter.SetMode(LevelMeterStyle::TenBars);
             MainLevelMeter.SetStopped(false);
             break;
         case MainNotification::LevelMeterStyle3:
-            MainLevelMeter.SetMode(3);
+            MainLevelMeter.SetMode(LevelMeterStyle::TitleText);
             MainLevelMeter.SetStopped();
             break;
         case MainNotification::PlayModeWritten:

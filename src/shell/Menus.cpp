@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/SettingsTable.h"
 #include "controls/ButtonStyle.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
@@ -19,7 +20,6 @@
 #include "platform/kernel/Paths.h"
 #include "shell/LibraryRefresh.h"
 #include "shell/ShellGlobals.h"
-#include "shell/TrayMenuWiring.h"
 #include "common/CompanionLink.h"
 #include "common/Settings.h"
 #include "views/AlbumGridView.h"
@@ -135,6 +135,15 @@ MenuCommand CommandOf(std::int32_t menu, std::int32_t item) {
     return items[static_cast<std::size_t>(item - 1)].command;
 }
 
+// The item (one-based) of menu `menu` that carries `command`; 0 when none does.
+std::int32_t ItemOf(std::int32_t menu, MenuCommand command) {
+    const std::vector<MenuItemDef>& items = MenuItems(menu);
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (items[i].command == command) return static_cast<std::int32_t>(i + 1);
+    }
+    return 0;
+}
+
 // Calls a hook when the main window bound it; an unbound one leaves a log line and does nothing.
 template <typename Hook, typename... Args>
 void CallHook(const Hook& hook, const char* name, Args&&... args) {
@@ -214,7 +223,7 @@ void GroupMenuCommand(MenuCommand command) {
             CallHook(hooks.RefreshLibraryViews, "RefreshLibraryViews");
             break;
         case MenuCommand::kScanSongs:
-            if (row != 0) (void)ShowScanDialog(1, GroupListView.GetTitle(row), row);
+            if (row != 0) (void)ShowScanDialog(ScanDialogMode::Open, GroupListView.GetTitle(row), row);
             break;
         case MenuCommand::kAddSongs:  // the songs show in the current group's grid
             if (row != 0) {
@@ -258,8 +267,8 @@ void LyricsMenuCommand(MenuCommand command) {
         case MenuCommand::kCoverMode:
         case MenuCommand::kDiscMode: {
             const bool cover = command == MenuCommand::kCoverMode;
-            WriteSetting("Setting", "AlbumMin", cover ? "0" : "1");
-            MainDiscPanel.SetViewMode(cover ? 0 : 1);
+            WriteSetting(orvo::settings::kSetting, orvo::settings::kAlbumMin, cover ? "0" : "1");
+            MainDiscPanel.SetViewMode(cover ? DiscViewMode::Cover : DiscViewMode::Disc);
             break;
         }
         case MenuCommand::kReloadLyrics:
@@ -280,10 +289,10 @@ void LyricsMenuCommand(MenuCommand command) {
         case MenuCommand::kLyricsLineBreaks:  // changes nothing: the menu only closes
             break;
         case MenuCommand::kSimplifiedToTraditional:
-            MainLyricsView.ConvertScript(2);
+            MainLyricsView.ConvertScript(ScriptConversion::ToTraditional);
             break;
         case MenuCommand::kTraditionalToSimplified:
-            MainLyricsView.ConvertScript(1);
+            MainLyricsView.ConvertScript(ScriptConversion::ToSimplified);
             break;
         case MenuCommand::kSearchLyrics:
             Hide(kLyricsMenu);
@@ -302,7 +311,7 @@ MenuHooks& GetMenuHooks() {
     return hooks;
 }
 
-void BuildMenus() {
+void BuildMenus(MessageHook window_hook) {
     for (std::int32_t menu = kSongMenu; menu <= kLyricsMenu; ++menu) {
         PopupMenu& popup = MainMenus[static_cast<std::size_t>(menu)];
         popup.CreateWindow();
@@ -315,8 +324,19 @@ void BuildMenus() {
     }
     for (std::size_t i = 1; i < MainMenus.size(); ++i) {
         MainMenus[i].SetItemHandler(&ListMenuCommands);
-        MainMenus[i].SetWindowHandler(&OnTrayMenuClose);
+        MainMenus[i].SetWindowHandler(window_hook);
     }
+}
+
+void TickAlbumModeItem(bool disc_mode) {
+    const orvo::Bytes yes = GetSkinFile("\\menu\\Yes.png");
+    PopupMenu& lyrics = MainMenus[kLyricsMenu];
+    lyrics.SetItemIcon(ItemOf(kLyricsMenu, MenuCommand::kCoverMode), disc_mode ? orvo::Bytes() : yes);
+    lyrics.SetItemIcon(ItemOf(kLyricsMenu, MenuCommand::kDiscMode), disc_mode ? yes : orvo::Bytes());
+}
+
+void HideAllPopupMenus() {
+    for (PopupMenu& menu : MainMenus) menu.HideAll();
 }
 
 std::int32_t ListMenuCommands(HWND /*host*/, ObjectHandle sender, std::int32_t event, std::int32_t /*a*/,

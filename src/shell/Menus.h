@@ -45,8 +45,13 @@ struct MenuHooks {
 
 MenuHooks& GetMenuHooks();
 
-// Builds menus 1-4 item by item and gives all 12 elements ListMenuCommands and OnTrayMenuClose.
-void BuildMenus();
+// Builds menus 1-4 item by item and gives all 12 elements ListMenuCommands and the window pre-hook
+// (start-up passes the tray menu wiring's OnTrayMenuClose).
+void BuildMenus(MessageHook window_hook);
+// The lyrics menu's tick ("\menu\Yes.png") on "专辑-唱片模式" when disc_mode, else on "专辑-封面模式".
+void TickAlbumModeItem(bool disc_mode);
+// Hides every popup menu with its open submenus.
+void HideAllPopupMenus();
 
 // The items' event procedure: on a click (event 1) finds the item, menu by menu, and runs its
 // command, hiding the menu before or after as the command says. Returns 0.

@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "common/SettingsTable.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "engine/RuntimeLibrary.h"
@@ -24,7 +25,6 @@
 #include "shell/ShellGlobals.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
-#include "shell/TrayMenuWiring.h"
 #include "views/TrayMenu.h"
 #include "shell/Visualisation.h"
 #include "common/Settings.h"
@@ -133,7 +133,7 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
     MainAudioEngine.FreeChannel(ChannelHandle);
     ChannelHandle = MainAudioEngine.Open(song);
     SongLength = ChannelHandle ? Checked(MainAudioEngine.GetLength(ChannelHandle)) : 0;
-    WriteSetting("Player", "path", song);
+    WriteSetting(orvo::settings::kPlayer, orvo::settings::kPath, song);
     PlayingSongPath = song;
     MainAlbumGrid.SetPlayingAlbum(MainAlbumGrid.SelectedName());
     SongListView.SetPlayingPath(song);
@@ -195,14 +195,15 @@ void SetPlayState(PlayStateCode state, std::optional<bool> restart, std::optiona
         MainLevelMeter.SetStopped();
         SetPlayButtonImages("\\pay\\wpause.png", "\\pay\\wpauseh.png");
         if (play_count) s_play_count = *play_count;
-        MainBadgeStrip.SetCaptions(BitrateCaption(MainAudioEngine.GetBitrate(ChannelHandle)),
-                                   FileExtension(FileNameOfPath(ReadSetting("Player", "path"))),
-                                   std::to_string(s_play_count) + "c");
+        MainBadgeStrip.SetCaptions(
+            BitrateCaption(MainAudioEngine.GetBitrate(ChannelHandle)),
+            FileExtension(FileNameOfPath(ReadSetting(orvo::settings::kPlayer, orvo::settings::kPath))),
+            std::to_string(s_play_count) + "c");
         MainLyricsView.SetRunning(true);
         if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
             MainAudioEngine.Play(ChannelHandle, restart.value_or(false) ? TRUE : FALSE);
         } else {
-            if (ReadSetting("EQconfig", "OFF") == Utf8ToAnsi("真")) ApplyEqualizer();
+            if (ReadSetting(orvo::settings::kEqConfig, orvo::settings::kEqOff) == Utf8ToAnsi("真")) ApplyEqualizer();
             MainAudioEngine.Play(ChannelHandle, restart.value_or(true) ? TRUE : FALSE);
             LoadCover(true);
             LoadLyricsFile(true);
@@ -357,6 +358,18 @@ void PlayNext(bool fade) {
     PlayQueueRow(NextIndex);
 }
 
+void ToggleResume() {
+    if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED)
+        SetPlayState(kStatePlaying, false);
+    else
+        SetPlayState(kStatePaused);
+}
+
+void ApplyVolume(std::int32_t volume) {
+    CurrentVolume = volume;
+    MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
+}
+
 void PlayPrevious(bool fade) {
     if (!FadeOut(fade)) return;
     const std::int32_t count = MainPlayQueue.Count();
@@ -373,7 +386,7 @@ void PlayPrevious(bool fade) {
 }
 
 void InitAudio() {
-    const std::int32_t device = SettingToInt(ReadSetting("Setting", "sound"));
+    const std::int32_t device = SettingToInt(ReadSetting(orvo::settings::kSetting, orvo::settings::kSound));
     bool opened = MainAudioEngine.Init(device, 44100, 0, MainWindowHandle);
     if (!opened && device != -1) {
         OrvoLog("shell", "output device %d does not open; the default device is used", device);

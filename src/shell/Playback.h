@@ -29,6 +29,12 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source);
 // kStatePlaying only; the play count shows on the badge strip (absent: that of the song's fresh start).
 void SetPlayState(PlayStateCode state, std::optional<bool> restart = std::nullopt,
                   std::optional<std::int32_t> play_count = std::nullopt);
+// Resumes a paused song where it stopped; anything else is paused (the play button, the song list's
+// play command and the tray menu's play button).
+void ToggleResume();
+// CurrentVolume := volume (0-100), applied to the playing channel at once (the volume control, its
+// mute and the tray menu's slider and mute).
+void ApplyVolume(std::int32_t volume);
 // The next or previous row of the play queue by play mode; `fade` fades the song out first.
 // While a fade runs, every further song change is ignored.
 void PlayNext(bool fade);

@@ -1,6 +1,8 @@
 #include "shell/StartupWiring.h"
 
 #include "platform/kernel/Log.h"
+#include "shell/GroupLoading.h"
+#include "shell/LibraryRefresh.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowEvents.h"
 #include "shell/MainWindowHook.h"
@@ -29,6 +31,7 @@ ControlEventCallback HandlerOf(MainHandler handler) {
 
 bool CreateMainWindowControls() {
     BindShellServices();
+    SetStartupLoadEndHandler(&EndStartupLoadRefresh);
     if (!CreateMainWindow()) return false;
 
     // Steps 6 to 8: the controls in table order; the play queue between panels 5 and 6; the tray
@@ -41,7 +44,7 @@ bool CreateMainWindowControls() {
         }
         if (row.control == C::Disc) {
             SetUpTrayMenu();
-            BuildMenus();
+            BuildMenus(&OnTrayMenuClose);
         }
         if (!CreateMainControl(row))
             OrvoLog("shell", "main window control %d was not created", static_cast<int>(row.control));

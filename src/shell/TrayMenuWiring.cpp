@@ -16,23 +16,18 @@ bool QueueSongPlays() {
     return CurrentIndex != 0 && PlayerState.source == kSourcePlayQueue;
 }
 
-void ApplySliderVolume() {
-    CurrentVolume = MainTrayMenu.GetVolume();
-    MainAudioEngine.SetVolume(ChannelHandle, CurrentVolume);
-}
-
 }  // namespace
 
 void SetUpTrayMenu() {
     MainTrayMenu.Build();
-    MainTrayMenu.SetItemHandler(&OnTrayMenuClose);
+    MainTrayMenu.SetWindowHandler(&OnTrayMenuClose);
     MainTrayMenu.SetControlHandler(&OnTrayMenuItem);
 }
 
 std::int32_t OnTrayMenuClose(HWND /*hwnd*/, UINT message, WPARAM /*wparam*/, LPARAM /*lparam*/, LRESULT* /*result*/) {
     if (message != WM_KILLFOCUS) return 0;
     MainTrayMenu.Hide();
-    for (PopupMenu& menu : MainMenus) menu.HideAll();
+    HideAllPopupMenus();
     return 0;
 }
 
@@ -40,36 +35,30 @@ std::int32_t OnTrayMenuItem(HWND /*host*/, ObjectHandle sender, std::int32_t eve
                             std::int32_t, std::int32_t, std::int32_t) {
     if (sender == 0) return 0;
     if (event == kEventClick) {
-        if (sender == MainTrayMenu.GetItemHandle(1)) MainTrayMenu.Hide();  // "开启桌面歌词"
-        if (sender == MainTrayMenu.GetItemHandle(2)) MainTrayMenu.Hide();  // "锁定桌面歌词"
-        if (sender == MainTrayMenu.GetItemHandle(4)) {                     // "选项设置"
+        if (sender == MainTrayMenu.GetItemHandle(TrayMenuItem::DesktopLyrics)) MainTrayMenu.Hide();
+        if (sender == MainTrayMenu.GetItemHandle(TrayMenuItem::LockDesktopLyrics)) MainTrayMenu.Hide();
+        if (sender == MainTrayMenu.GetItemHandle(TrayMenuItem::Settings)) {
             MainTrayMenu.Hide();
             SendCompanionCommand(CompanionCommand::OpenSettings);
         }
-        if (sender == MainTrayMenu.GetItemHandle(6)) {  // "关于软件"
+        if (sender == MainTrayMenu.GetItemHandle(TrayMenuItem::About)) {
             MainTrayMenu.Hide();
             SendCompanionCommand(CompanionCommand::OpenAbout);
         }
-        if (sender == MainTrayMenu.GetItemHandle(7)) ExitApplication();  // "退出"
-        if (sender == MainTrayMenu.GetControlHandle(1, 1) && QueueSongPlays()) PlayPrevious(true);
-        if (sender == MainTrayMenu.GetControlHandle(2, 1)) {
-            if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
-                SetPlayState(kStatePlaying, false);
-            } else {
-                SetPlayState(kStatePaused);
-            }
-        }
-        if (sender == MainTrayMenu.GetControlHandle(3, 1) && QueueSongPlays()) PlayNext(true);
-        if (sender == MainTrayMenu.GetControlHandle(4, 1)) {  // mute
-            CurrentVolume = 0;
-            MainAudioEngine.SetVolume(ChannelHandle, 0);
+        if (sender == MainTrayMenu.GetItemHandle(TrayMenuItem::Exit)) ExitApplication();
+        if (sender == MainTrayMenu.TransportHandle(TrayTransport::Previous) && QueueSongPlays()) PlayPrevious(true);
+        if (sender == MainTrayMenu.TransportHandle(TrayTransport::PlayPause)) ToggleResume();
+        if (sender == MainTrayMenu.TransportHandle(TrayTransport::Next) && QueueSongPlays()) PlayNext(true);
+        if (sender == MainTrayMenu.TransportHandle(TrayTransport::Mute)) {
+            ApplyVolume(0);
             MainTrayMenu.SetVolume(0);
         }
-        if (sender == MainTrayMenu.GetControlHandle(0, 0)) {
-            ApplySliderVolume();
+        if (sender == MainTrayMenu.VolumeSliderHandle()) {
+            ApplyVolume(MainTrayMenu.GetVolume());
             MainTrayMenu.SetVolume(CurrentVolume);
         }
     }
-    if (event == kEventValueChanged && sender == MainTrayMenu.GetControlHandle(0, 0)) ApplySliderVolume();
+    if (event == kEventValueChanged && sender == MainTrayMenu.VolumeSliderHandle())
+        ApplyVolume(MainTrayMenu.GetVolume());
     return 0;
 }

@@ -159,8 +159,8 @@ void AlbumGridView::TakeDecodedCover(const StoredPicture& picture, OwnedBitmap c
 std::vector<StoredPicture> AlbumGridView::WantedPictures() const {
     // Rows from 0; the view shows rows first_row..last_row at least in part.
     const std::int32_t row_height = m_tile_height + m_spacing;
-    const std::int32_t first_row = m_scroll_bar.m_value / row_height;
-    const std::int32_t last_row = (m_scroll_bar.m_value + std::max(0, GetHeight() - 1)) / row_height;
+    const std::int32_t first_row = m_scroll_bar.Value() / row_height;
+    const std::int32_t last_row = (m_scroll_bar.Value() + std::max(0, GetHeight() - 1)) / row_height;
     // Nearest the view first; of two rows as far from it, the one below (a grid is read downwards).
     const auto rank = [&](std::size_t i) {
         const auto row = static_cast<std::int32_t>(i) / m_columns;
@@ -310,7 +310,7 @@ std::int32_t AlbumGridView::IndexOfCell(std::int32_t column, std::int32_t row) c
 }
 
 RectF AlbumGridView::TileRect(std::int32_t column, std::int32_t row) const {
-    const std::int32_t v = m_scroll_bar.m_value;
+    const std::int32_t v = m_scroll_bar.Value();
     return RectF{static_cast<float>(m_spacing + (column - 1) * (m_spacing + m_tile_width)),
                  static_cast<float>((row - 1) * (m_tile_height + m_spacing) - v), static_cast<float>(m_tile_width),
                  static_cast<float>(m_tile_height)};
@@ -336,7 +336,7 @@ void AlbumGridView::SetColour(ARGB colour) {
 
 void AlbumGridView::OnMouseMove(PointRecord point) {
     std::int32_t column = point.x / (m_tile_width + m_spacing) + 1;
-    std::int32_t row = (point.y + m_scroll_bar.m_value) / (m_tile_height + m_spacing) + 1;
+    std::int32_t row = (point.y + m_scroll_bar.Value()) / (m_tile_height + m_spacing) + 1;
     if (column > m_columns) {
         column = 0;
         row = 0;
@@ -404,7 +404,7 @@ void AlbumGridView::Update() {
 void AlbumGridView::OnWheel(std::int32_t notches) {
     if (!m_scroll_bar.Visible()) return;
     const std::int64_t wanted =
-        static_cast<std::int64_t>(m_scroll_bar.m_value) - static_cast<std::int64_t>(notches) * kWheelStep;
+        static_cast<std::int64_t>(m_scroll_bar.Value()) - static_cast<std::int64_t>(notches) * kWheelStep;
     // The value event's own refresh would paint the grid once more, only to be painted over by the
     // Update below: the wheel paints the grid once, and shows the bar and the grid as one picture.
     const ComposeBatch one_picture(GetHostWindow());
@@ -433,7 +433,7 @@ void AlbumGridView::Paint(GpGraphics* graphics) {
     const float w = static_cast<float>(m_tile_width);
     const float h = static_cast<float>(m_tile_height);
     // Tiles above the view are skipped a whole row at a time.
-    const std::int32_t first_row = std::max(0, m_scroll_bar.m_value / (m_tile_height + m_spacing) - 1);
+    const std::int32_t first_row = std::max(0, m_scroll_bar.Value() / (m_tile_height + m_spacing) - 1);
     const std::size_t first = static_cast<std::size_t>(first_row) * static_cast<std::size_t>(m_columns);
     const ARGB shade = MakeArgb(200, 0, 0, 0);
     for (std::size_t i = first; i < m_tiles.size(); ++i) {

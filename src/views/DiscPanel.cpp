@@ -39,7 +39,7 @@ DiscPanel::~DiscPanel() {
     Destroy();
 }
 
-bool DiscPanel::Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, std::int32_t mode) {
+bool DiscPanel::Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, DiscViewMode mode) {
     if (!Control::Create(parent, rect, WideText(), false)) return false;
     for (int i = 1; i <= 7; ++i)
         m_images[static_cast<std::size_t>(i)].reset(BytesToBitmap(GetSkinFile(kImageNames[i])));
@@ -48,8 +48,8 @@ bool DiscPanel::Create(ObjectHandle parent, const RectRecord& rect, std::string_
     m_caption = std::string(caption);
     TextStyle style = MakeTextStyle(kTextAlignNear, std::nullopt, 19, ArgbColor(0xFFFFFF));
     ReplaceFontSet(m_font, style);
-    m_disc.Create(parent, RectRecord{43, 18, 156, 156}, GetSkinFile("\\a\\logo.png"), mode != 0);
-    m_overlay.Create(parent, RectRecord{0, 0, rect.width, rect.height}, caption, mode != 0);
+    m_disc.Create(parent, RectRecord{43, 18, 156, 156}, GetSkinFile("\\a\\logo.png"), mode != DiscViewMode::Cover);
+    m_overlay.Create(parent, RectRecord{0, 0, rect.width, rect.height}, caption, mode != DiscViewMode::Cover);
     Paint();
     return true;
 }
@@ -82,9 +82,9 @@ void DiscPanel::SetCoverPictures(DiscPictures pictures, std::string_view caption
     Refresh();
 }
 
-void DiscPanel::SetViewMode(std::int32_t mode) {
+void DiscPanel::SetViewMode(DiscViewMode mode) {
     m_view_mode = mode;
-    if (mode == 0) {
+    if (mode == DiscViewMode::Cover) {
         m_disc.SetStopped(true);
         m_disc.Visible(false);
         m_overlay.Visible(false);
@@ -114,7 +114,7 @@ void DiscPanel::SetPlaying(bool playing) {
 void DiscPanel::Draw(GpGraphics* graphics) {
     const auto width = static_cast<float>(GetWidth());
     const auto height = static_cast<float>(GetHeight());
-    if (m_view_mode == 0) {
+    if (m_view_mode == DiscViewMode::Cover) {
         DrawImageIn(graphics, m_images[1].get(), 0, 0, width, height);
         if (m_hover != 1) return;
         DrawImageIn(graphics, (m_rating == 5 ? m_images[3] : m_images[2]).get(), width - 30, 3, 24, 24);
@@ -126,7 +126,7 @@ void DiscPanel::Draw(GpGraphics* graphics) {
         WideText quality;
         quality.SetAnsi(orvo::cp::Utf8ToAnsi("音质：") + std::to_string(m_kbps) + " kbps");
         DrawTextInColour(graphics, m_font, quality, MakeRectF(0, 0, 200, 30), true, ArgbColor(0xFFFFFF));
-    } else if (m_view_mode == 1) {
+    } else if (m_view_mode == DiscViewMode::Disc) {
         if (m_playing) DrawImageIn(graphics, m_images[6].get(), 35, 95, 121, 100);
         DrawImageIn(graphics, m_knob, 30, 155, 40, 40);
         DrawImageIn(graphics, m_images[5].get(), 35, 10, 173, 173);

@@ -28,6 +28,9 @@ struct DiscPictures {
 // panel_height (at the picture's size when either is 0). Threads: any.
 DiscPictures MakeDiscPictures(GpImage* picture, std::int32_t panel_width, std::int32_t panel_height);
 
+// The panel's two looks: the cover alone, or the spinning record with its arm over it.
+enum class DiscViewMode : std::int32_t { Cover = 0, Disc = 1 };
+
 class DiscPanel : public Control {
   public:
     DiscPanel() = default;
@@ -35,14 +38,14 @@ class DiscPanel : public Control {
 
     // caption (ANSI) under the picture; mode 0 cover, anything else record. False when the control
     // cannot be made.
-    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, std::int32_t mode);
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, DiscViewMode mode);
     // A new picture (empty: the skin's "\icons\logo2.png"), the caption, the rating (5 = liked) and
     // the sound quality in kbps; refreshes.
     virtual void SetCover(std::span<const std::uint8_t> picture, std::string_view caption, std::int32_t rating,
                           std::int32_t kbps);
     // The same for a cover whose pictures were decoded ahead; the panel takes them over.
     void SetCoverPictures(DiscPictures pictures, std::string_view caption, std::int32_t rating, std::int32_t kbps);
-    virtual void SetViewMode(std::int32_t mode);
+    virtual void SetViewMode(DiscViewMode mode);
     // Playing, or (absent too) stopped.
     virtual void SetPlaying(bool playing = false);
 
@@ -54,7 +57,7 @@ class DiscPanel : public Control {
     const std::string& Caption() const { return m_caption; }
     std::int32_t Rating() const { return m_rating; }
     std::int32_t Kbps() const { return m_kbps; }
-    std::int32_t ViewMode() const { return m_view_mode; }
+    DiscViewMode ViewMode() const { return m_view_mode; }
     bool Playing() const { return m_playing; }
     SpinningDisc& Disc() { return m_disc; }
     DiscOverlay& Overlay() { return m_overlay; }
@@ -66,7 +69,7 @@ class DiscPanel : public Control {
     std::string m_caption;
     std::int32_t m_rating = 0;
     std::int32_t m_kbps = 0;
-    std::int32_t m_view_mode = 0;
+    DiscViewMode m_view_mode = DiscViewMode::Cover;
     GpBitmap* m_knob = nullptr;  // m_images[4] or [7]
     bool m_playing = false;
     SpinningDisc m_disc;

@@ -26,7 +26,7 @@ LevelMeter::~LevelMeter() {
     Destroy();
 }
 
-bool LevelMeter::Create(ObjectHandle parent, const RectRecord& rect, std::int32_t style) {
+bool LevelMeter::Create(ObjectHandle parent, const RectRecord& rect, LevelMeterStyle style) {
     if (!Control::Create(parent, rect, WideText(), false)) return false;
     m_mode = style;
     m_colours[1] = MakeArgb(255, 255, 201, 51);
@@ -40,7 +40,7 @@ bool LevelMeter::Create(ObjectHandle parent, const RectRecord& rect, std::int32_
 }
 
 void LevelMeter::SetStopped(bool stopped) {
-    if (!stopped && m_mode != 3) {
+    if (!stopped && m_mode != LevelMeterStyle::TitleText) {
         m_running = SetTimer(kTimerKey, kTimerMs);
         return;
     }
@@ -50,15 +50,15 @@ void LevelMeter::SetStopped(bool stopped) {
     Refresh();
 }
 
-void LevelMeter::SetMode(std::int32_t style) {
+void LevelMeter::SetMode(LevelMeterStyle style) {
     m_mode = style;
     Refresh();
 }
 
-std::int32_t LevelMeter::LitFor(std::int32_t style, std::int32_t level) {
+std::int32_t LevelMeter::LitFor(LevelMeterStyle style, std::int32_t level) {
     std::int32_t lit = level;
-    if (style == 1) lit = FloorQuotient(level, 6400.0);
-    if (style == 2) lit = FloorQuotient(level, 3500.0);
+    if (style == LevelMeterStyle::FiveDots) lit = FloorQuotient(level, 6400.0);
+    if (style == LevelMeterStyle::TenBars) lit = FloorQuotient(level, 3500.0);
     return lit < 0 ? 1 : lit;
 }
 
@@ -74,13 +74,13 @@ void LevelMeter::OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint6
 
 void LevelMeter::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
-    if (m_mode == 1) {
+    if (m_mode == LevelMeterStyle::FiveDots) {
         DrawFiveDots(graphics);
         for (std::int32_t x : kRingX) DrawRoundRectOutline(graphics, m_colours[4], x, 6, 12, 12, 6, 2);
-    } else if (m_mode == 2) {
+    } else if (m_mode == LevelMeterStyle::TenBars) {
         DrawTenBars(graphics);
         for (int n = 0; n < 10; ++n) DrawRectOutline(graphics, m_colours[4], 5 + 7 * n, 6, 2, 12, 2);
-    } else if (m_mode == 3) {
+    } else if (m_mode == LevelMeterStyle::TitleText) {
         WideText text;
         text.SetAnsi(TitleTexts[2]);
         DrawSkinText(graphics, m_font, text, MakeRectF(5, 5, 280, 20), true);

@@ -9,6 +9,10 @@
 #include "controls/Control.h"
 #include "framework/FontSet.h"
 
+// What the meter shows: five round lamps, ten bars, or no lamps and the player's title (the meter
+// stopped). A stored style outside these shows nothing.
+enum class LevelMeterStyle : std::int32_t { FiveDots = 1, TenBars = 2, TitleText = 3 };
+
 class LevelMeter : public Control {
   public:
     static constexpr std::int32_t kTimerKey = 170;
@@ -17,11 +21,11 @@ class LevelMeter : public Control {
     LevelMeter() = default;
     ~LevelMeter() override;
 
-    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::int32_t style);
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, LevelMeterStyle style);
     // Not stopped (style 1 or 2) starts the level reading; stopped, or style 3, stops it and clears
     // the lamps.
     virtual void SetStopped(bool stopped = true);
-    virtual void SetMode(std::int32_t style);
+    virtual void SetMode(LevelMeterStyle style);
     virtual void DrawTenBars(GpGraphics* graphics);
     virtual void DrawFiveDots(GpGraphics* graphics);
 
@@ -32,15 +36,15 @@ class LevelMeter : public Control {
     void OnDestroy() override;
 
     // Lamps or bars lit for a level (0-32768, -1 for an error) in a style; the raw level for others.
-    static std::int32_t LitFor(std::int32_t style, std::int32_t level);
+    static std::int32_t LitFor(LevelMeterStyle style, std::int32_t level);
     std::int32_t Lit() const { return m_lit; }
-    std::int32_t Mode() const { return m_mode; }
+    LevelMeterStyle Mode() const { return m_mode; }
     bool Running() const { return m_running; }
 
   private:
     std::array<ARGB, 5> m_colours{};  // [1]-[4]
     std::int32_t m_lit = 0;
-    std::int32_t m_mode = 0;
+    LevelMeterStyle m_mode{};
     FontSet m_font;
     bool m_running = false;
 };

@@ -198,8 +198,8 @@ std::int32_t LyricsView::DrawLine(GpGraphics* graphics, std::int32_t index) {
     return 1;
 }
 
-void LyricsView::ConvertScript(std::int32_t mode) {
-    const DWORD flags = mode == 1 ? kMapSimplified : kMapTraditional;
+void LyricsView::ConvertScript(ScriptConversion conversion) {
+    const DWORD flags = conversion == ScriptConversion::ToSimplified ? kMapSimplified : kMapTraditional;
     for (LyricLine& line : m_lines) {
         if (line.text.empty()) continue;
         const int size = static_cast<int>(line.text.size());

@@ -38,6 +38,9 @@ struct LyricsDesktopFeed {
 // it, so that stroking it colours none of the buffer's pixels.
 bool WavePieceMayReach(float x1, float y1, float x2, float y2, float width);
 
+// The direction of ConvertScript.
+enum class ScriptConversion : std::int32_t { ToSimplified = 1, ToTraditional = 2 };
+
 class LyricsView : public Control {
   public:
     static constexpr std::int32_t kTimerKey = 302;
@@ -78,9 +81,9 @@ class LyricsView : public Control {
     virtual std::int32_t FindLine(std::int32_t position, LyricLine& current, LyricLine& next) const;
     // 1 when line `index` was drawn, 0 when it is outside 1..count or below the visible area.
     virtual std::int32_t DrawLine(GpGraphics* graphics, std::int32_t index);
-    // 1: every line to simplified Chinese; anything else: to traditional. A line whose mapped form
-    // does not fit its byte length, or that cannot be mapped, keeps its text. No refresh.
-    virtual void ConvertScript(std::int32_t mode);
+    // Every line to simplified or to traditional Chinese. A line whose mapped form does not fit its
+    // byte length, or that cannot be mapped, keeps its text. No refresh.
+    virtual void ConvertScript(ScriptConversion conversion);
     // The lead added to the position read from the channel (ms).
     virtual std::int32_t PositionLead() const;
     // Reads the auto-scroll flag; given, sets it first.

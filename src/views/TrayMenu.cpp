@@ -37,6 +37,7 @@ constexpr ItemText kItems[] = {
     {"关于软件", "\\menu\\Update.png"},
     {"退出", "\\menu\\Exit.png"},
 };
+static_assert(std::size(kItems) == static_cast<std::size_t>(TrayMenuItem::Exit), "the last item is the exit");
 
 }  // namespace
 
@@ -80,7 +81,7 @@ void TrayMenu::Build() {
     BuildTransportRow();
 }
 
-void TrayMenu::SetItemHandler(MessageHook hook) {
+void TrayMenu::SetWindowHandler(MessageHook hook) {
     m_window.SetHandlers(std::nullopt, hook, std::nullopt);
 }
 
@@ -124,7 +125,7 @@ void TrayMenu::BuildTransportRow() {
     slider.min = 0;
     slider.max = 100;
     slider.value = 0;
-    slider.style = 1;
+    slider.style = kSliderBar;
     slider.fill_colour = MakeArgb(70, 255, 0, 0);
     slider.track_colour = MakeArgb(255, 128, 128, 128);
     m_volume.Create(window, RectRecord{38, 67, 150, 50}, slider);

@@ -21,6 +21,17 @@ inline constexpr std::int32_t kTrayMenuItemStyle = kButtonMenuItem;            /
 inline constexpr std::int32_t kTrayMenuSeparatorStyle = kButtonMenuSeparator;  // 36419770
 inline constexpr std::size_t kTrayMenuMaxItems = 50;
 
+// The items Build makes, by their number for GetItemHandle (the separators 3 and 5 count).
+enum class TrayMenuItem : std::int32_t {
+    DesktopLyrics = 1,      // "开启桌面歌词"
+    LockDesktopLyrics = 2,  // "锁定桌面歌词"
+    Settings = 4,           // "选项设置"
+    About = 6,              // "关于软件"
+    Exit = 7,               // "退出"
+};
+// The transport row's buttons, by their index for GetControlHandle with kind 1.
+enum class TrayTransport : std::int32_t { Previous = 1, PlayPause = 2, Next = 3, Mute = 4 };
+
 class TrayMenu : public Control {
   public:
     TrayMenu() = default;
@@ -32,8 +43,8 @@ class TrayMenu : public Control {
     // --- Own operations -----------------------------------------------------------------------------
     // The menu window (a white tool window), the seven items and the transport row.
     void Build();
-    // The menu window's message pre-hook.
-    void SetItemHandler(MessageHook hook);
+    // Installs the menu window's message pre-hook (as PopupMenu::SetWindowHandler does).
+    void SetWindowHandler(MessageHook hook);
     // ANSI text, cut to kShownTextLimit units.
     void SetTitle(std::string_view text);
     // Appends an item (ANSI caption, icon image bytes, style); a separator for the separator style.
@@ -44,6 +55,10 @@ class TrayMenu : public Control {
     // kind 1: transport button index (1 previous, 2 play/pause, 3 next, 4 mute; 0 outside 1-4); any
     // other kind: the volume slider.
     ObjectHandle GetControlHandle(std::int32_t index, std::int32_t kind);
+    ObjectHandle TransportHandle(TrayTransport button) {
+        return GetControlHandle(static_cast<std::int32_t>(button), 1);
+    }
+    ObjectHandle VolumeSliderHandle() { return GetControlHandle(0, 0); }
     // The slider's value, and the mute button's images swapped at 0.
     void SetVolume(std::int32_t value);
     std::int32_t GetVolume();
@@ -61,6 +76,7 @@ class TrayMenu : public Control {
     void SetControlHandler(ControlEventCallback callback);
     // Item n (1-based; separators count); 0 outside the items.
     ObjectHandle GetItemHandle(std::int32_t n);
+    ObjectHandle GetItemHandle(TrayMenuItem item) { return GetItemHandle(static_cast<std::int32_t>(item)); }
     void SetItemText(std::int32_t n, std::string_view text);
 
     std::int32_t ContentWidth() const { return m_content_width; }

@@ -35,7 +35,7 @@ bool VolumeControl::Create(ObjectHandle parent, const RectRecord& rect, std::int
     m_maximum = 100;
     m_minimum = 0;
     m_value = value;
-    m_idle = 1;
+    m_idle = true;
     Layout();
     Paint();
     return true;
@@ -73,19 +73,19 @@ void VolumeControl::OnMoved() {
 void VolumeControl::OnMouseMove(PointRecord point) {
     if (OnSpeaker(point)) {
         SetWindowCursor(GetHostWindow(), IDC_HAND);
-        m_expanded = 1;
+        m_expanded = true;
         Refresh();
         return;
     }
-    if (m_expanded != 1 || !PtInRectF(MakeRectF(0, m_knob_y, 20, 20), point)) {
-        m_knob_hover = 0;
+    if (!m_expanded || !PtInRectF(MakeRectF(0, m_knob_y, 20, 20), point)) {
+        m_knob_hover = false;
         Refresh();
         return;
     }
-    m_knob_hover = 1;
+    m_knob_hover = true;
     SetWindowCursor(GetHostWindow(), IDC_HAND);
     const bool button_down = IsLeftButtonDown();
-    m_idle = (!button_down && m_pressed == 0) ? 1 : 0;
+    m_idle = !button_down && !m_pressed;
     Refresh();
     if (!button_down) return;
     CaptureMouse();
@@ -115,7 +115,7 @@ void VolumeControl::OnMouseMove(PointRecord point) {
 }
 
 void VolumeControl::OnLeftDown(PointRecord point) {
-    if (m_expanded != 1) return;
+    if (!m_expanded) return;
     if (OnSpeaker(point)) {
         m_value = m_value == 0 ? 50 : 0;
         RaiseEvent(kVolumeMuteEvent, m_value);
@@ -125,7 +125,7 @@ void VolumeControl::OnLeftDown(PointRecord point) {
     m_press_point = point;
     m_drag_offset = static_cast<std::int32_t>(std::trunc(point.y - m_knob_y));
     if (PtInRectF(MakeRectF(0, m_knob_y, 20, 20), point)) {
-        m_pressed = 1;
+        m_pressed = true;
         Refresh();
     }
     OnMouseMove(point);
@@ -133,19 +133,19 @@ void VolumeControl::OnLeftDown(PointRecord point) {
 
 void VolumeControl::OnLeftUp(PointRecord) {
     ReleaseMouse();
-    m_idle = 1;
-    m_pressed = 0;
+    m_idle = true;
+    m_pressed = false;
 }
 
 void VolumeControl::OnMouseLeave() {
-    m_expanded = 0;
-    m_knob_hover = 0;
+    m_expanded = false;
+    m_knob_hover = false;
     Refresh();
 }
 
 void VolumeControl::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
-    if (m_expanded == 1) {
+    if (m_expanded) {
         const std::int32_t width = GetWidth(), height = GetHeight();
         FillRoundRect(graphics, ArgbColor(0, 170), 0, 0, width, height, width / 2);
         DrawRoundRectOutline(graphics, ArgbColor(0xFFFFFF, 200), 1, 1, 38, height - 2, 19, 1);
@@ -159,8 +159,8 @@ void VolumeControl::Draw(GpGraphics* graphics) {
             FillGradientRect(graphics, area, kViolet180, ArgbColor(0xFFFFFF, 80), 1, 14, 27, 10, filled, 5, {});
         }
         const auto knob_top = static_cast<std::int32_t>(m_knob_y + 10);
-        if (m_idle == 1) {
-            FillRoundRect(graphics, m_knob_hover == 1 ? kViolet180 : ArgbColor(0xFFFFFF), 9, knob_top, 20, 20, 10);
+        if (m_idle) {
+            FillRoundRect(graphics, m_knob_hover ? kViolet180 : ArgbColor(0xFFFFFF), 9, knob_top, 20, 20, 10);
             FillRoundRect(graphics, kViolet180, 14, static_cast<std::int32_t>(m_knob_y + 15), 10, 10, 5);
         } else {
             FillRoundRect(graphics, MakeArgb(255, 128, 160, 128), 9, knob_top, 20, 20, 10);

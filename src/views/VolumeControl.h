@@ -33,12 +33,12 @@ class VolumeControl : public Control {
     void OnMouseLeave() override;
     void OnDestroy() override;
 
-    bool Expanded() const { return m_expanded != 0; }
+    bool Expanded() const { return m_expanded; }
     float KnobY() const { return m_knob_y; }
 
   private:
     std::array<OwnedBitmap, 3> m_speakers;  // value 0, 1-49, 50 and more
-    std::int32_t m_expanded = 0;
+    bool m_expanded = false;                // the pill is unfolded (the pointer came over the speaker)
     FontSet m_font;
     std::int32_t m_track_length = 105;
     std::int32_t m_lower_limit = 105;
@@ -48,9 +48,9 @@ class VolumeControl : public Control {
     std::int32_t m_upper_limit = 7;
     PointRecord m_press_point;
     float m_knob_y = 0;
-    std::int32_t m_knob_hover = 0;
-    std::int32_t m_pressed = 0;
-    std::int32_t m_idle = 1;
+    bool m_knob_hover = false;
+    bool m_pressed = false;  // the knob is held by the left button
+    bool m_idle = true;      // the knob is not being dragged: drawn in its resting look
     std::int32_t m_drag_offset = 0;
 };
 

@@ -92,23 +92,23 @@ TEST_F(ButtonTest, AnImageButtonWithoutAHoverPictureKeepsItsNormalOne) {
 TEST_F(ButtonTest, CreateDefaultsAndTheAccentFont) {
     Button button;
     ASSERT_TRUE(button.Create(window.Handle(), RectRecord{10, 10, 100, 30}));
-    EXPECT_EQ(button.m_fill_colour, 0xFEE64C66u);
-    EXPECT_EQ(button.m_selected_colour, 0x0AFFFFFFu);
-    EXPECT_EQ(button.m_hover_colour, 0xFEFBAF4Fu);
+    EXPECT_EQ(button.FillColour(), 0xFEE64C66u);
+    EXPECT_EQ(button.SelectedColour(), 0x0AFFFFFFu);
+    EXPECT_EQ(button.HoverColour(), 0xFEFBAF4Fu);
     EXPECT_EQ(button.Style(), kButtonFlat);
-    EXPECT_EQ(button.m_corner_radius, 0);
-    EXPECT_EQ(button.m_images[0], nullptr);
+    EXPECT_EQ(button.CornerRadius(), 0);
+    EXPECT_FALSE(button.HasFirstImage());
     EXPECT_TRUE(button.Focusable());
     EXPECT_EQ(button.SetFont().size, 12) << "the default text style";
-    EXPECT_EQ(button.m_font_sets[1].style.flags, 544);
-    EXPECT_EQ(button.m_font_sets[1].style.textColour, kButtonAccentColour);
-    EXPECT_EQ(button.m_font_sets[1].style.secondColour, 0x96808080u);
+    EXPECT_EQ(button.AccentTextStyle().flags, 544);
+    EXPECT_EQ(button.AccentTextStyle().textColour, kButtonAccentColour);
+    EXPECT_EQ(button.AccentTextStyle().secondColour, 0x96808080u);
     EXPECT_FALSE(button.Create(window.Handle(), RectRecord{10, 10, 100, 30}));
 
     EXPECT_EQ(button.SetFont(MakeTextStyle(64, std::nullopt, 20)).size, 20);
     button.SetColours(0, 0xFF010203);
-    EXPECT_EQ(button.m_fill_colour, 0xFEE64C66u) << "0 keeps the colour";
-    EXPECT_EQ(button.m_hover_colour, 0xFF010203u);
+    EXPECT_EQ(button.FillColour(), 0xFEE64C66u) << "0 keeps the colour";
+    EXPECT_EQ(button.HoverColour(), 0xFF010203u);
     EXPECT_EQ(button.Style(0), kButtonFlat) << "0 only reads";
     EXPECT_EQ(button.Style(kButtonMenuItem), kButtonMenuItem);
     EXPECT_EQ(button.Value(), 0);
@@ -125,7 +125,7 @@ TEST_F(ButtonTest, FlatButtonFillsByMouseStateAndGreysUnderADisabledParent) {
     EXPECT_EQ(fill(), kFill);
     EXPECT_EQ(Buffer(button).Alpha(0, 0), 0) << "rounded";
     Code(button, kCodeMouseEnter);
-    EXPECT_EQ(button.m_button_state, kButtonHover);
+    EXPECT_EQ(button.MouseState(), kButtonHover);
     EXPECT_EQ(fill(), kHover);
     Code(button, kCodeLeftDown);
     EXPECT_EQ(fill(), kFill) << "pressed shows the normal fill";
@@ -259,8 +259,8 @@ TEST_F(ButtonTest, ListRowAndPageTab) {
     EXPECT_NE(At(Buffer(bare_tab), 32, 6), 0xFFFF0000u) << "no second image: no icon when selected";
 
     tab.SetImages({});
-    EXPECT_EQ(tab.m_images[0], nullptr) << "empty first bytes remove the first image";
-    EXPECT_NE(tab.m_images[1], nullptr);
+    EXPECT_FALSE(tab.HasFirstImage()) << "empty first bytes remove the first image";
+    EXPECT_TRUE(tab.HasSecondImage());
 }
 
 TEST_F(ButtonTest, IconButtonsCentreTheirIconOnTheWidth) {

@@ -224,7 +224,7 @@ TEST_F(ControlInputTest, ACapturedScrollBarFollowsThePointerOutsideItAndLeftOfTh
     EXPECT_EQ(bar.SetValue(), 2) << "left of the window: ignored";
     Release(-40, 155);
     EXPECT_EQ(GetWindowProp(Hwnd(), PropCapturedControl), 0);
-    EXPECT_FALSE(bar.m_dragging);
+    EXPECT_FALSE(bar.Dragging());
 }
 
 namespace {
@@ -254,13 +254,13 @@ TEST_F(ControlInputTest, WidgetsReactToRealClicks) {
     button.SetEventCallback(&LogEvents);
     Log().clear();
     Move(120, 110);
-    EXPECT_EQ(button.m_button_state, kButtonHover);
+    EXPECT_EQ(button.MouseState(), kButtonHover);
     Press(120, 110);
-    EXPECT_EQ(button.m_button_state, kButtonPressed);
+    EXPECT_EQ(button.MouseState(), kButtonPressed);
     Release(120, 110);
-    EXPECT_EQ(button.m_button_state, kButtonHover);
+    EXPECT_EQ(button.MouseState(), kButtonHover);
     EXPECT_TRUE(button.HasFocus());
     EXPECT_EQ(std::count(Log().begin(), Log().end(), Ev(button, 1, Packed(20, 10))), 1);
     Move(300, 190);
-    EXPECT_EQ(button.m_button_state, kButtonNormal);
+    EXPECT_EQ(button.MouseState(), kButtonNormal);
 }

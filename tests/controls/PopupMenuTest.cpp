@@ -69,7 +69,7 @@ class PopupMenuTest : public ::testing::Test {
     // two clicks on one row are not a double click.
     void ClickRow(int row) {
         orvo::testing::AdvanceAndPump(1000);
-        const RectRecord rect = menu.m_item_buttons[static_cast<std::size_t>(row - 1)].GetRect();
+        const RectRecord rect = menu.ItemRect(row);
         orvo::testing::Click(menu.Hwnd(), rect.left + rect.width / 2, rect.top + rect.height / 2);
         orvo::testing::PumpMessages();
     }
@@ -80,34 +80,34 @@ class PopupMenuTest : public ::testing::Test {
 TEST_F(PopupMenuTest, RowsStackInsideASevenPixelMarginAndSizeTheWindow) {
     AddRows();
     ASSERT_EQ(menu.ItemCount(), 4);
-    const auto& items = menu.m_items;
+    const auto& items = menu.Items();
     const float header_height = items[0].size.height;
     EXPECT_GT(header_height, 10.0f);
     EXPECT_FLOAT_EQ(items[1].size.height, header_height) << "one line of text + 10";
     EXPECT_FLOAT_EQ(items[3].size.height, 3.0f) << "a separator";
-    const std::int32_t w = menu.m_width;
+    const std::int32_t w = menu.RowWidth();
     EXPECT_GT(w, 80 + 60) << "the widest caption + 80";
     for (const PopupMenuItem& item : items) EXPECT_FLOAT_EQ(item.size.width, static_cast<float>(w));
 
     const auto row_height = static_cast<std::int32_t>(header_height);
     int y = 7;
     for (int row = 1; row <= 4; ++row) {
-        const RectRecord rect = menu.m_item_buttons[static_cast<std::size_t>(row - 1)].GetRect();
+        const RectRecord rect = menu.ItemRect(row);
         EXPECT_EQ(rect, (RectRecord{7, y, w - 14, row == 4 ? 3 : row_height})) << "row " << row;
         y += rect.height;
     }
-    EXPECT_EQ(menu.m_height, 3 * row_height + 3);
+    EXPECT_EQ(menu.RowsHeight(), 3 * row_height + 3);
     RECT window{};
     GetWindowRect(menu.Hwnd(), &window);
     EXPECT_EQ(window.right - window.left, w);
     EXPECT_EQ(window.bottom - window.top, 7 + 3 * row_height + 3 + 7);
-    ASSERT_EQ(menu.m_window_list.size(), 1U);
-    EXPECT_EQ(menu.m_window_list[0].width, w);
-    EXPECT_EQ(menu.m_window_list[0].height, menu.m_height);
+    ASSERT_EQ(menu.WindowList().size(), 1U);
+    EXPECT_EQ(menu.WindowList()[0].width, w);
+    EXPECT_EQ(menu.WindowList()[0].height, menu.RowsHeight());
 
     EXPECT_EQ(menu.ItemText(2), "Open ") << "one space appended";
     menu.SetItemText(2, Text("A much longer caption than any row had"));
-    EXPECT_EQ(menu.m_width, w) << "not measured again";
+    EXPECT_EQ(menu.RowWidth(), w) << "not measured again";
 }
 
 TEST_F(PopupMenuTest, RowsAreMeasuredWithTheFontTheyAreDrawnWith) {
@@ -115,9 +115,9 @@ TEST_F(PopupMenuTest, RowsAreMeasuredWithTheFontTheyAreDrawnWith) {
     large.size = 40;
     ASSERT_TRUE(menu.AddItem(Text("Header"), DefaultTextStyle(), {}));
     ASSERT_TRUE(menu.AddItem(Text("Header"), large, {}));
-    EXPECT_FLOAT_EQ(menu.m_items[1].size.width, menu.m_items[0].size.width);
-    EXPECT_FLOAT_EQ(menu.m_items[1].size.height, menu.m_items[0].size.height);
-    EXPECT_EQ(menu.m_item_buttons[1].m_font_sets[0].style.size, DefaultFontSize());
+    EXPECT_FLOAT_EQ(menu.Items()[1].size.width, menu.Items()[0].size.width);
+    EXPECT_FLOAT_EQ(menu.Items()[1].size.height, menu.Items()[0].size.height);
+    EXPECT_EQ(menu.ItemTextStyle(2).size, DefaultFontSize());
 }
 
 TEST_F(PopupMenuTest, TheHeaderIsGreyedAndTakesNoEventProcedure) {
@@ -151,13 +151,13 @@ TEST_F(PopupMenuTest, PopsUpAtThePointerTopmostFocusedAndShowingTheNumber) {
     menu.PopupAt(5);
     orvo::testing::PumpMessages();
     EXPECT_EQ(menu.ItemText(1), orvo::cp::Utf8ToAnsi("操作UID：5"));
-    EXPECT_EQ(menu.m_popup_number, 5);
+    EXPECT_EQ(menu.PopupNumber(), 5);
     RECT window{};
     GetWindowRect(menu.Hwnd(), &window);
     EXPECT_EQ(window.left, 300);
     EXPECT_EQ(window.top, 200);
-    EXPECT_EQ(window.right - window.left, menu.m_width);
-    EXPECT_EQ(window.bottom - window.top, menu.m_height + 14);
+    EXPECT_EQ(window.right - window.left, menu.RowWidth());
+    EXPECT_EQ(window.bottom - window.top, menu.RowsHeight() + 14);
     EXPECT_TRUE(IsWindowVisible(menu.Hwnd()));
     EXPECT_TRUE(orvo::testing::IsTopmost(menu.Hwnd()));
     EXPECT_EQ(GetFocus(), menu.Hwnd());
@@ -167,8 +167,8 @@ TEST_F(PopupMenuTest, PopsUpAtThePointerTopmostFocusedAndShowingTheNumber) {
 
 TEST_F(PopupMenuTest, StaysInsideTheWorkAreaNearTheScreensEdges) {
     AddRows();
-    const std::int32_t w = menu.m_width;
-    const std::int32_t h = menu.m_height + 14;
+    const std::int32_t w = menu.RowWidth();
+    const std::int32_t h = menu.RowsHeight() + 14;
     // The test screen is 1280 x 800 with a taskbar from y 760.
     struct Case {
         int x, y, left, top;
@@ -226,7 +226,7 @@ TEST_F(PopupMenuTest, APressAnywhereOutsideClosesItAndActivatesTheWindowUnderIt)
         ASSERT_TRUE(IsWindowVisible(menu.Hwnd()));
         EXPECT_EQ(GetCapture(), menu.Hwnd());
         if (c.row_pressed_first) {
-            const RectRecord row = menu.m_item_buttons[1].GetRect();
+            const RectRecord row = menu.ItemRect(2);
             orvo::testing::MouseDown(menu.Hwnd(), row.left + 5, row.top + 5);
             orvo::testing::MouseUp(menu.Hwnd(), row.left + 5, row.top + row.height + 1);
             orvo::testing::MouseMove(menu.Hwnd(), row.left + 5, row.top + 5);
@@ -274,17 +274,17 @@ TEST_F(PopupMenuTest, RowsDrawTheirFillHoverIconSeparatorAndGreyedHeader) {
     menu.PopupAt(12);
     orvo::testing::PumpMessages();
 
-    const RectRecord open = menu.m_item_buttons[1].GetRect();
-    const RectRecord separator = menu.m_item_buttons[2].GetRect();
-    const RectRecord close = menu.m_item_buttons[3].GetRect();
+    const RectRecord open = menu.ItemRect(2);
+    const RectRecord separator = menu.ItemRect(3);
+    const RectRecord close = menu.ItemRect(4);
     orvo::testing::MouseMove(menu.Hwnd(), close.left + close.width - 5, close.top + close.height / 2);
     orvo::testing::PumpMessages();
-    const auto pixels = orvo::test::Composed(menu.m_window);
+    const auto pixels = orvo::test::Composed(menu.Window());
     orvo::test::Look(pixels, "popup-menu");
 
     const ARGB background = 0xFFE0E0F0;
     EXPECT_TRUE(Near(pixels.At(2, 2), background)) << "the margin";
-    EXPECT_TRUE(Near(pixels.At(menu.m_width - 12, 7 + 3), background)) << "the header has no fill";
+    EXPECT_TRUE(Near(pixels.At(menu.RowWidth() - 12, 7 + 3), background)) << "the header has no fill";
     EXPECT_TRUE(Near(pixels.At(open.left + open.width - 5, open.top + 2), Over(0x64FFFFFF, background), 3));
     EXPECT_TRUE(Near(pixels.At(open.left + 8 + 8, open.top + open.height / 2), 0xFF00C000, 3)) << "the icon";
     EXPECT_TRUE(Near(pixels.At(close.left + close.width - 5, close.top + 2), Over(0x64FF0000, background), 3))

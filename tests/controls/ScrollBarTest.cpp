@@ -59,16 +59,16 @@ TEST_F(ScrollBarTest, DefaultsAndAnEmptyRange) {
     EXPECT_EQ(bar.SetMax(), 100);
     EXPECT_EQ(bar.SetMin(), 0);
     EXPECT_EQ(bar.SetValue(), 0);
-    EXPECT_EQ(bar.m_small_step, 1);
-    EXPECT_EQ(bar.m_page_step, 20);
-    EXPECT_EQ(bar.m_orientation, kScrollVertical);
+    EXPECT_EQ(bar.SmallStep(), 1);
+    EXPECT_EQ(bar.PageStep(), 20);
+    EXPECT_EQ(bar.Orientation(), kScrollVertical);
     EXPECT_TRUE(bar.Focusable());
     EXPECT_EQ(bar.GetColour(true), 0x50800000u);
     EXPECT_EQ(bar.GetColour(false, true), 0x96000000u);
     EXPECT_EQ(bar.GetColour(false, false, true), 0x50000000u);
     EXPECT_EQ(bar.GetColour(false, false, false, true), 0x32000000u);
     EXPECT_EQ(bar.GetColour(), 0u);
-    EXPECT_EQ(bar.m_current_colour, bar.m_normal_colour);
+    EXPECT_EQ(bar.CurrentColour(), bar.GetColour(true));
 
     // Every list makes its bar with minimum = maximum = 0: the thumb rests at the start and a drag
     // moves nothing.
@@ -125,7 +125,7 @@ TEST_F(ScrollBarTest, ADragIsRelativeCapturesTheMouseAndReportsEveryMove) {
 
     Send(kCodeLeftDown, {5, 300});
     EXPECT_EQ(bar.SetValue(), 4) << "a press does not jump to the pointer";
-    EXPECT_TRUE(bar.m_dragging);
+    EXPECT_TRUE(bar.Dragging());
     EXPECT_EQ(Events(), (std::vector<std::int32_t>{4}));
 
     Send(kCodeMouseMove, {5, 305});
@@ -140,7 +140,7 @@ TEST_F(ScrollBarTest, ADragIsRelativeCapturesTheMouseAndReportsEveryMove) {
     EXPECT_EQ(Events(), (std::vector<std::int32_t>{9, 9, 9, 20, 20, 0, 0}));
 
     Send(kCodeLeftUp, {5, -200});
-    EXPECT_FALSE(bar.m_dragging);
+    EXPECT_FALSE(bar.Dragging());
     EXPECT_EQ(GetWindowProp(window.Hwnd(), PropCapturedControl), 0);
     EXPECT_EQ(GetCapture(), nullptr);
     Send(kCodeMouseMove, {5, 100});
@@ -175,20 +175,20 @@ TEST_F(ScrollBarTest, TheTrackShowsWhileThePointerIsOver) {
     EXPECT_EQ(pixels.Alpha(4, 200), 0) << "no track at rest";
     EXPECT_NEAR(pixels.Alpha(4, 25), 0x3C, 2);
     SendControlCode(bar.GetHandle(), kCodeMouseEnter, 0, 0);
-    EXPECT_TRUE(bar.m_hot);
-    EXPECT_EQ(bar.m_current_colour, bar.m_hot_colour);
+    EXPECT_TRUE(bar.Hot());
+    EXPECT_EQ(bar.CurrentColour(), bar.GetColour(false, true));
     orvo::testing::ReadDcPixels(bar.GetBufferDc(), &pixels);
     orvo::test::Look(pixels, "scrollbar-hot");
     EXPECT_NEAR(pixels.Alpha(4, 200), 0x28, 2);
     EXPECT_GE(pixels.Alpha(4, 25), 0x6E) << "the darker thumb over the track";
     EXPECT_EQ(pixels.Alpha(10, 200), 0) << "the shape ends 4 pixels short of the right edge";
     SendControlCode(bar.GetHandle(), kCodeMouseLeave, 0, 0);
-    EXPECT_FALSE(bar.m_hot);
-    EXPECT_EQ(bar.m_current_colour, bar.m_normal_colour);
+    EXPECT_FALSE(bar.Hot());
+    EXPECT_EQ(bar.CurrentColour(), bar.GetColour(true));
 
     bar.SetColours(0x11223344, std::nullopt, 0x55667788);
     EXPECT_EQ(bar.GetColour(true), 0x11223344u);
-    EXPECT_EQ(bar.m_current_colour, 0x11223344u);
+    EXPECT_EQ(bar.CurrentColour(), 0x11223344u);
     EXPECT_EQ(bar.GetColour(false, false, true), 0x55667788u);
     EXPECT_EQ(bar.GetColour(false, true), 0x96000000u);
 }
@@ -219,10 +219,12 @@ TEST_F(ScrollBarTest, ARepaintOfAnUnchangedBarDrawsNothingAgain) {
     const std::vector<std::pair<std::string, std::function<void()>>> changes = {
         {"value", [&] { counted.SetValue(500); }},
         {"range", [&] { counted.SetMax(600); }},
-        {"value set directly",
-         [&] {
-             counted.m_value = 100;
-             counted.Refresh();
+        {"value dragged",
+         [&] {  // 56 pixels up on a 336-pixel drag scale of 600 units: 500 - 100
+             SendControlCode(counted.GetHandle(), kCodeLeftDown, PackPoint({5, 200}), 0);
+             SendControlCode(counted.GetHandle(), kCodeMouseMove, PackPoint({5, 144}), 0);
+             SendControlCode(counted.GetHandle(), kCodeLeftUp, PackPoint({5, 144}), 0);
+             EXPECT_EQ(counted.Value(), 400);
          }},
         {"hot", [&] { SendControlCode(counted.GetHandle(), kCodeMouseEnter, 0, 0); }},
         {"size", [&] { counted.SetBounds(std::nullopt, std::nullopt, std::nullopt, 300); }},

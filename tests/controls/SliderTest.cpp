@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
 #include "ControlsTestEnv.h"
 #include "framework/WindowProperties.h"
+#include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 
@@ -91,26 +93,26 @@ SliderOptions WithValueText(SliderOptions options, ARGB fill) {
 TEST_F(SliderTest, ValueAndThumbOffsetConvertBothWaysWithoutClampingOrEvents) {
     Slider seek;
     Make(seek, RectRecord{left, top, 200, 40}, Seekbar(1000, 250));
-    EXPECT_EQ(seek.m_track_length, 200);
-    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 50);
-    EXPECT_FLOAT_EQ(seek.m_thumb_rect.y, 12);
+    EXPECT_EQ(seek.TrackLength(), 200);
+    EXPECT_FLOAT_EQ(seek.ThumbRect().x, 50);
+    EXPECT_FLOAT_EQ(seek.ThumbRect().y, 12);
     EXPECT_EQ(seek.Value(500), 500);
-    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 100);
+    EXPECT_FLOAT_EQ(seek.ThumbRect().x, 100);
     EXPECT_EQ(seek.Value(1500), 1500) << "no clamping";
-    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 300);
+    EXPECT_FLOAT_EQ(seek.ThumbRect().x, 300);
     EXPECT_EQ(seek.SetValue(), 1500) << "the views' name reads";
     EXPECT_TRUE(Reported().empty());
 
     EXPECT_EQ(seek.Max(2000), 2000);
-    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 150) << "a new maximum re-places the thumb";
+    EXPECT_FLOAT_EQ(seek.ThumbRect().x, 150) << "a new maximum re-places the thumb";
 
     // The vertical style: thumb 20 x 20, track h - 22, offsets along y.
     Slider band;
     left = 240;
     Make(band, RectRecord{left, top, 20, 172}, Options(30, 0, 2));
-    EXPECT_EQ(band.m_track_length, 150);
+    EXPECT_EQ(band.TrackLength(), 150);
     EXPECT_EQ(band.VerticalValue(15), 15);
-    EXPECT_FLOAT_EQ(band.m_thumb_rect.y, 75);
+    EXPECT_FLOAT_EQ(band.ThumbRect().y, 75);
     EXPECT_EQ(band.SetValue2(), 15);
     EXPECT_TRUE(Reported().empty());
 }
@@ -135,7 +137,7 @@ TEST_F(SliderTest, DegenerateRangesAndTracksGiveOffsetZeroInsteadOfDividingByZer
     Slider no_track;
     left = 240;
     Make(no_track, RectRecord{left, top, 35, 40}, Options(100, 0, 1));
-    EXPECT_EQ(no_track.m_track_length, 0);
+    EXPECT_EQ(no_track.TrackLength(), 0);
     Down(30, 20);
     Up(30, 20);
     EXPECT_EQ(no_track.Value(), 0);
@@ -143,20 +145,23 @@ TEST_F(SliderTest, DegenerateRangesAndTracksGiveOffsetZeroInsteadOfDividingByZer
     Slider ring;
     Make(ring, RectRecord{20, 100, 80, 80}, WithValueText(Options(0, 5, 6), 0xFFFFFFFF));
     ring.Refresh();
-    EXPECT_NE(ring.m_ring_buffer.dc, nullptr);
+    orvo::testing::Pixels pixels;
+    ASSERT_TRUE(orvo::testing::ReadDcPixels(ring.GetBufferDc(), &pixels));
+    EXPECT_TRUE(std::ranges::any_of(pixels.data, [](std::uint32_t pixel) { return pixel != 0; }))
+        << "the shade ring and the value";
 }
 
 TEST_F(SliderTest, DraggingTheThumbCapturesReportsEachValueAndStopsExactlyAtTheEnds) {
     Slider seek;
     Make(seek, RectRecord{left, top, 200, 40}, Seekbar());
     Move(8, 20);
-    EXPECT_EQ(seek.m_thumb_state, 2) << "hover over the thumb";
+    EXPECT_EQ(seek.ThumbState(), kSliderThumbHover) << "hover over the thumb";
     Down(8, 20);
     EXPECT_EQ(Captured(), seek.GetHandle());
     EXPECT_EQ(GetCapture(), hwnd);
-    EXPECT_EQ(seek.m_grabbed, 1);
-    EXPECT_EQ(seek.m_grab_offset, 8);
-    EXPECT_EQ(seek.m_thumb_state, 3);
+    EXPECT_TRUE(seek.ThumbHeld());
+    EXPECT_EQ(seek.GrabOffset(), 8);
+    EXPECT_EQ(seek.ThumbState(), kSliderThumbPressed);
 
     Move(108, 20);  // 100 pixels of the 200-pixel track
     Move(108, 25);  // same x: nothing new
@@ -165,13 +170,13 @@ TEST_F(SliderTest, DraggingTheThumbCapturesReportsEachValueAndStopsExactlyAtTheE
     Move(58, 90);   // below the slider, out of its band: the thumb still follows along x
     EXPECT_EQ(Reported(), (Values{500, 1000, 250}));
     EXPECT_EQ(seek.Value(), 250);
-    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 50);
+    EXPECT_FLOAT_EQ(seek.ThumbRect().x, 50);
 
     // Left of the window the x arrives wrapped (above 50000): that is before the start.
     Move(-50, 20);
     Move(-60, 20);
     EXPECT_EQ(Reported(), (Values{500, 1000, 250, 0}));
-    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 0);
+    EXPECT_FLOAT_EQ(seek.ThumbRect().x, 0);
     Move(108, 20);
     Move(-50, 20);
     EXPECT_EQ(Reported(), (Values{500, 1000, 250, 0, 500, 0})) << "also from the far end of the track";
@@ -179,19 +184,19 @@ TEST_F(SliderTest, DraggingTheThumbCapturesReportsEachValueAndStopsExactlyAtTheE
     Up(-50, 20);
     EXPECT_EQ(Captured(), 0);
     EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(seek.m_grabbed, 0);
+    EXPECT_FALSE(seek.ThumbHeld());
     EXPECT_EQ(Reported().size(), 6U) << "a live slider reports nothing more at release";
 
     // A press on the thumb's edge column holds it; a leave in the middle of the drag ends nothing.
     Down(16, 30);
-    EXPECT_EQ(seek.m_grabbed, 1);
+    EXPECT_TRUE(seek.ThumbHeld());
     SendMessageW(hwnd, WM_MOUSELEAVE, 0, 0);
     Move(116, -20);
     EXPECT_EQ(seek.Value(), 500);
     // The capture taken by something else ends the drag at the next move.
     ReleaseCapture();
     Move(66, 20);
-    EXPECT_EQ(seek.m_grabbed, 0);
+    EXPECT_FALSE(seek.ThumbHeld());
     EXPECT_EQ(Captured(), 0);
     EXPECT_EQ(seek.Value(), 500);
     Up(66, 20);
@@ -203,7 +208,7 @@ TEST_F(SliderTest, ATrackClickMovesTheThumbWithoutAnEvent) {
     Move(150, 20);
     Down(150, 20);
     EXPECT_EQ(seek.Value(), 750);
-    EXPECT_FLOAT_EQ(seek.m_thumb_rect.x, 150);
+    EXPECT_FLOAT_EQ(seek.ThumbRect().x, 150);
     EXPECT_EQ(Captured(), 0) << "a track click takes no capture";
     Up(150, 20);
     EXPECT_TRUE(Reported().empty());
@@ -250,10 +255,10 @@ TEST_F(SliderTest, TheVerticalStyleHoldsItsThumbUntilTheReleaseWhereverThePointe
     Make(band, RectRecord{left, top, 20, 172}, Options(30, 15, 2));  // track 150, thumb at 75-95
     Move(10, 85);
     Down(10, 95);  // the thumb's bottom edge row holds it too
-    EXPECT_EQ(band.m_grabbed, 1);
+    EXPECT_TRUE(band.ThumbHeld());
     EXPECT_EQ(Captured(), band.GetHandle());
     EXPECT_EQ(GetCapture(), hwnd);
-    EXPECT_EQ(band.m_grab_offset, 20);
+    EXPECT_EQ(band.GrabOffset(), 20);
 
     // A quick drag: each step lands far from the thumb, beside the slider or off the window.
     struct Step {
@@ -264,7 +269,7 @@ TEST_F(SliderTest, TheVerticalStyleHoldsItsThumbUntilTheReleaseWhereverThePointe
                              Step{10, -60, 0}, Step{300, 95, 15}}) {
         Move(step.x, step.y);
         EXPECT_EQ(band.VerticalValue(), step.value) << step.x << "," << step.y;
-        EXPECT_EQ(band.m_grabbed, 1);
+        EXPECT_TRUE(band.ThumbHeld());
     }
     EXPECT_EQ(Reported(), (Values{24, 8, 20, 30, 0, 15}));
 
@@ -273,7 +278,7 @@ TEST_F(SliderTest, TheVerticalStyleHoldsItsThumbUntilTheReleaseWhereverThePointe
     Move(10, 140);
     EXPECT_EQ(band.VerticalValue(), 24);
     Up(300, 140);
-    EXPECT_EQ(band.m_grabbed, 0);
+    EXPECT_FALSE(band.ThumbHeld());
     EXPECT_EQ(Captured(), 0);
     EXPECT_EQ(GetCapture(), nullptr);
     Move(10, 60);
@@ -281,7 +286,7 @@ TEST_F(SliderTest, TheVerticalStyleHoldsItsThumbUntilTheReleaseWhereverThePointe
 
     // A press on the track beside the thumb takes nothing.
     Down(10, 20);
-    EXPECT_EQ(band.m_grabbed, 0);
+    EXPECT_FALSE(band.ThumbHeld());
     EXPECT_EQ(Captured(), 0);
     Up(10, 20);
 }
@@ -362,7 +367,7 @@ TEST_F(SliderTest, EachStyleDrawsItsOwnShape) {
 
     EXPECT_TRUE(Near(pixels.At(10 + 5, 10 + 25), orvo::test::kBackground)) << "style 1's track starts at 15";
     EXPECT_FALSE(Near(pixels.At(10 + 20, 10 + 25), orvo::test::kBackground, 20)) << "its played part";
-    const auto tx = static_cast<int>(volume.m_thumb_rect.x);
+    const auto tx = static_cast<int>(volume.ThumbRect().x);
     EXPECT_TRUE(Near(pixels.At(10 + tx + 17, 10 + 25), 0xFFB02862, 8)) << "its knob";
     EXPECT_TRUE(Near(pixels.At(290 + 2, 10 + 100), orvo::test::kBackground)) << "style 2's track is 10 wide";
     EXPECT_FALSE(Near(pixels.At(290 + 10, 10 + 100), orvo::test::kBackground, 20)) << "filled below the thumb";

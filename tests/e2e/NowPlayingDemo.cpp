@@ -73,7 +73,8 @@ int main(int argc, char** argv) {
     // Left column: the meter in its three styles, the spectrum as bars and as a waveform.
     static LevelMeter meters[3];
     for (int style = 1; style <= 3; ++style) {
-        meters[style - 1].Create(parent, RectRecord{20, 40 + 40 * (style - 1), 110, 30}, style);
+        meters[style - 1].Create(parent, RectRecord{20, 40 + 40 * (style - 1), 110, 30},
+                                 static_cast<LevelMeterStyle>(style));
         meters[style - 1].SetStopped(false);
     }
     static SpectrumView bars, wave;
@@ -89,9 +90,9 @@ int main(int argc, char** argv) {
     cover_shape.Create(parent, RectRecord{20, 180, 240, 220}, ArgbColor(0xFFFFFF, 30), kBarFilled);
     record_shape.Create(parent, RectRecord{280, 180, 240, 220}, ArgbColor(0xFFFFFF, 30), kBarFilled);
     static DiscPanel cover, record;
-    cover.Create(cover_shape.GetHandle(), RectRecord{0, 0, 240, 220}, TitleTexts[2], 0);
+    cover.Create(cover_shape.GetHandle(), RectRecord{0, 0, 240, 220}, TitleTexts[2], DiscViewMode::Cover);
     cover.SetCover({}, Utf8ToAnsi("示例歌手"), 5, 320);
-    record.Create(record_shape.GetHandle(), RectRecord{0, 0, 240, 220}, TitleTexts[2], 1);
+    record.Create(record_shape.GetHandle(), RectRecord{0, 0, 240, 220}, TitleTexts[2], DiscViewMode::Disc);
     record.SetCover({}, Utf8ToAnsi("示例歌手"), 4, 192);
     record.SetPlaying(true);
 

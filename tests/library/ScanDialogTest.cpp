@@ -65,7 +65,7 @@ TEST_F(ScanDialogTest, AScanAddsTheTreeTopFirstAndReports) {
     const std::string upper = Gbk((m_music + "/A-KNOWN.mp3").c_str());
     m_views.current = row;
 
-    ASSERT_TRUE(ShowScanDialog(1, Gbk("目标"), row));
+    ASSERT_TRUE(ShowScanDialog(ScanDialogMode::Open, Gbk("目标"), row));
     ScanDialog& dialog = TheScanDialog();
     ASSERT_NE(dialog.window.Hwnd(), nullptr);
     EXPECT_EQ(dialog.window.Title(), Gbk("扫描歌曲：到目标"));
@@ -129,12 +129,12 @@ TEST_F(ScanDialogTest, WhileAScanRunsOtherImportsAreRefusedAndTheWindowMayClose)
     const std::string table = m_views.groups[row - 1].table;
     Song("x.mp3");
     const std::vector<std::string> paths = {Song("y.mp3")};
-    ASSERT_TRUE(ShowScanDialog(1, Gbk("一"), row));
+    ASSERT_TRUE(ShowScanDialog(ScanDialogMode::Open, Gbk("一"), row));
     // Asked for again while open: the next scan's row changes, the title does not.
-    ASSERT_TRUE(ShowScanDialog(1, Gbk("二"), second));
+    ASSERT_TRUE(ShowScanDialog(ScanDialogMode::Open, Gbk("二"), second));
     EXPECT_EQ(TheScanDialog().window.Title(), Gbk("扫描歌曲：到一"));
     EXPECT_EQ(TheScanDialog().group_row, second);
-    ShowScanDialog(1, Gbk("二"), row);
+    ShowScanDialog(ScanDialogMode::Open, Gbk("二"), row);
 
     m_views.hold = true;
     ClickScanButton();
@@ -148,7 +148,7 @@ TEST_F(ScanDialogTest, WhileAScanRunsOtherImportsAreRefusedAndTheWindowMayClose)
     orvo::testing::PumpMessages();
     EXPECT_EQ(TheScanDialog().window.Hwnd(), nullptr);
     // Asked for again: built anew, its button still waiting for the scan.
-    ASSERT_TRUE(ShowScanDialog(1, Gbk("一"), row));
+    ASSERT_TRUE(ShowScanDialog(ScanDialogMode::Open, Gbk("一"), row));
     EXPECT_TRUE(TheScanDialog().button.Disabled());
     SendMessageW(TheScanDialog().window.Hwnd(), WM_CLOSE, 0, 0);
     orvo::testing::PumpMessages();
@@ -158,7 +158,7 @@ TEST_F(ScanDialogTest, WhileAScanRunsOtherImportsAreRefusedAndTheWindowMayClose)
     EXPECT_EQ(Rows(table).size(), 2u);  // x.mp3 and y.mp3, found by the walk
 
     // With another job running, the button only says so.
-    ASSERT_TRUE(ShowScanDialog(1, Gbk("一"), row));
+    ASSERT_TRUE(ShowScanDialog(ScanDialogMode::Open, Gbk("一"), row));
     ASSERT_TRUE(TryBeginLibraryJob(LibraryJob::kGroupLoading));
     ClickScanButton();
     EndLibraryJob(LibraryJob::kGroupLoading);
@@ -171,7 +171,7 @@ TEST_F(ScanDialogTest, WhileAScanRunsOtherImportsAreRefusedAndTheWindowMayClose)
     ClickScanButton();
     EXPECT_FALSE(TheScanDialog().scanning);
     m_views.folder_answer = Gbk(m_music.c_str());
-    ShowScanDialog(1, "", 0);
+    ShowScanDialog(ScanDialogMode::Open, "", 0);
     ClickScanButton();
     EXPECT_EQ(Status(), Gbk("扫描失败，没有添加歌曲。错误信息：没有选择分组"));
 }
@@ -180,7 +180,7 @@ TEST_F(ScanDialogTest, AFailedWriteChangesNothingAndSaysWhy) {
     const std::int32_t row = MakeGroup("只读");
     const std::string table = m_views.groups[row - 1].table;
     Song("x.mp3");
-    ASSERT_TRUE(ShowScanDialog(1, Gbk("只读"), row));
+    ASSERT_TRUE(ShowScanDialog(ScanDialogMode::Open, Gbk("只读"), row));
     m_views.hold = true;
     ClickScanButton();
     // Dropped while the scan runs, once it has read the paths it knows (a table cannot be dropped
@@ -218,7 +218,7 @@ TEST_F(ScanDialogTest, TheSystemDialogsAnswerThroughThePlatform) {
     AddSongFiles(chosen.paths, true, "", row);
     EXPECT_EQ(Rows(table).size(), 2u);
 
-    ASSERT_TRUE(ShowScanDialog(1, Gbk("系统"), row));
+    ASSERT_TRUE(ShowScanDialog(ScanDialogMode::Open, Gbk("系统"), row));
     ClickScanButton();
     ASSERT_TRUE(PumpUntil(ScanDone));
     // What the dialog import added is filtered by the scan.

@@ -114,8 +114,8 @@ class EqualizerWindowTest : public ::testing::Test {
     // Grabs the slider's knob and drags it up, a few pixels a move, to the track's top.
     static void DragToTop(const Slider& slider) {
         const RectRecord r = slider.GetHostRect();
-        const int x = r.left + static_cast<int>(slider.m_thumb_rect.x + slider.m_thumb_rect.width / 2);
-        int y = r.top + static_cast<int>(slider.m_thumb_rect.y + slider.m_thumb_rect.height / 2);
+        const int x = r.left + static_cast<int>(slider.ThumbRect().x + slider.ThumbRect().width / 2);
+        int y = r.top + static_cast<int>(slider.ThumbRect().y + slider.ThumbRect().height / 2);
         orvo::testing::MouseMove(EqWindow.Hwnd(), x, y);
         orvo::testing::MouseDown(EqWindow.Hwnd(), x, y);
         orvo::testing::PumpMessages();

@@ -40,7 +40,7 @@ TEST_F(MainWindowHookTest, LevelMeterStylesComeFromTheCode) {
     };
     for (const Case c : {Case{200202, 1, true}, {200203, 2, true}, {200204, 3, false}, {200202, 1, true}}) {
         EXPECT_EQ(Send(CompanionCommandMessage, c.code), 1);
-        EXPECT_EQ(MainLevelMeter.Mode(), c.mode) << c.code;
+        EXPECT_EQ(MainLevelMeter.Mode(), static_cast<LevelMeterStyle>(c.mode)) << c.code;
         EXPECT_EQ(MainLevelMeter.Running(), c.running) << c.code;
     }
 }
@@ -60,12 +60,12 @@ TEST_F(MainWindowHookTest, PlayModeAndVisualisationAreReadFromTheSettingsFile) {
 
 TEST_F(MainWindowHookTest, UnknownCodesAreConsumedAndChangeNothing) {
     PlayerState.mode = PlayMode::InOrder;
-    MainLevelMeter.SetMode(2);
+    MainLevelMeter.SetMode(LevelMeterStyle::TenBars);
     for (WPARAM code : {WPARAM{0}, WPARAM{200199}, WPARAM{200208}, (WPARAM{1} << 32) + 200205}) {
         EXPECT_EQ(Send(CompanionCommandMessage, code), 1) << code;
     }
     EXPECT_EQ(PlayerState.mode, PlayMode::InOrder);
-    EXPECT_EQ(MainLevelMeter.Mode(), 2);
+    EXPECT_EQ(MainLevelMeter.Mode(), LevelMeterStyle::TenBars);
     // Re-starting the audio on the "sound" device leaves the program working.
     WriteSetting("Setting", "sound", "0");
     EXPECT_EQ(Send(CompanionCommandMessage, 200207), 1);

@@ -57,12 +57,12 @@ class MenusTest : public ::testing::Test {
         orvo::clock::UseManual();
         orvo::path::SetProgramFolder(root);
         ToolkitStartup();
-        BuildMenus();
+        BuildMenus(&OnTrayMenuClose);
     }
     static void TearDownTestSuite() {
         // The menus are globals: their windows go now, while the window table still exists, so that
         // nothing is left for the destructors at the process's exit.
-        for (PopupMenu& menu : MainMenus) menu.m_window.Destroy();
+        for (PopupMenu& menu : MainMenus) menu.OnDestroy();
         orvo::path::SetProgramFolder("");
         delete s_folder;
     }
@@ -160,10 +160,10 @@ TEST_F(MenusTest, LyricsAndSettingsCommandsReachTheirOwners) {
         EXPECT_EQ(Calls(), c.calls);
     }
     EXPECT_EQ(ReadSetting("Setting", "AlbumMin"), "1") << "written at once";
-    EXPECT_EQ(MainDiscPanel.ViewMode(), 1);
+    EXPECT_EQ(MainDiscPanel.ViewMode(), DiscViewMode::Disc);
     Choose(kLyricsMenu, 2);
     EXPECT_EQ(ReadSetting("Setting", "AlbumMin"), "0");
-    EXPECT_EQ(MainDiscPanel.ViewMode(), 0);
+    EXPECT_EQ(MainDiscPanel.ViewMode(), DiscViewMode::Cover);
     // Only a click counts.
     Calls().clear();
     ListMenuCommands(nullptr, MainMenus[kLyricsMenu].ItemHandle(7), kEventLeftDown, 0, 0, 0, 0, 0);

@@ -639,13 +639,13 @@ TEST_F(LyricsViewTest, AWaveformPieceLeftOutColoursNoPixel) {
 TEST_F(LyricsViewTest, ConvertScriptMapsLinesBothWaysAndKeepsWhatCannotBeMapped) {
     Load(Gbk("[00:01]爱国\n[00:02]abc\n"));
     m_view.SetSongInfo(Gbk("爱"), "1", "x");
-    m_view.ConvertScript(2);
+    m_view.ConvertScript(ScriptConversion::ToTraditional);
     char probe[8] = {};
     if (LCMapStringA(2052, 0x04000000, "a", 1, probe, 1) == 0) GTEST_SKIP() << "no OpenCC tables";
     EXPECT_EQ(m_view.Lines()[0].text, Gbk("愛國"));
     EXPECT_EQ(m_view.Lines()[1].text, "abc");
     EXPECT_EQ(m_view.InfoLines()[1], Gbk("爱"));
-    m_view.ConvertScript(1);
+    m_view.ConvertScript(ScriptConversion::ToSimplified);
     EXPECT_EQ(m_view.Lines()[0].text, Gbk("爱国"));
 }
 

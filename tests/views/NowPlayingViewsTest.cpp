@@ -156,13 +156,13 @@ TEST(LevelMeterLamps, LevelsLightLampsAndBars) {
                           {2, 3500, 1}, {2, 32768, 9}, {2, -1, 1},    {4, 1234, 1234}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.style) + "/" + std::to_string(c.level));
-        EXPECT_EQ(LevelMeter::LitFor(c.style, c.level), c.lit);
+        EXPECT_EQ(LevelMeter::LitFor(static_cast<LevelMeterStyle>(c.style), c.level), c.lit);
     }
 }
 
 TEST_F(NowPlayingViewsTest, LevelMeterFollowsThePlayingLevelAndClearsWhenStopped) {
     LevelMeter meter;
-    ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, 1));
+    ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, LevelMeterStyle::FiveDots));
     PlaySine();
     meter.SetStopped(false);
     EXPECT_TRUE(meter.Running());
@@ -174,17 +174,17 @@ TEST_F(NowPlayingViewsTest, LevelMeterFollowsThePlayingLevelAndClearsWhenStopped
     EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(pixels.At(32, 12)), MakeArgb(255, 41, 207, 66), 40));
     EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(pixels.At(92, 12)), orvo::test::kBackground, 10));
     orvo::test::Look(orvo::test::Presented(m_window), "level-meter");
-    meter.SetMode(2);  // ten bars: 16384 / 3500
+    meter.SetMode(LevelMeterStyle::TenBars);  // ten bars: 16384 / 3500
     orvo::testing::AdvanceAndPump(60);
     EXPECT_EQ(meter.Lit(), 4);
-    meter.SetMode(1);
+    meter.SetMode(LevelMeterStyle::FiveDots);
     meter.SetStopped(true);
     EXPECT_EQ(meter.Lit(), 0);
     EXPECT_TRUE(orvo::test::Near(orvo::test::Straight(orvo::test::Presented(m_window).At(11, 12)),
                                  orvo::test::kBackground, 10));
     EXPECT_FALSE(meter.Running());
 
-    meter.SetMode(3);
+    meter.SetMode(LevelMeterStyle::TitleText);
     meter.SetStopped(false);  // the name style never reads the level
     EXPECT_FALSE(meter.Running());
 }
@@ -248,7 +248,7 @@ TEST(DiscGeometry, RotatedBoundsHoldTheTurnedSquare) {
 
 TEST_F(NowPlayingViewsTest, DiscTurnsOneDegreePerTickAndWrapsToOne) {
     DiscPanel panel;
-    ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", 1));
+    ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", DiscViewMode::Disc));
     EXPECT_TRUE(panel.Disc().Visible());
     panel.SetPlaying(true);
     EXPECT_TRUE(panel.Disc().Turning());
@@ -262,17 +262,17 @@ TEST_F(NowPlayingViewsTest, DiscTurnsOneDegreePerTickAndWrapsToOne) {
     panel.SetPlaying();
     EXPECT_FALSE(panel.Disc().Turning());
     EXPECT_FALSE(panel.Overlay().ArmPlaying());
-    panel.SetViewMode(0);
+    panel.SetViewMode(DiscViewMode::Cover);
     EXPECT_FALSE(panel.Disc().Visible());
     // Switching back shows the disc standing while nothing plays.
-    panel.SetViewMode(1);
+    panel.SetViewMode(DiscViewMode::Disc);
     EXPECT_TRUE(panel.Disc().Visible());
     EXPECT_FALSE(panel.Disc().Turning());
 }
 
 TEST_F(NowPlayingViewsTest, TheDiscTurnsItsPictureClockwise) {
     DiscPanel panel;
-    ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", 1));
+    ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", DiscViewMode::Disc));
     panel.SetCover(QuarterBmp(156), "Artist", 0, 0);
     EXPECT_EQ(panel.Disc().RealPicture(), 1);
     panel.Disc().Refresh();
@@ -422,7 +422,7 @@ TEST_F(NowPlayingViewsTest, TheDiscsTurnedPicturesGiveThePixelsOfCairosComposite
 
 TEST_F(NowPlayingViewsTest, DiscCoverKeepsItsCaptionRatingAndQuality) {
     DiscPanel panel;
-    ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", 0));
+    ASSERT_TRUE(panel.Create(m_window.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", DiscViewMode::Cover));
     panel.SetCover({}, "Artist", 5, 320);
     EXPECT_EQ(panel.Caption(), "Artist");
     EXPECT_EQ(panel.Overlay().Caption(), "Artist");

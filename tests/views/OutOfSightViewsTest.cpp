@@ -63,7 +63,7 @@ struct NowPlaying {
                                    orvo::text::WideTextFromUtf8("a title far wider than its little label"),
                                    kLabelNoBackground,
                                    MakeTextStyle(kTextAlignNear | kTextLineCentre, std::nullopt, 13), kMarqueeMs));
-        ASSERT_TRUE(meter.Create(window.Handle(), RectRecord{170, 50, 110, 30}, 1));
+        ASSERT_TRUE(meter.Create(window.Handle(), RectRecord{170, 50, 110, 30}, LevelMeterStyle::FiveDots));
         ASSERT_TRUE(lyrics.Create(window.Handle(), RectRecord{300, 0, 240, 290}, "hint"));
         disc.SetStopped(false);
         meter.SetStopped(false);

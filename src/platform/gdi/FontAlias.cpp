@@ -11,14 +11,6 @@
 namespace orvo::gdi {
 namespace {
 
-std::string Fold(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
-
 struct Alias {
     std::initializer_list<const char*> names;      // Windows family names, any case
     std::initializer_list<const char*> stand_ins;  // installed families, in order of preference
@@ -56,7 +48,7 @@ const std::unordered_set<std::string>& Installed() {
         for (int i = 0; fonts && i < fonts->nfont; ++i) {
             FcChar8* name = nullptr;
             for (int k = 0; FcPatternGetString(fonts->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k) {
-                families->insert(Fold(reinterpret_cast<const char*>(name)));
+                families->insert(orvo::cp::LowerAscii(reinterpret_cast<const char*>(name)));
             }
         }
         if (fonts) FcFontSetDestroy(fonts);
@@ -69,16 +61,16 @@ const std::unordered_set<std::string>& Installed() {
 }  // namespace
 
 bool FontFamilyIsInstalled(std::string_view utf8_name) {
-    return !utf8_name.empty() && Installed().count(Fold(utf8_name)) != 0;
+    return !utf8_name.empty() && Installed().count(orvo::cp::LowerAscii(utf8_name)) != 0;
 }
 
 std::string ResolveFontFamilyUtf8(std::string_view name) {
     if (name.empty()) return {};
     if (FontFamilyIsInstalled(name)) return std::string(name);
-    const std::string folded = Fold(name);
+    const std::string folded = orvo::cp::LowerAscii(name);
     for (const Alias& alias : kAliases) {
         bool match = false;
-        for (const char* n : alias.names) match = match || Fold(n) == folded;
+        for (const char* n : alias.names) match = match || orvo::cp::LowerAscii(n) == folded;
         if (!match) continue;
         for (const char* stand_in : alias.stand_ins) {
             if (FontFamilyIsInstalled(stand_in)) return stand_in;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/inet/CurlLibrary.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 
 namespace orvo::inet::detail {
@@ -17,16 +18,6 @@ void LockShare(CURL*, curl_lock_data data, curl_lock_access, void*) {
 }
 void UnlockShare(CURL*, curl_lock_data data, void*) {
     g_share_locks[data].unlock();
-}
-
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::string Lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) c = LowerAscii(c);
-    return out;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -42,7 +33,7 @@ std::string DomainAttribute(std::string_view data) {
         const size_t next = data.find(';', pos + 1);
         const std::string_view part =
             Trim(data.substr(pos + 1, next == std::string_view::npos ? next : next - pos - 1));
-        if (Lower(part.substr(0, 7)) == "domain=") return Lower(Trim(part.substr(7)));
+        if (orvo::cp::LowerAscii(part.substr(0, 7)) == "domain=") return orvo::cp::LowerAscii(Trim(part.substr(7)));
         pos = next;
     }
     return {};

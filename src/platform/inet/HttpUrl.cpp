@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdint>
 
+#include "platform/kernel/CodePage.h"
+
 namespace orvo::inet {
 namespace {
 
@@ -14,14 +16,10 @@ bool IsAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-char LowerAscii(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
-        if (LowerAscii(text[i]) != prefix[i]) return false;
+        if (orvo::cp::LowerAscii(text[i]) != prefix[i]) return false;
     }
     return true;
 }
@@ -108,7 +106,7 @@ std::optional<HttpTarget> ParseHttpUrl(std::string_view url) {
     }
     if (!IsPlainHost(host)) return std::nullopt;
     target.host.reserve(host.size());
-    for (char c : host) target.host.push_back(LowerAscii(c));
+    for (char c : host) target.host.push_back(orvo::cp::LowerAscii(c));
     if (rest.empty()) {
         target.path = "/";
     } else if (rest.front() == '/') {

@@ -9,6 +9,7 @@
 #include "platform/inet/CookieStore.h"
 #include "platform/inet/HttpEngine.h"
 #include "platform/inet/HttpUrl.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 
 namespace {
@@ -97,10 +98,7 @@ HINTERNET InternetConnectA(HINTERNET internet, LPCSTR server, INTERNET_PORT port
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    std::string host = TextOr(server);
-    for (char& c : host) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
+    std::string host = orvo::cp::LowerAscii(TextOr(server));
     if (!orvo::inet::IsPlainHost(host)) {
         OrvoLog("inet", "connection refused before sending: not a plain host name");
         SetLastError(ERROR_INTERNET_INVALID_URL);

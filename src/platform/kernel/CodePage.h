@@ -57,8 +57,14 @@ std::string WideToUtf8(std::u16string_view wide);
 // character as it is.
 std::string HalfWidthForms(std::string_view ansi);
 
-// The text with the ASCII capitals "A".."Z" lowered byte by byte and every other byte kept: for keys
-// and names made of ASCII, compared without regard to case.
+// The byte lowered when it is an ASCII capital "A".."Z", else as it is: the one ASCII lowering of the
+// programs, for keys, names, schemes and hosts made of ASCII and compared without regard to case.
+constexpr char LowerAscii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+// The text with the ASCII capitals lowered byte by byte and every other byte kept.
 std::string LowerAscii(std::string_view text);
+// Equal once the ASCII capitals of both are lowered.
+bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 
 }  // namespace orvo::cp

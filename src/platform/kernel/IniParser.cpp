@@ -12,10 +12,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-char Fold(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
         return value.substr(1, value.size() - 2);
@@ -89,7 +85,7 @@ bool EqualNoCase(std::string_view a, std::string_view b) {
     for (size_t i = 0; i < a.size();) {
         const size_t length = orvo::cp::CharLength(a, i);
         if (length == 1) {
-            if (Fold(a[i]) != Fold(b[i])) return false;
+            if (orvo::cp::LowerAscii(a[i]) != orvo::cp::LowerAscii(b[i])) return false;
         } else if (a.substr(i, length) != b.substr(i, length)) {
             return false;
         }

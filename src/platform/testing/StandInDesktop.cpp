@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "platform/shell/detail/BusConnection.h"
@@ -33,6 +34,8 @@ constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
 constexpr const char* kFileManager = "org.freedesktop.FileManager1";
 }  // namespace
 
+// What the stand-ins record, and each stand-in's answers. The handlers run on the bus thread and
+// take `mutex`; they let it go before they send anything.
 struct StandInDesktop::State {
     std::mutex mutex;
     std::string watcher_name;  // owned watcher name, empty when none
@@ -54,6 +57,20 @@ struct StandInDesktop::State {
     bool file_manager = false;
     std::vector<std::vector<std::string>> show_items;
     std::vector<LauncherUpdate> updates;
+
+    // Every message the stand-ins' connection receives; true when a stand-in answered it.
+    bool Handle(DBusConnection* connection, DBusMessage* message);
+    // The signals heard: the launcher entry's Update and the tray item's own.
+    void HearLauncherUpdate(DBusMessage* message);
+    void HearItemSignal(const std::string& member);
+    // The method calls answered, each with `lock` held on entry; false (the lock still held) for a
+    // call the stand-in does not answer.
+    bool AnswerWatcher(DBusConnection* connection, DBusMessage* message, std::unique_lock<std::mutex>& lock);
+    bool AnswerNotifications(DBusConnection* connection, DBusMessage* message, const std::string& member,
+                             std::unique_lock<std::mutex>& lock);
+    bool AnswerPortal(DBusConnection* connection, DBusMessage* message, const std::string& iface,
+                      const std::string& member, std::unique_lock<std::mutex>& lock);
+    bool AnswerFileManager(DBusConnection* connection, DBusMessage* message, std::unique_lock<std::mutex>& lock);
 };
 
 namespace {
@@ -68,6 +85,22 @@ void ReplyNotifyId(DBusConnection* connection, DBusMessage* call, uint32_t id) {
     DBusMessage* reply = dbus_message_new_method_return(call);
     dbus_message_append_args(reply, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
     Reply(connection, reply);
+}
+
+// Calls `read` with the key and the value's variant of each entry of the a{sv} dictionary that
+// `array` stands at.
+template <typename Read>
+void ForEachEntry(DBusMessageIter* array, Read read) {
+    DBusMessageIter dict, entry, variant;
+    dbus_message_iter_recurse(array, &dict);
+    while (dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY) {
+        dbus_message_iter_recurse(&dict, &entry);
+        const std::string key = bus::ReadString(&entry);
+        dbus_message_iter_next(&entry);
+        dbus_message_iter_recurse(&entry, &variant);
+        read(key, &variant);
+        dbus_message_iter_next(&dict);
+    }
 }
 
 StandInDesktop::Filter ReadFilter(DBusMessageIter* it) {
@@ -89,7 +122,300 @@ StandInDesktop::Filter ReadFilter(DBusMessageIter* it) {
     return f;
 }
 
+StandInDesktop::LauncherUpdate ReadLauncherUpdate(DBusMessage* message) {
+    StandInDesktop::LauncherUpdate u;
+    DBusMessageIter iter;
+    if (!dbus_message_iter_init(message, &iter)) return u;
+    u.app_uri = bus::ReadString(&iter);
+    dbus_message_iter_next(&iter);
+    if (dbus_message_iter_get_arg_type(&iter) != DBUS_TYPE_ARRAY) return u;
+    ForEachEntry(&iter, [&u](const std::string& key, DBusMessageIter* variant) {
+        if (key == "progress") {
+            u.has_progress = true;
+            u.progress = bus::ReadDouble(variant);
+        } else if (key == "progress-visible") {
+            u.has_visible = true;
+            u.visible = bus::ReadBool(variant);
+        }
+    });
+    return u;
+}
+
+// Notify's arguments: app, replaces id, icon, summary, body, actions, hints, time-out. The id to
+// answer is left to the server.
+StandInDesktop::NotifyCall ReadNotifyCall(DBusMessage* message) {
+    StandInDesktop::NotifyCall call;
+    DBusMessageIter iter, sub;
+    dbus_message_iter_init(message, &iter);
+    call.app = bus::ReadString(&iter);
+    dbus_message_iter_next(&iter);
+    call.replaces_id = bus::ReadUint32(&iter);
+    dbus_message_iter_next(&iter);
+    call.icon = bus::ReadString(&iter);
+    dbus_message_iter_next(&iter);
+    call.summary = bus::ReadString(&iter);
+    dbus_message_iter_next(&iter);
+    call.body = bus::ReadString(&iter);
+    dbus_message_iter_next(&iter);
+    dbus_message_iter_recurse(&iter, &sub);
+    while (dbus_message_iter_get_arg_type(&sub) == DBUS_TYPE_STRING) {
+        ++call.actions;
+        dbus_message_iter_next(&sub);
+    }
+    dbus_message_iter_next(&iter);
+    ForEachEntry(&iter, [&call](const std::string& key, DBusMessageIter* variant) {
+        if (key == "desktop-entry") call.desktop_entry = bus::ReadString(variant);
+        if (key == "urgency" && dbus_message_iter_get_arg_type(variant) == DBUS_TYPE_BYTE) {
+            uint8_t u = 0;
+            dbus_message_iter_get_basic(variant, &u);
+            call.urgency = u;
+        }
+    });
+    dbus_message_iter_next(&iter);
+    call.timeout = bus::ReadInt32(&iter);
+    return call;
+}
+
+// The capabilities GetCapabilities answers: the body, and its markup when the server takes it.
+void ReplyCapabilities(DBusConnection* connection, DBusMessage* call, bool markup) {
+    DBusMessage* reply = dbus_message_new_method_return(call);
+    DBusMessageIter iter, array;
+    dbus_message_iter_init_append(reply, &iter);
+    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "s", &array);
+    bus::AppendString(&array, "body");
+    if (markup) bus::AppendString(&array, "body-markup");
+    dbus_message_iter_close_container(&iter, &array);
+    Reply(connection, reply);
+}
+
+// OpenFile's arguments: parent window, title, options.
+StandInDesktop::OpenFileCall ReadOpenFileCall(DBusMessage* message) {
+    StandInDesktop::OpenFileCall call;
+    DBusMessageIter iter;
+    dbus_message_iter_init(message, &iter);
+    call.parent = bus::ReadString(&iter);
+    dbus_message_iter_next(&iter);
+    call.title = bus::ReadString(&iter);
+    dbus_message_iter_next(&iter);
+    ForEachEntry(&iter, [&call](const std::string& key, DBusMessageIter* variant) {
+        DBusMessageIter array;
+        if (key == "handle_token") call.token = bus::ReadString(variant);
+        if (key == "multiple") call.multiple = bus::ReadBool(variant);
+        if (key == "directory") call.directory = bus::ReadBool(variant);
+        if (key == "modal") call.modal = bus::ReadBool(variant);
+        if (key == "current_filter") call.current_filter = ReadFilter(variant);
+        if (key == "filters" && dbus_message_iter_get_arg_type(variant) == DBUS_TYPE_ARRAY) {
+            dbus_message_iter_recurse(variant, &array);
+            while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
+                call.filters.push_back(ReadFilter(&array));
+                dbus_message_iter_next(&array);
+            }
+        }
+        if (key == "current_folder" && dbus_message_iter_get_arg_type(variant) == DBUS_TYPE_ARRAY) {
+            dbus_message_iter_recurse(variant, &array);
+            const char* bytes = nullptr;
+            int count = 0;
+            dbus_message_iter_get_fixed_array(&array, &bytes, &count);
+            if (bytes && count > 0) call.current_folder.assign(bytes, ::strnlen(bytes, static_cast<size_t>(count)));
+        }
+    });
+    return call;
+}
+
+// Answers OpenFile with its request's path, then sends that request's Response as the portal does:
+// the code, and the uris when the code is 0.
+void AnswerOpenFile(DBusConnection* connection, DBusMessage* message, const std::string& token, uint32_t response,
+                    const std::vector<std::string>& uris) {
+    std::string sender = dbus_message_get_sender(message);
+    if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
+    for (char& c : sender) {
+        if (c == '.') c = '_';
+    }
+    const std::string path = "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
+    DBusMessage* reply = dbus_message_new_method_return(message);
+    const char* handle = path.c_str();
+    dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
+    Reply(connection, reply);
+    DBusMessage* signal = dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
+    DBusMessageIter out, results, rentry, rvariant, list;
+    dbus_message_iter_init_append(signal, &out);
+    bus::AppendUint32(&out, response);
+    dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &results);
+    if (response == 0) {
+        bus::OpenDictEntry(&results, &rentry, &rvariant, "uris", "as");
+        dbus_message_iter_open_container(&rvariant, DBUS_TYPE_ARRAY, "s", &list);
+        for (const auto& uri : uris) bus::AppendString(&list, uri);
+        dbus_message_iter_close_container(&rvariant, &list);
+        bus::CloseDictEntry(&results, &rentry, &rvariant);
+    }
+    dbus_message_iter_close_container(&out, &results);
+    Reply(connection, signal);
+}
+
+// ShowItems' first argument: the uris to show.
+std::vector<std::string> ReadShowItems(DBusMessage* message) {
+    std::vector<std::string> uris;
+    DBusMessageIter iter, array;
+    dbus_message_iter_init(message, &iter);
+    if (dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
+        dbus_message_iter_recurse(&iter, &array);
+        while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRING) {
+            uris.push_back(bus::ReadString(&array));
+            dbus_message_iter_next(&array);
+        }
+    }
+    return uris;
+}
+
+// A session bus of the folder's own: its socket in the folder, no service activation, everything
+// allowed.
+void WriteBusConfig(const std::string& folder, const std::string& config) {
+    std::ofstream out(config);
+    out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+           "<busconfig>\n  <type>session</type>\n"
+           "  <listen>unix:dir="
+        << folder
+        << "</listen>\n  <auth>EXTERNAL</auth>\n"
+           "  <policy context=\"default\">\n"
+           "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+           "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n"
+           "  </policy>\n</busconfig>\n";
+}
+
+// The address the daemon prints on `fd`, its first line; none when no whole line comes within 10 s.
+std::optional<std::string> ReadDaemonAddress(int fd) {
+    std::string address;
+    pollfd p{fd, POLLIN, 0};
+    for (int waited = 0; waited < 10000 && address.find('\n') == std::string::npos;) {
+        if (::poll(&p, 1, 100) <= 0) {
+            waited += 100;
+            continue;
+        }
+        char buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        address.append(buffer, static_cast<size_t>(n));
+    }
+    if (address.find('\n') == std::string::npos) return std::nullopt;
+    return address.substr(0, address.find('\n'));
+}
+
 }  // namespace
+
+bool StandInDesktop::State::Handle(DBusConnection* connection, DBusMessage* message) {
+    const int type = dbus_message_get_type(message);
+    const char* interface = dbus_message_get_interface(message);
+    const char* member = dbus_message_get_member(message);
+    const std::string iface = interface ? interface : "";
+    const std::string name = member ? member : "";
+    if (type == DBUS_MESSAGE_TYPE_SIGNAL) {
+        if (iface == "com.canonical.Unity.LauncherEntry" && name == "Update") {
+            HearLauncherUpdate(message);
+        } else if (iface == "org.kde.StatusNotifierItem") {
+            HearItemSignal(name);
+        }
+        return false;
+    }
+    if (type != DBUS_MESSAGE_TYPE_METHOD_CALL) return false;
+    const char* destination_text = dbus_message_get_destination(message);
+    const std::string destination = destination_text ? destination_text : "";
+    std::unique_lock lock(mutex);
+    if (!watcher_name.empty() && iface == watcher_name && name == "RegisterStatusNotifierItem")
+        return AnswerWatcher(connection, message, lock);
+    if (notifications && iface == kNotifications && AnswerNotifications(connection, message, name, lock)) return true;
+    if (portal && destination == kPortal && AnswerPortal(connection, message, iface, name, lock)) return true;
+    if (file_manager && iface == kFileManager && name == "ShowItems")
+        return AnswerFileManager(connection, message, lock);
+    return false;
+}
+
+void StandInDesktop::State::HearLauncherUpdate(DBusMessage* message) {
+    LauncherUpdate update = ReadLauncherUpdate(message);
+    std::lock_guard lock(mutex);
+    updates.push_back(std::move(update));
+}
+
+void StandInDesktop::State::HearItemSignal(const std::string& member) {
+    std::lock_guard lock(mutex);
+    item_signals.push_back(member);
+}
+
+bool StandInDesktop::State::AnswerWatcher(DBusConnection* connection, DBusMessage* message,
+                                          std::unique_lock<std::mutex>& lock) {
+    const char* item = nullptr;
+    dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &item, DBUS_TYPE_INVALID);
+    registrations.push_back(item ? item : "");
+    lock.unlock();
+    Reply(connection, dbus_message_new_method_return(message));
+    return true;
+}
+
+bool StandInDesktop::State::AnswerNotifications(DBusConnection* connection, DBusMessage* message,
+                                                const std::string& member, std::unique_lock<std::mutex>& lock) {
+    if (member == "GetCapabilities") {
+        if (silent) return true;
+        const bool with_markup = markup;
+        lock.unlock();
+        ReplyCapabilities(connection, message, with_markup);
+        return true;
+    }
+    if (member == "Notify") {
+        NotifyCall call = ReadNotifyCall(message);
+        call.id = call.replaces_id ? call.replaces_id : next_id++;
+        notifies.push_back(call);
+        if (silent) return true;
+        if (hold_notify) {
+            dbus_message_ref(message);
+            held.push_back(message);
+            return true;
+        }
+        lock.unlock();
+        ReplyNotifyId(connection, message, call.id);
+        return true;
+    }
+    if (member == "CloseNotification") {
+        uint32_t id = 0;
+        dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
+        closed.push_back(id);
+        lock.unlock();
+        Reply(connection, dbus_message_new_method_return(message));
+        return true;
+    }
+    return false;
+}
+
+bool StandInDesktop::State::AnswerPortal(DBusConnection* connection, DBusMessage* message, const std::string& iface,
+                                         const std::string& member, std::unique_lock<std::mutex>& lock) {
+    if (iface == DBUS_INTERFACE_PROPERTIES && member == "Get") {
+        const uint32_t version = portal_version;
+        lock.unlock();
+        DBusMessage* reply = dbus_message_new_method_return(message);
+        DBusMessageIter iter;
+        dbus_message_iter_init_append(reply, &iter);
+        bus::AppendVariant(&iter, DBUS_TYPE_UINT32, &version);
+        Reply(connection, reply);
+        return true;
+    }
+    if (iface == "org.freedesktop.portal.FileChooser" && member == "OpenFile") {
+        OpenFileCall call = ReadOpenFileCall(message);
+        open_files.push_back(call);
+        const uint32_t response = portal_response;
+        const std::vector<std::string> uris = portal_uris;
+        lock.unlock();
+        AnswerOpenFile(connection, message, call.token, response, uris);
+        return true;
+    }
+    return false;
+}
+
+bool StandInDesktop::State::AnswerFileManager(DBusConnection* connection, DBusMessage* message,
+                                              std::unique_lock<std::mutex>& lock) {
+    show_items.push_back(ReadShowItems(message));
+    lock.unlock();
+    Reply(connection, dbus_message_new_method_return(message));
+    return true;
+}
 
 StandInDesktop::StandInDesktop() : m_state(std::make_shared<State>()) {}
 
@@ -97,24 +423,12 @@ StandInDesktop::~StandInDesktop() {
     Stop();
 }
 
-bool StandInDesktop::Start() {
+bool StandInDesktop::StartDaemon() {
     char folder[] = "/tmp/orvo-bus-XXXXXX";
     if (!::mkdtemp(folder)) return false;
     m_folder = folder;
     const std::string config = m_folder + "/bus.conf";
-    {
-        std::ofstream out(config);
-        out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-               "<busconfig>\n  <type>session</type>\n"
-               "  <listen>unix:dir="
-            << m_folder
-            << "</listen>\n  <auth>EXTERNAL</auth>\n"
-               "  <policy context=\"default\">\n"
-               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
-               "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n"
-               "  </policy>\n</busconfig>\n";
-    }
+    WriteBusConfig(m_folder, config);
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return false;
     const std::string config_arg = "--config-file=" + config;
@@ -133,24 +447,18 @@ bool StandInDesktop::Start() {
     }
     ::close(fds[1]);
     m_pid = pid;
-    std::string address;
-    pollfd p{fds[0], POLLIN, 0};
-    for (int waited = 0; waited < 10000 && address.find('\n') == std::string::npos;) {
-        if (::poll(&p, 1, 100) <= 0) {
-            waited += 100;
-            continue;
-        }
-        char buffer[256];
-        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
-        if (n <= 0) break;
-        address.append(buffer, static_cast<size_t>(n));
-    }
+    const std::optional<std::string> address = ReadDaemonAddress(fds[0]);
     ::close(fds[0]);
-    if (address.find('\n') == std::string::npos) {
+    if (!address) {
         Stop();
         return false;
     }
-    m_address = address.substr(0, address.find('\n'));
+    m_address = *address;
+    return true;
+}
+
+bool StandInDesktop::Start() {
+    if (!StartDaemon()) return false;
     ::setenv("DBUS_SESSION_BUS_ADDRESS", m_address.c_str(), 1);
     orvo::shell::CloseSessionBus();
     m_bus = std::make_unique<BusConnection>();
@@ -161,226 +469,8 @@ bool StandInDesktop::Start() {
     dbus_bus_add_match(m_bus->Get(), "type='signal',interface='com.canonical.Unity.LauncherEntry'", nullptr);
     dbus_bus_add_match(m_bus->Get(), "type='signal',interface='org.kde.StatusNotifierItem'", nullptr);
     std::shared_ptr<State> state = m_state;
-    m_bus->AddHandler([state](DBusConnection* connection, DBusMessage* message) {
-        const int type = dbus_message_get_type(message);
-        const char* interface = dbus_message_get_interface(message);
-        const char* member = dbus_message_get_member(message);
-        const std::string iface = interface ? interface : "";
-        const std::string name = member ? member : "";
-        if (type == DBUS_MESSAGE_TYPE_SIGNAL) {
-            if (iface == "com.canonical.Unity.LauncherEntry" && name == "Update") {
-                LauncherUpdate u;
-                DBusMessageIter iter, dict, entry, variant;
-                if (dbus_message_iter_init(message, &iter)) {
-                    u.app_uri = bus::ReadString(&iter);
-                    dbus_message_iter_next(&iter);
-                    if (dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
-                        dbus_message_iter_recurse(&iter, &dict);
-                        while (dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY) {
-                            dbus_message_iter_recurse(&dict, &entry);
-                            const std::string key = bus::ReadString(&entry);
-                            dbus_message_iter_next(&entry);
-                            dbus_message_iter_recurse(&entry, &variant);
-                            if (key == "progress") {
-                                u.has_progress = true;
-                                u.progress = bus::ReadDouble(&variant);
-                            } else if (key == "progress-visible") {
-                                u.has_visible = true;
-                                u.visible = bus::ReadBool(&variant);
-                            }
-                            dbus_message_iter_next(&dict);
-                        }
-                    }
-                }
-                std::lock_guard lock(state->mutex);
-                state->updates.push_back(u);
-            } else if (iface == "org.kde.StatusNotifierItem") {
-                std::lock_guard lock(state->mutex);
-                state->item_signals.push_back(name);
-            }
-            return false;
-        }
-        if (type != DBUS_MESSAGE_TYPE_METHOD_CALL) return false;
-        const char* destination_text = dbus_message_get_destination(message);
-        const std::string destination = destination_text ? destination_text : "";
-        std::unique_lock lock(state->mutex);
-        if (!state->watcher_name.empty() && iface == state->watcher_name && name == "RegisterStatusNotifierItem") {
-            const char* item = nullptr;
-            dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &item, DBUS_TYPE_INVALID);
-            state->registrations.push_back(item ? item : "");
-            lock.unlock();
-            Reply(connection, dbus_message_new_method_return(message));
-            return true;
-        }
-        if (state->notifications && iface == kNotifications) {
-            if (name == "GetCapabilities") {
-                if (state->silent) return true;
-                const bool markup = state->markup;
-                lock.unlock();
-                DBusMessage* reply = dbus_message_new_method_return(message);
-                DBusMessageIter iter, array;
-                dbus_message_iter_init_append(reply, &iter);
-                dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "s", &array);
-                bus::AppendString(&array, "body");
-                if (markup) bus::AppendString(&array, "body-markup");
-                dbus_message_iter_close_container(&iter, &array);
-                Reply(connection, reply);
-                return true;
-            }
-            if (name == "Notify") {
-                NotifyCall call;
-                DBusMessageIter iter, sub, entry, variant;
-                dbus_message_iter_init(message, &iter);
-                call.app = bus::ReadString(&iter);
-                dbus_message_iter_next(&iter);
-                call.replaces_id = bus::ReadUint32(&iter);
-                dbus_message_iter_next(&iter);
-                call.icon = bus::ReadString(&iter);
-                dbus_message_iter_next(&iter);
-                call.summary = bus::ReadString(&iter);
-                dbus_message_iter_next(&iter);
-                call.body = bus::ReadString(&iter);
-                dbus_message_iter_next(&iter);
-                dbus_message_iter_recurse(&iter, &sub);
-                while (dbus_message_iter_get_arg_type(&sub) == DBUS_TYPE_STRING) {
-                    ++call.actions;
-                    dbus_message_iter_next(&sub);
-                }
-                dbus_message_iter_next(&iter);
-                dbus_message_iter_recurse(&iter, &sub);
-                while (dbus_message_iter_get_arg_type(&sub) == DBUS_TYPE_DICT_ENTRY) {
-                    dbus_message_iter_recurse(&sub, &entry);
-                    const std::string key = bus::ReadString(&entry);
-                    dbus_message_iter_next(&entry);
-                    dbus_message_iter_recurse(&entry, &variant);
-                    if (key == "desktop-entry") call.desktop_entry = bus::ReadString(&variant);
-                    if (key == "urgency" && dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_BYTE) {
-                        uint8_t u = 0;
-                        dbus_message_iter_get_basic(&variant, &u);
-                        call.urgency = u;
-                    }
-                    dbus_message_iter_next(&sub);
-                }
-                dbus_message_iter_next(&iter);
-                call.timeout = bus::ReadInt32(&iter);
-                call.id = call.replaces_id ? call.replaces_id : state->next_id++;
-                state->notifies.push_back(call);
-                if (state->silent) return true;
-                if (state->hold_notify) {
-                    dbus_message_ref(message);
-                    state->held.push_back(message);
-                    return true;
-                }
-                lock.unlock();
-                ReplyNotifyId(connection, message, call.id);
-                return true;
-            }
-            if (name == "CloseNotification") {
-                uint32_t id = 0;
-                dbus_message_get_args(message, nullptr, DBUS_TYPE_UINT32, &id, DBUS_TYPE_INVALID);
-                state->closed.push_back(id);
-                lock.unlock();
-                Reply(connection, dbus_message_new_method_return(message));
-                return true;
-            }
-        }
-        if (state->portal && destination == kPortal) {
-            if (iface == DBUS_INTERFACE_PROPERTIES && name == "Get") {
-                const uint32_t version = state->portal_version;
-                lock.unlock();
-                DBusMessage* reply = dbus_message_new_method_return(message);
-                DBusMessageIter iter;
-                dbus_message_iter_init_append(reply, &iter);
-                bus::AppendVariant(&iter, DBUS_TYPE_UINT32, &version);
-                Reply(connection, reply);
-                return true;
-            }
-            if (iface == "org.freedesktop.portal.FileChooser" && name == "OpenFile") {
-                OpenFileCall call;
-                DBusMessageIter iter, dict, entry, variant, array;
-                dbus_message_iter_init(message, &iter);
-                call.parent = bus::ReadString(&iter);
-                dbus_message_iter_next(&iter);
-                call.title = bus::ReadString(&iter);
-                dbus_message_iter_next(&iter);
-                dbus_message_iter_recurse(&iter, &dict);
-                while (dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY) {
-                    dbus_message_iter_recurse(&dict, &entry);
-                    const std::string key = bus::ReadString(&entry);
-                    dbus_message_iter_next(&entry);
-                    dbus_message_iter_recurse(&entry, &variant);
-                    if (key == "handle_token") call.token = bus::ReadString(&variant);
-                    if (key == "multiple") call.multiple = bus::ReadBool(&variant);
-                    if (key == "directory") call.directory = bus::ReadBool(&variant);
-                    if (key == "modal") call.modal = bus::ReadBool(&variant);
-                    if (key == "current_filter") call.current_filter = ReadFilter(&variant);
-                    if (key == "filters" && dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_ARRAY) {
-                        dbus_message_iter_recurse(&variant, &array);
-                        while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRUCT) {
-                            call.filters.push_back(ReadFilter(&array));
-                            dbus_message_iter_next(&array);
-                        }
-                    }
-                    if (key == "current_folder" && dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_ARRAY) {
-                        dbus_message_iter_recurse(&variant, &array);
-                        const char* bytes = nullptr;
-                        int count = 0;
-                        dbus_message_iter_get_fixed_array(&array, &bytes, &count);
-                        if (bytes && count > 0)
-                            call.current_folder.assign(bytes, ::strnlen(bytes, static_cast<size_t>(count)));
-                    }
-                    dbus_message_iter_next(&dict);
-                }
-                state->open_files.push_back(call);
-                const uint32_t response = state->portal_response;
-                const std::vector<std::string> uris = state->portal_uris;
-                lock.unlock();
-                std::string sender = dbus_message_get_sender(message);
-                if (!sender.empty() && sender[0] == ':') sender.erase(0, 1);
-                for (char& c : sender) {
-                    if (c == '.') c = '_';
-                }
-                const std::string path = "/org/freedesktop/portal/desktop/request/" + sender + "/" + call.token;
-                DBusMessage* reply = dbus_message_new_method_return(message);
-                const char* handle = path.c_str();
-                dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &handle, DBUS_TYPE_INVALID);
-                Reply(connection, reply);
-                DBusMessage* signal =
-                    dbus_message_new_signal(path.c_str(), "org.freedesktop.portal.Request", "Response");
-                DBusMessageIter out, results, rentry, rvariant, list;
-                dbus_message_iter_init_append(signal, &out);
-                bus::AppendUint32(&out, response);
-                dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &results);
-                if (response == 0) {
-                    bus::OpenDictEntry(&results, &rentry, &rvariant, "uris", "as");
-                    dbus_message_iter_open_container(&rvariant, DBUS_TYPE_ARRAY, "s", &list);
-                    for (const auto& uri : uris) bus::AppendString(&list, uri);
-                    dbus_message_iter_close_container(&rvariant, &list);
-                    bus::CloseDictEntry(&results, &rentry, &rvariant);
-                }
-                dbus_message_iter_close_container(&out, &results);
-                Reply(connection, signal);
-                return true;
-            }
-        }
-        if (state->file_manager && iface == kFileManager && name == "ShowItems") {
-            std::vector<std::string> uris;
-            DBusMessageIter iter, array;
-            dbus_message_iter_init(message, &iter);
-            if (dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
-                dbus_message_iter_recurse(&iter, &array);
-                while (dbus_message_iter_get_arg_type(&array) == DBUS_TYPE_STRING) {
-                    uris.push_back(bus::ReadString(&array));
-                    dbus_message_iter_next(&array);
-                }
-            }
-            state->show_items.push_back(uris);
-            lock.unlock();
-            Reply(connection, dbus_message_new_method_return(message));
-            return true;
-        }
-        return false;
-    });
+    m_bus->AddHandler(
+        [state](DBusConnection* connection, DBusMessage* message) { return state->Handle(connection, message); });
     return true;
 }
 
@@ -505,35 +595,30 @@ StandInDesktop::ItemProperties StandInDesktop::ReadItem(const std::string& item_
     DBusMessage* reply = bus::Call(m_bus->Get(), call, 5000, "stand-in watcher: GetAll");
     dbus_message_unref(call);
     if (!reply) return item;
-    DBusMessageIter iter, dict, entry, variant, tip;
+    DBusMessageIter iter;
     if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN && dbus_message_iter_init(reply, &iter) &&
         dbus_message_iter_get_arg_type(&iter) == DBUS_TYPE_ARRAY) {
         item.ok = true;
-        dbus_message_iter_recurse(&iter, &dict);
-        while (dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY) {
-            dbus_message_iter_recurse(&dict, &entry);
-            const std::string key = bus::ReadString(&entry);
-            dbus_message_iter_next(&entry);
-            dbus_message_iter_recurse(&entry, &variant);
-            if (key == "Category") item.category = bus::ReadString(&variant);
-            if (key == "Id") item.id = bus::ReadString(&variant);
-            if (key == "Title") item.title = bus::ReadString(&variant);
-            if (key == "Status") item.status = bus::ReadString(&variant);
-            if (key == "IconName") item.icon_name = bus::ReadString(&variant);
-            if (key == "Menu") item.menu = bus::ReadString(&variant);
-            if (key == "WindowId") item.window_id = bus::ReadInt32(&variant, -1);
-            if (key == "ItemIsMenu") item.item_is_menu = bus::ReadBool(&variant, true);
-            if (key == "IconPixmap") ReadPixmaps(&variant, item);
-            if (key == "ToolTip" && dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_STRUCT) {
-                dbus_message_iter_recurse(&variant, &tip);
+        ForEachEntry(&iter, [&item](const std::string& key, DBusMessageIter* variant) {
+            DBusMessageIter tip;
+            if (key == "Category") item.category = bus::ReadString(variant);
+            if (key == "Id") item.id = bus::ReadString(variant);
+            if (key == "Title") item.title = bus::ReadString(variant);
+            if (key == "Status") item.status = bus::ReadString(variant);
+            if (key == "IconName") item.icon_name = bus::ReadString(variant);
+            if (key == "Menu") item.menu = bus::ReadString(variant);
+            if (key == "WindowId") item.window_id = bus::ReadInt32(variant, -1);
+            if (key == "ItemIsMenu") item.item_is_menu = bus::ReadBool(variant, true);
+            if (key == "IconPixmap") ReadPixmaps(variant, item);
+            if (key == "ToolTip" && dbus_message_iter_get_arg_type(variant) == DBUS_TYPE_STRUCT) {
+                dbus_message_iter_recurse(variant, &tip);
                 dbus_message_iter_next(&tip);  // icon name
                 dbus_message_iter_next(&tip);  // pixmaps
                 item.tooltip_title = bus::ReadString(&tip);
                 dbus_message_iter_next(&tip);
                 item.tooltip_text = bus::ReadString(&tip);
             }
-            dbus_message_iter_next(&dict);
-        }
+        });
     }
     dbus_message_unref(reply);
     return item;

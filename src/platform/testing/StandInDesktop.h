@@ -6,7 +6,7 @@
 // file manager and a listener of the launcher-entry signal. One per test process (ctest runs test
 // processes side by side; each has its own bus).
 // Threads: the test's thread calls in; the stand-ins answer on their connection's bus thread;
-// m_mutex guards what they record.
+// the mutex of their shared State guards what they record.
 
 #include <condition_variable>
 #include <cstdint>
@@ -126,6 +126,9 @@ class StandInDesktop {
 
   private:
     struct State;
+    // Makes the folder and its configuration and starts dbus-daemon there, reading its address.
+    // False when any of it fails (a daemon started without an address is stopped again).
+    bool StartDaemon();
     bool Own(const char* name, bool own);
 
     int m_pid = 0;

@@ -96,10 +96,10 @@ TEST_F(FakeAudioViewsTest, MeterLightsLampsAndBarsForTheRightChannelLevel) {
     const Case cases[] = {{1, 0, 0},    {1, 6399, 0}, {1, 6400, 1},  {1, 19200, 3}, {1, 32768, 5}, {1, -1, 1},
                           {2, 3499, 0}, {2, 3500, 1}, {2, 24500, 7}, {2, 32768, 9}, {2, -1, 1}};
     LevelMeter meter;
-    ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, 1));
+    ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, LevelMeterStyle::FiveDots));
     for (const Case& c : cases) {
         SCOPED_TRACE("style " + std::to_string(c.style) + " level " + std::to_string(c.level));
-        meter.SetMode(c.style);
+        meter.SetMode(static_cast<LevelMeterStyle>(c.style));
         meter.SetStopped(false);
         Fake().set_level(RightLevel(c.level));
         orvo::testing::AdvanceAndPump(LevelMeter::kTimerMs);
@@ -125,33 +125,33 @@ TEST_F(FakeAudioViewsTest, MeterLightsLampsAndBarsForTheRightChannelLevel) {
 
 TEST_F(FakeAudioViewsTest, MeterStopsAtOnceAndItsModeLeavesTheTimerAlone) {
     LevelMeter meter;
-    ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, 1));
+    ASSERT_TRUE(meter.Create(m_window.Handle(), RectRecord{0, 0, 110, 30}, LevelMeterStyle::FiveDots));
     Fake().set_level(RightLevel(32768));
     meter.SetStopped(false);
     orvo::testing::AdvanceAndPump(LevelMeter::kTimerMs);
     ASSERT_EQ(meter.Lit(), 5);
 
     // A mode change keeps the timer running, and the next frame lights the new style's bars.
-    meter.SetMode(2);
+    meter.SetMode(LevelMeterStyle::TenBars);
     EXPECT_TRUE(meter.Running());
     orvo::testing::AdvanceAndPump(LevelMeter::kTimerMs);
     EXPECT_EQ(meter.Lit(), 9);
 
     // Stopping leaves only the outlines, without waiting for a frame.
-    meter.SetMode(1);
+    meter.SetMode(LevelMeterStyle::FiveDots);
     meter.SetStopped(true);
     EXPECT_FALSE(meter.Running());
     EXPECT_TRUE(Near(Pixel(kLampCentreX[0], 12), kBackground, 10));
     EXPECT_TRUE(Near(Pixel(5, 12), orvo::test::Over(kOutline, kBackground), 30));
     // ... and a mode change does not start it.
-    meter.SetMode(2);
+    meter.SetMode(LevelMeterStyle::TenBars);
     EXPECT_FALSE(meter.Running());
     orvo::testing::AdvanceAndPump(5 * LevelMeter::kTimerMs);
     EXPECT_EQ(meter.Lit(), 0);
 
     // The name style never reads the level and draws the product name.
     TitleTexts[2] = "Orvo player";
-    meter.SetMode(3);
+    meter.SetMode(LevelMeterStyle::TitleText);
     meter.SetStopped(false);
     EXPECT_FALSE(meter.Running());
     orvo::testing::AdvanceAndPump(5 * LevelMeter::kTimerMs);

@@ -1,0 +1,22 @@
+#pragma once
+// The looks of a Slider, chosen by number: three linear ones with a thumb and three rings drawn as
+// arcs. Any other number draws nothing.
+
+#include <cstdint>
+
+enum SliderStyle : std::int32_t {
+    kSliderNone = 0,         // draws nothing (the default, and a destroyed slider's)
+    kSliderBar = 1,          // rounded horizontal bar, its knob shown on hover
+    kSliderVerticalBar = 2,  // vertical bar with a round thumb, filled below it
+    kSliderSeekBar = 3,      // thin horizontal seek bar
+    kSliderRingDisc = 4,     // shaded disc with the value as an arc from the bottom; turned by the pointer
+    kSliderRingPlain = 5,    // broad shaded ring with no value arc; turned by the pointer
+    kSliderRingSweep = 6,    // broad shaded ring with the value swept from the top; no input moves it
+};
+
+// Slider::ThumbState.
+enum SliderThumbState : std::int32_t {
+    kSliderThumbNormal = 1,
+    kSliderThumbHover = 2,    // the pointer over the thumb
+    kSliderThumbPressed = 3,  // held by the left button
+};
