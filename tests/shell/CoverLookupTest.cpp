@@ -362,13 +362,13 @@ TEST_F(CoverLookupTest, ACoversPicturesAllComeFromOneDecodeAtTheSizeItIsDrawn) {
     EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
     EXPECT_TRUE(NearRgb(PanelMiddle(), kGreen, kCoverTolerance));
     EXPECT_EQ(MainDiscPanel.Disc().RealPicture(), 1);
-    MainDiscPanel.SetViewMode(1);
+    MainDiscPanel.SetViewMode(DiscViewMode::Disc);
     orvo::testing::PumpMessages();
     // The record's middle, under its gloss.
     const ARGB record = orvo::testing::PresentedPixels(MainWindow.Hwnd()).Straight(43 + 78, 18 + 60);
     EXPECT_GT((record >> 8) & 0xFF, ((record >> 16) & 0xFF) + 60);
     EXPECT_GT((record >> 8) & 0xFF, (record & 0xFF) + 60);
-    MainDiscPanel.SetViewMode(0);
+    MainDiscPanel.SetViewMode(DiscViewMode::Cover);
 
     WriteCover("Band", SolidJpeg(kBlue, 2400, 1800));
     int decodes = 0;
