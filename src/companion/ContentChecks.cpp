@@ -94,11 +94,15 @@ std::string_view LyricsFileBytes(std::string_view answer) {
 
 PictureCheck CheckPictureBytes(std::string_view bytes) {
     // The window decodes what it reads back from the cache file, not the answer: a SwapMarker wholly
-    // within one half loses or changes the bytes, one straddling the halves comes back with them.
-    const orvo::Bytes stored =
-        orvo::skin::SwapMarkedBytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-    const orvo::Bytes read_back = orvo::skin::UnswapMarkedBytes(stored);
-    if (read_back.empty()) return PictureCheck::NotPicture;
+    // within one half loses or changes the bytes, one straddling the halves comes back with them. Bytes
+    // without the marker (every ordinary picture) come back as they are, and are not copied twice.
+    const std::span<const std::uint8_t> answer(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    orvo::Bytes round_trip;
+    if (!orvo::skin::ComesBackFromSwap(answer)) {
+        round_trip = orvo::skin::UnswapMarkedBytes(orvo::skin::SwapMarkedBytes(answer));
+        if (round_trip.empty()) return PictureCheck::NotPicture;
+    }
+    const std::span<const std::uint8_t> read_back = round_trip.empty() ? answer : std::span(round_trip);
     orvo::codec::Image image;
     // Decoded as for the smallest drawing (a JPEG at an eighth): the check costs no more than the main
     // window's decode, at whatever size that draws it, and refuses what that refuses.

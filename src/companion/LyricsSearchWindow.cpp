@@ -1,5 +1,6 @@
 #include "companion/LyricsSearchWindow.h"
 
+#include <optional>
 #include <vector>
 
 #include "companion/LyricsServices.h"
@@ -8,6 +9,7 @@
 #include "framework/WideText.h"
 #include "library/tags/ReadTags.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/Log.h"
 #include "common/Settings.h"
 #include "common/SettingsTable.h"
@@ -39,6 +41,25 @@ constexpr ARGB kWhite180 = MakeArgb(180, 255, 255, 255);
 std::uint64_t g_opening = 0;
 std::uint64_t g_search = 0;
 std::uint64_t g_download = 0;
+
+// The song file as it was when CompanionTagInfo was read from it. A play asks for the lyrics and the
+// picture at once; while the file is unchanged the second asking does not read its tags again (with a
+// picture of tens of megabytes, that costs as long as the rest of the fetch).
+struct SongFileState {
+    std::string path;
+    std::uint64_t bytes = 0;
+    std::uint64_t written = 0;  // last write time, 100 ns ticks
+    bool operator==(const SongFileState&) const = default;
+};
+std::optional<SongFileState> g_tags_read_from;
+
+std::optional<SongFileState> SongFileNow(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return SongFileState{
+        path, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
+        (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime};
+}
 
 bool SearchIsCurrent(std::uint64_t opening, std::uint64_t search) {
     return SearchWindow.Hwnd() != nullptr && opening == g_opening && search == g_search;
@@ -263,9 +284,13 @@ std::string SearchStatusText() {
 
 void LoadCurrentSongInfo() {
     const std::string path = ReadSetting(orvo::settings::kPlayer, orvo::settings::kPath);
-    CompanionTagInfo = {};
-    if (!path.empty() && !ReadTags(path, CompanionTagInfo)) {
-        OrvoLog("companion", "the tags of the song played last could not be read");
+    std::optional<SongFileState> song = SongFileNow(path);
+    if (!song || song != g_tags_read_from) {
+        CompanionTagInfo = {};
+        if (!path.empty() && !ReadTags(path, CompanionTagInfo)) {
+            OrvoLog("companion", "the tags of the song played last could not be read");
+        }
+        g_tags_read_from = std::move(song);
     }
     CurrentSongName =
         FileNameWithoutExtension(FileNameOfPath(ReadSetting(orvo::settings::kPlayer, orvo::settings::kPath)));

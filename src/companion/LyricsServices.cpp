@@ -1,5 +1,7 @@
 #include "companion/LyricsServices.h"
 
+#include <future>
+#include <optional>
 #include <memory>
 #include <mutex>
 
@@ -147,25 +149,61 @@ FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view by
     return FetchOutcome::Saved;
 }
 
+namespace {
+
+// One picture saved at a time: a refused picture removes only the file it put in place itself.
+std::mutex g_portrait_save_mutex;
+
+}  // namespace
+
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture) {
-    switch (CheckPictureBytes(picture)) {
-        case PictureCheck::Shown:
-            break;
-        case PictureCheck::OverBound:
-            return FetchOutcome::NotPicture;  // the decoder's log line says why
-        case PictureCheck::NotPicture:
+    // The check decodes the picture, which takes a good part of a second for a photo of tens of
+    // megabytes, so it runs beside the writing of the stored form.
+    std::future<PictureCheck> check =
+        std::async(std::launch::async | std::launch::deferred, [picture] { return CheckPictureBytes(picture); });
+    std::optional<PictureCheck> checked;
+    const auto passed = [&] {
+        if (!checked) checked = check.get();
+        return *checked == PictureCheck::Shown;
+    };
+    const auto refused = [&] {
+        // An OverBound picture has the decoder's line saying why.
+        if (*checked == PictureCheck::NotPicture) {
             OrvoLog("web", "artist picture: %zu bytes that are no image; nothing saved", picture.size());
-            return FetchOutcome::NotPicture;
-    }
+        }
+        return FetchOutcome::NotPicture;
+    };
     const orvo::Bytes stored =
         orvo::skin::SwapMarkedBytes(std::span(reinterpret_cast<const uint8_t*>(picture.data()), picture.size()));
+    const std::string_view stored_text(reinterpret_cast<const char*>(stored.data()), stored.size());
     const std::string path = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Picture, artist);
-    if (!orvo::file::WriteWholeFile(path,
-                                    std::string_view(reinterpret_cast<const char*>(stored.data()), stored.size()))) {
+    std::lock_guard lock(g_portrait_save_mutex);
+    if (PathFileExistsA(path.c_str())) {
+        // A stored picture is replaced only by one that passed.
+        const bool written = orvo::file::WriteWholeFile(path, stored_text, passed);
+        const DWORD write_error = GetLastError();
+        if (!passed()) return refused();
+        if (!written) {
+            OrvoLog("web", "artist picture not written (error %u)", static_cast<unsigned>(write_error));
+            return FetchOutcome::WriteFailed;
+        }
+        PostMainNotification(MainNotification::PictureSaved);
+        return FetchOutcome::Saved;
+    }
+    // With nothing stored, the picture is put in place and the main window told while the check still
+    // runs, so that the window's decode runs beside it. The window refuses what the check refuses and
+    // shows its default for it; the file is then removed, as if it had never been saved.
+    if (!orvo::file::WriteWholeFile(path, stored_text)) {
         OrvoLog("web", "artist picture not written (error %u)", static_cast<unsigned>(GetLastError()));
         return FetchOutcome::WriteFailed;
     }
     PostMainNotification(MainNotification::PictureSaved);
+    if (!passed()) {
+        if (!DeleteFileA(path.c_str())) {
+            OrvoLog("web", "refused artist picture not removed (error %u)", static_cast<unsigned>(GetLastError()));
+        }
+        return refused();
+    }
     return FetchOutcome::Saved;
 }
 
@@ -190,10 +228,9 @@ FetchOutcome FetchArtistPortrait(FlowInputs inputs) {
         }
         return SaveArtistPortrait(artist, picture);
     }
-    const orvo::tags::TagBytes& tag_picture = inputs.tag_info.picture;
-    if (!tag_picture.empty()) {
+    if (const auto& tag_picture = inputs.tag_info.picture; tag_picture && !tag_picture->empty()) {
         const FetchOutcome saved = SaveArtistPortrait(
-            artist, std::string_view(reinterpret_cast<const char*>(tag_picture.data()), tag_picture.size()));
+            artist, std::string_view(reinterpret_cast<const char*>(tag_picture->data()), tag_picture->size()));
         return saved == FetchOutcome::Saved ? FetchOutcome::SavedFromTags : saved;
     }
     return answer.empty() ? FetchOutcome::NoAnswer : FetchOutcome::NothingFound;

@@ -73,8 +73,10 @@ FetchOutcome FetchLyricsSilently(FlowInputs inputs);
 // Writes the bytes to program folder + "\Lrc\" + the safe name + ".lrc" (temporary file, rename)
 // and posts "lyrics saved" to the main window after a successful write. Empty bytes: nothing.
 FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view bytes);
-// Checks the picture (CheckPictureBytes: only one the main window will show is saved), writes its swapped form to
-// program folder + "\Album\" + the safe name + ".orvo" and posts "picture saved" after a successful write.
+// Saves the picture's swapped form as program folder + "\Album\" + the safe name + ".orvo", checked
+// (CheckPictureBytes: only one the main window will show stays saved) while it is written, and posts
+// "picture saved" once it is in place. A stored picture is replaced only once the check passed; where
+// none is stored, the new one is put in place and posted at once and removed again if refused.
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture);
 
 // The worker half of the search window's download of one hit: the LyricsFileBytes of

@@ -4,16 +4,15 @@
 
 DrawnPicture DecodePictureForSize(std::span<const std::uint8_t> bytes, std::int32_t width, std::int32_t height) {
     DrawnPicture picture;
-    // The stream may be null (empty bytes); decoding then fails like any undecodable picture.
-    IStream* stream = SHCreateMemStream(bytes.data(), static_cast<UINT>(bytes.size()));
+    // Empty bytes fail like any undecodable picture.
+    static constexpr BYTE kNoBytes = 0;
     GpBitmap* decoded = nullptr;
     UINT natural_width = 0;
     UINT natural_height = 0;
     const bool sized = width > 0 && height > 0;
-    const GpStatus status = OrvoGdipCreateBitmapFromStreamForSize(stream, sized ? static_cast<UINT>(width) : 0,
-                                                                  sized ? static_cast<UINT>(height) : 0, &decoded,
-                                                                  &natural_width, &natural_height);
-    if (stream) stream->Release();
+    const GpStatus status = OrvoGdipCreateBitmapFromBytesForSize(
+        bytes.empty() ? &kNoBytes : bytes.data(), bytes.size(), sized ? static_cast<UINT>(width) : 0,
+        sized ? static_cast<UINT>(height) : 0, &decoded, &natural_width, &natural_height);
     // A picture refused for its size or its cost (ValueOverflow) has its line from the decoder.
     if (status != Ok && status != ValueOverflow) {
         OrvoLog("image", "%zu bytes do not decode as a picture (status %d)", bytes.size(), status);

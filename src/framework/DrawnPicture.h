@@ -18,7 +18,7 @@ struct DrawnPicture {
 };
 
 // The bytes decoded once for drawing at width x height pixels: at no less than that size on either
-// side where the picture is larger (OrvoGdipCreateBitmapFromStreamForSize), else at its own size;
+// side where the picture is larger (OrvoGdipCreateBitmapFromBytesForSize), else at its own size;
 // with either size 0, at its own size within the decoder's picture bound. Bytes that are no picture
 // leave one line in the diagnostics log.
 DrawnPicture DecodePictureForSize(std::span<const std::uint8_t> bytes, std::int32_t width, std::int32_t height);

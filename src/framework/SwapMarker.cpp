@@ -66,4 +66,10 @@ orvo::Bytes UnswapMarkedBytes(std::span<const std::uint8_t> stored) {
     return out;
 }
 
+bool ComesBackFromSwap(std::span<const std::uint8_t> bytes) {
+    // The marker cannot overlap itself, so the stored form of marker-free bytes holds it once, between
+    // two halves that are both there only from 2 bytes on.
+    return bytes.size() >= 2 && FindMarker(bytes, 0) == bytes.size();
+}
+
 }  // namespace orvo::skin

@@ -1,6 +1,8 @@
 #include "companion/LyricsSearchWindow.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "../OneLineTexts.h"
 #include "WebTestEnv.h"
@@ -83,6 +85,40 @@ TEST_F(LyricsSearchWindowTest, SongInfoIsPartedFromTheFileName) {
         EXPECT_EQ(SearchArtist, Ansi(c.artist)) << c.path;
         EXPECT_EQ(SearchTitle, Ansi(c.title)) << c.path;
     }
+}
+
+TEST_F(LyricsSearchWindowTest, TheSongsTagsAreReadAgainOnlyWhenItsFileChanged) {
+    // A song of an ID3v1 tag alone: "TAG", title, artist, album (30 bytes each), year, comment, genre.
+    const auto song_with_title = [](const std::string& title) {
+        std::string tag = "TAG" + title;
+        tag.resize(3 + 30, '\0');
+        tag += "Band";
+        tag.resize(128, '\0');
+        return std::string(4000, '\xFF') + tag;
+    };
+    const std::string path = orvo::test::WebProgramFolder() + "/Band - Song.mp3";
+    ASSERT_TRUE(orvo::file::WriteWholeNativeFile(path, song_with_title("First")));
+    SetSongPath(path.c_str());
+    LoadCurrentSongInfo();
+    EXPECT_EQ(CompanionTagInfo.title, "First");
+
+    // The same file again (the lyrics and the picture fetch of one play): not read again, as the
+    // bytes changed behind an unchanged length and write time show.
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    ASSERT_TRUE(orvo::file::WriteWholeNativeFile(path, song_with_title("Hidden")));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    LoadCurrentSongInfo();
+    EXPECT_EQ(CompanionTagInfo.title, "First");
+
+    // A file rewritten since is read again, as is another song.
+    ASSERT_TRUE(orvo::file::WriteWholeNativeFile(path, "x" + song_with_title("Second")));
+    LoadCurrentSongInfo();
+    EXPECT_EQ(CompanionTagInfo.title, "Second");
+    SetSongPath("/nowhere/Other - Tune.mp3");
+    LoadCurrentSongInfo();
+    EXPECT_EQ(CompanionTagInfo.title, "");
 }
 
 TEST_F(LyricsSearchWindowTest, OpeningShowsTheSongAndDropsFetchesWhileOpen) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <unistd.h>
 
 #include "WebTestEnv.h"
@@ -44,8 +45,8 @@ std::string Swapped(const std::string& bytes) {
     return std::string(stored.begin(), stored.end());
 }
 
-orvo::tags::TagBytes TagBytesOf(const std::string& bytes) {
-    return orvo::tags::TagBytes(bytes.begin(), bytes.end());
+std::shared_ptr<const orvo::tags::TagBytes> TagBytesOf(const std::string& bytes) {
+    return std::make_shared<const orvo::tags::TagBytes>(bytes.begin(), bytes.end());
 }
 
 class LyricsServicesTest : public orvo::test::StandinServerTest {
@@ -164,11 +165,13 @@ TEST_F(LyricsServicesTest, PortraitFallsBackToTheTagPictureOnlyWithoutAnAddress)
     inputs.search_artist = "Text";
     inputs.tag_info.picture = TagBytesOf("just text");
     EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NotPicture);
-    inputs.tag_info.picture.clear();
+    inputs.tag_info.picture = nullptr;
     EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NoAnswer);
     EXPECT_EQ(FileBytes(AlbumPath("Text")), "<missing>");
-    ASSERT_TRUE(orvo::test::PumpUntil([&] { return Codes().size() >= 1; }));
-    EXPECT_EQ(Codes(), (std::vector<WPARAM>{200201}));  // the one saved picture
+    // Each was put in place and posted before its check ended (nothing was stored for these artists);
+    // the refused ones were removed again.
+    ASSERT_TRUE(orvo::test::PumpUntil([&] { return Codes().size() >= 3; }));
+    EXPECT_EQ(Codes(), (std::vector<WPARAM>{200201, 200201, 200201}));
 }
 
 TEST_F(LyricsServicesTest, APictureThatIsNoImageKeepsTheOldCacheFile) {

@@ -92,6 +92,32 @@ TEST(SwapMarker, UnswapNeedsExactlyTwoPieces) {
     EXPECT_TRUE(orvo::skin::UnswapMarkedBytes(orvo::skin::SwapMarkedBytes(holds_marker)).empty());
 }
 
+TEST(SwapMarker, ComesBackFromSwapOnlyWhereTheRoundTripGivesTheBytes) {
+    const std::string marker(SwapMarker);
+    struct Case {
+        std::string text;
+        bool comes_back;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"x", false},
+        {"xy", true},
+        {"0123456789abcdefghijklmnopq", true},
+        {marker, false},
+        {marker + "0123456789abcdefghijklmnopq", false},
+        // the marker across the middle, where the swap cuts it: it comes back, but is not told so
+        {std::string(12, 'a') + marker + std::string(12, 'b'), false},
+        // parts of the marker on either side of the middle, or at the end
+        {marker.substr(0, 12) + std::string(30, 'c') + marker.substr(12), true},
+        {std::string(40, 'd') + marker.substr(0, 23), true},
+    };
+    for (const Case& c : cases) {
+        const Bytes bytes = B(c.text);
+        EXPECT_EQ(orvo::skin::ComesBackFromSwap(bytes), c.comes_back) << c.text;
+        if (c.comes_back) EXPECT_EQ(orvo::skin::UnswapMarkedBytes(orvo::skin::SwapMarkedBytes(bytes)), bytes) << c.text;
+    }
+}
+
 TEST(SkinArchiveUnpack, GivesTheBytesAfterTheFirstDelimiter) {
     SkinArchive archive;
     EXPECT_EQ(archive.Unpack(Packed("file bytes")), B("file bytes"));

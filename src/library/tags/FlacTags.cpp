@@ -31,7 +31,7 @@ bool ReadFlacTags(ByteSource& source, TagInfo* info, std::vector<TagItem>* items
         } else if ((type & 0x7F) == kPictureBlock && picture) {
             std::string bytes;
             if (cursor.Bytes(length, bytes)) {
-                const std::string image = ReadFlacPicture(bytes);
+                const std::string_view image = ReadFlacPicture(bytes);
                 if (!image.empty()) picture->assign(image.begin(), image.end());
             }
         }
@@ -49,7 +49,7 @@ bool ReadFlacTags(std::string_view path, TagInfo* info, std::vector<TagItem>* it
     return file && ReadFlacTags(*file, info, items, picture);
 }
 
-std::string ReadFlacPicture(std::string_view block) {
+std::string_view ReadFlacPicture(std::string_view block) {
     const size_t mime = block.find("image/");
     if (mime == std::string_view::npos) return {};
     return CutPictureAtSignature(block, UpperAscii(block.substr(mime + 6, 3)));

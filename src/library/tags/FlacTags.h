@@ -22,6 +22,6 @@ bool ReadFlacTags(ByteSource& source, TagInfo* info, std::vector<TagItem>* items
 
 // The image of a picture block: found through its "image/" MIME type and cut at the kind's
 // signature; empty without a MIME type.
-std::string ReadFlacPicture(std::string_view block);
+std::string_view ReadFlacPicture(std::string_view block);
 
 }  // namespace orvo::tags

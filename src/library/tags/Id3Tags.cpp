@@ -222,7 +222,7 @@ void WalkFrames(SourceCursor& cursor, uint64_t tag_end, const TagLayout& tag, Ta
                 recording_time = DecodeTagText(content, encoding);
                 break;
             case Frame::Picture: {
-                const std::string image = ReadId3v2Picture(content);
+                const std::string_view image = ReadId3v2Picture(content);
                 picture->assign(image.begin(), image.end());
                 break;
             }
@@ -295,7 +295,7 @@ bool ReadId3v2(std::string_view path, TagInfo& info, TagBytes* picture) {
     return file && ReadId3v2(*file, info, picture);
 }
 
-std::string ReadId3v2Picture(std::string_view content) {
+std::string_view ReadId3v2Picture(std::string_view content) {
     const size_t mime = content.find("image/");
     std::string_view kind;
     if (mime != std::string_view::npos) {

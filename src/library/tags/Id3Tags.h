@@ -23,6 +23,6 @@ bool ReadId3v2(ByteSource& source, TagInfo& info, TagBytes* picture = nullptr);
 
 // The image of an APIC frame body (after its encoding byte): its kind from the "image/" MIME type,
 // the bytes cut at that kind's signature.
-std::string ReadId3v2Picture(std::string_view content);
+std::string_view ReadId3v2Picture(std::string_view content);
 
 }  // namespace orvo::tags

@@ -217,7 +217,7 @@ bool ReadTags(std::string_view path, CompanionTagInfo& out) {
     out.title = std::move(info.title);
     out.artist = std::move(info.artist);
     out.lyrics = std::move(info.lyrics);
-    out.picture = std::move(picture);
+    out.picture = picture.empty() ? nullptr : std::make_shared<const TagBytes>(std::move(picture));
     return known;
 }
 

@@ -3,6 +3,7 @@
 // superset of code page 936); byte buffers hold raw bytes. Plain values: safe to move between threads.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,12 +35,13 @@ struct TagItem {
 };
 
 // The companion program's record of the song played last: title, artist, lyrics and the cover
-// picture (the bytes of an image file as found in the tags). Absent values are empty.
+// picture (the bytes of an image file as found in the tags). Absent texts are empty, an absent picture
+// null; the picture is shared, so a copy of the record (one for each fetch) does not copy megabytes.
 struct CompanionTagInfo {
     std::string title;
     std::string artist;
     std::string lyrics;
-    TagBytes picture;
+    std::shared_ptr<const TagBytes> picture;
 };
 
 }  // namespace orvo::tags

@@ -86,7 +86,7 @@ std::string TagUtf8ToText(std::string_view bytes) {
     return cp::Utf8ToAnsi(UpToZero(bytes));
 }
 
-std::string CutPictureAtSignature(std::string_view bytes, std::string_view kind) {
+std::string_view CutPictureAtSignature(std::string_view bytes, std::string_view kind) {
     const std::string upper = UpperAscii(kind);
     std::string_view signature = upper;
     if (upper == "JPG" || upper == "JPE" || upper == "JPEG") {
@@ -97,7 +97,7 @@ std::string CutPictureAtSignature(std::string_view bytes, std::string_view kind)
         signature = "\x89PNG";
     }
     const size_t at = bytes.find(signature);
-    return std::string(at == std::string_view::npos ? bytes : bytes.substr(at));
+    return at == std::string_view::npos ? bytes : bytes.substr(at);
 }
 
 std::string UpperAscii(std::string_view text) {

@@ -22,8 +22,8 @@ std::string TagUtf8ToText(std::string_view bytes);
 
 // The image inside `bytes`: from the first occurrence of the signature of `kind` ("JPG", "JPE" and
 // "JPEG" -> FF D8 FF, "BMP" -> "BM", "PNG" -> 89 "PNG", any other -> the kind's own letters) to the
-// end; all the bytes when the signature does not occur.
-std::string CutPictureAtSignature(std::string_view bytes, std::string_view kind);
+// end (a part of `bytes`); all the bytes when the signature does not occur.
+std::string_view CutPictureAtSignature(std::string_view bytes, std::string_view kind);
 
 // Code-page text with ASCII letters upper-cased; two- and four-byte characters left alone.
 std::string UpperAscii(std::string_view text);

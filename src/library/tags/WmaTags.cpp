@@ -76,7 +76,7 @@ void ReadExtendedContentDescription(SourceCursor& c, WmaTagRecord& r, TagBytes* 
         } else if (!value.empty()) {
             if (name == "WM/Picture") {
                 if (picture) {
-                    const std::string image = ReadWmaPicture(value);
+                    const std::string_view image = ReadWmaPicture(value);
                     if (!image.empty()) picture->assign(image.begin(), image.end());
                 }
             } else if (std::string* slot = AttributeSlot(name, r)) {
@@ -137,7 +137,7 @@ bool ReadWmaTags(std::string_view path, TagInfo* info, WmaTagRecord* record, Tag
     return file && ReadWmaTags(*file, info, record, picture);
 }
 
-std::string ReadWmaPicture(std::string_view value) {
+std::string_view ReadWmaPicture(std::string_view value) {
     // The MIME type starts after the type byte and the 4-byte data length; 22 bytes hold
     // "image/jpeg" and its terminator.
     std::string mime_bytes(value.substr(std::min<size_t>(5, value.size()), 22));

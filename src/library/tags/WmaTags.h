@@ -37,6 +37,6 @@ bool ReadWmaTags(ByteSource& source, TagInfo* info, WmaTagRecord* record = nullp
 
 // The image of a WM/Picture value (type, data length, UTF-16 MIME type, description, data): its
 // kind from the MIME type, the bytes cut at the kind's signature.
-std::string ReadWmaPicture(std::string_view value);
+std::string_view ReadWmaPicture(std::string_view value);
 
 }  // namespace orvo::tags

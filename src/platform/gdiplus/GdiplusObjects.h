@@ -18,15 +18,16 @@ GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap);
 GpStatus GdipCreateBitmapFromStreamICM(IStream* stream, GpBitmap** bitmap);
 GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image);
 GpStatus GdipLoadImageFromStreamICM(IStream* stream, GpImage** image);
-// Not part of GDI+: GdipCreateBitmapFromStream for a picture drawn at width x height pixels. A picture
+// Not part of GDI+: GdipCreateBitmapFromStream over a memory stream of the bytes (decoded where they
+// lie, not copied), for a picture drawn at width x height pixels. A picture
 // larger than that on both sides is decoded at no less than it on either side, to spare the memory
 // and the time of pixels nobody sees: a JPEG through libjpeg's scaling at the fewest eighths of its
 // size that are enough, any other picture reduced by the largest whole factor that is (a PNG as its
 // rows are read, the others after their decode); a smaller picture comes at its own size. With width or height 0 it is
 // GdipCreateBitmapFromStream. The picture's own size (before any scaling, the JPEG's over the bound
 // too) goes to natural_width and natural_height when they are given. Statuses as that call's.
-GpStatus OrvoGdipCreateBitmapFromStreamForSize(IStream* stream, UINT width, UINT height, GpBitmap** bitmap,
-                                               UINT* natural_width, UINT* natural_height);
+GpStatus OrvoGdipCreateBitmapFromBytesForSize(const BYTE* bytes, size_t size, UINT width, UINT height,
+                                              GpBitmap** bitmap, UINT* natural_width, UINT* natural_height);
 // File names are UTF-16 Windows paths, mapped like every other file name of the layer.
 GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
 GpStatus GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bitmap);

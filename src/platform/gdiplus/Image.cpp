@@ -159,11 +159,13 @@ GpStatus GdipCreateBitmapFromStreamICM(IStream* stream, GpBitmap** bitmap) {
     return FromStream(stream, bitmap);
 }
 
-GpStatus OrvoGdipCreateBitmapFromStreamForSize(IStream* stream, UINT width, UINT height, GpBitmap** bitmap,
-                                               UINT* natural_width, UINT* natural_height) {
+GpStatus OrvoGdipCreateBitmapFromBytesForSize(const BYTE* bytes, size_t size, UINT width, UINT height,
+                                              GpBitmap** bitmap, UINT* natural_width, UINT* natural_height) {
+    if (!bytes || !bitmap) return InvalidParameter;
+    if (size > kMaxStreamBytes) return OutOfMemory;
     const auto side = [](UINT value) { return static_cast<int>(std::min<UINT>(value, INT32_MAX)); };
     NaturalSize natural;
-    const GpStatus status = FromStream(stream, bitmap, codec::DrawnSize{side(width), side(height)}, &natural);
+    const GpStatus status = ImageFromBytes(bytes, size, bitmap, codec::DrawnSize{side(width), side(height)}, &natural);
     if (status == Ok) {
         if (natural_width) *natural_width = static_cast<UINT>(natural.width);
         if (natural_height) *natural_height = static_cast<UINT>(natural.height);

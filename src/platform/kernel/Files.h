@@ -7,6 +7,7 @@
 // handle used by two threads at once shares its file position, as on Windows.
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -170,9 +171,13 @@ std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_
 // false (GetLastError set) when the folder is missing or the file cannot be written; the old
 // content is then unchanged.
 bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes);
+// The same, asking `keep` once the bytes are written out and before they replace the file, so that a
+// caller can write while it still decides: false leaves the file as it was (ERROR_CANCELLED).
+bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes, const std::function<bool()>& keep);
 // The same on native UTF-8 paths, for code that already holds one.
 std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, size_t max_bytes = kDefaultReadLimit);
-bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes);
+bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes,
+                          const std::function<bool()>& keep = {});
 
 // Native UTF-8 path of an ANSI path, or nullopt with GetLastError set (nullptr or empty text:
 // ERROR_PATH_NOT_FOUND; invalid GB18030 bytes: ERROR_INVALID_NAME).

@@ -82,7 +82,7 @@ std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, s
     return bytes;
 }
 
-bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes) {
+bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes, const std::function<bool()>& keep) {
     const std::string target = RealTarget(native_path);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
@@ -128,6 +128,10 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
         SetLastError(ErrorFromErrno(errno));
         ok = false;
     }
+    if (ok && keep && !keep()) {
+        SetLastError(ERROR_CANCELLED);
+        ok = false;
+    }
     if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
         SetErrorFromErrno(errno, target);
         ok = false;
@@ -144,10 +148,14 @@ std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_
 }
 
 bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes) {
+    return WriteWholeFile(ansi_path, bytes, {});
+}
+
+bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes, const std::function<bool()>& keep) {
     const std::string text(ansi_path);
     const auto native = NativePath(text.c_str());
     if (!native) return false;
-    return WriteWholeNativeFile(*native, bytes);
+    return WriteWholeNativeFile(*native, bytes, keep);
 }
 
 }  // namespace orvo::file

@@ -146,11 +146,12 @@ TEST(ReadTags, PictureOutArgumentIsWrittenOnlyWhenAskedAndFound) {
     CompanionTagInfo companion;
     companion.lyrics = "stale";
     EXPECT_TRUE(ReadTags(with_path, companion));
-    EXPECT_EQ(std::string(companion.picture.begin(), companion.picture.end()), png);
+    ASSERT_NE(companion.picture, nullptr);
+    EXPECT_EQ(std::string(companion.picture->begin(), companion.picture->end()), png);
     EXPECT_EQ(companion.lyrics, "");
     EXPECT_TRUE(ReadTags(without_path, companion));
     EXPECT_EQ(companion.title, "x");
-    EXPECT_TRUE(companion.picture.empty());
+    EXPECT_EQ(companion.picture, nullptr);
     EXPECT_FALSE(ReadTags(folder.PathOf("a.txt"), companion));
     EXPECT_EQ(companion.title, "");
 }

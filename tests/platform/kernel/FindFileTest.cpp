@@ -208,6 +208,23 @@ TEST(WholeFile, WritesReplaceAtomicallyAndKeepPermissions) {
     EXPECT_FALSE(orvo::file::ReadWholeFile(dir.path()));
 }
 
+TEST(WholeFile, AWriteNotKeptLeavesTheFileAsItWas) {
+    TempFolder dir;
+    const std::string path = dir.path() + "/picture.jpg";
+    ASSERT_TRUE(orvo::file::WriteWholeFile(path, "old"));
+    bool asked_with_the_old_file = false;
+    EXPECT_FALSE(orvo::file::WriteWholeFile(path, "new", [&] {
+        asked_with_the_old_file = dir.Read("picture.jpg") == "old";
+        return false;
+    }));
+    EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
+    EXPECT_TRUE(asked_with_the_old_file);
+    EXPECT_EQ(dir.Read("picture.jpg"), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    EXPECT_TRUE(orvo::file::WriteWholeFile(path, "new", [] { return true; }));
+    EXPECT_EQ(dir.Read("picture.jpg"), "new");
+}
+
 TEST(WholeFile, WritingThroughALinkReplacesTheTarget) {
     TempFolder dir;
     dir.Write("real.ini", "old");
