@@ -118,7 +118,9 @@ TEST(CoverXvfb, ASongWithAHugeOrCraftedCoverPlaysWhileTheWindowAnswers) {
             EXPECT_TRUE(WaitUntil([&] { return orvo::e2e::ReadWholeFile(log).find(c.refusal) != std::string::npos; },
                                   kDeadline))
                 << orvo::e2e::ReadWholeFile(log);
-            EXPECT_FALSE(fs::exists(cover_file)) << "a refused picture was stored";
+            // Put in place while it was checked, it is removed once refused.
+            EXPECT_TRUE(WaitUntil([&] { return !fs::exists(cover_file); }, kDeadline))
+                << "a refused picture was stored";
         }
         shot = screen.SaveScreenshot(c.name);
         if (!c.shown) {
