@@ -1,6 +1,7 @@
 #include "views/AlbumInfoHeader.h"
 
 #include "controls/ControlDrawing.h"
+#include "framework/DrawnPicture.h"
 #include "framework/CacheFiles.h"
 #include "framework/Cursors.h"
 #include "framework/Drawing.h"
@@ -47,11 +48,13 @@ OwnedBitmap CachedCover(std::string_view singer) {
         OrvoLog("views", "header cover %s is not a swapped picture", orvo::path::ToNativePath(path).c_str());
         return nullptr;
     }
-    if (!OwnedBitmap(BytesToBitmap(picture))) {
+    // Decoded once, at the size it is drawn; a picture that does not decode gives no cover.
+    const DrawnPicture decoded = DecodePictureForSize(picture, kCoverSize, kCoverSize);
+    if (!decoded.bitmap) {
         OrvoLog("views", "header cover %s does not decode", orvo::path::ToNativePath(path).c_str());
         return nullptr;
     }
-    return OwnedBitmap(BytesToBitmap(picture, kCoverSize, kCoverSize));
+    return OwnedBitmap(RedrawnBitmap(decoded.bitmap.get(), kCoverSize, kCoverSize));
 }
 
 }  // namespace
