@@ -114,7 +114,9 @@ TEST(SwapMarker, ComesBackFromSwapOnlyWhereTheRoundTripGivesTheBytes) {
     for (const Case& c : cases) {
         const Bytes bytes = B(c.text);
         EXPECT_EQ(orvo::skin::ComesBackFromSwap(bytes), c.comes_back) << c.text;
-        if (c.comes_back) EXPECT_EQ(orvo::skin::UnswapMarkedBytes(orvo::skin::SwapMarkedBytes(bytes)), bytes) << c.text;
+        if (c.comes_back) {
+            EXPECT_EQ(orvo::skin::UnswapMarkedBytes(orvo::skin::SwapMarkedBytes(bytes)), bytes) << c.text;
+        }
     }
 }
 
