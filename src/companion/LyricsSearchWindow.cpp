@@ -47,18 +47,16 @@ std::uint64_t g_download = 0;
 // picture of tens of megabytes, that costs as long as the rest of the fetch).
 struct SongFileState {
     std::string path;
-    std::uint64_t bytes = 0;
-    std::uint64_t written = 0;  // last write time, 100 ns ticks
+    orvo::file::FileStamp stamp;
     bool operator==(const SongFileState&) const = default;
 };
 std::optional<SongFileState> g_tags_read_from;
 
 std::optional<SongFileState> SongFileNow(const std::string& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (path.empty() || !GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    return SongFileState{
-        path, (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow,
-        (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime};
+    if (path.empty()) return std::nullopt;
+    const std::optional<orvo::file::FileStamp> stamp = orvo::file::StampOfFile(path);
+    if (!stamp) return std::nullopt;
+    return SongFileState{path, *stamp};
 }
 
 bool SearchIsCurrent(std::uint64_t opening, std::uint64_t search) {

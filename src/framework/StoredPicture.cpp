@@ -8,15 +8,9 @@
 #include "platform/kernel/Paths.h"
 
 std::optional<StoredPicture> FindStoredPicture(std::string_view ansi_path) {
-    const std::string path(ansi_path);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return std::nullopt;
-    const std::uint64_t bytes = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
-    if (bytes == 0) return std::nullopt;
-    const std::uint64_t written =
-        (std::uint64_t{data.ftLastWriteTime.dwHighDateTime} << 32) | data.ftLastWriteTime.dwLowDateTime;
-    return StoredPicture{path, bytes, written};
+    const std::optional<orvo::file::FileStamp> stamp = orvo::file::StampOfFile(ansi_path);
+    if (!stamp || stamp->bytes == 0) return std::nullopt;
+    return StoredPicture{std::string(ansi_path), stamp->bytes, stamp->written};
 }
 
 orvo::Bytes ReadStoredPicture(const StoredPicture& picture) {

@@ -6,7 +6,9 @@
 // Threads: any. File handles live in the kernel handle table (platform/kernel/Handles.h); one
 // handle used by two threads at once shares its file position, as on Windows.
 
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -178,6 +180,16 @@ bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes, const st
 std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, size_t max_bytes = kDefaultReadLimit);
 bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes,
                           const std::function<bool()>& keep = {});
+
+// What tells a changed file from the same one: its length and last write time (100 ns ticks). A file
+// replaced by one of the same length within one tick of the file system's clock reads as unchanged.
+struct FileStamp {
+    std::uint64_t bytes = 0;
+    std::uint64_t written = 0;
+    auto operator<=>(const FileStamp&) const = default;
+};
+// The file's stamp as it is now; nullopt when it is missing or a folder.
+std::optional<FileStamp> StampOfFile(std::string_view ansi_path);
 
 // Native UTF-8 path of an ANSI path, or nullopt with GetLastError set (nullptr or empty text:
 // ERROR_PATH_NOT_FOUND; invalid GB18030 bytes: ERROR_INVALID_NAME).
