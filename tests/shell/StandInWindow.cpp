@@ -116,7 +116,8 @@ TEST(StandIn, Peer) {
     if (const char* name = std::getenv("ORVO_STANDIN_SEMAPHORE"); name && *name) {
         HANDLE semaphore = CreateSemaphoreA(nullptr, 1, 1, name);
         ASSERT_NE(semaphore, nullptr);
-        ASSERT_EQ(WaitForSingleObject(semaphore, 0), WAIT_OBJECT_0);
+        // The starting test probes the name by taking it for a moment: a bounded wait rides that out.
+        ASSERT_EQ(WaitForSingleObject(semaphore, 5000), WAIT_OBJECT_0);
     }
     if (const char* delay = std::getenv("ORVO_STANDIN_DELAY_MS")) Sleep(static_cast<DWORD>(std::atoi(delay)));
     const std::u16string class_name = orvo::cp::AnsiToWide(std::getenv("ORVO_STANDIN_CLASS"));
