@@ -31,10 +31,10 @@ enum ViewEvent : std::int32_t {
     // MusicListView (views/MusicListView.h); a: the row number.
     kListEventGroupChosen = 18,     // mode 0: a press made the row current
     kListEventDoubleClick = 20,     // modes 1, 2: a double click made the row current
-    kListEventPlayHovered = 601,    // mode 1: first button of the hovered, non-current row
-    kListEventDeleteHovered = 602,  // mode 1: second button of the hovered, non-current row
-    kListEventPlayCurrent = 604,    // modes 1, 2: first button of the current row
-    kListEventLikeCurrent = 605,    // modes 1, 2: second button of the current row
+    kListEventPlayHovered = 601,    // mode 1: first button of the hovered row not drawn as playing
+    kListEventDeleteHovered = 602,  // mode 1: second button of the hovered row not drawn as playing
+    kListEventPlayPause = 604,      // modes 1, 2: first button of a row drawn as playing
+    kListEventToggleLike = 605,     // modes 1, 2: second button of a row drawn as playing
 
     // AlbumGridView (views/AlbumGridView.h): a press on a tile; a: the tile index. The same number as
     // the group list's kListEventGroupChosen: a procedure hearing both tells them apart by the sender.

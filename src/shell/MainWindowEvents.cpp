@@ -251,10 +251,10 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
             if (Is(sender, SongListView) && row != 0) OnRowDelete(row);
             break;
         }
-        case kListEventPlayCurrent:
+        case kListEventPlayPause:
             ToggleResume();
             break;
-        case kListEventLikeCurrent: {
+        case kListEventToggleLike: {
             const std::int32_t row = value;
             if (Is(sender, SongListView) && row != 0) {
                 const std::string table = SongListView.GetText(row, "bm");

@@ -189,9 +189,32 @@ class MusicListView : public Control {
     // Runs the update on the row; true when the database took it.
     bool UpdateField(std::string_view table, GroupSongColumn column, const std::string& value, std::int32_t id);
     void PaintSongRow(GpGraphics* graphics, std::size_t index, bool queue);
-    // Modes 1 and 2: raises the event of the row button at the point, as a press on it does; false
-    // when no button there answers a press.
-    bool PressRowButton(PointRecord point);
+
+    // The two buttons at the right of a row of modes 1 and 2.
+    enum class RowButton { kNone, kFirst, kSecond };
+    // A press that a row button answered, with the row's song, so that the second press of a double
+    // click finds that row again (or learns that it is gone) after the owner changed the rows.
+    struct ButtonPress {
+        std::int32_t row = 0;
+        RowButton button = RowButton::kNone;
+        std::int32_t event = 0;
+        std::string table;
+        std::int32_t id = 0;
+        std::string path;
+    };
+    // Which button of the row laid out at r holds the point (list_width: W).
+    static RowButton ButtonAt(float list_width, const RectF& r, PointRecord point);
+    // The row's path is the playing path: the row is drawn with play/pause and like/unlike.
+    bool IsDrawnPlaying(std::size_t index) const;
+    // The event a press on the row's button raises, as the row is drawn: play/pause and like/unlike on
+    // a row drawn as playing, play and delete on the song list's hovered row; 0 where none is drawn.
+    std::int32_t ButtonEvent(std::size_t index, RowButton button) const;
+    // Modes 1 and 2: raises the event of the row button at the point; nothing when none answers.
+    std::optional<ButtonPress> PressRowButton(PointRecord point);
+    // The second press of a double click whose first press `first` answered: that row's same button
+    // again, when the row still holds its song, the point lies on that button and the button, as now
+    // drawn, still raises the same event (a play that started the row is not repeated).
+    void PressAgain(const ButtonPress& first, PointRecord point);
 
     // the paths of the rows' song references, which point at their entries here
     PathCounts m_song_path_counts;
@@ -201,6 +224,9 @@ class MusicListView : public Control {
     std::int32_t m_layout_value = 0;  // the scroll value of the last Layout
     float m_layout_width = 0;         // the list's width at the last Layout
     std::uint64_t m_load_serial = 0;
+    // The row button the last left press in modes 1 and 2 raised its event for; taken by the double
+    // click that may follow, dropped when the pointer leaves.
+    std::optional<ButtonPress> m_button_press;
     // Shared with the feeds, which reach the list only through it; reset when the list goes.
     std::shared_ptr<MusicListView*> m_self;
 };

@@ -1,8 +1,11 @@
 // MusicListView's pointer handling: the hovered row, the row that a press or a double click makes
-// current, the two row buttons and the ViewEvents. Every area is a RectF tested strictly (a point on
-// an edge misses). Rows are tried from the first as the areas say; only the few rows around the
-// pointer's height can hold it, so those alone are tried, in the same order.
+// current, the two row buttons and the ViewEvents. A row's buttons answer as they are drawn (see
+// ButtonEvent), whichever row is current. Every area is a RectF tested strictly (a point on an edge
+// misses). Rows are tried from the first as the areas say; only the few rows around the pointer's
+// height can hold it, so those alone are tried, in the same order.
 // Threads: the UI thread only.
+#include <utility>
+
 #include "controls/ControlDrawing.h"
 #include "framework/Cursors.h"
 #include "views/MusicListView.h"
@@ -30,6 +33,24 @@ RectF CursorOnlyArea(float list_width, const RectF& r) {
 
 }  // namespace
 
+MusicListView::RowButton MusicListView::ButtonAt(float list_width, const RectF& r, PointRecord point) {
+    if (PtInRectF(FirstButton(list_width, r), point)) return RowButton::kFirst;
+    if (PtInRectF(SecondButton(list_width, r), point)) return RowButton::kSecond;
+    return RowButton::kNone;
+}
+
+bool MusicListView::IsDrawnPlaying(std::size_t index) const {
+    return m_rows[index].song.path == m_playing_path;
+}
+
+std::int32_t MusicListView::ButtonEvent(std::size_t index, RowButton button) const {
+    if (button == RowButton::kNone || m_mode == kListGroups) return 0;
+    if (IsDrawnPlaying(index)) return button == RowButton::kFirst ? kListEventPlayPause : kListEventToggleLike;
+    if (m_mode == kListSongs && static_cast<std::int32_t>(index + 1) == m_hover)
+        return button == RowButton::kFirst ? kListEventPlayHovered : kListEventDeleteHovered;
+    return 0;
+}
+
 void MusicListView::OnMouseMove(PointRecord point) {
     if (m_rows.empty()) return;
     const auto w = static_cast<float>(GetWidth());
@@ -39,16 +60,10 @@ void MusicListView::OnMouseMove(PointRecord point) {
         const RectF r = RowRectAt(i);
         const auto row = static_cast<std::int32_t>(i + 1);
         if (PtInRectF(HoverArea(r), point)) m_hover = row;
-        const bool on_buttons = PtInRectF(FirstButton(w, r), point) || PtInRectF(SecondButton(w, r), point);
-        if (m_mode == kListSongs) {
-            if (row == m_hover && row != m_current) {
-                hand = hand || on_buttons || PtInRectF(CursorOnlyArea(w, r), point);
-            } else if (row == m_current) {
-                hand = hand || on_buttons;
-            }
-        } else if (m_mode == kListQueue && row == m_current) {
-            hand = hand || on_buttons;
-        }
+        if (ButtonEvent(i, ButtonAt(w, r, point)) != 0) hand = true;
+        // Beside the hovered row's buttons, where nothing is drawn and a press raises nothing.
+        if (m_mode == kListSongs && row == m_hover && !IsDrawnPlaying(i) && PtInRectF(CursorOnlyArea(w, r), point))
+            hand = true;
     }
     if (hand) SetWindowCursor(GetHostWindow(), IDC_HAND);
     Refresh();
@@ -56,12 +71,13 @@ void MusicListView::OnMouseMove(PointRecord point) {
 
 void MusicListView::OnMouseLeave() {
     m_hover = 0;
+    m_button_press.reset();
     Refresh();
 }
 
 void MusicListView::OnLeftDown(PointRecord point) {
     if (m_mode != kListGroups) {
-        (void)PressRowButton(point);
+        m_button_press = PressRowButton(point);
         return;
     }
     const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
@@ -75,31 +91,44 @@ void MusicListView::OnLeftDown(PointRecord point) {
     }
 }
 
-bool MusicListView::PressRowButton(PointRecord point) {
+std::optional<MusicListView::ButtonPress> MusicListView::PressRowButton(PointRecord point) {
     const auto w = static_cast<float>(GetWidth());
     const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
     for (std::size_t i = first; i < last; ++i) {
-        const RectF r = RowRectAt(i);
+        const RowButton button = ButtonAt(w, RowRectAt(i), point);
+        const std::int32_t event = ButtonEvent(i, button);
+        if (event == 0) continue;
         const auto row = static_cast<std::int32_t>(i + 1);
-        const bool first_button = PtInRectF(FirstButton(w, r), point);
-        const bool second_button = PtInRectF(SecondButton(w, r), point);
-        if (!first_button && !second_button) continue;
-        if (row == m_current) {
-            RaiseEvent(first_button ? kListEventPlayCurrent : kListEventLikeCurrent, row);
-            return true;
-        }
-        if (m_mode == kListSongs && row == m_hover) {
-            RaiseEvent(first_button ? kListEventPlayHovered : kListEventDeleteHovered, row);
-            return true;
-        }
+        const SongEntry& song = m_rows[i].song;
+        ButtonPress press{row, button, event, song.table, song.id, song.path};
+        // The owner may change the rows here (a delete refills the list).
+        RaiseEvent(event, row);
+        return press;
     }
-    return false;
+    return std::nullopt;
 }
 
-// The second press of a double click comes only as the double click: on a row button it is that
-// button's second press (a like and at once an unlike), and only the rest of the row plays.
+void MusicListView::PressAgain(const ButtonPress& first, PointRecord point) {
+    const MusicListItem* item = Row(first.row);
+    if (!item || item->song.table != first.table || item->song.id != first.id || item->song.path != first.path)
+        return;  // the row is gone: the song that moved up in its place is not pressed
+    const auto index = static_cast<std::size_t>(first.row - 1);
+    if (ButtonAt(static_cast<float>(GetWidth()), RowRectAt(index), point) != first.button) return;
+    if (ButtonEvent(index, first.button) != first.event) return;
+    RaiseEvent(first.event, first.row);
+}
+
+// The second press of a double click comes only as the double click. After a press on a row button it
+// is a second press on that same button of that same row and nothing else, so a double click never
+// plays the row that took the place of a deleted one, nor starts a song twice. Otherwise a press on a
+// button answers as a single press would, and only the rest of the row plays.
 void MusicListView::OnDoubleClick(PointRecord point) {
-    if (m_mode == kListGroups || PressRowButton(point)) return;
+    if (m_mode == kListGroups) return;
+    if (const std::optional<ButtonPress> pressed = std::exchange(m_button_press, std::nullopt)) {
+        PressAgain(*pressed, point);
+        return;
+    }
+    if (PressRowButton(point)) return;
     const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
     for (std::size_t i = first; i < last; ++i) {
         if (!PtInRectF(DoubleClickArea(RowRectAt(i)), point)) continue;

@@ -107,7 +107,7 @@ void MusicListView::PaintSongRow(GpGraphics* graphics, std::size_t index, bool q
     const auto full_width = static_cast<float>(GetWidth());  // W
     const auto row = static_cast<std::int32_t>(index + 1);
     GpBitmap* const liked = m_row_images[4].get();
-    if (item.song.path == m_playing_path) {
+    if (IsDrawnPlaying(index)) {
         Fill(graphics, kRowShade, 0, r.y, r.width - 13, r.height);
         Fill(graphics, kSkyBlue, 0, r.y, 5, r.height);
         DrawSkinText(graphics, m_fonts[1], ListText(item.song.title), RectF{20, r.y + 10, 300, 17}, true);

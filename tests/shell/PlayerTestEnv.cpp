@@ -116,6 +116,10 @@ void ResetPlayer() {
     GroupListView.Clear();
     MainPlayQueue.Clear();
     CurrentIndex = PreviousIndex = NextIndex = 0;
+    // No row is drawn as playing, and so none answers with play/pause and the heart.
+    PlayingSongPath.clear();
+    SongListView.SetPlayingPath({});
+    MainPlayQueue.SetPlayingPath({});
     PlayerState.source = kSourceNone;
     PlayerState.mode = PlayMode::Loop;
     CurrentVolume = 80;

@@ -33,10 +33,18 @@ std::vector<Raised>& RaisedEvents() {
     return events;
 }
 
-// Keeps the views' own events (the base's input events 1-15 are not the lists').
+// What the owner does with a row button's event, as the main window's does.
+enum class Owner { kIgnores, kPlaysTheRow, kRemovesTheRow };
+Owner s_owner = Owner::kIgnores;
+
+// Keeps the views' own events (the base's input events 1-15 are not the lists') and answers them as
+// s_owner says.
 std::int32_t RecordEvent(HWND, ObjectHandle, std::int32_t event, std::int32_t a, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) {
     if (event >= 18) RaisedEvents().push_back(Raised{event, a, s_list ? s_list->GetCurrent() : -1});
+    if (s_list && s_owner == Owner::kPlaysTheRow && event == kListEventPlayHovered)
+        s_list->SetPlayingPath(s_list->GetText(a, "path"));
+    if (s_list && s_owner == Owner::kRemovesTheRow && event == kListEventDeleteHovered) s_list->RemoveRow(a);
     return 0;
 }
 
@@ -59,9 +67,11 @@ class MusicListViewTest : public ::testing::Test {
         ::SetFocus(window.Hwnd());
         RaisedEvents().clear();
         s_list = &list;
+        s_owner = Owner::kIgnores;
     }
     void TearDown() override {
         s_list = nullptr;
+        s_owner = Owner::kIgnores;
         hooks::PumpMessages();
     }
 
@@ -300,82 +310,164 @@ TEST_F(MusicListViewTest, LayoutAndScrolling) {
 }
 
 // The pointer: the row a case hovers first (by a move over its left part), the current row and the
-// playing path, then one press (or double click) at a point relative to the list.
+// playing path, then one press (or double click) at a point relative to the list. A row's buttons
+// answer as they are drawn: play/pause and like on a row drawn as playing, play and delete on the song
+// list's hovered row, whichever row is current.
 TEST_F(MusicListViewTest, PointerEventsAsATable) {
-    enum Action { kPress, kDouble, kMoveOnly };
+    enum Action { kPress, kDouble };
     struct Case {
         const char* name;
         std::int32_t mode;
         std::int32_t hover;  // 0: none
         std::int32_t current;
         std::int32_t playing;  // the row whose path plays; 0 none
+        Owner owner;
         Action action;
         int x, y;
         std::vector<Raised> events;
         std::int32_t cursor;  // the class cursor after a move to the point
         std::int32_t current_after;
     };
+    constexpr Owner kIgnores = Owner::kIgnores;
     // Songs and queue: 520 wide, 40-pixel rows; row 2 spans y 40-80. Its first button is
     // (482, 49, 18, 23), its second (455, 52, 16, 16), the cursor-only area (430, 52, 16, 16).
     // Groups: 30-pixel rows; row 2 spans y 30-60; the press area is 507 wide.
     const std::vector<Case> cases = {
-        {"hovered first button", kListSongs, 2, 0, 0, kPress, 491, 60, {{601, 2, 0}}, 32649, 0},
-        {"hovered second button", kListSongs, 2, 0, 0, kPress, 463, 60, {{602, 2, 0}}, 32649, 0},
-        {"current first button", kListSongs, 2, 2, 2, kPress, 491, 60, {{604, 2, 2}}, 32649, 2},
-        {"current second button", kListSongs, 2, 2, 2, kPress, 463, 60, {{605, 2, 2}}, 32649, 2},
-        {"current while another row plays", kListSongs, 2, 2, 4, kPress, 491, 60, {{604, 2, 2}}, 32649, 2},
-        {"current, not hovered", kListSongs, 3, 2, 0, kPress, 491, 60, {{604, 2, 2}}, 32649, 2},
-        {"not hovered, not current", kListSongs, 3, 0, 0, kPress, 491, 60, {}, 32512, 0},
-        {"cursor-only area", kListSongs, 2, 0, 0, kPress, 438, 60, {}, 32649, 0},
-        {"left edge of the button", kListSongs, 2, 0, 0, kPress, 482, 60, {}, 32512, 0},
-        {"top edge of the button", kListSongs, 2, 0, 0, kPress, 491, 49, {}, 32512, 0},
-        {"elsewhere on the row", kListSongs, 2, 0, 0, kPress, 200, 60, {}, 32512, 0},
-        {"queue: hovered, not current", kListQueue, 2, 0, 0, kPress, 491, 60, {}, 32512, 0},
-        {"queue: hovered, cursor-only area", kListQueue, 2, 0, 0, kPress, 438, 60, {}, 32512, 0},
-        {"queue: current", kListQueue, 2, 2, 0, kPress, 463, 60, {{605, 2, 2}}, 32649, 2},
-        {"double click", kListSongs, 0, 0, 0, kDouble, 50, 60, {{20, 2, 2}}, 32512, 2},
-        {"double click in the queue", kListQueue, 0, 0, 0, kDouble, 300, 130, {{20, 4, 4}}, 32512, 4},
-        {"double click right of the area", kListSongs, 0, 0, 0, kDouble, 476, 60, {}, 32512, 0},
-        {"double click on a row edge", kListSongs, 0, 0, 0, kDouble, 50, 80, {}, 32512, 0},
-        // A double click on a button is two presses on it; the row does not play.
-        {"double click on the current heart",
+        {"hovered first button", kListSongs, 2, 0, 0, kIgnores, kPress, 491, 60, {{601, 2, 0}}, 32649, 0},
+        {"hovered second button", kListSongs, 2, 0, 0, kIgnores, kPress, 463, 60, {{602, 2, 0}}, 32649, 0},
+        {"playing first button", kListSongs, 2, 2, 2, kIgnores, kPress, 491, 60, {{604, 2, 2}}, 32649, 2},
+        {"playing second button", kListSongs, 2, 2, 2, kIgnores, kPress, 463, 60, {{605, 2, 2}}, 32649, 2},
+        {"playing, neither hovered nor current",
+         kListSongs,
+         3,
+         1,
+         2,
+         kIgnores,
+         kPress,
+         491,
+         60,
+         {{604, 2, 1}},
+         32649,
+         1},
+        {"current while another row plays: play",
+         kListSongs,
+         2,
+         2,
+         4,
+         kIgnores,
+         kPress,
+         491,
+         60,
+         {{601, 2, 2}},
+         32649,
+         2},
+        {"current while another row plays: delete",
+         kListSongs,
+         2,
+         2,
+         4,
+         kIgnores,
+         kPress,
+         463,
+         60,
+         {{602, 2, 2}},
+         32649,
+         2},
+        {"current, neither hovered nor playing", kListSongs, 3, 2, 0, kIgnores, kPress, 491, 60, {}, 32512, 2},
+        {"not hovered, not playing", kListSongs, 3, 0, 0, kIgnores, kPress, 491, 60, {}, 32512, 0},
+        {"cursor-only area", kListSongs, 2, 0, 0, kIgnores, kPress, 438, 60, {}, 32649, 0},
+        {"cursor-only area of the playing row", kListSongs, 2, 0, 2, kIgnores, kPress, 438, 60, {}, 32512, 0},
+        {"left edge of the button", kListSongs, 2, 0, 0, kIgnores, kPress, 482, 60, {}, 32512, 0},
+        {"top edge of the button", kListSongs, 2, 0, 0, kIgnores, kPress, 491, 49, {}, 32512, 0},
+        {"elsewhere on the row", kListSongs, 2, 0, 0, kIgnores, kPress, 200, 60, {}, 32512, 0},
+        {"queue: hovered, not playing", kListQueue, 2, 0, 0, kIgnores, kPress, 491, 60, {}, 32512, 0},
+        {"queue: hovered, cursor-only area", kListQueue, 2, 0, 0, kIgnores, kPress, 438, 60, {}, 32512, 0},
+        {"queue: playing, not current", kListQueue, 2, 0, 2, kIgnores, kPress, 463, 60, {{605, 2, 0}}, 32649, 0},
+        {"queue: current, not playing", kListQueue, 2, 2, 4, kIgnores, kPress, 491, 60, {}, 32512, 2},
+        {"double click", kListSongs, 0, 0, 0, kIgnores, kDouble, 50, 60, {{20, 2, 2}}, 32512, 2},
+        {"double click in the queue", kListQueue, 0, 0, 0, kIgnores, kDouble, 300, 130, {{20, 4, 4}}, 32512, 4},
+        {"double click right of the area", kListSongs, 0, 0, 0, kIgnores, kDouble, 476, 60, {}, 32512, 0},
+        {"double click on a row edge", kListSongs, 0, 0, 0, kIgnores, kDouble, 50, 80, {}, 32512, 0},
+        // A double click on a button is two presses on that button of that row, and the row does not
+        // play: a heart likes and unlikes, a pause button pauses and resumes.
+        {"double click on the playing heart",
          kListSongs,
          2,
          2,
          2,
+         kIgnores,
          kDouble,
          463,
          60,
          {{605, 2, 2}, {605, 2, 2}},
          32649,
          2},
-        {"double click on the current play button",
+        {"double click on the playing row's pause button",
          kListSongs,
          2,
          2,
          2,
+         kIgnores,
          kDouble,
          491,
          60,
          {{604, 2, 2}, {604, 2, 2}},
          32649,
          2},
+        // The first press started the row, now drawn as playing: the song is not started again.
+        {"double click on a hovered play button",
+         kListSongs,
+         2,
+         0,
+         0,
+         Owner::kPlaysTheRow,
+         kDouble,
+         491,
+         60,
+         {{601, 2, 0}},
+         32649,
+         0},
+        // The first press removed the row: the row that moved up is neither deleted nor played.
         {"double click on a hovered delete button",
          kListSongs,
          2,
          0,
          0,
+         Owner::kRemovesTheRow,
+         kDouble,
+         463,
+         60,
+         {{602, 2, 0}},
+         32649,
+         0},
+        {"double click on a delete button that failed",
+         kListSongs,
+         2,
+         0,
+         0,
+         kIgnores,
          kDouble,
          463,
          60,
          {{602, 2, 0}, {602, 2, 0}},
          32649,
          0},
-        {"queue: double click where no button answers", kListQueue, 2, 0, 0, kDouble, 463, 60, {{20, 2, 2}}, 32512, 2},
-        {"group press", kListGroups, 0, 0, 0, kPress, 50, 45, {{18, 2, 2}}, 32512, 2},
-        {"group press right of the area", kListGroups, 0, 0, 0, kPress, 508, 45, {}, 32512, 0},
-        {"group press below the rows", kListGroups, 0, 3, 0, kPress, 50, 200, {}, 32512, 3},
-        {"groups ignore double clicks", kListGroups, 0, 0, 0, kDouble, 50, 45, {{18, 2, 2}}, 32512, 2},
+        {"queue: double click where no button answers",
+         kListQueue,
+         2,
+         0,
+         0,
+         kIgnores,
+         kDouble,
+         463,
+         60,
+         {{20, 2, 2}},
+         32512,
+         2},
+        {"group press", kListGroups, 0, 0, 0, kIgnores, kPress, 50, 45, {{18, 2, 2}}, 32512, 2},
+        {"group press right of the area", kListGroups, 0, 0, 0, kIgnores, kPress, 508, 45, {}, 32512, 0},
+        {"group press below the rows", kListGroups, 0, 3, 0, kIgnores, kPress, 50, 200, {}, 32512, 3},
+        {"groups ignore double clicks", kListGroups, 0, 0, 0, kIgnores, kDouble, 50, 45, {{18, 2, 2}}, 32512, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -394,8 +486,10 @@ TEST_F(MusicListViewTest, PointerEventsAsATable) {
         Move(c.x, c.y);
         EXPECT_EQ(hooks::ClassCursorId(window.Hwnd()), c.cursor);
         RaisedEvents().clear();
+        s_owner = c.owner;
         if (c.action == kPress) Press(c.x, c.y);
         if (c.action == kDouble) DoubleClick(c.x, c.y);
+        s_owner = Owner::kIgnores;
         EXPECT_EQ(RaisedEvents(), c.events);
         EXPECT_EQ(list.GetCurrent(), c.current_after);
     }
