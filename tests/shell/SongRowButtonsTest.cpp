@@ -52,9 +52,9 @@ class SongRowButtonsTest : public ::testing::Test {
     // The table's songs by ID, each as "title play-count rating".
     std::vector<std::string> Library() const {
         std::vector<std::string> songs;
-        const ScopedStatement statement(
-            SongDatabase, SongDatabase.Prepare(A("select 歌曲名称, 播放次数, 评级 from ") +
-                                               orvo::library::QuoteIdentifier(m_table) + " order by ID"));
+        const ScopedStatement statement(SongDatabase,
+                                        SongDatabase.Prepare(A("select 歌曲名称, 播放次数, 评级 from ") +
+                                                             orvo::library::QuoteIdentifier(m_table) + " order by ID"));
         while (SongDatabase.Step(statement.get())) {
             songs.push_back(U(SongDatabase.ColumnText(statement.get(), 0)) + " " +
                             SongDatabase.ColumnText(statement.get(), 1) + " " +
@@ -118,8 +118,7 @@ TEST_F(SongRowButtonsTest, TheHeartOfTheRowDrawnAsPlayingLikesItsSong) {
         std::vector<std::string> library;
     };
     const std::vector<Case> cases = {
-        {"the row's play button", [] { ClickButton(3, Button::kPlay); },
-         {"二 0 0", "三 1 5", "四 0 0"}},
+        {"the row's play button", [] { ClickButton(3, Button::kPlay); }, {"二 0 0", "三 1 5", "四 0 0"}},
         {"a double click in the queue",
          [] {
              FillQueue();
