@@ -1,5 +1,6 @@
 #include "common/PendingSettings.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/kernel/Ini.h"
@@ -17,6 +18,13 @@ std::vector<orvo::ini::ProfileEntry> Entries(const std::vector<SettingChange>& c
     entries.reserve(changes.size());
     for (const SettingChange& change : changes) entries.push_back({change.section, change.key, change.value});
     return entries;
+}
+
+bool SameKey(const SettingChange& a, const SettingChange& b) {
+    using orvo::ini::EqualNoCase;
+    using orvo::ini::TrimBlanks;
+    return EqualNoCase(TrimBlanks(a.section), TrimBlanks(b.section)) &&
+           EqualNoCase(TrimBlanks(a.key), TrimBlanks(b.key));
 }
 
 }  // namespace
@@ -37,7 +45,7 @@ WriteOutcome PendingSettings::Write(const std::string& path, std::vector<Setting
             return WriteOutcome::kKept;
         }
     }
-    const bool written = orvo::ini::WriteProfileStrings(path.c_str(), Entries(changes), kCallerLockWait);
+    const bool written = WriteWithUnwritten(path, changes, kCallerLockWait);
     const DWORD error = GetLastError();
     if (written || error != ERROR_TIMEOUT) {
         if (after) after();
@@ -46,6 +54,41 @@ WriteOutcome PendingSettings::Write(const std::string& path, std::vector<Setting
     }
     Keep({path, std::move(changes), std::move(after)});
     return WriteOutcome::kKept;
+}
+
+bool PendingSettings::WriteWithUnwritten(const std::string& path, const std::vector<SettingChange>& changes,
+                                         std::chrono::milliseconds lock_wait) {
+    std::vector<SettingChange> all;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_unwritten_path == path) all = m_unwritten;
+    }
+    const size_t carried = all.size();
+    all.insert(all.end(), changes.begin(), changes.end());
+    const bool written = orvo::ini::WriteProfileStrings(path.c_str(), Entries(all), lock_wait);
+    const DWORD error = GetLastError();
+    std::lock_guard lock(m_mutex);
+    if (written && carried > 0) {
+        // A value another thread failed to write meanwhile stays held.
+        std::erase_if(m_unwritten, [&](const SettingChange& held) {
+            return std::any_of(
+                all.begin(), all.begin() + static_cast<std::ptrdiff_t>(carried),
+                [&](const SettingChange& done) { return SameKey(held, done) && held.value == done.value; });
+        });
+        OrvoLog("settings", "%zu values that an earlier write could not store are written to %s now", carried,
+                orvo::path::ToNativePath(path).c_str());
+    } else if (!written && error != ERROR_TIMEOUT) {
+        if (m_unwritten_path != path) {
+            m_unwritten_path = path;
+            m_unwritten.clear();
+        }
+        for (const SettingChange& change : changes) {
+            std::erase_if(m_unwritten, [&](const SettingChange& held) { return SameKey(held, change); });
+            m_unwritten.push_back(change);
+        }
+    }
+    SetLastError(error);
+    return written;
 }
 
 void PendingSettings::Keep(Batch batch) {
@@ -69,17 +112,16 @@ void PendingSettings::RunWorker() {
         // A copy: callers append (and readers look) while the file is written.
         const Batch batch = m_queue.front();
         lock.unlock();
-        const bool written =
-            orvo::ini::WriteProfileStrings(batch.path.c_str(), Entries(batch.changes), orvo::ini::kLockWaitUntilFree);
+        const bool written = WriteWithUnwritten(batch.path, batch.changes, orvo::ini::kLockWaitUntilFree);
         const auto error = static_cast<unsigned>(GetLastError());
         if (batch.after) batch.after();
         lock.lock();
         m_queue.pop_front();
         if (!written) {
-            OrvoLog("settings", "cannot write %zu kept changes to %s (error %u); they are lost", batch.changes.size(),
-                    orvo::path::ToNativePath(batch.path).c_str(), error);
+            OrvoLog("settings", "cannot write %zu kept changes to %s (error %u); they go with the next write",
+                    batch.changes.size(), orvo::path::ToNativePath(batch.path).c_str(), error);
             lock.unlock();
-            (void)ReportSettingsWriteFailure({orvo::path::ToNativePath(batch.path), error});
+            (void)ReportSettingsWriteFailure(SettingsWriteFailureOf(batch.path, error));
             lock.lock();
         }
         if (m_queue.empty()) {

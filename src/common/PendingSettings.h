@@ -2,10 +2,12 @@
 // Changes of the settings file that could not be written at once because another process held the
 // file's lock: kept in order and written by one worker thread as soon as the lock frees, each batch
 // as one locked change (the file re-read under the lock, so the other program's keys stay). Until
-// then a read of a kept key gives the kept value.
+// then a read of a kept key gives the kept value. Values whose write failed (a full or read-only
+// disk) are held too and go with the next write of the file, which writes them first (a read gives
+// the file's value meanwhile); they are lost only when the process ends before a write succeeds.
 // Threads: any thread calls in; the worker (made at the first kept change, never ended) writes the
-// kept batches. m_mutex guards the queue; neither the worker nor a caller holds it while it waits for
-// the file or writes it.
+// kept batches. m_mutex guards the queue and the unwritten values; neither the worker nor a caller
+// holds it while it waits for the file or writes it.
 
 #include <chrono>
 #include <condition_variable>
@@ -28,7 +30,7 @@ struct SettingChange {
 enum class WriteOutcome {
     kWritten,  // on disk
     kKept,     // the file is held: kept, and written when the lock frees
-    kFailed,   // not written and not kept (GetLastError says why)
+    kFailed,   // not written (GetLastError says why); held for the next write
 };
 
 class PendingSettings {
@@ -38,8 +40,9 @@ class PendingSettings {
 
     static PendingSettings& Instance();
 
-    // Writes the changes to path as one locked change, waiting at most kCallerLockWait for the lock;
-    // kept when it stays held, or at once when earlier changes are still kept (so the order holds).
+    // Writes the values of earlier failed writes and then the changes to path as one locked change,
+    // waiting at most kCallerLockWait for the lock; kept when it stays held, or at once when earlier
+    // changes are still kept (so the order holds).
     // `after` (when given) runs once the write is over, written or failed: on this thread before
     // Write returns, or for a kept change on the worker thread once it is written.
     [[nodiscard]] WriteOutcome Write(const std::string& path, std::vector<SettingChange> changes,
@@ -61,10 +64,18 @@ class PendingSettings {
     PendingSettings() = default;
     void Keep(Batch batch);
     void RunWorker();
+    // One locked change of path: the unwritten values first, then `changes`. Written: the unwritten
+    // values it carried are dropped; failed for another reason than the lock's time-out: `changes`
+    // join them. GetLastError is the write's.
+    [[nodiscard]] bool WriteWithUnwritten(const std::string& path, const std::vector<SettingChange>& changes,
+                                          std::chrono::milliseconds lock_wait);
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;  // a batch was kept, or the queue ran empty
-    std::deque<Batch> m_queue;          // front: being written or next; popped once written (or lost)
+    std::deque<Batch> m_queue;          // front: being written or next; popped once written (or failed)
+    // Values of failed writes of m_unwritten_path, oldest first, one per key.
+    std::string m_unwritten_path;
+    std::vector<SettingChange> m_unwritten;
     bool m_worker_started = false;
 };
 

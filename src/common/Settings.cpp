@@ -34,11 +34,13 @@ std::string_view SkipLowBytes(std::string_view text) {
 }
 
 // The first failed write of the run is logged and told to the user; later ones leave nothing.
-void NoteWriteFailure(const std::string& path) {
+void NoteWriteFailure(const std::string& path, std::string_view what_becomes_of_them) {
     const auto error = static_cast<unsigned>(GetLastError());
-    const std::string native = orvo::path::ToNativePath(path);
-    if (!ReportSettingsWriteFailure({native, error})) return;
-    OrvoLog("settings", "cannot write %s (error %u); changed settings are lost", native.c_str(), error);
+    const SettingsWriteFailure failure = SettingsWriteFailureOf(path, error);
+    if (!ReportSettingsWriteFailure(failure)) return;
+    OrvoLog("settings", "cannot write %s (error %u%s); %.*s", failure.native_path.c_str(), error,
+            failure.not_a_file ? ", not a file" : "", static_cast<int>(what_becomes_of_them.size()),
+            what_becomes_of_them.data());
 }
 
 std::vector<orvo::ini::ProfileEntry> Entries(
@@ -56,7 +58,7 @@ void Write(std::vector<orvo::settings::SettingChange> changes, std::function<voi
     using orvo::settings::WriteOutcome;
     if (orvo::settings::PendingSettings::Instance().Write(path, std::move(changes), std::move(after)) ==
         WriteOutcome::kFailed) {
-        NoteWriteFailure(path);
+        NoteWriteFailure(path, "the changed settings go with the next write that succeeds");
     }
 }
 
@@ -139,7 +141,7 @@ bool CompleteDefaultSettings() {
     if (!added && GetLastError() == ERROR_TIMEOUT) return false;
     s_defaults_in_memory = !added;
     if (!added) {
-        NoteWriteFailure(path);
+        NoteWriteFailure(path, "the defaults are not written");
         OrvoLog("settings", "the defaults hold in memory for the keys %s lacks",
                 orvo::path::ToNativePath(path).c_str());
     } else if (existed && *added > 0) {

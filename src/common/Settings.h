@@ -23,10 +23,11 @@ std::string SettingsFilePath();
 std::string ReadSetting(std::string_view section, std::string_view key);
 
 // Sets section/key to value ("key=" for an empty value); nothing is ever removed. A write that
-// fails (a full disk, a missing folder, a read-only file) is lost; the first such failure of a run
-// leaves one line in the log and is told to the user once (SettingsWriteFailure.h). While another process holds the
-// file's lock the change is kept and written when the lock frees; the caller waits at most
-// PendingSettings::kCallerLockWait.
+// fails (a full disk, a missing folder, a read-only file) is held in memory and written with the
+// next write that succeeds (reads give the file's value meanwhile); the first such failure of a run
+// leaves one line in the log and is told to the user once (SettingsWriteFailure.h). While another
+// process holds the file's lock the change is kept and written when the lock frees; the caller waits
+// at most PendingSettings::kCallerLockWait.
 void WriteSetting(std::string_view section, std::string_view key, std::string_view value);
 // As WriteSetting, then `after` once the write is over (written or failed): at once on this thread,
 // or, when the change was kept, on the thread that writes it once the lock frees. For a notice that

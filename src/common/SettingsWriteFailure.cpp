@@ -1,10 +1,12 @@
 #include "common/SettingsWriteFailure.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
 #include <utility>
 
+#include "platform/kernel/Paths.h"
 #include "platform/kernel/WinTypes.h"
 
 namespace {
@@ -18,21 +20,33 @@ bool s_has_untold = false;
 SettingsWriteFailure s_untold;
 
 // Why, in the user's words (UTF-8).
-std::string Why(unsigned error) {
-    switch (error) {
+std::string Why(const SettingsWriteFailure& failure) {
+    // Whatever the write's error: the user must move the entry away before any write can succeed.
+    if (failure.not_a_file) return "它不是一个文件";
+    switch (failure.error) {
         case ERROR_DISK_FULL:
             return "磁盘已满";
         case ERROR_ACCESS_DENIED:
-        case ERROR_WRITE_PROTECT:
             return "没有写入它的权限";
+        case ERROR_WRITE_PROTECT:
+            return "它所在的磁盘是只读的";
         case ERROR_PATH_NOT_FOUND:
             return "它所在的文件夹不存在";
         default:
-            return "错误码 " + std::to_string(error);
+            return "错误码 " + std::to_string(failure.error);
     }
 }
 
 }  // namespace
+
+SettingsWriteFailure SettingsWriteFailureOf(const std::string& path, unsigned error) {
+    SettingsWriteFailure failure;
+    failure.native_path = orvo::path::ToNativePath(path);
+    failure.error = error;
+    struct stat st {};
+    failure.not_a_file = ::stat(failure.native_path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+    return failure;
+}
 
 void SetSettingsWriteFailureNotice(SettingsWriteFailureNotice notice) {
     bool tell = false;
@@ -70,5 +84,5 @@ std::string SettingsWriteFailureTitle() {
 }
 
 std::string SettingsWriteFailureText(const SettingsWriteFailure& failure) {
-    return "无法写入设置文件（" + Why(failure.error) + "），更改的设置没有保存。\n" + failure.native_path;
+    return "无法写入设置文件（" + Why(failure) + "），更改的设置没有保存。\n" + failure.native_path;
 }

@@ -2,7 +2,8 @@
 // The one word to the user when a change of the settings file cannot be written (a full disk, a
 // read-only file or folder): the first such failure of a run is told once, by the program that met it
 // (the main program in a balloon, the companion in a box), through the notice it sets; later failures
-// of the run leave nothing more, as the log's line is once per run too.
+// of the run leave nothing more, as the log's line is once per run too. The values a failed write
+// leaves are written with the next write that succeeds (PendingSettings.h).
 // Threads: any (the writer's caller or the settings' writer thread reports; the notice runs there).
 // s_mutex (SettingsWriteFailure.cpp) guards the notice and a failure not told yet.
 
@@ -12,7 +13,12 @@
 struct SettingsWriteFailure {
     std::string native_path;  // the settings file
     unsigned error = 0;       // the Windows error of the write (ERROR_DISK_FULL...)
+    bool not_a_file = false;  // a folder (or another kind of entry) stands where the file should be
 };
+
+// The failure of a write of the settings file `path` (a Windows path) with `error`; looks once at
+// what stands at the path.
+SettingsWriteFailure SettingsWriteFailureOf(const std::string& path, unsigned error);
 
 using SettingsWriteFailureNotice = std::function<void(const SettingsWriteFailure&)>;
 

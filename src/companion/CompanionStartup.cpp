@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "companion/SettingsWindow.h"
 #include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/CodePage.h"
@@ -69,10 +70,14 @@ void CreateIpcWindow() {
     // Fetch threads hand their results to this thread.
     (void)UiTaskQueue::Attach();
     // A settings change of the companion's windows that cannot be written is told once, in a box of
-    // this thread (the tray icon is the main program's).
+    // this thread (the tray icon is the main program's). The settings window made the change (no other
+    // window of the companion writes the file): the box is its own, above it until answered; with the
+    // window closed meanwhile it has no owner.
     SetSettingsWriteFailureNotice([](const SettingsWriteFailure& failure) {
         UiTaskQueue::Post([failure] {
-            MessageBoxA(nullptr, orvo::cp::Utf8ToAnsi(SettingsWriteFailureText(failure)).c_str(),
+            HWND owner = SettingsWindow.Hwnd();
+            if (owner && !IsWindow(owner)) owner = nullptr;
+            MessageBoxA(owner, orvo::cp::Utf8ToAnsi(SettingsWriteFailureText(failure)).c_str(),
                         orvo::cp::Utf8ToAnsi(SettingsWriteFailureTitle()).c_str(), MB_OK);
         });
     });

@@ -28,6 +28,17 @@ struct InetHandles {
     }
 };
 
+// The failed send's error for the log; a time-out and a broken or over-long answer with the layer's
+// words, which name the limit met. Read before anything else sets the thread's last error.
+std::string SendFailure() {
+    const DWORD error = GetLastError();
+    std::string text = "error " + std::to_string(error);
+    if (error == ERROR_INTERNET_TIMEOUT || error == ERROR_INTERNET_CONNECTION_ABORTED) {
+        text += ": " + orvo::inet::LastFailure();
+    }
+    return text;
+}
+
 // The calling thread's pending window messages, as a window of that thread expects between reads.
 void HandlePendingMessages() {
     MSG msg{};
@@ -238,7 +249,7 @@ std::string HttpRequest(std::string_view url, int method, std::string_view body_
     } else {
         sent = HttpSendRequestA(h.request, headers.c_str(), static_cast<DWORD>(headers.size()), nullptr, 0) != FALSE;
     }
-    if (!sent) OrvoLog("web", "request to %s failed (error %u)", host.c_str(), static_cast<unsigned>(GetLastError()));
+    if (!sent) OrvoLog("web", "request to %s failed (%s)", host.c_str(), SendFailure().c_str());
     std::string answer = ReadBody(h.request, 1024, false);
     if (status != nullptr && sent) *status = QueryStatus(h.request);
 
@@ -281,7 +292,7 @@ std::string HttpRequestSimple(std::string_view url, std::string_view method, std
     if (h.request == nullptr) return SimpleFailure();
     if (!SendSimple(h.request, url, method, headers, body)) {
         if (MethodOf(method) != SimpleMethod::Other) {
-            OrvoLog("web", "request to %s failed (error %u)", host.c_str(), static_cast<unsigned>(GetLastError()));
+            OrvoLog("web", "request to %s failed (%s)", host.c_str(), SendFailure().c_str());
         }
         return SimpleFailure();
     }
@@ -335,7 +346,7 @@ bool HttpRequestWorker(std::string& record, int* status) {
     std::string headers = request->extra_headers;
     if (!SendSimple(h.request, url, request->method, headers, request->body)) {
         if (MethodOf(request->method) != SimpleMethod::Other) {
-            OrvoLog("web", "request to %s failed (error %u)", host.c_str(), static_cast<unsigned>(GetLastError()));
+            OrvoLog("web", "request to %s failed (%s)", host.c_str(), SendFailure().c_str());
         }
         return false;
     }

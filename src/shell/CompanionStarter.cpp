@@ -1,5 +1,7 @@
 #include "shell/CompanionStarter.h"
 
+#include <string.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -65,6 +67,20 @@ bool PostCommand(HWND window, CompanionCommand code) {
 
 HWND CommandWindow() {
     return FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
+}
+
+// How a copy that ended by itself or was ended came to its end, for the log.
+std::string HowItEnded(HANDLE process) {
+    if (const int signal = orvo::process::EndingSignal(process)) {
+        const char* name = sigabbrev_np(signal);
+        return "was ended by signal " + std::to_string(signal) + (name ? " (SIG" + std::string(name) + ")" : "");
+    }
+    DWORD exit_code = 0;
+    (void)GetExitCodeProcess(process, &exit_code);
+    std::string how = "ended with exit code " + std::to_string(exit_code);
+    // The companion's own quiet ends give 0.
+    if (exit_code == 0) how += " (as when another copy holds its lock or it finds no main window)";
+    return how;
 }
 
 }  // namespace
@@ -202,17 +218,15 @@ void CompanionStarter::Wait(HANDLE process, uint64_t end) {
             }
             why = "its post to the companion failed";
             break;
-        case WaitEnd::kEnded: {
-            DWORD exit_code = 0;
-            (void)GetExitCodeProcess(process, &exit_code);
+        case WaitEnd::kEnded:
             dropped = codes;
-            why = "the companion ended (exit code " + std::to_string(exit_code) +
-                  ") before its command window appeared (its lock is held by another process?)";
+            why = "the companion " + HowItEnded(process) + " before its command window appeared";
             break;
-        }
         case WaitEnd::kTimedOut:
+            // Only slow, perhaps: it still runs and may make its window later, too late for these.
             dropped = codes;
-            why = "the companion made no command window within " + std::to_string(kWindowWaitMs) + " ms";
+            why = "the companion did not answer in time: it made no command window within " +
+                  std::to_string(kWindowWaitMs) + " ms and still runs";
             break;
     }
     if (!dropped.empty()) UiTaskQueue::Post([dropped, why] { DropCommands(dropped, why); });

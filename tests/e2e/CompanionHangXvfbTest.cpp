@@ -207,7 +207,7 @@ class CompanionHang : public ::testing::Test {
 };
 
 TEST_F(CompanionHang, ACompanionThatNeverMakesItsWindow) {
-    Check({"companion-box-hung", "sleep 600", true, "the companion made no command window within 20000 ms"});
+    Check({"companion-box-hung", "sleep 600", true, "the companion did not answer in time"});
 }
 
 TEST_F(CompanionHang, ACompanionThatEndsAtOnce) {

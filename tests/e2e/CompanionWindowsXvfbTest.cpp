@@ -10,6 +10,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -220,6 +221,60 @@ TEST_F(CompanionWindowsOnXvfb, SettingsPagesAndTheThemeWindow) {
     // The bar across the window under the caption, white alpha 180 on the ground.
     EXPECT_GT(Count(0, 25, 560, 10, Light), 400) << "no bar under the caption";
     EXPECT_TRUE(Close("主题、配色 Orvo player"));
+}
+
+// A folder where the settings file should be: an option clicked in the settings window brings the
+// "保存设置！" box. Another program's window raised over both (as a click on the main window does) and
+// a click on the settings window bring the settings window forward with the box still above it, and
+// Escape answers the box.
+TEST_F(CompanionWindowsOnXvfb, TheSettingsBoxStaysAboveItsWindowAfterClicksElsewhere) {
+    const std::filesystem::path settings_file = m_folder.folder() / "Bin/config/Setting.ini";
+    std::filesystem::remove(settings_file);
+    std::filesystem::create_directories(settings_file);
+    const std::optional<ScreenWindow> settings = Open(CompanionCommand::OpenSettings, "设置 Orvo player");
+    ASSERT_TRUE(settings.has_value()) << m_player.ErrorOutput();
+    Click(120 + 10 + 9, 33 + 40 + 25);  // "圆形样式"
+    const std::optional<ScreenWindow> box = m_screen.WaitForWindow("保存设置！", seconds(10));
+    ASSERT_TRUE(box.has_value()) << "no box; " << m_player.ErrorOutput();
+    m_window = *box;
+    ASSERT_TRUE(ScreenShows([&] { return Count(0, 0, m_window.width, m_window.height, Light) > 100; }));
+    Save("companion-settings-box");
+
+    const auto position = [&](const std::string& title) {
+        const std::vector<ScreenWindow> windows = m_screen.Windows();
+        for (std::size_t i = 0; i < windows.size(); ++i) {
+            if (windows[i].title.find(title) != std::string::npos) return static_cast<int>(i);
+        }
+        return -1;
+    };
+    ::Display* x = m_screen.x();
+    // Over the box and the settings window but for the settings window's left strip.
+    const ::Window other = XCreateSimpleWindow(x, DefaultRootWindow(x), settings->left + 100, 0,
+                                               kScreenWidth - settings->left - 100, kScreenHeight, 0, 0, 0x336699);
+    XStoreName(x, other, "another program");
+    XMapRaised(x, other);
+    XSync(x, False);
+    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return position("another program") > position("保存设置！"); }, seconds(5)));
+
+    m_screen.Click(settings->left + 20, settings->top + 200);  // beside the box
+    EXPECT_TRUE(orvo::e2e::WaitUntil(
+        [&] {
+            const int box_at = position("保存设置！");
+            return position("设置 Orvo player") > position("another program") && box_at > position("设置 Orvo player");
+        },
+        seconds(10)))
+        << "box " << position("保存设置！") << ", settings " << position("设置 Orvo player") << ", other "
+        << position("another program");
+    m_window = *settings;
+    ASSERT_TRUE(ScreenShows([] { return true; }));
+    Save("companion-settings-box-after-clicks");
+
+    m_screen.Key(XK_Escape);
+    EXPECT_TRUE(orvo::e2e::WaitUntil([&] { return !m_screen.FindWindow("保存设置！").has_value(); }, seconds(10)))
+        << "Escape did not reach the box";
+    EXPECT_TRUE(m_screen.FindWindow("设置 Orvo player").has_value());
+    XDestroyWindow(x, other);
+    XSync(x, False);
 }
 
 TEST_F(CompanionWindowsOnXvfb, AboutWindowFindsANewerVersionAndItsNotesTakeASelection) {

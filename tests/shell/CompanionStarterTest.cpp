@@ -136,7 +136,8 @@ TEST_F(CompanionStarterTest, ACopyThatNeverMakesItsWindowIsTheOnlyOneAndItsComma
     ASSERT_TRUE(RunTasksUntil([&] { return Count(Log(), " dropped: ") == 3; })) << Log();
     for (unsigned code : {200201u, 200202u, 200203u}) {
         EXPECT_EQ(Count(Log(), "link: command " + std::to_string(code) +
-                                   " dropped: the companion made no command window within 20000 ms"),
+                                   " dropped: the companion did not answer in time: it made no command window within "
+                                   "20000 ms and still runs"),
                   1u)
             << Log();
     }
@@ -205,8 +206,8 @@ TEST_F(CompanionStarterTest, ACopyThatEndsBeforeItsWindowIsNoticedByItsEnd) {
     ASSERT_TRUE(RunTasksUntil([&] { return !orvo::win::MessageBoxesShown().empty(); })) << Log();
     EXPECT_EQ(orvo::win::MessageBoxesShown().size(), 1u);
     EXPECT_EQ(Count(Log(),
-                    "link: command 200205 dropped: the companion ended (exit code 0) before its command window "
-                    "appeared"),
+                    "link: command 200205 dropped: the companion ended with exit code 0 (as when another copy "
+                    "holds its lock or it finds no main window) before its command window appeared"),
               1u)
         << Log();
     EXPECT_EQ(Count(Log(), "link: command 200202 dropped: "), 1u) << Log();
@@ -217,6 +218,29 @@ TEST_F(CompanionStarterTest, ACopyThatEndsBeforeItsWindowIsNoticedByItsEnd) {
     ASSERT_TRUE(RunTasksUntil([&] { return Count(Log(), "link: command 200201 dropped: ") == 1; })) << Log();
     EXPECT_EQ(orvo::win::MessageBoxesShown().size(), 1u) << "no box for a background fetch";
     starter.EndAll(0, 0);
+}
+
+// The drop's log line tells how the copy ended: its exit code, or the signal that ended it.
+TEST_F(CompanionStarterTest, TheDropSaysHowTheCopyEnded) {
+    struct Case {
+        const char* then;
+        const char* how;
+    };
+    const Case cases[] = {
+        {"sh -c 'exit 3'", "the companion ended with exit code 3 before its command window appeared"},
+        {"sh -c 'kill -TERM $$'", "the companion was ended by signal 15 (SIGTERM) before its command window appeared"},
+        {"sh -c 'kill -KILL $$'", "the companion was ended by signal 9 (SIGKILL) before its command window appeared"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.then);
+        UseCompanion(c.then, false);
+        CompanionStarter starter;
+        starter.Deliver(CompanionCommand::FetchLyrics);
+        EXPECT_TRUE(RunTasksUntil([&] { return Count(Log(), std::string("command 200202 dropped: ") + c.how) == 1; }))
+            << Log();
+        EXPECT_EQ(Log().find("its lock is held"), std::string::npos) << Log();
+        starter.EndAll(0, 0);
+    }
 }
 
 // A companion that cannot be started drops the command at once: a box for a window asked for, a log

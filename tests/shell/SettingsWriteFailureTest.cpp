@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ShellTestSupport.h"
 #include "framework/Toolkit.h"
@@ -77,18 +78,76 @@ TEST(SettingsWriteFailure, IsToldOncePerRunWhetherTheNoticeIsSetBeforeOrAfter) {
 TEST(SettingsWriteFailure, TheWhyNamesTheFault) {
     struct Case {
         unsigned error;
+        bool not_a_file;
         const char* why;
     };
     const Case cases[] = {
-        {ERROR_DISK_FULL, "磁盘已满"},
-        {ERROR_ACCESS_DENIED, "没有写入它的权限"},
-        {ERROR_WRITE_PROTECT, "没有写入它的权限"},
-        {ERROR_PATH_NOT_FOUND, "它所在的文件夹不存在"},
-        {ERROR_TOO_MANY_OPEN_FILES, "错误码 4"},
+        {ERROR_DISK_FULL, false, "磁盘已满"},
+        {ERROR_ACCESS_DENIED, false, "没有写入它的权限"},
+        {ERROR_WRITE_PROTECT, false, "它所在的磁盘是只读的"},
+        {ERROR_PATH_NOT_FOUND, false, "它所在的文件夹不存在"},
+        {ERROR_TOO_MANY_OPEN_FILES, false, "错误码 4"},
+        {ERROR_ACCESS_DENIED, true, "它不是一个文件"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SettingsWriteFailureText({"/x/Setting.ini", c.error}),
+        EXPECT_EQ(SettingsWriteFailureText({"/x/Setting.ini", c.error, c.not_a_file}),
                   std::string("无法写入设置文件（") + c.why + "），更改的设置没有保存。\n/x/Setting.ini");
+    }
+}
+
+// A folder standing where the settings file should be is told as such, whatever error the write met.
+TEST(SettingsWriteFailure, AFolderInTheFilesPlaceIsNotAFile) {
+    TestInstallation installation;
+    std::filesystem::create_directories(installation.Path("Bin/config/Setting.ini"));
+    const std::string told = installation.temp() / "told.txt";
+    const int code = RunInChild([&] {
+        orvo::path::SetProgramFolder(installation.folder());
+        std::string text;
+        SetSettingsWriteFailureNotice(
+            [&text](const SettingsWriteFailure& failure) { text = SettingsWriteFailureText(failure); });
+        WriteSetting("Player", "Voice", "70");
+        std::ofstream(told) << text;
+        ::_exit(0);
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(TestInstallation::ReadNative(told), "无法写入设置文件（它不是一个文件），更改的设置没有保存。\n" +
+                                                      installation.Path("Bin/config/Setting.ini"));
+}
+
+// Values whose write failed on a full disk go with the next write that succeeds once there is room;
+// a newer value of the same key wins.
+TEST(SettingsWriteFailure, ValuesNotWrittenOnAFullDiskGoWithTheNextWrite) {
+    struct Write {
+        const char* key;
+        const char* value;
+    };
+    struct Case {
+        std::vector<Write> while_full;
+        Write with_room;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        {{{"Voice", "70"}, {"PlayMode", "2"}, {"Voice", "71"}},
+         {"BkgColor", "x"},
+         {"Voice=71", "PlayMode=2", "BkgColor=x"}},
+        {{{"Voice", "70"}}, {"Voice", "80"}, {"Voice=80"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        TestInstallation installation;
+        std::filesystem::create_directories(installation.Path("Bin/config"));
+        const int code = RunInChild([&] {
+            orvo::path::SetProgramFolder(installation.folder());
+            WriteDefaultSettings();
+            LimitFileSize(64);
+            for (const Write& w : c.while_full) WriteSetting("Player", w.key, w.value);
+            LimitFileSize(RLIM_INFINITY);
+            WriteSetting("Player", c.with_room.key, c.with_room.value);
+            ::_exit(0);
+        });
+        EXPECT_EQ(code, 0);
+        const std::string file = installation.Read("Bin/config/Setting.ini");
+        for (const std::string& line : c.lines) EXPECT_NE(file.find(line + "\r\n"), std::string::npos) << line << file;
     }
 }
 

@@ -56,6 +56,26 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+// This thread's last failure in words (LastFailure).
+thread_local std::string t_last_failure;
+
+// Why a transfer failed, naming the limit it met: the answer cap, the connect time-out or the time-out
+// of the whole exchange.
+std::string FailureText(const CurlApi& curl, CURL* easy, CURLcode code, bool over_cap) {
+    if (over_cap) {
+        return "the answer went over the " + std::to_string(kMaxAnswerBytes >> 20) + " MiB cap; nothing of it is kept";
+    }
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        curl_off_t connected_us = 0;
+        (void)curl.easy_getinfo(easy, CURLINFO_CONNECT_TIME_T, &connected_us);
+        if (connected_us == 0) {
+            return "no connection within the " + std::to_string(ConnectTimeoutMs()) + " ms connect time-out";
+        }
+        return "no whole answer within the " + std::to_string(TotalTimeoutMs()) + " ms time-out";
+    }
+    return curl.easy_strerror(code);
+}
+
 DWORD ErrorOf(CURLcode code, bool over_cap) {
     if (over_cap) return ERROR_INTERNET_CONNECTION_ABORTED;
     switch (code) {
@@ -184,8 +204,8 @@ HttpAnswer PerformOnce(const CurlApi& curl, const HttpExchange& exchange, long b
     const CURLcode code = curl.easy_perform(h);
     if (code != CURLE_OK) {
         answer.error = ErrorOf(code, collected.over_cap);
-        OrvoLog("inet", "%s %s failed: %s", exchange.method.c_str(), url.c_str(),
-                collected.over_cap ? "answer over the size cap" : curl.easy_strerror(code));
+        t_last_failure = FailureText(curl, h, code, collected.over_cap);
+        OrvoLog("inet", "%s %s failed: %s", exchange.method.c_str(), url.c_str(), t_last_failure.c_str());
         return answer;
     }
     long status = 0;
@@ -204,16 +224,22 @@ HttpAnswer PerformOnce(const CurlApi& curl, const HttpExchange& exchange, long b
 
 }  // namespace
 
+std::string LastFailure() {
+    return t_last_failure;
+}
+
 HttpAnswer PerformHttp(const HttpExchange& exchange) {
     HttpAnswer failed;
     const detail::CurlApi* curl = detail::Curl();
     if (curl == nullptr) {
         failed.error = ERROR_INTERNET_INTERNAL_ERROR;
+        t_last_failure = "no libcurl";
         return failed;
     }
     if (!IsPlainHost(exchange.target.host) || exchange.target.port < 1 || exchange.target.port > 65535 ||
         !IsPlainPath(exchange.target.path) || !IsMethodToken(exchange.method)) {
-        OrvoLog("inet", "request refused: not a plain host, port, path or method");
+        t_last_failure = "refused: not a plain host, port, path or method";
+        OrvoLog("inet", "request %s", t_last_failure.c_str());
         failed.error = ERROR_INTERNET_INVALID_URL;
         return failed;
     }
@@ -225,7 +251,9 @@ HttpAnswer PerformHttp(const HttpExchange& exchange) {
             static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
         if (left <= 0) {
             failed.error = ERROR_INTERNET_TIMEOUT;
-            OrvoLog("inet", "%s: time-out across redirects", TargetUrl(current.target).c_str());
+            t_last_failure =
+                "no whole answer within the " + std::to_string(TotalTimeoutMs()) + " ms time-out (redirects included)";
+            OrvoLog("inet", "%s: %s", TargetUrl(current.target).c_str(), t_last_failure.c_str());
             return failed;
         }
         std::string location;
@@ -241,8 +269,8 @@ HttpAnswer PerformHttp(const HttpExchange& exchange) {
             failed.error = ERROR_INTERNET_HTTP_TO_HTTPS_ON_REDIR;
         }
         if (failed.error != 0) {
-            OrvoLog("inet", "%s: redirect not followed (error %u)", TargetUrl(current.target).c_str(),
-                    static_cast<unsigned>(failed.error));
+            t_last_failure = "redirect not followed (error " + std::to_string(failed.error) + ")";
+            OrvoLog("inet", "%s: %s", TargetUrl(current.target).c_str(), t_last_failure.c_str());
             return failed;
         }
         TurnIntoGetAfter(answer.status, current);

@@ -50,5 +50,9 @@ struct HttpAnswer {
 // Runs the exchange; redirects are followed (at most kMaxRedirects, http and https only, never from
 // https to http) when the exchange asks for it. A failure leaves one line in the log.
 HttpAnswer PerformHttp(const HttpExchange& exchange);
+// Why the calling thread's last failed exchange failed, in words for the log: the limit it met by
+// name ("the answer went over the 16 MiB cap...", "no whole answer within the 30000 ms time-out"),
+// or libcurl's words for other faults; "" before the thread's first failure.
+std::string LastFailure();
 
 }  // namespace orvo::inet

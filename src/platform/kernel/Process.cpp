@@ -58,6 +58,11 @@ class ProcessObject : public orvo::kernel::KernelObject {
         return m_exited ? m_exit_code : STILL_ACTIVE;
     }
 
+    int Signal() {
+        std::lock_guard lock(m_mutex);
+        return m_exited ? m_signal : 0;
+    }
+
     bool Kill(UINT exit_code) {
         std::lock_guard lock(m_mutex);
         if (m_exited) return true;
@@ -80,6 +85,7 @@ class ProcessObject : public orvo::kernel::KernelObject {
             m_exit_code = static_cast<DWORD>(WEXITSTATUS(status));
         } else if (WIFSIGNALED(status)) {
             const int sig = WTERMSIG(status);
+            m_signal = sig;
             m_exit_code = m_kill_requested && sig == SIGKILL ? m_requested_code : static_cast<DWORD>(128 + sig);
         }
         m_exited = true;
@@ -93,6 +99,7 @@ class ProcessObject : public orvo::kernel::KernelObject {
     bool m_exited = false;
     bool m_kill_requested = false;
     DWORD m_exit_code = 0;
+    int m_signal = 0;  // the signal that ended it; 0 when it exited by itself
     DWORD m_requested_code = 0;
 };
 
@@ -419,6 +426,11 @@ BOOL GetExitCodeProcess(HANDLE process, DWORD* exit_code) {
     }
     *exit_code = object->ExitCode();
     return TRUE;
+}
+
+int orvo::process::EndingSignal(HANDLE process) {
+    auto object = orvo::kernel::LookupHandleAs<ProcessObject>(process);
+    return object ? object->Signal() : 0;
 }
 
 namespace {

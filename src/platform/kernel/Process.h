@@ -83,6 +83,10 @@ DWORD GetCurrentProcessId();
 
 namespace orvo::process {
 
+// The signal that ended a program started here (SIGKILL for one TerminateProcess ended); 0 while it
+// runs, when it exited by itself (its exit code then is its own), or for a handle that is no process.
+int EndingSignal(HANDLE process);
+
 // Runs `action` once when this process ends itself: TerminateProcess of itself, ExitProcess, exit()
 // or a return from main; never when a signal kills it. Actions run in the reverse order of their
 // adding, on the ending thread, with other threads still running; they must not wait for a lock

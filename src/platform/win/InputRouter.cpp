@@ -99,7 +99,13 @@ void DeliverMouse(const Event& e) {
 
     WindowPtr w = Find(capture ? capture : over);
     if (!w) return;
-    if (!capture && (w->style & WS_DISABLED)) return;  // a disabled window gets no input
+    if (!capture && (w->style & WS_DISABLED)) {
+        // A disabled window gets no input; a press on it brings forward the box it waits for.
+        if (e.type == Event::Type::MouseButton && e.down && w->queue->thread_id == CurrentThreadNumber()) {
+            (void)ActivateEnabledPopup(w);
+        }
+        return;
+    }
     const int cx = e.x - w->rect.left;
     const int cy = e.y - w->rect.top;
     const LPARAM lp = MAKELPARAM(cx, cy);
@@ -249,7 +255,12 @@ void DeliverEvent(const Event& e) {
         case Event::Type::FocusGained: {
             WindowPtr w = Find(e.window);
             if (!w || w->queue->thread_id != CurrentThreadNumber() || w->queue->active == w->hwnd) break;
-            if (!(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) break;
+            if (!(w->style & WS_VISIBLE)) break;
+            // The desktop activated a window that waits for a box: the box takes the activation.
+            if (w->style & WS_DISABLED) {
+                (void)ActivateEnabledPopup(w);
+                break;
+            }
             t_from_desktop = true;
             ActivateWindow(w, WA_ACTIVE);
             t_from_desktop = false;

@@ -60,6 +60,25 @@ void KeepOwnedAbove(HWND owner) {
     for (HWND h : raise) Backend().Raise(h, false);
 }
 
+bool ActivateEnabledPopup(const WindowPtr& disabled) {
+    WindowPtr popup;
+    {
+        State& s = GetState();
+        std::lock_guard lock(s.mutex);
+        for (HWND h : s.z_order) {
+            WindowPtr w = FindLocked(h);
+            if (!w || w->destroying || !(w->style & WS_VISIBLE) || (w->style & WS_DISABLED)) continue;
+            if (w->queue != disabled->queue || !IsOwnedByLocked(*w, disabled->hwnd)) continue;
+            popup = w;
+            break;
+        }
+    }
+    if (!popup) return false;
+    (void)SetWindowPosInternal(disabled, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    if (popup->alive.load()) ActivateWindow(popup, WA_CLICKACTIVE);
+    return true;
+}
+
 BOOL SetWindowPosInternal(const WindowPtr& w, HWND after, int x, int y, int cx, int cy, UINT flags) {
     const RECT old = w->rect;
     WINDOWPOS pos{w->hwnd, after, x, y, std::max(cx, 0), std::max(cy, 0), flags};

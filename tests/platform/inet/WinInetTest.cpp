@@ -11,6 +11,7 @@
 #include <string>
 
 #include "StandinServer.h"
+#include "platform/inet/HttpEngine.h"
 #include "platform/inet/InetLimits.h"
 #include "platform/kernel/Log.h"
 #include "platform/testing/InetHooks.h"
@@ -221,6 +222,7 @@ TEST_F(WinInetTest, FailuresCarryTheirWinInetErrors) {
     EXPECT_FALSE(r.sent);
     EXPECT_EQ(r.error, ERROR_INTERNET_TIMEOUT);
     EXPECT_TRUE(r.body.empty());
+    EXPECT_EQ(orvo::inet::LastFailure(), "no whole answer within the 400 ms time-out");
 
     StandinAnswer slow;  // every piece in time, the whole too late
     slow.body = std::string(40, 'x');
@@ -244,6 +246,7 @@ TEST_F(WinInetTest, AnAnswerOverTheCapIsAFailureWithNothingKept) {
     EXPECT_FALSE(r.sent);
     EXPECT_EQ(r.error, ERROR_INTERNET_CONNECTION_ABORTED);
     EXPECT_TRUE(r.body.empty());
+    EXPECT_EQ(orvo::inet::LastFailure(), "the answer went over the 16 MiB cap; nothing of it is kept");
 
     big.body.pop_back();  // exactly the cap is still an answer
     ASSERT_TRUE(server_->Route("/big", big));

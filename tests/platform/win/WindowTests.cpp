@@ -200,6 +200,41 @@ TEST_F(WindowTest, OwnedWindowsStayAboveTheirOwnerWhateverRaisesIt) {
     EXPECT_FALSE(IsWindow(grand));
 }
 
+// A press on a window that waits for its box (disabled, owning the box) brings both forward, the box
+// above, and activates the box; the window itself gets no press. Topmost or not, as the companion's
+// settings window is topmost.
+TEST_F(WindowTest, APressOnAWindowWaitingForItsBoxBringsTheBoxForward) {
+    for (const DWORD band : {DWORD{0}, DWORD{WS_EX_TOPMOST}}) {
+        SCOPED_TRACE(band ? "topmost" : "normal");
+        HWND owner = Make(100, 100, 300, 200, kDblClass, band);
+        ShowWindow(owner, SW_SHOW);
+        HWND box = CreateWindowExW(WS_EX_TOPMOST, kDblClass, u"", WS_POPUP, 150, 150, 100, 60, owner, nullptr, nullptr,
+                                   nullptr);
+        m_windows.push_back(box);
+        ShowWindow(box, SW_SHOW);
+        EnableWindow(owner, FALSE);
+        HWND other = Make(0, 0, 600, 400, kDblClass, band);
+        ShowWindow(other, SW_SHOW);
+        SetActiveWindow(other);
+        PumpMessages();
+        Log().clear();
+        const auto above = [](HWND a, HWND b) {
+            const std::vector<HWND> z = ZOrder();
+            return std::find(z.begin(), z.end(), a) < std::find(z.begin(), z.end(), b);
+        };
+        ASSERT_TRUE(above(other, owner));
+        Click(owner, 290, 190);  // beside the box
+        PumpMessages();
+        EXPECT_EQ(GetActiveWindow(), box);
+        EXPECT_EQ(GetFocus(), box);
+        EXPECT_TRUE(above(box, owner));
+        EXPECT_TRUE(above(owner, other));
+        EXPECT_EQ(Count(owner, WM_LBUTTONDOWN), 0);
+        DestroyWindow(other);
+        DestroyWindow(owner);
+    }
+}
+
 TEST_F(WindowTest, MaximiseFillsTheWorkAreaInsideTheCallAndRestoreComesBack) {
     SetDesktop(RECT{0, 0, 1600, 900}, RECT{0, 860, 1600, 900});
     HWND hwnd = Make(100, 100, 400, 300);

@@ -351,6 +351,11 @@ BOOL SetWindowPosInternal(const WindowPtr& window, HWND after, int x, int y, int
 // move to just above it in the z-order, keeping their order among themselves, and are raised on the
 // screen after it (no window manager keeps that order otherwise). Call after the owner was raised.
 void KeepOwnedAbove(HWND owner);
+// A press on a disabled window, or the desktop's activation of one, goes to the enabled window it owns
+// (a message box), as on Windows: the owner comes to the top of its band with its owned windows above
+// it, and the front-most enabled one of them is activated. False (nothing done) when it owns none.
+// The window's thread only.
+bool ActivateEnabledPopup(const WindowPtr& disabled);
 // The topmost window under a screen point (State::mutex held), honouring shapes and transparency.
 HWND WindowFromPointLocked(POINT pt, HWND prefer);
 display::ScreenGeometry ScreenGeometryNow();
