@@ -25,6 +25,9 @@ namespace orvo::audio {
 // well under 1 kB; past this they carry a picture).
 constexpr int64_t kLargestHeaderPacket = 64 * 1024;
 
+// Where the sound starts in `bytes`' backing: after the ID3v2 tags at the start.
+int64_t SoundStart(const DemuxerBytes& bytes);
+
 // The row for `bytes`' backing: its pieces, in order, covering it from the end of any leading ID3v2 tags.
 std::vector<BytePiece> PiecesWithoutPictures(const DemuxerBytes& bytes);
 

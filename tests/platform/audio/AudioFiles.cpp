@@ -390,4 +390,19 @@ std::string MidiFile(double seconds) {
     return WriteTempFile("tune.mid", file);
 }
 
+std::string SilentMp3Frames(const std::vector<int>& kbps) {
+    static constexpr int kRates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    std::string out;
+    for (const int rate : kbps) {
+        const int index = static_cast<int>(std::find(std::begin(kRates), std::end(kRates), rate) - kRates) + 1;
+        const size_t size = static_cast<size_t>(144 * rate * 1000 / 44100);
+        std::string frame(size, '\0');
+        frame[0] = '\xFF';
+        frame[1] = '\xFB';                         // MPEG-1 layer III, no checksum
+        frame[2] = static_cast<char>(index << 4);  // 44.1 kHz, no padding
+        out += frame;
+    }
+    return out;
+}
+
 }  // namespace orvo::testing
