@@ -135,7 +135,8 @@ std::optional<Mp3Walk> WalkMp3Frames(const DemuxerBytes& bytes, int64_t start, c
         if (!p) break;
         const size_t span = reader.Available(pos);
         const void* sync = span > 1 ? std::memchr(p + 1, 0xFF, span - 1) : nullptr;
-        pos = sync ? pos + (static_cast<const uint8_t*>(sync) - p) : pos + static_cast<int64_t>(std::max<size_t>(span, 1));
+        pos = sync ? pos + (static_cast<const uint8_t*>(sync) - p)
+                   : pos + static_cast<int64_t>(std::max<size_t>(span, 1));
     }
     if (reader.failed() || walk.frames == 0) return std::nullopt;
     return walk;
