@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/audio/MatroskaAttachmentSkip.h"
 #include "platform/audio/OggPictureSkip.h"
 
 namespace orvo::audio {
@@ -183,6 +184,9 @@ std::vector<BytePiece> PiecesWithoutPictures(const DemuxerBytes& bytes) {
         if (std::memcmp(magic, "fLaC", 4) == 0) return FlacWithoutPictures(bytes, start);
         if (std::memcmp(magic, "OggS", 4) == 0) {
             if (std::optional<std::vector<BytePiece>> ogg = OggWithoutLargeComments(bytes, start)) return *ogg;
+        }
+        if (std::memcmp(magic, "\x1A\x45\xDF\xA3", 4) == 0) {
+            if (std::optional<std::vector<BytePiece>> mkv = MatroskaWithoutAttachments(bytes, start)) return *mkv;
         }
     }
     char box_type[4];

@@ -10,7 +10,9 @@
 //  - a FLAC picture block, and a FLAC comment block over kLargestHeaderPacket, reads as an empty padding
 //    block;
 //  - an Ogg comment header packet over kLargestHeaderPacket is replaced by an empty one (OggPictureSkip.h);
-//  - an MP4 file's iTunes cover items are renamed to a type the demuxer skips unread (offsets kept).
+//  - an MP4 file's iTunes cover items are renamed to a type the demuxer skips unread (offsets kept);
+//  - a Matroska file's attachments read as Void elements, which the demuxer skips unread
+//    (MatroskaAttachmentSkip.h).
 // Anything else, or a container these cannot follow, is read as it is.
 // Threads: the caller's; reads the backing only.
 

@@ -405,4 +405,26 @@ std::string SilentMp3Frames(const std::vector<int>& kbps) {
     return out;
 }
 
+std::string MatroskaCopy(const std::string& sound_path, const std::string& name, const std::string& attachment) {
+    const std::string path = AudioTempDir() + "/" + name;
+    std::string attach;
+    if (!attachment.empty()) {
+        const std::string picture = WriteTempFile(name + ".jpg", attachment);
+        attach = "-attach '" + picture + "' -metadata:s:t mimetype=image/jpeg";
+    }
+    const std::string command =
+        "ffmpeg -v error -nostdin -y -i '" + sound_path + "' " + attach + " -c copy '" + path + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+int64_t BytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return -1;
+}
+
 }  // namespace orvo::testing

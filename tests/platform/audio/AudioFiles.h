@@ -54,6 +54,13 @@ std::string SineFileWith(const std::string& name, const std::string& output_opti
 // variable bit rate whose frame sizes the test chooses. Each frame decodes to 1152 samples.
 std::string SilentMp3Frames(const std::vector<int>& kbps);
 
+// A copy of the file at `sound_path` in a Matroska audio file (.mka) as ffmpeg writes it, with
+// `attachment` attached as a JPEG picture when it is not empty. Empty when ffmpeg cannot make it.
+std::string MatroskaCopy(const std::string& sound_path, const std::string& name, const std::string& attachment);
+
+// The bytes this process has read from files so far (/proc/self/io), -1 when unknown.
+int64_t BytesReadByProcess();
+
 // The whole file.
 std::string ReadWholeFile(const std::string& path);
 

@@ -151,7 +151,7 @@ void ExpectTheSameSongWithoutThePicture(const std::string& plain, const std::str
     const std::string row = DemuxerRow(covered);
     if (covered.ends_with(".m4a")) {
         EXPECT_EQ(row.find("covr"), std::string::npos);
-    } else {
+    } else if (!covered.ends_with(".mka")) {  // a Matroska attachment keeps its place, skipped unread
         EXPECT_LE(row.size(), std::filesystem::file_size(plain) + 16);
     }
 }
@@ -188,6 +188,19 @@ TEST(FfmpegSource, AFlacPictureOver16MBWhoseBlockSizeWasCutIsLeftOutWhole) {
     const std::string covered = orvo::testing::WithCoverPicture(plain, orvo::testing::PictureBytes((16 << 20) + 1000));
     ExpectTheSameSongWithoutThePicture(plain, covered);
     std::filesystem::remove(covered);
+}
+
+TEST(FfmpegSource, AMatroskaAttachmentIsNotReadAtTheOpen) {
+    const std::string picture = orvo::testing::PictureBytes(24 << 20);
+    const std::string song = orvo::testing::SineFile("flac");
+    const std::string plain = orvo::testing::MatroskaCopy(song, "plain.mka", "");
+    const std::string attached = orvo::testing::MatroskaCopy(song, "attached.mka", picture);
+    ASSERT_FALSE(attached.empty());
+    ExpectTheSameSongWithoutThePicture(plain, attached);
+    const int64_t before = orvo::testing::BytesReadByProcess();
+    if (before < 0) GTEST_SKIP() << "the bytes read cannot be told here";
+    ASSERT_TRUE(FfmpegSource::OpenFile(attached, 0));
+    EXPECT_LT(orvo::testing::BytesReadByProcess() - before, int64_t{4} << 20);
 }
 
 // An MP3 without a Xing header whose frames are `kbps` (SilentMp3Frames), as a file.
