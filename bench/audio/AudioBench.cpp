@@ -15,6 +15,7 @@
 //    (base64), and 42 MB ones in a FLAC and an M4A: a song starts on the UI thread, so the open must
 //    leave a click answered within 300 ms, ideally costing what the song alone costs (goal: peak memory
 //    at most +100 MB);
+//  - the same with a 49 MB picture attached to a Matroska audio file (.mka);
 //  - opening a 10-minute 320 kbps MP3 without a Xing header, whose length the open measures from its
 //    frame headers, next to the same song with one;
 //  - opening a 2-hour variable-rate MP3 without a Xing header whose first 10 minutes are quiet (small
@@ -298,6 +299,21 @@ void BM_OpenWithLargeCover(benchmark::State& state) {
     state.SetLabel(std::string(extension) + (state.range(1) ? " with a large cover" : " plain"));
 }
 BENCHMARK(BM_OpenWithLargeCover)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenWithAttachment(benchmark::State& state) {
+    Start();
+    static const std::string plain = orvo::testing::MatroskaCopy(orvo::testing::SineFile("flac"), "plain.mka", "");
+    static const std::string attached = orvo::testing::MatroskaCopy(orvo::testing::SineFile("flac"), "attached.mka",
+                                                                    orvo::testing::PictureBytes(49'000'000));
+    const std::string& file = state.range(0) ? attached : plain;
+    if (plain.empty() || file.empty()) {
+        state.SkipWithError("the song could not be made");
+        return;
+    }
+    MeasureOpens(state, plain, file);
+    state.SetLabel(state.range(0) ? "mka with a 49 MB attachment" : "mka plain");
+}
+BENCHMARK(BM_OpenWithAttachment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_OpenCountingTheLength(benchmark::State& state) {
     Start();
