@@ -330,7 +330,7 @@ void BM_OpenCountingTheLength(benchmark::State& state) {
         if (!h) state.SkipWithError("the song did not open");
         BASS_StreamFree(h);
     }
-    state.SetLabel(xing ? "Xing header: length stated" : "no Xing header: length counted");
+    state.SetLabel(xing ? "Xing header: length stated" : "no Xing header: length measured");
 }
 BENCHMARK(BM_OpenCountingTheLength)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
