@@ -15,10 +15,17 @@
 //    (base64), and 42 MB ones in a FLAC and an M4A: a song starts on the UI thread, so the open must
 //    leave a click answered within 300 ms, ideally costing what the song alone costs (goal: peak memory
 //    at most +100 MB);
-//  - opening a 10-minute 320 kbps MP3 without a Xing header, whose length the open counts from its
-//    packets, next to the same song with one.
+//  - the same with a 49 MB picture attached to a Matroska audio file (.mka);
+//  - opening a 10-minute 320 kbps MP3 without a Xing header, whose length the open measures from its
+//    frame headers, next to the same song with one;
+//  - opening a 2-hour variable-rate MP3 without a Xing header whose first 10 minutes are quiet (small
+//    frames) and the rest loud, and one the other way round: the open's time, the length at the open and
+//    the true one (length_s, true_s), and a length that comes in after the open (later_s, measured_ms
+//    from the open's start; 0 when none came). Goal: the true length, measured well under a second for
+//    100 MB from the page cache, and from the disk (the file's pages dropped from the cache first).
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -27,6 +34,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/Bass.h"
@@ -292,6 +300,21 @@ void BM_OpenWithLargeCover(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWithLargeCover)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_OpenWithAttachment(benchmark::State& state) {
+    Start();
+    static const std::string plain = orvo::testing::MatroskaCopy(orvo::testing::SineFile("flac"), "plain.mka", "");
+    static const std::string attached = orvo::testing::MatroskaCopy(orvo::testing::SineFile("flac"), "attached.mka",
+                                                                    orvo::testing::PictureBytes(49'000'000));
+    const std::string& file = state.range(0) ? attached : plain;
+    if (plain.empty() || file.empty()) {
+        state.SkipWithError("the song could not be made");
+        return;
+    }
+    MeasureOpens(state, plain, file);
+    state.SetLabel(state.range(0) ? "mka with a 49 MB attachment" : "mka plain");
+}
+BENCHMARK(BM_OpenWithAttachment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_OpenCountingTheLength(benchmark::State& state) {
     Start();
     const bool xing = state.range(0) != 0;
@@ -307,9 +330,77 @@ void BM_OpenCountingTheLength(benchmark::State& state) {
         if (!h) state.SkipWithError("the song did not open");
         BASS_StreamFree(h);
     }
-    state.SetLabel(xing ? "Xing header: length stated" : "no Xing header: length counted");
+    state.SetLabel(xing ? "Xing header: length stated" : "no Xing header: length measured");
 }
 BENCHMARK(BM_OpenCountingTheLength)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 2 hours of MP3 frames (silent, SilentMp3Frames), 10 minutes of one loudness then the rest of the
+// other: quiet frames of 32-48 kbit/s, loud ones of 128-160 kbit/s.
+constexpr int kTwoHourFrames = 7200 * 44100 / 1152;
+constexpr int kTenMinuteFrames = 600 * 44100 / 1152;
+
+const std::string& TwoHourMp3(int64_t quiet_first) {
+    static std::map<int64_t, std::string> made;
+    if (auto it = made.find(quiet_first); it != made.end()) return it->second;
+    std::vector<int> kbps;
+    kbps.reserve(kTwoHourFrames);
+    for (int i = 0; i < kTwoHourFrames; ++i) {
+        const bool quiet = (i < kTenMinuteFrames) == (quiet_first != 0);
+        kbps.push_back(quiet ? 32 + 8 * (i % 3) : (i % 2 ? 128 : 160));
+    }
+    const std::string name = quiet_first ? "two-hours-quiet-first.mp3" : "two-hours-loud-first.mp3";
+    return made[quiet_first] = orvo::testing::WriteTempFile(name, orvo::testing::SilentMp3Frames(kbps));
+}
+
+void BM_OpenMeasuringTheLength(benchmark::State& state) {
+    Start();
+    const std::string& file = TwoHourMp3(state.range(0));
+    const bool cold = state.range(1) != 0;
+    QWORD length = 0;
+    QWORD measured = 0;
+    double measured_ms = 0;
+    for (auto _ : state) {
+        if (cold) {
+            // The file's pages out of the page cache: read from the disk as at the first play.
+            state.PauseTiming();
+            const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd >= 0) {
+                ::fdatasync(fd);
+                ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+                ::close(fd);
+            }
+            state.ResumeTiming();
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const HSTREAM h = BASS_StreamCreateFile(FALSE, file.c_str(), 0, 0, 0);
+        if (!h) state.SkipWithError("the song did not open");
+        length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+        state.PauseTiming();
+        // A length that comes in after the open (none comes within 3 s when the open gave the final one).
+        measured = length;
+        const auto deadline = start + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < deadline) {
+            measured = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+            if (measured != length) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        measured_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        BASS_StreamFree(h);
+        state.ResumeTiming();
+    }
+    state.counters["length_s"] = static_cast<double>(length) / (44100.0 * 4);
+    state.counters["later_s"] = static_cast<double>(measured) / (44100.0 * 4);
+    state.counters["measured_ms"] = measured == length ? 0.0 : measured_ms;
+    state.counters["true_s"] = kTwoHourFrames * 1152.0 / 44100.0;
+    state.counters["MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
+    state.SetLabel(std::string(state.range(0) ? "quiet first 10 minutes" : "loud first 10 minutes") +
+                   (cold ? ", from the disk" : ", from the page cache"));
+}
+BENCHMARK(BM_OpenMeasuringTheLength)
+    ->ArgsProduct({{1, 0}, {0, 1}})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

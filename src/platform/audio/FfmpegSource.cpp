@@ -5,14 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <optional>
 #include <string_view>
 
 #include "platform/audio/DemuxerBytes.h"
 #include "platform/audio/FfmpegLibrary.h"
 #include "platform/audio/PictureSkip.h"
+#include "platform/kernel/Log.h"
 
 namespace orvo::audio {
 
@@ -23,13 +25,14 @@ constexpr int kIoBufferSize = 64 * 1024;
 constexpr int kMaxBadPackets = 64;
 // Lossy decoders are placed this many frames before a seek target (bit reservoir, MDCT overlap).
 constexpr uint64_t kLossyPreroll = 8192;
-// Packets and bytes read to count a duration the container only estimates: about 6 minutes of MP3 or
-// AAC, read in some tens of milliseconds; a longer stream's count is scaled by its bytes.
+// Packets and bytes read to count a duration the container only estimates (formats other than MPEG
+// audio): about 6 minutes of AAC, read in some tens of milliseconds; a longer stream's count is scaled
+// by its bytes.
 constexpr int kMaxCountedPackets = 16384;
 constexpr int64_t kMaxCountedBytes = 32 << 20;
-// A stream whose first packets are all of one size (give or take MP3's padding byte) has a constant bit
-// rate: its count stops after these and is scaled by its bytes, which is exact for it.
-constexpr int kConstantRatePackets = 1024;
+// How long the open waits for the frame-header walk: a song starts on the UI thread, whose click is
+// to be answered within 300 ms. A 2-hour MP3 from the page cache or a local SSD is walked within it.
+constexpr std::chrono::milliseconds kLengthWalkWait{200};
 
 AVRational FrameBase(uint32_t rate) {
     return AVRational{1, static_cast<int>(rate)};
@@ -85,6 +88,9 @@ float* FfmpegSource::SampleBuffer::Grow(size_t count) {
 FfmpegSource::FfmpegSource(const FfmpegApi& ff) : m_ff(&ff) {}
 
 FfmpegSource::~FfmpegSource() {
+    // The walk reads m_bytes: it ends before they go.
+    m_stop_walk = true;
+    if (m_length_walk.valid()) m_length_walk.wait();
     CloseDemuxer();
     m_ff->frame_free(&m_frame);
     m_ff->packet_free(&m_packet);
@@ -189,12 +195,21 @@ bool FfmpegSource::Open(const std::string& url_hint) {
     m_bytes->SetPieces(PiecesWithoutPictures(*m_bytes));
     if (!OpenDemuxer()) return false;
     // A duration that the container only estimates (from the bit rate, or from the timestamps it found
-    // near the end) is counted from the packets instead; the demuxer then starts again.
+    // near the end) is measured instead: an MPEG audio stream's frame headers are walked beside the rest
+    // of the open; other streams' packets are counted, and the demuxer then starts again.
     std::optional<PacketCount> counted;
+    const auto start = std::chrono::steady_clock::now();
     if (m_format->duration_estimation_method != AVFMT_DURATION_FROM_STREAM) {
-        counted = CountPackets();
-        CloseDemuxer();
-        if (!OpenDemuxer()) return false;
+        if (std::string_view(m_format->iformat->name) == "mp3") {
+            const DemuxerBytes* bytes = m_bytes.get();
+            const int64_t from = SoundStart(*bytes);
+            m_length_walk = std::async(
+                std::launch::async, [bytes, from, stop = &m_stop_walk] { return WalkMp3Frames(*bytes, from, *stop); });
+        } else {
+            counted = CountPackets();
+            CloseDemuxer();
+            if (!OpenDemuxer()) return false;
+        }
     }
     const AVStream* st = m_format->streams[m_stream];
     m_lossless = IsLossless(*m_ff, st->codecpar->codec_id);
@@ -204,8 +219,32 @@ bool FfmpegSource::Open(const std::string& url_hint) {
 
     // An undecodable file is refused here rather than failing at play time.
     if (!DecodeFrame()) return false;
+    if (m_length_walk.valid() && m_length_walk.wait_until(start + kLengthWalkWait) == std::future_status::ready) {
+        counted = TakeLengthWalk();
+    }
     SetLength(counted);
     return true;
+}
+
+std::optional<FfmpegSource::PacketCount> FfmpegSource::TakeLengthWalk() const {
+    const std::optional<Mp3Walk> walk = m_length_walk.get();
+    if (!walk || walk->sample_rate != m_info.rate) {
+        OrvoLog("audio", "the frame headers of %s give no length", m_url_hint.c_str());
+        return std::nullopt;
+    }
+    return PacketCount{walk->samples, true, true};
+}
+
+const SourceInfo& FfmpegSource::Info() const {
+    if (m_length_walk.valid() && m_length_walk.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        const std::optional<PacketCount> counted = TakeLengthWalk();
+        // The decoder's own end, once reached, is the length already.
+        if (counted && !m_ended) {
+            m_info.length = CountedLength(counted->frames);
+            m_info.length_exact = true;
+        }
+    }
+    return m_info;
 }
 
 std::optional<FfmpegSource::PacketCount> FfmpegSource::CountPackets() {
@@ -214,12 +253,8 @@ std::optional<FfmpegSource::PacketCount> FfmpegSource::CountPackets() {
     PacketCount count;
     int64_t first_byte = -1;
     int64_t bytes_end = -1;
-    int packets = 0;
-    int smallest = INT_MAX;
-    int largest = 0;
     for (int read = 0;; ++read) {
-        if (read == kMaxCountedPackets || m_bytes->RowPosition() > kMaxCountedBytes ||
-            (packets == kConstantRatePackets && largest - smallest <= 1)) {
+        if (read == kMaxCountedPackets || m_bytes->RowPosition() > kMaxCountedBytes) {
             count.whole = false;
             break;
         }
@@ -230,9 +265,6 @@ std::optional<FfmpegSource::PacketCount> FfmpegSource::CountPackets() {
                 if (first_byte < 0) first_byte = m_packet->pos;
                 bytes_end = m_packet->pos + m_packet->size;
             }
-            ++packets;
-            smallest = std::min(smallest, m_packet->size);
-            largest = std::max(largest, m_packet->size);
             m_ff->packet_unref(m_packet);
             if (duration <= 0) return std::nullopt;  // a packet of unknown length: nothing to count
             // Packet by packet: a time base coarser than a sample (MPEG-TS's 90 kHz) rounds each one.
@@ -262,11 +294,7 @@ void FfmpegSource::SetLength(const std::optional<PacketCount>& counted) {
     const bool use_count =
         counted && (counted->whole || m_format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE);
     if (use_count) {
-        // Counted from the first packet; the decoder's first sample may come later (a start it drops).
-        int64_t dropped = 0;
-        if (m_first_packet_pts != AV_NOPTS_VALUE) dropped = std::max<int64_t>(0, m_first_pts - m_first_packet_pts);
-        m_info.length =
-            static_cast<uint64_t>(std::max<int64_t>(0, counted->frames - static_cast<int64_t>(frames(dropped))));
+        m_info.length = CountedLength(counted->frames);
     } else if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
         // The stream's duration less the start that the decoder drops (MP3's encoder delay, which the
         // demuxer states as a start time past the first packet). A timeline that begins late (MPEG-TS
@@ -285,7 +313,17 @@ void FfmpegSource::SetLength(const std::optional<PacketCount>& counted) {
         m_info.length =
             static_cast<uint64_t>(m_ff->rescale_q(m_format->duration, AV_TIME_BASE_Q, FrameBase(m_info.rate)));
     }
-    m_info.length_exact = m_cap;
+    // A walk over every frame is the length that plays.
+    m_info.length_exact = m_cap || (use_count && counted->walked);
+}
+
+uint64_t FfmpegSource::CountedLength(int64_t frames) const {
+    // Counted from the first packet; the decoder's first sample may come later (a start it drops).
+    int64_t dropped = 0;
+    if (m_first_packet_pts != AV_NOPTS_VALUE) dropped = std::max<int64_t>(0, m_first_pts - m_first_packet_pts);
+    const AVRational time_base = m_format->streams[m_stream]->time_base;
+    dropped = m_ff->rescale_q(dropped, time_base, FrameBase(m_info.rate));
+    return static_cast<uint64_t>(std::max<int64_t>(0, frames - dropped));
 }
 
 bool FfmpegSource::ConvertFrame() {
@@ -468,7 +506,8 @@ bool FfmpegSource::SeekOnce(uint64_t frame, uint64_t preroll, bool* overshot) {
 }
 
 bool FfmpegSource::Seek(uint64_t frame) {
-    if (m_info.length_exact && frame >= m_info.length) {
+    const SourceInfo& info = Info();
+    if (info.length_exact && frame >= info.length) {
         // At or past the end: nothing more to read.
         m_pending.clear();
         m_pending_pos = 0;

@@ -5,15 +5,21 @@
 // lists, FLAC, WAV, Ogg) also trims the padding at the end. Seeks are exact: the decoder is placed
 // before the target and decodes forward to it.
 // The demuxer reads the file without the pictures it would otherwise read whole at every open
-// (PictureSkip.h). A length the container only estimates is counted from the packets at the open.
-// Threads: one channel's source, used under the library lock only.
+// (PictureSkip.h). A length the container only estimates is measured: an MPEG audio stream's by walking
+// its frame headers (Mp3FrameWalk.h) on a thread of its own that the open waits for a short while (the
+// length comes in later from a slower disk), any other's by counting packets at the open.
+// Threads: one channel's source, used under the library lock only; the walk's thread reads the file
+// and hands its result over through m_length_walk.
 
+#include <atomic>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/audio/Mp3FrameWalk.h"
 #include "platform/audio/Source.h"
 
 struct AVFormatContext;
@@ -38,7 +44,8 @@ class FfmpegSource final : public Source {
                                                     const std::string& name_hint);
     ~FfmpegSource() override;
 
-    const SourceInfo& Info() const override { return m_info; }
+    // Takes in a length measured since the open.
+    const SourceInfo& Info() const override;
     size_t Read(float* out, size_t frames) override;
     bool Seek(uint64_t frame) override;
     int64_t FileSize() const override;
@@ -47,10 +54,12 @@ class FfmpegSource final : public Source {
 
   private:
     // A stream's length in frames counted from its packets, from the first packet on; scaled from the
-    // part read when the stream is longer than the count goes (`whole` false).
+    // part read when the stream is longer than the count goes (`whole` false). `walked`: every frame
+    // header was read (Mp3FrameWalk.h).
     struct PacketCount {
         int64_t frames = 0;
         bool whole = true;
+        bool walked = false;
     };
 
     explicit FfmpegSource(const FfmpegApi& ff);
@@ -61,6 +70,10 @@ class FfmpegSource final : public Source {
     std::optional<PacketCount> CountPackets();
     // m_info.length and m_cap from the container's duration or the count; after the first frame.
     void SetLength(const std::optional<PacketCount>& counted);
+    // The frames that play of a count from the first packet on; after the first frame.
+    uint64_t CountedLength(int64_t frames) const;
+    // The count from the walk's result; nothing when it failed or is of another sample rate.
+    std::optional<PacketCount> TakeLengthWalk() const;
     // Decodes the next frame into m_pending; false at the end of the stream.
     bool DecodeFrame();
     bool ConvertFrame();
@@ -77,7 +90,7 @@ class FfmpegSource final : public Source {
     AVFrame* m_frame = nullptr;
     int m_stream = -1;
 
-    SourceInfo m_info;
+    mutable SourceInfo m_info;  // the length changes in Info() when the walk's result comes in
     std::string m_id3v1;
     std::string m_url_hint;
     bool m_lossless = false;
@@ -94,6 +107,10 @@ class FfmpegSource final : public Source {
     bool m_after_seek = false;     // the next frame's index comes from its pts
     int64_t m_next_index = 0;      // frame index of the next decoded sample
     uint64_t m_discard_until = 0;  // drop decoded frames before this index (exact seeks)
+
+    // The frame-header walk from the open until Info() takes its result in; stopped when the source goes.
+    mutable std::future<std::optional<Mp3Walk>> m_length_walk;
+    std::atomic<bool> m_stop_walk{false};
 
     // Samples that need no zero-filling before they are written over.
     class SampleBuffer {

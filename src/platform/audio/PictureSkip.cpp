@@ -3,6 +3,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/audio/MatroskaAttachmentSkip.h"
 #include "platform/audio/OggPictureSkip.h"
 
 namespace orvo::audio {
@@ -36,9 +37,10 @@ int64_t Id3v2TagSize(const DemuxerBytes& bytes, int64_t offset) {
     return kId3v2HeaderSize + body + (footer ? kId3v2HeaderSize : 0);
 }
 
-// Where the sound starts after the ID3v2 tags at the start. A tag that claims more than the file holds
-// is left for the demuxer.
-int64_t AfterLeadingTags(const DemuxerBytes& bytes) {
+}  // namespace
+
+// A tag that claims more than the file holds is left for the demuxer.
+int64_t SoundStart(const DemuxerBytes& bytes) {
     int64_t start = 0;
     for (int i = 0; i < kMaxLeadingTags; ++i) {
         const int64_t size = Id3v2TagSize(bytes, start);
@@ -47,6 +49,8 @@ int64_t AfterLeadingTags(const DemuxerBytes& bytes) {
     }
     return start;
 }
+
+namespace {
 
 uint32_t Be32(const uint8_t* p) {
     return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
@@ -174,12 +178,15 @@ std::vector<BytePiece> Mp4WithoutCovers(const DemuxerBytes& bytes, int64_t start
 }  // namespace
 
 std::vector<BytePiece> PiecesWithoutPictures(const DemuxerBytes& bytes) {
-    const int64_t start = AfterLeadingTags(bytes);
+    const int64_t start = SoundStart(bytes);
     char magic[4];
     if (bytes.ReadBacking(start, magic, sizeof magic)) {
         if (std::memcmp(magic, "fLaC", 4) == 0) return FlacWithoutPictures(bytes, start);
         if (std::memcmp(magic, "OggS", 4) == 0) {
             if (std::optional<std::vector<BytePiece>> ogg = OggWithoutLargeComments(bytes, start)) return *ogg;
+        }
+        if (std::memcmp(magic, "\x1A\x45\xDF\xA3", 4) == 0) {
+            if (std::optional<std::vector<BytePiece>> mkv = MatroskaWithoutAttachments(bytes, start)) return *mkv;
         }
     }
     char box_type[4];

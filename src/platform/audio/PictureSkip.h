@@ -10,7 +10,9 @@
 //  - a FLAC picture block, and a FLAC comment block over kLargestHeaderPacket, reads as an empty padding
 //    block;
 //  - an Ogg comment header packet over kLargestHeaderPacket is replaced by an empty one (OggPictureSkip.h);
-//  - an MP4 file's iTunes cover items are renamed to a type the demuxer skips unread (offsets kept).
+//  - an MP4 file's iTunes cover items are renamed to a type the demuxer skips unread (offsets kept);
+//  - a Matroska file's attachments read as Void elements, which the demuxer skips unread
+//    (MatroskaAttachmentSkip.h).
 // Anything else, or a container these cannot follow, is read as it is.
 // Threads: the caller's; reads the backing only.
 
@@ -24,6 +26,9 @@ namespace orvo::audio {
 // Header packets and comment blocks up to this many bytes are read as they are (an ordinary comment is
 // well under 1 kB; past this they carry a picture).
 constexpr int64_t kLargestHeaderPacket = 64 * 1024;
+
+// Where the sound starts in `bytes`' backing: after the ID3v2 tags at the start.
+int64_t SoundStart(const DemuxerBytes& bytes);
 
 // The row for `bytes`' backing: its pieces, in order, covering it from the end of any leading ID3v2 tags.
 std::vector<BytePiece> PiecesWithoutPictures(const DemuxerBytes& bytes);

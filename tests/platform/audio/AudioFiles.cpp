@@ -390,4 +390,41 @@ std::string MidiFile(double seconds) {
     return WriteTempFile("tune.mid", file);
 }
 
+std::string SilentMp3Frames(const std::vector<int>& kbps) {
+    static constexpr int kRates[] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    std::string out;
+    for (const int rate : kbps) {
+        const int index = static_cast<int>(std::find(std::begin(kRates), std::end(kRates), rate) - kRates) + 1;
+        const size_t size = static_cast<size_t>(144 * rate * 1000 / 44100);
+        std::string frame(size, '\0');
+        frame[0] = '\xFF';
+        frame[1] = '\xFB';                         // MPEG-1 layer III, no checksum
+        frame[2] = static_cast<char>(index << 4);  // 44.1 kHz, no padding
+        out += frame;
+    }
+    return out;
+}
+
+std::string MatroskaCopy(const std::string& sound_path, const std::string& name, const std::string& attachment) {
+    const std::string path = AudioTempDir() + "/" + name;
+    std::string attach;
+    if (!attachment.empty()) {
+        const std::string picture = WriteTempFile(name + ".jpg", attachment);
+        attach = "-attach '" + picture + "' -metadata:s:t mimetype=image/jpeg";
+    }
+    const std::string command =
+        "ffmpeg -v error -nostdin -y -i '" + sound_path + "' " + attach + " -c copy '" + path + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+int64_t BytesReadByProcess() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    int64_t value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:") return value;
+    }
+    return -1;
+}
+
 }  // namespace orvo::testing

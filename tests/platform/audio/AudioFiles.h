@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace orvo::testing {
 
@@ -47,6 +48,18 @@ bool OggPagesHold(const std::string& bytes);
 // A sine of `seconds` (1 kHz, -6 dBFS, stereo 44.1 kHz) that ffmpeg writes with `output_options`
 // (codec, muxer) into a file called `name` in the temporary folder. Empty when ffmpeg cannot.
 std::string SineFileWith(const std::string& name, const std::string& output_options, double seconds);
+
+// MPEG-1 layer III frames of silence (side information and main data all zero), 44.1 kHz stereo, one
+// for each entry of `kbps` (a bit rate of the layer's table, 32-320) and none of them a Xing header: a
+// variable bit rate whose frame sizes the test chooses. Each frame decodes to 1152 samples.
+std::string SilentMp3Frames(const std::vector<int>& kbps);
+
+// A copy of the file at `sound_path` in a Matroska audio file (.mka) as ffmpeg writes it, with
+// `attachment` attached as a JPEG picture when it is not empty. Empty when ffmpeg cannot make it.
+std::string MatroskaCopy(const std::string& sound_path, const std::string& name, const std::string& attachment);
+
+// The bytes this process has read from files so far (/proc/self/io), -1 when unknown.
+int64_t BytesReadByProcess();
 
 // The whole file.
 std::string ReadWholeFile(const std::string& path);

@@ -95,6 +95,31 @@ TEST_F(BassStream, ALengthTheContainerOnlyEstimatesIsCountedAtTheOpen) {
     }
 }
 
+TEST_F(BassStream, AVariableRateMp3WithoutXingHeaderPlaysToItsMeasuredEnd) {
+    // 47 s of silence in small frames, then 13 s of large ones: the length is measured, not scaled.
+    std::vector<int> kbps(1800, 32);
+    kbps.insert(kbps.end(), 500, 320);
+    const HSTREAM h = Open(orvo::testing::WriteTempFile("silence-first.mp3", orvo::testing::SilentMp3Frames(kbps)));
+    ASSERT_NE(h, 0u);
+    const QWORD whole = QWORD{2300} * 1152 * 4;
+    // A walk that outlasts the open on a busy machine reports its length afterwards.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (BASS_ChannelGetLength(h, BASS_POS_BYTE) != whole && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), whole);
+    // The last second, from the seek bar's place for it, plays to the end and the end is the length.
+    ASSERT_TRUE(BASS_ChannelSetPosition(h, whole - 44100 * 4, BASS_POS_BYTE));
+    ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+    orvo::clock::Advance(900);
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_PLAYING);
+    orvo::clock::Advance(300);
+    EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), whole);
+    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), whole);
+    EXPECT_TRUE(BASS_StreamFree(h));
+}
+
 TEST_F(BassStream, TransportPositionsAndSeeks) {
     const HSTREAM h = Open(SineFile("wav"));
     ASSERT_NE(h, 0u);

@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <thread>
+#include <utility>
 
 #include "AudioFiles.h"
 #include "platform/audio/DemuxerBytes.h"
@@ -148,7 +151,7 @@ void ExpectTheSameSongWithoutThePicture(const std::string& plain, const std::str
     const std::string row = DemuxerRow(covered);
     if (covered.ends_with(".m4a")) {
         EXPECT_EQ(row.find("covr"), std::string::npos);
-    } else {
+    } else if (!covered.ends_with(".mka")) {  // a Matroska attachment keeps its place, skipped unread
         EXPECT_LE(row.size(), std::filesystem::file_size(plain) + 16);
     }
 }
@@ -185,6 +188,63 @@ TEST(FfmpegSource, AFlacPictureOver16MBWhoseBlockSizeWasCutIsLeftOutWhole) {
     const std::string covered = orvo::testing::WithCoverPicture(plain, orvo::testing::PictureBytes((16 << 20) + 1000));
     ExpectTheSameSongWithoutThePicture(plain, covered);
     std::filesystem::remove(covered);
+}
+
+TEST(FfmpegSource, AMatroskaAttachmentIsNotReadAtTheOpen) {
+    const std::string picture = orvo::testing::PictureBytes(24 << 20);
+    const std::string song = orvo::testing::SineFile("flac");
+    const std::string plain = orvo::testing::MatroskaCopy(song, "plain.mka", "");
+    const std::string attached = orvo::testing::MatroskaCopy(song, "attached.mka", picture);
+    ASSERT_FALSE(attached.empty());
+    ExpectTheSameSongWithoutThePicture(plain, attached);
+    const int64_t before = orvo::testing::BytesReadByProcess();
+    if (before < 0) GTEST_SKIP() << "the bytes read cannot be told here";
+    ASSERT_TRUE(FfmpegSource::OpenFile(attached, 0));
+    EXPECT_LT(orvo::testing::BytesReadByProcess() - before, int64_t{4} << 20);
+}
+
+// An MP3 without a Xing header whose frames are `kbps` (SilentMp3Frames), as a file.
+std::string VariableRateMp3(const std::string& name, std::initializer_list<std::pair<int, int>> runs) {
+    std::vector<int> kbps;
+    for (const auto& [count, rate] : runs) kbps.insert(kbps.end(), static_cast<size_t>(count), rate);
+    return orvo::testing::WriteTempFile(name, orvo::testing::SilentMp3Frames(kbps));
+}
+
+// The frames of an MP3 without a Xing header whose bit rate changes; the song plays all of them.
+struct VariableRateCase {
+    const char* name;
+    std::string path;
+    uint64_t frames;
+};
+
+std::vector<VariableRateCase> VariableRateCases() {
+    return {
+        // 47 s of silence in frames of one size, then 13 s of large frames.
+        {"silence first", VariableRateMp3("silence-first.mp3", {{1800, 32}, {500, 320}}), 2300 * 1152},
+        // 7.4 minutes of small frames of three sizes, then 1.3 minutes of large ones.
+        {"quiet first, loud after",
+         VariableRateMp3("quiet-then-loud.mp3", {{6000, 32}, {6000, 40}, {5000, 48}, {3000, 320}}), 20000 * 1152},
+        {"loud first, quiet after", VariableRateMp3("loud-then-quiet.mp3", {{3000, 320}, {17000, 40}}), 20000 * 1152},
+    };
+}
+
+TEST(FfmpegSource, AVariableRateMp3WithoutXingHeaderIsMeasuredToItsEnd) {
+    for (const VariableRateCase& c : VariableRateCases()) {
+        SCOPED_TRACE(c.name);
+        auto source = FfmpegSource::OpenFile(c.path, 0);
+        ASSERT_TRUE(source);
+        // The walk may go on after the open on a busy machine: its result comes in through Info().
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!source->Info().length_exact && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(source->Info().length_exact);
+        EXPECT_NEAR(static_cast<double>(source->Info().length), static_cast<double>(c.frames), 1152.0);
+        // A second before the end plays to the end.
+        const uint64_t from = source->Info().length - 44100;
+        ASSERT_TRUE(source->Seek(from));
+        EXPECT_NEAR(static_cast<double>(ReadAll(*source).size() / 2), 44100.0, 1152.0);
+    }
 }
 
 }  // namespace
