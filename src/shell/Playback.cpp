@@ -254,6 +254,9 @@ void ShowPlayedTime() {
 void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     if (id != kProgressTimerId) return;
     const QWORD position = ChannelHandle ? Checked(MainAudioEngine.GetPosition(ChannelHandle)) : 0;
+    // A file that states no length of its own is measured after its open when that takes long (a slow
+    // disk): the bar follows the measured length once it is known.
+    if (ChannelHandle) SongLength = Checked(MainAudioEngine.GetLength(ChannelHandle));
     const QWORD length = SongLength;
     const std::int32_t permille =
         length == 0 ? 0
