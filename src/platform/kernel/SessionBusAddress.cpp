@@ -207,6 +207,24 @@ void SettleSessionBus() {
     });
 }
 
+bool StartSdlOffTheBus(const std::function<bool()>& start) {
+    SettleSessionBus();
+    static std::once_flag s_first;
+    std::optional<bool> first;
+    std::call_once(s_first, [&] {
+        const char* set = std::getenv(kAddressVariable);
+        const std::optional<std::string> kept = set ? std::optional<std::string>(set) : std::nullopt;
+        ::setenv(kAddressVariable, kNoSessionBus, 1);
+        first = start();
+        if (kept) {
+            ::setenv(kAddressVariable, kept->c_str(), 1);
+        } else {
+            ::unsetenv(kAddressVariable);
+        }
+    });
+    return first ? *first : start();
+}
+
 std::vector<std::string> StartingEnvironment() {
     const char* started = std::getenv(kStartAddressVariable);
     std::vector<std::string> environment;
