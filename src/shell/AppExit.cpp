@@ -68,6 +68,9 @@ void ExitApplication() {
     // that does not end): the dock shows no progress and the window goes.
     MainTaskbarButton.SetProgressState(TBPF_NOPROGRESS);
     if (MainWindowHandle) ShowWindow(MainWindowHandle, SW_HIDE);
+    // A start made while this exit waits must not take the window for a running player (it would show
+    // it and end): without its title no search finds it, and that start waits for this process to end.
+    if (MainWindowHandle) SetWindowTextA(MainWindowHandle, "");
     const DWORD commanded = PostExitToCompanion();
     using namespace orvo::settings;
     WriteSetting(kPlayer, kPlayMode, SettingFromInt(static_cast<std::int32_t>(PlayerState.mode)));

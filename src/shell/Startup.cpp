@@ -41,10 +41,11 @@
 namespace {
 
 constexpr char kInstanceSemaphore[] = "tempwinorvo";
-// A second instance looks for the first one's window this often, this long (ms), while the first
-// one is still starting.
-constexpr DWORD kBringForwardStepMs = 100;
-constexpr int kBringForwardSteps = 20;
+// A second start waits this long (ms, real time) for the running instance: for its main window while
+// it is still starting, or for its end while it exits (the exit waits up to 3 s for the companion,
+// after the settings are written). It looks every kRunningInstanceStepMs.
+constexpr auto kRunningInstanceWait = std::chrono::milliseconds(10000);
+constexpr DWORD kRunningInstanceStepMs = 100;
 // How long (ms, real time) the start-up gives the companion to make its window.
 constexpr DWORD kCompanionIdleWaitMs = 1000;
 
@@ -67,21 +68,28 @@ std::string ErrorCaption() {
     return orvo::cp::Utf8ToAnsi("错误!");
 }
 
-// The running instance's main window, waited for while it is still being made; 0 when none came.
-HWND FindRunningMainWindow() {
-    for (int step = 0;; ++step) {
-        if (HWND window = FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass)) return window;
-        if (step == kBringForwardSteps) return nullptr;
-        Sleep(kBringForwardStepMs);
+enum class RunningInstance {
+    kShown,   // its main window was found
+    kEnded,   // it ended (it was exiting): this start holds the instance count now
+    kUnseen,  // neither within kRunningInstanceWait
+};
+
+// Waits for the running instance's main window (it may still be starting) or for the instance count
+// (an exiting instance's window has given up its title, so no search finds it), whichever comes first.
+RunningInstance AwaitRunningInstance(HANDLE instance, HWND& window) {
+    const auto end = std::chrono::steady_clock::now() + kRunningInstanceWait;
+    for (;;) {
+        window = FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass);
+        if (window) return RunningInstance::kShown;
+        if (WaitForSingleObject(instance, kRunningInstanceStepMs) == WAIT_OBJECT_0) return RunningInstance::kEnded;
+        if (std::chrono::steady_clock::now() >= end) return RunningInstance::kUnseen;
     }
 }
 
-void BringRunningInstanceForward() {
-    ShowWindow(FindRunningMainWindow(), SW_SHOW);
-    if (HWND window = FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass)) {
-        SendMessageW(window, WM_SYSCOMMAND, SC_RESTORE, 0);
-    } else {
-        OrvoLog("startup", "another instance runs, but its main window was not found");
+void BringRunningInstanceForward(HWND window) {
+    ShowWindow(window, SW_SHOW);
+    if (HWND again = FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass)) {
+        SendMessageW(again, WM_SYSCOMMAND, SC_RESTORE, 0);
     }
 }
 
@@ -161,8 +169,19 @@ bool CheckInstallation() {
         return false;
     }
     if (WaitForSingleObject(instance, 0) != WAIT_OBJECT_0) {
-        BringRunningInstanceForward();
-        return false;
+        HWND running = nullptr;
+        switch (AwaitRunningInstance(instance, running)) {
+            case RunningInstance::kShown:
+                BringRunningInstanceForward(running);
+                return false;
+            case RunningInstance::kEnded:
+                OrvoLog("startup", "the running instance ended while this start waited for it: this one goes on");
+                break;
+            case RunningInstance::kUnseen:
+                OrvoLog("startup", "another instance runs, but neither its main window nor its end came within %lld ms",
+                        static_cast<long long>(kRunningInstanceWait.count()));
+                return false;
+        }
     }
     return CheckRequiredFilesAndFolders();
 }

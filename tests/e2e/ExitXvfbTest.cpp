@@ -1,6 +1,7 @@
 // The exit on a real X screen (Xvfb, sdl backend) with a companion that is stopped and cannot end:
 // the main window leaves the screen at once, whether it was closed or the exit came without a close
-// (the tray menu's "退出"), while the exit still waits for the companion; both programs end.
+// (the tray menu's "退出"), while the exit still waits for the companion; both programs end. A start
+// made during that wait gets a player once the exiting one has ended.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,14 +31,46 @@ constexpr Millis kDeadline(20000);
 // up there (the layer keeps the folder it first used).
 void ExitWithAStoppedCompanion(const std::string& runtime, bool closed_by_its_button);
 
-TEST(ExitXvfb, TheWindowLeavesTheScreenBeforeTheExitWaitsForAStoppedCompanion) {
-    if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
-    // The companion the exit ends comes to this process, which reaps it.
-    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+// A runtime folder of the test's own, shared with the programs it starts, which this process also
+// uses to look their windows up (the layer keeps the folder it first used).
+std::string SharedRuntimeFolder() {
     const std::string runtime =
         (std::filesystem::temp_directory_path() / ("orvo-exit-runtime-" + std::to_string(::getpid()))).string();
     std::filesystem::create_directories(runtime);
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    return runtime;
+}
+
+// The companion of the running main program, stopped; 0 when it was not found.
+pid_t StopTheCompanion() {
+    HWND command_window = nullptr;
+    if (!orvo::e2e::WaitUntil(
+            [&] {
+                command_window = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
+                return command_window != nullptr;
+            },
+            kDeadline)) {
+        return 0;
+    }
+    DWORD companion_id = 0;
+    GetWindowThreadProcessId(command_window, &companion_id);
+    const auto companion = static_cast<pid_t>(companion_id);
+    if (companion <= 0) return 0;
+    ::kill(companion, SIGSTOP);
+    return orvo::e2e::WaitUntil([&] { return orvo::e2e::ProcessState(companion) == 'T'; }, kDeadline) ? companion : 0;
+}
+
+// Whether the X window is still viewable (its title may have changed).
+bool Viewable(const orvo::e2e::XScreen& screen, const orvo::e2e::ScreenWindow& window) {
+    const auto windows = screen.Windows();
+    return std::any_of(windows.begin(), windows.end(), [&](const auto& w) { return w.id == window.id; });
+}
+
+TEST(ExitXvfb, TheWindowLeavesTheScreenBeforeTheExitWaitsForAStoppedCompanion) {
+    if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    // The companion the exit ends comes to this process, which reaps it.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const std::string runtime = SharedRuntimeFolder();
     ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
     for (const bool closed_by_its_button : {true, false}) {
         SCOPED_TRACE(closed_by_its_button ? "closed" : "exit without a close");
@@ -56,19 +90,8 @@ void ExitWithAStoppedCompanion(const std::string& runtime, bool closed_by_its_bu
     ASSERT_TRUE(player.Start(folder.Path("OrvoPlayer"), {}, env, folder.folder(), folder.root() / "player"));
     const auto window = screen.WaitForWindow("Orvo player", kDeadline);
     ASSERT_TRUE(window.has_value()) << player.ErrorOutput();
-    HWND command_window = nullptr;
-    ASSERT_TRUE(orvo::e2e::WaitUntil(
-        [&] {
-            command_window = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
-            return command_window != nullptr;
-        },
-        kDeadline));
-    DWORD companion_id = 0;
-    GetWindowThreadProcessId(command_window, &companion_id);
-    const auto companion = static_cast<pid_t>(companion_id);
+    const pid_t companion = StopTheCompanion();
     ASSERT_GT(companion, 0);
-    ::kill(companion, SIGSTOP);
-    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return orvo::e2e::ProcessState(companion) == 'T'; }, kDeadline));
 
     std::chrono::steady_clock::time_point closed;
     if (closed_by_its_button) {
@@ -81,7 +104,7 @@ void ExitWithAStoppedCompanion(const std::string& runtime, bool closed_by_its_bu
         closed = std::chrono::steady_clock::now();
         ASSERT_TRUE(PostMessageA(main, WM_DESTROY, 0, 0));
     }
-    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return !screen.FindWindow("Orvo player").has_value(); }, kDeadline));
+    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return !Viewable(screen, *window); }, kDeadline));
     const auto gone = std::chrono::steady_clock::now();
     // The exit gives the stopped companion its 3 s after the window went: the exit has not yet said
     // that it ended the companion.
@@ -105,6 +128,54 @@ void ExitWithAStoppedCompanion(const std::string& runtime, bool closed_by_its_bu
     if (!orvo::e2e::ProcessEnded(companion)) ::kill(companion, SIGKILL);
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
+}
+
+// A start made while the exit waits for the stopped companion does not take the exiting window for a
+// running player: it waits for that instance to end, then starts, and its window stays.
+TEST(ExitXvfb, AStartDuringASlowExitGetsAPlayer) {
+    if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const std::string runtime = SharedRuntimeFolder();
+    ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
+    orvo::e2e::XScreen screen;
+    ASSERT_TRUE(screen.Start(1024, 768));
+    orvo::e2e::ProgramFolder folder("Orvo");
+    ASSERT_TRUE(folder.Ok()) << folder.Error();
+    orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(folder, screen.Display());
+    env.Set("XDG_RUNTIME_DIR", runtime);
+    orvo::e2e::RunningProgram exiting;
+    ASSERT_TRUE(exiting.Start(folder.Path("OrvoPlayer"), {},
+                              orvo::e2e::Environment(env).Set("ORVO_LOG", (folder.root() / "exiting.log").string()),
+                              folder.folder(), folder.root() / "exiting"));
+    const auto window = screen.WaitForWindow("Orvo player", kDeadline);
+    ASSERT_TRUE(window.has_value()) << exiting.ErrorOutput();
+    const pid_t companion = StopTheCompanion();
+    ASSERT_GT(companion, 0);
+
+    screen.CloseWindow(*window);
+    ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return !Viewable(screen, *window); }, kDeadline));
+    const std::filesystem::path log = folder.root() / "second.log";
+    orvo::e2e::RunningProgram second;
+    ASSERT_TRUE(second.Start(folder.Path("OrvoPlayer"), {}, orvo::e2e::Environment(env).Set("ORVO_LOG", log.string()),
+                             folder.folder(), folder.root() / "second"));
+    EXPECT_EQ(exiting.WaitExit(kDeadline), 0) << exiting.ErrorOutput();
+    EXPECT_FALSE(Viewable(screen, *window)) << "the exiting window was shown again";
+    const auto shown = screen.WaitForWindow("Orvo player", kDeadline);
+    ASSERT_TRUE(shown.has_value()) << "the start during the exit got no player: " << second.ErrorOutput()
+                                   << orvo::e2e::ReadWholeFile(log);
+    EXPECT_TRUE(second.Running()) << orvo::e2e::ReadWholeFile(log);
+    EXPECT_NE(orvo::e2e::ReadWholeFile(log).find("the running instance ended while this start waited for it"),
+              std::string::npos)
+        << orvo::e2e::ReadWholeFile(log);
+    screen.SaveScreenshot("start-during-slow-exit");
+
+    screen.CloseWindow(*shown);
+    EXPECT_EQ(second.WaitExit(kDeadline), 0) << second.ErrorOutput();
+    EXPECT_TRUE(orvo::e2e::WaitUntil([&] { return orvo::e2e::ProcessEnded(companion); }, kDeadline));
+    if (!orvo::e2e::ProcessEnded(companion)) ::kill(companion, SIGKILL);
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+    std::filesystem::remove_all(runtime);
 }
 
 }  // namespace

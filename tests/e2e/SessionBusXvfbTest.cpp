@@ -1,8 +1,10 @@
 // The start on a real X screen (Xvfb, sdl backend) with a session bus that cannot serve: one whose
 // daemon is stopped, ones that let the client in and then fall silent at a step of the handshake (after
-// the authentication, at the offer to pass file descriptors, after BEGIN), and no address at all (where the bus library
-// starts a daemon of its own when dbus-launch is installed). The main window comes within a bound, the log says once
-// that the run goes without the session bus, the close ends both programs, and no bus daemon is left behind.
+// the authentication, at the offer to pass file descriptors, after BEGIN), one that serves the start-up check's
+// connection and falls silent after the authentication of every later one (the display library's own), and no address
+// at all (where the bus library starts a daemon of its own when dbus-launch is installed). The main window comes within
+// a bound, the log says once that the run goes without the session bus when the check found it so, the close ends both
+// programs, and no bus daemon is left behind.
 
 #include <gtest/gtest.h>
 
@@ -52,7 +54,7 @@ TEST(SessionBusXvfb, ABusThatCannotServeNeitherHoldsTheStartNorIsLeftBehind) {
     struct Case {
         const char* name;
         Bus bus;
-        const char* log_line;
+        const char* log_line;           // nullptr: the main program's check finds the bus serving
         Stall stall = Stall::kAfterOk;  // for kSilent
         const char* screenshot = "";
     };
@@ -65,6 +67,8 @@ TEST(SessionBusXvfb, ABusThatCannotServeNeitherHoldsTheStartNorIsLeftBehind) {
           Case{"silent at the offer to pass file descriptors", Bus::kSilent, kSilentLine, Stall::kAtUnixFdOffer,
                "session-bus-silent-unix-fd"},
           Case{"silent after BEGIN", Bus::kSilent, kSilentLine, Stall::kAfterBegin, "session-bus-silent-begin"},
+          Case{"serves the check, then silent after the authentication", Bus::kSilent, nullptr,
+               Stall::kLaterConnectionsAfterOk, "session-bus-silent-later"},
           Case{"no address", Bus::kNoAddress, "bus: no session bus address: this run goes without", Stall::kAfterOk,
                "session-bus-none"}}) {
         SCOPED_TRACE(c.name);
@@ -105,8 +109,10 @@ TEST(SessionBusXvfb, ABusThatCannotServeNeitherHoldsTheStartNorIsLeftBehind) {
                                                .count()));
         screen.SaveScreenshot(c.screenshot);
         const std::string logged = orvo::e2e::ReadWholeFile(log);
-        EXPECT_NE(logged.find(c.log_line), std::string::npos) << logged;
-        EXPECT_EQ(Count(logged, "this run goes without the session bus"), 1u) << "the companion says nothing more";
+        if (c.log_line) {
+            EXPECT_NE(logged.find(c.log_line), std::string::npos) << logged;
+            EXPECT_EQ(Count(logged, "this run goes without the session bus"), 1u) << "the companion says nothing more";
+        }
 
         screen.CloseWindow(*window);
         EXPECT_EQ(player.WaitExit(kDeadline), 0) << player.ErrorOutput();

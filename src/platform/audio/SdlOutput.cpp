@@ -42,9 +42,8 @@ class SdlOutput final : public Output {
     bool Open(int device, uint32_t rate, std::string* error) {
         // SIGINT and SIGTERM keep ending the process (see the display backend).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        // SDL's audio thread asks the session bus for its priority (see the display backend).
-        orvo::kernel::SettleSessionBus();
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        // SDL's audio thread would ask the session bus for its priority (see the display backend).
+        if (!orvo::kernel::StartSdlOffTheBus([] { return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0; })) {
             *error = SDL_GetError();
             return false;
         }

@@ -945,9 +945,8 @@ std::unique_ptr<Backend> MakeSdl() {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     // SIGINT and SIGTERM keep ending the process: SDL would turn them into a quit event no window reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // SDL's start uses the session bus without a bound: a bus that cannot serve is turned off first.
-    orvo::kernel::SettleSessionBus();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return nullptr;
+    // SDL's own use of the session bus waits without a bound: it starts without it.
+    if (!orvo::kernel::StartSdlOffTheBus([] { return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0; })) return nullptr;
 #if ORVO_WITH_X11
     // After SDL's start, which puts a handler of its own in place that ends in Xlib's default one.
     XSetErrorHandler(&LogXError);

@@ -26,8 +26,10 @@
 
 #include "platform/kernel/KernelObject.h"
 #include "platform/kernel/Log.h"
+#include "platform/kernel/ProbeAnswerer.h"
 #include "platform/kernel/RuntimeFolder.h"
 #include "platform/kernel/UniqueFd.h"
+#include "platform/kernel/UnixSocketOwner.h"
 
 // Threads: any. s_registry_mutex guards the map of named semaphores open in this process; each
 // semaphore object guards its count (or its held locks) with its own mutex. Order: registry, then
@@ -42,9 +44,11 @@
 // abstract unix socket bound to a name made of the user, the runtime folder and the unit, which no
 // file operation removes and the kernel frees when its process ends. Abstract names have no
 // permissions and the folder's path is no secret: any account can bind a unit's name first. So the
-// bound socket listens, and a name found bound counts as held only when the socket answers a
-// connection with this user's credentials (SO_PEERCRED); a name held otherwise is passed over and
-// the file lock alone keeps the unit.
+// bound socket listens, and a name found bound counts as held only when the socket takes a
+// connection with this user's credentials (SO_PEERCRED), or, when its queue is full, when the kernel
+// says the socket is this user's (or cannot say); a name held otherwise is passed over and the file
+// lock alone keeps the unit. The holder accepts and closes every such probe (ProbeAnswerer), so any
+// number of starts finds the queue open.
 
 namespace {
 
@@ -53,8 +57,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr LONG kMaxNamedUnits = 64;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
-// Connections a unit's socket queues (nothing accepts them): each one is a process that found the
-// unit's file lock free while the unit was held, which happens only after its files were removed.
+// Connections a unit's socket queues until the holder's answering thread takes them: each one is a
+// process that found the unit's file lock free while the unit was held, which happens only after its
+// files were removed.
 constexpr int kClaimBacklog = 16;
 
 class LocalSemaphore : public orvo::kernel::KernelObject {
@@ -161,12 +166,16 @@ class NamedSemaphore : public orvo::kernel::KernelObject {
         if (previous) *previous = FreeUnits();
         for (size_t i = 0; i < m_units.size() && count > 0; ++i) {
             if (!m_held[i]) continue;
-            m_claims[i].Reset();
+            DropClaim(i);
             ::flock(m_units[i].get(), LOCK_UN);
             m_held[i] = false;
             --count;
         }
         return true;
+    }
+
+    ~NamedSemaphore() override {
+        for (size_t i = 0; i < m_claims.size(); ++i) DropClaim(i);
     }
 
   private:
@@ -207,7 +216,8 @@ class NamedSemaphore : public orvo::kernel::KernelObject {
     // is none of ours (the file lock alone then keeps the unit); nullopt when a process of this user
     // holds it.
     static std::optional<UniqueFd> Claim(const std::string& name) {
-        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+        // Non-blocking: the answering thread accepts until none is left.
+        UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (!fd) return UniqueFd();
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
@@ -217,6 +227,8 @@ class NamedSemaphore : public orvo::kernel::KernelObject {
             // Listening is what lets the next process ask who holds the name.
             if (::listen(fd.get(), kClaimBacklog) != 0) {
                 OrvoLog("kernel", "the instance name %s cannot listen (errno %d)", name.c_str(), errno);
+            } else {
+                static_cast<void>(orvo::kernel::ProbeAnswerer::Instance().Add(fd.get()));
             }
             return fd;
         }
@@ -224,31 +236,44 @@ class NamedSemaphore : public orvo::kernel::KernelObject {
         return HeldByThisUser(address, length, name) ? std::nullopt : std::optional<UniqueFd>(UniqueFd());
     }
 
-    // Whether the socket bound to the name belongs to a process of this user: it accepts a
-    // connection and its credentials say so. Ours always listen; a socket that refuses, or whose
-    // queue is full, is another's. The first name passed over leaves one log line.
+    // Whether the socket bound to the name belongs to a process of this user: it takes a connection
+    // and its credentials say so, or its queue is full (a holder that is stopped, or more probes at
+    // once than it has answered) and the kernel says it is this user's or cannot say. Ours always
+    // listen; a socket that refuses is another's. The first name passed over leaves one log line.
     static bool HeldByThisUser(const sockaddr_un& address, socklen_t length, const std::string& name) {
         UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (!probe) return true;  // cannot ask: the name keeps counting as held, as without the check
         ucred holder{};
         socklen_t size = sizeof holder;
         const bool connected = ::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), length) == 0;
-        if (connected && ::getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0 &&
-            holder.uid == ::geteuid()) {
-            return true;
+        const int refusal = connected ? 0 : errno;
+        std::optional<uid_t> owner;
+        if (connected && ::getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0) {
+            owner = holder.uid;
+        } else if (refusal == EAGAIN) {
+            owner = orvo::kernel::ListeningSocketOwner(name);
+            if (!owner) return true;  // the kernel cannot say: a full queue counts as held
         }
+        if (owner == ::geteuid()) return true;
         static std::atomic<bool> s_logged{false};
         if (!s_logged.exchange(true)) {
-            if (connected) {
-                OrvoLog("kernel", "the instance name %s is held by another account (user %u, process %d): passed over",
-                        name.c_str(), static_cast<unsigned>(holder.uid), static_cast<int>(holder.pid));
+            if (owner) {
+                OrvoLog("kernel", "the instance name %s is held by another account (user %u): passed over",
+                        name.c_str(), static_cast<unsigned>(*owner));
             } else {
                 OrvoLog("kernel",
                         "the instance name %s is held by a socket that does not answer (errno %d): passed over",
-                        name.c_str(), errno);
+                        name.c_str(), refusal);
             }
         }
         return false;
+    }
+
+    // Closes unit i's socket once the answering thread has let it go (caller holds m_mutex or is
+    // being destroyed).
+    void DropClaim(size_t i) {
+        if (m_claims[i]) orvo::kernel::ProbeAnswerer::Instance().Remove(m_claims[i].get());
+        m_claims[i].Reset();
     }
 
     // Takes unit i when it is free: its file lock, then its socket (caller holds m_mutex or is still
@@ -278,7 +303,7 @@ class NamedSemaphore : public orvo::kernel::KernelObject {
         LONG free = 0;
         for (size_t i = 0; i < m_units.size(); ++i) {
             if (!TakeUnit(i)) continue;
-            m_claims[i].Reset();
+            DropClaim(i);
             ::flock(m_units[i].get(), LOCK_UN);
             m_held[i] = false;
             ++free;

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string_view>
 
+#include "platform/kernel/BusAnswer.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/UniqueFd.h"
 
@@ -100,34 +101,19 @@ std::string HelloMessage() {
     return message;
 }
 
-// The whole length of the message at the start of `bytes` (bytes 4-7 the body's length, 12-15 the
-// header fields' in the message's own byte order), 0 while its fixed part has not all come.
-size_t MessageLength(std::string_view bytes) {
-    if (bytes.size() < 16) return 0;
-    auto read32 = [&bytes](size_t at) {
-        uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) {
-            const auto byte = static_cast<uint8_t>(bytes[at + (bytes[0] == 'l' ? i : 3 - i)]);
-            value |= static_cast<uint32_t>(byte) << (8 * i);
-        }
-        return value;
-    };
-    const size_t fields = read32(12);
-    return 16 + (fields + 7) / 8 * 8 + read32(4);
-}
-
 enum class Exchange { kAnswered, kSilent, kBroken };
 
-// Sends `bytes` and reads until `done` says the answer is whole, the peer closes (kAnswered: a
-// library fails at once there too), `end` passes (kSilent) or the socket fails (kBroken).
-template <typename Done>
-Exchange Ask(int fd, const std::string& bytes, std::string& answer, std::chrono::steady_clock::time_point end,
-             Done done) {
+// Sends `bytes` and reads the daemon's answer to that step until it is whole, the peer closes
+// (kAnswered: a library fails at once there too), `end` passes (kSilent), or the socket fails or
+// more than kBusAnswerCap comes without a whole answer (kBroken).
+Exchange Ask(int fd, const std::string& bytes, BusStep step, std::string& answer,
+             std::chrono::steady_clock::time_point end) {
     if (!bytes.empty() && ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size())) {
         return Exchange::kBroken;
     }
     for (;;) {
-        if (done(answer)) return Exchange::kAnswered;
+        if (BusAnswerLength(step, answer) != 0) return Exchange::kAnswered;
+        if (answer.size() > kBusAnswerCap) return Exchange::kBroken;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) return Exchange::kSilent;
         pollfd p{fd, POLLIN, 0};
@@ -168,22 +154,17 @@ bool DaemonAnswers(const UnixSocket& socket) {
     }
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerWaitMs);
     std::string answer;
-    const Exchange authenticated =
-        Ask(fd.get(), std::string(1, '\0') + "AUTH EXTERNAL " + uid_hex + "\r\n", answer, end,
-            [](const std::string& got) { return got.find("\r\n") != std::string::npos; });
+    const Exchange authenticated = Ask(fd.get(), std::string(1, '\0') + "AUTH EXTERNAL " + uid_hex + "\r\n",
+                                       BusStep::kAuthentication, answer, end);
     if (authenticated != Exchange::kAnswered) return false;
     if (!answer.starts_with("OK ")) return true;
     answer.clear();
     // Either answer (AGREE_UNIX_FD, or ERROR from a daemon that passes none) lets a library go on.
-    const Exchange negotiated = Ask(fd.get(), "NEGOTIATE_UNIX_FD\r\n", answer, end,
-                                    [](const std::string& got) { return got.find("\r\n") != std::string::npos; });
+    const Exchange negotiated = Ask(fd.get(), "NEGOTIATE_UNIX_FD\r\n", BusStep::kUnixFdOffer, answer, end);
     if (negotiated != Exchange::kAnswered) return false;
-    if (answer.find("\r\n") == std::string::npos) return true;  // closed: a library fails at once too
+    if (BusAnswerLength(BusStep::kUnixFdOffer, answer) == 0) return true;  // closed: a library fails at once too
     answer.clear();
-    const Exchange hello = Ask(fd.get(), "BEGIN\r\n" + HelloMessage(), answer, end, [](const std::string& got) {
-        const size_t whole = MessageLength(got);
-        return whole != 0 && got.size() >= whole;
-    });
+    const Exchange hello = Ask(fd.get(), "BEGIN\r\n" + HelloMessage(), BusStep::kHello, answer, end);
     return hello == Exchange::kAnswered;
 }
 
@@ -224,6 +205,24 @@ void SettleSessionBus() {
             TurnOff("the session bus does not answer within 1 s: ", address);
         }
     });
+}
+
+bool StartSdlOffTheBus(const std::function<bool()>& start) {
+    SettleSessionBus();
+    static std::once_flag s_first;
+    std::optional<bool> first;
+    std::call_once(s_first, [&] {
+        const char* set = std::getenv(kAddressVariable);
+        const std::optional<std::string> kept = set ? std::optional<std::string>(set) : std::nullopt;
+        ::setenv(kAddressVariable, kNoSessionBus, 1);
+        first = start();
+        if (kept) {
+            ::setenv(kAddressVariable, kept->c_str(), 1);
+        } else {
+            ::unsetenv(kAddressVariable);
+        }
+    });
+    return first ? *first : start();
 }
 
 std::vector<std::string> StartingEnvironment() {

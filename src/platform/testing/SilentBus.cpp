@@ -19,6 +19,7 @@ namespace {
 enum class Phase { kAuthentication, kMessages, kSilent };
 
 struct Client {
+    bool first = false;  // the first connection the bus took
     Phase phase = Phase::kAuthentication;
     std::string pending;  // bytes not handled yet
     bool credentials_byte_seen = false;
@@ -99,6 +100,7 @@ SilentBus::~SilentBus() {
 
 void SilentBus::Serve() {
     std::map<int, Client> clients;
+    bool first_taken = false;
     // Handles what a client sent, as far as the stall lets it.
     auto handle = [this](int fd, Client& client) {
         if (!client.credentials_byte_seen && !client.pending.empty()) {
@@ -112,7 +114,9 @@ void SilentBus::Serve() {
             client.pending.erase(0, end + 2);
             if (line.starts_with("AUTH")) {
                 Send(fd, "OK 0123456789abcdef0123456789abcdef\r\n");
-                if (m_stall == Stall::kAfterOk) client.phase = Phase::kSilent;
+                const bool silent =
+                    m_stall == Stall::kAfterOk || (m_stall == Stall::kLaterConnectionsAfterOk && !client.first);
+                if (silent) client.phase = Phase::kSilent;
             } else if (line == "NEGOTIATE_UNIX_FD") {
                 if (m_stall == Stall::kAtUnixFdOffer) {
                     client.phase = Phase::kSilent;
@@ -139,7 +143,10 @@ void SilentBus::Serve() {
         if (fds[0].revents) break;
         if (fds[1].revents & POLLIN) {
             const int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client >= 0) clients[client];
+            if (client >= 0) {
+                clients[client].first = !first_taken;
+                first_taken = true;
+            }
         }
         for (size_t i = 2; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;

@@ -3,7 +3,9 @@
 // library's handshake, as a bus daemon that hangs part way: after its "OK <guid>" to the
 // authentication; at the offer to pass file descriptors (NEGOTIATE_UNIX_FD), which it never answers,
 // while a client that goes straight to BEGIN gets its Hello answered; or once BEGIN has come, after
-// agreeing to pass them. It serves its unix socket from a thread of its own until destroyed.
+// agreeing to pass them. Or it serves the first connection's handshake and Hello, as a working bus,
+// and falls silent after the "OK <guid>" of every later one. It serves its unix socket from a thread
+// of its own until destroyed.
 // Threads: made and destroyed on one thread; clients connect from any process.
 
 #include <string>
@@ -17,6 +19,7 @@ class SilentBus {
         kAfterOk,
         kAtUnixFdOffer,
         kAfterBegin,
+        kLaterConnectionsAfterOk,
     };
 
     explicit SilentBus(std::string socket_path, Stall stall = Stall::kAfterOk);

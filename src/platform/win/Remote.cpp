@@ -301,8 +301,10 @@ void RegisterRemoteWindow(const Window& window) {
     WriteRecord(window);
 }
 
+// Also inside the window's WM_DESTROY, where other processes still find it, as on Windows: a title
+// set there (an exiting program's main window giving its title up) is the one they read.
 void UpdateRemoteTitle(const Window& window) {
-    if (window.alive.load() && !window.destroying) WriteRecord(window);
+    if (window.alive.load()) WriteRecord(window);
 }
 
 void UnregisterRemoteWindow(HWND hwnd) {

@@ -9,10 +9,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "TempFolder.h"
@@ -255,19 +259,95 @@ TEST_F(SemaphoreTest, ADyingProcessGivesItsCountBack) {
     }
 }
 
+// A child process that takes one unit of the named semaphore and waits to be killed: its process
+// number, or -1 (nothing left running) when it did not take the unit.
+pid_t StartHolder(const char* name) {
+    int ready[2];
+    if (::pipe(ready) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ready[0]);
+        HANDLE h = CreateSemaphoreA(nullptr, 1, 1, name);
+        const char result = h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
+        if (::write(ready[1], &result, 1) != 1) ::_exit(2);
+        ::pause();
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char result = 0;
+    const bool taken = child > 0 && ::read(ready[0], &result, 1) == 1 && result == 1;
+    ::close(ready[0]);
+    if (taken) return child;
+    if (child > 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    }
+    return -1;
+}
+
+// A holder whose instance files a cleaner removed keeps its unit against any number of later
+// starts, each of which probes its socket: the holder answers every probe, and one whose queue fills
+// (a holder that is stopped answers none) still counts as held.
+TEST_F(SemaphoreTest, AHolderWhoseFilesWereRemovedKeepsItsUnitAgainstEveryProbe) {
+    constexpr int kProbes = 24;  // more than a socket's queue takes unanswered
+    for (const bool holder_stopped : {false, true}) {
+        SCOPED_TRACE(holder_stopped ? "the holder is stopped" : "the holder runs");
+        const pid_t holder = StartHolder("tempwinorvo");
+        ASSERT_GT(holder, 0);
+        const auto folder = orvo::kernel::RuntimeFolder();
+        ASSERT_TRUE(folder);
+        const std::string name = "orvo-sem:" + *folder + "/sem-tempwinorvo.0";
+        fs::remove_all(*folder);
+        if (holder_stopped) ::kill(holder, SIGSTOP);
+
+        for (int probe = 0; probe < kProbes; ++probe) {
+            HANDLE h = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
+            ASSERT_NE(h, nullptr);
+            EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT) << "start " << probe + 1 << " took the held unit";
+            CloseHandle(h);
+        }
+        if (!holder_stopped) {
+            // Answered: a later connection finds room in the queue.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            bool taken = false;
+            while (!taken && std::chrono::steady_clock::now() < deadline) {
+                const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                sockaddr_un address{};
+                address.sun_family = AF_UNIX;
+                std::memcpy(address.sun_path + 1, name.data(), name.size());
+                const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+                taken = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+                ::close(fd);
+                if (!taken) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(taken) << "the holder left its probes in the queue";
+        }
+        ::kill(holder, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+        HANDLE after = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
+        EXPECT_EQ(WaitForSingleObject(after, 0), WAIT_OBJECT_0) << "the unit comes back when its holder ends";
+        CloseHandle(after);
+    }
+}
+
 // Abstract socket names have no owner and the runtime folder's path is no secret: another account
-// can bind a unit's name before the program starts. Such a name is passed over and the file lock
-// alone decides: the first process takes the unit, the next one is kept out until the first ends (a
-// name this user holds still counts: ADyingProcessGivesItsCountBack). Root only: the squatter runs
-// under a user id of its own.
+// can bind a unit's name before the program starts. Such a name is passed over, also when its queue
+// is full, and the file lock alone decides: the first process takes the unit, the next one is kept
+// out until the first ends (a name this user holds still counts: ADyingProcessGivesItsCountBack and
+// AHolderWhoseFilesWereRemovedKeepsItsUnitAgainstEveryProbe). Root only: the squatter runs under a
+// user id of its own.
 TEST_F(SemaphoreTest, AnInstanceNameHeldByAnotherAccountIsPassedOver) {
     if (::geteuid() != 0) GTEST_SKIP() << "runs the squatter under another user id, which needs root";
     const auto folder = orvo::kernel::RuntimeFolder();
     ASSERT_TRUE(folder);
     const std::string name = "orvo-sem:" + *folder + "/sem-tempwinorvo.0";
     const uid_t other = static_cast<uid_t>(60000 + ::getpid() % 5000);
-    for (const bool listening : {true, false}) {
-        SCOPED_TRACE(listening ? "the squatter listens" : "the squatter only binds");
+    enum class Squat { kListens, kOnlyBinds, kQueueFull };
+    for (const auto& [squat, trace] : {std::pair{Squat::kListens, "the squatter listens"},
+                                       {Squat::kOnlyBinds, "the squatter only binds"},
+                                       {Squat::kQueueFull, "the squatter's queue is full"}}) {
+        SCOPED_TRACE(trace);
         int ready[2];
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t squatter = ::fork();
@@ -280,8 +360,15 @@ TEST_F(SemaphoreTest, AnInstanceNameHeldByAnotherAccountIsPassedOver) {
             address.sun_family = AF_UNIX;
             std::memcpy(address.sun_path + 1, name.data(), name.size());
             const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-            const char bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
-                               (!listening || ::listen(fd, 4) == 0);
+            char bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 &&
+                         (squat == Squat::kOnlyBinds || ::listen(fd, squat == Squat::kQueueFull ? 0 : 4) == 0);
+            // Connections of its own that it never accepts, until the queue refuses the next one.
+            for (int connections = 0; bound && squat == Squat::kQueueFull; ++connections) {
+                const int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+                if (::connect(filler, reinterpret_cast<const sockaddr*>(&address), length) == 0) continue;
+                bound = errno == EAGAIN && connections > 0;
+                break;
+            }
             if (::write(ready[1], &bound, 1) != 1) ::_exit(2);
             ::pause();
             ::_exit(0);
@@ -293,23 +380,8 @@ TEST_F(SemaphoreTest, AnInstanceNameHeldByAnotherAccountIsPassedOver) {
         ASSERT_EQ(bound, 1) << "the squatter bound the name";
 
         // The first instance, a process of its own, takes the unit.
-        int taken[2];
-        ASSERT_EQ(::pipe(taken), 0);
-        const pid_t first = ::fork();
-        ASSERT_GE(first, 0);
-        if (first == 0) {
-            ::close(taken[0]);
-            HANDLE h = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
-            const char result = h && WaitForSingleObject(h, 0) == WAIT_OBJECT_0;
-            if (::write(taken[1], &result, 1) != 1) ::_exit(2);
-            ::pause();
-            ::_exit(0);
-        }
-        ::close(taken[1]);
-        char result = 0;
-        ASSERT_EQ(::read(taken[0], &result, 1), 1);
-        ::close(taken[0]);
-        EXPECT_EQ(result, 1) << "the squatted name kept the first instance out";
+        const pid_t first = StartHolder("tempwinorvo");
+        ASSERT_GT(first, 0) << "the squatted name kept the first instance out";
 
         HANDLE second = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
         ASSERT_NE(second, nullptr);

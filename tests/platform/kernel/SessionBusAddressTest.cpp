@@ -190,4 +190,47 @@ TEST(SessionBusAddress, ABusThatCannotServeIsTurnedOffOnceBeforeAnyLibraryUsesIt
     }
 }
 
+// SDL's first start runs with no session bus it could reach, even when the bus served the check (it
+// may stall SDL's own connection); the address is put back after it, wherever it was found, and later
+// starts run as they are.
+TEST(SessionBusAddress, SdlsFirstStartFindsNoBusAndTheAddressComesBack) {
+    for (const Found found : {Found::ByVariable, Found::ByRuntimeFolder}) {
+        SCOPED_TRACE(found == Found::ByVariable ? "by variable" : "in the runtime folder");
+        TempFolder folder;
+        const std::string socket = folder / "bus";
+        orvo::testing::SilentBus bus(socket, orvo::testing::SilentBus::Stall::kLaterConnectionsAfterOk);
+        ASSERT_TRUE(bus.Listening());
+        const pid_t child = ::fork();
+        if (child == 0) {
+            ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+            if (found == Found::ByVariable) {
+                ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+            } else {
+                ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            }
+            auto variable = [] {
+                const char* set = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+                return std::string(set ? set : "(unset)");
+            };
+            std::string seen;
+            const bool first = orvo::kernel::StartSdlOffTheBus([&] {
+                seen += variable() + "\n";
+                return true;
+            });
+            seen += variable() + "\n";
+            const bool later = orvo::kernel::StartSdlOffTheBus([&] {
+                seen += variable() + "\n";
+                return false;
+            });
+            folder.Write("result", seen + (first ? "1" : "0") + (later ? "1" : "0"));
+            ::_exit(0);
+        }
+        int status = -1;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const std::string address = found == Found::ByVariable ? bus.Address() : "(unset)";
+        EXPECT_EQ(folder.Read("result"), "disabled:\n" + address + "\n" + address + "\n10");
+    }
+}
+
 }  // namespace
