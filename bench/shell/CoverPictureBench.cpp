@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
                 "disc", "blur+enc", "backgr.", "total", "peak +MB");
     InChildren(cases, RunPlay);
     // At its own size, as a picture with no size to be drawn at; at an album tile's; at the picture check's.
-    for (const auto [width, height] : {std::pair{0, 0}, std::pair{300, 300}, std::pair{1, 1}}) {
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{300, 300}, std::pair{1, 1}}) {
         s_drawn_width = width;
         s_drawn_height = height;
         std::printf("\nOne decode drawn at %d x %d (0: the picture's own size; ms):\n", width, height);

@@ -23,6 +23,9 @@ namespace {
 
 // The pass number libpng has counted to once every pass of an interlaced picture is read.
 constexpr int kPassesDone = 7;
+// The compressed bytes libpng takes in at a time (its default is 8 kB). What it holds when the last
+// row is in is still inflated: at most this times deflate's 1032:1, 1 MB.
+constexpr size_t kCompressedReadBytes = 1024;
 
 struct DecodeState {
     const uint8_t* data = nullptr;
@@ -167,6 +170,7 @@ DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out, DrawnSize d
     state->data = data;
     state->size = size;
     png_set_read_fn(structs.png, state.get(), ReadFromMemory);
+    png_set_compression_buffer_size(structs.png, kCompressedReadBytes);
     if (!ReadHeader(structs.png, structs.info, state.get())) return {};
     // The header's size is checked before anything is allocated for it.
     DecodeStatus status = CheckPictureSize("PNG", size, state->width, state->height);
