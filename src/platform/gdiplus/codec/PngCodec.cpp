@@ -35,8 +35,8 @@ struct DecodeState {
     png_uint_32 height = 0;  // 0 until the header is read
     bool interlaced = false;
     bool has_alpha = false;
-    bool rows_read = false;  // the last row was in when libpng asked for more bytes
-    png_uint_32 rows_taken = 0;
+    bool rows_read = false;      // the last row was in when libpng asked for more bytes
+    png_uint_32 rows_taken = 0;  // rows premultiplied and reduced, of a picture read row by row
     int factor = 1;
     ImageReducer reducer;
     std::vector<uint32_t> row;    // one row, for a picture reduced as its rows come
@@ -48,6 +48,9 @@ struct DecodeState {
 struct ReadStructs {
     png_structp png = nullptr;
     png_infop info = nullptr;
+    ReadStructs() = default;
+    ReadStructs(const ReadStructs&) = delete;
+    ReadStructs& operator=(const ReadStructs&) = delete;
     ~ReadStructs() { png_destroy_read_struct(&png, &info, nullptr); }
 };
 
