@@ -3,9 +3,10 @@
 // and JPEGs whose scans repeat. Each row runs in a child process of its own so that its peak resident
 // set is its own. The first table follows the steps a play runs on the cover, each timed: the one
 // decode for the main window's size (1000 x 600), the disc's two pictures, the blur and its JPEG
-// encoding, the background at the window's size. The second is one decode at the picture's own size
-// (within the picture bound), as a picture with no size to be drawn at is decoded.
-// Run build/bin/cover_picture_bench; it prints two tables, nothing here fails a build.
+// encoding, the background at the window's size. The others are one decode each: at the picture's own
+// size (within the picture bound), as a picture with no size to be drawn at is decoded, at an album
+// tile's size and at the picture check's 1 x 1.
+// Run build/bin/cover_picture_bench [case name part]; it prints four tables, nothing here fails a build.
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "framework/DrawnPicture.h"
@@ -77,15 +79,20 @@ void RunPlay(const Case& c) {
     std::fflush(stdout);
 }
 
-// One decode at the picture's own size, in this process; prints one row.
-void RunOwnSize(const Case& c) {
+// The size the single decodes are drawn at (0 x 0: the picture's own size); set before the children
+// are started.
+std::int32_t s_drawn_width = 0;
+std::int32_t s_drawn_height = 0;
+
+// One decode at the size drawn, in this process; prints one row.
+void RunOneDecode(const Case& c) {
     ToolkitStartup();
     const PictureBytes picture = c.make();
     UINT width = 0, height = 0;
     double decode_ms = 0;
     const std::int64_t peak = orvo::testing::PeakMemoryGrowth([&] {
         const auto start = std::chrono::steady_clock::now();
-        const DrawnPicture decoded = DecodePictureForSize(picture, 0, 0);
+        const DrawnPicture decoded = DecodePictureForSize(picture, s_drawn_width, s_drawn_height);
         GdipGetImageWidth(decoded.bitmap.get(), &width);
         GdipGetImageHeight(decoded.bitmap.get(), &height);
         decode_ms = MillisSince(start);
@@ -111,9 +118,9 @@ void InChildren(const std::vector<Case>& cases, void (*run)(const Case&)) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace orvo::testing;
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"GIF 2599x11777 frame on a 0-sided screen", [] { return GifWithFrame(2599, 0, 0, 0, 2599, 11777); }},
         {"GIF 1x1 screen, 8000x4000 frame", [] { return GifWithFrame(1, 1, 0, 0, 8000, 4000); }},
         {"PNG 8192x4096 (real)", [] { return LargePng(8192, 4096); }},
@@ -129,14 +136,26 @@ int main() {
         {"JPEG claiming 5000x5000, stray byte", [] { return JpegClaiming(5000, 5000, true); }},
         {"ICO wrapping a 5000x5000 PNG (real)", [] { return IcoWrapping(LargePng(5000, 5000)); }},
         {"JPEG 1000x1000 photo (ordinary cover)", [] { return PhotoJpeg(1000, 1000); }},
+        {"JPEG 32760x32760 flat (at the block bound)", [] { return LargeJpeg(32760, 32760); }},
+        {"JPEG 32768x32760 progressive grey flat",
+         [] { return LargeJpeg(32768, 32760, {.progressive = true, .grey = true}); }},
+        {"PNG 64x64, 1 GB of zeros after its rows", [] { return PngWithTrailingZeros(64, 64, std::size_t{1} << 30); }},
     };
+    // A name part given on the command line keeps the cases that have it.
+    if (argc > 1)
+        std::erase_if(cases, [&](const Case& c) { return std::string(c.name).find(argv[1]) == std::string::npos; });
     std::printf("A play's steps (ms), the picture decoded once for a window of %d x %d:\n", kWindowWidth,
                 kWindowHeight);
     std::printf("%-46s %8s  %-13s %-13s %8s %8s %8s %8s %8s %9s\n", "case", "bytes", "own size", "decoded", "decode",
                 "disc", "blur+enc", "backgr.", "total", "peak +MB");
     InChildren(cases, RunPlay);
-    std::printf("\nOne decode at the picture's own size (ms):\n");
-    std::printf("%-46s %8s  %-13s %8s %9s\n", "case", "bytes", "decoded", "decode", "peak +MB");
-    InChildren(cases, RunOwnSize);
+    // At its own size, as a picture with no size to be drawn at; at an album tile's; at the picture check's.
+    for (const auto& [width, height] : {std::pair{0, 0}, std::pair{300, 300}, std::pair{1, 1}}) {
+        s_drawn_width = width;
+        s_drawn_height = height;
+        std::printf("\nOne decode drawn at %d x %d (0: the picture's own size; ms):\n", width, height);
+        std::printf("%-46s %8s  %-13s %8s %9s\n", "case", "bytes", "decoded", "decode", "peak +MB");
+        InChildren(cases, RunOneDecode);
+    }
     return 0;
 }

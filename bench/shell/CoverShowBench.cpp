@@ -182,6 +182,8 @@ int main(int argc, char** argv) {
         {"png-4096x4096", [] { return PhotoPng(4096, 4096); }},
         {"jpeg-4096x4096-10000-scans", [] { return JpegWithRepeatedScan(LargeJpeg(4096, 4096, true), 9, 10000); }},
         {"progressive-jpeg-9000x9000", [] { return LargeJpeg(9000, 9000, true); }},
+        {"flat-jpeg-32760x32760", [] { return LargeJpeg(32760, 32760); }},
+        {"png-64x64-1gb-after-rows", [] { return PngWithTrailingZeros(64, 64, std::size_t{1} << 30); }},
     };
     const std::string only = argc > 1 ? argv[1] : "";
     for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 
 #include <jpeglib.h>
 #include <png.h>
+#include <zlib.h>
 
 #include "platform/gdiplus/codec/ImageCodec.h"
 
@@ -50,6 +51,19 @@ PictureBytes WriteJpeg(int width, int height, const PhotoOptions& options, const
     unsigned long size = 0;
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * 3);
     std::vector<std::uint8_t> cmyk(options.cmyk ? static_cast<std::size_t>(width) * 4 : 0);
+    std::vector<std::uint8_t> grey(options.grey ? static_cast<std::size_t>(width) : 0);
+    std::vector<jpeg_scan_info> script;
+    for (const JpegScan& scan : options.scans) {
+        jpeg_scan_info step{};
+        step.comps_in_scan = static_cast<int>(std::min<std::size_t>(scan.components.size(), MAX_COMPS_IN_SCAN));
+        for (int c = 0; c < step.comps_in_scan; ++c)
+            step.component_index[c] = scan.components[static_cast<std::size_t>(c)];
+        step.Ss = scan.first;
+        step.Se = scan.last;
+        step.Ah = scan.high;
+        step.Al = scan.low;
+        script.push_back(step);
+    }
     if (setjmp(errors.jump)) {
         jpeg_destroy_compress(&info);
         std::free(memory);
@@ -59,8 +73,8 @@ PictureBytes WriteJpeg(int width, int height, const PhotoOptions& options, const
     jpeg_mem_dest(&info, &memory, &size);
     info.image_width = static_cast<JDIMENSION>(width);
     info.image_height = static_cast<JDIMENSION>(height);
-    info.input_components = options.cmyk ? 4 : 3;
-    info.in_color_space = options.cmyk ? JCS_CMYK : JCS_RGB;
+    info.input_components = options.cmyk ? 4 : options.grey ? 1 : 3;
+    info.in_color_space = options.cmyk ? JCS_CMYK : options.grey ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 90, TRUE);
     if (options.full_chroma) {
@@ -73,7 +87,10 @@ PictureBytes WriteJpeg(int width, int height, const PhotoOptions& options, const
         {1, {0}, 0, 0, 0, 0},  {1, {1}, 0, 0, 0, 0},  {1, {2}, 0, 0, 0, 0},
         {1, {0}, 1, 63, 0, 0}, {1, {1}, 1, 63, 0, 0}, {1, {2}, 1, 63, 0, 0},
     };
-    if (options.progressive && options.scan_per_component && info.num_components == 3) {
+    if (!script.empty()) {
+        info.scan_info = script.data();
+        info.num_scans = static_cast<int>(script.size());
+    } else if (options.progressive && options.scan_per_component && info.num_components == 3) {
         info.scan_info = kScanPerComponent;
         info.num_scans = 6;
     } else if (options.progressive) {
@@ -92,6 +109,12 @@ PictureBytes WriteJpeg(int width, int height, const PhotoOptions& options, const
                 cmyk[x * 4 + 3] = 255;
             }
             rows[0] = cmyk.data();
+        } else if (options.grey) {
+            for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+                grey[x] =
+                    static_cast<std::uint8_t>((rgb[x * 3] * 77 + rgb[x * 3 + 1] * 150 + rgb[x * 3 + 2] * 29) >> 8);
+            }
+            rows[0] = grey.data();
         }
         jpeg_write_scanlines(&info, rows, 1);
     }
@@ -171,14 +194,103 @@ void PutLittleEndian(PictureBytes& out, std::size_t at, std::uint32_t v, int byt
 }  // namespace
 
 PictureBytes LargeJpeg(int width, int height, bool progressive) {
+    return LargeJpeg(width, height, PhotoOptions{.progressive = progressive});
+}
+
+PictureBytes LargeJpeg(int width, int height, const PhotoOptions& options) {
     const std::vector<std::uint8_t> band = BandRow(width);
-    return WriteJpeg(width, height, PhotoOptions{.progressive = progressive},
-                     [&](int, std::uint8_t* row) { std::copy(band.begin(), band.end(), row); });
+    return WriteJpeg(width, height, options, [&](int, std::uint8_t* row) { std::copy(band.begin(), band.end(), row); });
 }
 
 PictureBytes LargePng(int width, int height) {
     const std::vector<std::uint8_t> band = BandRow(width);
     return WritePng(width, height, [&](int, std::uint8_t* row) { std::copy(band.begin(), band.end(), row); });
+}
+
+PictureBytes PngWithTrailingZeros(int width, int height, std::size_t zero_bytes) {
+    // The rows of LargePng, each after its filter byte (none), then the zeros, as one zlib stream.
+    const std::vector<std::uint8_t> band = BandRow(width);
+    std::vector<std::uint8_t> row(band.size() + 1, 0);
+    std::copy(band.begin(), band.end(), row.begin() + 1);
+    const std::vector<std::uint8_t> zeros(std::size_t{1} << 20, 0);
+    z_stream stream{};
+    if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) return {};
+    std::vector<std::uint8_t> compressed;
+    std::vector<std::uint8_t> chunk(std::size_t{1} << 16);
+    const auto feed = [&](const std::uint8_t* bytes, std::size_t count, int flush) {
+        stream.next_in = const_cast<Bytef*>(bytes);
+        stream.avail_in = static_cast<uInt>(count);
+        do {
+            stream.next_out = chunk.data();
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            deflate(&stream, flush);
+            compressed.insert(compressed.end(), chunk.data(), chunk.data() + (chunk.size() - stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && stream.avail_in > 0));
+    };
+    for (int y = 0; y < height; ++y) feed(row.data(), row.size(), Z_NO_FLUSH);
+    for (std::size_t left = zero_bytes; left > 0;) {
+        const std::size_t count = std::min(left, zeros.size());
+        feed(zeros.data(), count, Z_NO_FLUSH);
+        left -= count;
+    }
+    feed(nullptr, 0, Z_FINISH);
+    deflateEnd(&stream);
+    // The header and the end of LargePng of the same size, the new stream between them.
+    const PictureBytes plain = LargePng(width, height);
+    const std::size_t header = 8 + 25;  // signature and IHDR chunk
+    PictureBytes out(plain.begin(), plain.begin() + static_cast<std::ptrdiff_t>(header));
+    const auto append_chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+        std::uint8_t word[4];
+        PutBigEndian32(word, static_cast<std::uint32_t>(data.size()));
+        out.insert(out.end(), word, word + 4);
+        const std::size_t typed = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        PutBigEndian32(word,
+                       static_cast<std::uint32_t>(crc32(0, out.data() + typed, static_cast<uInt>(out.size() - typed))));
+        out.insert(out.end(), word, word + 4);
+    };
+    append_chunk("IDAT", compressed);
+    append_chunk("IEND", {});
+    return out;
+}
+
+PictureBytes PngTwin(int width, int height, int bit_depth, PngColourChunk chunk) {
+    PictureBytes out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    const volatile std::size_t sample_bytes = bit_depth == 16 ? 2 : 1;
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3 * sample_bytes);
+    if (!info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return {};
+    }
+    png_set_write_fn(png, &out, AppendPngBytes, nullptr);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bit_depth,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (chunk == PngColourChunk::Srgb) png_set_sRGB(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+    if (chunk == PngColourChunk::Linear) png_set_gAMA(png, info, 1.0);
+    png_write_info(png, info);
+    std::uint32_t state = 0x6C8E9CF5u;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (int c = 0; c < 3; ++c) {
+                state ^= state << 13;
+                state ^= state >> 17;
+                state ^= state << 5;
+                const int base = c == 0 ? x * 255 / width : c == 1 ? y * 255 / height : 128;
+                const auto level =
+                    static_cast<std::uint8_t>(std::clamp(base + static_cast<int>(state % 17) - 8, 0, 255));
+                const std::size_t at = (static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)) * sample_bytes;
+                row[at] = level;
+                if (sample_bytes == 2) row[at + 1] = level;  // level * 257, big-endian
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
 }
 
 PictureBytes PhotoJpeg(int width, int height, PhotoOptions options) {

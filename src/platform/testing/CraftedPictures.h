@@ -4,6 +4,7 @@
 // costs one row of memory to make and a few hundred kB of bytes), textured photos that cost what
 // real ones do to store and decode, and JPEGs whose scans repeat.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -16,18 +17,35 @@ using PictureBytes = std::vector<std::uint8_t>;
 inline constexpr std::uint32_t kLeftColour = 0xFFC03020u;
 inline constexpr std::uint32_t kRightColour = 0xFF2040C0u;
 
-// A baseline (or progressive) 4:2:0 JPEG of width x height, quality 90.
-PictureBytes LargeJpeg(int width, int height, bool progressive = false);
-// An opaque RGB PNG of width x height.
-PictureBytes LargePng(int width, int height);
+// One scan of a progression: the components it holds (their indices), its band of zig-zag
+// coefficients and its successive approximation bits (high 0 for a band's first scan).
+struct JpegScan {
+    std::vector<int> components;
+    int first = 0;
+    int last = 0;
+    int high = 0;
+    int low = 0;
+};
 
 struct PhotoOptions {
     bool progressive = false;
     bool cmyk = false;         // four components, inverted as Adobe writes them, with its marker
     bool full_chroma = false;  // 4:4:4 instead of 4:2:0
+    bool grey = false;         // one component, the luminance of the colours
     // Progressive in six scans: each component's DC, then each component's AC, each scan of its own.
     bool scan_per_component = false;
+    // Progressive in these scans (libjpeg checks that they make a valid progression).
+    std::vector<JpegScan> scans = {};
 };
+
+// A baseline (or progressive) 4:2:0 JPEG of width x height, quality 90.
+PictureBytes LargeJpeg(int width, int height, bool progressive = false);
+PictureBytes LargeJpeg(int width, int height, const PhotoOptions& options);
+// An opaque RGB PNG of width x height.
+PictureBytes LargePng(int width, int height);
+// LargePng whose compressed stream goes on after the rows with `zero_bytes` zeros (a thousandth of
+// that in bytes), in the same IDAT chunk.
+PictureBytes PngWithTrailingZeros(int width, int height, std::size_t zero_bytes);
 // The two halves of the large pictures under a fine texture (a smooth swell and noise of about 10
 // levels a channel), so that they take the bytes and the decoding time of a real photo: a JPEG of
 // quality 90 and a PNG.
@@ -41,6 +59,10 @@ enum class PngKind {
     GreyWithAlpha16,          // 16 bits a sample
     LinearRgb,                // gAMA of 1.0
 };
+// An opaque RGB PNG of gradients with noise whose samples have `bit_depth` bits (8 or 16): a 16-bit
+// sample is its 8-bit twin's times 257. The colour chunk says how the samples are coded.
+enum class PngColourChunk { Absent, Srgb, Linear };
+PictureBytes PngTwin(int width, int height, int bit_depth, PngColourChunk chunk);
 PictureBytes PngOfKind(int width, int height, PngKind kind);
 // The JPEG with `repeats` more copies of its scan number `scan` (0 the first) right after it;
 // LargeJpeg's progressive ones have 10 scans, the first the DC of all three components and the last

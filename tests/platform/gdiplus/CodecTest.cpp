@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/gdiplus/codec/ImageCodec.h"
@@ -353,10 +355,48 @@ std::vector<std::string> LogLinesOf(const std::function<void()>& work) {
     return lines;
 }
 
-// The work of a JPEG is bounded, not only its size: past 500 scans, once its scans cost more than 14
-// sequential scans of the picture (more than a valid progression can need), or with more blocks of
-// coefficients to keep than the limit, it is refused with one line that gives the reason, at its own
-// size or at the size it is drawn at.
+// A progression of a grey picture: the DC in a first scan at `top_bit` and a refinement for each bit
+// below, and each of the AC bands (first and last zig-zag coefficient) likewise, bit by bit; the band
+// numbered `split` split in two in its last refinement.
+std::vector<orvo::testing::JpegScan> GreyProgression(const std::vector<std::pair<int, int>>& bands, int top_bit,
+                                                     std::size_t split = SIZE_MAX) {
+    std::vector<orvo::testing::JpegScan> scans = {{{0}, 0, 0, 0, top_bit}};
+    for (const auto& [first, last] : bands) scans.push_back({{0}, first, last, 0, top_bit});
+    for (int bit = top_bit - 1; bit >= 0; --bit) {
+        scans.push_back({{0}, 0, 0, bit + 1, bit});
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            const auto [first, last] = bands[b];
+            if (bit == 0 && b == split) {
+                scans.push_back({{0}, first, (first + last) / 2, 1, 0});
+                scans.push_back({{0}, (first + last) / 2 + 1, last, 1, 0});
+            } else {
+                scans.push_back({{0}, first, last, bit + 1, bit});
+            }
+        }
+    }
+    return scans;
+}
+
+// A colour progression of `count` scans that reads no coefficient twice at one bit: the DC of all
+// three components, then single AC coefficients of the two chroma components, each first at bit 3
+// and refined down to bit 0.
+std::vector<orvo::testing::JpegScan> ChromaProgression(std::size_t count) {
+    std::vector<orvo::testing::JpegScan> scans = {{{0, 1, 2}, 0, 0, 0, 0}};
+    for (int component = 1; component <= 2; ++component) {
+        for (int k = 1; k < 64; ++k) {
+            scans.push_back({{component}, k, k, 0, 3});
+            for (int bit = 2; bit >= 0; --bit) scans.push_back({{component}, k, k, bit + 1, bit});
+        }
+    }
+    scans.resize(count);
+    return scans;
+}
+
+// The work of a JPEG is bounded, not only its size: past 500 scans, once its scans read a coefficient
+// in more than 14 scans (more than a valid progression can), once they walk its blocks more than
+// 100 times (cjpeg's most scans), or with more blocks of coefficients to keep than the limit, it is
+// refused with one line that gives the reason, at its own size or at the size it is drawn at. A valid
+// progression of up to 100 scans decodes.
 TEST(Codec, AJpegIsRefusedForItsWork) {
     using namespace orvo::testing;
     // Six scans (each component's DC, then each one's AC); scan 1 is the DC of one chroma component,
@@ -364,6 +404,18 @@ TEST(Codec, AJpegIsRefusedForItsWork) {
     const PictureBytes six_scans = PhotoJpeg(64, 48, {.progressive = true, .scan_per_component = true});
     // Ten scans, the last a refinement of the luminance's AC, the dearest.
     const PictureBytes ten_scans = LargeJpeg(64, 48, true);
+    // Three AC bands at every bit from 10 (libjpeg's highest) down: 44 scans.
+    const auto three_bands = GreyProgression({{1, 5}, {6, 20}, {21, 63}}, 10);
+    // Eight bands, one split at the last bit: 100 scans, the dearest valid progression cjpeg writes.
+    const auto eight_bands =
+        GreyProgression({{1, 1}, {2, 3}, {4, 6}, {7, 10}, {11, 15}, {16, 24}, {25, 40}, {41, 63}}, 10, 7);
+    // Single coefficients first at bit 1: each AC coefficient's scan, then 38 refinements: 102 scans.
+    std::vector<JpegScan> narrow = {{{0}, 0, 0, 0, 0}};
+    for (int k = 1; k < 64; ++k) narrow.push_back({{0}, k, k, 0, 1});
+    for (int k = 1; k <= 38; ++k) narrow.push_back({{0}, k, k, 1, 0});
+    ASSERT_EQ(three_bands.size(), 44u);
+    ASSERT_EQ(eight_bands.size(), 100u);
+    ASSERT_EQ(narrow.size(), 102u);
     struct Case {
         const char* name;
         PictureBytes bytes;
@@ -371,21 +423,41 @@ TEST(Codec, AJpegIsRefusedForItsWork) {
         const char* refusal;  // nullptr: decoded
     };
     const Case cases[] = {
-        {"500 scans", JpegWithRepeatedScan(six_scans, 1, 494), {}, nullptr},
-        {"501 scans", JpegWithRepeatedScan(six_scans, 1, 495), {}, "is refused: it has more than 500 scans"},
+        {"44 scans of three AC bands at every bit",
+         PhotoJpeg(64, 48, {.grey = true, .scans = three_bands}),
+         {},
+         nullptr},
+        {"100 scans of eight AC bands at every bit",
+         PhotoJpeg(64, 48, {.grey = true, .scans = eight_bands}),
+         {},
+         nullptr},
+        {"the same drawn at 16 x 12", PhotoJpeg(64, 48, {.grey = true, .scans = eight_bands}), {16, 12}, nullptr},
+        {"500 scans", PhotoJpeg(64, 48, {.scans = ChromaProgression(500)}), {}, nullptr},
+        {"501 scans",
+         PhotoJpeg(64, 48, {.scans = ChromaProgression(501)}),
+         {},
+         "is refused: it has more than 500 scans"},
         {"501 scans drawn at 16 x 12",
-         JpegWithRepeatedScan(six_scans, 1, 495),
+         PhotoJpeg(64, 48, {.scans = ChromaProgression(501)}),
          {16, 12},
          "is refused: it has more than 500 scans"},
+        {"102 scans of single coefficients",
+         PhotoJpeg(64, 48, {.grey = true, .scans = narrow}),
+         {},
+         "is refused: its scans walk its blocks more than 100 times"},
         {"the luminance refined twice more", JpegWithRepeatedScan(ten_scans, 9, 2), {}, nullptr},
         {"the luminance refined 20 times more",
          JpegWithRepeatedScan(ten_scans, 9, 20),
          {},
-         "is refused: its scans cost more than 14 sequential scans would"},
+         "is refused: its scans read a coefficient more than 14 times"},
         {"the luminance refined 20 times more, drawn at 16 x 12",
          JpegWithRepeatedScan(ten_scans, 9, 20),
          {16, 12},
-         "is refused: its scans cost more than 14 sequential scans would"},
+         "is refused: its scans read a coefficient more than 14 times"},
+        {"a chroma DC read 15 times",
+         JpegWithRepeatedScan(six_scans, 1, 14),
+         {},
+         "is refused: its scans read a coefficient more than 14 times"},
         // Within the picture bound at an eighth, but 24 M blocks of coefficients to keep at any scale.
         {"progressive JPEG claiming 32000 x 32000",
          JpegClaiming(32000, 32000, false, true),
@@ -529,6 +601,127 @@ TEST(Codec, APngReadReducedRowByRowLooksAsTheWholeReadReduced) {
         }
         EXPECT_LE(worst, 1);
     }
+}
+
+// The largest channel difference between two pictures of one size.
+int WorstDiff(const Image& a, const Image& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) worst = std::max(worst, MaxChannelDiff(a.Row(y)[x], b.Row(y)[x]));
+    }
+    return worst;
+}
+
+// A JPEG drawn smaller than its smallest eighth is reduced as its rows come (only a row of the eighth
+// is held): its pixels are those of the eighth decoded whole and reduced after, for every kind of
+// JPEG and for a truncated one, down to the picture check's 1 x 1.
+TEST(Codec, AJpegReducedAsItsRowsComeLooksAsTheWholeDecodeReduced) {
+    using namespace orvo::testing;
+    const PictureBytes photo = PhotoJpeg(600, 400);
+    struct Case {
+        const char* name;
+        PictureBytes bytes;
+        DrawnSize drawn;
+        DrawnSize eighth;  // the size the JPEG library decodes at
+        int factor;
+    };
+    const Case cases[] = {
+        {"4:2:0 photo", photo, {20, 12}, {75, 50}, 3},
+        {"4:2:0 photo for the picture check", photo, {1, 1}, {75, 50}, 50},
+        {"CMYK photo", PhotoJpeg(600, 400, {.cmyk = true}), {20, 12}, {75, 50}, 3},
+        {"progressive photo", PhotoJpeg(600, 400, {.progressive = true}), {20, 12}, {75, 50}, 3},
+        {"grey photo", PhotoJpeg(600, 400, {.grey = true}), {20, 12}, {75, 50}, 3},
+        {"photo cut in the middle of its data",
+         PictureBytes(photo.begin(), photo.begin() + photo.size() / 2),
+         {20, 12},
+         {75, 50},
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image eighth;
+        ASSERT_TRUE(DecodeImage(c.bytes.data(), c.bytes.size(), &eighth, c.eighth));
+        ASSERT_EQ(eighth.width, c.eighth.width);
+        ASSERT_EQ(eighth.height, c.eighth.height);
+        const Image expected = ReducedImage(eighth, c.factor);
+        Image reduced;
+        ASSERT_TRUE(DecodeImage(c.bytes.data(), c.bytes.size(), &reduced, c.drawn));
+        ASSERT_EQ(reduced.width, expected.width);
+        ASSERT_EQ(reduced.height, expected.height);
+        EXPECT_EQ(reduced.natural_width, 600);
+        EXPECT_EQ(reduced.natural_height, 400);
+        EXPECT_EQ(WorstDiff(reduced, expected), 0);
+    }
+}
+
+// A PNG is read up to its last row and no further: a compressed stream that goes on after the rows
+// (16 MB of zeros, 16 kB of bytes) is not inflated, so the picture decodes alike when the bytes after
+// its rows are cut off, whole or drawn smaller.
+TEST(Codec, APngIsReadUpToItsLastRow) {
+    using namespace orvo::testing;
+    const PictureBytes trailing = PngWithTrailingZeros(64, 64, std::size_t{16} << 20);
+    ASSERT_GT(trailing.size(), 10000u);
+    const PictureBytes cut(trailing.begin(), trailing.end() - 4000);
+    struct Case {
+        const char* name;
+        const PictureBytes& bytes;
+        DrawnSize drawn;
+        int side;
+    };
+    const Case cases[] = {
+        {"stream going on after the rows", trailing, {}, 64},
+        {"the same drawn at 16 x 16", trailing, {16, 16}, 16},
+        {"the stream cut after the rows", cut, {}, 64},
+        {"the same drawn at 16 x 16", cut, {16, 16}, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Image image;
+        ASSERT_TRUE(DecodeImage(c.bytes.data(), c.bytes.size(), &image, c.drawn));
+        ASSERT_EQ(image.width, c.side);
+        ASSERT_EQ(image.height, c.side);
+        EXPECT_EQ(image.Row(c.side - 1)[0], kLeftColour);
+        EXPECT_EQ(image.Row(c.side - 1)[c.side - 1], kRightColour);
+    }
+}
+
+// A 16-bit PNG shows the colours of its 8-bit twin: its samples are sRGB unless a chunk says
+// otherwise, at 16 bits as at 8, whole or read row by row and reduced.
+TEST(Codec, A16BitPngLooksAsIts8BitTwin) {
+    using namespace orvo::testing;
+    struct Case {
+        const char* name;
+        PngColourChunk chunk;
+        DrawnSize drawn;
+        int tolerance;  // a linear sample converted from 16 bits rounds apart from one from 8
+    };
+    const Case cases[] = {
+        {"no colour chunk", PngColourChunk::Absent, {}, 0},
+        {"no colour chunk, drawn at a third", PngColourChunk::Absent, {30, 20}, 0},
+        {"an sRGB chunk", PngColourChunk::Srgb, {}, 0},
+        {"a gAMA chunk of 1.0", PngColourChunk::Linear, {}, 1},
+        {"a gAMA chunk of 1.0, drawn at a third", PngColourChunk::Linear, {30, 20}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PictureBytes eight = PngTwin(90, 60, 8, c.chunk);
+        const PictureBytes sixteen = PngTwin(90, 60, 16, c.chunk);
+        Image expected;
+        Image decoded;
+        ASSERT_TRUE(DecodeImage(eight.data(), eight.size(), &expected, c.drawn));
+        ASSERT_TRUE(DecodeImage(sixteen.data(), sixteen.size(), &decoded, c.drawn));
+        ASSERT_EQ(decoded.width, expected.width);
+        ASSERT_EQ(decoded.height, expected.height);
+        EXPECT_LE(WorstDiff(decoded, expected), c.tolerance);
+    }
+    // The linear twins are converted, not taken as sRGB.
+    const PictureBytes plain = PngTwin(90, 60, 8, PngColourChunk::Absent);
+    Image linear;
+    Image srgb;
+    ASSERT_TRUE(DecodeImage(plain.data(), plain.size(), &srgb));
+    const PictureBytes gamma = PngTwin(90, 60, 8, PngColourChunk::Linear);
+    ASSERT_TRUE(DecodeImage(gamma.data(), gamma.size(), &linear));
+    EXPECT_GT(WorstDiff(linear, srgb), 20);
 }
 
 }  // namespace

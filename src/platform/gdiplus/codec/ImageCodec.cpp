@@ -156,8 +156,8 @@ DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize
         out->natural_width = out->width;
         out->natural_height = out->height;
     }
-    // The JPEG and PNG readers have reduced already (this finds nothing more to do); a reduction that
-    // finds no memory leaves the whole picture.
+    // The JPEG and PNG readers have reduced as their rows came (this finds nothing more to do); a
+    // reduction that finds no memory leaves the whole picture.
     const int factor = ReductionFactor(out->width, out->height, drawn);
     if (factor > 1) {
         if (Image reduced = ReducedImage(*out, factor); reduced.pixels) *out = std::move(reduced);

@@ -7,11 +7,13 @@
 // allocated, and so is every buffer whose size the header did not tell (a wrapped picture, the
 // canvas); a JPEG over the bound is decoded at 1/2, 1/4 or 1/8 of its size, any other picture over
 // it is refused with one line in the diagnostics log. The work of a picture is bounded too: a JPEG
-// of more than kMaxJpegScans scans, whose scans read its coefficients more often than a valid
-// progression does, or whose coefficients would take more memory than the JPEG reader's limit, is
-// refused with one line that says so. A picture drawn smaller than it is can be decoded at
-// (no less than) the size it is drawn at: a JPEG through the JPEG library's scaling, which spares
-// most of the decoding, any other picture reduced right after its decode.
+// of more than kMaxJpegScans scans, whose scans read a coefficient more often than a valid
+// progression does or walk its blocks more often than cjpeg's longest progression, or whose
+// coefficients would take more memory than the JPEG reader's limit, is refused with one line that
+// says so; a PNG is read up to its last row, not past it. A picture drawn smaller than it is can be
+// decoded at (no less than) the size it is drawn at: a JPEG through the JPEG library's scaling, which
+// spares most of the decoding, then reduced as its rows come; a PNG reduced as its rows come; any
+// other picture reduced right after its decode.
 // Threads: any; the functions keep no state.
 
 #include <cstddef>
@@ -76,16 +78,16 @@ struct DrawnSize {
 };
 
 // Each leaves the image empty unless it answers Decoded. DecodeImage then reduces what the reader
-// gave (a JPEG at the eighth of its size nearest to `drawn`, a PNG already reduced, any other picture
-// whole) by the largest whole factor that keeps it no smaller than `drawn`.
+// gave (a JPEG or a PNG already reduced, any other picture whole) by the largest whole factor that
+// keeps it no smaller than `drawn`.
 DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out, DrawnSize drawn);
 // At the picture's own size; a function of the readers' shape.
 DecodeResult DecodeImage(const uint8_t* data, size_t size, Image* out);
-// Drawn smaller by a whole factor, read row by row and reduced as it is read (an interlaced picture,
-// or one that fails so, is read whole and reduced after).
+// Drawn smaller by a whole factor, reduced as its rows are read (an interlaced picture is read whole
+// and reduced after).
 DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out, DrawnSize drawn = {});
 // At the smallest eighth of its size (libjpeg's M/8 scaling) that is no smaller than `drawn`, and no
-// larger than the picture bound allows.
+// larger than the picture bound allows, then reduced by a whole factor as its rows come.
 DecodeResult DecodeJpeg(const uint8_t* data, size_t size, Image* out, DrawnSize drawn = {});
 DecodeResult DecodeBmp(const uint8_t* data, size_t size, Image* out);
 DecodeResult DecodeGif(const uint8_t* data, size_t size, Image* out);

@@ -1,9 +1,9 @@
 // JPEG through libjpeg-turbo. libjpeg reports fatal errors by calling error_exit, which here jumps
-// back to the decoding function; no object with a destructor lives between setjmp and the jump. The
+// back to the decoding function; no object with a destructor is made between setjmp and the jump. The
 // progress monitor, which libjpeg calls at least once a scan, stops the same way a decode past
-// kMaxJpegScans scans or whose scans walk its coefficients more often than a valid progression
-// can; a multi-scan picture decoded at a reduced scale keeps its coefficients in the compact store
-// (JpegCoefficients.h).
+// kMaxJpegScans scans or whose scans read a coefficient or walk the blocks more often than a valid
+// progression does; a multi-scan picture decoded at a reduced scale keeps its coefficients in the
+// compact store (JpegCoefficients.h).
 
 #include <algorithm>
 #include <csetjmp>
@@ -24,7 +24,7 @@ namespace orvo::codec {
 namespace {
 
 // Why a decode was stopped before libjpeg found a fault.
-enum class Refusal { None, Scans, Work };
+enum class Refusal { None, Scans, Rereads, Walks };
 
 struct ErrorManager {
     jpeg_error_mgr base;
@@ -32,20 +32,22 @@ struct ErrorManager {
     Refusal refusal;
 };
 
-// A valid progression reads each coefficient in at most 14 scans: the first, at a point transform of
-// at most 13 bits, and one refinement per bit; so all its scans cost at most what 14 sequential scans
-// of the picture would. Scans that cost more repeat one another and walk the blocks for nothing.
-constexpr std::uint64_t kMaxScansPerCoefficient = 14;
-// What a scan costs for a block besides its band's coefficients, in coefficients: the walk to the
-// block and its end-of-band, so that scans of a narrow band count too.
-constexpr std::uint64_t kBlockCost = 8;
+// A valid progression reads each coefficient of a component in at most 14 scans: the first, at a point
+// transform of at most 13 bits, and one refinement per bit. A coefficient read more often is read by
+// scans that repeat one another.
+constexpr int kMaxScansPerCoefficient = 14;
+// Each scan walks every block of its components, however narrow its band. A progression of cjpeg's
+// most scans (100) walks the picture's blocks at most 100 times; scans that walk them more often cost
+// time for coefficients they cannot add.
+constexpr std::uint64_t kMaxBlockWalks = 100;
 
-// The work of the scans read so far, counted when libjpeg first reports progress in each (right
+// What the scans read so far have cost, counted when libjpeg first reports progress in each (right
 // after its header, before its data).
 struct ScanWork {
     jpeg_progress_mgr base;
     int counted_scan;
-    std::uint64_t work;  // blocks of each scan's components times (its band's coefficients + kBlockCost)
+    std::uint64_t walked;                          // blocks of each scan's components, summed over the scans
+    std::uint8_t reads[MAX_COMPONENTS][DCTSIZE2];  // per component and zig-zag coefficient: the scans that read it
 };
 
 [[noreturn]] void OnError(j_common_ptr info) {
@@ -59,28 +61,38 @@ std::uint64_t BlocksOf(const jpeg_component_info& component) {
     return static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
 }
 
+[[noreturn]] void Refuse(ErrorManager* errors, Refusal refusal) {
+    errors->refusal = refusal;
+    std::longjmp(errors->jump, 1);
+}
+
 void OnProgress(j_common_ptr common) {
     if (!common->is_decompressor) return;
     const auto* info = reinterpret_cast<j_decompress_ptr>(common);
     auto* errors = reinterpret_cast<ErrorManager*>(common->err);
     auto* work = reinterpret_cast<ScanWork*>(common->progress);
-    if (info->input_scan_number > kMaxJpegScans) {
-        errors->refusal = Refusal::Scans;
-        std::longjmp(errors->jump, 1);
-    }
+    if (info->input_scan_number > kMaxJpegScans) Refuse(errors, Refusal::Scans);
     if (info->input_scan_number == work->counted_scan || info->comps_in_scan <= 0) return;
     work->counted_scan = info->input_scan_number;
-    const auto band =
-        static_cast<std::uint64_t>(info->progressive_mode ? std::max(0, info->Se - info->Ss) + 1 : DCTSIZE2);
+    // A sequential scan reads every coefficient, whatever band its header gives.
+    int first = 0;
+    int last = DCTSIZE2 - 1;
+    if (info->progressive_mode) {
+        first = std::clamp(info->Ss, 0, DCTSIZE2 - 1);
+        last = std::clamp(info->Se, first, DCTSIZE2 - 1);
+    }
     std::uint64_t all_blocks = 0;
     for (int c = 0; c < info->num_components; ++c) all_blocks += BlocksOf(info->comp_info[c]);
     for (int c = 0; c < info->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c) {
-        if (info->cur_comp_info[c]) work->work += BlocksOf(*info->cur_comp_info[c]) * (band + kBlockCost);
+        const jpeg_component_info* component = info->cur_comp_info[c];
+        if (!component || component->component_index < 0 || component->component_index >= MAX_COMPONENTS) continue;
+        work->walked += BlocksOf(*component);
+        std::uint8_t* reads = work->reads[component->component_index];
+        for (int k = first; k <= last; ++k) {
+            if (++reads[k] > kMaxScansPerCoefficient) Refuse(errors, Refusal::Rereads);
+        }
     }
-    if (work->work > kMaxScansPerCoefficient * (DCTSIZE2 + kBlockCost) * all_blocks) {
-        errors->refusal = Refusal::Work;
-        std::longjmp(errors->jump, 1);
-    }
+    if (work->walked > kMaxBlockWalks * all_blocks) Refuse(errors, Refusal::Walks);
 }
 
 // The reduction (1, 2, 4 or 8) that brings a picture of width x height within the picture bound,
@@ -114,9 +126,14 @@ DecodeStatus JumpedStatus(const jpeg_decompress_struct& info, const ErrorManager
         OrvoLog("image", "a JPEG picture of %zu bytes is refused: it has more than %d scans", size, kMaxJpegScans);
         return DecodeStatus::OverBound;
     }
-    if (errors.refusal == Refusal::Work) {
-        OrvoLog("image", "a JPEG picture of %zu bytes is refused: its scans cost more than %d sequential scans would",
-                size, static_cast<int>(kMaxScansPerCoefficient));
+    if (errors.refusal == Refusal::Rereads) {
+        OrvoLog("image", "a JPEG picture of %zu bytes is refused: its scans read a coefficient more than %d times",
+                size, kMaxScansPerCoefficient);
+        return DecodeStatus::OverBound;
+    }
+    if (errors.refusal == Refusal::Walks) {
+        OrvoLog("image", "a JPEG picture of %zu bytes is refused: its scans walk its blocks more than %d times", size,
+                static_cast<int>(kMaxBlockWalks));
         return DecodeStatus::OverBound;
     }
     if (JpegCoefficientsOverLimit(&info)) {
@@ -135,8 +152,25 @@ DecodeStatus JumpedStatus(const jpeg_decompress_struct& info, const ErrorManager
     return DecodeStatus::Unreadable;
 }
 
-// Reads all rows into out's pixels, at the scale ScaleEighths gives; any failure jumps back and
-// gives JumpedStatus.
+// Adobe writes CMYK inverted; converted without colour management, in place (a pixel's four bytes
+// become its 32-bit word).
+void CmykToBgra(uint32_t* row, JDIMENSION width, bool inverted) {
+    auto* bytes = reinterpret_cast<const uint8_t*>(row);
+    for (JDIMENSION x = 0; x < width; ++x) {
+        uint32_t c = bytes[x * 4], m = bytes[x * 4 + 1], ye = bytes[x * 4 + 2], k = bytes[x * 4 + 3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            ye = 255 - ye;
+            k = 255 - k;
+        }
+        row[x] = 0xFF000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (ye * k / 255);
+    }
+}
+
+// Reads all rows at the scale ScaleEighths gives, into out's pixels or, for a picture drawn smaller
+// than that scale by a whole factor, through a reducer that holds one row of them; any failure jumps
+// back and gives JumpedStatus.
 DecodeStatus ReadPixels(const uint8_t* data, size_t size, DrawnSize drawn, Image* out) {
     // Zeroed: libjpeg keeps client_data, which the coefficient store reads, from before its start.
     jpeg_decompress_struct info{};
@@ -146,13 +180,13 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, DrawnSize drawn, Image
     errors.base.error_exit = OnError;
     errors.base.emit_message = OnMessage;
     progress.base.progress_monitor = OnProgress;
-    uint8_t* volatile cmyk_row = nullptr;
+    ImageReducer reducer;
+    uint32_t* volatile row = nullptr;  // one decoded row, when it is not written into out's pixels
     if (setjmp(errors.jump)) {
         const DecodeStatus status = JumpedStatus(info, errors, size);
         jpeg_destroy_decompress(&info);
-        delete[] cmyk_row;
-        out->pixels.reset();
-        out->width = out->height = 0;
+        delete[] row;
+        *out = Image{};
         return status;
     }
     jpeg_create_decompress(&info);
@@ -173,54 +207,47 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, DrawnSize drawn, Image
     const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
     info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
     jpeg_calc_output_dimensions(&info);
-    const DecodeStatus status =
-        AllocatePicture(out, static_cast<int>(std::min<JDIMENSION>(info.output_width, INT32_MAX)),
-                        static_cast<int>(std::min<JDIMENSION>(info.output_height, INT32_MAX)), "JPEG", size);
+    const int width = static_cast<int>(std::min<JDIMENSION>(info.output_width, INT32_MAX));
+    const int height = static_cast<int>(std::min<JDIMENSION>(info.output_height, INT32_MAX));
+    DecodeStatus status = CheckPictureSize("JPEG", size, width, height);
+    const int factor = ReductionFactor(width, height, drawn);
+    if (status == DecodeStatus::Decoded) {
+        const bool ready = factor > 1 ? reducer.Start(width, height, factor, out) : out->Allocate(width, height);
+        if (!ready) status = DecodeStatus::Unreadable;
+    }
     if (status != DecodeStatus::Decoded) {
         jpeg_destroy_decompress(&info);
+        *out = Image{};
         return status;
     }
     out->natural_width = static_cast<int>(std::min<JDIMENSION>(info.image_width, INT32_MAX));
     out->natural_height = static_cast<int>(std::min<JDIMENSION>(info.image_height, INT32_MAX));
     UseCompactJpegCoefficients(&info);
     jpeg_start_decompress(&info);
-    if (info.output_width != static_cast<JDIMENSION>(out->width) ||
-        info.output_height != static_cast<JDIMENSION>(out->height)) {
+    if (info.output_width != static_cast<JDIMENSION>(width) || info.output_height != static_cast<JDIMENSION>(height)) {
         jpeg_destroy_decompress(&info);
-        out->pixels.reset();
-        out->width = out->height = 0;
+        *out = Image{};
         return DecodeStatus::Unreadable;
     }
-    if (cmyk) cmyk_row = new uint8_t[static_cast<size_t>(info.output_width) * 4];
+    const bool whole = factor == 1;
+    if (!whole) row = new uint32_t[static_cast<size_t>(width)];
     while (info.output_scanline < info.output_height) {
-        const int y = static_cast<int>(info.output_scanline);
-        uint32_t* row = out->Row(y);
-        JSAMPROW target = cmyk ? cmyk_row : reinterpret_cast<JSAMPROW>(row);
-        if (jpeg_read_scanlines(&info, &target, 1) != 1) break;
-        if (cmyk) {
-            // Adobe writes CMYK inverted; convert without colour management.
-            const bool inverted = info.saw_Adobe_marker;
-            for (JDIMENSION x = 0; x < info.output_width; ++x) {
-                uint32_t c = cmyk_row[x * 4], m = cmyk_row[x * 4 + 1], ye = cmyk_row[x * 4 + 2],
-                         k = cmyk_row[x * 4 + 3];
-                if (!inverted) {
-                    c = 255 - c;
-                    m = 255 - m;
-                    ye = 255 - ye;
-                    k = 255 - k;
-                }
-                row[x] = 0xFF000000u | ((c * k / 255) << 16) | ((m * k / 255) << 8) | (ye * k / 255);
-            }
-        }
+        uint32_t* target = whole ? out->Row(static_cast<int>(info.output_scanline)) : row;
+        // CMYK samples take four bytes a pixel too, and are converted where they lie.
+        JSAMPROW samples = reinterpret_cast<JSAMPROW>(target);
+        if (jpeg_read_scanlines(&info, &samples, 1) != 1) break;
+        if (cmyk) CmykToBgra(target, info.output_width, info.saw_Adobe_marker);
+        if (!whole) reducer.AddRow(target);
     }
     // A truncated file leaves its missing rows grey, as most viewers show them.
-    for (int y = static_cast<int>(info.output_scanline); y < out->height; ++y) {
-        uint32_t* row = out->Row(y);
-        for (int x = 0; x < out->width; ++x) row[x] = 0xFF808080u;
+    for (int y = static_cast<int>(info.output_scanline); y < height; ++y) {
+        uint32_t* target = whole ? out->Row(y) : row;
+        std::fill(target, target + width, 0xFF808080u);
+        if (!whole) reducer.AddRow(target);
     }
     jpeg_abort_decompress(&info);
     jpeg_destroy_decompress(&info);
-    delete[] cmyk_row;
+    delete[] row;
     return DecodeStatus::Decoded;
 }
 

@@ -25,14 +25,18 @@ constexpr std::array<std::uint8_t, DCTSIZE2> kZigZag = {0,  1,  8,  16, 9,  2,  
                                                         58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 // The coefficients of a zig-zag band: those the store keeps (with their place among a block's kept
-// values), and all of them as a mask of natural positions.
+// values), the others as a mask of natural positions, and all of them in order, each with its place
+// among the kept values or -1.
 struct Band {
     int first = -1;
     int last = -1;
     int kept_count = 0;
     std::uint8_t kept_position[DCTSIZE2];
     std::uint8_t kept_index[DCTSIZE2];
-    std::uint64_t mask = 0;
+    std::uint64_t unkept_mask = 0;
+    int count = 0;
+    std::uint8_t position[DCTSIZE2];
+    std::int8_t index[DCTSIZE2];
 };
 
 // Each byte of a block's non-zero bits as the eight coefficients (0 or 1) it stands for.
@@ -45,6 +49,10 @@ struct BitExpansion {
     }
 };
 constexpr BitExpansion kBitExpansion;
+
+// Bands of up to this many coefficients are filled in one by one; wider ones a whole block at a time,
+// which costs less than a walk through their positions.
+constexpr int kNarrowBand = 8;
 
 // Bit p set when the block's coefficient at natural position p is not zero.
 std::uint64_t NonZeroBits(const JCOEF* block) {
@@ -70,9 +78,11 @@ std::uint64_t NonZeroBits(const JCOEF* block) {
 
 // One component's blocks. libjpeg is handed a window of whole blocks; when the window moves, what it
 // held is put back (only the band of the scan it was handed out for, the only coefficients the
-// entropy decoder may have changed) and the rows asked for are filled in: during a scan the
-// coefficients kept as a bit read as 1 when they are not zero (all a refinement scan asks of them),
-// for the inverse DCT they read as 0. The non-zero bits are kept for every coefficient.
+// entropy decoder may have changed) and the rows asked for are filled in: during a scan only the
+// scan's band, whose coefficients kept as a bit read as 1 when they are not zero (all a refinement
+// scan asks of them); for the inverse DCT the kept coefficients, zero elsewhere. The bits are kept by
+// block row, and only for rows where one of them was ever set: a row of blocks with no coefficient
+// beyond the kept ones (a flat or smooth part of a picture) costs its kept values only.
 struct CompactArray {
     CompactArray* next;
     JDIMENSION blocks_per_row;
@@ -80,7 +90,9 @@ struct CompactArray {
     JDIMENSION max_access;
     int side;  // the component's scaled block size: its top-left side x side coefficients are kept
     JCOEF* kept;
-    std::uint64_t* nonzero;  // per block: bit p set when the coefficient at natural position p is not 0
+    // Per block row, none until a bit is set: per block, bit p set when the coefficient at natural
+    // position p, one not kept, is not 0.
+    std::uint64_t** nonzero_rows;
     JBLOCKARRAY window;
     JDIMENSION window_start;
     JDIMENSION window_rows;
@@ -114,53 +126,83 @@ void SetBand(const CompactArray& array, int first, int last, Band* band) {
     band->first = first;
     band->last = last;
     band->kept_count = 0;
-    band->mask = 0;
+    band->unkept_mask = 0;
+    band->count = 0;
     for (int k = first; k <= last; ++k) {
         const std::uint8_t position = kZigZag[static_cast<std::size_t>(k)];
         const int row = position >> 3;
         const int column = position & 7;
-        band->mask |= std::uint64_t{1} << position;
+        band->position[band->count] = position;
+        band->index[band->count] = -1;
         if (row < array.side && column < array.side) {
+            const auto index = static_cast<std::uint8_t>(row * array.side + column);
             band->kept_position[band->kept_count] = position;
-            band->kept_index[band->kept_count] = static_cast<std::uint8_t>(row * array.side + column);
+            band->kept_index[band->kept_count] = index;
+            band->index[band->count] = static_cast<std::int8_t>(index);
             ++band->kept_count;
+        } else {
+            band->unkept_mask |= std::uint64_t{1} << position;
         }
+        ++band->count;
     }
 }
 
-// The window's blocks put back into the store, the band of its scan only.
-void PutBack(CompactArray* array) {
+// The window's blocks put back into the store, the band of its scan only. A block row's bits are
+// made when the first of them is set; libjpeg's error exit leaves here when the memory is not there.
+void PutBack(j_common_ptr common, CompactArray* array) {
     const Band& band = array->band;
     const int per_block = KeptPerBlock(*array);
     for (JDIMENSION r = 0; r < array->window_rows; ++r) {
-        const std::size_t first_block = static_cast<std::size_t>(array->window_start + r) * array->blocks_per_row;
+        const JDIMENSION block_row = array->window_start + r;
+        const std::size_t first_block = static_cast<std::size_t>(block_row) * array->blocks_per_row;
         JCOEF* kept = array->kept + first_block * static_cast<std::size_t>(per_block);
-        std::uint64_t* nonzero = array->nonzero + first_block;
+        std::uint64_t*& nonzero = array->nonzero_rows[block_row];
         const JBLOCKROW row = array->window[r];
         for (JDIMENSION b = 0; b < array->blocks_per_row; ++b, kept += per_block) {
             const JCOEF* block = row[b];
             for (int i = 0; i < band.kept_count; ++i) kept[band.kept_index[i]] = block[band.kept_position[i]];
-            nonzero[b] = (nonzero[b] & ~band.mask) | (NonZeroBits(block) & band.mask);
+            if (band.unkept_mask == 0) continue;
+            const std::uint64_t bits = NonZeroBits(block) & band.unkept_mask;
+            if (!nonzero) {
+                if (bits == 0) continue;
+                const std::size_t bytes = sizeof(std::uint64_t) * array->blocks_per_row;
+                nonzero = static_cast<std::uint64_t*>((*common->mem->alloc_large)(common, JPOOL_IMAGE, bytes));
+                std::memset(nonzero, 0, bytes);
+            }
+            nonzero[b] = (nonzero[b] & ~band.unkept_mask) | bits;
         }
     }
     array->window_written = false;
 }
 
-// The rows filled in for a scan: every coefficient as its bit, then the band's kept ones as they are
+// The rows filled in for a scan: the band's kept coefficients as they are, the others as their bit
 // (the scan reads and writes its band only, and only the band is put back).
 void FillForScan(CompactArray* array) {
     const Band& band = array->band;
     const int per_block = KeptPerBlock(*array);
     for (JDIMENSION r = 0; r < array->window_rows; ++r) {
-        const std::size_t first_block = static_cast<std::size_t>(array->window_start + r) * array->blocks_per_row;
+        const JDIMENSION block_row = array->window_start + r;
+        const std::size_t first_block = static_cast<std::size_t>(block_row) * array->blocks_per_row;
         const JCOEF* kept = array->kept + first_block * static_cast<std::size_t>(per_block);
-        const std::uint64_t* nonzero = array->nonzero + first_block;
+        const std::uint64_t* nonzero = array->nonzero_rows[block_row];
         JBLOCKROW row = array->window[r];
+        const bool narrow = band.count <= kNarrowBand;
+        if (!narrow && !nonzero) std::memset(row, 0, sizeof(JBLOCK) * array->blocks_per_row);
         for (JDIMENSION b = 0; b < array->blocks_per_row; ++b, kept += per_block) {
             JCOEF* block = row[b];
-            const std::uint64_t bits = nonzero[b];
-            for (int part = 0; part < DCTSIZE2 / 8; ++part) {
-                std::memcpy(block + part * 8, kBitExpansion.values[(bits >> (part * 8)) & 0xFF], sizeof(JCOEF) * 8);
+            const std::uint64_t bits = nonzero ? nonzero[b] : 0;
+            if (narrow) {
+                for (int i = 0; i < band.count; ++i) {
+                    const int position = band.position[i];
+                    block[position] =
+                        band.index[i] >= 0 ? kept[band.index[i]] : static_cast<JCOEF>((bits >> position) & 1);
+                }
+                continue;
+            }
+            if (nonzero) {
+                for (int part = 0; part < DCTSIZE2 / 8; ++part) {
+                    std::memcpy(block + part * 8, kBitExpansion.values[(bits >> (part * 8)) & 0xFF], sizeof(JCOEF) * 8);
+                }
             }
             for (int i = 0; i < band.kept_count; ++i) block[band.kept_position[i]] = kept[band.kept_index[i]];
         }
@@ -243,9 +285,10 @@ void RealizeArrays(j_common_ptr common) {
         const std::size_t kept_bytes = blocks * static_cast<std::size_t>(KeptPerBlock(*array)) * sizeof(JCOEF);
         array->kept = static_cast<JCOEF*>((*common->mem->alloc_large)(common, JPOOL_IMAGE, kept_bytes));
         std::memset(array->kept, 0, kept_bytes);
-        array->nonzero = static_cast<std::uint64_t*>(
-            (*common->mem->alloc_large)(common, JPOOL_IMAGE, blocks * sizeof(std::uint64_t)));
-        std::memset(array->nonzero, 0, blocks * sizeof(std::uint64_t));
+        const std::size_t table_bytes = array->rows * sizeof(std::uint64_t*);
+        array->nonzero_rows =
+            static_cast<std::uint64_t**>((*common->mem->alloc_large)(common, JPOOL_IMAGE, table_bytes));
+        std::memset(array->nonzero_rows, 0, table_bytes);
         array->window = (*common->mem->alloc_barray)(common, JPOOL_IMAGE, array->blocks_per_row, array->max_access);
     }
 }
@@ -259,7 +302,7 @@ JBLOCKARRAY AccessBlocks(j_common_ptr common, jvirt_barray_ptr handle, JDIMENSIO
     if (!array->kept || num_rows > array->max_access || start_row > array->rows || num_rows > array->rows - start_row) {
         ERREXIT(common, JERR_BAD_VIRTUAL_ACCESS);
     }
-    if (array->window_written) PutBack(array);
+    if (array->window_written) PutBack(common, array);
     array->window_start = start_row;
     array->window_rows = num_rows;
     if (writable) {

@@ -5,12 +5,12 @@
 // decoded at M/8 of its size (libjpeg's scaled inverse DCT) needs only the top-left M x M
 // coefficients of each block; of the others the refinement scans read only whether they are zero.
 // The store keeps those M x M coefficients and one bit per other coefficient: 10 bytes a block at an
-// eighth, 40 at a half. The coefficients left out are taken as zero by the inverse DCT, which filters
-// the picture down a little more softly than libjpeg's own reduced transforms do.
-// The store takes the place of libjpeg's virtual block arrays through the methods of its memory
-// manager (jpeg_memory_mgr is part of libjpeg's interface); components decoded at full scale keep
-// libjpeg's own arrays. Its memory comes from libjpeg's image pool and goes with the decode.
-// Threads: one decode's; the state hangs off that decode's client_data.
+// eighth, 40 at a half; the bits of a row of blocks are kept only once one of them is set, so a flat
+// or smooth picture costs 2 bytes a block at an eighth. The coefficients left out are taken as zero by the inverse DCT,
+// which filters the picture down a little more softly than libjpeg's own reduced transforms do. The store takes the
+// place of libjpeg's virtual block arrays through the methods of its memory manager (jpeg_memory_mgr is part of
+// libjpeg's interface); components decoded at full scale keep libjpeg's own arrays. Its memory comes from libjpeg's
+// image pool and goes with the decode. Threads: one decode's; the state hangs off that decode's client_data.
 
 #include <cstddef>
 

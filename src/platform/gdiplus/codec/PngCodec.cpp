@@ -1,102 +1,161 @@
-// PNG through libpng's simplified interface, which handles every colour type, bit depth, palette,
-// transparency chunk and gamma, and reports errors as a result instead of a jump. A picture drawn
-// smaller is read row by row through libpng's own interface, with the transforms that give the
-// simplified interface's pixels (8-bit sRGB BGRA, alpha not premultiplied), and reduced as its rows
-// come; libpng reports errors there by a jump back to the reading function, with no object with a
-// destructor between setjmp and the jump.
+// PNG through libpng's row interface, with the transforms that give 8-bit sRGB BGRA pixels (alpha not
+// premultiplied) from every colour type, bit depth, palette and transparency chunk. A sample is taken
+// as sRGB unless the file gives its gamma (a gAMA chunk; an sRGB chunk or an iCCP chunk of sRGB are
+// sRGB), at 16 bits as at 8. The rows are written into the picture, or reduced as they come for a
+// picture drawn smaller by a whole factor (an interlaced one is read whole and reduced after).
+// Reading stops once the last row is in: the rest of the compressed stream and the chunks after it
+// are not read, so a picture costs what its rows do whatever stands after them. libpng reports errors
+// by a jump back to the function that set the jump point; those functions keep their state in the
+// caller's DecodeState and make no object with a destructor.
 
 #include <png.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
+#include <memory>
+#include <vector>
 
 #include "platform/gdiplus/codec/ImageCodec.h"
 
 namespace orvo::codec {
 namespace {
 
-struct MemoryReader {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
+// The pass number libpng has counted to once every pass of an interlaced picture is read.
+constexpr int kPassesDone = 7;
+// The compressed bytes libpng takes in at a time (its default is 8 kB). What it holds when the last
+// row is in is still inflated: at most this times deflate's 1032:1, 1 MB.
+constexpr size_t kCompressedReadBytes = 1024;
+
+struct DecodeState {
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t at = 0;
+    png_uint_32 width = 0;
+    png_uint_32 height = 0;  // 0 until the header is read
+    bool interlaced = false;
+    bool has_alpha = false;
+    bool rows_read = false;      // the last row was in when libpng asked for more bytes
+    png_uint_32 rows_taken = 0;  // rows premultiplied and reduced, of a picture read row by row
+    int factor = 1;
+    ImageReducer reducer;
+    std::vector<uint32_t> row;    // one row, for a picture reduced as its rows come
+    Image whole;                  // an interlaced picture drawn smaller, before its reduction
+    std::vector<png_bytep> rows;  // where an interlaced picture's rows go
 };
 
+// One owner of libpng's read and info structures.
+struct ReadStructs {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ReadStructs() = default;
+    ReadStructs(const ReadStructs&) = delete;
+    ReadStructs& operator=(const ReadStructs&) = delete;
+    ~ReadStructs() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+bool LastRowIn(png_structp png, const DecodeState& state) {
+    if (state.height == 0) return false;
+    if (state.interlaced) return png_get_current_pass_number(png) >= kPassesDone;
+    return png_get_current_row_number(png) >= state.height;
+}
+
+// Bytes asked for after the last row would only check the compressed stream's end and the chunks
+// after it: they are refused, and the picture is taken as read.
 void ReadFromMemory(png_structp png, png_bytep target, size_t length) {
-    auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-    if (length > reader->size - reader->at) png_error(png, "the bytes end early");
-    std::memcpy(target, reader->data + reader->at, length);
-    reader->at += length;
+    auto* state = static_cast<DecodeState*>(png_get_io_ptr(png));
+    if (LastRowIn(png, *state)) {
+        state->rows_read = true;
+        png_error(png, "the picture's rows are read");
+    }
+    if (length > state->size - state->at) png_error(png, "the bytes end early");
+    std::memcpy(target, state->data + state->at, length);
+    state->at += length;
 }
 
 [[noreturn]] void OnPngError(png_structp png, png_const_charp) {
     png_longjmp(png, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}  // as the simplified interface, warnings are not shown
+void OnPngWarning(png_structp, png_const_charp) {}  // benign faults (a damaged ancillary chunk) are read past
 
-// The picture read row by row and reduced for the drawn size into out; nullopt when it is better read
-// whole (no reduction by 2 or more, interlaced rows, or libpng found a fault: the whole read tells).
-std::optional<DecodeStatus> ReadReduced(const uint8_t* data, size_t size, DrawnSize drawn, Image* out) {
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
-    if (!png) return std::nullopt;
-    png_infop info = png_create_info_struct(png);
-    MemoryReader reader{data, size, 0};
-    ImageReducer reducer;
-    uint32_t* volatile row = nullptr;
-    if (!info || setjmp(png_jmpbuf(png))) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        delete[] row;
-        *out = Image{};
-        return std::nullopt;
-    }
-    png_set_read_fn(png, &reader, ReadFromMemory);
+// The header, and the transforms to 8-bit sRGB BGRA; false when libpng finds a fault.
+bool ReadHeader(png_structp png, png_infop info, DecodeState* state) {
+    if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     png_uint_32 width = 0, height = 0;
     int bit_depth = 0, colour_type = 0, interlace = 0;
     png_get_IHDR(png, info, &width, &height, &bit_depth, &colour_type, &interlace, nullptr, nullptr);
-    const int factor = ReductionFactor(width, height, drawn);
-    if (factor < 2 || interlace != PNG_INTERLACE_NONE) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return std::nullopt;
-    }
-    // The header's size is held to the picture bound as the whole read holds it.
-    const DecodeStatus bound = CheckPictureSize("PNG", size, width, height);
-    if (bound != DecodeStatus::Decoded) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        return bound;
-    }
-    const bool has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+    state->has_alpha = (colour_type & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
     png_set_expand(png);
     png_set_scale_16(png);
     png_set_gray_to_rgb(png);
-    // As the simplified interface: 16-bit samples with no gamma of their own are linear, all others
-    // sRGB; the first call sets what the file is taken as, the second what is made of it.
-    if (bit_depth == 16) png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_GAMMA_LINEAR);
+    // Without a gamma of its own the file is taken as sRGB, which is what is made of it.
     png_set_alpha_mode(png, PNG_ALPHA_PNG, PNG_DEFAULT_sRGB);
     png_set_bgr(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    if (interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
     png_read_update_info(png, info);
-    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4 ||
-        !reducer.Start(static_cast<int>(width), static_cast<int>(height), factor, out)) {
-        png_destroy_read_struct(&png, &info, nullptr);
-        *out = Image{};
-        return std::nullopt;
+    if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) return false;
+    state->width = width;
+    state->height = height;
+    state->interlaced = interlace != PNG_INTERLACE_NONE;
+    return true;
+}
+
+// The row libpng writes row y of a picture read row by row into.
+uint32_t* RowFor(DecodeState* state, Image* out, png_uint_32 y) {
+    return state->factor > 1 ? state->row.data() : out->Row(static_cast<int>(y));
+}
+
+// A row libpng has written: premultiplied, and added to the reducer.
+void TakeRow(DecodeState* state, uint32_t* row) {
+    if (state->has_alpha) Premultiply(row, state->width);
+    if (state->factor > 1) state->reducer.AddRow(row);
+    ++state->rows_taken;
+}
+
+// All rows into out (or the reducer, or the whole interlaced picture); false when libpng finds a
+// fault before the last row is in. The last row is written before libpng looks for the stream's end,
+// where reading stops with a jump: that row is taken after it.
+bool ReadRows(png_structp png, DecodeState* state, Image* out) {
+    if (setjmp(png_jmpbuf(png))) {
+        if (!state->rows_read) return false;
+        if (!state->interlaced && state->rows_taken < state->height) {
+            TakeRow(state, RowFor(state, out, state->height - 1));
+        }
+        return true;
     }
-    row = new uint32_t[width];
-    for (png_uint_32 y = 0; y < height; ++y) {
+    if (state->interlaced) {
+        png_read_image(png, state->rows.data());
+        return true;
+    }
+    for (png_uint_32 y = 0; y < state->height; ++y) {
+        uint32_t* row = RowFor(state, out, y);
         png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
-        if (has_alpha) Premultiply(row, width);
-        reducer.AddRow(row);
+        TakeRow(state, row);
     }
-    png_read_end(png, nullptr);
-    png_destroy_read_struct(&png, &info, nullptr);
-    delete[] row;
-    out->has_alpha = has_alpha;
-    out->format = ImageFormat::Png;
-    out->natural_width = static_cast<int>(width);
-    out->natural_height = static_cast<int>(height);
+    return true;
+}
+
+// Where the rows go: the picture, the reducer and its row, or the whole interlaced picture and its
+// row pointers. Unreadable when the memory is not there.
+DecodeStatus PrepareRows(DecodeState* state, Image* out) {
+    const int width = static_cast<int>(state->width);
+    const int height = static_cast<int>(state->height);
+    Image* target = out;
+    if (state->factor > 1 && !state->interlaced) {
+        if (!state->reducer.Start(width, height, state->factor, out)) return DecodeStatus::Unreadable;
+        state->row.resize(state->width);
+        return DecodeStatus::Decoded;
+    }
+    if (state->factor > 1) target = &state->whole;
+    if (!target->Allocate(width, height)) return DecodeStatus::Unreadable;
+    if (state->interlaced) {
+        state->rows.resize(state->height);
+        for (int y = 0; y < height; ++y)
+            state->rows[static_cast<size_t>(y)] = reinterpret_cast<png_bytep>(target->Row(y));
+    }
     return DecodeStatus::Decoded;
 }
 
@@ -104,34 +163,39 @@ std::optional<DecodeStatus> ReadReduced(const uint8_t* data, size_t size, DrawnS
 
 DecodeResult DecodePng(const uint8_t* data, size_t size, Image* out, DrawnSize drawn) {
     if (!data || !out || size < 8) return {};
-    if (drawn.width > 0 && drawn.height > 0) {
-        if (const std::optional<DecodeStatus> reduced = ReadReduced(data, size, drawn, out)) return {*reduced};
-    }
-    png_image image;
-    std::memset(&image, 0, sizeof(image));
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, data, size)) return {};
-    const bool has_alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    image.format = PNG_FORMAT_BGRA;
+    *out = Image{};
+    ReadStructs structs;
+    structs.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnPngError, OnPngWarning);
+    if (!structs.png) return {};
+    structs.info = png_create_info_struct(structs.png);
+    if (!structs.info) return {};
+    auto state = std::make_unique<DecodeState>();
+    state->data = data;
+    state->size = size;
+    png_set_read_fn(structs.png, state.get(), ReadFromMemory);
+    png_set_compression_buffer_size(structs.png, kCompressedReadBytes);
+    if (!ReadHeader(structs.png, structs.info, state.get())) return {};
     // The header's size is checked before anything is allocated for it.
-    Image decoded;
-    const DecodeStatus status =
-        AllocatePicture(&decoded, static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX)),
-                        static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX)), "PNG", size);
-    if (status != DecodeStatus::Decoded) {
-        png_image_free(&image);
-        return {status};
+    DecodeStatus status = CheckPictureSize("PNG", size, state->width, state->height);
+    if (status != DecodeStatus::Decoded) return {status};
+    state->factor = ReductionFactor(state->width, state->height, drawn);
+    status = PrepareRows(state.get(), out);
+    if (status != DecodeStatus::Decoded || !ReadRows(structs.png, state.get(), out)) {
+        *out = Image{};
+        return {status == DecodeStatus::Decoded ? DecodeStatus::Unreadable : status};
     }
-    if (!png_image_finish_read(&image, nullptr, decoded.pixels.get(), static_cast<png_int_32>(image.width * 4),
-                               nullptr)) {
-        png_image_free(&image);
-        return {};
+    if (state->interlaced) {
+        Image& read = state->factor > 1 ? state->whole : *out;
+        if (state->has_alpha) Premultiply(read.pixels.get(), static_cast<size_t>(read.width) * read.height);
+        if (state->factor > 1) {
+            *out = ReducedImage(state->whole, state->factor);
+            if (!out->pixels) return {DecodeStatus::Unreadable};
+        }
     }
-    // BGRA bytes in memory are 0xAARRGGBB words on little-endian machines.
-    if (has_alpha) Premultiply(decoded.pixels.get(), static_cast<size_t>(decoded.width) * decoded.height);
-    decoded.has_alpha = has_alpha;
-    decoded.format = ImageFormat::Png;
-    *out = std::move(decoded);
+    out->has_alpha = state->has_alpha;
+    out->format = ImageFormat::Png;
+    out->natural_width = static_cast<int>(state->width);
+    out->natural_height = static_cast<int>(state->height);
     return {DecodeStatus::Decoded};
 }
 
