@@ -18,7 +18,7 @@ using orvo::testing::JpegClaiming;
 using orvo::testing::PngClaiming;
 
 // SOI, an APP0 of 4 bytes, then a baseline frame header: 8 bits, 8000 high, 1000 wide, one component.
-constexpr std::uint8_t kTallJpegHead[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 'J', 'F', 0xFF, 0xFF, 0xC0,
+constexpr std::uint8_t kTallJpegHead[] = {0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 'J',  'F',  0xFF, 0xFF, 0xC0,
                                           0x00, 0x0B, 0x08, 0x1F, 0x40, 0x03, 0xE8, 0x01, 0x01, 0x11, 0x00};
 static_assert(sizeof kTallJpegHead == 22);
 // SOI, then a scan before any frame header.
