@@ -9,7 +9,11 @@
 // - the player's peak resident set (VmHWM) after the start and at the end.
 // Goals: groups within 2x the library without pictures; peak at most +300 MB over it; tiles within
 // 10 s on an idle machine, also after the switches.
-// Run build/bin/album_pictures_bench (needs Xvfb; about 1.6 GB in /tmp while it runs; several minutes);
+// With the argument start-cpu it reports instead, for libraries of 200 and 1,000 albums with and without
+// pictures, the player's CPU seconds in the 45 s after its main window shows (no input meanwhile) and
+// its peak resident set then: what a start costs once the tiles on screen show.
+// Run build/bin/album_pictures_bench [start-cpu [albums]] (needs Xvfb; about 1.6 GB in /tmp while it runs, 3.2 GB
+// for start-cpu; several minutes);
 // ORVO_BENCH_PROGRAMS=<folder> measures the OrvoPlayer, Player and lib/ of another build. Nothing here
 // fails a build.
 
@@ -46,7 +50,7 @@ using orvo::testing::Pixels;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kGroups = 4;
-constexpr int kAlbumsPerGroup = 125;
+constexpr int kAlbums = 500;  // of the switching run; a multiple of kGroups
 constexpr int kSongsPerAlbum = 2;
 constexpr int kPictureSide = 3000;
 constexpr int kBasePictures = 8;  // of each format; every artist's file differs from the others in a text field
@@ -140,7 +144,7 @@ std::vector<std::uint8_t> WithText(const std::vector<std::uint8_t>& base, bool p
 }
 
 // Every artist's picture in the folder's "Album" cache, stored as the companion stores it.
-bool WritePictures(const ProgramFolder& folder) {
+bool WritePictures(const ProgramFolder& folder, int albums) {
     std::array<std::vector<std::uint8_t>, 2 * kBasePictures> bases;
     for (int i = 0; i < 2 * kBasePictures; ++i) {
         bases[static_cast<std::size_t>(i)] = BasePicture(i, i % 2 == 1);
@@ -148,7 +152,7 @@ bool WritePictures(const ProgramFolder& folder) {
     }
     const std::string ansi_folder = Utf8ToAnsi(folder.folder().string());
     std::size_t total = 0;
-    for (int album = 0; album < kGroups * kAlbumsPerGroup; ++album) {
+    for (int album = 0; album < albums; ++album) {
         const int base = album % (2 * kBasePictures);
         const bool png = base % 2 == 1;
         const std::vector<std::uint8_t> picture =
@@ -160,14 +164,16 @@ bool WritePictures(const ProgramFolder& folder) {
         if (!out) return false;
         total += stored.size();
     }
-    std::printf("artist pictures: %d of %dx%d, %.0f MB on disk\n", kGroups * kAlbumsPerGroup, kPictureSide,
-                kPictureSide, static_cast<double>(total) / 1e6);
+    std::printf("artist pictures: %d of %dx%d, %.0f MB on disk\n", albums, kPictureSide, kPictureSide,
+                static_cast<double>(total) / 1e6);
     return true;
 }
 
 // --- The library --------------------------------------------------------------------------------------------
 
-bool WriteLibrary(const ProgramFolder& folder) {
+// The albums (a multiple of kGroups) spread evenly over the groups.
+bool WriteLibrary(const ProgramFolder& folder, int albums) {
+    const int albums_per_group = albums / kGroups;
     if (!folder.Write("Bin/config/Setting.ini", "[Setting]\r\nsound=0\r\n")) return false;
     std::error_code failed;
     fs::create_directories(folder.Path("Bin/List"), failed);
@@ -183,8 +189,8 @@ bool WriteLibrary(const ProgramFolder& folder) {
         const std::string insert =
             "insert into " + orvo::library::QuoteIdentifier(table) +
             " values (null, ?1, '03:21', ?2, ?1, '0', '0', ?3, '0', '0', ?4, '0', '', '2020', 'pop')";
-        for (int i = 0; i < kAlbumsPerGroup && made; ++i) {
-            const int album = group * kAlbumsPerGroup + i;
+        for (int i = 0; i < albums_per_group && made; ++i) {
+            const int album = group * albums_per_group + i;
             for (int s = 0; s < kSongsPerAlbum && made; ++s, ++song) {
                 const std::string n = std::to_string(song);
                 made =
@@ -352,28 +358,88 @@ std::optional<Run> Measure(const char* name, XScreen& screen, const ProgramFolde
     return run;
 }
 
+// The player's CPU seconds in the kStartWindow after its main window shows, and its peak then.
+struct StartCost {
+    double cpu_s = 0;
+    double peak_mb = 0;
+};
+constexpr auto kStartWindow = std::chrono::seconds(45);
+
+std::optional<StartCost> MeasureStartCost(const std::string& name, XScreen& screen, const ProgramFolder& folder) {
+    RunningProgram player;
+    Environment env = Environment::OnScreen(folder, screen.Display());
+    env.Set("SDL_AUDIODRIVER", "dummy");
+    screen.MoveTo(1020, 765);  // off the window: no tile or button is hovered
+    if (!player.Start(folder.Path("OrvoPlayer"), {}, env, folder.folder(), folder.root() / name)) return std::nullopt;
+    const auto window = screen.WaitForWindow("Orvo player", Millis(60000));
+    if (!window) return std::nullopt;
+    const auto shown = Clock::now();
+    const double cpu_at_window = orvo::e2e::ProcessCpuSeconds(player.pid());
+    std::this_thread::sleep_until(shown + kStartWindow);
+    StartCost cost{orvo::e2e::ProcessCpuSeconds(player.pid()) - cpu_at_window, PeakMb(player.pid())};
+    screen.SaveScreenshot("album-start-" + name);
+    screen.Click(window->left + 985, window->top + 12);
+    player.WaitExit(Millis(30000));
+    return cost;
+}
+
+// The start's cost for libraries of the numbers of albums, without and with pictures.
+int MeasureStartCosts(XScreen& screen, const char* programs, const std::vector<int>& sizes) {
+    for (const int albums : sizes) {
+        for (const bool pictures : {false, true}) {
+            ProgramFolder folder;
+            if (!folder.Ok() || (programs && !folder.UseProgramsOf(programs)) || !WriteLibrary(folder, albums) ||
+                (pictures && !WritePictures(folder, albums))) {
+                std::fprintf(stderr, "the library of %d albums was not made\n", albums);
+                return 1;
+            }
+            const std::string name = std::to_string(albums) + (pictures ? "-with-pictures" : "-without-pictures");
+            const std::optional<StartCost> cost = MeasureStartCost(name, screen, folder);
+            if (!cost) {
+                std::fprintf(stderr, "%s: the player did not run\n", name.c_str());
+                return 1;
+            }
+            std::printf("%-24s cpu in the %lld s after the window %6.2f s | peak %5.0f MB\n", name.c_str(),
+                        static_cast<long long>(kStartWindow.count()), cost->cpu_s, cost->peak_mb);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     if (orvo::testing::FindXvfb().empty()) return 0;
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const char* programs = std::getenv("ORVO_BENCH_PROGRAMS");
+    if (argc > 1 && std::string(argv[1]) == "start-cpu") {
+        XScreen screen;
+        if (!screen.Start(1024, 768)) {
+            std::fprintf(stderr, "no Xvfb\n");
+            return 1;
+        }
+        // A number after it measures that many albums (a multiple of kGroups) alone.
+        const int albums = argc > 2 ? std::atoi(argv[2]) / kGroups * kGroups : 0;
+        return MeasureStartCosts(screen, programs, albums > 0 ? std::vector<int>{albums} : std::vector<int>{200, 1000});
+    }
     ProgramFolder plain;
     ProgramFolder pictured;
     if (!plain.Ok() || !pictured.Ok()) {
         std::fprintf(stderr, "no program folder: %s%s\n", plain.Error().c_str(), pictured.Error().c_str());
         return 1;
     }
-    if (const char* programs = std::getenv("ORVO_BENCH_PROGRAMS")) {
+    if (programs) {
         if (!plain.UseProgramsOf(programs) || !pictured.UseProgramsOf(programs)) {
             std::fprintf(stderr, "the programs of %s were not copied\n", programs);
             return 1;
         }
     }
-    if (!WriteLibrary(plain) || !WriteLibrary(pictured) || !WritePictures(pictured)) {
+    if (!WriteLibrary(plain, kAlbums) || !WriteLibrary(pictured, kAlbums) || !WritePictures(pictured, kAlbums)) {
         std::fprintf(stderr, "the library was not made\n");
         return 1;
     }
-    std::printf("%d albums in %d groups, %d songs each\n", kGroups * kAlbumsPerGroup, kGroups, kSongsPerAlbum);
+    std::printf("%d albums in %d groups, %d songs each\n", kAlbums, kGroups, kSongsPerAlbum);
     XScreen screen;
     if (!screen.Start(1024, 768)) {
         std::fprintf(stderr, "no Xvfb\n");

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,26 +51,11 @@ void ResetPeak(pid_t pid) {
     std::ofstream("/proc/" + std::to_string(pid) + "/clear_refs") << "5";
 }
 
-// User and system CPU seconds of the process and its threads, ended ones included.
-double CpuSeconds(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::size_t end = stat.rfind(')');
-    if (end == std::string::npos) return 0;
-    std::istringstream fields(stat.substr(end + 2));
-    std::string field;
-    double ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-        if (i == 14 || i == 15) ticks += std::atof(field.c_str());
-    }
-    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
-}
-
 // CPU seconds of the player and of the companions it started.
 double ProgramsCpu(pid_t player) {
-    double seconds = CpuSeconds(player);
+    double seconds = orvo::e2e::ProcessCpuSeconds(player);
     for (pid_t child : orvo::e2e::ChildProcesses(player)) {
-        if (orvo::e2e::ProcessName(child) == "Player") seconds += CpuSeconds(child);
+        if (orvo::e2e::ProcessName(child) == "Player") seconds += orvo::e2e::ProcessCpuSeconds(child);
     }
     return seconds;
 }
@@ -177,6 +161,7 @@ int main(int argc, char** argv) {
     const Case cases[] = {
         {"jpeg-1000x1000", [] { return PhotoJpeg(1000, 1000); }},
         {"jpeg-6000x4000", [] { return PhotoJpeg(6000, 4000); }},
+        {"jpeg-1000x8000", [] { return PhotoJpeg(1000, 8000); }},
         {"progressive-jpeg-6000x4000", [] { return PhotoJpeg(6000, 4000, {.progressive = true}); }},
         {"cmyk-jpeg-6000x4000", [] { return PhotoJpeg(6000, 4000, {.cmyk = true}); }},
         {"png-4096x4096", [] { return PhotoPng(4096, 4096); }},

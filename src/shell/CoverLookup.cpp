@@ -13,6 +13,7 @@
 #include "engine/PlaybackState.h"
 #include "framework/CacheFiles.h"
 #include "framework/FilePathNames.h"
+#include "framework/PictureHeader.h"
 #include "framework/SkinResources.h"
 #include "framework/SwapMarker.h"
 #include "framework/UiTaskQueue.h"
@@ -101,17 +102,33 @@ struct CoverDrawSizes {
     std::int32_t panel_width = 0;
     std::int32_t panel_height = 0;
 
-    // What the largest drawing needs on either side: the window's background is stretched over the
-    // window, the panel and the record are smaller. 0 while the window has no size: the picture's own.
-    std::int32_t DecodeWidth() const {
-        return window_width > 0 && window_height > 0
-                   ? std::max({window_width, panel_width, std::int32_t{SpinningDisc::kPictureSize}})
-                   : 0;
-    }
-    std::int32_t DecodeHeight() const {
-        return window_width > 0 && window_height > 0
-                   ? std::max({window_height, panel_height, std::int32_t{SpinningDisc::kPictureSize}})
-                   : 0;
+    // The size to decode a picture of that stored size at (pixels; 0 x 0: its own). Each drawing
+    // stretches the whole picture over its rectangle, and the decoder reduces a picture by the same
+    // factor on both sides, to no less than the size asked for on either: a picture of a drawing's
+    // shape needs that drawing's size, but one far taller or wider than the drawing would need its
+    // stored size on one side (a 1000 x 8000 cover in a 1000-pixel window, whole). So the size asked
+    // for has the picture's shape and the pixel count of the largest drawing (the window's background):
+    // what a decode holds follows what is drawn, whatever the shape. A picture of unknown size gets
+    // the largest drawing's size on either side; a window not laid out yet, the picture's own.
+    PictureDimensions DecodeSize(std::optional<PictureDimensions> stored) const {
+        if (window_width <= 0 || window_height <= 0) return {};
+        const std::int32_t disc = SpinningDisc::kPictureSize;
+        if (!stored) {
+            return {std::max({window_width, panel_width, disc}), std::max({window_height, panel_height, disc})};
+        }
+        const auto area = [](std::int32_t width, std::int32_t height) {
+            return static_cast<double>(std::max(0, width)) * static_cast<double>(std::max(0, height));
+        };
+        const double drawn =
+            std::max({area(window_width, window_height), area(panel_width, panel_height), area(disc, disc)});
+        const auto width = static_cast<double>(stored->width);
+        const auto height = static_cast<double>(stored->height);
+        if (width * height <= drawn) return *stored;
+        // Rounded up, less a hair, so a quotient that should be whole does not ask for one pixel more.
+        const auto side = [](double exact) {
+            return std::max(std::int32_t{1}, static_cast<std::int32_t>(std::ceil(exact - 1e-6)));
+        };
+        return {side(std::sqrt(drawn * width / height)), side(std::sqrt(drawn * height / width))};
     }
 };
 
@@ -144,7 +161,8 @@ DrawnPicture DecodeCover(std::span<const std::uint8_t> picture, std::int32_t wid
 // The disc's pictures, the blurred background as bytes and at the window's size, all from one
 // decode of the picture; false when it does not decode.
 bool PreparePictures(std::span<const std::uint8_t> picture, CoverDrawSizes sizes, PreparedCover* prepared) {
-    DrawnPicture decoded = DecodeCover(picture, sizes.DecodeWidth(), sizes.DecodeHeight());
+    const PictureDimensions decode_size = sizes.DecodeSize(PictureHeaderSize(picture));
+    DrawnPicture decoded = DecodeCover(picture, decode_size.width, decode_size.height);
     if (!decoded.bitmap) return false;
     prepared->disc = MakeDiscPictures(decoded.bitmap.get(), sizes.panel_width, sizes.panel_height);
     // The blur draws over the decoded picture itself: the disc's are made first.

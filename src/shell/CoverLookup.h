@@ -3,9 +3,9 @@
 // companion reports that it has saved one: the picture cache "\Album\", the lyrics beside the song and
 // in "\Lrc\" (names through CacheFilePath). What is missing may be asked of the companion once, by
 // the start-of-song lookups only. Reads are bounded; a broken picture shows the default.
-// The picture is decoded once, at the size it is drawn at (the window's, which the blurred
-// background is stretched over), and the background, its blur and the disc's pictures are all made
-// from that one decode.
+// The picture is decoded once, at the size it is drawn at (as many pixels as the window, which the
+// blurred background is stretched over, in the picture's own shape), and the background, its blur and
+// the disc's pictures are all made from that one decode.
 // Threads: called on the UI thread. LoadCover has the cover prepared (read, decoded, blurred) on the
 // preparing thread, one preparation at a time: a lookup asked for while one runs waits in a slot of
 // one, where a later lookup takes its place, so a lookup no longer wanted is dropped before it

@@ -157,18 +157,27 @@ void AlbumGridView::TakeDecodedCover(const StoredPicture& picture, OwnedBitmap c
 }
 
 std::vector<StoredPicture> AlbumGridView::WantedPictures() const {
-    // Rows from 0; the view shows rows first_row..last_row at least in part.
-    const std::int32_t row_height = m_tile_height + m_spacing;
-    const std::int32_t first_row = m_scroll_bar.Value() / row_height;
-    const std::int32_t last_row = (m_scroll_bar.Value() + std::max(0, GetHeight() - 1)) / row_height;
+    // Rows from 0; the view shows rows first_row..last_row at least in part. The rows within half a
+    // view's height above and below it are decoded ahead, so a scroll finds them ready; the others
+    // wait until the view comes near them, so what a start costs follows the screen, not the library.
+    const std::int64_t row_height = m_tile_height + m_spacing;
+    const std::int64_t view_height = std::max(0, GetHeight());
+    const std::int64_t top = m_scroll_bar.Value();
+    const std::int64_t bottom = top + std::max<std::int64_t>(0, view_height - 1);
+    const std::int64_t first_row = top / row_height;
+    const std::int64_t last_row = bottom / row_height;
+    const std::int64_t first_near = std::max<std::int64_t>(0, top - view_height / 2) / row_height;
+    const std::int64_t last_near = (bottom + view_height / 2) / row_height;
     // Nearest the view first; of two rows as far from it, the one below (a grid is read downwards).
     const auto rank = [&](std::size_t i) {
-        const auto row = static_cast<std::int32_t>(i) / m_columns;
-        const std::int32_t distance = row < first_row ? first_row - row : row > last_row ? row - last_row : 0;
+        const auto row = static_cast<std::int64_t>(i) / m_columns;
+        const std::int64_t distance = row < first_row ? first_row - row : row > last_row ? row - last_row : 0;
         return std::tuple(distance, row < first_row, i);
     };
+    const std::size_t begin = std::min(m_tiles.size(), static_cast<std::size_t>(first_near * m_columns));
+    const std::size_t end = std::min(m_tiles.size(), static_cast<std::size_t>((last_near + 1) * m_columns));
     std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < m_tiles.size(); ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
         const AlbumTile& tile = m_tiles[i];
         if (tile.picture && !tile.cover && !m_cover_cache.Contains(*tile.picture)) order.push_back(i);
     }

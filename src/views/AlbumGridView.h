@@ -82,7 +82,8 @@ class AlbumGridView : public Control {
     // Inserted at a position 1..count + 1 (the result), else appended (the result is the new count).
     // `number` is kept with the tile (the group loader passes the ID of the album's first song). The
     // cover is the picture decoded before (kept across clears), else it is read and decoded off the UI
-    // thread, the tiles on screen first; without a UI task queue it is decoded here.
+    // thread once the view is on or near the tile (WantedPictures); without a UI task queue it is
+    // decoded here.
     virtual std::int32_t AddAlbum(std::optional<std::int32_t> position, std::string_view table, std::string_view album,
                                   std::string_view singer, const std::optional<StoredPicture>& picture,
                                   std::int32_t number = 0);
@@ -132,7 +133,8 @@ class AlbumGridView : public Control {
     virtual std::int32_t FindAlbum(std::string_view album) const;
     virtual void SetColour(ARGB colour);
     // The pictures of the tiles still waiting for their cover, each once: those of the tiles on screen in
-    // tile order, then the others nearest the view first.
+    // tile order, then those of the rows within half a view's height above and below, nearest the view
+    // first. The tiles further away want nothing until a scroll brings the view near them.
     std::vector<StoredPicture> WantedPictures() const;
 
     // Decoded tile pictures kept over clears: enough for the albums of a large library.

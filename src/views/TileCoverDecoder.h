@@ -1,6 +1,6 @@
 #pragma once
 // TileCoverDecoder: reads and decodes the album grid's tile pictures at tile size on a thread of its own,
-// one at a time, in the order the grid wants them (the tiles on screen first), so loading a group whose
+// one at a time, those the grid wants in its order (the tiles on screen and near them), so loading a group whose
 // artists have large pictures neither holds the window nor reads a picture nobody shows. When the grid's
 // wants change (tiles gone with a group switch, the view scrolled), the pictures it no longer wants are
 // dropped before they start; the one under way is finished. Each result reaches the grid through the UI

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include "platform/testing/PixelReadback.h"
@@ -284,6 +285,20 @@ char ProcessState(pid_t pid) {
 bool ProcessEnded(pid_t pid) {
     const char state = ProcessState(pid);
     return state == '?' || state == 'Z' || state == 'X';
+}
+
+double ProcessCpuSeconds(pid_t pid) {
+    const std::string stat = ReadWhole("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || stat.size() < close + 2) return 0;
+    // After the name: the state is field 3; utime and stime (clock ticks) are fields 14 and 15.
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+        if (i == 14 || i == 15) ticks += std::atof(field.c_str());
+    }
+    return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 bool ExitWatch::Attach(pid_t pid) {

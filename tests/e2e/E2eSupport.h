@@ -127,6 +127,8 @@ std::string ProcessName(pid_t pid);
 char ProcessState(pid_t pid);
 // True once the process has ended (gone, or ended and not reaped yet).
 bool ProcessEnded(pid_t pid);
+// User and system CPU seconds of the process and its threads, ended ones included; 0 when it is gone.
+double ProcessCpuSeconds(pid_t pid);
 
 // Follows a program the test did not start itself (one started by a program under test, which
 // reaps it) to its end through ptrace, so its exit code is seen whoever reaps it. Signals on their

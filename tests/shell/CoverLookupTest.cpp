@@ -343,8 +343,9 @@ TEST_F(CoverLookupTest, EncodersAreFoundByTheirFormatText) {
 }
 
 // The window's blurred background and the disc's pictures all come from one decode of the picture,
-// made for the size the window draws it at (the window's, the largest): a decoder that answers green
-// for blue bytes leaves them all green; the real one decodes a photo at a quarter.
+// made for the size the window draws it at (the window's, the largest; a picture smaller than that at
+// its own): a decoder that answers green for blue bytes leaves them all green; the real one decodes a
+// photo of the window's shape at a quarter.
 TEST_F(CoverLookupTest, ACoversPicturesAllComeFromOneDecodeAtTheSizeItIsDrawn) {
     WriteCover("Band", Solid(kBlue));
     std::vector<std::pair<int, int>> asked;
@@ -358,7 +359,7 @@ TEST_F(CoverLookupTest, ACoversPicturesAllComeFromOneDecodeAtTheSizeItIsDrawn) {
     });
     LoadCover(true);
     SetCoverPictureDecoderForTesting({});
-    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{400, 300}}));
+    EXPECT_EQ(asked, (std::vector<std::pair<int, int>>{{120, 120}}));
     EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
     EXPECT_TRUE(NearRgb(PanelMiddle(), kGreen, kCoverTolerance));
     EXPECT_EQ(MainDiscPanel.Disc().RealPicture(), 1);
@@ -389,6 +390,39 @@ TEST_F(CoverLookupTest, ACoversPicturesAllComeFromOneDecodeAtTheSizeItIsDrawn) {
     EXPECT_EQ(natural_size, (std::pair<int, int>{2400, 1800}));
     EXPECT_TRUE(NearRgb(Background(), kBlue, kCoverTolerance));
     EXPECT_TRUE(NearRgb(PanelMiddle(), kBlue, kCoverTolerance));
+}
+
+// A picture far taller or wider than the window it is stretched over is decoded with as many pixels as
+// the window (400 x 300) shows, in its own shape, not at its stored size on its shorter side: a JPEG at
+// the nearest eighth above that, a PNG by the largest whole factor that keeps it so.
+TEST_F(CoverLookupTest, ATallOrWidePictureIsDecodedAtThePixelsItIsDrawnWith) {
+    struct Case {
+        const char* name;
+        orvo::Bytes picture;
+        std::pair<UINT, UINT> decoded;
+    };
+    const Case cases[] = {
+        {"tall jpeg", SolidJpeg(kBlue, 400, 3200), {150, 1200}},
+        {"wide jpeg", SolidJpeg(kBlue, 3200, 400), {1200, 150}},
+        {"tall png", Picture(400, 3200, kBlue, kBlue, kBlue, kBlue), {134, 1067}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteCover("Band", c.picture);
+        std::pair<UINT, UINT> decoded;
+        SetCoverPictureDecoderForTesting(
+            [&](std::span<const std::uint8_t> bytes, std::int32_t width, std::int32_t height) {
+                DrawnPicture picture = DecodePictureForSize(bytes, width, height);
+                GdipGetImageWidth(picture.bitmap.get(), &decoded.first);
+                GdipGetImageHeight(picture.bitmap.get(), &decoded.second);
+                return picture;
+            });
+        LoadCover(true);
+        SetCoverPictureDecoderForTesting({});
+        EXPECT_EQ(decoded, c.decoded);
+        EXPECT_TRUE(NearRgb(Background(), kBlue, kCoverTolerance));
+        EXPECT_TRUE(NearRgb(PanelMiddle(), kBlue, kCoverTolerance));
+    }
 }
 
 // One cover preparation runs at a time, on the preparing thread; a lookup asked for while one runs

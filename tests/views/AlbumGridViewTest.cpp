@@ -405,10 +405,11 @@ TEST_F(AlbumGridViewTest, DecodedCoversAreKeptAcrossARefill) {
     EXPECT_NE(grid.m_tiles[0].cover.get(), grid.m_tiles[1].cover.get()) << "each tile its own copy";
 }
 
-// What the decoder is asked for: each picture once, those of the tiles on screen first (in tile
-// order), then the others nearest the view, of two rows as far the one below first; tiles that show
+// What the decoder is asked for at a scroll position: each picture once, those of the tiles on screen
+// first (in tile order), then those of the rows within half a view's height above and below, nearest
+// the view first and of two rows as far the one below first; nothing further away. Tiles that show
 // their cover, or whose picture failed before, are not asked for.
-TEST_F(AlbumGridViewTest, TheTilesOnScreenAreWantedFirst) {
+TEST_F(AlbumGridViewTest, TheTilesOnScreenAndNearThemAreWanted) {
     // No decoder: what the grid asks for is read as it is.
     grid.m_cover_decoder.reset();
     std::vector<std::optional<StoredPicture>> pictures;
@@ -423,29 +424,42 @@ TEST_F(AlbumGridViewTest, TheTilesOnScreenAreWantedFirst) {
     grid.m_tiles[21].cover.reset(BytesToBitmap(Solid(0x102030), 105, 97));  // tile 22 shows its cover
     grid.m_cover_cache.Keep(*pictures[25], nullptr);                        // tile 26's failed before
     grid.Update();
-    // 10 rows of 4; rows 4-7 (from 0: 3-6) on screen at 450 pixels down (each row 135, the view 467).
-    grid.m_scroll_bar.SetValue(450);
-    ASSERT_EQ(grid.m_scroll_bar.SetValue(), 450);
 
-    std::vector<std::string> wanted;
-    for (const StoredPicture& picture : grid.WantedPictures()) wanted.push_back(picture.path);
-    const std::vector<std::string> expected = {
-        // rows 3-6 on screen: tiles 13-28, without 22 and 26
-        "p12", "p13", "p14", "p15", "p16", "p17", "p18", "p19", "p20", "p22", "p23", "p24", "p26", "p27",
-        // row 7 below, then row 2 above
-        "p28", "p29", "p30", "p31", "p8", "p9", "p10", "p11",
-        // rows 8 and 1, then rows 9 and 0 (tile 38 is tile 4's picture: asked for once, at tile 38)
-        "p32", "p33", "p34", "p35", "p4", "p5", "p6", "p7", "p36", "p3", "p38", "p39", "p0", "p1", "p2"};
-    EXPECT_EQ(wanted, expected);
+    // 10 rows of 4, each 135 pixels; the view is 467 high, so half a view reaches 233 pixels beyond it.
+    struct Case {
+        std::int32_t scroll;
+        std::vector<std::string> wanted;
+    };
+    const Case cases[] = {
+        // Rows 0-3 on screen, then rows 4 and 5 below.
+        {0, {"p0",  "p1",  "p2",  "p3",  "p4",  "p5",  "p6",  "p7",  "p8",  "p9",  "p10", "p11",
+             "p12", "p13", "p14", "p15", "p16", "p17", "p18", "p19", "p20", "p22", "p23"}},
+        // Rows 3-6 on screen (tiles 13-28 without 22 and 26), then row 7, row 2, row 8, row 1; rows 0 and
+        // 9 (tile 38, whose picture is tile 4's, among them) are too far.
+        {450, {"p12", "p13", "p14", "p15", "p16", "p17", "p18", "p19", "p20", "p22", "p23", "p24", "p26", "p27", "p28",
+               "p29", "p30", "p31", "p8",  "p9",  "p10", "p11", "p32", "p33", "p34", "p35", "p4",  "p5",  "p6",  "p7"}},
+        // At the end (888): rows 6-9 on screen, tile 4's picture asked for at tile 38; rows 5 and 4 above.
+        {888, {"p24", "p26", "p27", "p28", "p29", "p30", "p31", "p32", "p33", "p34", "p35",
+               "p36", "p3",  "p38", "p39", "p20", "p22", "p23", "p16", "p17", "p18", "p19"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scroll);
+        grid.m_scroll_bar.SetValue(c.scroll);
+        ASSERT_EQ(grid.m_scroll_bar.SetValue(), c.scroll);
+        std::vector<std::string> wanted;
+        for (const StoredPicture& picture : grid.WantedPictures()) wanted.push_back(picture.path);
+        EXPECT_EQ(wanted, c.wanted);
+    }
 
     grid.Clear();
     EXPECT_TRUE(grid.WantedPictures().empty()) << "the tiles freed want nothing";
 }
 
 // Many tiles decoded off the UI thread: the pictures of the tiles on screen are read before any other
-// (the kernel reports each open of a file in the folder, in order), every tile of a picture shows it,
-// each its own copy, and a grid destroyed meanwhile is handed nothing.
-TEST_F(AlbumGridViewTest, ManyTilesGetTheirCoversOnScreenFirst) {
+// (the kernel reports each open of a file in the folder, in order), the tiles far from the view are
+// read only once a scroll brings the view near them, every tile of a picture shows it, each its own
+// copy, and a grid destroyed meanwhile is handed nothing.
+TEST_F(AlbumGridViewTest, TilesGetTheirCoversOnScreenFirstAndTheFarOnesOnlyWhenScrolledTo) {
     ASSERT_TRUE(UiTaskQueue::Attach());
     std::vector<std::optional<StoredPicture>> pictures;
     for (int i = 0; i < 50; ++i) {
@@ -457,33 +471,57 @@ TEST_F(AlbumGridViewTest, ManyTilesGetTheirCoversOnScreenFirst) {
         grid.AddAlbum(std::nullopt, "T", "album " + std::to_string(i + 1), "a", pictures[i % 50]);
     EXPECT_EQ(grid.m_tiles[0].cover, nullptr) << "decoded on the UI thread";
     grid.Update();
-    grid.m_scroll_bar.SetValue(5 * 135);  // rows 6-9 (tiles 21-36) on screen
+    // Rows 5-8 (from 0; tiles 21-36) on screen; half a view reaches rows 3 and 10 (tiles 13-44).
+    grid.m_scroll_bar.SetValue(5 * 135);
     const orvo::kernel::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     ASSERT_TRUE(watch);
     ASSERT_GE(::inotify_add_watch(watch.get(), (orvo::test::ViewsProgramFolder() + "/Album").c_str(), IN_OPEN), 0);
-
-    const bool all = orvo::testing::WaitUntil(
+    const auto opened_since = [&watch] {
+        std::vector<std::string> opened;
+        alignas(inotify_event) char events[16384];
+        for (ssize_t got; (got = ::read(watch.get(), events, sizeof events)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (event->len > 0) opened.emplace_back(event->name);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opened;
+    };
+    const auto covered = [this](std::size_t from, std::size_t to) {
+        return std::all_of(grid.m_tiles.begin() + static_cast<std::ptrdiff_t>(from),
+                           grid.m_tiles.begin() + static_cast<std::ptrdiff_t>(to),
+                           [](const AlbumTile& tile) { return tile.cover != nullptr; });
+    };
+    const auto names = [](int from, int to) {
+        std::set<std::string> set;
+        for (int i = from; i < to; ++i) set.insert("many " + std::to_string(i) + ".orvo");
+        return set;
+    };
+    EXPECT_TRUE(orvo::testing::WaitUntil(
         [&] {
             UiTaskQueue::RunPending();
-            return std::all_of(grid.m_tiles.begin(), grid.m_tiles.end(),
-                               [](const AlbumTile& tile) { return tile.cover != nullptr; });
+            return covered(12, 44);
         },
-        std::chrono::seconds(30));
-    EXPECT_TRUE(all);
-    std::vector<std::string> opened;
-    alignas(inotify_event) char events[16384];
-    for (ssize_t got; (got = ::read(watch.get(), events, sizeof events)) > 0;) {
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-            if (event->len > 0) opened.emplace_back(event->name);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-        }
-    }
-    ASSERT_EQ(opened.size(), 50u) << "each picture read once";
-    std::set<std::string> first(opened.begin(), opened.begin() + 16);
-    std::set<std::string> on_screen;
-    for (int i = 20; i < 36; ++i) on_screen.insert("many " + std::to_string(i) + ".orvo");
-    EXPECT_EQ(first, on_screen) << "the first pictures read are those of the tiles on screen";
+        std::chrono::seconds(30)));
+    std::vector<std::string> opened = opened_since();
+    ASSERT_EQ(opened.size(), 32u) << "the pictures of the tiles near the view, each read once";
+    EXPECT_EQ(std::set<std::string>(opened.begin(), opened.begin() + 16), names(20, 36))
+        << "the first pictures read are those of the tiles on screen";
+    EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()), names(12, 44));
+    EXPECT_EQ(grid.m_tiles[0].cover, nullptr) << "the tiles far from the view wait";
+    EXPECT_EQ(grid.m_tiles[59].cover, nullptr);
+
+    // Scrolled to the top: rows 0-5 are wanted; tiles 51-60 show the pictures they share with tiles 1-10.
+    grid.OnWheel(20);
+    EXPECT_TRUE(orvo::testing::WaitUntil(
+        [&] {
+            UiTaskQueue::RunPending();
+            return covered(0, 24) && covered(50, 60);
+        },
+        std::chrono::seconds(30)));
+    opened = opened_since();
+    EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()), names(0, 12)) << "only the pictures not read yet";
     EXPECT_EQ(CoverColour(grid.m_tiles[50]), CoverColour(grid.m_tiles[0]));
     EXPECT_NE(grid.m_tiles[50].cover.get(), grid.m_tiles[0].cover.get());
 
