@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -19,6 +20,17 @@
 namespace {
 
 using orvo::kernel::UniqueFd;
+
+// A temporary file is "." + the target's name + this suffix, in the target's folder.
+constexpr char kTempSuffixFormat[] = ".%016llx.tmp";
+constexpr size_t kTempSuffixBytes = 21;  // "." + 16 hexadecimal digits + ".tmp"
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() <= 1 + kTempSuffixBytes || name.front() != '.' || !name.ends_with(".tmp")) return false;
+    const std::string_view suffix = name.substr(name.size() - kTempSuffixBytes);
+    return suffix.front() == '.' &&
+           suffix.substr(1, 16).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 // A symbolic link is followed, so that the file it names is replaced and the link kept.
 std::string RealTarget(const std::string& native) {
@@ -109,7 +121,7 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
     UniqueFd file;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(generator()));
+        std::snprintf(suffix, sizeof suffix, kTempSuffixFormat, static_cast<unsigned long long>(generator()));
         temp = (folder == "/" ? "/." : folder + "/.") + name + suffix;
         file = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had_file ? 0600 : 0666));
         if (!file && errno != EEXIST) break;
@@ -138,6 +150,27 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
     }
     if (!ok) ::unlink(temp.c_str());
     return ok;
+}
+
+size_t RemoveUnfinishedWrites(std::string_view ansi_folder) {
+    const std::string text(ansi_folder);
+    const auto native = NativePath(text.c_str());
+    if (!native) return 0;
+    struct CloseFolder {
+        void operator()(DIR* folder) const { ::closedir(folder); }
+    };
+    const std::unique_ptr<DIR, CloseFolder> folder(::opendir(native->c_str()));
+    if (!folder) return 0;
+    size_t removed = 0;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        if (::unlinkat(::dirfd(folder.get()), entry->d_name, 0) == 0) ++removed;
+    }
+    return removed;
 }
 
 std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_bytes) {
