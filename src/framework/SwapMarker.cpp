@@ -66,6 +66,18 @@ orvo::Bytes UnswapMarkedBytes(std::span<const std::uint8_t> stored) {
     return out;
 }
 
+bool UnswapInPlace(std::string& stored) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size());
+    const std::optional<MarkedHalves> halves = SplitMarkedBytes(bytes);
+    if (!halves || halves->first.size() + halves->second.size() == 0) return false;
+    // The stored form starts with the second half; the first half lies after the marker.
+    const auto first_at = static_cast<std::ptrdiff_t>(halves->first.data() - bytes.data());
+    const auto first_end = first_at + static_cast<std::ptrdiff_t>(halves->first.size());
+    std::rotate(stored.begin(), stored.begin() + first_at, stored.begin() + first_end);
+    stored.resize(halves->first.size() + halves->second.size());
+    return true;
+}
+
 bool ComesBackFromSwap(std::span<const std::uint8_t> bytes) {
     // The marker cannot overlap itself, so the stored form of marker-free bytes holds it once, between
     // two halves that are both there only from 2 bytes on.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "framework/Bytes.h"
@@ -34,6 +35,9 @@ std::optional<MarkedHalves> SplitMarkedBytes(std::span<const std::uint8_t> store
 // Split at every marker, drop one empty last piece; exactly two pieces give the second followed by the
 // first, anything else empty bytes (so 0- and 1-byte originals and ones containing the marker are lost).
 orvo::Bytes UnswapMarkedBytes(std::span<const std::uint8_t> stored);
+// UnswapMarkedBytes in the stored form's own memory, without a copy of the bytes (a picture of tens of
+// MB costs no second buffer); false, and the bytes left as they were, where it gives empty bytes.
+[[nodiscard]] bool UnswapInPlace(std::string& stored);
 // True for 2 bytes or more that do not contain the marker: UnswapMarkedBytes(SwapMarkedBytes(bytes))
 // gives them back, known without building either. (Some bytes that hold it come back too.)
 bool ComesBackFromSwap(std::span<const std::uint8_t> bytes);

@@ -84,13 +84,16 @@ std::int32_t PlayingKbps() {
     return static_cast<std::int32_t>(std::trunc(std::round(rate * 10.0) / 10.0));
 }
 
-// The picture bytes of a cache file, or empty bytes when it is broken (unreadable, no marker).
-orvo::Bytes CachedPictureBytes(const std::string& path) {
-    const auto stored = ReadBounded(path, kMaxCoverFileBytes, "cover file");
-    if (!stored) return {};
-    orvo::Bytes picture = orvo::skin::UnswapMarkedBytes(AsBytes(*stored));
-    if (picture.empty()) OrvoLog("cover", "cover file %s does not unswap", orvo::path::ToNativePath(path).c_str());
-    return picture;
+// The picture bytes of a cache file, or empty bytes when it is broken (unreadable, no marker). Read
+// into one buffer and unswapped there: a picture of tens of MB costs one fresh buffer, not three.
+std::string CachedPictureBytes(const std::string& path) {
+    std::optional<std::string> picture = ReadBounded(path, kMaxCoverFileBytes, "cover file");
+    if (!picture) return {};
+    if (!orvo::skin::UnswapInPlace(*picture)) {
+        OrvoLog("cover", "cover file %s does not unswap", orvo::path::ToNativePath(path).c_str());
+        return {};
+    }
+    return std::move(*picture);
 }
 
 // The sizes the prepared pictures are drawn at (pixels), taken on the UI thread: making them at
@@ -175,11 +178,11 @@ struct CoverCandidate {
 // The candidate's picture bytes (empty for a file that cannot be read or does not unswap), or nullopt
 // when it has no file: the stored one, else, with reads_under_check, the one under check, else the
 // stored one again, where the check may have moved it meanwhile.
-std::optional<orvo::Bytes> CandidatePicture(const CoverCandidate& candidate, bool reads_under_check) {
+std::optional<std::string> CandidatePicture(const CoverCandidate& candidate, bool reads_under_check) {
     if (PathFileExistsA(candidate.stored.c_str())) return CachedPictureBytes(candidate.stored);
     if (!reads_under_check) return std::nullopt;
     if (PathFileExistsA(candidate.under_check.c_str())) {
-        orvo::Bytes picture = CachedPictureBytes(candidate.under_check);
+        std::string picture = CachedPictureBytes(candidate.under_check);
         if (!picture.empty() || PathFileExistsA(candidate.under_check.c_str())) return picture;
     }
     if (PathFileExistsA(candidate.stored.c_str())) return CachedPictureBytes(candidate.stored);
@@ -193,9 +196,9 @@ PreparedCover PrepareCover(const std::vector<CoverCandidate>& candidates, CoverD
                            bool reads_under_check) {
     PreparedCover prepared;
     for (const CoverCandidate& candidate : candidates) {
-        const std::optional<orvo::Bytes> picture = CandidatePicture(candidate, reads_under_check);
+        const std::optional<std::string> picture = CandidatePicture(candidate, reads_under_check);
         if (!picture) continue;
-        if (!picture->empty() && PreparePictures(*picture, sizes, &prepared)) break;
+        if (!picture->empty() && PreparePictures(AsBytes(*picture), sizes, &prepared)) break;
         OrvoLog("cover", "cover file %s holds no picture; passed over",
                 orvo::path::ToNativePath(candidate.stored).c_str());
     }

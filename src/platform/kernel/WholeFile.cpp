@@ -76,18 +76,21 @@ std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, s
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     for (;;) {
-        if (done == bytes.size()) {
-            // The file may have grown since fstat.
-            if (bytes.size() >= max_bytes) break;
-            bytes.resize(std::min(max_bytes, bytes.size() + 65536));
-        }
-        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        // Past the length fstat gave, the file may have grown: what follows is read into a small buffer
+        // first, so that the end of a file that did not grow costs no copy of the whole file.
+        char more[4096];
+        const bool past_length = done == bytes.size();
+        if (past_length && bytes.size() >= max_bytes) break;
+        char* into = past_length ? more : bytes.data() + done;
+        const size_t room = past_length ? std::min(sizeof more, max_bytes - bytes.size()) : bytes.size() - done;
+        const ssize_t n = ::read(file.get(), into, room);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             SetLastError(ErrorFromErrno(errno));
             return std::nullopt;
         }
         if (n == 0) break;
+        if (past_length) bytes.append(more, static_cast<size_t>(n));
         done += static_cast<size_t>(n);
     }
     bytes.resize(done);
