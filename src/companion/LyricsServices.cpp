@@ -1,9 +1,11 @@
 #include "companion/LyricsServices.h"
 
+#include <array>
 #include <future>
 #include <optional>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "companion/ContentChecks.h"
 #include "companion/HttpClients.h"
@@ -174,11 +176,19 @@ void RemoveUnfinishedSaves(const std::string& program_folder) {
     if (removed > 0) OrvoLog("web", "%zu files of artist pictures whose saving never ended removed", removed);
 }
 
-// Removes the stored picture when it holds exactly `stored`: bytes the check has just refused, which a
-// save that ended during its check left in place, and which the main window would refuse at every play.
-void RemoveIfHolding(const std::string& path, std::string_view stored) {
-    const std::optional<std::string> bytes = orvo::file::ReadWholeFile(path, stored.size());
-    if (!bytes || *bytes != stored) return;
+// Removes the stored picture when it holds exactly the stored form `pieces`: bytes the check has just
+// refused, which a save that ended during its check left in place, and which the main window would
+// refuse at every play.
+void RemoveIfHolding(const std::string& path, std::span<const std::string_view> pieces) {
+    size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    const std::optional<std::string> bytes = orvo::file::ReadWholeFile(path, size);
+    if (!bytes || bytes->size() != size) return;
+    std::string_view rest(*bytes);
+    for (const std::string_view piece : pieces) {
+        if (!rest.starts_with(piece)) return;
+        rest.remove_prefix(piece.size());
+    }
     if (DeleteFileA(path.c_str())) {
         OrvoLog("web", "the stored artist picture was the refused one; removed");
     } else {
@@ -205,19 +215,18 @@ FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view pictur
         }
         return FetchOutcome::NotPicture;
     };
-    const orvo::Bytes stored =
-        orvo::skin::SwapMarkedBytes(std::span(reinterpret_cast<const uint8_t*>(picture.data()), picture.size()));
-    const std::string_view stored_text(reinterpret_cast<const char*>(stored.data()), stored.size());
+    // Written from the picture's own bytes: a picture of tens of MB is not copied into its stored form.
+    const std::array<std::string_view, 3> stored = orvo::skin::SwapMarkedPieces(picture);
     const std::string folder = orvo::path::ProgramFolder();
     const std::string path = CacheFilePath(folder, CacheKind::Picture, artist);
     std::lock_guard lock(g_portrait_save_mutex);
     RemoveUnfinishedSaves(folder);
     if (PathFileExistsA(path.c_str())) {
         // A stored picture is replaced only by one that passed; the window goes on showing it meanwhile.
-        const bool written = orvo::file::WriteWholeFile(path, stored_text, passed);
+        const bool written = orvo::file::WriteWholeFile(path, stored, passed);
         const DWORD write_error = GetLastError();
         if (!passed()) {
-            RemoveIfHolding(path, stored_text);
+            RemoveIfHolding(path, stored);
             return refused();
         }
         if (!written) {
@@ -232,7 +241,7 @@ FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view pictur
     // once it passed. A companion that ends before leaves it under check, where no lookup at the start of
     // a song reads it, and the window asks for the picture again.
     const std::string under_check = PictureUnderCheckPath(folder, artist);
-    if (!orvo::file::WriteWholeFile(under_check, stored_text)) {
+    if (!orvo::file::WriteWholeFile(under_check, stored, {})) {
         OrvoLog("web", "artist picture not written (error %u)", static_cast<unsigned>(GetLastError()));
         return FetchOutcome::WriteFailed;
     }

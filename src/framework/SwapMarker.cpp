@@ -24,13 +24,18 @@ size_t FindMarker(std::span<const std::uint8_t> bytes, size_t from) {
 
 }  // namespace
 
-orvo::Bytes SwapMarkedBytes(std::span<const std::uint8_t> bytes) {
+std::array<std::string_view, 3> SwapMarkedPieces(std::string_view bytes) {
     const size_t half = bytes.size() / 2;
+    return {bytes.substr(half), SwapMarker, bytes.substr(0, half)};
+}
+
+orvo::Bytes SwapMarkedBytes(std::span<const std::uint8_t> bytes) {
     orvo::Bytes out;
     out.reserve(bytes.size() + SwapMarker.size());
-    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(half), bytes.end());
-    out.insert(out.end(), SwapMarker.begin(), SwapMarker.end());
-    out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(half));
+    for (const std::string_view piece :
+         SwapMarkedPieces(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 // byte occurs nowhere else in it), so it is found once in any swapped form of bytes that do not
 // contain it. Files written with another marker cannot be read back. Pure functions, any thread.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,6 +25,9 @@ static_assert(RecordDataDelimiter.size() == 33);
 namespace orvo::skin {
 
 orvo::Bytes SwapMarkedBytes(std::span<const std::uint8_t> bytes);
+// The same stored form as three views, its second half, SwapMarker and its first half, for a writer that
+// need not join them (a picture of tens of MB costs no copy).
+std::array<std::string_view, 3> SwapMarkedPieces(std::string_view bytes);
 
 // The two halves of a stored form in their original order, as views into it: what
 // UnswapMarkedBytes joins. nullopt where UnswapMarkedBytes gives empty bytes.

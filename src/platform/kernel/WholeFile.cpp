@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 
 #include "platform/kernel/FileErrors.h"
@@ -97,7 +98,14 @@ std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, s
     return bytes;
 }
 
-bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes, const std::function<bool()>& keep) {
+}  // namespace orvo::file
+
+namespace {
+
+bool WritePieces(const std::string& native_path, std::span<const std::string_view> pieces,
+                 const std::function<bool()>& keep) {
+    using orvo::file::ErrorFromErrno;
+    using orvo::file::SetErrorFromErrno;
     const std::string target = RealTarget(native_path);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
@@ -133,7 +141,8 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
         SetErrorFromErrno(errno, temp);
         return false;
     }
-    bool ok = WriteAll(file.get(), bytes);
+    bool ok = true;
+    for (const std::string_view piece : pieces) ok = ok && WriteAll(file.get(), piece);
     if (ok && had_file) ::fchmod(file.get(), old.st_mode & 07777);
     if (ok && ::fsync(file.get()) != 0) {
         SetLastError(ErrorFromErrno(errno));
@@ -154,6 +163,10 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
     if (!ok) ::unlink(temp.c_str());
     return ok;
 }
+
+}  // namespace
+
+namespace orvo::file {
 
 size_t RemoveUnfinishedWrites(std::string_view ansi_folder) {
     const std::string text(ansi_folder);
@@ -183,15 +196,24 @@ std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_
     return ReadWholeNativeFile(*native, max_bytes);
 }
 
+bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes, const std::function<bool()>& keep) {
+    return WritePieces(native_path, std::span(&bytes, 1), keep);
+}
+
 bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes) {
     return WriteWholeFile(ansi_path, bytes, {});
 }
 
 bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes, const std::function<bool()>& keep) {
+    return WriteWholeFile(ansi_path, std::span(&bytes, 1), keep);
+}
+
+bool WriteWholeFile(std::string_view ansi_path, std::span<const std::string_view> pieces,
+                    const std::function<bool()>& keep) {
     const std::string text(ansi_path);
     const auto native = NativePath(text.c_str());
     if (!native) return false;
-    return WriteWholeNativeFile(*native, bytes, keep);
+    return WritePieces(*native, pieces, keep);
 }
 
 }  // namespace orvo::file
