@@ -1,9 +1,11 @@
 #include "companion/LyricsServices.h"
 
+#include <array>
 #include <future>
 #include <optional>
 #include <memory>
 #include <mutex>
+#include <span>
 
 #include "companion/ContentChecks.h"
 #include "companion/HttpClients.h"
@@ -151,8 +153,48 @@ FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view by
 
 namespace {
 
-// One picture saved at a time: a refused picture removes only the file it put in place itself.
+// One picture saved at a time, by the one companion that runs: a refused picture removes only the
+// files of its own save, and what lies under check in the picture folder when a save starts was left by
+// one that never ended.
 std::mutex g_portrait_save_mutex;
+
+// Removes the pictures under check and the temporary files of their writes that a companion ended
+// during its save (killed, or at the main program's exit) left in the picture folder. No lookup at a
+// song's start reads them; this keeps them from piling up.
+void RemoveUnfinishedSaves(const std::string& program_folder) {
+    const std::string folder = program_folder + "\\Album";
+    size_t removed = orvo::file::RemoveUnfinishedWrites(folder);
+    WIN32_FIND_DATAA found{};
+    const HANDLE find = FindFirstFileA((folder + "\\.*" + std::string(kPictureUnderCheckSuffix)).c_str(), &found);
+    if (find != INVALID_HANDLE_VALUE) {
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+            if (DeleteFileA((folder + "\\" + found.cFileName).c_str())) ++removed;
+        } while (FindNextFileA(find, &found));
+        (void)FindClose(find);
+    }
+    if (removed > 0) OrvoLog("web", "%zu files of artist pictures whose saving never ended removed", removed);
+}
+
+// Removes the stored picture when it holds exactly the stored form `pieces`: bytes the check has just
+// refused, which a save that ended during its check left in place, and which the main window would
+// refuse at every play.
+void RemoveIfHolding(const std::string& path, std::span<const std::string_view> pieces) {
+    size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    const std::optional<std::string> bytes = orvo::file::ReadWholeFile(path, size);
+    if (!bytes || bytes->size() != size) return;
+    std::string_view rest(*bytes);
+    for (const std::string_view piece : pieces) {
+        if (!rest.starts_with(piece)) return;
+        rest.remove_prefix(piece.size());
+    }
+    if (DeleteFileA(path.c_str())) {
+        OrvoLog("web", "the stored artist picture was the refused one; removed");
+    } else {
+        OrvoLog("web", "refused artist picture not removed (error %u)", static_cast<unsigned>(GetLastError()));
+    }
+}
 
 }  // namespace
 
@@ -173,16 +215,20 @@ FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view pictur
         }
         return FetchOutcome::NotPicture;
     };
-    const orvo::Bytes stored =
-        orvo::skin::SwapMarkedBytes(std::span(reinterpret_cast<const uint8_t*>(picture.data()), picture.size()));
-    const std::string_view stored_text(reinterpret_cast<const char*>(stored.data()), stored.size());
-    const std::string path = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Picture, artist);
+    // Written from the picture's own bytes: a picture of tens of MB is not copied into its stored form.
+    const std::array<std::string_view, 3> stored = orvo::skin::SwapMarkedPieces(picture);
+    const std::string folder = orvo::path::ProgramFolder();
+    const std::string path = CacheFilePath(folder, CacheKind::Picture, artist);
     std::lock_guard lock(g_portrait_save_mutex);
+    RemoveUnfinishedSaves(folder);
     if (PathFileExistsA(path.c_str())) {
-        // A stored picture is replaced only by one that passed.
-        const bool written = orvo::file::WriteWholeFile(path, stored_text, passed);
+        // A stored picture is replaced only by one that passed; the window goes on showing it meanwhile.
+        const bool written = orvo::file::WriteWholeFile(path, stored, passed);
         const DWORD write_error = GetLastError();
-        if (!passed()) return refused();
+        if (!passed()) {
+            RemoveIfHolding(path, stored);
+            return refused();
+        }
         if (!written) {
             OrvoLog("web", "artist picture not written (error %u)", static_cast<unsigned>(write_error));
             return FetchOutcome::WriteFailed;
@@ -190,19 +236,26 @@ FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view pictur
         PostMainNotification(MainNotification::PictureSaved);
         return FetchOutcome::Saved;
     }
-    // With nothing stored, the picture is put in place and the main window told while the check still
-    // runs, so that the window's decode runs beside it. The window refuses what the check refuses and
-    // shows its default for it; the file is then removed, as if it had never been saved.
-    if (!orvo::file::WriteWholeFile(path, stored_text)) {
+    // With nothing stored, the picture is written under check and the main window told at once, so that
+    // its decode (which refuses what the check refuses) runs beside the check; it takes its place only
+    // once it passed. A companion that ends before leaves it under check, where no lookup at the start of
+    // a song reads it, and the window asks for the picture again.
+    const std::string under_check = PictureUnderCheckPath(folder, artist);
+    if (!orvo::file::WriteWholeFile(under_check, stored, {})) {
         OrvoLog("web", "artist picture not written (error %u)", static_cast<unsigned>(GetLastError()));
         return FetchOutcome::WriteFailed;
     }
     PostMainNotification(MainNotification::PictureSaved);
     if (!passed()) {
-        if (!DeleteFileA(path.c_str())) {
+        if (!DeleteFileA(under_check.c_str())) {
             OrvoLog("web", "refused artist picture not removed (error %u)", static_cast<unsigned>(GetLastError()));
         }
         return refused();
+    }
+    if (!MoveFileExA(under_check.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        OrvoLog("web", "checked artist picture not put in place (error %u)", static_cast<unsigned>(GetLastError()));
+        (void)DeleteFileA(under_check.c_str());
+        return FetchOutcome::WriteFailed;
     }
     return FetchOutcome::Saved;
 }

@@ -74,9 +74,11 @@ FetchOutcome FetchLyricsSilently(FlowInputs inputs);
 // and posts "lyrics saved" to the main window after a successful write. Empty bytes: nothing.
 FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view bytes);
 // Saves the picture's swapped form as program folder + "\Album\" + the safe name + ".orvo", checked
-// (CheckPictureBytes: only one the main window will show stays saved) while it is written, and posts
-// "picture saved" once it is in place. A stored picture is replaced only once the check passed; where
-// none is stored, the new one is put in place and posted at once and removed again if refused.
+// (CheckPictureBytes: only one the main window will show is ever put there) while it is written. A
+// stored picture is replaced once the check passed, and "picture saved" posted then; one holding the
+// very bytes refused is removed. Where none is stored, the new one is written under check
+// (PictureUnderCheckPath), posted at once for the main window to decode beside the check, moved in
+// place once it passed and removed if refused.
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture);
 
 // The worker half of the search window's download of one hit: the LyricsFileBytes of

@@ -60,3 +60,12 @@ std::string CacheFilePath(std::string_view program_folder, CacheKind kind, std::
     path += kind == CacheKind::Picture ? ".orvo" : ".lrc";
     return path;
 }
+
+std::string PictureUnderCheckPath(std::string_view program_folder, std::string_view name) {
+    std::string path(program_folder);
+    path += "\\Album\\.";
+    path += SafeCacheName(name);
+    path += ".orvo";
+    path += kPictureUnderCheckSuffix;
+    return path;
+}

@@ -26,3 +26,10 @@ std::string SafeCacheName(std::string_view name);
 
 // program_folder (no trailing separator) + the kind's folder + SafeCacheName(name) + the extension.
 std::string CacheFilePath(std::string_view program_folder, CacheKind kind, std::string_view name);
+
+// Where a downloaded picture lies while the companion checks it, before it takes the place of
+// CacheFilePath(program_folder, CacheKind::Picture, name): program_folder + "\Album\." + the safe
+// name + ".orvo" + kPictureUnderCheckSuffix. Its name is hidden (no cached name starts with "."), so
+// no reader of stored pictures ever takes it for one.
+inline constexpr std::string_view kPictureUnderCheckSuffix = ".checking";
+std::string PictureUnderCheckPath(std::string_view program_folder, std::string_view name);

@@ -24,13 +24,18 @@ size_t FindMarker(std::span<const std::uint8_t> bytes, size_t from) {
 
 }  // namespace
 
-orvo::Bytes SwapMarkedBytes(std::span<const std::uint8_t> bytes) {
+std::array<std::string_view, 3> SwapMarkedPieces(std::string_view bytes) {
     const size_t half = bytes.size() / 2;
+    return {bytes.substr(half), SwapMarker, bytes.substr(0, half)};
+}
+
+orvo::Bytes SwapMarkedBytes(std::span<const std::uint8_t> bytes) {
     orvo::Bytes out;
     out.reserve(bytes.size() + SwapMarker.size());
-    out.insert(out.end(), bytes.begin() + static_cast<std::ptrdiff_t>(half), bytes.end());
-    out.insert(out.end(), SwapMarker.begin(), SwapMarker.end());
-    out.insert(out.end(), bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(half));
+    for (const std::string_view piece :
+         SwapMarkedPieces(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
+        out.insert(out.end(), piece.begin(), piece.end());
+    }
     return out;
 }
 
@@ -64,6 +69,18 @@ orvo::Bytes UnswapMarkedBytes(std::span<const std::uint8_t> stored) {
     out.insert(out.end(), halves->first.begin(), halves->first.end());
     out.insert(out.end(), halves->second.begin(), halves->second.end());
     return out;
+}
+
+bool UnswapInPlace(std::string& stored) {
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(stored.data()), stored.size());
+    const std::optional<MarkedHalves> halves = SplitMarkedBytes(bytes);
+    if (!halves || halves->first.size() + halves->second.size() == 0) return false;
+    // The stored form starts with the second half; the first half lies after the marker.
+    const auto first_at = static_cast<std::ptrdiff_t>(halves->first.data() - bytes.data());
+    const auto first_end = first_at + static_cast<std::ptrdiff_t>(halves->first.size());
+    std::rotate(stored.begin(), stored.begin() + first_at, stored.begin() + first_end);
+    stored.resize(halves->first.size() + halves->second.size());
+    return true;
 }
 
 bool ComesBackFromSwap(std::span<const std::uint8_t> bytes) {

@@ -85,13 +85,16 @@ std::int32_t PlayingKbps() {
     return static_cast<std::int32_t>(std::trunc(std::round(rate * 10.0) / 10.0));
 }
 
-// The picture bytes of a cache file, or empty bytes when it is broken (unreadable, no marker).
-orvo::Bytes CachedPictureBytes(const std::string& path) {
-    const auto stored = ReadBounded(path, kMaxCoverFileBytes, "cover file");
-    if (!stored) return {};
-    orvo::Bytes picture = orvo::skin::UnswapMarkedBytes(AsBytes(*stored));
-    if (picture.empty()) OrvoLog("cover", "cover file %s does not unswap", orvo::path::ToNativePath(path).c_str());
-    return picture;
+// The picture bytes of a cache file, or empty bytes when it is broken (unreadable, no marker). Read
+// into one buffer and unswapped there: a picture of tens of MB costs one fresh buffer, not three.
+std::string CachedPictureBytes(const std::string& path) {
+    std::optional<std::string> picture = ReadBounded(path, kMaxCoverFileBytes, "cover file");
+    if (!picture) return {};
+    if (!orvo::skin::UnswapInPlace(*picture)) {
+        OrvoLog("cover", "cover file %s does not unswap", orvo::path::ToNativePath(path).c_str());
+        return {};
+    }
+    return std::move(*picture);
 }
 
 // The sizes the prepared pictures are drawn at (pixels), taken on the UI thread: making them at
@@ -139,8 +142,7 @@ CoverDrawSizes CurrentDrawSizes() {
 // What a cover lookup found, made away from the UI thread from one decode of the picture, so that
 // showing it only hands bitmaps over.
 struct PreparedCover {
-    bool found = false;            // a cache file exists (a broken one included)
-    bool decoded = false;          // its picture decoded, and the pictures below were made from it
+    bool decoded = false;          // a picture decoded, and the pictures below were made from it
     orvo::Bytes background;        // the blurred background, JPEG bytes at the decoded size
     OwnedBitmap background_image;  // the same at the window's size, drawn one to one
     DiscPictures disc;
@@ -184,17 +186,39 @@ bool PreparePictures(std::span<const std::uint8_t> picture, CoverDrawSizes sizes
     return true;
 }
 
-// The first existing cache file of the candidates, read and prepared.
-PreparedCover PrepareCover(const std::vector<std::string>& candidates, CoverDrawSizes sizes) {
+// A picture the lookup may show: where the companion stores it, and where it lies while the companion
+// checks it, before it is moved to the first.
+struct CoverCandidate {
+    std::string stored;
+    std::string under_check;
+};
+
+// The candidate's picture bytes (empty for a file that cannot be read or does not unswap), or nullopt
+// when it has no file: the stored one, else, with reads_under_check, the one under check, else the
+// stored one again, where the check may have moved it meanwhile.
+std::optional<std::string> CandidatePicture(const CoverCandidate& candidate, bool reads_under_check) {
+    if (PathFileExistsA(candidate.stored.c_str())) return CachedPictureBytes(candidate.stored);
+    if (!reads_under_check) return std::nullopt;
+    if (PathFileExistsA(candidate.under_check.c_str())) {
+        std::string picture = CachedPictureBytes(candidate.under_check);
+        if (!picture.empty() || PathFileExistsA(candidate.under_check.c_str())) return picture;
+    }
+    if (PathFileExistsA(candidate.stored.c_str())) return CachedPictureBytes(candidate.stored);
+    return std::nullopt;
+}
+
+// The first candidate's picture that decodes, prepared. A file that gives no picture (unreadable, over
+// the cap, not unswapping, not decoding) is passed over as a missing one is: the next candidate is
+// tried, and with none left the companion may be asked for the picture again.
+PreparedCover PrepareCover(const std::vector<CoverCandidate>& candidates, CoverDrawSizes sizes,
+                           bool reads_under_check) {
     PreparedCover prepared;
-    for (const std::string& path : candidates) {
-        if (!PathFileExistsA(path.c_str())) continue;
-        prepared.found = true;
-        const orvo::Bytes picture = CachedPictureBytes(path);
-        if (!picture.empty() && !PreparePictures(picture, sizes, &prepared)) {
-            OrvoLog("cover", "cover file %s holds no picture", orvo::path::ToNativePath(path).c_str());
-        }
-        break;
+    for (const CoverCandidate& candidate : candidates) {
+        const std::optional<std::string> picture = CandidatePicture(candidate, reads_under_check);
+        if (!picture) continue;
+        if (!picture->empty() && PreparePictures(AsBytes(*picture), sizes, &prepared)) break;
+        OrvoLog("cover", "cover file %s holds no picture; passed over",
+                orvo::path::ToNativePath(candidate.stored).c_str());
     }
     return prepared;
 }
@@ -203,14 +227,12 @@ PreparedCover PrepareCover(const std::vector<std::string>& candidates, CoverDraw
 std::uint64_t s_cover_serial = 0;
 
 void ShowPreparedCover(PreparedCover& prepared, bool ask) {
-    if (!prepared.found) {
-        ShowCoverBackground({}, true);
-        if (ask) SendCompanionCommand(CompanionCommand::FetchArtistPicture);
-        return;
-    }
-    // A broken file shows the default; the companion is not asked, so the exchange cannot loop.
+    // Nothing to show: the default, and a song's start asks the companion. The lookups that follow the
+    // companion's notice never ask, so a picture the window refuses cannot keep the two programs asking
+    // each other in turn.
     if (!prepared.decoded) {
         ShowCoverBackground({}, true);
+        if (ask) SendCompanionCommand(CompanionCommand::FetchArtistPicture);
         return;
     }
     if (!PlainBackground) MainWindow.SetBackgroundImage(prepared.background, prepared.background_image.release());
@@ -220,7 +242,7 @@ void ShowPreparedCover(PreparedCover& prepared, bool ask) {
 // One lookup to prepare on the preparing thread.
 struct CoverRequest {
     std::uint64_t serial = 0;
-    std::vector<std::string> candidates;
+    std::vector<CoverCandidate> candidates;
     CoverDrawSizes sizes;
     bool ask = false;
 };
@@ -249,7 +271,7 @@ void PrepareInTurn(std::shared_ptr<CoverPreparation> preparation) {
             request = std::move(*preparation->waiting);
             preparation->waiting.reset();
         }
-        auto prepared = std::make_shared<PreparedCover>(PrepareCover(request.candidates, request.sizes));
+        auto prepared = std::make_shared<PreparedCover>(PrepareCover(request.candidates, request.sizes, !request.ask));
         {
             std::lock_guard lock(preparation->mutex);
             if (preparation->waiting) continue;
@@ -264,15 +286,18 @@ void PrepareInTurn(std::shared_ptr<CoverPreparation> preparation) {
 
 void LoadCover(bool ask) {
     const std::string folder = orvo::path::ProgramFolder();
-    std::vector<std::string> candidates;
+    std::vector<CoverCandidate> candidates;
+    const auto add_candidate = [&](const std::string& name) {
+        candidates.push_back({CacheFilePath(folder, CacheKind::Picture, name), PictureUnderCheckPath(folder, name)});
+    };
     const std::vector<std::string> parts = SplitTitle(NowPlayingTexts[1]);
-    if (!parts.empty()) candidates.push_back(CacheFilePath(folder, CacheKind::Picture, parts.front()));
-    candidates.push_back(CacheFilePath(folder, CacheKind::Picture, NowPlayingTexts[2]));
+    if (!parts.empty()) add_candidate(parts.front());
+    add_candidate(NowPlayingTexts[2]);
     const std::uint64_t serial = ++s_cover_serial;
     const CoverDrawSizes sizes = CurrentDrawSizes();
     // Without a UI task queue on this thread (tests of the lookup alone) the cover is prepared in place.
     if (!UiTaskQueue::IsUiThread()) {
-        PreparedCover prepared = PrepareCover(candidates, sizes);
+        PreparedCover prepared = PrepareCover(candidates, sizes, !ask);
         ShowPreparedCover(prepared, ask);
         return;
     }

@@ -2,7 +2,10 @@
 // The playing song's picture and lyrics file, looked up at every fresh start and again when the
 // companion reports that it has saved one: the picture cache "\Album\", the lyrics beside the song and
 // in "\Lrc\" (names through CacheFilePath). What is missing may be asked of the companion once, by
-// the start-of-song lookups only. Reads are bounded; a broken picture shows the default.
+// the start-of-song lookups only. Reads are bounded; a stored picture that gives nothing to show counts
+// as missing. Only the lookups that follow the companion's notice (ask false) also read a picture the
+// companion still checks (PictureUnderCheckPath), so that its decode runs beside the check; one that a
+// companion ended during its save left there is never taken for a stored picture.
 // The picture is decoded once, at the size it is drawn at (as many pixels as the window, which the
 // blurred background is stretched over, in the picture's own shape), and the background, its blur and
 // the disc's pictures are all made from that one decode.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <unistd.h>
 
@@ -168,8 +170,8 @@ TEST_F(LyricsServicesTest, PortraitFallsBackToTheTagPictureOnlyWithoutAnAddress)
     inputs.tag_info.picture = nullptr;
     EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NoAnswer);
     EXPECT_EQ(FileBytes(AlbumPath("Text")), "<missing>");
-    // Each was put in place and posted before its check ended (nothing was stored for these artists);
-    // the refused ones were removed again.
+    // Each was posted before its check ended (nothing was stored for these artists); the refused ones
+    // were never put in place.
     ASSERT_TRUE(orvo::test::PumpUntil([&] { return Codes().size() >= 3; }));
     EXPECT_EQ(Codes(), (std::vector<WPARAM>{200201, 200201, 200201}));
 }
@@ -183,6 +185,40 @@ TEST_F(LyricsServicesTest, APictureThatIsNoImageKeepsTheOldCacheFile) {
     EXPECT_EQ(FileBytes(AlbumPath("Band")), "old picture");
     orvo::test::PumpMessagesOnce();
     EXPECT_TRUE(Codes().empty());
+}
+
+TEST_F(LyricsServicesTest, NothingARefusedOrUnfinishedSaveLeavesStaysInThePictureFolder) {
+    namespace fs = std::filesystem;
+    const fs::path album = fs::path(Folder()) / "Album";
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(album)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    orvo::test::WriteServiceSettings("", "", "");
+    const std::string refused = "<html>error</html>";
+    // What companions that ended during their saves left: a picture under check, the temporary file of
+    // its write, and (an earlier version's) refused picture put in place before its check ended.
+    ASSERT_TRUE(orvo::file::WriteWholeFile(PictureUnderCheckPath(Folder(), "Other"), "left"));
+    std::ofstream((album / "..Other.orvo.checking.0123456789abcdef.tmp").string()) << "le";
+    ASSERT_TRUE(orvo::file::WriteWholeFile(AlbumPath("Band"), Swapped(refused)));
+    ASSERT_EQ(files().size(), 3u);
+
+    FlowInputs inputs;
+    inputs.search_artist = "Band";
+    inputs.tag_info.picture = TagBytesOf(refused);
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NotPicture);
+    EXPECT_TRUE(files().empty());
+    inputs.search_artist = "New";
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NotPicture);
+    EXPECT_TRUE(files().empty());
+
+    const std::string png = Png(0xFF336699u);
+    inputs.tag_info.picture = TagBytesOf(png);
+    EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::SavedFromTags);
+    EXPECT_EQ(files(), std::vector<std::string>{"New.orvo"});
+    EXPECT_EQ(FileBytes(AlbumPath("New")), Swapped(png));
 }
 
 TEST_F(LyricsServicesTest, NamesWithSlashesAndDotsStayInsideTheirFolder) {

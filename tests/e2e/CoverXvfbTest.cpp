@@ -1,10 +1,12 @@
 // Songs whose embedded cover is a picture the decoder refuses or must scale, played in the real
 // programs on Xvfb: the companion stores the tag's picture only when the main window will show it,
-// the window shows it (a large photo scaled down) or the default, and a click made while the cover is
-// being prepared takes effect. Screenshots are saved (ORVO_LOOK_DIR).
+// also when it is killed while it checks one, the window shows it (a large photo scaled down) or the
+// default, and a click made while the cover is being prepared takes effect. Screenshots are saved
+// (ORVO_LOOK_DIR).
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/prctl.h>
 
 #include <cstdlib>
@@ -53,6 +55,20 @@ int Changed(const Pixels& a, const Pixels& b, int left, int top, int width, int 
         for (int x = left; x < left + width; ++x) changed += (a.At(x, y) & 0xFFFFFF) != (b.At(x, y) & 0xFFFFFF) ? 1 : 0;
     }
     return changed;
+}
+
+// The companion started by the main program, 0 while there is none.
+pid_t CompanionOf(pid_t main) {
+    for (pid_t child : orvo::e2e::ChildProcesses(main)) {
+        if (orvo::e2e::ProcessName(child) == "Player" && !orvo::e2e::ProcessEnded(child)) return child;
+    }
+    return 0;
+}
+
+std::vector<std::string> FilesIn(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    return names;
 }
 
 struct Case {
@@ -118,8 +134,8 @@ TEST(CoverXvfb, ASongWithAHugeOrCraftedCoverPlaysWhileTheWindowAnswers) {
             EXPECT_TRUE(WaitUntil([&] { return orvo::e2e::ReadWholeFile(log).find(c.refusal) != std::string::npos; },
                                   kDeadline))
                 << orvo::e2e::ReadWholeFile(log);
-            // Put in place while it was checked, it is removed once refused.
-            EXPECT_TRUE(WaitUntil([&] { return !fs::exists(cover_file); }, kDeadline))
+            // Never stored; what lay under check is removed once refused.
+            EXPECT_TRUE(WaitUntil([&] { return FilesIn(folder.Path("Album")).empty(); }, kDeadline))
                 << "a refused picture was stored";
         }
         shot = screen.SaveScreenshot(c.name);
@@ -131,6 +147,61 @@ TEST(CoverXvfb, ASongWithAHugeOrCraftedCoverPlaysWhileTheWindowAnswers) {
         screen.Click(at_x(985), at_y(12));
         EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
     }
+}
+
+TEST(CoverXvfb, ACompanionKilledWhileItChecksAPictureLeavesNothingTheWindowKeepsRefusing) {
+    if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    if (std::system("ffmpeg -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // A large flat picture cut short: quickly written, but refused only once most of it is inflated.
+    orvo::testing::PictureBytes cover = orvo::testing::LargePng(4096, 4096);
+    cover.resize(cover.size() * 9 / 10);
+    orvo::e2e::XScreen screen;
+    ASSERT_TRUE(screen.Start(1024, 768));
+    orvo::e2e::ProgramFolder folder;
+    ASSERT_TRUE(folder.Ok()) << folder.Error();
+    std::string error;
+    ASSERT_TRUE(orvo::e2e::MakeCoverSongFolder(folder, cover, &error)) << error;
+    // Left by a companion that ended while it saved another artist's picture.
+    ASSERT_TRUE(folder.Write("Album/.Other.orvo.checking", "left"));
+    const fs::path log = folder.root() / "log.txt";
+    orvo::e2e::RunningProgram main;
+    orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(folder, screen.Display());
+    env.Set("ORVO_LOG", log.string());
+    ASSERT_TRUE(main.Start(folder.Path("OrvoPlayer"), {}, env, folder.folder(), folder.root() / "main"));
+    const std::optional<orvo::e2e::ScreenWindow> window = screen.WaitForWindow("Orvo player", kDeadline);
+    ASSERT_TRUE(window.has_value()) << main.ErrorOutput();
+    ASSERT_TRUE(orvo::e2e::WaitForSongListed(screen, *window, kDeadline));
+    const auto play = [&] {
+        screen.DoubleClick(window->left + orvo::e2e::kSongRowX, window->top + orvo::e2e::kSongRowY);
+    };
+    const fs::path stored = folder.Path("Album/Band.orvo");
+    const fs::path under_check = folder.Path("Album/.Band.orvo.checking");
+
+    // The song's start asks for the picture; the companion is killed as soon as it has written it.
+    play();
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(under_check) || fs::exists(stored); }, kDeadline, Millis(2)))
+        << orvo::e2e::ReadWholeFile(log);
+    const pid_t companion = CompanionOf(main.pid());
+    ASSERT_NE(companion, 0);
+    ASSERT_EQ(::kill(companion, SIGKILL), 0);
+    ASSERT_TRUE(WaitUntil([&] { return orvo::e2e::ProcessEnded(companion); }, kDeadline));
+    EXPECT_FALSE(fs::exists(stored)) << "a picture still being checked was put where the window reads it";
+    ASSERT_TRUE(fs::exists(under_check)) << "the check ended before the kill: nothing was tested";
+
+    // The next start asks again: a new companion removes what was left, refuses the picture and stores
+    // nothing.
+    play();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return orvo::e2e::ReadWholeFile(log).find("bytes that are no image; nothing saved") != std::string::npos;
+        },
+        kDeadline))
+        << orvo::e2e::ReadWholeFile(log);
+    EXPECT_TRUE(WaitUntil([&] { return FilesIn(folder.Path("Album")).empty(); }, kDeadline))
+        << testing::PrintToString(FilesIn(folder.Path("Album")));
+    screen.Click(window->left + 985, window->top + 12);
+    EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
 }
 
 }  // namespace

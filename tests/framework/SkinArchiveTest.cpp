@@ -86,7 +86,13 @@ TEST(SwapMarker, UnswapNeedsExactlyTwoPieces) {
         {"two empty last pieces", Cat({"B", SwapMarker, "A", SwapMarker, SwapMarker}), {}},
         {"three pieces", Cat({"C", SwapMarker, "B", SwapMarker, "A"}), {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(orvo::skin::UnswapMarkedBytes(c.stored), c.result) << c.what;
+    for (const Case& c : cases) {
+        EXPECT_EQ(orvo::skin::UnswapMarkedBytes(c.stored), c.result) << c.what;
+        // In place: the same bytes, or the stored form left as it was.
+        std::string in_place(c.stored.begin(), c.stored.end());
+        EXPECT_EQ(orvo::skin::UnswapInPlace(in_place), !c.result.empty()) << c.what;
+        EXPECT_EQ(B(in_place), c.result.empty() ? c.stored : c.result) << c.what;
+    }
     // Bytes that hold the marker within one half do not come back.
     const Bytes holds_marker = Cat({SwapMarker, "0123456789abcdefghijklmnopq"});
     EXPECT_TRUE(orvo::skin::UnswapMarkedBytes(orvo::skin::SwapMarkedBytes(holds_marker)).empty());

@@ -225,19 +225,52 @@ TEST_F(CoverLookupTest, WithoutAPictureTheDefaultShowsAndTheCompanionIsAskedOnce
     EXPECT_EQ(MainDiscPanel.Kbps(), 0);    // no channel
 }
 
-TEST_F(CoverLookupTest, ABrokenCacheFileShowsTheDefaultWithoutAsking) {
-    WriteCover("Band", Solid(kBlue));
+TEST_F(CoverLookupTest, AStoredFileThatShowsNothingCountsAsMissing) {
+    struct Case {
+        const char* name;
+        std::string bytes;  // the title's file "Band"
+    };
+    const Case cases[] = {
+        {"no marker: does not unswap", AsText(Solid(kBlue))},
+        {"unswaps, but is no picture", AsText(orvo::skin::SwapMarkedBytes(orvo::Bytes{'<', 'h', 't', 'm', 'l', '>'}))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CompanionPosts().clear();
+        std::filesystem::remove_all(std::filesystem::path(ProgramFolder()) / "Album");
+        WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Picture, "Band"), c.bytes);
+        // The artist's file is the next one looked for.
+        WriteCover("Artist", Solid(kGreen));
+        MainWindow.SetBackgroundImage(Solid(kYellow));
+        LoadCover(true);
+        EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
+        EXPECT_TRUE(Posts().empty());
+        // Without it the default shows, and only a song's start asks the companion again.
+        std::filesystem::remove(orvo::path::ToNativePath(CacheFilePath(ProgramFolder(), CacheKind::Picture, "Artist")));
+        MainWindow.SetBackgroundImage(Solid(kYellow));
+        LoadCover(false);
+        EXPECT_TRUE(NearRgb(Background(), kRed, kCoverTolerance));
+        EXPECT_TRUE(Posts().empty());
+        LoadCover(true);
+        EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200201}));
+    }
+}
+
+TEST_F(CoverLookupTest, APictureUnderCheckIsReadOnlyAfterTheCompanionsNotice) {
+    WriteNative(PictureUnderCheckPath(ProgramFolder(), "Artist"), AsText(orvo::skin::SwapMarkedBytes(Solid(kBlue))));
+    // A song's start does not take it for a stored picture (a companion may have ended during its check).
     MainWindow.SetBackgroundImage(Solid(kYellow));
-    // No marker: does not unswap.
-    WriteNative(CacheFilePath(ProgramFolder(), CacheKind::Picture, "Band"), AsText(Solid(kBlue)));
     LoadCover(true);
     EXPECT_TRUE(NearRgb(Background(), kRed, kCoverTolerance));
-    // Unswaps, but is no picture.
-    WriteCover("Band", orvo::Bytes{'<', 'h', 't', 'm', 'l', '>'});
-    MainWindow.SetBackgroundImage(Solid(kYellow));
-    LoadCover(true);
-    EXPECT_TRUE(NearRgb(Background(), kRed, kCoverTolerance));
-    EXPECT_TRUE(Posts().empty());
+    EXPECT_EQ(Posts(), (std::vector<std::uint64_t>{200201}));
+    // The lookup after the notice decodes it beside the check.
+    LoadCover(false);
+    EXPECT_TRUE(NearRgb(Background(), kBlue, kCoverTolerance));
+    // A stored picture comes first.
+    WriteCover("Artist", Solid(kGreen));
+    LoadCover(false);
+    EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
+    EXPECT_EQ(Posts().size(), 1u);
 }
 
 TEST_F(CoverLookupTest, APlainBackgroundIsLeftAlone) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -176,6 +177,14 @@ bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes);
 // The same, asking `keep` once the bytes are written out and before they replace the file, so that a
 // caller can write while it still decides: false leaves the file as it was (ERROR_CANCELLED).
 bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes, const std::function<bool()>& keep);
+// The same with the bytes in pieces written one after the other, so that parts of other buffers need
+// not be joined into one first.
+bool WriteWholeFile(std::string_view ansi_path, std::span<const std::string_view> pieces,
+                    const std::function<bool()>& keep);
+// Removes the temporary files that writes into the folder left behind when their process ended before
+// the rename (the hidden names WriteWholeFile gives them); only for a folder no write is under way in.
+// The number removed; 0 when the folder is missing.
+size_t RemoveUnfinishedWrites(std::string_view ansi_folder);
 // The same on native UTF-8 paths, for code that already holds one.
 std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, size_t max_bytes = kDefaultReadLimit);
 bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes,

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 
 #include "platform/kernel/FileErrors.h"
@@ -19,6 +21,17 @@
 namespace {
 
 using orvo::kernel::UniqueFd;
+
+// A temporary file is "." + the target's name + this suffix, in the target's folder.
+constexpr char kTempSuffixFormat[] = ".%016llx.tmp";
+constexpr size_t kTempSuffixBytes = 21;  // "." + 16 hexadecimal digits + ".tmp"
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() <= 1 + kTempSuffixBytes || name.front() != '.' || !name.ends_with(".tmp")) return false;
+    const std::string_view suffix = name.substr(name.size() - kTempSuffixBytes);
+    return suffix.front() == '.' &&
+           suffix.substr(1, 16).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
 
 // A symbolic link is followed, so that the file it names is replaced and the link kept.
 std::string RealTarget(const std::string& native) {
@@ -64,25 +77,35 @@ std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, s
     bytes.resize(static_cast<size_t>(st.st_size));
     size_t done = 0;
     for (;;) {
-        if (done == bytes.size()) {
-            // The file may have grown since fstat.
-            if (bytes.size() >= max_bytes) break;
-            bytes.resize(std::min(max_bytes, bytes.size() + 65536));
-        }
-        const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+        // Past the length fstat gave, the file may have grown: what follows is read into a small buffer
+        // first, so that the end of a file that did not grow costs no copy of the whole file.
+        char more[4096];
+        const bool past_length = done == bytes.size();
+        if (past_length && bytes.size() >= max_bytes) break;
+        char* into = past_length ? more : bytes.data() + done;
+        const size_t room = past_length ? std::min(sizeof more, max_bytes - bytes.size()) : bytes.size() - done;
+        const ssize_t n = ::read(file.get(), into, room);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             SetLastError(ErrorFromErrno(errno));
             return std::nullopt;
         }
         if (n == 0) break;
+        if (past_length) bytes.append(more, static_cast<size_t>(n));
         done += static_cast<size_t>(n);
     }
     bytes.resize(done);
     return bytes;
 }
 
-bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes, const std::function<bool()>& keep) {
+}  // namespace orvo::file
+
+namespace {
+
+bool WritePieces(const std::string& native_path, std::span<const std::string_view> pieces,
+                 const std::function<bool()>& keep) {
+    using orvo::file::ErrorFromErrno;
+    using orvo::file::SetErrorFromErrno;
     const std::string target = RealTarget(native_path);
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
@@ -109,7 +132,7 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
     UniqueFd file;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
         char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%016llx.tmp", static_cast<unsigned long long>(generator()));
+        std::snprintf(suffix, sizeof suffix, kTempSuffixFormat, static_cast<unsigned long long>(generator()));
         temp = (folder == "/" ? "/." : folder + "/.") + name + suffix;
         file = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had_file ? 0600 : 0666));
         if (!file && errno != EEXIST) break;
@@ -118,7 +141,8 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
         SetErrorFromErrno(errno, temp);
         return false;
     }
-    bool ok = WriteAll(file.get(), bytes);
+    bool ok = true;
+    for (const std::string_view piece : pieces) ok = ok && WriteAll(file.get(), piece);
     if (ok && had_file) ::fchmod(file.get(), old.st_mode & 07777);
     if (ok && ::fsync(file.get()) != 0) {
         SetLastError(ErrorFromErrno(errno));
@@ -140,6 +164,31 @@ bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes
     return ok;
 }
 
+}  // namespace
+
+namespace orvo::file {
+
+size_t RemoveUnfinishedWrites(std::string_view ansi_folder) {
+    const std::string text(ansi_folder);
+    const auto native = NativePath(text.c_str());
+    if (!native) return 0;
+    struct CloseFolder {
+        void operator()(DIR* folder) const { ::closedir(folder); }
+    };
+    const std::unique_ptr<DIR, CloseFolder> folder(::opendir(native->c_str()));
+    if (!folder) return 0;
+    size_t removed = 0;
+    while (const dirent* entry = ::readdir(folder.get())) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        if (::unlinkat(::dirfd(folder.get()), entry->d_name, 0) == 0) ++removed;
+    }
+    return removed;
+}
+
 std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_bytes) {
     const std::string text(ansi_path);
     const auto native = NativePath(text.c_str());
@@ -147,15 +196,24 @@ std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_
     return ReadWholeNativeFile(*native, max_bytes);
 }
 
+bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes, const std::function<bool()>& keep) {
+    return WritePieces(native_path, std::span(&bytes, 1), keep);
+}
+
 bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes) {
     return WriteWholeFile(ansi_path, bytes, {});
 }
 
 bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes, const std::function<bool()>& keep) {
+    return WriteWholeFile(ansi_path, std::span(&bytes, 1), keep);
+}
+
+bool WriteWholeFile(std::string_view ansi_path, std::span<const std::string_view> pieces,
+                    const std::function<bool()>& keep) {
     const std::string text(ansi_path);
     const auto native = NativePath(text.c_str());
     if (!native) return false;
-    return WriteWholeNativeFile(*native, bytes, keep);
+    return WritePieces(*native, pieces, keep);
 }
 
 }  // namespace orvo::file

@@ -225,6 +225,34 @@ TEST(WholeFile, AWriteNotKeptLeavesTheFileAsItWas) {
     EXPECT_EQ(dir.Read("picture.jpg"), "new");
 }
 
+TEST(WholeFile, OnlyTheTemporariesOfUnfinishedWritesAreRemoved) {
+    TempFolder dir;
+    // The name a write gives its temporary file, as a process ended before the rename leaves it.
+    std::string left;
+    EXPECT_FALSE(orvo::file::WriteWholeFile(dir.path() + "/Band.orvo", "new", [&] {
+        for (const auto& entry : fs::directory_iterator(dir.path())) left = entry.path().filename().string();
+        return false;
+    }));
+    ASSERT_FALSE(left.empty());
+    dir.Write(left, "partial");
+    const char* kept[] = {"Band.orvo",
+                          ".directory",
+                          "x.0123456789abcdef.tmp",
+                          ".x.0123.tmp",
+                          ".x.0123456789ABCDEF.tmp",
+                          ".x.0123456789abcdef.tmp.orvo"};
+    for (const char* name : kept) dir.Write(name, "kept");
+    fs::create_directory(dir / ".y.0123456789abcdef.tmp");
+    dir.Write(".z.fedcba9876543210.tmp", "partial");
+
+    EXPECT_EQ(orvo::file::RemoveUnfinishedWrites(dir.path()), 2u);
+    EXPECT_FALSE(fs::exists(dir / left));
+    EXPECT_FALSE(fs::exists(dir / ".z.fedcba9876543210.tmp"));
+    for (const char* name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir / ".y.0123456789abcdef.tmp"));
+    EXPECT_EQ(orvo::file::RemoveUnfinishedWrites(dir.path() + "/missing"), 0u);
+}
+
 TEST(WholeFile, WritingThroughALinkReplacesTheTarget) {
     TempFolder dir;
     dir.Write("real.ini", "old");
