@@ -26,7 +26,7 @@ SearchResultList& List() {
         (void)made->Create(window.Handle(), 10, 230, 480, 220, true, false, 30, "empty");
         for (int i = 0; i < 1000; ++i) made->AddItem("Song title " + std::to_string(i), "Artist " + std::to_string(i));
         made->Update();
-        made->m_scroll_bar.SetValue((1000 * 30 - 220) / 2);
+        made->GetScrollBar().SetValue((1000 * 30 - 220) / 2);
         made->Update();
         made->SetCurrent(501);
         made->OnMouseMove(PointRecord{100, 100});

@@ -130,7 +130,7 @@ Scene& TheScene() {
                     .id = i, .table = "T", .title = "t", .gs = "s", .time = "03:00", .path = "/p", .zj = "album"});
         }
         made->grid.Update();
-        made->grid.m_hover = 3;
+        made->grid.OnMouseMove(PointRecord{300, 20});  // over tile 3
 
         // The group table of 50,000 songs in a keyed file.
         if (!SongDatabase.Open(folder + "/songs.db", true, "bench-key", true, true,
@@ -283,11 +283,11 @@ BENCHMARK(BM_AnchorBareQuery)->Unit(benchmark::kMillisecond);
 
 void GridFrame(benchmark::State& state, bool at_end) {
     Scene& scene = TheScene();
-    const std::int32_t maximum = scene.grid.m_scroll_bar.SetMax();
+    const std::int32_t maximum = scene.grid.GetScrollBar().SetMax();
     bool down = true;
     for (auto _ : state) {
         state.PauseTiming();
-        scene.grid.m_scroll_bar.SetValue(at_end ? maximum - 40 : 40);
+        scene.grid.GetScrollBar().SetValue(at_end ? maximum - 40 : 40);
         state.ResumeTiming();
         scene.grid.OnWheel(down ? -1 : 1);
         down = !down;

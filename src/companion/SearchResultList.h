@@ -79,7 +79,15 @@ class SearchResultList : public Control {
     void MarkSaved(std::int32_t row);
     std::int32_t SavedRow() const { return m_saved_row; }
 
-    // --- State (read by tests) ---------------------------------------------------------------------
+    // --- State queries ------------------------------------------------------------------------------
+    // The rows in list order (row n is element n - 1), each with its rectangle as last placed.
+    const std::vector<SearchResultItem>& Rows() const { return m_rows; }
+    // Minus the scroll bar's value, pixels.
+    std::int32_t ScrollOffset() const { return m_scroll_offset; }
+    // The list's own bar along its right edge; its value is the scroll distance, pixels.
+    ScrollBar& GetScrollBar() { return m_scroll_bar; }
+
+  private:
     std::vector<SearchResultItem> m_rows;
     ScrollBar m_scroll_bar;
     std::int32_t m_row_height = 0;  // pixels
@@ -91,7 +99,6 @@ class SearchResultList : public Control {
     std::string m_empty_text;
     std::int32_t m_saved_row = 0;
 
-  private:
     void PlaceRows(std::int32_t value);
     // The 0-based rows [first, last) whose rectangle may meet the list's height.
     std::pair<std::size_t, std::size_t> VisibleRows() const;

@@ -31,6 +31,7 @@ class BarShape : public Control {
                         std::optional<float> line_width = std::nullopt,
                         std::optional<std::int32_t> dash_style = std::nullopt);
 
+  private:
     RectRecord m_bar_rect;  // the rectangle given at creation
     ARGB m_colour = 0;
     std::int32_t m_kind = 0;

@@ -39,6 +39,12 @@ class ImageButton : public Control {
     virtual void SetImages(std::span<const std::uint8_t> normal_image = {},
                            std::span<const std::uint8_t> hover_image = {});
 
+    // --- State queries ------------------------------------------------------------------------------
+    std::int32_t ImageState() const { return m_image_state; }  // ImageButtonState; 0 when not created
+    // Any of the three pictures is held (none before Create and after Destroy).
+    bool HasImages() const { return m_normal_image || m_hover_image || m_pressed_image; }
+
+  private:
     OwnedBitmap m_normal_image;
     OwnedBitmap m_hover_image;  // null without hover bytes (the normal picture is drawn)
     OwnedBitmap m_pressed_image;

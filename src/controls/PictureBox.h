@@ -29,6 +29,7 @@ class PictureBox : public Control {
     // Disposes the current image and takes `image` over; Refresh when asked.
     virtual void SetImage(GpImage* image, bool refresh);
 
+  private:
     OwnedImage m_image;
     std::int32_t m_shape = 0;
     ARGB m_ring_colour = 0;  // 0: no ring

@@ -39,13 +39,13 @@ class RadioButton : public Control {
     // Given: the mark := value, the resting colour, Refresh. Returns the mark (1 checked, 0 not).
     virtual std::int32_t SetChecked(std::optional<std::int32_t> value = std::nullopt);
 
+  private:
     FontSet m_font;
     ARGB m_current_colour = 0;  // the circle's and the dot's colour as drawn now
     std::int32_t m_checked = 0;
     ARGB m_unchecked_colour = kRadioUncheckedColour;
     ARGB m_checked_colour = kRadioCheckedColour;
 
-  private:
     ARGB RestingColour() const { return m_checked == 1 ? m_checked_colour : m_unchecked_colour; }
     ARGB HoverColour() const { return m_checked == 1 ? m_unchecked_colour : m_checked_colour; }
 };

@@ -49,6 +49,7 @@ class ShapeControl : public Control {
     // Given: stores it and refreshes.
     virtual ARGB FillColour(std::optional<ARGB> colour = std::nullopt);
 
+  private:
     std::int32_t m_kind = kShapeRectangle;
     std::int32_t m_radius = 0;        // corner radius of the rounded rectangle, pixels
     std::int32_t m_border_width = 0;  // pixels

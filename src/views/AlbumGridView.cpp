@@ -336,8 +336,7 @@ std::pair<std::int32_t, std::int32_t> AlbumGridView::CellOfIndex(std::int32_t ti
     return {column, row};
 }
 
-void AlbumGridView::SetColour(ARGB colour) {
-    m_colour = colour;
+void AlbumGridView::SetColour(ARGB /*colour*/) {
     Refresh();
 }
 

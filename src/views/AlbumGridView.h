@@ -131,12 +131,27 @@ class AlbumGridView : public Control {
     virtual std::int32_t SelectedSongCount() const;
     // The first tile whose album equals the name byte for byte; 0 when none.
     virtual std::int32_t FindAlbum(std::string_view album) const;
+    // Only refreshes: the grid draws nothing in this colour, so it is not kept.
     virtual void SetColour(ARGB colour);
     // The pictures of the tiles still waiting for their cover, each once: those of the tiles on screen in
     // tile order, then those of the rows within half a view's height above and below, nearest the view
     // first. The tiles further away want nothing until a scroll brings the view near them.
     std::vector<StoredPicture> WantedPictures() const;
 
+    // --- State queries ------------------------------------------------------------------------------
+    // The tiles in grid order (tile n is element n - 1).
+    const std::vector<AlbumTile>& Tiles() const { return m_tiles; }
+    // Tiles per row, at least 1.
+    std::int32_t Columns() const { return m_columns; }
+    // The tile under the pointer; 0 or negative: none.
+    std::int32_t HoveredTile() const { return m_hover; }
+    // The album that carries the "正在播放" badge.
+    const std::string& PlayingAlbum() const { return m_playing_album; }
+    // The grid's own bar along its right edge; its value is the scroll offset in pixels, and a value
+    // set on it repaints the grid as a drag does.
+    ScrollBar& GetScrollBar() { return m_scroll_bar; }
+
+  private:
     // Decoded tile pictures kept over clears: enough for the albums of a large library.
     static constexpr std::size_t kKeptCovers = 1000;
 
@@ -157,11 +172,9 @@ class AlbumGridView : public Control {
     OwnedBitmap m_frame_image;
     std::int32_t m_selected = 0;
     std::string m_playing_album;
-    ARGB m_colour = 0;          // kept, not read
     DWORD m_thread = 0;         // the creating thread; 0 before Create
     bool m_moving_bar = false;  // the wheel is setting the scroll bar's value; Update repaints after
 
-  private:
     // A filler on another thread is a programmer error: the grid belongs to the thread that created it.
     void CheckThread() const;
     void FreeTiles();

@@ -34,6 +34,19 @@ void BadgeStrip::SetCaptions(std::string_view bitrate, std::string_view extensio
     Refresh();
 }
 
+std::string BadgeStrip::Caption(std::int32_t badge) const {
+    switch (badge) {
+        case 1:
+            return m_bitrate;
+        case 2:
+            return m_extension;
+        case 3:
+            return m_play_count;
+        default:
+            return {};
+    }
+}
+
 void BadgeStrip::SetVisualLit(bool lit) {
     m_visual_lit = lit;
     Refresh();

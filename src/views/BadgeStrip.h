@@ -36,10 +36,11 @@ class BadgeStrip : public Control {
     static std::int32_t BadgeAt(PointRecord point);
     bool Lit(std::int32_t badge) const { return m_lit[static_cast<std::size_t>(badge)] != 0; }
 
-    // The captions last given.
-    std::string m_bitrate, m_extension, m_play_count;
+    // The ANSI caption last given to badge 1, 2 or 3; "" for any other number.
+    std::string Caption(std::int32_t badge) const;
 
   private:
+    std::string m_bitrate, m_extension, m_play_count;
     FontSet m_font;
     std::array<std::int32_t, 5> m_lit{};  // [1]-[4]
     bool m_visual_lit = false;

@@ -428,19 +428,19 @@ TEST_F(LyricsSearchWindowTest, TheListScrollsHoversAndPicksRowsAsItsRulesSay) {
         SearchResults.Clear();
         for (int i = 0; i < c.rows; ++i) SearchResults.AddItem("t" + std::to_string(i), "a");
         SearchResults.Update();
-        EXPECT_EQ(SearchResults.m_scroll_bar.SetMax(), c.maximum) << c.rows;
-        EXPECT_EQ(SearchResults.m_scroll_bar.Visible(), c.bar) << c.rows;
+        EXPECT_EQ(SearchResults.GetScrollBar().SetMax(), c.maximum) << c.rows;
+        EXPECT_EQ(SearchResults.GetScrollBar().Visible(), c.bar) << c.rows;
     }
     // The bar's value moves the rows.
-    SearchResults.m_scroll_bar.SetValue(40);
-    SearchResults.OnChildEvent(SearchResults.m_scroll_bar.GetHandle(), ControlEventRecord{kEventValueChanged, 40});
-    EXPECT_EQ(SearchResults.m_scroll_offset, -40);
-    EXPECT_FLOAT_EQ(SearchResults.m_rows[0].rect.y, -40.0f);
+    SearchResults.GetScrollBar().SetValue(40);
+    SearchResults.OnChildEvent(SearchResults.GetScrollBar().GetHandle(), ControlEventRecord{kEventValueChanged, 40});
+    EXPECT_EQ(SearchResults.ScrollOffset(), -40);
+    EXPECT_FLOAT_EQ(SearchResults.Rows()[0].rect.y, -40.0f);
     SearchResults.OnWheel(-10);
-    EXPECT_EQ(SearchResults.m_scroll_offset, -80);
-    SearchResults.m_scroll_bar.SetValue(0);
-    SearchResults.OnChildEvent(SearchResults.m_scroll_bar.GetHandle(), ControlEventRecord{kEventValueChanged, 0});
-    EXPECT_FLOAT_EQ(SearchResults.m_rows[0].rect.y, 0.0f);
+    EXPECT_EQ(SearchResults.ScrollOffset(), -80);
+    SearchResults.GetScrollBar().SetValue(0);
+    SearchResults.OnChildEvent(SearchResults.GetScrollBar().GetHandle(), ControlEventRecord{kEventValueChanged, 0});
+    EXPECT_FLOAT_EQ(SearchResults.Rows()[0].rect.y, 0.0f);
 
     struct Move {
         PointRecord point;

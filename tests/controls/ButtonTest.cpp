@@ -50,7 +50,7 @@ TEST_F(ButtonTest, ImageButtonShowsOnePicturePerMouseState) {
     ASSERT_TRUE(button.Create(window.Handle(), RectRecord{10, 10, 32, 32}, red, green));
     EXPECT_FALSE(button.Create(window.Handle(), RectRecord{10, 10, 32, 32}, red, green));
     EXPECT_TRUE(button.Focusable());
-    EXPECT_EQ(button.m_image_state, kImageNormal);
+    EXPECT_EQ(button.ImageState(), kImageNormal);
     const auto shown = [&] { return orvo::test::Presented(window).At(26, 26); };
     button.Refresh();
     EXPECT_TRUE(Near(shown(), 0xFFFF0000));
@@ -63,7 +63,7 @@ TEST_F(ButtonTest, ImageButtonShowsOnePicturePerMouseState) {
          {Step{kCodeMouseEnter, kImageHover, 0xFF00FF00}, Step{kCodeLeftDown, kImagePressed, 0xFFFF0000},
           Step{kCodeLeftUp, kImageHover, 0xFF00FF00}, Step{kCodeMouseLeave, kImageNormal, 0xFFFF0000}}) {
         Code(button, step.code);
-        EXPECT_EQ(button.m_image_state, step.state);
+        EXPECT_EQ(button.ImageState(), step.state);
         EXPECT_TRUE(Near(shown(), step.colour)) << "code " << step.code;
     }
 
@@ -78,8 +78,8 @@ TEST_F(ButtonTest, ImageButtonShowsOnePicturePerMouseState) {
     EXPECT_TRUE(Near(shown(), 0xFFFF0000));
 
     button.Destroy();
-    EXPECT_EQ(button.m_image_state, 0);
-    EXPECT_EQ(button.m_normal_image, nullptr);
+    EXPECT_EQ(button.ImageState(), 0);
+    EXPECT_FALSE(button.HasImages());
 }
 
 TEST_F(ButtonTest, AnImageButtonWithoutAHoverPictureKeepsItsNormalOne) {

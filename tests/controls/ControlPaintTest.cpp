@@ -50,7 +50,7 @@ TEST_F(ControlPaintTest, RefreshShowsAtOnceAndInvalidateWaitsForTheTick) {
     a.Refresh();
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kRed));
 
-    a.m_colour = kBlue;
+    a.SetColour(kBlue);
     a.Paint();
     EXPECT_TRUE(Near(Composed(window).At(30, 30), kBlue));
     a.Invalidate(false);
@@ -62,7 +62,7 @@ TEST_F(ControlPaintTest, RefreshShowsAtOnceAndInvalidateWaitsForTheTick) {
 
     // Long after the last tick, with nothing to repaint meanwhile, the next one is still shown.
     AdvanceAndPump(1000);
-    a.m_colour = kRed;
+    a.SetColour(kRed);
     a.Paint();
     a.Invalidate(false);
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kBlue));
@@ -177,12 +177,12 @@ TEST_F(ControlPaintTest, DisablingRefreshesAndPaintAlwaysPresents) {
     EXPECT_TRUE(Near(Composed(window).At(30, 30), kBackground)) << "composed, without the hidden control";
     a.SetVisibleFlag(true);
     Log().clear();
-    const int draws = a.m_draws;
+    const int draws = a.Draws();
     EXPECT_TRUE(a.Disabled(true));
     EXPECT_TRUE(a.IsDisabledAny());
     EXPECT_FALSE(a.Disabled(false));
     EXPECT_EQ(Log(), (Strings{"a.enabled 0", "a.enabled 1"}));
-    EXPECT_EQ(a.m_draws, draws + 2);
+    EXPECT_EQ(a.Draws(), draws + 2);
 }
 
 TEST_F(ControlPaintTest, ABatchShowsItsRepaintsAsOnePictureWhenItEnds) {
@@ -205,7 +205,7 @@ TEST_F(ControlPaintTest, ABatchShowsItsRepaintsAsOnePictureWhenItEnds) {
         }
         b.Refresh();
         a.Refresh();  // the bottom one again: b is blended over it when the batch ends
-        EXPECT_EQ(a.m_draws, 2) << "back buffers are painted at once";
+        EXPECT_EQ(a.Draws(), 2) << "back buffers are painted at once";
         for (const auto& pixels : {Composed(window), Presented(window)}) {
             EXPECT_TRUE(Near(pixels.At(30, 30), kBackground)) << "nothing is blended or shown before the end";
         }
@@ -220,7 +220,7 @@ TEST_F(ControlPaintTest, ABatchShowsItsRepaintsAsOnePictureWhenItEnds) {
     }
 
     // After the batch, repaints show at once again.
-    a.m_colour = kBlue;
+    a.SetColour(kBlue);
     a.Refresh();
     EXPECT_TRUE(Near(Presented(window).At(30, 30), kBlue));
     elsewhere.Destroy();
@@ -244,7 +244,7 @@ TEST_F(ControlPaintTest, ARefreshOverKeptLayersGivesThePixelsOfAFullRecompose) {
     int step = 0;
     const auto refresh_and_check = [&](const char* what) {
         for (int i = 0; i < 3; ++i) {
-            refreshed.m_colour = 0x80FF0000u | static_cast<ARGB>((++step * 37) & 0xFF) << 8;
+            refreshed.SetColour(0x80FF0000u | static_cast<ARGB>((++step * 37) & 0xFF) << 8);
             refreshed.Refresh();
             const auto kept = Composed(window).data;
             RecomposeArea(window.Hwnd(), refreshed.GetVisibleRect(), kNoControl, kNoControl);
@@ -252,7 +252,7 @@ TEST_F(ControlPaintTest, ARefreshOverKeptLayersGivesThePixelsOfAFullRecompose) {
         }
     };
     refresh_and_check("nothing else changes");
-    bottom.m_colour = 0xFF203040;
+    bottom.SetColour(0xFF203040);
     bottom.Refresh();
     refresh_and_check("the bottom layer was painted anew");
     middle.Visible(false);
@@ -317,9 +317,9 @@ TEST_F(ControlPaintTest, AControlFirstPaintedWhenShownGivesThePixelsOfOneThatHad
         }
         for (RecorderControl* control : {&scene.panel, &scene.child, &scene.drawn, &scene.beside}) control->Refresh();
         // While hidden: new colours painted, a new size, and an outside renderer's drawing.
-        scene.panel.m_colour = 0xA0406080;
+        scene.panel.SetColour(0xA0406080);
         scene.panel.Paint();
-        scene.child.m_colour = 0xFF00A0A0;
+        scene.child.SetColour(0xFF00A0A0);
         scene.child.Refresh();
         scene.drawn.SetBounds(140, 50, 90, 70);
         FillSolidRect(scene.drawn.GetGraphics(), 0xFFFF0000, 5, 5, 20, 20);
@@ -347,7 +347,7 @@ TEST_F(ControlPaintTest, AControlFirstPaintedWhenShownGivesThePixelsOfOneThatHad
     for (Scene* scene : {&lazy, &eager}) {
         scene->panel.Visible(false);
         scene->panel.Visible(true);
-        scene->child.m_colour = 0x80FFFFFF;
+        scene->child.SetColour(0x80FFFFFF);
         scene->child.Refresh();
     }
     EXPECT_EQ(Composed(window).data, Composed(eager_window).data) << "shown again";
@@ -372,9 +372,9 @@ TEST_F(ControlPaintTest, AWindowFirstShownHoldsAndShowsThePixelsOfOneThatHadItsB
         ASSERT_TRUE(scene.hidden.Create(host.Handle(), RectRecord{150, 60, 80, 80}, WideText{}, true, false));
         ASSERT_TRUE(scene.above.Create(host.Handle(), RectRecord{100, 100, 120, 60}, WideText{}, true));
         for (RecorderControl* control : {&scene.panel, &scene.child, &scene.hidden, &scene.above}) control->Refresh();
-        scene.panel.m_colour = 0xA0406080;
+        scene.panel.SetColour(0xA0406080);
         scene.panel.Paint();
-        scene.child.m_colour = 0xFF00A0A0;
+        scene.child.SetColour(0xFF00A0A0);
         scene.child.Invalidate(false);
         scene.above.SetBounds(90, 110, 130, 50);
     };
@@ -399,7 +399,7 @@ TEST_F(ControlPaintTest, AWindowFirstShownHoldsAndShowsThePixelsOfOneThatHadItsB
 
         for (Scene* scene : {&lazy, &eager}) {
             scene->hidden.Visible(true);
-            scene->child.m_colour = 0x80FFFFFF;
+            scene->child.SetColour(0x80FFFFFF);
             scene->child.Refresh();
         }
         AdvanceAndPump(30);
@@ -481,17 +481,17 @@ TEST_F(ControlPaintTest, ARefreshThatChangesABandRecomposesTheBandAloneWithTheFu
     const std::vector<std::pair<const char*, std::function<void()>>> changes{
         {"the bottom layer was painted anew",
          [&] {
-             bottom.m_colour = 0xFF203040;
+             bottom.SetColour(0xFF203040);
              bottom.Refresh();
          }},
         {"the layer beside was refreshed over the band's area",
          [&] {
-             beside.m_colour = 0x80FFFFFF;
+             beside.SetColour(0x80FFFFFF);
              beside.Refresh();
          }},
         {"the layer above was painted without being shown",
          [&] {
-             top.m_colour = 0x60FF00FF;
+             top.SetColour(0x60FF00FF);
              top.Paint(false, true);
          }},
         {"the layer above became more transparent",
@@ -568,7 +568,7 @@ TEST_F(ControlPaintTest, ARefreshBesidePartDrawingsOfALayerBelowGivesThePixelsOf
     const auto check = [&](const std::string& what, std::initializer_list<int> band_rows) {
         for (const int row : band_rows) {
             parts.MoveBand(row);
-            refreshed.m_colour = 0x80FF0000u | static_cast<ARGB>((++step * 37) & 0xFF) << 8;
+            refreshed.SetColour(0x80FF0000u | static_cast<ARGB>((++step * 37) & 0xFF) << 8);
             refreshed.Refresh();
             const auto composed = Composed(window).data;
             EXPECT_EQ(Presented(window).data, composed) << what << ", band at " << row;
@@ -578,7 +578,7 @@ TEST_F(ControlPaintTest, ARefreshBesidePartDrawingsOfALayerBelowGivesThePixelsOf
     };
     check("the band moves above the refreshed control", {0, 7, 14, 30});
     check("the band moves into the refreshed control's rows and back", {45, 42, 10, 20});
-    parts.m_colour = 0xFF203040;
+    parts.SetColour(0xFF203040);
     parts.Refresh();
     check("the band's control was drawn whole in another colour", {25, 5, 50});
     window.Visible(false);

@@ -66,7 +66,7 @@ TEST_F(ControlTest, CreateRunsTextChangedBeforeTheBufferAndTheLinkThenCreatedThe
     EXPECT_EQ(a.GetHostRect(), (RectRecord{10, 20, 100, 40}));
     EXPECT_FALSE(a.HasBackBuffer()) << "the buffer is made when the control first paints";
     EXPECT_EQ(a.SetEventCallback(), nullptr);
-    EXPECT_EQ(a.m_draws, 0) << "Create paints nothing";
+    EXPECT_EQ(a.Draws(), 0) << "Create paints nothing";
     a.Paint();
     EXPECT_EQ(a.BufferWidth(), 100);
     EXPECT_EQ(a.PresentDc(), a.GetBufferDc());
@@ -397,13 +397,13 @@ TEST_F(ControlTest, TextOperations) {
     EXPECT_EQ(a.GetTextLength(), 2);
     EXPECT_EQ(a.GetTextBytes(), (orvo::Bytes{0x60, 0x4F, 0x7D, 0x59, 0, 0}));
     EXPECT_EQ(Log(), (Strings{"a.text+linked"})) << "not painted before";
-    const int draws = a.m_draws;
+    const int draws = a.Draws();
     EXPECT_EQ(draws, 1) << "SetTextAnsi refreshes";
 
     const orvo::Bytes bytes{'O', 0, 'K', 0, 0, 0};
     a.SetTextBytes(bytes);
     EXPECT_EQ(orvo::text::WideChars(a.GetText()), u"OK");
-    EXPECT_EQ(a.m_draws, draws) << "SetTextBytes does not repaint";
+    EXPECT_EQ(a.Draws(), draws) << "SetTextBytes does not repaint";
 }
 
 TEST_F(ControlTest, ClipboardTextIsTheWholeUnicodeBlock) {

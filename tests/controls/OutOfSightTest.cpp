@@ -27,7 +27,7 @@ class TickingControl : public RecorderControl {
     void OnTimer(std::int32_t key, std::int32_t) override {
         if (key != kKey) return;
         ++ticks;
-        m_colour = 0xFF000000u | static_cast<ARGB>((ticks * 37) % 256) << 16 | 0x40;
+        SetColour(0xFF000000u | static_cast<ARGB>((ticks * 37) % 256) << 16 | 0x40);
         Refresh();
     }
     int ticks = 0;
@@ -99,7 +99,7 @@ TEST_P(OutOfSightTest, NothingIsDrawnOrPresentedAndTheTimerPausesAfterOneTick) {
     PutAway();
     Periods(1);  // the tick that finds the window out of sight
     ASSERT_TRUE(AwayTimerPaused());
-    const int draws = away_control.m_draws;
+    const int draws = away_control.Draws();
     const int ticks = away_control.ticks;
     const std::uint64_t presents = PresentCount(away.Hwnd());
     const orvo::testing::Pixels composed = orvo::test::Composed(away);
@@ -108,7 +108,7 @@ TEST_P(OutOfSightTest, NothingIsDrawnOrPresentedAndTheTimerPausesAfterOneTick) {
     away_control.Refresh();
     away_control.SetText(WideText{});
 
-    EXPECT_EQ(away_control.m_draws, draws);
+    EXPECT_EQ(away_control.Draws(), draws);
     EXPECT_EQ(away_control.ticks, ticks) << "the paused timer wakes nothing";
     EXPECT_EQ(PresentCount(away.Hwnd()), presents);
     EXPECT_EQ(orvo::test::Composed(away).DifferenceFrom(composed), "");
@@ -119,11 +119,11 @@ TEST_P(OutOfSightTest, ShownAgainItCatchesUpAndShowsTheTwinsPicture) {
     Periods(3);
     PutAway();
     Periods(25);
-    const int draws = away_control.m_draws;
+    const int draws = away_control.Draws();
     BringBack();
 
     EXPECT_EQ(away_control.ticks, seen_control.ticks) << "the ticks missed are delivered at once";
-    EXPECT_EQ(away_control.m_draws, draws + 1) << "one picture for all the refreshes left out";
+    EXPECT_EQ(away_control.Draws(), draws + 1) << "one picture for all the refreshes left out";
     EXPECT_FALSE(AwayTimerPaused());
     const orvo::testing::Pixels shown = orvo::test::Presented(away);
     orvo::test::Look(shown, std::string("out-of-sight-shown-again-") + GetParam().name);

@@ -28,6 +28,10 @@ class RecorderControl : public Control {
     // the re-composing that Visible brings.
     std::int32_t BufferWidth() const { return m_back_buffer.width; }
     void SetVisibleFlag(bool visible) { m_visible = visible; }
+    // The colour of the next Draw (no repaint).
+    void SetColour(ARGB colour) { m_colour = colour; }
+    // Draw calls so far.
+    int Draws() const { return m_draws; }
     static std::string Point(PointRecord p) { return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")"; }
 
     void Draw(GpGraphics* graphics) override {
@@ -72,6 +76,7 @@ class RecorderControl : public Control {
         Note("child " + std::to_string(sender) + " event " + std::to_string(r.event) + " " + std::to_string(r.a));
     }
 
+  private:
     std::string m_name;
     ARGB m_colour;
     int m_draws = 0;

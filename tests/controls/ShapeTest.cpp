@@ -153,7 +153,7 @@ TEST_F(ShapeTest, AClearPanelWithoutABufferShowsWhatOneWithATransparentBufferSho
     };
     expect_same("made");
     for (Scene* scene : {&lean, &full}) {
-        scene->child.m_colour = 0xFF00FFFF;
+        scene->child.SetColour(0xFF00FFFF);
         scene->child.Refresh();
         scene->Panel(scene == &full).FillColour(0x50FFFFFF);
     }

@@ -422,7 +422,7 @@ TEST_F(ControllerTest, StartupLoadGivesEachAlbumTileItsFirstSongsId) {
     ASSERT_TRUE(SongDatabase.Exec("delete from " + orvo::library::QuoteIdentifier(table) + " where ID = 1"));
     RunStartupLoad();
     ASSERT_EQ(MainAlbumGrid.AlbumCount(), 1);
-    EXPECT_EQ(MainAlbumGrid.m_tiles[0].number, 2);
+    EXPECT_EQ(MainAlbumGrid.Tiles()[0].number, 2);
     EXPECT_EQ(MainAlbumGrid.SongCount(), 2);
 }
 

@@ -58,8 +58,7 @@ void StartAfresh() {
     SongListView.SetPlayingPath({});
     Event(TabButton(MainTab::Albums), 1);  // the album page of every group, the first tab lit
     MainAlbumGrid.Clear();
-    MainAlbumGrid.m_selected = 0;
-    MainAlbumGrid.m_hover = 0;
+    MainAlbumGrid.ReselectAlbum({});  // no tile selected or hovered
     MainAlbumGrid.SetPlayingAlbum({});
     MainAlbumHeader.SetGroup({}, {}, {}, {}, kHeaderAlbum);
     orvo::test::RunStartupLoad();
@@ -78,7 +77,7 @@ std::string Shown() {
     text += "refs " + std::to_string(GroupListView.TotalSongRefs()) + " liked " +
             std::to_string(GroupListView.LikedSongRefs()) + "\n";
     text += "album page " + std::to_string(AlbumPage().Visible()) + " " + U(AlbumCountLabel().GetTextAnsi()) + "\n";
-    for (const AlbumTile& tile : MainAlbumGrid.m_tiles) {
+    for (const AlbumTile& tile : MainAlbumGrid.Tiles()) {
         text += "tile " + U(tile.album) + " " + std::to_string(tile.songs.size()) + "\n";
     }
     text += "selected " + U(MainAlbumGrid.SelectedName()) + "\n";

@@ -86,8 +86,8 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     EXPECT_NE(orvo::test::ColumnOfFirstRow(table, A("播放最后记录")), "");
     EXPECT_NE(SongListView.GetText(1, "jl"), "");
     EXPECT_TRUE(MainBadgeStrip.Visible());
-    EXPECT_EQ(MainBadgeStrip.m_extension, "wav");
-    EXPECT_EQ(MainBadgeStrip.m_play_count, "4c");
+    EXPECT_EQ(MainBadgeStrip.Caption(2), "wav");
+    EXPECT_EQ(MainBadgeStrip.Caption(3), "4c");
     EXPECT_EQ(NativeTitle(), "第一首 <b>&amp; - Orvo player");
     EXPECT_EQ(MainWindow.Title(), "Orvo player");  // the drawn caption keeps its text
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
@@ -107,7 +107,7 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     Click(PlayButton());  // resume, from where it paused, without a fresh start
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
     EXPECT_EQ(SongListView.GetValue(1, "cs"), 4);
-    EXPECT_EQ(MainBadgeStrip.m_play_count, "4c");
+    EXPECT_EQ(MainBadgeStrip.Caption(3), "4c");
     AdvanceMs(100);
     EXPECT_GT(MainAudioEngine.GetPosition(ChannelHandle), paused_at);
 

@@ -97,7 +97,7 @@ class AlbumGridViewTest : public ::testing::Test {
 };
 
 TEST_F(AlbumGridViewTest, GeometryAndHitTest) {
-    EXPECT_EQ(grid.m_columns, 4);
+    EXPECT_EQ(grid.Columns(), 4);
     AddTiles(13);
     EXPECT_EQ(grid.CellOfIndex(6), (std::pair<std::int32_t, std::int32_t>{2, 2}));
     EXPECT_EQ(grid.CellOfIndex(4), (std::pair<std::int32_t, std::int32_t>{4, 1}));
@@ -115,7 +115,7 @@ TEST_F(AlbumGridViewTest, GeometryAndHitTest) {
          {Case{150, 150, 6}, {137, 150, 0}, {150, 267, 6}, {545, 20, 0}, {20, 20, 1}, {20, 420, 13}, {160, 420, 0}}) {
         SCOPED_TRACE(std::to_string(x) + "," + std::to_string(y));
         Move(x, y);
-        EXPECT_EQ(grid.m_hover, hover);
+        EXPECT_EQ(grid.HoveredTile(), hover);
     }
     // A press on no tile neither selects nor raises; on a tile it selects and raises 18.
     hooks::Click(window.Hwnd(), 137, kTop + 150);
@@ -130,36 +130,36 @@ TEST_F(AlbumGridViewTest, GeometryAndHitTest) {
     EXPECT_EQ(grid.Select(), 6);
     hooks::MouseMove(window.Hwnd(), 590, 5);
     hooks::PumpMessages();
-    EXPECT_EQ(grid.m_hover, 0) << "leaving clears the hover";
+    EXPECT_EQ(grid.HoveredTile(), 0) << "leaving clears the hover";
 
     // A grid narrower than one tile still has one column.
     AlbumGridView narrow;
     ASSERT_TRUE(narrow.Create(window.Handle(), RectRecord{0, 0, 100, 100}));
-    EXPECT_EQ(narrow.m_columns, 1);
+    EXPECT_EQ(narrow.Columns(), 1);
     EXPECT_EQ(narrow.CellOfIndex(3), (std::pair<std::int32_t, std::int32_t>{1, 3}));
 }
 
 TEST_F(AlbumGridViewTest, ScrollRangeAndWheel) {
     AddTiles(9);
-    EXPECT_FALSE(grid.m_scroll_bar.Visible()) << "3 rows: 3 x 135 - 467 + 5 < 0";
+    EXPECT_FALSE(grid.GetScrollBar().Visible()) << "3 rows: 3 x 135 - 467 + 5 < 0";
     grid.SetFocus();
     hooks::Wheel(window.Hwnd(), 100, kTop + 100, -120);
     hooks::PumpMessages();
-    EXPECT_EQ(grid.m_scroll_bar.SetValue(), 0) << "no wheel while the bar is hidden";
+    EXPECT_EQ(grid.GetScrollBar().SetValue(), 0) << "no wheel while the bar is hidden";
     grid.Clear();
     AddTiles(13);
-    EXPECT_TRUE(grid.m_scroll_bar.Visible());
-    EXPECT_EQ(grid.m_scroll_bar.SetMax(), 78);
+    EXPECT_TRUE(grid.GetScrollBar().Visible());
+    EXPECT_EQ(grid.GetScrollBar().SetMax(), 78);
     hooks::Wheel(window.Hwnd(), 100, kTop + 100, -120);
     hooks::PumpMessages();
-    EXPECT_EQ(grid.m_scroll_bar.SetValue(), 20);
+    EXPECT_EQ(grid.GetScrollBar().SetValue(), 20);
     EXPECT_EQ(grid.TileRect(2, 2).y, 115);
     Move(150, 120);  // tile 6 now spans y 115-245
-    EXPECT_EQ(grid.m_hover, 6);
+    EXPECT_EQ(grid.HoveredTile(), 6);
     grid.OnWheel(-1000000);
-    EXPECT_EQ(grid.m_scroll_bar.SetValue(), 78);
+    EXPECT_EQ(grid.GetScrollBar().SetValue(), 78);
     grid.OnWheel(1000000);
-    EXPECT_EQ(grid.m_scroll_bar.SetValue(), 0);
+    EXPECT_EQ(grid.GetScrollBar().SetValue(), 0);
 }
 
 // One wheel notch is one picture: the grid paints once (not once more for the scroll bar's value
@@ -197,7 +197,7 @@ TEST_F(AlbumGridViewTest, AWheelNotchPaintsTheGridOnceAndShowsTheWholePicture) {
         EXPECT_TRUE(shown.data == repainted.data) << "after " << notches << " notches the window shows a stale part";
     }
     const int before = counted.paints;
-    counted.m_scroll_bar.SetValue(counted.m_scroll_bar.SetValue() + 50);
+    counted.GetScrollBar().SetValue(counted.GetScrollBar().SetValue() + 50);
     EXPECT_EQ(counted.paints, before + 1) << "the bar moved from outside repaints the grid";
     counted.Destroy();
 }
@@ -236,8 +236,8 @@ TEST_F(AlbumGridViewTest, SongKeysAndSelectionStayInRange) {
     EXPECT_FALSE(grid.AddSong(4, SongEntry{.id = 1}));
     EXPECT_EQ(grid.Select(9), 0) << "no such tile: nothing changes";
     EXPECT_EQ(grid.Select(2), 2);
-    EXPECT_EQ(grid.m_playing_album, "Album") << "selecting marks the tile playing";
-    EXPECT_EQ(grid.m_hover, 2);
+    EXPECT_EQ(grid.PlayingAlbum(), "Album") << "selecting marks the tile playing";
+    EXPECT_EQ(grid.HoveredTile(), 2);
     EXPECT_EQ(grid.SelectedName(), "Album");
     EXPECT_EQ(grid.SelectedSinger(), "Singer");
     EXPECT_EQ(grid.SelectedTable(), "TBL");
@@ -353,16 +353,16 @@ TEST_F(AlbumGridViewTest, ExchangedTilesHoldCoversOfTheirOwn) {
     grid.ExchangeTiles(copies);
     ASSERT_EQ(copies.size(), 1u);
     ASSERT_NE(copies[0].cover, nullptr);
-    EXPECT_NE(copies[0].cover.get(), grid.m_tiles[0].cover.get());
+    EXPECT_NE(copies[0].cover.get(), grid.Tiles()[0].cover.get());
 
     grid.Clear();
     EXPECT_EQ(CoverColour(copies[0]), 0x3366CCu);
 
     grid.ExchangeTiles(copies);
     ASSERT_EQ(grid.AlbumCount(), 1);
-    EXPECT_NE(grid.m_tiles[0].cover.get(), copies[0].cover.get());
+    EXPECT_NE(grid.Tiles()[0].cover.get(), copies[0].cover.get());
     copies.clear();
-    EXPECT_EQ(CoverColour(grid.m_tiles[0]), 0x3366CCu);
+    EXPECT_EQ(CoverColour(grid.Tiles()[0]), 0x3366CCu);
 }
 
 // Decoded covers outlive a clear: filled again, a tile of the same stored picture shows it without its
@@ -395,14 +395,14 @@ TEST_F(AlbumGridViewTest, DecodedCoversAreKeptAcrossARefill) {
     const std::uint32_t expected[] = {0x3366CC, 0x3366CC, 0xCC3333, 0, 0x3366CC};
     ASSERT_EQ(grid.AlbumCount(), 5);
     for (std::size_t i = 0; i < std::size(expected); ++i) {
-        SCOPED_TRACE(grid.m_tiles[i].album);
+        SCOPED_TRACE(grid.Tiles()[i].album);
         if (expected[i] == 0) {
-            EXPECT_EQ(grid.m_tiles[i].cover, nullptr);
+            EXPECT_EQ(grid.Tiles()[i].cover, nullptr);
         } else {
-            EXPECT_EQ(CoverColour(grid.m_tiles[i]), expected[i]);
+            EXPECT_EQ(CoverColour(grid.Tiles()[i]), expected[i]);
         }
     }
-    EXPECT_NE(grid.m_tiles[0].cover.get(), grid.m_tiles[1].cover.get()) << "each tile its own copy";
+    EXPECT_NE(grid.Tiles()[0].cover.get(), grid.Tiles()[1].cover.get()) << "each tile its own copy";
 }
 
 // What the decoder is asked for at a scroll position: each picture once, those of the tiles on screen
@@ -410,19 +410,20 @@ TEST_F(AlbumGridViewTest, DecodedCoversAreKeptAcrossARefill) {
 // the view first and of two rows as far the one below first; nothing further away. Tiles that show
 // their cover, or whose picture failed before, are not asked for.
 TEST_F(AlbumGridViewTest, TheTilesOnScreenAndNearThemAreWanted) {
-    // No decoder: what the grid asks for is read as it is.
-    grid.m_cover_decoder.reset();
+    // Without a UI task queue the decoder hands nothing over: what the grid asks for is read as it is.
+    // Tile 26's picture fails before (decoded in place, it does not read).
     std::vector<std::optional<StoredPicture>> pictures;
+    for (int i = 0; i < 40; ++i) pictures.push_back(StoredPicture{"p" + std::to_string(i), 1, 1});
+    grid.AddAlbum(std::nullopt, "T", "failed", "a", pictures[25]);
+    grid.Clear();
+    // The tiles are made by hand: added, they would be decoded at once (and fail).
+    std::vector<AlbumTile> tiles(40);
     for (int i = 0; i < 40; ++i) {
-        pictures.push_back(StoredPicture{"p" + std::to_string(i), 1, 1});
-        // The tiles are made by hand: added, they would be decoded at once (and fail).
-        AlbumTile tile;
-        tile.album = "album " + std::to_string(i + 1);
-        tile.picture = i == 37 ? pictures[3] : pictures.back();  // tile 38 shares tile 4's artist
-        grid.m_tiles.push_back(tile);
+        tiles[i].album = "album " + std::to_string(i + 1);
+        tiles[i].picture = i == 37 ? pictures[3] : pictures[i];  // tile 38 shares tile 4's artist
     }
-    grid.m_tiles[21].cover.reset(BytesToBitmap(Solid(0x102030), 105, 97));  // tile 22 shows its cover
-    grid.m_cover_cache.Keep(*pictures[25], nullptr);                        // tile 26's failed before
+    tiles[21].cover.reset(BytesToBitmap(Solid(0x102030), 105, 97));  // tile 22 shows its cover
+    grid.ExchangeTiles(tiles);
     grid.Update();
 
     // 10 rows of 4, each 135 pixels; the view is 467 high, so half a view reaches 233 pixels beyond it.
@@ -444,8 +445,8 @@ TEST_F(AlbumGridViewTest, TheTilesOnScreenAndNearThemAreWanted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scroll);
-        grid.m_scroll_bar.SetValue(c.scroll);
-        ASSERT_EQ(grid.m_scroll_bar.SetValue(), c.scroll);
+        grid.GetScrollBar().SetValue(c.scroll);
+        ASSERT_EQ(grid.GetScrollBar().SetValue(), c.scroll);
         std::vector<std::string> wanted;
         for (const StoredPicture& picture : grid.WantedPictures()) wanted.push_back(picture.path);
         EXPECT_EQ(wanted, c.wanted);
@@ -469,10 +470,10 @@ TEST_F(AlbumGridViewTest, TilesGetTheirCoversOnScreenFirstAndTheFarOnesOnlyWhenS
     // Tiles 51-60 share the pictures of tiles 1-10.
     for (int i = 0; i < 60; ++i)
         grid.AddAlbum(std::nullopt, "T", "album " + std::to_string(i + 1), "a", pictures[i % 50]);
-    EXPECT_EQ(grid.m_tiles[0].cover, nullptr) << "decoded on the UI thread";
+    EXPECT_EQ(grid.Tiles()[0].cover, nullptr) << "decoded on the UI thread";
     grid.Update();
     // Rows 5-8 (from 0; tiles 21-36) on screen; half a view reaches rows 3 and 10 (tiles 13-44).
-    grid.m_scroll_bar.SetValue(5 * 135);
+    grid.GetScrollBar().SetValue(5 * 135);
     const orvo::kernel::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     ASSERT_TRUE(watch);
     ASSERT_GE(::inotify_add_watch(watch.get(), (orvo::test::ViewsProgramFolder() + "/Album").c_str(), IN_OPEN), 0);
@@ -489,8 +490,8 @@ TEST_F(AlbumGridViewTest, TilesGetTheirCoversOnScreenFirstAndTheFarOnesOnlyWhenS
         return opened;
     };
     const auto covered = [this](std::size_t from, std::size_t to) {
-        return std::all_of(grid.m_tiles.begin() + static_cast<std::ptrdiff_t>(from),
-                           grid.m_tiles.begin() + static_cast<std::ptrdiff_t>(to),
+        return std::all_of(grid.Tiles().begin() + static_cast<std::ptrdiff_t>(from),
+                           grid.Tiles().begin() + static_cast<std::ptrdiff_t>(to),
                            [](const AlbumTile& tile) { return tile.cover != nullptr; });
     };
     const auto names = [](int from, int to) {
@@ -509,8 +510,8 @@ TEST_F(AlbumGridViewTest, TilesGetTheirCoversOnScreenFirstAndTheFarOnesOnlyWhenS
     EXPECT_EQ(std::set<std::string>(opened.begin(), opened.begin() + 16), names(20, 36))
         << "the first pictures read are those of the tiles on screen";
     EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()), names(12, 44));
-    EXPECT_EQ(grid.m_tiles[0].cover, nullptr) << "the tiles far from the view wait";
-    EXPECT_EQ(grid.m_tiles[59].cover, nullptr);
+    EXPECT_EQ(grid.Tiles()[0].cover, nullptr) << "the tiles far from the view wait";
+    EXPECT_EQ(grid.Tiles()[59].cover, nullptr);
 
     // Scrolled to the top: rows 0-5 are wanted; tiles 51-60 show the pictures they share with tiles 1-10.
     grid.OnWheel(20);
@@ -522,8 +523,8 @@ TEST_F(AlbumGridViewTest, TilesGetTheirCoversOnScreenFirstAndTheFarOnesOnlyWhenS
         std::chrono::seconds(30)));
     opened = opened_since();
     EXPECT_EQ(std::set<std::string>(opened.begin(), opened.end()), names(0, 12)) << "only the pictures not read yet";
-    EXPECT_EQ(CoverColour(grid.m_tiles[50]), CoverColour(grid.m_tiles[0]));
-    EXPECT_NE(grid.m_tiles[50].cover.get(), grid.m_tiles[0].cover.get());
+    EXPECT_EQ(CoverColour(grid.Tiles()[50]), CoverColour(grid.Tiles()[0]));
+    EXPECT_NE(grid.Tiles()[50].cover.get(), grid.Tiles()[0].cover.get());
 
     grid.AddAlbum(std::nullopt, "T", "late", "c", orvo::test::StorePicture("late", Solid(0xCC3333)));
     grid.Destroy();

@@ -72,8 +72,8 @@ TEST_F(OneLinePlacesTest, TheAlbumTilesNames) {
         // The second tile hovered (its singer shown too); the name is under each tile, one line high.
         hooks::MouseMove(window.Hwnd(), 140 + 60, kTop + 60);
         const hooks::Pixels pixels = Shot(window.Hwnd(), c, "album-tile");
-        for (const AlbumTile& tile : grid.m_tiles) EXPECT_LT(tile.name_height, 25) << "one line's height";
-        const int t = grid.m_tiles[1].name_height;
+        for (const AlbumTile& tile : grid.Tiles()) EXPECT_LT(tile.name_height, 25) << "one line's height";
+        const int t = grid.Tiles()[1].name_height;
         const Box sample_name{5, kTop + 130 - t, 130, t};
         const Box name{140, kTop + 130 - t, 130, t};
         EXPECT_TRUE(OnOneLine(pixels, name, BandIn(pixels, sample_name))) << "the name";
