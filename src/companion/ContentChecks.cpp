@@ -5,9 +5,11 @@
 #include <string>
 
 #include "common/LyricsTimeTag.h"
+#include "framework/CacheFiles.h"
 #include "framework/SwapMarker.h"
 #include "platform/gdiplus/codec/ImageCodec.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 
 namespace {
 
@@ -96,6 +98,11 @@ PictureCheck CheckPictureBytes(std::string_view bytes) {
     // The window decodes what it reads back from the cache file, not the answer: a SwapMarker wholly
     // within one half loses or changes the bytes, one straddling the halves comes back with them. Bytes
     // without the marker (every ordinary picture) come back as they are, and are not copied twice.
+    if (bytes.size() + SwapMarker.size() > kMaxCoverFileBytes) {
+        OrvoLog("web", "picture of %zu bytes: its cache file would be over the %zu bytes the window reads",
+                bytes.size(), kMaxCoverFileBytes);
+        return PictureCheck::OverBound;
+    }
     const std::span<const std::uint8_t> answer(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
     orvo::Bytes round_trip;
     if (!orvo::skin::ComesBackFromSwap(answer)) {

@@ -26,8 +26,8 @@ std::string_view LyricsFileBytes(std::string_view answer);
 // Shown when what the window reads back from that file (UnswapMarkedBytes of SwapMarkedBytes: the bytes
 // themselves unless there are fewer than 2 or a SwapMarker lies wholly within one half, which loses or
 // changes them; a marker straddling the halves is kept) is something the picture decoder turns into a
-// picture (a JPEG over the picture bound counts, being shown scaled down); OverBound for a picture the
-// decoder refuses for its size or for what its decode would cost (it has logged why); NotPicture for
-// anything else.
+// picture (a JPEG over the picture bound counts, being shown scaled down); OverBound for bytes whose
+// cache file would be larger than the window reads (kMaxCoverFileBytes) and for a picture the decoder
+// refuses for its size or for what its decode would cost (each logged why); NotPicture for anything else.
 enum class PictureCheck { Shown, NotPicture, OverBound };
 [[nodiscard]] PictureCheck CheckPictureBytes(std::string_view bytes);

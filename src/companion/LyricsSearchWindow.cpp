@@ -51,6 +51,7 @@ struct SongFileState {
     bool operator==(const SongFileState&) const = default;
 };
 std::optional<SongFileState> g_tags_read_from;
+bool g_tags_hold_picture = false;  // the read of g_tags_read_from asked for the picture
 
 std::optional<SongFileState> SongFileNow(const std::string& path) {
     if (path.empty()) return std::nullopt;
@@ -280,15 +281,17 @@ std::string SearchStatusText() {
     return SearchLabels[2].GetTextAnsi();
 }
 
-void LoadCurrentSongInfo() {
+void LoadCurrentSongInfo(TagPicture picture) {
     const std::string path = ReadSetting(orvo::settings::kPlayer, orvo::settings::kPath);
     std::optional<SongFileState> song = SongFileNow(path);
-    if (!song || song != g_tags_read_from) {
+    const bool want_picture = picture == TagPicture::Read;
+    if (!song || song != g_tags_read_from || (want_picture && !g_tags_hold_picture)) {
         CompanionTagInfo = {};
-        if (!path.empty() && !ReadTags(path, CompanionTagInfo)) {
+        if (!path.empty() && !ReadTags(path, CompanionTagInfo, want_picture)) {
             OrvoLog("companion", "the tags of the song played last could not be read");
         }
         g_tags_read_from = std::move(song);
+        g_tags_hold_picture = want_picture;
     }
     CurrentSongName =
         FileNameWithoutExtension(FileNameOfPath(ReadSetting(orvo::settings::kPlayer, orvo::settings::kPath)));
@@ -300,7 +303,7 @@ void LoadCurrentSongInfo() {
 
 void OpenSearchWindow(std::int32_t kind) {
     if (SearchWindow.Hwnd() != nullptr) return;
-    LoadCurrentSongInfo();
+    LoadCurrentSongInfo(kind == 2 ? TagPicture::Skip : TagPicture::Read);
     switch (kind) {
         case 1:
             BuildWindow();

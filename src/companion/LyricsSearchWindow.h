@@ -39,7 +39,10 @@ extern orvo::tags::CompanionTagInfo CompanionTagInfo;
 // While the window is open every kind returns at once, without reading the song.
 void OpenSearchWindow(std::int32_t kind);
 // Reads [Player] "path", that file's tags, the song's name and the artist and title parted from it.
-void LoadCurrentSongInfo();
+// The tags are read again only when the file changed since, or when the picture is wanted now and the
+// last read left it out (Skip: for the lyrics alone, which need no picture of tens of megabytes).
+enum class TagPicture { Skip, Read };
+void LoadCurrentSongInfo(TagPicture picture = TagPicture::Read);
 // The event procedure of the five buttons and the result list; 0 in every case.
 std::int32_t OnSearchWindowEvent(HWND host, ObjectHandle source, std::int32_t event, std::int32_t a, std::int32_t b,
                                  std::int32_t c, std::int32_t d, std::int32_t e);

@@ -14,6 +14,10 @@ enum class CacheKind {
     Lyrics,   // "\Lrc\<name>.lrc"
 };
 
+// Largest picture-cache file either program reads (bytes); a larger one counts as broken, so the
+// companion stores none.
+inline constexpr std::size_t kMaxCoverFileBytes = std::size_t{64} << 20;
+
 // Longest UTF-8 form of a cached name, in bytes: a Linux name holds 255 and the rest leaves room for
 // the extension and a temporary name of an atomic write.
 inline constexpr std::size_t kMaxCacheNameUtf8Bytes = 200;

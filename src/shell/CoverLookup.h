@@ -26,9 +26,6 @@
 
 #include "framework/DrawnPicture.h"
 
-// Largest picture-cache file read (bytes); larger ones count as broken.
-inline constexpr std::size_t kMaxCoverFileBytes = std::size_t{64} << 20;
-
 // ask lets the lookup ask the companion for a missing picture.
 void LoadCover(bool ask = false);
 // The disc and, unless the background is plain, the window's background: the cover (blurred) or,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "common/LyricsTimeTag.h"
+#include "framework/CacheFiles.h"
 #include "framework/SwapMarker.h"
 #include "platform/gdiplus/codec/ImageCodec.h"
 #include "platform/kernel/CodePage.h"
@@ -126,6 +127,15 @@ TEST(ContentChecksTest, PicturesMustDecodeAndHoldNoMarker) {
 
 // The check answers for what the window reads back from the cache file: a marker cut in two by the
 // swap (it straddles byte 575, the half) comes back whole with the picture; one within a half does not.
+// The window reads no cache file over its cap, so the check refuses a picture whose file would be.
+TEST(ContentChecksTest, APictureWhoseCacheFileTheWindowWouldNotReadIsRefused) {
+    std::string picture = TinyPng();
+    picture.resize(kMaxCoverFileBytes - SwapMarker.size(), '\0');
+    EXPECT_EQ(CheckPictureBytes(picture), PictureCheck::Shown);
+    picture.push_back('\0');
+    EXPECT_EQ(CheckPictureBytes(picture), PictureCheck::OverBound);
+}
+
 TEST(ContentChecksTest, APictureHoldingTheMarkerIsShownWhenItsCacheFileReadsBack) {
     struct Case {
         size_t at;

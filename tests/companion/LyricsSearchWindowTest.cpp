@@ -121,6 +121,32 @@ TEST_F(LyricsSearchWindowTest, TheSongsTagsAreReadAgainOnlyWhenItsFileChanged) {
     EXPECT_EQ(CompanionTagInfo.title, "");
 }
 
+TEST_F(LyricsSearchWindowTest, TheLyricsAloneLeaveTheTagPictureUnread) {
+    using namespace std::string_literals;
+    // An ID3v2.3 tag of a title frame and a picture frame.
+    const auto frame = [](const std::string& id, const std::string& body) {
+        const auto n = static_cast<std::uint32_t>(body.size());
+        return id + std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + "\0\0"s + body;
+    };
+    const std::string png = "\x89PNG\r\n\x1A\ncover"s;
+    const std::string frames = frame("TIT2", "\0Tagged"s) + frame("APIC", "\0image/png\0\x03\0"s + png);
+    const std::string song = "ID3\x03\0\0\0\0\0"s + char(frames.size()) + frames + std::string(4000, '\xFF');
+    const std::string path = orvo::test::WebProgramFolder() + "/Band - Song.mp3";
+    ASSERT_TRUE(orvo::file::WriteWholeNativeFile(path, song));
+    SetSongPath(path.c_str());
+
+    LoadCurrentSongInfo(TagPicture::Skip);
+    EXPECT_EQ(CompanionTagInfo.title, "Tagged");
+    EXPECT_EQ(CompanionTagInfo.picture, nullptr);
+    // The picture fetch of the same play reads it; a later lyrics fetch keeps it.
+    for (const TagPicture picture : {TagPicture::Read, TagPicture::Skip}) {
+        LoadCurrentSongInfo(picture);
+        EXPECT_EQ(CompanionTagInfo.title, "Tagged");
+        ASSERT_NE(CompanionTagInfo.picture, nullptr);
+        EXPECT_EQ(std::string(CompanionTagInfo.picture->begin(), CompanionTagInfo.picture->end()), png);
+    }
+}
+
 TEST_F(LyricsSearchWindowTest, OpeningShowsTheSongAndDropsFetchesWhileOpen) {
     SetSongPath("D:\\Music\\Band - Song.mp3");
     OpenSearchWindow(1);

@@ -89,18 +89,31 @@ bool SourceCursor::U64LE(uint64_t& v) {
     return true;
 }
 
-bool SourceCursor::Bytes(uint64_t n, std::string& out) {
+namespace {
+
+template <typename Buffer>
+bool ReadBytes(SourceCursor& cursor, uint64_t n, Buffer& out) {
     out.clear();
-    if (n > Remaining()) {
-        m_pos = m_end;
+    if (n > cursor.Remaining()) {
+        cursor.Seek(cursor.End());
         return false;
     }
     out.resize(static_cast<size_t>(n));
-    if (!Read(out.data(), out.size())) {
+    if (!cursor.Read(out.data(), out.size())) {
         out.clear();
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool SourceCursor::Bytes(uint64_t n, std::string& out) {
+    return ReadBytes(*this, n, out);
+}
+
+bool SourceCursor::Bytes(uint64_t n, std::vector<uint8_t>& out) {
+    return ReadBytes(*this, n, out);
 }
 
 std::string SourceCursor::TakeUpTo(uint64_t n) {

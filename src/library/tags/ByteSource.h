@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvo::tags {
 
@@ -76,6 +77,7 @@ class SourceCursor {
 
     // Exactly n bytes into out; false (out empty, cursor at the end) when fewer remain.
     bool Bytes(uint64_t n, std::string& out);
+    bool Bytes(uint64_t n, std::vector<uint8_t>& out);
     // Up to n bytes: what remains when fewer do.
     std::string TakeUpTo(uint64_t n);
     // The bytes before the next zero byte, looking at most `max` bytes ahead; the cursor moves past

@@ -1,6 +1,7 @@
 #include "library/tags/FlacTags.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "library/tags/FileSource.h"
 #include "library/tags/TagFields.h"
@@ -29,10 +30,13 @@ bool ReadFlacTags(ByteSource& source, TagInfo* info, std::vector<TagItem>* items
             SourceCursor block(source, cursor.Pos(), block_end);
             ReadVorbisComments(block, CommentBound::Count, kVorbisKeys, items != nullptr, read);
         } else if ((type & 0x7F) == kPictureBlock && picture) {
-            std::string bytes;
+            TagBytes bytes;
             if (cursor.Bytes(length, bytes)) {
-                const std::string_view image = ReadFlacPicture(bytes);
-                if (!image.empty()) picture->assign(image.begin(), image.end());
+                const std::string_view image = ReadFlacPicture(BytesAsText(bytes));
+                if (!image.empty()) {
+                    KeepOnlyPart(bytes, image);
+                    *picture = std::move(bytes);
+                }
             }
         }
         // Whatever a block held, the next one starts at its end.

@@ -131,13 +131,29 @@ void SkipExtendedHeader(SourceCursor& cursor, uint64_t tag_end, int major) {
     }
 }
 
+// The bytes the frame flags put before a frame's data: group identifier, data length indicator and
+// version 3's size before compression.
+size_t FlagDataBytes(const TagLayout& tag, uint8_t format) {
+    if (tag.major >= 4) return ((format & kV4Grouped) ? 1 : 0) + ((format & kV4DataLength) ? 4 : 0);
+    return ((format & kV3Compressed) ? 4 : 0) + ((format & kV3Grouped) ? 1 : 0);
+}
+
+// Whether a frame's data is stored as it is after its flag data: nothing to decrypt, restore or inflate.
+bool StoredAsIs(const TagLayout& tag, uint8_t format) {
+    if (tag.major >= 4) {
+        return (format & (kV4Encrypted | kV4Unsynchronised | kV4Compressed)) == 0 &&
+               (tag.flags & kTagUnsynchronised) == 0;
+    }
+    return (format & (kV3Encrypted | kV3Compressed)) == 0;
+}
+
 // Turns a frame's stored bytes into its content: drops the bytes the frame flags put before the
 // data, undoes unsynchronisation and inflates compressed data (at most `limit` bytes). False when
 // the frame cannot be read (encrypted, damaged): its bytes are never taken as text.
 bool UnpackFrame(const TagLayout& tag, uint8_t format, uint64_t limit, std::string& body) {
+    const size_t prefix = FlagDataBytes(tag, format);
     if (tag.major >= 4) {
         if (format & kV4Encrypted) return false;
-        const size_t prefix = ((format & kV4Grouped) ? 1 : 0) + ((format & kV4DataLength) ? 4 : 0);
         if (body.size() <= prefix) return false;
         body.erase(0, prefix);
         if ((format & kV4Unsynchronised) || (tag.flags & kTagUnsynchronised)) body = RemoveUnsynchronisation(body);
@@ -148,7 +164,6 @@ bool UnpackFrame(const TagLayout& tag, uint8_t format, uint64_t limit, std::stri
         }
     } else {
         if (format & kV3Encrypted) return false;
-        const size_t prefix = ((format & kV3Compressed) ? 4 : 0) + ((format & kV3Grouped) ? 1 : 0);
         if (body.size() <= prefix) return false;
         body.erase(0, prefix);
         if (format & kV3Compressed) {
@@ -158,6 +173,21 @@ bool UnpackFrame(const TagLayout& tag, uint8_t format, uint64_t limit, std::stri
         }
     }
     return !body.empty();
+}
+
+enum class FrameRead { Read, EndOfData };
+
+// A picture frame whose data is stored as it is, read straight into the buffer it is handed over in
+// (a picture of tens of megabytes costs one fresh buffer, not two). `picture` is replaced as by the
+// unpacking path: only when the frame holds more than its flag data. EndOfData when no byte is left.
+FrameRead ReadStoredPicture(SourceCursor& cursor, uint64_t size, size_t prefix, TagBytes& picture) {
+    TagBytes stored;
+    if (!cursor.Bytes(std::min(size, cursor.Remaining()), stored) || stored.empty()) return FrameRead::EndOfData;
+    if (stored.size() <= prefix) return FrameRead::Read;
+    // After the flag data: the encoding byte, then the frame's content.
+    KeepOnlyPart(stored, ReadId3v2Picture(BytesAsText(stored).substr(prefix + 1)));
+    picture = std::move(stored);
+    return FrameRead::Read;
 }
 
 void WalkFrames(SourceCursor& cursor, uint64_t tag_end, const TagLayout& tag, TagInfo& info, TagBytes* picture) {
@@ -184,6 +214,10 @@ void WalkFrames(SourceCursor& cursor, uint64_t tag_end, const TagLayout& tag, Ta
         }
         // A frame that starts inside the tag is read whole, even past the tag's stated end; a frame
         // cut off by the end of the file gives what remains.
+        if (frame == Frame::Picture && StoredAsIs(tag, fh[9])) {
+            if (ReadStoredPicture(cursor, size, FlagDataBytes(tag, fh[9]), *picture) == FrameRead::EndOfData) break;
+            continue;
+        }
         std::string body = cursor.TakeUpTo(size);
         if (body.empty()) break;
         if (!UnpackFrame(tag, fh[9], limit, body)) continue;

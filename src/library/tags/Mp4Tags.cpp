@@ -1,7 +1,9 @@
 #include "library/tags/Mp4Tags.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <utility>
 
 #include "library/tags/FileSource.h"
 #include "library/tags/TagText.h"
@@ -42,6 +44,15 @@ std::optional<Range> FindChild(ByteSource& source, Range within, std::string_vie
         c.Seek(end);
     }
     return std::nullopt;
+}
+
+// The payload of an item's first "data" child (never past that child); empty when there is none.
+std::string_view FirstDataValue(std::string_view content) {
+    if (content.size() < kDataHeaderBytes) return {};
+    const uint32_t data_size = BigEndian32(content, 0);
+    const size_t data_end =
+        data_size >= kDataHeaderBytes ? std::min<size_t>(data_size, content.size()) : content.size();
+    return content.substr(kDataHeaderBytes, data_end - kDataHeaderBytes);
 }
 
 std::string Decimal(uint32_t n) {
@@ -106,23 +117,26 @@ bool ReadMp4Tags(ByteSource& source, TagInfo* info, Mp4TagRecord* record, std::v
         const std::string_view type(type_bytes, 4);
         const uint64_t end = std::min<uint64_t>(start + size, c.End());
         const uint64_t content_size = end - c.Pos();
-        const bool wanted =
-            type == "covr" ? picture && content_size <= kMaxPictureBytes : StoredTextWithinReach("MP4", content_size);
+        if (type == "covr") {
+            // Read into the buffer the picture is handed over in: a cover of tens of MB is not copied.
+            TagBytes cover;
+            if (picture && content_size <= kMaxPictureBytes && !c.Bytes(content_size, cover)) break;
+            c.Seek(end);
+            const std::string_view value = FirstDataValue(BytesAsText(cover));
+            if (!value.empty()) {
+                KeepOnlyPart(cover, value);
+                *picture = std::move(cover);
+            }
+            continue;
+        }
         std::string content;
-        if (wanted && !c.Bytes(content_size, content)) break;
+        if (StoredTextWithinReach("MP4", content_size) && !c.Bytes(content_size, content)) break;
         c.Seek(end);
         if (content.empty()) continue;
 
-        // The value is the payload of the item's first "data" child (never past that child).
-        std::string_view value;
-        if (content.size() >= kDataHeaderBytes) {
-            const uint32_t data_size = BigEndian32(content, 0);
-            const size_t data_end =
-                data_size >= kDataHeaderBytes ? std::min<size_t>(data_size, content.size()) : content.size();
-            value = std::string_view(content).substr(kDataHeaderBytes, data_end - kDataHeaderBytes);
-        }
+        const std::string_view value = FirstDataValue(content);
         // A free-form item's text is its data child's, measured where it is read.
-        if (type != "covr" && type != "----" && !TextWithinCap("MP4", value.size())) continue;
+        if (type != "----" && !TextWithinCap("MP4", value.size())) continue;
         if (type == "\xA9nam") {
             r.title = TagUtf8ToText(value);
         } else if (type ==
@@ -155,8 +169,6 @@ bool ReadMp4Tags(ByteSource& source, TagInfo* info, Mp4TagRecord* record, std::v
             if (items && !TrimAsciiSpaces(item.key).empty() && !TrimAsciiSpaces(item.value).empty()) {
                 items->push_back(std::move(item));
             }
-        } else if (type == "covr" && picture && !value.empty()) {
-            picture->assign(value.begin(), value.end());
         }
     }
 

@@ -210,10 +210,10 @@ bool ReadTags(std::string_view path, TagInfo& info) {
     return ReadTags(path, info, unused, false);
 }
 
-bool ReadTags(std::string_view path, CompanionTagInfo& out) {
+bool ReadTags(std::string_view path, CompanionTagInfo& out, bool want_picture) {
     TagInfo info;
     TagBytes picture;
-    const bool known = ReadTags(path, info, picture, true);
+    const bool known = ReadTags(path, info, picture, want_picture);
     out.title = std::move(info.title);
     out.artist = std::move(info.artist);
     out.lyrics = std::move(info.lyrics);

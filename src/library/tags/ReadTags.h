@@ -20,9 +20,10 @@ namespace orvo::tags {
 bool ReadTags(std::string_view path, TagInfo& info, TagBytes& picture, bool want_picture);
 bool ReadTags(std::string_view path, TagInfo& info);
 
-// The companion form: title, artist, lyrics and picture of the file, replacing `out`; every field
-// empty when the file cannot be read or its extension has no reader. Returns what ReadTags returns.
-bool ReadTags(std::string_view path, CompanionTagInfo& out);
+// The companion form: title, artist, lyrics and (with want_picture) picture of the file, replacing
+// `out`; every field empty when the file cannot be read or its extension has no reader. Returns what
+// ReadTags returns.
+bool ReadTags(std::string_view path, CompanionTagInfo& out, bool want_picture);
 
 // ReadTags over bytes already at hand, with the upper-cased extension that chose the reader
 // (fuzzing and tests). `picture` may be null.

@@ -100,6 +100,20 @@ std::string_view CutPictureAtSignature(std::string_view bytes, std::string_view 
     return at == std::string_view::npos ? bytes : bytes.substr(at);
 }
 
+std::string_view BytesAsText(const std::vector<uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+void KeepOnlyPart(std::vector<uint8_t>& bytes, std::string_view part) {
+    if (part.empty()) {
+        bytes.clear();
+        return;
+    }
+    const auto begin = static_cast<size_t>(part.data() - BytesAsText(bytes).data());
+    bytes.resize(begin + part.size());
+    bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(begin));
+}
+
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
     for (size_t pos = 0; pos < out.size();) {

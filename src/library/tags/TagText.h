@@ -3,8 +3,10 @@
 // (GB18030 here); conversions of malformed input give replacement characters, never a failure.
 // Threads: any; no shared state.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvo::tags {
 
@@ -24,6 +26,11 @@ std::string TagUtf8ToText(std::string_view bytes);
 // "JPEG" -> FF D8 FF, "BMP" -> "BM", "PNG" -> 89 "PNG", any other -> the kind's own letters) to the
 // end (a part of `bytes`); all the bytes when the signature does not occur.
 std::string_view CutPictureAtSignature(std::string_view bytes, std::string_view kind);
+// Bytes read into a picture buffer, as a view for the readers that find the image inside them.
+std::string_view BytesAsText(const std::vector<uint8_t>& bytes);
+// Keeps of `bytes` only `part`, a view into them (empty: none), moved to the front of the same buffer:
+// a picture of tens of megabytes is handed over without a second buffer.
+void KeepOnlyPart(std::vector<uint8_t>& bytes, std::string_view part);
 
 // Code-page text with ASCII letters upper-cased; two- and four-byte characters left alone.
 std::string UpperAscii(std::string_view text);

@@ -243,6 +243,41 @@ TEST(Id3v2, PictureByMimeTypeAndSignature) {
     EXPECT_EQ(kept, TagBytes{7});
 }
 
+// The picture comes out the same however the frame stores it; the last readable APIC frame wins, and
+// one that holds no more than its flag data leaves the picture before it.
+TEST(Id3v2, PictureIsTheSameWhateverTheFrameFlags) {
+    const std::string png = "\x89PNG\r\n\x1A\n\xFF\x00\xFF\xE0tail"s;
+    const std::string body = "\0image/png\0\x03\0"s + png;
+    const std::string earlier = Frame(3, "APIC", "\0image/png\0\x03\0\x89PNG old"s);
+    struct Case {
+        const char* what;
+        std::string tag;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"version 3, plain", Id3v2(3, Frame(3, "APIC", body)), png},
+        {"version 3, grouped", Id3v2(3, FlaggedFrame(3, "APIC", 0x20, "\x07"s + body)), png},
+        {"version 4, data-length indicator", Id3v2(4, FlaggedFrame(4, "APIC", 0x01, test::Synchsafe(99) + body)), png},
+        {"version 4, grouped with a data-length indicator",
+         Id3v2(4, FlaggedFrame(4, "APIC", 0x41, "\x07"s + test::Synchsafe(99) + body)), png},
+        {"version 4, unsynchronised frame", Id3v2(4, FlaggedFrame(4, "APIC", 0x02, Unsynchronise(body))), png},
+        {"version 4, compressed", Id3v2(4, FlaggedFrame(4, "APIC", 0x09, test::Synchsafe(99) + Deflate(body))), png},
+        {"version 3, compressed", Id3v2(3, FlaggedFrame(3, "APIC", 0x80, test::Be32(99) + Deflate(body))), png},
+        {"version 3, unsynchronised tag", Id3v2(3, Unsynchronise(Frame(3, "APIC", body)), 0, 0x80), png},
+        {"cut off by the end of the file", Id3v2(3, Frame(3, "APIC", body)).substr(0, 10 + 10 + body.size() - 4),
+         png.substr(0, png.size() - 4)},
+        {"the last of two", Id3v2(3, earlier + Frame(3, "APIC", body)), png},
+        {"a frame of flag data alone after one",
+         Id3v2(4, Frame(4, "APIC", "\0image/png\0\x03\0\x89PNG old"s) + FlaggedFrame(4, "APIC", 0x01, "\0\0\0\x01"s)),
+         "\x89PNG old"},
+    };
+    for (const Case& c : cases) {
+        TagBytes picture = {1};
+        ReadV2(c.tag, &picture);
+        EXPECT_EQ(std::string(picture.begin(), picture.end()), c.expected) << c.what;
+    }
+}
+
 TEST(Id3v2, DamagedTagsKeepWhatCameBefore) {
     const std::string good = Frame(3, "TIT2", "\0Good"s);
     struct Case {

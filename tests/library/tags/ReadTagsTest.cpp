@@ -145,14 +145,16 @@ TEST(ReadTags, PictureOutArgumentIsWrittenOnlyWhenAskedAndFound) {
 
     CompanionTagInfo companion;
     companion.lyrics = "stale";
-    EXPECT_TRUE(ReadTags(with_path, companion));
+    EXPECT_TRUE(ReadTags(with_path, companion, true));
     ASSERT_NE(companion.picture, nullptr);
     EXPECT_EQ(std::string(companion.picture->begin(), companion.picture->end()), png);
     EXPECT_EQ(companion.lyrics, "");
-    EXPECT_TRUE(ReadTags(without_path, companion));
+    EXPECT_TRUE(ReadTags(with_path, companion, false));
+    EXPECT_EQ(companion.picture, nullptr);
+    EXPECT_TRUE(ReadTags(without_path, companion, true));
     EXPECT_EQ(companion.title, "x");
     EXPECT_EQ(companion.picture, nullptr);
-    EXPECT_FALSE(ReadTags(folder.PathOf("a.txt"), companion));
+    EXPECT_FALSE(ReadTags(folder.PathOf("a.txt"), companion, true));
     EXPECT_EQ(companion.title, "");
 }
 
