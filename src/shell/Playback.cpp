@@ -203,7 +203,7 @@ void SetPlayState(PlayStateCode state, std::optional<bool> restart, std::optiona
         if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
             MainAudioEngine.Play(ChannelHandle, restart.value_or(false) ? TRUE : FALSE);
         } else {
-            if (ReadSetting(orvo::settings::kEqConfig, orvo::settings::kEqOff) == Utf8ToAnsi("真")) ApplyEqualizer();
+            if (EqualizerSwitchedOn()) ApplyEqualizer();
             MainAudioEngine.Play(ChannelHandle, restart.value_or(true) ? TRUE : FALSE);
             LoadCover(true);
             LoadLyricsFile(true);
@@ -409,6 +409,5 @@ void InitAudio() {
         FindClose(search);
     }
 
-    for (size_t i = 1; i <= 10; ++i) StoredEffectValues[i] = ReadEqualizerPosition("RQ" + std::to_string(i));
-    for (size_t i = 1; i <= 15; ++i) StoredBandValues[i] = ReadEqualizerPosition("EQ" + std::to_string(i));
+    LoadEqualizerPositions();
 }
