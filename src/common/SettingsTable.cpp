@@ -6,6 +6,19 @@
 
 namespace orvo::settings {
 
+std::string EqEffectKey(std::int32_t k) {
+    return "RQ" + std::to_string(k);
+}
+
+std::string EqBandKey(std::int32_t i) {
+    return "EQ" + std::to_string(i);
+}
+
+const std::string& TrueText() {
+    static const std::string text = cp::Utf8ToAnsi("真");
+    return text;
+}
+
 const std::string& FalseText() {
     static const std::string text = cp::Utf8ToAnsi("假");
     return text;
@@ -34,8 +47,8 @@ std::span<const DefaultSetting> MainDefaultSettings() {
 std::span<const DefaultSetting> EqDefaultSettings() {
     static const std::vector<DefaultSetting> table = [] {
         std::vector<DefaultSetting> rows{{kEqConfig, kEqOff, FalseText()}};
-        for (int i = 1; i <= 10; ++i) rows.push_back({kEqConfig, "RQ" + std::to_string(i), "15"});
-        for (int i = 1; i <= 15; ++i) rows.push_back({kEqConfig, "EQ" + std::to_string(i), "15"});
+        for (int i = 1; i <= 10; ++i) rows.push_back({kEqConfig, EqEffectKey(i), "15"});
+        for (int i = 1; i <= 15; ++i) rows.push_back({kEqConfig, EqBandKey(i), "15"});
         return rows;
     }();
     return table;

@@ -3,6 +3,7 @@
 // written. The one place that names them; callers use these constants instead of spelling keys.
 // Threads: any; the table is built once (function-local static) and only read.
 
+#include <cstdint>
 #include <span>
 #include <string>
 
@@ -23,7 +24,7 @@ inline constexpr char kAlbumMin[] = "AlbumMin";                  // now-playing 
 inline constexpr char kMui[] = "Mui";                            // carried integer
 inline constexpr char kSpeSet[] = "speSet";                      // visualisation choice
 inline constexpr char kSound[] = "sound";                        // output device, -1 the default one
-inline constexpr char kEqOff[] = "OFF";                          // "真" switches the equaliser ON
+inline constexpr char kEqOff[] = "OFF";                          // TrueText() switches the equaliser ON
 
 // Section [Services]: the web services' base addresses, "http://host[:port]" or "https://host[:port]"
 // (one trailing "/" allowed), all empty by default and not among the written defaults: a service
@@ -48,7 +49,11 @@ struct DefaultSetting {
 std::span<const DefaultSetting> MainDefaultSettings();
 // The 26 defaults of "EQconfig": "OFF", "RQ1".."RQ10", "EQ1".."EQ15".
 std::span<const DefaultSetting> EqDefaultSettings();
-// "假" in the ANSI code page.
+// The [EQconfig] key of effect slider k (1-10), "RQ<k>", and of band slider i (1-15), "EQ<i>".
+std::string EqEffectKey(std::int32_t k);
+std::string EqBandKey(std::int32_t i);
+// "真" and "假" in the ANSI code page: the switch values of kEqOff.
+const std::string& TrueText();
 const std::string& FalseText();
 
 }  // namespace orvo::settings

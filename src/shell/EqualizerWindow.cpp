@@ -4,13 +4,14 @@
 #include <cmath>
 #include <string>
 
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/Toolkit.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "shell/ShellGlobals.h"
-#include "common/Settings.h"
 
 SkinWindow EqWindow;
 std::array<BarShape, 13> EqLines;
@@ -27,7 +28,6 @@ BASS_DX8_REVERB ReverbParams{};
 
 namespace {
 
-constexpr const char* kSection = "EQconfig";
 constexpr std::int32_t kMiddle = 15;
 constexpr std::int32_t kTop = 30;
 
@@ -75,10 +75,6 @@ std::int32_t Position(Slider& slider) {
     return std::clamp(slider.VerticalValue(), 0, kTop);
 }
 
-bool SwitchOn() {
-    return ReadSetting(kSection, "OFF") == orvo::cp::Utf8ToAnsi("真");
-}
-
 void CreateSlider(Slider& slider, RectRecord rect, std::int32_t position, ARGB colour, bool disabled) {
     SliderOptions options;
     options.max = static_cast<float>(kTop);
@@ -104,7 +100,7 @@ void BuildControls() {
                                                              dashes[n]),
              "line");
     }
-    const bool on = SwitchOn();
+    const bool on = EqualizerSwitchedOn();
     Label(EqTexts[1], RectRecord{5, 40, 200, 30}, orvo::cp::Utf8ToAnsi("EQ-总开关"));
     Made(EqSwitch.Create(window, RectRecord{10, 70, 60, 40}, on ? 1 : 0, std::nullopt, kButtonAccentColour,
                          kButtonAccentColour),
@@ -165,15 +161,21 @@ bool StartsWithNumber(std::string_view text) {
 }  // namespace
 
 std::int32_t ReadEqualizerPosition(std::string_view key) {
-    const std::string text = ReadSetting(kSection, key);
+    const std::string text = ReadSetting(orvo::settings::kEqConfig, key);
     // A missing or unreadable value is the middle (0 dB), never position 0 (+15 dB).
     if (!StartsWithNumber(text)) return kMiddle;
     return std::clamp(SettingToInt(text), 0, kTop);
 }
 
+bool EqualizerSwitchedOn() {
+    return ReadSetting(orvo::settings::kEqConfig, orvo::settings::kEqOff) == orvo::settings::TrueText();
+}
+
 void LoadEqualizerPositions() {
-    for (std::size_t k = 1; k <= 10; ++k) StoredEffectValues[k] = ReadEqualizerPosition("RQ" + std::to_string(k));
-    for (std::size_t i = 1; i <= 15; ++i) StoredBandValues[i] = ReadEqualizerPosition("EQ" + std::to_string(i));
+    for (std::int32_t k = 1; k <= 10; ++k)
+        StoredEffectValues[static_cast<std::size_t>(k)] = ReadEqualizerPosition(orvo::settings::EqEffectKey(k));
+    for (std::int32_t i = 1; i <= 15; ++i)
+        StoredBandValues[static_cast<std::size_t>(i)] = ReadEqualizerPosition(orvo::settings::EqBandKey(i));
 }
 
 BASS_DX8_REVERB ReverbRecordFor(std::int32_t k, std::int32_t v, std::int32_t echo_position) {
@@ -211,7 +213,7 @@ void ApplyEqBand(std::int32_t i) {
     StoredBandValues[index] = v;
     ShowNumber(BandValueLabels[index], g);
     MainAudioEngine.SetEqBand(ChannelHandle, i, BandCentres[index], kBandWidth, g);
-    WriteSetting(kSection, "EQ" + std::to_string(i), std::to_string(v));
+    WriteSetting(orvo::settings::kEqConfig, orvo::settings::EqBandKey(i), std::to_string(v));
 }
 
 void ApplyEqSlider(std::int32_t k) {
@@ -242,7 +244,7 @@ void ApplyEqSlider(std::int32_t k) {
             break;
     }
     if (k != kEffectLeftHigh) ShowNumber(EffectValueLabels[index], g);
-    WriteSetting(kSection, "RQ" + std::to_string(k), std::to_string(v));
+    WriteSetting(orvo::settings::kEqConfig, orvo::settings::EqEffectKey(k), std::to_string(v));
 }
 
 void ApplyEqualizer() {
@@ -267,7 +269,8 @@ std::int32_t OnEqualizerEvent(HWND, ObjectHandle sender, std::int32_t event, std
             MainAudioEngine.RemoveEffects(ChannelHandle);
             MainAudioEngine.SetSpeedAndReverb(ChannelHandle);
         }
-        WriteSetting(kSection, "OFF", orvo::cp::Utf8ToAnsi(on ? "真" : "假"));
+        WriteSetting(orvo::settings::kEqConfig, orvo::settings::kEqOff,
+                     on ? orvo::settings::TrueText() : orvo::settings::FalseText());
         return 0;
     }
     if (event == kEventClick && sender == EqResetButton().GetHandle()) {

@@ -71,6 +71,8 @@ void ApplyEqualizer();
 // The slider position of [EQconfig] key (for example "EQ3" or "RQ10"): the settings' integer rule,
 // clamped into 0-30; a missing, empty or non-numeric value reads as 15, the middle.
 std::int32_t ReadEqualizerPosition(std::string_view key);
+// True when [EQconfig] "OFF" holds "真" (anything else, missing included, is off).
+bool EqualizerSwitchedOn();
 // Fills StoredEffectValues and StoredBandValues from the settings file.
 void LoadEqualizerPositions();
 

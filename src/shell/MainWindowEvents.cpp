@@ -3,10 +3,12 @@
 #include <optional>
 #include <string>
 
+#include "common/Settings.h"
 #include "common/SettingsTable.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/SkinResources.h"
+#include "library/GroupSongTable.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Paths.h"
@@ -15,13 +17,11 @@
 #include "shell/GroupLoading.h"
 #include "shell/LibraryRefresh.h"
 #include "shell/MainPages.h"
-#include "library/GroupSongTable.h"
 #include "shell/MainWindow.h"
 #include "shell/Menus.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Visualisation.h"
-#include "common/Settings.h"
 
 bool GroupEditMode = false;
 
@@ -278,14 +278,13 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
 std::int32_t OnPlayerButtons(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                              std::int32_t, std::int32_t) {
     if (event == kEventClick) {
-        const bool from_queue = CurrentIndex != 0 && PlayerState.source == kSourcePlayQueue;
         if (Is(sender, QueueButton()))
             MainPlayQueue.ShowAt(MainWindow.Left(), MainWindow.Top());
-        else if (Is(sender, PreviousButton()) && from_queue)
+        else if (Is(sender, PreviousButton()) && QueueSongPlays())
             PlayPrevious(true);
         else if (Is(sender, PlayButton()) && CurrentIndex != 0)
             ToggleResume();
-        else if (Is(sender, NextButton()) && from_queue)
+        else if (Is(sender, NextButton()) && QueueSongPlays())
             PlayNext(true);
     } else if (event == kEventRightClick && Is(sender, MainLyricsView)) {
         if (!MainMenus[kLyricsMenu].Hwnd()) return 0;

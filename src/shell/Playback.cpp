@@ -71,6 +71,16 @@ const SongEntry& RowSong(PlaySource source, std::int32_t row) {
     return source == kSourceSongList ? SongListView.GetSong(row) : MainPlayQueue.GetSong(row);
 }
 
+// Calls `change` with the list a source names, the song list or the play queue: what it writes to a row
+// shows in that list at once.
+template <typename Change>
+void ChangeInRowList(PlaySource source, Change&& change) {
+    if (source == kSourceSongList)
+        change(SongListView);
+    else
+        change(MainPlayQueue);
+}
+
 std::int32_t RandomRow(std::int32_t count) {
     std::uniform_int_distribution<std::int32_t> pick(1, count);
     return pick(s_random);
@@ -158,22 +168,13 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
     if (ChannelHandle == 0) {
         OrvoLog("shell", "the song %s does not open", orvo::path::ToNativePath(song).c_str());
         ++s_failed_opens;
-        if (source == kSourceSongList)
-            SongListView.MarkError(index, table, id);
-        else
-            MainPlayQueue.MarkError(index, table, id);
+        ChangeInRowList(source, [&](auto& list) { list.MarkError(index, table, id); });
         MainTrayIcon.ShowBalloon(Utf8ToAnsi("注意:"), entry.title + Utf8ToAnsi("【解码错误!!!】"));
     } else {
         s_failed_opens = 0;
-        if (source == kSourceSongList)
-            SongListView.AddPlayCount(index, table, id);
-        else
-            MainPlayQueue.AddPlayCount(index, table, id);
+        ChangeInRowList(source, [&](auto& list) { list.AddPlayCount(index, table, id); });
         SetPlayState(kStatePlaying, true, entry.cs);
-        if (source == kSourceSongList)
-            SongListView.SetLastPlayed(index, table, id);
-        else
-            MainPlayQueue.SetLastPlayed(index, table, id);
+        ChangeInRowList(source, [&](auto& list) { list.SetLastPlayed(index, table, id); });
     }
     MainLyricsView.SetSongInfo(entry.zj, std::to_string(entry.cs), entry.jl);
 }
@@ -203,7 +204,7 @@ void SetPlayState(PlayStateCode state, std::optional<bool> restart, std::optiona
         if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED) {
             MainAudioEngine.Play(ChannelHandle, restart.value_or(false) ? TRUE : FALSE);
         } else {
-            if (ReadSetting(orvo::settings::kEqConfig, orvo::settings::kEqOff) == Utf8ToAnsi("真")) ApplyEqualizer();
+            if (EqualizerSwitchedOn()) ApplyEqualizer();
             MainAudioEngine.Play(ChannelHandle, restart.value_or(true) ? TRUE : FALSE);
             LoadCover(true);
             LoadLyricsFile(true);
@@ -323,6 +324,10 @@ void FadeOutSong() {
     s_fading = false;
 }
 
+bool QueueSongPlays() {
+    return CurrentIndex != 0 && PlayerState.source == kSourcePlayQueue;
+}
+
 void PlayNext(bool fade) {
     if (!FadeOut(fade)) return;
     const bool faded = fade;
@@ -409,6 +414,5 @@ void InitAudio() {
         FindClose(search);
     }
 
-    for (size_t i = 1; i <= 10; ++i) StoredEffectValues[i] = ReadEqualizerPosition("RQ" + std::to_string(i));
-    for (size_t i = 1; i <= 15; ++i) StoredBandValues[i] = ReadEqualizerPosition("EQ" + std::to_string(i));
+    LoadEqualizerPositions();
 }

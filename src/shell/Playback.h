@@ -35,6 +35,9 @@ void ToggleResume();
 // CurrentVolume := volume (0-100), applied to the playing channel at once (the volume control, its
 // mute and the tray menu's slider and mute).
 void ApplyVolume(std::int32_t volume);
+// Previous and next act only for a song of the play queue, after a first song (the main window's
+// buttons and the tray menu's).
+bool QueueSongPlays();
 // The next or previous row of the play queue by play mode; `fade` fades the song out first.
 // While a fade runs, every further song change is ignored.
 void PlayNext(bool fade);

@@ -9,15 +9,6 @@
 #include "common/CompanionLink.h"
 #include "views/TrayMenu.h"
 
-namespace {
-
-// Previous and next act only for a song of the play queue, after a first song.
-bool QueueSongPlays() {
-    return CurrentIndex != 0 && PlayerState.source == kSourcePlayQueue;
-}
-
-}  // namespace
-
 void SetUpTrayMenu() {
     MainTrayMenu.Build();
     MainTrayMenu.SetWindowHandler(&OnTrayMenuClose);

@@ -16,14 +16,6 @@ bool IsAsciiAlnum(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (orvo::cp::LowerAscii(text[i]) != prefix[i]) return false;
-    }
-    return true;
-}
-
 bool IsIpv6Literal(std::string_view host) {
     if (host.size() < 4 || host.front() != '[' || host.back() != ']') return false;
     for (char c : host.substr(1, host.size() - 2)) {
@@ -71,11 +63,11 @@ bool IsMethodToken(std::string_view method) {
 
 std::optional<HttpTarget> ParseHttpUrl(std::string_view url) {
     HttpTarget target;
-    if (StartsWithNoCase(url, "https://")) {
+    if (orvo::cp::StartsWithIgnoringAsciiCase(url, "https://")) {
         target.secure = true;
         target.port = 443;
         url.remove_prefix(8);
-    } else if (StartsWithNoCase(url, "http://")) {
+    } else if (orvo::cp::StartsWithIgnoringAsciiCase(url, "http://")) {
         url.remove_prefix(7);
     } else {
         return std::nullopt;

@@ -66,5 +66,7 @@ constexpr char LowerAscii(char c) {
 std::string LowerAscii(std::string_view text);
 // Equal once the ASCII capitals of both are lowered.
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
+// Whether text begins with prefix, compared as EqualsIgnoringAsciiCase does ("HTTP://x" with "http://").
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
 }  // namespace orvo::cp

@@ -30,21 +30,13 @@ std::mutex s_mutex;
 bool s_recording = false;
 std::vector<ShellExecuteRecord> s_records;
 
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) return false;
-    for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-    }
-    return true;
-}
-
 // The address as xdg-open gets it (UTF-8, bytes from 0x80 percent-encoded); empty when refused.
 std::string CheckedAddress(std::string_view ansi) {
     if (ansi.empty() || ansi.size() > kMaxAddressBytes) return {};
     size_t scheme_end;
-    if (StartsWithNoCase(ansi, "http://")) {
+    if (orvo::cp::StartsWithIgnoringAsciiCase(ansi, "http://")) {
         scheme_end = 7;
-    } else if (StartsWithNoCase(ansi, "https://")) {
+    } else if (orvo::cp::StartsWithIgnoringAsciiCase(ansi, "https://")) {
         scheme_end = 8;
     } else {
         return {};
@@ -148,15 +140,14 @@ intptr_t Open(std::vector<std::string> command, ShellExecuteRecord& record) {
 intptr_t Execute(ShellExecuteRecord& record) {
     const std::string& verb = record.verb;
     const std::string& file = record.file;
-    const bool open = verb.empty() || (StartsWithNoCase(verb, "open") && verb.size() == 4);
-    const bool explore = StartsWithNoCase(verb, "explore") && verb.size() == 7;
+    const bool open = verb.empty() || orvo::cp::EqualsIgnoringAsciiCase(verb, "open");
+    const bool explore = orvo::cp::EqualsIgnoringAsciiCase(verb, "explore");
     if (!open && !explore) return SE_ERR_NOASSOC;
 
-    std::string lower;
-    for (char c : file) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (lower == "explorer.exe" || lower == "explorer") {
+    if (orvo::cp::EqualsIgnoringAsciiCase(file, "explorer.exe") ||
+        orvo::cp::EqualsIgnoringAsciiCase(file, "explorer")) {
         std::string params = Trim(record.parameters);
-        if (!StartsWithNoCase(params, "/select,")) {
+        if (!orvo::cp::StartsWithIgnoringAsciiCase(params, "/select,")) {
             OrvoLog("shell", "ShellExecuteA: explorer form refused");
             return SE_ERR_ACCESSDENIED;
         }

@@ -115,4 +115,17 @@ TEST(CodePage, FullWidthFormsReadAsAscii) {
     EXPECT_EQ(HalfWidthForms("\xA3"), "\xA3");
 }
 
+TEST(CodePage, PrefixComparedIgnoringAsciiCase) {
+    struct Case {
+        const char* text;
+        const char* prefix;
+        bool starts;
+    };
+    for (const auto& c :
+         {Case{"HTTPS://a", "https://", true}, Case{"hTtP://", "http://", true}, Case{"http:/", "http://", false},
+          Case{"", "", true}, Case{"\xC1x", "\xE1", false}, Case{"/Select,C:\\a", "/select,", true}}) {
+        EXPECT_EQ(orvo::cp::StartsWithIgnoringAsciiCase(c.text, c.prefix), c.starts) << c.text;
+    }
+}
+
 }  // namespace
