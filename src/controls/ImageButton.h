@@ -11,10 +11,11 @@
 #include "controls/Control.h"
 #include "framework/OwnedBitmap.h"
 
-enum ImageButtonState : std::int32_t {
-    kImageNormal = 1,
-    kImageHover = 2,
-    kImagePressed = 3,
+enum class ImageButtonState : std::int32_t {
+    None = 0,  // not created
+    Normal = 1,
+    Hover = 2,
+    Pressed = 3,
 };
 
 class ImageButton : public Control {
@@ -42,5 +43,5 @@ class ImageButton : public Control {
     OwnedBitmap m_normal_image;
     OwnedBitmap m_hover_image;  // null without hover bytes (the normal picture is drawn)
     OwnedBitmap m_pressed_image;
-    std::int32_t m_image_state = 0;  // ImageButtonState; 0 when not created
+    ImageButtonState m_image_state = ImageButtonState::None;
 };
