@@ -106,7 +106,7 @@ Scene& TheScene() {
         options.background_colour = 0xFF204080;
         if (!made->window.Create(options)) std::fprintf(stderr, "the window was not made\n");
         made->window.Visible(true);
-        made->songs.Create(made->window.Handle(), 0, 0, 520, 310, true, false, 40, kListSongs);
+        made->songs.Create(made->window.Handle(), 0, 0, 520, 310, true, false, 40, MusicListMode::Songs);
         for (int i = 0; i < kRows; ++i) {
             const std::string n = std::to_string(i);
             made->songs.AddItem(SongEntry{.id = i,
@@ -118,7 +118,7 @@ Scene& TheScene() {
                                           .pj = i % 7 == 0 ? 5 : 0});
         }
         made->songs.Update();
-        made->loaded.Create(made->window.Handle(), 530, 0, 100, 100, true, false, 40, kListSongs);
+        made->loaded.Create(made->window.Handle(), 530, 0, 100, 100, true, false, 40, MusicListMode::Songs);
         made->grid.Create(made->window.Handle(), RectRecord{630, 0, 562, 467});
         for (int i = 0; i < kAlbums; ++i) {
             const std::int32_t tile =

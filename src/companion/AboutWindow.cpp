@@ -84,8 +84,8 @@ bool BuildWindow() {
         return false;
     }
     const ObjectHandle host = AboutWindow.Handle();
-    AboutBars[0].Create(host, RectRecord{0, 40, 500, 160}, MakeArgb(255, 57, 60, 66), kBarFilled);
-    AboutBars[1].Create(host, RectRecord{0, 400, 500, 5}, MakeArgb(50, 255, 255, 255), kBarLine, 3.0f);
+    AboutBars[0].Create(host, RectRecord{0, 40, 500, 160}, MakeArgb(255, 57, 60, 66), BarKind::Filled);
+    AboutBars[1].Create(host, RectRecord{0, 400, 500, 5}, MakeArgb(50, 255, 255, 255), BarKind::Line, 3.0f);
     const orvo::Bytes logo = GetSkinFile("\\icons\\logo.png");
     AboutLogo.Create(host, RectRecord{120, 66, 100, 100}, reinterpret_cast<GpImage*>(BytesToBitmap(logo, 100, 100)),
                      std::nullopt, 0, 0);

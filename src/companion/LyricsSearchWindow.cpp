@@ -252,7 +252,7 @@ void BuildWindow() {
         return;
     }
     const ObjectHandle host = SearchWindow.Handle();
-    SearchSeparator.Create(host, RectRecord{0, 25, 500, 10}, kWhite180, 3, 3.0f);
+    SearchSeparator.Create(host, RectRecord{0, 25, 500, 10}, kWhite180, BarKind::Line, 3.0f);
     SearchLabels[0].Create(host, RectRecord{5, 60, 80, 30}, NewWideText(Utf8ToAnsi("歌名：")), kLabelNoBackground,
                            LabelStyle(65, 18), 0);
     CreateEdit(SearchEdits[0], RectRecord{70, 60, 410, 30}, SearchTitle, MakeArgb(255, 0, 0, 255));
@@ -265,7 +265,7 @@ void BuildWindow() {
     CreateButton(SearchButtons[3], RectRecord{250, 160, 90, 30}, "搜索歌词", MakeArgb(100, 255, 255, 0));
     CreateButton(SearchButtons[4], RectRecord{350, 160, 90, 30}, "搜索头像", MakeArgb(100, 255, 255, 0));
     SearchResults.Create(host, 10, 230, 480, 220, true, false, 30, Utf8ToAnsi("搜索头像必须要输入歌手"));
-    SearchSecondBar.Create(host, RectRecord{0, 620, 400, 35}, MakeArgb(80, 255, 255, 255), 1);
+    SearchSecondBar.Create(host, RectRecord{0, 620, 400, 35}, MakeArgb(80, 255, 255, 255), BarKind::Filled);
     SearchLabels[2].Create(host, RectRecord{5, 200, 480, 18}, NewWideText(Utf8ToAnsi("搜索内容来自互联网！")),
                            kLabelNoBackground, LabelStyle(64, 15), 0);
     for (Button& button : SearchButtons) button.SetEventCallback(OnSearchWindowEvent);

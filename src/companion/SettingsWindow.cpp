@@ -98,8 +98,8 @@ bool BuildWindow() {
     }
     const ObjectHandle host = SettingsWindow.Handle();
     const ARGB separator_colour = MakeArgb(50, 255, 255, 255);
-    SettingsSeparators[0].Create(host, RectRecord{0, 27, 560, 5}, separator_colour, kBarLine, 3.0f);
-    SettingsSeparators[1].Create(host, RectRecord{0, 399, 560, 5}, separator_colour, kBarLine, 3.0f);
+    SettingsSeparators[0].Create(host, RectRecord{0, 27, 560, 5}, separator_colour, BarKind::Line, 3.0f);
+    SettingsSeparators[1].Create(host, RectRecord{0, 399, 560, 5}, separator_colour, BarKind::Line, 3.0f);
     for (std::int32_t k = 0; k < 6; ++k) {
         ButtonOptions options;
         options.caption = NewWideText(Utf8ToAnsi(kTabCaptions[static_cast<size_t>(k)]));

@@ -14,7 +14,7 @@ void OpenThemeWindow() {
         OrvoLog("companion", "the theme window could not be made");
         return;
     }
-    ThemeSeparator.Create(ThemeWindow.Handle(), RectRecord{0, 25, 560, 10}, MakeArgb(180, 255, 255, 255), kBarLine,
+    ThemeSeparator.Create(ThemeWindow.Handle(), RectRecord{0, 25, 560, 10}, MakeArgb(180, 255, 255, 255), BarKind::Line,
                           3.0f);
     ThemeWindow.Topmost(true);
     ThemeWindow.Visible(true);

@@ -13,7 +13,7 @@ BarShape::~BarShape() {
     Destroy();
 }
 
-bool BarShape::Create(ObjectHandle parent, const RectRecord& rect, ARGB colour, std::int32_t kind,
+bool BarShape::Create(ObjectHandle parent, const RectRecord& rect, ARGB colour, BarKind kind,
                       std::optional<float> line_width, std::optional<std::int32_t> dash_style) {
     if (!Control::Create(parent, rect, WideText{}, false, true, false)) return false;
     m_kind = kind;
@@ -30,20 +30,20 @@ void BarShape::Draw(GpGraphics* graphics) {
     const std::int32_t h = m_bar_rect.height;
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     switch (m_kind) {
-        case kBarFilled:
+        case BarKind::Filled:
             FillSolidRect(graphics, m_colour, 0, 0, w, h);
             break;
-        case kBarPill:
+        case BarKind::Pill:
             FillRoundRect(graphics, m_colour, 0, 0, w, h, static_cast<std::int32_t>(h * 0.5));
             break;
-        case kBarLine:
+        case BarKind::Line:
             DrawStyledLine(graphics, m_colour, 0, kLineY, static_cast<float>(w), kLineY, m_line_width, false);
             break;
-        case kBarDashedLine:
+        case BarKind::DashedLine:
             DrawStyledLine(graphics, m_colour, 0, kLineY, static_cast<float>(w), kLineY, m_line_width, true,
                            m_dash_style);
             break;
-        default:
+        case BarKind::None:
             break;
     }
 }

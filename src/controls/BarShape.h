@@ -10,11 +10,12 @@
 #include "controls/Control.h"
 #include "framework/Colour.h"
 
-enum BarKind : std::int32_t {
-    kBarFilled = 1,
-    kBarPill = 2,
-    kBarLine = 3,
-    kBarDashedLine = 4,
+enum class BarKind : std::int32_t {
+    None = 0,  // draws nothing (before creation)
+    Filled = 1,
+    Pill = 2,
+    Line = 3,
+    DashedLine = 4,
 };
 
 class BarShape : public Control {
@@ -27,14 +28,14 @@ class BarShape : public Control {
     // Control::Create with an empty caption, not focusable, shown and enabled; then paints and
     // composes (nothing reaches the screen). The line width (world units) and dash style (GDI+'s
     // DashStyle; absent: dashes) serve the line kinds.
-    virtual bool Create(ObjectHandle parent, const RectRecord& rect, ARGB colour, std::int32_t kind,
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, ARGB colour, BarKind kind,
                         std::optional<float> line_width = std::nullopt,
                         std::optional<std::int32_t> dash_style = std::nullopt);
 
   private:
     RectRecord m_bar_rect;  // the rectangle given at creation
     ARGB m_colour = 0;
-    std::int32_t m_kind = 0;
+    BarKind m_kind = BarKind::None;
     std::optional<float> m_line_width;
     std::optional<std::int32_t> m_dash_style;
 };

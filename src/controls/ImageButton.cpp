@@ -12,7 +12,7 @@ bool ImageButton::Create(ObjectHandle parent, const RectRecord& rect, std::span<
     m_normal_image.reset(BytesToBitmap(normal_image));
     m_hover_image.reset(BytesToBitmap(hover_image));
     m_pressed_image.reset(BytesToBitmap(normal_image));
-    m_image_state = kImageNormal;
+    m_image_state = ImageButtonState::Normal;
     Paint(false, false);
     return true;
 }
@@ -24,22 +24,22 @@ void ImageButton::SetImages(std::span<const std::uint8_t> normal_image, std::spa
 }
 
 void ImageButton::OnMouseEnter() {
-    m_image_state = kImageHover;
+    m_image_state = ImageButtonState::Hover;
     Refresh();
 }
 
 void ImageButton::OnMouseLeave() {
-    m_image_state = kImageNormal;
+    m_image_state = ImageButtonState::Normal;
     Refresh();
 }
 
 void ImageButton::OnLeftDown(PointRecord /*point*/) {
-    m_image_state = kImagePressed;
+    m_image_state = ImageButtonState::Pressed;
     Refresh();
 }
 
 void ImageButton::OnLeftUp(PointRecord /*point*/) {
-    m_image_state = kImageHover;
+    m_image_state = ImageButtonState::Hover;
     Refresh();
 }
 
@@ -47,18 +47,18 @@ void ImageButton::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     GpBitmap* image = nullptr;
     switch (m_image_state) {
-        case kImageNormal:
+        case ImageButtonState::Normal:
             image = m_normal_image.get();
             break;
-        case kImageHover:
+        case ImageButtonState::Hover:
             // A button made without hover bytes keeps its normal picture under the pointer rather
             // than vanishing.
             image = (m_hover_image ? m_hover_image : m_normal_image).get();
             break;
-        case kImagePressed:
+        case ImageButtonState::Pressed:
             image = m_pressed_image.get();
             break;
-        default:
+        case ImageButtonState::None:
             break;
     }
     if (image) GdipDrawImageRectI(graphics, image, 0, 0, m_rect.width, m_rect.height);
@@ -68,5 +68,5 @@ void ImageButton::OnDestroy() {
     m_normal_image.reset();
     m_hover_image.reset();
     m_pressed_image.reset();
-    m_image_state = 0;
+    m_image_state = ImageButtonState::None;
 }

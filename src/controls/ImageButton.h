@@ -11,10 +11,11 @@
 #include "controls/Control.h"
 #include "framework/OwnedBitmap.h"
 
-enum ImageButtonState : std::int32_t {
-    kImageNormal = 1,
-    kImageHover = 2,
-    kImagePressed = 3,
+enum class ImageButtonState : std::int32_t {
+    None = 0,  // not created
+    Normal = 1,
+    Hover = 2,
+    Pressed = 3,
 };
 
 class ImageButton : public Control {
@@ -40,7 +41,7 @@ class ImageButton : public Control {
                            std::span<const std::uint8_t> hover_image = {});
 
     // --- State queries ------------------------------------------------------------------------------
-    std::int32_t ImageState() const { return m_image_state; }  // ImageButtonState; 0 when not created
+    ImageButtonState ImageState() const { return m_image_state; }  // None when not created
     // Any of the three pictures is held (none before Create and after Destroy).
     bool HasImages() const { return m_normal_image || m_hover_image || m_pressed_image; }
 
@@ -48,5 +49,5 @@ class ImageButton : public Control {
     OwnedBitmap m_normal_image;
     OwnedBitmap m_hover_image;  // null without hover bytes (the normal picture is drawn)
     OwnedBitmap m_pressed_image;
-    std::int32_t m_image_state = 0;  // ImageButtonState; 0 when not created
+    ImageButtonState m_image_state = ImageButtonState::None;
 };

@@ -54,7 +54,7 @@ bool Slider::Create(ObjectHandle parent, const RectRecord& rect, const SliderOpt
                          options.disabled.value_or(false))) {
         return false;
     }
-    m_thumb_state = kSliderThumbNormal;
+    m_thumb_state = SliderThumbState::Normal;
 
     const auto max = Truncate(options.max.value_or(100.0f));
     const auto min = Truncate(options.min.value_or(0.0f));
@@ -246,7 +246,7 @@ void Slider::OnLeftDown(PointRecord point) {
 void Slider::Grab() {
     // Held until the release, however fast or far the pointer moves.
     m_grabbed = true;
-    m_thumb_state = kSliderThumbPressed;
+    m_thumb_state = SliderThumbState::Pressed;
     if (GetWindowProp(GetHostWindow(), PropCapturedControl) != GetHandle()) CaptureMouse();
 }
 
@@ -291,13 +291,13 @@ void Slider::MoveLinear(const PointRecord& point) {
     m_hover = true;
     const bool left_down = IsLeftButtonDown();
     if (PtInRectF(m_thumb_rect, point) && !m_grabbed) {
-        m_thumb_state = kSliderThumbHover;
+        m_thumb_state = SliderThumbState::Hover;
         m_thumb_idle = false;
     } else if (!left_down && !m_grabbed) {
-        m_thumb_state = kSliderThumbNormal;
+        m_thumb_state = SliderThumbState::Normal;
         m_thumb_idle = true;
     } else {
-        m_thumb_state = kSliderThumbPressed;
+        m_thumb_state = SliderThumbState::Pressed;
         m_thumb_idle = false;
     }
     Refresh();
@@ -365,7 +365,7 @@ void Slider::OnMouseLeave() {
     // the release does.
     if (Dragging() && IsLeftButtonDown()) return;
     ReleaseIfHeld();
-    m_thumb_state = kSliderThumbNormal;
+    m_thumb_state = SliderThumbState::Normal;
     m_hover = false;
     m_thumb_idle = true;
     m_grabbed = false;
@@ -382,7 +382,7 @@ void Slider::OnDestroy() {
     m_value = 0;
     m_style = kSliderNone;
     m_grab_offset = 0;
-    m_thumb_state = 0;
+    m_thumb_state = SliderThumbState::None;
     m_step = 0;
     m_page = 0;
     m_live = false;

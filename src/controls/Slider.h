@@ -85,7 +85,7 @@ class Slider : public Control {
     bool ThumbHeld() const { return m_grabbed; }
     // The pointer's offset inside the thumb when it was last grabbed.
     std::int32_t GrabOffset() const { return m_grab_offset; }
-    std::int32_t ThumbState() const { return m_thumb_state; }  // SliderThumbState
+    SliderThumbState ThumbState() const { return m_thumb_state; }
 
   private:
     std::int32_t m_max_value = 0;
@@ -93,7 +93,7 @@ class Slider : public Control {
     FontSet m_value_font;
     std::int32_t m_min_value = 0;
     std::int32_t m_value = 0;
-    std::int32_t m_thumb_state = 0;  // SliderThumbState; 0 before Create and after OnDestroy
+    SliderThumbState m_thumb_state = SliderThumbState::None;
     PointRecord m_press_point;
     bool m_left_press_point = false;  // the pointer has left the press point along the axis since the press
     RectF m_thumb_rect;

@@ -67,10 +67,10 @@ void Slider::DrawBar(GpGraphics* graphics, std::int32_t w) {
     if (w - 35 > 0) FillRoundRect(graphics, m_track_colour, 15, 20, w - 35, 10, 5);
     if (std::fabs(m_thumb_rect.x) > kEpsilon) Gradient(graphics, 15, 20, tx, 10, 5, m_fill_colour, kFadeColour, 0);
     if (!m_hover) return;
-    if (m_thumb_state == kSliderThumbNormal || m_thumb_state == kSliderThumbHover) {
+    if (m_thumb_state == SliderThumbState::Normal || m_thumb_state == SliderThumbState::Hover) {
         FillRoundRect(graphics, kKnobColour, tx + 11, ty + 7, 12, 12, 6);
         DrawRoundRectOutline(graphics, kKnobColour, tx + 10, ty + 6, 14, 14, 7, 1);
-    } else if (m_thumb_state == kSliderThumbPressed) {
+    } else if (m_thumb_state == SliderThumbState::Pressed) {
         DrawRoundRectOutline(graphics, kKnobColour, tx + 10, ty + 6, 14, 14, 7, 4);
         FillRoundRect(graphics, kKnobPressed, tx + 11, ty + 7, 12, 12, 6);
         DrawRoundRectOutline(graphics, kKnobColour, tx + 8, ty + 4, 18, 18, 9, 1);
@@ -102,10 +102,10 @@ void Slider::DrawSeekBar(GpGraphics* graphics, std::int32_t w) {
     FillSolidRect(graphics, m_track_colour, 0, 20, w, 5);
     if (std::fabs(m_thumb_rect.x) > kEpsilon) Gradient(graphics, 0, 20, tx, 5, 0, kMarkColour, m_fill_colour, 0);
     if (!m_hover) return;
-    if (m_thumb_state == kSliderThumbNormal || m_thumb_state == kSliderThumbHover) {
+    if (m_thumb_state == SliderThumbState::Normal || m_thumb_state == SliderThumbState::Hover) {
         Gradient(graphics, tx, ty + 4, 12, 12, 6, kKnobPressed, kKnobPressed, 1);
         DrawRoundRectOutline(graphics, MakeArgb(255, 202, 202, 202), tx - 1, ty + 3, 14, 14, 7, 1);
-    } else if (m_thumb_state == kSliderThumbPressed) {
+    } else if (m_thumb_state == SliderThumbState::Pressed) {
         DrawRoundRectOutline(graphics, 0x64FFFFFF, tx, ty + 4, 14, 14, 7, 4);
         Gradient(graphics, tx + 1, ty + 5, 12, 12, 6, ArgbColor(0x0000FF, 200), ArgbColor(0x0000FF, 200), 1);
     }

@@ -15,8 +15,9 @@ enum SliderStyle : std::int32_t {
 };
 
 // Slider::ThumbState.
-enum SliderThumbState : std::int32_t {
-    kSliderThumbNormal = 1,
-    kSliderThumbHover = 2,    // the pointer over the thumb
-    kSliderThumbPressed = 3,  // held by the left button
+enum class SliderThumbState : std::int32_t {
+    None = 0,  // before Create and after OnDestroy
+    Normal = 1,
+    Hover = 2,    // the pointer over the thumb
+    Pressed = 3,  // held by the left button
 };

@@ -15,10 +15,13 @@ enum CaptionButtonKind : std::int32_t {
     kCaptionOwner = 7,  // only the owner's handler acts on it
 };
 
+// The look a button is drawn with; the value is the column of its row in captionImages.
+enum class CaptionButtonState : std::int32_t { Normal = 1, Hover = 2, Pressed = 3 };
+
 struct CaptionButton {
     std::int32_t kind = 0;
-    std::int32_t state = 1;  // drawn now: 1 normal, 2 hover, 3 pressed
-    std::int32_t previousState = 1;
+    CaptionButtonState state = CaptionButtonState::Normal;  // drawn now
+    CaptionButtonState previousState = CaptionButtonState::Normal;
     RectRecord rect;        // window coordinates; all 0 until laid out
     bool hot = false;       // the pointer is over it
     bool pressed = false;   // a press began on it: a release over it acts

@@ -18,7 +18,9 @@ constexpr UINT kCaptionFadeMs = 5;
 constexpr std::int32_t kFadeStart = 100;  // percent
 constexpr std::int32_t kFadeStep = 8;
 
-enum ButtonState : std::int32_t { kNormal = 1, kHover = 2, kPressed = 3 };
+GpBitmap* CaptionImage(std::int32_t kind, CaptionButtonState state) {
+    return SkinResources.CaptionImage(kind, static_cast<std::int32_t>(state));
+}
 
 struct StyleButton {
     std::int32_t bit;
@@ -52,7 +54,7 @@ void SkinWindow::LayoutCaptionButtons(std::optional<std::int32_t> width) {
     for (CaptionButton& button : m_caption_buttons) {
         UINT image_width = 0;
         UINT image_height = 0;
-        if (GpBitmap* image = SkinResources.CaptionImage(button.kind, 1)) {
+        if (GpBitmap* image = CaptionImage(button.kind, CaptionButtonState::Normal)) {
             GdipGetImageWidth(image, &image_width);
             GdipGetImageHeight(image, &image_height);
         }
@@ -75,9 +77,9 @@ void SkinWindow::DrawCaptionButtons(GpGraphics* graphics, HDC dc, std::optional<
         if (!target_dc && dc_used) GdipReleaseDC(target, dc_used);
     };
     const auto draw = [](GpGraphics* target, const CaptionButton& button) {
-        GdipDrawImageRect(target, SkinResources.CaptionImage(button.kind, button.state),
-                          static_cast<REAL>(button.rect.left), static_cast<REAL>(button.rect.top),
-                          static_cast<REAL>(button.rect.width), static_cast<REAL>(button.rect.height));
+        GdipDrawImageRect(target, CaptionImage(button.kind, button.state), static_cast<REAL>(button.rect.left),
+                          static_cast<REAL>(button.rect.top), static_cast<REAL>(button.rect.width),
+                          static_cast<REAL>(button.rect.height));
     };
 
     if (!index) {
@@ -138,7 +140,7 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
     const HWND hwnd = m_hwnd;
     const PointRecord point = given ? *given : CursorPosition(hwnd);
     bool changed = false;
-    const auto change = [&changed](CaptionButton& button, std::int32_t state) {
+    const auto change = [&changed](CaptionButton& button, CaptionButtonState state) {
         button.previousState = button.state;
         button.state = state;
         button.dirty = true;
@@ -146,7 +148,7 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
     };
     const auto reset = [&] {
         for (CaptionButton& button : m_caption_buttons) {
-            if (button.hot || button.pressed) change(button, kNormal);
+            if (button.hot || button.pressed) change(button, CaptionButtonState::Normal);
         }
         for (CaptionButton& button : m_caption_buttons) {
             button.hot = false;
@@ -172,7 +174,8 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
             m_caption_pointer_outside = false;
             for (CaptionButton& button : m_caption_buttons) {
                 const bool over = PointInRect(button.rect, point);
-                if (button.state != (over ? kPressed : kNormal)) change(button, over ? kPressed : kNormal);
+                if (button.state != (over ? CaptionButtonState::Pressed : CaptionButtonState::Normal))
+                    change(button, over ? CaptionButtonState::Pressed : CaptionButtonState::Normal);
                 button.hot = over;
                 button.pressed = over;
             }
@@ -188,12 +191,12 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
             for (size_t i = 0; i < m_caption_buttons.size(); ++i) {
                 CaptionButton& button = m_caption_buttons[i];
                 if (!PointInRect(button.rect, point)) {
-                    if (button.state != kNormal) change(button, kNormal);
+                    if (button.state != CaptionButtonState::Normal) change(button, CaptionButtonState::Normal);
                     button.hot = false;
                     button.pressed = false;
                     continue;
                 }
-                if (button.state != kHover) change(button, kHover);
+                if (button.state != CaptionButtonState::Hover) change(button, CaptionButtonState::Hover);
                 button.hot = true;
                 if (!button.pressed) continue;
                 button.pressed = false;
@@ -212,12 +215,12 @@ void SkinWindow::CaptionButtonsMouse(std::optional<PointRecord> given, UINT mess
                 if (PointInRect(button.rect, point)) {
                     SetWindowCursor(hwnd, IDC_HAND);
                     // A pressed button stays pressed while the pointer moves over it.
-                    if (button.state != kNormal) continue;
-                    change(button, kHover);
+                    if (button.state != CaptionButtonState::Normal) continue;
+                    change(button, CaptionButtonState::Hover);
                     button.hot = true;
                     button.pressed = false;
-                } else if (button.state != kNormal) {
-                    change(button, kNormal);
+                } else if (button.state != CaptionButtonState::Normal) {
+                    change(button, CaptionButtonState::Normal);
                     button.hot = false;
                     button.pressed = false;
                 }
@@ -253,10 +256,10 @@ void SkinWindow::CaptionFadeStep(std::int32_t index) {
     const auto width = static_cast<float>(r.width);
     const auto height = static_cast<float>(r.height);
     // The previous picture fades out while the new one fades in.
-    DrawImageAlpha(SkinResources.CaptionImage(button.kind, button.previousState), m_compose_buffer.graphics, left, top,
-                   width, height, 0, 0, width, height, kFadeStart - button.fade);
-    DrawImageAlpha(SkinResources.CaptionImage(button.kind, button.state), m_compose_buffer.graphics, left, top, width,
-                   height, 0, 0, width, height, button.fade);
+    DrawImageAlpha(CaptionImage(button.kind, button.previousState), m_compose_buffer.graphics, left, top, width, height,
+                   0, 0, width, height, kFadeStart - button.fade);
+    DrawImageAlpha(CaptionImage(button.kind, button.state), m_compose_buffer.graphics, left, top, width, height, 0, 0,
+                   width, height, button.fade);
     PresentRect(r);
     if (button.fade != 0) return;
     KillTimer(m_hwnd, id);

@@ -90,14 +90,15 @@ void CreateSlider(Slider& slider, RectRecord rect, std::int32_t position, ARGB c
 
 void BuildControls() {
     const ObjectHandle window = EqWindow.Handle();
-    Made(EqLines[1].Create(window, RectRecord{0, 25, 1000, 10}, ArgbColor(0xFFFFFF, 180), 3, 3.0f), "line");
-    Made(EqLines[2].Create(window, RectRecord{0, 110, 1000, 5}, ArgbColor(0xFFFFFF, 80), 4, 3.0f, 2), "line");
+    Made(EqLines[1].Create(window, RectRecord{0, 25, 1000, 10}, ArgbColor(0xFFFFFF, 180), BarKind::Line, 3.0f), "line");
+    Made(EqLines[2].Create(window, RectRecord{0, 110, 1000, 5}, ArgbColor(0xFFFFFF, 80), BarKind::DashedLine, 3.0f, 2),
+         "line");
     const RectRecord lines[6] = {{0, 177, 385, 5},   {0, 355, 385, 5},   {0, 266, 385, 5},
                                  {500, 177, 480, 5}, {500, 355, 480, 5}, {500, 266, 480, 5}};
     const std::int32_t dashes[6] = {2, 2, 4, 2, 2, 4};
     for (int n = 0; n < 6; ++n) {
-        Made(EqLines[static_cast<std::size_t>(n + 3)].Create(window, lines[n], ArgbColor(0xFFFFFF, 80), 4, 3.0f,
-                                                             dashes[n]),
+        Made(EqLines[static_cast<std::size_t>(n + 3)].Create(window, lines[n], ArgbColor(0xFFFFFF, 80),
+                                                             BarKind::DashedLine, 3.0f, dashes[n]),
              "line");
     }
     const bool on = EqualizerSwitchedOn();

@@ -32,45 +32,45 @@ using C = MainControl;
 using H = MainHandler;
 
 constexpr MainControlRow kMainControls[] = {
-    {C::Shape1, C::Window, {0, 25, 1001, 580}, true, H::None},
-    {C::Shape2, C::Shape1, {0, 50, 1001, 470}, true, H::None},
-    {C::Shape3, C::Window, {760, 25, 240, 517}, true, H::None},
-    {C::Shape4, C::Shape1, {0, 0, 200, 517}, true, H::None},
-    {C::Shape5, C::Shape1, {199, 0, 562, 517}, true, H::None},
-    {C::Shape6, C::Shape1, {199, 0, 562, 517}, false, H::None},
-    {C::Shape7, C::Window, {0, 25, 761, 517}, false, H::None},
+    {C::ContentPanel, C::Window, {0, 25, 1001, 580}, true, H::None},
+    {C::BlankPanel, C::ContentPanel, {0, 50, 1001, 470}, true, H::None},
+    {C::RightPanel, C::Window, {760, 25, 240, 517}, true, H::None},
+    {C::NavigationPanel, C::ContentPanel, {0, 0, 200, 517}, true, H::None},
+    {C::AlbumPage, C::ContentPanel, {199, 0, 562, 517}, true, H::None},
+    {C::SongPage, C::ContentPanel, {199, 0, 562, 517}, false, H::None},
+    {C::VisualPanel, C::Window, {0, 25, 761, 517}, false, H::None},
     {C::TransportBar, C::Window, {0, 540, 1001, 70}, true, H::None},
     {C::QueueButton, C::TransportBar, {780, 16, 30, 30}, true, H::PlayerButtons},
     {C::QueueCount, C::TransportBar, {810, 22, 50, 17}, true, H::None},
-    {C::AlbumHeader, C::Shape6, {0, 0, 562, 517}, true, H::ControlEvent},
-    {C::SongList, C::Shape6, {20, 193, 520, 310}, true, H::ControlEvent},
+    {C::AlbumHeader, C::SongPage, {0, 0, 562, 517}, true, H::ControlEvent},
+    {C::SongList, C::SongPage, {20, 193, 520, 310}, true, H::ControlEvent},
     {C::LevelMeter, C::Window, {0, 0, 110, 30}, true, H::None},
-    {C::Lyrics, C::Shape3, {0, 220, 240, 290}, true, H::PlayerButtons},
-    {C::AlbumGrid, C::Shape5, {0, 50, 562, 467}, true, H::ControlEvent},
-    {C::AlbumCount, C::Shape5, {11, 25, 300, 17}, true, H::None},
-    {C::SearchEdit, C::Shape4, {15, 5, 170, 30}, true, H::None},
-    {C::GroupNameEdit, C::Shape4, {2, 370, 150, 30}, false, H::None},
-    {C::ConfirmButton, C::Shape4, {155, 370, 40, 30}, false, H::ControlEvent},
-    {C::Tab1, C::Shape4, {0, 70, 199, 30}, true, H::ControlEvent},
-    {C::Tab2, C::Shape4, {0, 100, 199, 30}, true, H::ControlEvent},
-    {C::Tab3, C::Shape4, {0, 130, 199, 30}, true, H::ControlEvent},
-    {C::Tab4, C::Shape4, {0, 220, 199, 30}, true, H::ControlEvent},
-    {C::Tab5, C::Shape4, {0, 250, 199, 30}, true, H::ControlEvent},
-    {C::Tab6, C::Shape4, {0, 280, 199, 30}, true, H::ControlEvent},
+    {C::Lyrics, C::RightPanel, {0, 220, 240, 290}, true, H::PlayerButtons},
+    {C::AlbumGrid, C::AlbumPage, {0, 50, 562, 467}, true, H::ControlEvent},
+    {C::AlbumCount, C::AlbumPage, {11, 25, 300, 17}, true, H::None},
+    {C::SearchEdit, C::NavigationPanel, {15, 5, 170, 30}, true, H::None},
+    {C::GroupNameEdit, C::NavigationPanel, {2, 370, 150, 30}, false, H::None},
+    {C::ConfirmButton, C::NavigationPanel, {155, 370, 40, 30}, false, H::ControlEvent},
+    {C::AlbumsTab, C::NavigationPanel, {0, 70, 199, 30}, true, H::ControlEvent},
+    {C::LikedTab, C::NavigationPanel, {0, 100, 199, 30}, true, H::ControlEvent},
+    {C::AllSongsTab, C::NavigationPanel, {0, 130, 199, 30}, true, H::ControlEvent},
+    {C::ExclusiveTab, C::NavigationPanel, {0, 220, 199, 30}, true, H::ControlEvent},
+    {C::CloudShareTab, C::NavigationPanel, {0, 250, 199, 30}, true, H::ControlEvent},
+    {C::DailyTab, C::NavigationPanel, {0, 280, 199, 30}, true, H::ControlEvent},
     {C::PreviousButton, C::TransportBar, {57, 13, 46, 36}, true, H::PlayerButtons},
     {C::PlayButton, C::TransportBar, {101, 13, 46, 36}, true, H::PlayerButtons},
     {C::NextButton, C::TransportBar, {145, 13, 46, 36}, true, H::PlayerButtons},
     {C::LengthLabel, C::TransportBar, {670, 22, 60, 30}, true, H::None},
     {C::PositionLabel, C::TransportBar, {715, 22, 50, 30}, true, H::None},
     {C::TitleLabel, C::TransportBar, {210, 23, 250, 30}, true, H::None},
-    {C::Heading1, C::Shape4, {10, 50, 200, 30}, true, H::None},
-    {C::Heading2, C::Shape4, {10, 200, 200, 30}, true, H::None},
-    {C::Heading3, C::Shape4, {10, 350, 200, 30}, true, H::None},
-    {C::AddGroupButton, C::Shape4, {170, 352, 16, 16}, true, H::ControlEvent},
-    {C::GroupList, C::Shape4, {0, 370, 199, 145}, true, H::ControlEvent},
+    {C::LocalHeading, C::NavigationPanel, {10, 50, 200, 30}, true, H::None},
+    {C::NetworkHeading, C::NavigationPanel, {10, 200, 200, 30}, true, H::None},
+    {C::GroupsHeading, C::NavigationPanel, {10, 350, 200, 30}, true, H::None},
+    {C::AddGroupButton, C::NavigationPanel, {170, 352, 16, 16}, true, H::ControlEvent},
+    {C::GroupList, C::NavigationPanel, {0, 370, 199, 145}, true, H::ControlEvent},
     {C::SeekBar, C::Window, {0, 520, 998, 40}, true, H::ControlEvent},
     {C::Badges, C::TransportBar, {480, 23, 180, 20}, true, H::ControlEvent},
-    {C::Disc, C::Shape3, {0, 0, 240, 220}, true, H::None},
+    {C::Disc, C::RightPanel, {0, 0, 240, 220}, true, H::None},
     {C::Volume, C::Window, {860, 428, 40, 160}, true, H::ControlEvent},
 };
 static_assert(std::size(kMainControls) == 40);
@@ -145,22 +145,22 @@ bool CreateMainControl(const MainControlRow& row) {
     switch (row.control) {
         case C::Window:
             return false;
-        case C::Shape1:
+        case C::ContentPanel:
             return CreateShape(1, parent, row, kWhite30);
-        case C::Shape2:
+        case C::BlankPanel:
             return CreateShape(2, parent, row, 0);
-        case C::Shape3:
+        case C::RightPanel:
             return CreateShape(3, parent, row, kWhite30);
-        case C::Shape4:
+        case C::NavigationPanel:
             return CreateShape(4, parent, row, kWhite30);
-        case C::Shape5:
+        case C::AlbumPage:
             return CreateShape(5, parent, row, kGrey30);
-        case C::Shape6:
+        case C::SongPage:
             return CreateShape(6, parent, row, kGrey30);
-        case C::Shape7:
+        case C::VisualPanel:
             return CreateShape(7, parent, row, kGrey30);
         case C::TransportBar:
-            return MainBars[1].Create(parent, row.rect, MakeArgb(50, 0, 0, 0), 1);
+            return MainBars[1].Create(parent, row.rect, MakeArgb(50, 0, 0, 0), BarKind::Filled);
         case C::QueueButton:
             return CreateImageButton(QueueButton(), parent, row, "\\b\\amh_1.png", "\\b\\amh_2.png");
         case C::QueueCount:
@@ -169,7 +169,7 @@ bool CreateMainControl(const MainControlRow& row) {
             return MainAlbumHeader.Create(parent, row.rect);
         case C::SongList:
             return SongListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height, row.shown,
-                                       false, 40, 1, Utf8ToAnsi("本专辑列表空空如也！"));
+                                       false, 40, MusicListMode::Songs, Utf8ToAnsi("本专辑列表空空如也！"));
         case C::LevelMeter:
             return MainLevelMeter.Create(
                 parent, row.rect,
@@ -192,20 +192,20 @@ bool CreateMainControl(const MainControlRow& row) {
             options.visible = row.shown;
             return ConfirmButton().Create(parent, row.rect, options);
         }
-        case C::Tab1: {
+        case C::AlbumsTab: {
             const bool made = CreateTab(1, parent, row, "全部专辑", "\\d\\icon_0101.png", "\\d\\icon_0102.png");
             TabButton(MainTab::Albums).Value(1);  // the window opens on the album page
             return made;
         }
-        case C::Tab2:
+        case C::LikedTab:
             return CreateTab(2, parent, row, "喜欢的", "\\d\\icon_0401.png", "\\d\\icon_0402.png");
-        case C::Tab3:
+        case C::AllSongsTab:
             return CreateTab(3, parent, row, "所有歌曲", "\\d\\icon_0301.png", "\\d\\icon_0302.png");
-        case C::Tab4:
+        case C::ExclusiveTab:
             return CreateTab(4, parent, row, "独家曲库", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
-        case C::Tab5:
+        case C::CloudShareTab:
             return CreateTab(5, parent, row, "云库分享", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
-        case C::Tab6:
+        case C::DailyTab:
             return CreateTab(6, parent, row, "每日推荐", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
         case C::PreviousButton:
             return CreateImageButton(PreviousButton(), parent, row, "\\pay\\wprev.png", "\\pay\\wprevh.png");
@@ -219,17 +219,17 @@ bool CreateMainControl(const MainControlRow& row) {
             return CreateLabel(PositionLabel(), parent, row, "00:00", 13, 0);
         case C::TitleLabel:
             return CreateLabel(TitleLabel(), parent, row, "Orvo player", 13, 30);
-        case C::Heading1:
+        case C::LocalHeading:
             return CreateLabel(SideLabels[4], parent, row, "本地资源", 14, 30);
-        case C::Heading2:
+        case C::NetworkHeading:
             return CreateLabel(SideLabels[5], parent, row, "网络资源", 14, 30);
-        case C::Heading3:
+        case C::GroupsHeading:
             return CreateLabel(SideLabels[6], parent, row, "个性分类", 14, 30);
         case C::AddGroupButton:
             return CreateImageButton(AddGroupButton(), parent, row, "\\list\\j.png", "\\list\\j2.png");
         case C::GroupList:
             return GroupListView.Create(parent, row.rect.left, row.rect.top, row.rect.width, row.rect.height, row.shown,
-                                        false, 30, 0, Utf8ToAnsi("未添加个性分类！"));
+                                        false, 30, MusicListMode::Groups, Utf8ToAnsi("未添加个性分类！"));
         case C::SeekBar: {
             SliderOptions options;
             options.max = 1000;
@@ -318,19 +318,19 @@ Control* MainControlObject(MainControl control) {
     switch (control) {
         case C::Window:
             return nullptr;
-        case C::Shape1:
+        case C::ContentPanel:
             return &ContentPanel();
-        case C::Shape2:
+        case C::BlankPanel:
             return &MainShapes[2];
-        case C::Shape3:
+        case C::RightPanel:
             return &MainShapes[3];
-        case C::Shape4:
+        case C::NavigationPanel:
             return &MainShapes[4];
-        case C::Shape5:
+        case C::AlbumPage:
             return &AlbumPage();
-        case C::Shape6:
+        case C::SongPage:
             return &SongPage();
-        case C::Shape7:
+        case C::VisualPanel:
             return &VisualPanel();
         case C::TransportBar:
             return &MainBars[1];
@@ -356,17 +356,17 @@ Control* MainControlObject(MainControl control) {
             return &GroupNameEdit();
         case C::ConfirmButton:
             return &ConfirmButton();
-        case C::Tab1:
+        case C::AlbumsTab:
             return &TabButton(MainTab::Albums);
-        case C::Tab2:
+        case C::LikedTab:
             return &TabButton(MainTab::Liked);
-        case C::Tab3:
+        case C::AllSongsTab:
             return &TabButton(MainTab::AllSongs);
-        case C::Tab4:
+        case C::ExclusiveTab:
             return &TabButton(MainTab::Exclusive);
-        case C::Tab5:
+        case C::CloudShareTab:
             return &TabButton(MainTab::CloudShare);
-        case C::Tab6:
+        case C::DailyTab:
             return &TabButton(MainTab::Daily);
         case C::PreviousButton:
             return &PreviousButton();
@@ -380,11 +380,11 @@ Control* MainControlObject(MainControl control) {
             return &PositionLabel();
         case C::TitleLabel:
             return &TitleLabel();
-        case C::Heading1:
+        case C::LocalHeading:
             return &SideLabels[4];
-        case C::Heading2:
+        case C::NetworkHeading:
             return &SideLabels[5];
-        case C::Heading3:
+        case C::GroupsHeading:
             return &SideLabels[6];
         case C::AddGroupButton:
             return &AddGroupButton();

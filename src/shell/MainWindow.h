@@ -70,14 +70,14 @@ Button& TabButton(MainTab tab);
 
 // The controls of the main window, in creation order.
 enum class MainControl : std::int32_t {
-    Window,  // the main window itself, as a parent
-    Shape1,
-    Shape2,
-    Shape3,
-    Shape4,
-    Shape5,
-    Shape6,
-    Shape7,
+    Window,           // the main window itself, as a parent
+    ContentPanel,     // the whole area below the caption
+    BlankPanel,       // no fill; nothing is placed on it
+    RightPanel,       // the disc and the lyrics
+    NavigationPanel,  // the search, the tabs and the groups
+    AlbumPage,
+    SongPage,
+    VisualPanel,
     TransportBar,
     QueueButton,
     QueueCount,
@@ -90,21 +90,21 @@ enum class MainControl : std::int32_t {
     SearchEdit,
     GroupNameEdit,
     ConfirmButton,
-    Tab1,
-    Tab2,
-    Tab3,
-    Tab4,
-    Tab5,
-    Tab6,
+    AlbumsTab,
+    LikedTab,
+    AllSongsTab,
+    ExclusiveTab,
+    CloudShareTab,
+    DailyTab,
     PreviousButton,
     PlayButton,
     NextButton,
     LengthLabel,
     PositionLabel,
     TitleLabel,
-    Heading1,
-    Heading2,
-    Heading3,
+    LocalHeading,    // "本地资源" above the first three tabs
+    NetworkHeading,  // "网络资源" above the last three
+    GroupsHeading,   // "个性分类" above the group list
     AddGroupButton,
     GroupList,
     SeekBar,

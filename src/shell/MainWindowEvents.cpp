@@ -301,13 +301,13 @@ std::int32_t OnPlayQueueEvent(HWND, UINT message, WPARAM, LPARAM, LRESULT*) {
 
 std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                                 std::int32_t, std::int32_t) {
-    const auto is_button = [&](std::int32_t index) {
-        const ObjectHandle handle = MainPlayQueue.GetButtonHandle(index);
+    const auto is_button = [&](PlayQueueButton button) {
+        const ObjectHandle handle = MainPlayQueue.GetButtonHandle(button);
         return handle != 0 && sender == handle;
     };
-    if (event == kEventClick && is_button(1)) {
+    if (event == kEventClick && is_button(PlayQueueButton::Close)) {
         MainPlayQueue.Hide();
-    } else if (event == kEventClick && is_button(2)) {
+    } else if (event == kEventClick && is_button(PlayQueueButton::Delete)) {
         MainPlayQueue.Clear();
         // The transport bar's count follows the emptied queue instead of keeping the old number.
         QueueCountLabel().SetTextAnsi(std::to_string(MainPlayQueue.Count()));

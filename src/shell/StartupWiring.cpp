@@ -37,7 +37,7 @@ bool CreateMainWindowControls() {
     // Steps 6 to 8: the controls in table order; the play queue between panels 5 and 6; the tray
     // menu and the popup menus after the badge strip, before the disc and the volume control.
     for (const MainControlRow& row : MainControlTable()) {
-        if (row.control == C::Shape6) {
+        if (row.control == C::SongPage) {
             MainPlayQueue.Create();
             MainPlayQueue.SetWindowHandler(OnPlayQueueEvent);
             MainPlayQueue.SetControlHandler(OnPlayQueueButtons);

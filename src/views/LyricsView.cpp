@@ -230,8 +230,8 @@ void LyricsView::RefreshViewRect() {
 
 void LyricsView::OnLeftDown(PointRecord point) {
     RefreshViewRect();
-    if (m_pointer_state == kPointerDragging || m_lines.empty()) return;
-    m_pointer_state = kPointerDragging;
+    if (m_pointer_state == PointerState::Dragging || m_lines.empty()) return;
+    m_pointer_state = PointerState::Dragging;
     SetRunning(false);
     m_drag_anchor = ClampToInt32(static_cast<double>(m_scroll) + point.y);
     m_current_index = m_scroll / m_line_height;
@@ -242,8 +242,9 @@ void LyricsView::OnLeftDown(PointRecord point) {
 
 void LyricsView::OnMouseMove(PointRecord point) {
     RefreshViewRect();
-    if (m_pointer_state != kPointerHover && m_pointer_state != kPointerDragging) m_pointer_state = kPointerHover;
-    if (m_pointer_state != kPointerDragging || m_lines.empty()) return;
+    if (m_pointer_state != PointerState::Hover && m_pointer_state != PointerState::Dragging)
+        m_pointer_state = PointerState::Hover;
+    if (m_pointer_state != PointerState::Dragging || m_lines.empty()) return;
     SetWindowCursor(GetHostWindow(), IDC_HAND);
     const double most = static_cast<double>(m_lines.size()) * m_line_height;
     m_scroll = ClampToInt32(std::clamp(static_cast<double>(m_drag_anchor) - point.y, 0.0, most));
@@ -254,8 +255,8 @@ void LyricsView::OnMouseMove(PointRecord point) {
 
 void LyricsView::OnLeftUp(PointRecord) {
     RefreshViewRect();
-    if (m_pointer_state == kPointerDragging && !m_lines.empty()) {
-        m_pointer_state = kPointerHover;
+    if (m_pointer_state == PointerState::Dragging && !m_lines.empty()) {
+        m_pointer_state = PointerState::Hover;
         if (m_guide_time != m_press_time) {
             const QWORD bytes = ORVO_BASS(BASS_ChannelSeconds2Bytes)(m_channel, m_guide_time / 1000.0);
             ORVO_BASS(BASS_ChannelSetPosition)(m_channel, bytes, BASS_POS_BYTE);
@@ -266,9 +267,9 @@ void LyricsView::OnLeftUp(PointRecord) {
 }
 
 void LyricsView::OnMouseLeave() {
-    if (m_pointer_state == kPointerAway) return;
-    const bool was_dragging = m_pointer_state == kPointerDragging;
-    m_pointer_state = kPointerAway;
+    if (m_pointer_state == PointerState::Away) return;
+    const bool was_dragging = m_pointer_state == PointerState::Dragging;
+    m_pointer_state = PointerState::Away;
     Refresh();
     if (was_dragging) SetRunning(true);
 }
@@ -283,7 +284,7 @@ void LyricsView::Draw(GpGraphics* graphics) {
     } else {
         DrawNoLyrics(graphics);
     }
-    if (m_pointer_state == kPointerDragging) DrawGuide(graphics);
+    if (m_pointer_state == PointerState::Dragging) DrawGuide(graphics);
 }
 
 void LyricsView::DrawInfoTexts(GpGraphics* graphics) {
@@ -349,7 +350,7 @@ void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
     m_wave_mark.Drop();
     bool kept = DrawKeptInfoTexts(graphics, own ? part_rows : 0);
     if (!kept) DrawInfoTexts(graphics);
-    m_drawn.valid = m_pointer_state != kPointerDragging;
+    m_drawn.valid = m_pointer_state != PointerState::Dragging;
     m_drawn.info_lines = m_info_lines;
     m_drawn.rect = m_view_rect;
     m_drawn.channel = ChannelHandle;
@@ -365,7 +366,7 @@ void LyricsView::DrawNoLyrics(GpGraphics* graphics) {
         m_wave_rows = WaveRows();
         DrawWaveform(graphics);
     }
-    if (own && kept && m_pointer_state != kPointerDragging) m_wave_mark.Take(m_back_buffer);
+    if (own && kept && m_pointer_state != PointerState::Dragging) m_wave_mark.Take(m_back_buffer);
 }
 
 // The samples are -1..1; the waveform straddles the view's top edge. Into the own back buffer (device
@@ -415,7 +416,7 @@ void LyricsView::DrawWaveform(GpGraphics* graphics) {
 // as high as the view.
 bool LyricsView::RefreshWaveRows() {
     if (!m_wave_mark.Holds(m_back_buffer) || !m_drawn.valid || !m_lines.empty() ||
-        m_pointer_state == kPointerDragging || ChannelHandle == 0 || m_drawn.channel != ChannelHandle) {
+        m_pointer_state == PointerState::Dragging || ChannelHandle == 0 || m_drawn.channel != ChannelHandle) {
         return false;
     }
     RefreshViewRect();
@@ -463,7 +464,7 @@ void LyricsView::OnTimer(std::int32_t key, std::int32_t) {
 }
 
 bool LyricsView::NoLyricsInputsUnchanged() const {
-    return m_drawn.valid && m_lines.empty() && m_pointer_state != kPointerDragging &&
+    return m_drawn.valid && m_lines.empty() && m_pointer_state != PointerState::Dragging &&
            m_drawn.channel == ChannelHandle && m_drawn.colour == m_cycle_colour && m_drawn.rect == GetRect() &&
            m_drawn.info_lines == m_info_lines;
 }

@@ -51,7 +51,7 @@ class LyricsView : public Control {
     static constexpr std::int32_t kSampleCount = 1326;      // floats read for the waveform
     static constexpr std::int32_t kWaveSegmentsDrawn = 44;  // line pieces of each waveform
 
-    enum PointerState : std::int32_t { kPointerNone = 0, kPointerAway = 1, kPointerHover = 2, kPointerDragging = 3 };
+    enum class PointerState : std::int32_t { None = 0, Away = 1, Hover = 2, Dragging = 3 };
 
     LyricsView() = default;
     ~LyricsView() override;
@@ -110,7 +110,7 @@ class LyricsView : public Control {
     std::int32_t Position() const { return m_position; }
     float Fraction() const { return m_fraction; }
     std::int32_t GuideTime() const { return m_guide_time; }
-    std::int32_t PointerStateValue() const { return m_pointer_state; }
+    PointerState PointerStateValue() const { return m_pointer_state; }
     std::int32_t TimerField() const { return m_timer; }
     ARGB CycleColour() const { return m_cycle_colour; }
     const std::array<std::string, 5>& InfoLines() const { return m_info_lines; }
@@ -183,7 +183,7 @@ class LyricsView : public Control {
     LyricLine m_next_record;
     std::int32_t m_position = 0;
     float m_fraction = 0;
-    std::int32_t m_pointer_state = kPointerNone;
+    PointerState m_pointer_state = PointerState::None;
     RectRecord m_view_rect;
     std::int32_t m_press_time = 0;
     std::int32_t m_drag_anchor = 0;

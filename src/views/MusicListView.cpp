@@ -56,8 +56,8 @@ MusicListView::~MusicListView() {
 }
 
 bool MusicListView::Create(ObjectHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
-                           std::int32_t height, bool visible, bool disabled, std::int32_t row_height, std::int32_t mode,
-                           std::string_view empty_text) {
+                           std::int32_t height, bool visible, bool disabled, std::int32_t row_height,
+                           MusicListMode mode, std::string_view empty_text) {
     m_row_height = std::max(row_height, 1);
     m_mode = mode;
     m_empty_text = std::string(empty_text);
@@ -67,14 +67,14 @@ bool MusicListView::Create(ObjectHandle parent, std::int32_t left, std::int32_t 
     CreateRowScrollBar(m_scroll_bar, Self(), width, height);
     m_create_rect = RectRecord{left, top, width, height};
     m_fonts.clear();
-    const int font_count = mode == kListGroups ? 3 : 4;
+    const int font_count = mode == MusicListMode::Groups ? 3 : 4;
     for (int n = 1; n <= font_count; ++n) {
         TextStyle style = ListFontStyle(n);
         m_fonts.push_back(CreateFontSet(style));
         // Titles, singers and times wider than their column end in an ellipsis instead of wrapping.
         DrawOnOneLineWithEllipsis(m_fonts.back());
     }
-    if (mode != kListGroups) {
+    if (mode != MusicListMode::Groups) {
         for (std::size_t i = 0; i < m_row_images.size(); ++i) m_row_images[i] = SkinImage(kRowImageNames[i]);
     }
     m_group_mark = SkinImage("\\list\\mo.png");
@@ -94,7 +94,7 @@ const MusicListItem* MusicListView::Row(std::int32_t row) const {
 
 void MusicListView::AddItem(std::string_view title) {
     MusicListItem item;
-    if (m_mode == kListGroups) {
+    if (m_mode == MusicListMode::Groups) {
         item.song.title = GroupNameFromTable(title, kGroupNameKey);
         item.song.table = std::string(title);
     } else {
@@ -104,7 +104,7 @@ void MusicListView::AddItem(std::string_view title) {
 }
 
 void MusicListView::AddItem(const SongEntry& song, std::int32_t zjid) {
-    if (m_mode == kListGroups) {
+    if (m_mode == MusicListMode::Groups) {
         AddItem(song.title);
         return;
     }
@@ -246,7 +246,7 @@ std::int32_t MusicListView::GetValue(std::int32_t row, std::string_view key) con
 }
 
 bool MusicListView::SetPlayIcon(bool playing) {
-    if (m_mode == kListGroups) return false;
+    if (m_mode == MusicListMode::Groups) return false;
     m_play_icon = (playing ? m_row_images[1] : m_row_images[0]).get();
     Refresh();
     return playing;
@@ -362,7 +362,7 @@ void MusicListView::AppendBatch(std::uint64_t serial, std::vector<MusicListItem>
                                 std::vector<std::pair<std::int32_t, GroupSongRef>>& refs) {
     if (serial != m_load_serial) return;
     for (MusicListItem& item : rows) {
-        if (m_mode == kListGroups) {
+        if (m_mode == MusicListMode::Groups) {
             AddItem(item.song.title);
         } else {
             m_rows.push_back(std::move(item));

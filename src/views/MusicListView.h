@@ -1,7 +1,7 @@
 #pragma once
 // MusicListView: the owner-drawn list of the main program. One class serves three lists, chosen by the
-// mode fixed at creation: 0 the group list (30-pixel rows, one per group table, each holding the
-// group's GroupSongRefs), 1 the song list and 2 the play queue (40-pixel rows). The list keeps a
+// MusicListMode fixed at creation: the group list (30-pixel rows, one per group table, each holding the
+// group's GroupSongRefs), the song list and the play queue (40-pixel rows). The list keeps a
 // hovered row, a current row and the playing path, raises its ViewEvents to the owner, scrolls with its
 // own ScrollBar, and writes play counts, ratings, error flags and dates back to the song's group table.
 // Rows are numbered from 1; 0 means none. A row number outside 1..Count (other than an allowed 0)
@@ -29,10 +29,10 @@
 
 class MusicListFeed;
 
-enum MusicListMode : std::int32_t {
-    kListGroups = 0,
-    kListSongs = 1,
-    kListQueue = 2,
+enum class MusicListMode : std::int32_t {
+    Groups = 0,
+    Songs = 1,
+    Queue = 2,
 };
 
 // Longest title, singer or duration laid out, in UTF-16 units: tags may carry megabytes.
@@ -64,7 +64,7 @@ class MusicListView : public Control {
     // False, with nothing made, when Control::Create refuses.
     virtual bool Create(ObjectHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
                         std::int32_t height, bool visible, bool disabled, std::int32_t row_height,
-                        std::int32_t mode = kListGroups, std::string_view empty_text = {});
+                        MusicListMode mode = MusicListMode::Groups, std::string_view empty_text = {});
     // Appends a row; no layout, no repaint. Mode 0: the group row of a table, whose display name is
     // deciphered from the table name. Modes 1, 2: a row with this title alone.
     virtual void AddItem(std::string_view title);
@@ -166,7 +166,7 @@ class MusicListView : public Control {
     std::vector<FontSet> m_fonts;      // fonts 1-4 at [0]-[3]
     std::int32_t m_scroll_offset = 0;  // minus the scroll bar's value
     RectRecord m_create_rect;
-    std::int32_t m_mode = kListGroups;
+    MusicListMode m_mode = MusicListMode::Groups;
     // Modes 1, 2: play, pause, delete, not liked, liked (owned; null for a missing skin entry).
     std::array<OwnedBitmap, 5> m_row_images;
     GpBitmap* m_play_icon = nullptr;  // one of m_row_images, none before the first SetPlayIcon

@@ -44,9 +44,9 @@ bool MusicListView::IsDrawnPlaying(std::size_t index) const {
 }
 
 std::int32_t MusicListView::ButtonEvent(std::size_t index, RowButton button) const {
-    if (button == RowButton::kNone || m_mode == kListGroups) return 0;
+    if (button == RowButton::kNone || m_mode == MusicListMode::Groups) return 0;
     if (IsDrawnPlaying(index)) return button == RowButton::kFirst ? kListEventPlayPause : kListEventToggleLike;
-    if (m_mode == kListSongs && static_cast<std::int32_t>(index + 1) == m_hover)
+    if (m_mode == MusicListMode::Songs && static_cast<std::int32_t>(index + 1) == m_hover)
         return button == RowButton::kFirst ? kListEventPlayHovered : kListEventDeleteHovered;
     return 0;
 }
@@ -62,7 +62,8 @@ void MusicListView::OnMouseMove(PointRecord point) {
         if (PtInRectF(HoverArea(r), point)) m_hover = row;
         if (ButtonEvent(i, ButtonAt(w, r, point)) != 0) hand = true;
         // Beside the hovered row's buttons, where nothing is drawn and a press raises nothing.
-        if (m_mode == kListSongs && row == m_hover && !IsDrawnPlaying(i) && PtInRectF(CursorOnlyArea(w, r), point))
+        if (m_mode == MusicListMode::Songs && row == m_hover && !IsDrawnPlaying(i) &&
+            PtInRectF(CursorOnlyArea(w, r), point))
             hand = true;
     }
     if (hand) SetWindowCursor(GetHostWindow(), IDC_HAND);
@@ -76,7 +77,7 @@ void MusicListView::OnMouseLeave() {
 }
 
 void MusicListView::OnLeftDown(PointRecord point) {
-    if (m_mode != kListGroups) {
+    if (m_mode != MusicListMode::Groups) {
         m_button_press = PressRowButton(point);
         return;
     }
@@ -123,7 +124,7 @@ void MusicListView::PressAgain(const ButtonPress& first, PointRecord point) {
 // plays the row that took the place of a deleted one, nor starts a song twice. Otherwise a press on a
 // button answers as a single press would, and only the rest of the row plays.
 void MusicListView::OnDoubleClick(PointRecord point) {
-    if (m_mode == kListGroups) return;
+    if (m_mode == MusicListMode::Groups) return;
     if (const std::optional<ButtonPress> pressed = std::exchange(m_button_press, std::nullopt)) {
         PressAgain(*pressed, point);
         return;

@@ -33,13 +33,13 @@ void Image(GpGraphics* graphics, GpBitmap* image, float x, float y) {
 
 void MusicListView::Draw(GpGraphics* graphics) {
     switch (m_mode) {
-        case kListGroups:
+        case MusicListMode::Groups:
             PaintGroups(graphics);
             break;
-        case kListSongs:
+        case MusicListMode::Songs:
             PaintSongs(graphics);
             break;
-        case kListQueue:
+        case MusicListMode::Queue:
             PaintQueue(graphics);
             break;
         default:

@@ -23,7 +23,7 @@ void PlayQueuePanel::Create() {
     options.caption_drag = false;
     if (!m_window.Create(options)) OrvoLog("views", "the play queue's window was not made: the queue shows nothing");
 
-    m_title_bar.Create(m_window.Handle(), RectRecord{0, 0, 450, 40}, MakeArgb(50, 0, 0, 0), 1);
+    m_title_bar.Create(m_window.Handle(), RectRecord{0, 0, 450, 40}, MakeArgb(50, 0, 0, 0), BarKind::Filled);
     const ObjectHandle bar = m_title_bar.GetHandle();
     m_image_buttons[0].Create(bar, RectRecord{420, 10, 23, 23}, GetSkinFile("\\win\\01\\skin_close_001.png"),
                               GetSkinFile("\\win\\01\\skin_close_002.png"));
@@ -41,7 +41,8 @@ void PlayQueuePanel::Create() {
     add.hover_colour = MakeArgb(45, 0, 0, 0);
     add.first_image = add_icon;
     m_buttons[0].Create(bar, RectRecord{300, 8, 90, 30}, add);
-    m_list.Create(m_window.Handle(), 5, 45, 440, 350, true, false, 40, kListQueue, Utf8ToAnsi("列队还没有歌曲~！"));
+    m_list.Create(m_window.Handle(), 5, 45, 440, 350, true, false, 40, MusicListMode::Queue,
+                  Utf8ToAnsi("列队还没有歌曲~！"));
     m_window.RepaintAll();
 }
 
@@ -69,7 +70,8 @@ ObjectHandle PlayQueuePanel::GetCaptionButtonHandle(std::int32_t index) const {
     return index >= 1 && index <= 5 ? m_buttons[static_cast<std::size_t>(index - 1)].GetHandle() : 0;
 }
 
-ObjectHandle PlayQueuePanel::GetButtonHandle(std::int32_t index) const {
+ObjectHandle PlayQueuePanel::GetButtonHandle(PlayQueueButton button) const {
+    const auto index = static_cast<std::int32_t>(button);
     return index >= 1 && index <= 5 ? m_image_buttons[static_cast<std::size_t>(index - 1)].GetHandle() : 0;
 }
 

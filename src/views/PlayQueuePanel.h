@@ -2,7 +2,7 @@
 // PlayQueuePanel: the play-queue popup of the main window: a tool window of its own (no taskbar
 // entry, no caption dragging) with a title bar, the marquee title "播放列队", a close and a delete
 // image button, the "添加歌曲" button (drawn; nobody handles its click) and the queue list, a
-// MusicListView of mode 2. Everything else is a pass-through to the list, so the rest of the program
+// MusicListView in queue mode. Everything else is a pass-through to the list, so the rest of the program
 // never touches the list directly. The panel itself is never created as a control; its members are.
 // Threads: the UI thread only.
 
@@ -18,6 +18,9 @@
 #include "controls/TextLabel.h"
 #include "framework/SkinWindow.h"
 #include "views/MusicListView.h"
+
+// The image buttons of the title bar, numbered as GetButtonHandle counts them.
+enum class PlayQueueButton : std::int32_t { Close = 1, Delete = 2 };
 
 class PlayQueuePanel : public Control {
   public:
@@ -38,8 +41,8 @@ class PlayQueuePanel : public Control {
     virtual void SetControlHandler(ControlEventCallback callback);
     // Button `index` (1: "添加歌曲"); 0 for one never created.
     virtual ObjectHandle GetCaptionButtonHandle(std::int32_t index) const;
-    // Image button `index` (1 close, 2 delete).
-    virtual ObjectHandle GetButtonHandle(std::int32_t index) const;
+    // 0 for a button never created.
+    virtual ObjectHandle GetButtonHandle(PlayQueueButton button) const;
     virtual ObjectHandle ListHandle() const;
     // Empties the queue and repaints it at once.
     virtual void Clear();

@@ -49,13 +49,13 @@ bool SpectrumView::Create(ObjectHandle parent, const RectRecord& rect, std::opti
     m_peak_hold = peak_hold.value_or(5);
     m_draw_bars = draw_bars.value_or(1);
     m_draw_peaks = draw_peaks.value_or(1);
-    m_mode = 1;
+    m_mode = SpectrumMode::Bars;
     m_running = false;
     m_colour = MakeArgb(200, 41, 207, 66);
     return Control::Create(parent, rect, WideText(), false);
 }
 
-void SpectrumView::SetMode(std::int32_t mode) {
+void SpectrumView::SetMode(SpectrumMode mode) {
     m_mode = mode;
     Refresh();
 }
@@ -91,9 +91,9 @@ void SpectrumView::OnTimer(std::int32_t key, std::int32_t) {
 
 void SpectrumView::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
-    if (m_mode == 2) {
+    if (m_mode == SpectrumMode::Wave) {
         DrawBarOrWave(graphics, RectRecord{});
-    } else if (m_mode == 1 && m_running) {
+    } else if (m_mode == SpectrumMode::Bars && m_running) {
         DrawBars(graphics, RectRecord{0, 0, GetWidth(), GetHeight()});
     }
 }
@@ -164,12 +164,12 @@ void SpectrumView::DrawBars(GpGraphics* graphics, const RectRecord& rect) {
 }
 
 void SpectrumView::DrawBarOrWave(GpGraphics* graphics, const RectRecord& rect, std::int32_t) {
-    if (m_mode == 1) {
+    if (m_mode == SpectrumMode::Bars) {
         FillSolidRect(graphics, MakeArgb(100, 255, 255, 255), rect.left, rect.top + 1, rect.width, rect.height);
         const RectRecord area{rect.left, rect.top + 1, rect.width, rect.height - 5};
         FillGradientRect(graphics, area, m_colour, MakeArgb(100, 255, 255, 255), 1, area.left, area.top, area.width,
                          area.height, std::nullopt, {});
-    } else if (m_mode == 2) {
+    } else if (m_mode == SpectrumMode::Wave) {
         s_samples.fill(0.0f);
         MainAudioEngine.GetSamples(ChannelHandle, s_samples.data(), static_cast<int>(s_samples.size()));
         if (!m_running) return;
@@ -183,7 +183,7 @@ void SpectrumView::DrawBarOrWave(GpGraphics* graphics, const RectRecord& rect, s
 }
 
 void SpectrumView::DrawPeakCap(GpGraphics* graphics, const RectRecord& rect) {
-    if (m_mode != 1) return;
+    if (m_mode != SpectrumMode::Bars) return;
     DrawStyledLine(graphics, MakeArgb(180, 255, 255, 255), static_cast<float>(rect.left), static_cast<float>(rect.top),
                    static_cast<float>(rect.left + rect.width - 1), static_cast<float>(rect.top), 1.0f);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // SpectrumView: a spectrum analyser of the playing channel, redrawn every 30 ms (timer 303): FFT bars
-// with falling peak caps (mode 1) or a waveform line (mode 2). The bars' smoothing and peak tables
+// with falling peak caps or a waveform line. The bars' smoothing and peak tables
 // are shared by every instance and survive stops and mode changes.
 // Threads: the UI thread only.
 
@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "controls/Control.h"
+
+enum class SpectrumMode : std::int32_t { Bars = 1, Wave = 2 };
 
 class SpectrumView : public Control {
   public:
@@ -22,7 +24,7 @@ class SpectrumView : public Control {
                         std::optional<std::int32_t> peak_fall = {}, std::optional<std::int32_t> peak_hold = {},
                         std::optional<std::int32_t> draw_bars = {}, std::optional<std::int32_t> draw_peaks = {});
     virtual void DrawBars(GpGraphics* graphics, const RectRecord& rect);
-    virtual void SetMode(std::int32_t mode);
+    virtual void SetMode(SpectrumMode mode);
     virtual void DrawBarOrWave(GpGraphics* graphics, const RectRecord& rect, std::int32_t unused = 0);
     virtual void SetColour(ARGB colour);
     virtual void DrawPeakCap(GpGraphics* graphics, const RectRecord& rect);
@@ -51,7 +53,7 @@ class SpectrumView : public Control {
     std::int32_t m_peak_fall = 2;
     std::int32_t m_draw_bars = 1;
     std::int32_t m_draw_peaks = 1;
-    std::int32_t m_mode = 1;
+    SpectrumMode m_mode = SpectrumMode::Bars;
     bool m_running = false;
     ARGB m_colour = 0;
 };

@@ -50,18 +50,19 @@ TEST_F(ButtonTest, ImageButtonShowsOnePicturePerMouseState) {
     ASSERT_TRUE(button.Create(window.Handle(), RectRecord{10, 10, 32, 32}, red, green));
     EXPECT_FALSE(button.Create(window.Handle(), RectRecord{10, 10, 32, 32}, red, green));
     EXPECT_TRUE(button.Focusable());
-    EXPECT_EQ(button.ImageState(), kImageNormal);
+    EXPECT_EQ(button.ImageState(), ImageButtonState::Normal);
     const auto shown = [&] { return orvo::test::Presented(window).At(26, 26); };
     button.Refresh();
     EXPECT_TRUE(Near(shown(), 0xFFFF0000));
     struct Step {
         std::int32_t code;
-        std::int32_t state;
+        ImageButtonState state;
         ARGB colour;
     };
-    for (const Step& step :
-         {Step{kCodeMouseEnter, kImageHover, 0xFF00FF00}, Step{kCodeLeftDown, kImagePressed, 0xFFFF0000},
-          Step{kCodeLeftUp, kImageHover, 0xFF00FF00}, Step{kCodeMouseLeave, kImageNormal, 0xFFFF0000}}) {
+    for (const Step& step : {Step{kCodeMouseEnter, ImageButtonState::Hover, 0xFF00FF00},
+                             Step{kCodeLeftDown, ImageButtonState::Pressed, 0xFFFF0000},
+                             Step{kCodeLeftUp, ImageButtonState::Hover, 0xFF00FF00},
+                             Step{kCodeMouseLeave, ImageButtonState::Normal, 0xFFFF0000}}) {
         Code(button, step.code);
         EXPECT_EQ(button.ImageState(), step.state);
         EXPECT_TRUE(Near(shown(), step.colour)) << "code " << step.code;
@@ -78,7 +79,7 @@ TEST_F(ButtonTest, ImageButtonShowsOnePicturePerMouseState) {
     EXPECT_TRUE(Near(shown(), 0xFFFF0000));
 
     button.Destroy();
-    EXPECT_EQ(button.ImageState(), 0);
+    EXPECT_EQ(button.ImageState(), ImageButtonState::None);
     EXPECT_FALSE(button.HasImages());
 }
 

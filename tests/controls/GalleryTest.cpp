@@ -101,7 +101,7 @@ TEST(GalleryTest, EveryWidgetInEachState) {
         add(new ShapeControl)->Create(w, RectRecord{10 + kind * 44, 50, 40, 40}, kind, 8, 2.0f, 0xFFFFD040, 0xC0306090);
     }
     int bar_y = 100;
-    for (const std::int32_t kind : {kBarFilled, kBarPill, kBarLine, kBarDashedLine}) {
+    for (const BarKind kind : {BarKind::Filled, BarKind::Pill, BarKind::Line, BarKind::DashedLine}) {
         add(new BarShape)->Create(w, RectRecord{10, bar_y, 200, 14}, 0xB0FFFFFF, kind, 2.0f);
         bar_y += 18;
     }

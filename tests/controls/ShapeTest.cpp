@@ -167,13 +167,13 @@ TEST_F(ShapeTest, AClearPanelWithoutABufferShowsWhatOneWithATransparentBufferSho
 
 TEST_F(ShapeTest, BarKinds) {
     BarShape filled, pill, line, dashed, nothing;
-    ASSERT_TRUE(filled.Create(window.Handle(), RectRecord{0, 0, 60, 20}, kFill, kBarFilled));
-    ASSERT_TRUE(pill.Create(window.Handle(), RectRecord{0, 30, 60, 21}, kFill, kBarPill));
-    ASSERT_TRUE(line.Create(window.Handle(), RectRecord{0, 60, 60, 30}, kBorder, kBarLine, 3.0f));
-    ASSERT_TRUE(dashed.Create(window.Handle(), RectRecord{0, 100, 60, 30}, kBorder, kBarDashedLine, 2.0f));
-    ASSERT_TRUE(nothing.Create(window.Handle(), RectRecord{0, 140, 60, 30}, kBorder, 7));
+    ASSERT_TRUE(filled.Create(window.Handle(), RectRecord{0, 0, 60, 20}, kFill, BarKind::Filled));
+    ASSERT_TRUE(pill.Create(window.Handle(), RectRecord{0, 30, 60, 21}, kFill, BarKind::Pill));
+    ASSERT_TRUE(line.Create(window.Handle(), RectRecord{0, 60, 60, 30}, kBorder, BarKind::Line, 3.0f));
+    ASSERT_TRUE(dashed.Create(window.Handle(), RectRecord{0, 100, 60, 30}, kBorder, BarKind::DashedLine, 2.0f));
+    ASSERT_TRUE(nothing.Create(window.Handle(), RectRecord{0, 140, 60, 30}, kBorder, BarKind::None));
     EXPECT_FALSE(filled.Focusable());
-    EXPECT_FALSE(filled.Create(window.Handle(), RectRecord{0, 0, 60, 20}, kFill, kBarFilled));
+    EXPECT_FALSE(filled.Create(window.Handle(), RectRecord{0, 0, 60, 20}, kFill, BarKind::Filled));
 
     EXPECT_EQ(At(Buffer(filled), 59, 19), kFill);
     Pixels pixels = Buffer(pill);

@@ -155,13 +155,13 @@ TEST_F(SliderTest, DraggingTheThumbCapturesReportsEachValueAndStopsExactlyAtTheE
     Slider seek;
     Make(seek, RectRecord{left, top, 200, 40}, Seekbar());
     Move(8, 20);
-    EXPECT_EQ(seek.ThumbState(), kSliderThumbHover) << "hover over the thumb";
+    EXPECT_EQ(seek.ThumbState(), SliderThumbState::Hover) << "hover over the thumb";
     Down(8, 20);
     EXPECT_EQ(Captured(), seek.GetHandle());
     EXPECT_EQ(GetCapture(), hwnd);
     EXPECT_TRUE(seek.ThumbHeld());
     EXPECT_EQ(seek.GrabOffset(), 8);
-    EXPECT_EQ(seek.ThumbState(), kSliderThumbPressed);
+    EXPECT_EQ(seek.ThumbState(), SliderThumbState::Pressed);
 
     Move(108, 20);  // 100 pixels of the 200-pixel track
     Move(108, 25);  // same x: nothing new

@@ -89,7 +89,8 @@ int main(int argc, char** argv) {
     window.Visible(true);
 
     static MusicListView groups, songs, queue, no_groups, no_songs, no_queue;
-    groups.Create(window.Handle(), 10, 10, 199, 145, true, false, 30, kListGroups, Utf8ToAnsi("未添加个性分类！"));
+    groups.Create(window.Handle(), 10, 10, 199, 145, true, false, 30, MusicListMode::Groups,
+                  Utf8ToAnsi("未添加个性分类！"));
     for (const char* name : {"流行", "摇滚", "爵士", "古典", "民谣"}) {
         groups.AddItem(GroupTableName(Utf8ToAnsi(name), kGroupNameKey));
     }
@@ -97,24 +98,28 @@ int main(int argc, char** argv) {
     groups.SetCurrent(2);
     groups.m_hover = 3;
 
-    songs.Create(window.Handle(), 220, 10, 520, 310, true, false, 40, kListSongs, Utf8ToAnsi("本专辑列表空空如也！"));
+    songs.Create(window.Handle(), 220, 10, 520, 310, true, false, 40, MusicListMode::Songs,
+                 Utf8ToAnsi("本专辑列表空空如也！"));
     AddSongs(songs, 14);
     songs.SetPlayingPath("/music/3.mp3");
     songs.SetPlayIcon(true);
     songs.SetScrollOffset(-20);
     songs.m_hover = 5;
 
-    queue.Create(window.Handle(), 750, 10, 440, 350, true, false, 40, kListQueue, Utf8ToAnsi("列队还没有歌曲~！"));
+    queue.Create(window.Handle(), 750, 10, 440, 350, true, false, 40, MusicListMode::Queue,
+                 Utf8ToAnsi("列队还没有歌曲~！"));
     AddSongs(queue, 6, "/music/same.mp3");
     queue.SetPlayingPath("/music/same.mp3");
     queue.SetPlayIcon(false);
     queue.SetCurrent(1);
     queue.m_hover = 4;
 
-    no_groups.Create(window.Handle(), 10, 380, 199, 145, true, false, 30, kListGroups, Utf8ToAnsi("未添加个性分类！"));
-    no_songs.Create(window.Handle(), 220, 380, 520, 200, true, false, 40, kListSongs,
+    no_groups.Create(window.Handle(), 10, 380, 199, 145, true, false, 30, MusicListMode::Groups,
+                     Utf8ToAnsi("未添加个性分类！"));
+    no_songs.Create(window.Handle(), 220, 380, 520, 200, true, false, 40, MusicListMode::Songs,
                     Utf8ToAnsi("本专辑列表空空如也！"));
-    no_queue.Create(window.Handle(), 750, 380, 440, 200, true, false, 40, kListQueue, Utf8ToAnsi("列队还没有歌曲~！"));
+    no_queue.Create(window.Handle(), 750, 380, 440, 200, true, false, 40, MusicListMode::Queue,
+                    Utf8ToAnsi("列队还没有歌曲~！"));
     for (MusicListView* list : {&groups, &songs, &queue, &no_groups, &no_songs, &no_queue}) list->Refresh();
     window.RepaintAll();
 

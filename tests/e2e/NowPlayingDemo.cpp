@@ -81,14 +81,14 @@ int main(int argc, char** argv) {
     bars.Create(parent, RectRecord{150, 40, 300, 100});
     bars.SetStopped(false);
     wave.Create(parent, RectRecord{470, 40, 400, 100});
-    wave.SetMode(2);
+    wave.SetMode(SpectrumMode::Wave);
     wave.SetStopped(false);
 
     // The disc panels, each on a panel of its own as on the main window (the disc and its overlay sit
     // beside the panel on that parent): cover mode (the test hovers it), record mode playing.
     static BarShape cover_shape, record_shape;
-    cover_shape.Create(parent, RectRecord{20, 180, 240, 220}, ArgbColor(0xFFFFFF, 30), kBarFilled);
-    record_shape.Create(parent, RectRecord{280, 180, 240, 220}, ArgbColor(0xFFFFFF, 30), kBarFilled);
+    cover_shape.Create(parent, RectRecord{20, 180, 240, 220}, ArgbColor(0xFFFFFF, 30), BarKind::Filled);
+    record_shape.Create(parent, RectRecord{280, 180, 240, 220}, ArgbColor(0xFFFFFF, 30), BarKind::Filled);
     static DiscPanel cover, record;
     cover.Create(cover_shape.GetHandle(), RectRecord{0, 0, 240, 220}, TitleTexts[2], DiscViewMode::Cover);
     cover.SetCover({}, Utf8ToAnsi("示例歌手"), 5, 320);

@@ -101,8 +101,8 @@ TEST_F(CaptionButtonsTest, HoverCrossFadesInThirteenTicks) {
 
     orvo::testing::MouseMove(m_hwnd, kCloseX, kRowY);
     PumpMessages();
-    EXPECT_EQ(Button(0).state, 2);
-    EXPECT_EQ(Button(0).previousState, 1);
+    EXPECT_EQ(Button(0).state, CaptionButtonState::Hover);
+    EXPECT_EQ(Button(0).previousState, CaptionButtonState::Normal);
     EXPECT_EQ(Button(0).hot, 1);
     EXPECT_EQ(Button(0).fade, 100);
     EXPECT_EQ(orvo::testing::ClassCursorId(m_hwnd), 32649) << "the hand over a button";
@@ -118,10 +118,10 @@ TEST_F(CaptionButtonsTest, HoverCrossFadesInThirteenTicks) {
 
     RunFades(6);
     EXPECT_EQ(Button(0).fade, 4);
-    EXPECT_EQ(Button(0).previousState, 1);
+    EXPECT_EQ(Button(0).previousState, CaptionButtonState::Normal);
     RunFades(1);
     EXPECT_EQ(Button(0).fade, 0);
-    EXPECT_EQ(Button(0).previousState, 2) << "the fade ended after 13 ticks";
+    EXPECT_EQ(Button(0).previousState, CaptionButtonState::Hover) << "the fade ended after 13 ticks";
     EXPECT_EQ(ShownAt(kCloseX), CaptionColour(1, 2) & 0xFFFFFF);
     orvo::testing::SaveForLooking(Shown(), "caption-hover");
     const int ticks = FadeTicks();
@@ -131,8 +131,8 @@ TEST_F(CaptionButtonsTest, HoverCrossFadesInThirteenTicks) {
     // A press restarts the fade from the state just reached.
     orvo::testing::MouseDown(m_hwnd, kCloseX, kRowY);
     PumpMessages();
-    EXPECT_EQ(Button(0).state, 3);
-    EXPECT_EQ(Button(0).previousState, 2);
+    EXPECT_EQ(Button(0).state, CaptionButtonState::Pressed);
+    EXPECT_EQ(Button(0).previousState, CaptionButtonState::Hover);
     EXPECT_EQ(Button(0).pressed, 1);
     RunFades(13);
     EXPECT_EQ(ShownAt(kCloseX), CaptionColour(1, 3) & 0xFFFFFF);
@@ -141,13 +141,13 @@ TEST_F(CaptionButtonsTest, HoverCrossFadesInThirteenTicks) {
     // Moving off the pressed button cancels the click; coming back does not press it again.
     orvo::testing::MouseMove(m_hwnd, kSettingsX, kRowY);
     PumpMessages();
-    EXPECT_EQ(Button(0).state, 1);
+    EXPECT_EQ(Button(0).state, CaptionButtonState::Normal);
     EXPECT_EQ(Button(0).pressed, 0);
-    EXPECT_EQ(Button(1).state, 2);
+    EXPECT_EQ(Button(1).state, CaptionButtonState::Hover);
     orvo::testing::MouseMove(m_hwnd, kCloseX, kRowY);
     orvo::testing::MouseUp(m_hwnd, kCloseX, kRowY);
     PumpMessages();
-    EXPECT_EQ(Button(0).state, 2);
+    EXPECT_EQ(Button(0).state, CaptionButtonState::Hover);
     EXPECT_NE(m_window.Hwnd(), nullptr) << "no close";
 }
 
@@ -156,17 +156,17 @@ TEST_F(CaptionButtonsTest, AClickNeedsPressAndReleaseOnTheSameButton) {
     PumpMessages();
     orvo::testing::MouseMove(m_hwnd, kSettingsX + 3, kRowY + 2);
     PumpMessages();
-    EXPECT_EQ(Button(1).state, 3) << "moving over the pressed button keeps it pressed";
+    EXPECT_EQ(Button(1).state, CaptionButtonState::Pressed) << "moving over the pressed button keeps it pressed";
     orvo::testing::MouseUp(m_hwnd, kMinimiseX, kRowY);
     PumpMessages();
     EXPECT_EQ(SettingsMessages(), 0);
     EXPECT_FALSE(IsIconic(m_hwnd));
-    EXPECT_EQ(Button(1).state, 1);
-    EXPECT_EQ(Button(2).state, 2) << "the button under the release hovers";
+    EXPECT_EQ(Button(1).state, CaptionButtonState::Normal);
+    EXPECT_EQ(Button(2).state, CaptionButtonState::Hover) << "the button under the release hovers";
 
     Click(kSettingsX);
     EXPECT_EQ(SettingsMessages(), 1) << "message 4 reaches the owner's hook";
-    EXPECT_EQ(Button(1).state, 2);
+    EXPECT_EQ(Button(1).state, CaptionButtonState::Hover);
     EXPECT_EQ(Button(1).pressed, 0);
 
     Click(kMinimiseX);
@@ -191,8 +191,8 @@ TEST_F(CaptionButtonsTest, LeavingTheButtonsResetsThemOnceAndShowsTheArrowEveryM
     PumpMessages();
     orvo::testing::MouseMove(m_hwnd, 40, 60);
     PumpMessages();
-    EXPECT_EQ(Button(0).state, 1);
-    EXPECT_EQ(Button(0).previousState, 2);
+    EXPECT_EQ(Button(0).state, CaptionButtonState::Normal);
+    EXPECT_EQ(Button(0).previousState, CaptionButtonState::Hover);
     EXPECT_TRUE(m_window.CaptionPointerOutside());
     EXPECT_EQ(orvo::testing::ClassCursorId(m_hwnd), 32512);
 
@@ -201,16 +201,16 @@ TEST_F(CaptionButtonsTest, LeavingTheButtonsResetsThemOnceAndShowsTheArrowEveryM
     orvo::testing::MouseMove(m_hwnd, 41, 60);
     PumpMessages();
     EXPECT_EQ(orvo::testing::ClassCursorId(m_hwnd), 32512) << "the arrow again";
-    EXPECT_EQ(Button(0).previousState, 1) << "no second reset";
+    EXPECT_EQ(Button(0).previousState, CaptionButtonState::Normal) << "no second reset";
     EXPECT_EQ(Button(0).fade, 0);
 
     // The pointer leaving the window resets them too.
     orvo::testing::MouseMove(m_hwnd, kMinimiseX, kRowY);
     PumpMessages();
-    EXPECT_EQ(Button(2).state, 2);
+    EXPECT_EQ(Button(2).state, CaptionButtonState::Hover);
     orvo::testing::PointerLeftAll();
     PumpMessages();
-    EXPECT_EQ(Button(2).state, 1);
+    EXPECT_EQ(Button(2).state, CaptionButtonState::Normal);
     EXPECT_EQ(Button(2).hot, 0);
 }
 

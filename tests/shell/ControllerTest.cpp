@@ -299,8 +299,8 @@ TEST_F(ControllerTest, QueueDeleteButtonEmptiesTheQueueAndItsCount) {
     MainPlayQueue.AddItem(SongEntry{.id = 1, .title = A("一"), .path = song});
     MainPlayQueue.AddItem(SongEntry{.id = 2, .title = A("二"), .path = song});
     QueueCountLabel().SetTextAnsi("2");
-    ASSERT_NE(MainPlayQueue.GetButtonHandle(2), 0u);
-    OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.GetButtonHandle(2), 1, 0, 0, 0, 0, 0);
+    ASSERT_NE(MainPlayQueue.GetButtonHandle(PlayQueueButton::Delete), 0u);
+    OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.GetButtonHandle(PlayQueueButton::Delete), 1, 0, 0, 0, 0, 0);
     EXPECT_EQ(MainPlayQueue.Count(), 0);
     EXPECT_EQ(QueueCountLabel().GetTextAnsi(), "0");
 }

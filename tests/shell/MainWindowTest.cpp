@@ -62,10 +62,10 @@ TEST_F(MainWindowTest, EveryControlSitsAtItsPlaceWithItsProcedure) {
     // with the player buttons' procedure, the hidden group-name input, a transport button, the seek
     // bar and the volume control.
     for (const MainControlRow& row : {
-             MainControlRow{C::Shape5, C::Shape1, {199, 0, 562, 517}, true, H::None},
-             MainControlRow{C::SongList, C::Shape6, {20, 193, 520, 310}, true, H::ControlEvent},
-             MainControlRow{C::Lyrics, C::Shape3, {0, 220, 240, 290}, true, H::PlayerButtons},
-             MainControlRow{C::GroupNameEdit, C::Shape4, {2, 370, 150, 30}, false, H::None},
+             MainControlRow{C::AlbumPage, C::ContentPanel, {199, 0, 562, 517}, true, H::None},
+             MainControlRow{C::SongList, C::SongPage, {20, 193, 520, 310}, true, H::ControlEvent},
+             MainControlRow{C::Lyrics, C::RightPanel, {0, 220, 240, 290}, true, H::PlayerButtons},
+             MainControlRow{C::GroupNameEdit, C::NavigationPanel, {2, 370, 150, 30}, false, H::None},
              MainControlRow{C::PlayButton, C::TransportBar, {101, 13, 46, 36}, true, H::PlayerButtons},
              MainControlRow{C::SeekBar, C::Window, {0, 520, 998, 40}, true, H::ControlEvent},
              MainControlRow{C::Volume, C::Window, {860, 428, 40, 160}, true, H::ControlEvent},

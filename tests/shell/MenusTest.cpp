@@ -205,7 +205,7 @@ TEST_F(MenusTest, GroupCommandsActOnTheCurrentGroupOnly) {
     options.rect = RectRecord{0, 0, 300, 300};
     options.style = 0;
     ASSERT_TRUE(window.Create(options));
-    ASSERT_TRUE(GroupListView.Create(window.Handle(), 0, 0, 199, 145, true, false, 30, kListGroups));
+    ASSERT_TRUE(GroupListView.Create(window.Handle(), 0, 0, 199, 145, true, false, 30, MusicListMode::Groups));
     std::string error;
     const std::string a = GroupTableName("a", kGroupNameKey);
     const std::string b = GroupTableName("b", kGroupNameKey);

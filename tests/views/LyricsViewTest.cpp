@@ -263,7 +263,7 @@ TEST_F(LyricsViewTest, DraggingSeeksOnceOnReleaseToTheGuideTime) {
     Move(120, 150);
     const QWORD before = PlayingBytes();
     Press(120, 150);
-    EXPECT_EQ(m_view.PointerStateValue(), LyricsView::kPointerDragging);
+    EXPECT_EQ(m_view.PointerStateValue(), LyricsView::PointerState::Dragging);
     EXPECT_EQ(m_view.TimerField(), 0);
     Release(120, 150);
     EXPECT_EQ(PlayingBytes(), before);
@@ -290,7 +290,7 @@ TEST_F(LyricsViewTest, DraggingSeeksOnceOnReleaseToTheGuideTime) {
     Release(120, 170);
     EXPECT_EQ(PlayingBytes(), MainAudioEngine.SecondsToBytes(ChannelHandle, guide / 1000.0));
     EXPECT_EQ(m_view.TimerField(), 1);
-    EXPECT_EQ(m_view.PointerStateValue(), LyricsView::kPointerHover);
+    EXPECT_EQ(m_view.PointerStateValue(), LyricsView::PointerState::Hover);
 
     // Leaving during a drag ends it without a seek and restarts the timer.
     Press(60, 100);
@@ -298,7 +298,7 @@ TEST_F(LyricsViewTest, DraggingSeeksOnceOnReleaseToTheGuideTime) {
     const QWORD held = PlayingBytes();
     orvo::testing::PointerLeftAll();
     orvo::testing::PumpMessages();
-    EXPECT_EQ(m_view.PointerStateValue(), LyricsView::kPointerAway);
+    EXPECT_EQ(m_view.PointerStateValue(), LyricsView::PointerState::Away);
     EXPECT_EQ(m_view.TimerField(), 1);
     EXPECT_EQ(PlayingBytes(), held);
 }

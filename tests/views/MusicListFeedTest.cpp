@@ -30,8 +30,8 @@ class MusicListFeedTest : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(UiTaskQueue::Attach());
         orvo::test::CreateHostWindow(window, 600, 400);
-        ASSERT_TRUE(songs.Create(window.Handle(), 0, 0, 520, 250, true, false, 40, kListSongs));
-        ASSERT_TRUE(groups.Create(window.Handle(), 530, 0, 60, 145, true, false, 30, kListGroups));
+        ASSERT_TRUE(songs.Create(window.Handle(), 0, 0, 520, 250, true, false, 40, MusicListMode::Songs));
+        ASSERT_TRUE(groups.Create(window.Handle(), 530, 0, 60, 145, true, false, 30, MusicListMode::Groups));
     }
     void TearDown() override { UiTaskQueue::Detach(); }
 
@@ -125,7 +125,7 @@ TEST_F(MusicListFeedTest, ANewerLoadOrAClearDropsTheLateBatchesOfAnOlderOne) {
 
     // A list that is gone takes nothing.
     auto gone = std::make_unique<MusicListView>();
-    ASSERT_TRUE(gone->Create(window.Handle(), 0, 260, 100, 100, true, false, 40, kListQueue));
+    ASSERT_TRUE(gone->Create(window.Handle(), 0, 260, 100, 100, true, false, 40, MusicListMode::Queue));
     MusicListFeed orphan = gone->BeginLoad();
     orphan.AddRow(Item("x"));
     gone.reset();

@@ -47,7 +47,7 @@ class MusicListViewDatabaseTest : public ::testing::Test {
     void TearDown() override { hooks::PumpMessages(); }
 
     void MakeSongs() {
-        ASSERT_TRUE(list.Create(window.Handle(), 0, 0, 520, 310, true, false, 40, kListSongs));
+        ASSERT_TRUE(list.Create(window.Handle(), 0, 0, 520, 310, true, false, 40, MusicListMode::Songs));
         for (int id = 1; id <= 3; ++id) {
             list.AddItem(SongEntry{.id = id,
                                    .table = table,
@@ -131,7 +131,7 @@ TEST_F(MusicListViewDatabaseTest, TheLastPlayedDateIsWrittenOncePerDay) {
 }
 
 TEST_F(MusicListViewDatabaseTest, RenamingAGroupSucceedingAndFailing) {
-    ASSERT_TRUE(list.Create(window.Handle(), 0, 0, 199, 145, true, false, 30, kListGroups));
+    ASSERT_TRUE(list.Create(window.Handle(), 0, 0, 199, 145, true, false, 30, MusicListMode::Groups));
     const std::string other = orvo::test::MakeGroup(Gbk("摇滚"));
     list.AddItem(table);
     list.AddItem(other);
@@ -166,8 +166,8 @@ TEST_F(MusicListViewDatabaseTest, DeletingGroupsWithATableNamedLikeAKeyword) {
     const std::string stuck = GroupTableName(Gbk("视图"), kGroupNameKey);
     ASSERT_TRUE(SongDatabase.Exec("create view " + orvo::library::QuoteIdentifier(stuck) + " as select 1"));
     const std::string third = orvo::test::MakeGroup(Gbk("三"));
-    ASSERT_TRUE(list.Create(window.Handle(), 0, 0, 199, 145, true, false, 30, kListGroups));
-    EXPECT_FALSE(list.Create(window.Handle(), 0, 0, 1, 1, true, false, 30, kListGroups)) << "created already";
+    ASSERT_TRUE(list.Create(window.Handle(), 0, 0, 199, 145, true, false, 30, MusicListMode::Groups));
+    EXPECT_FALSE(list.Create(window.Handle(), 0, 0, 1, 1, true, false, 30, MusicListMode::Groups)) << "created already";
     list.AddItem(table);
     list.AddItem("DROP");
     list.AddItem(stuck);

@@ -29,9 +29,9 @@ class MusicListViewPaintTest : public ::testing::Test {
     static void SetUpTestSuite() { orvo::test::StartViewsForTests(); }
     void SetUp() override { orvo::test::CreateHostWindow(window, 600, 400); }
 
-    void Make(std::int32_t mode, const char* empty_text) {
-        ASSERT_TRUE(list.Create(window.Handle(), kLeft, kTop, 520, 250, true, false, mode == kListGroups ? 30 : 40,
-                                mode, Gbk(empty_text)));
+    void Make(MusicListMode mode, const char* empty_text) {
+        ASSERT_TRUE(list.Create(window.Handle(), kLeft, kTop, 520, 250, true, false,
+                                mode == MusicListMode::Groups ? 30 : 40, mode, Gbk(empty_text)));
     }
     void AddSongs(int count, const std::string& same_path = {}) {
         for (int i = 1; i <= count; ++i) {
@@ -68,7 +68,7 @@ class MusicListViewPaintTest : public ::testing::Test {
 };
 
 TEST_F(MusicListViewPaintTest, GroupList) {
-    Make(kListGroups, "未添加个性分类！");
+    Make(MusicListMode::Groups, "未添加个性分类！");
     Pixels empty = Shot("groups-empty");
     EXPECT_GT(Differing(empty, 0, 30, 520, 20, kBackground), 20) << "the empty text, 30 pixels from the top";
     EXPECT_EQ(Differing(empty, 0, 0, 520, 28, kBackground), 0);
@@ -91,7 +91,7 @@ TEST_F(MusicListViewPaintTest, GroupList) {
 }
 
 TEST_F(MusicListViewPaintTest, SongListRowsButtonsAndScrolling) {
-    Make(kListSongs, "本专辑列表空空如也！");
+    Make(MusicListMode::Songs, "本专辑列表空空如也！");
     Pixels empty = Shot("songs-empty");
     EXPECT_GT(Differing(empty, 0, 130, 520, 20, kBackground), 20) << "the empty text around the middle";
     EXPECT_EQ(Differing(empty, 0, 0, 520, 125, kBackground), 0);
@@ -141,7 +141,7 @@ TEST_F(MusicListViewPaintTest, SongListRowsButtonsAndScrolling) {
 }
 
 TEST_F(MusicListViewPaintTest, QueueDrawsEveryRowOfThePlayingPath) {
-    Make(kListQueue, "列队还没有歌曲~！");
+    Make(MusicListMode::Queue, "列队还没有歌曲~！");
     Pixels empty = Shot("queue-empty");
     EXPECT_GT(Differing(empty, 0, 130, 520, 20, kBackground), 20);
 
@@ -157,7 +157,7 @@ TEST_F(MusicListViewPaintTest, QueueDrawsEveryRowOfThePlayingPath) {
 }
 
 TEST_F(MusicListViewPaintTest, LongTextsAndManyRowsStayQuick) {
-    Make(kListSongs, "");
+    Make(MusicListMode::Songs, "");
     const std::string huge(2 << 20, 'x');
     for (int i = 0; i < 50000; ++i) {
         list.AddItem(SongEntry{.table = "T",

@@ -75,9 +75,9 @@ class MusicListViewTest : public ::testing::Test {
         hooks::PumpMessages();
     }
 
-    void Make(std::int32_t mode, int width = 520, int height = 250) {
-        ASSERT_TRUE(list.Create(window.Handle(), kLeft, kTop, width, height, true, false, mode == kListGroups ? 30 : 40,
-                                mode, Gbk("空空如也")));
+    void Make(MusicListMode mode, int width = 520, int height = 250) {
+        ASSERT_TRUE(list.Create(window.Handle(), kLeft, kTop, width, height, true, false,
+                                mode == MusicListMode::Groups ? 30 : 40, mode, Gbk("空空如也")));
         list.SetEventCallback(&RecordEvent);
     }
     void AddSongs(int count) {
@@ -112,7 +112,7 @@ class MusicListViewTest : public ::testing::Test {
 };
 
 TEST_F(MusicListViewTest, ItemKeysInAnyCaseAndTheRowZeroAnswers) {
-    Make(kListSongs);
+    Make(MusicListMode::Songs);
     list.AddItem(SongEntry{.id = 7,
                            .table = "BM",
                            .title = "Title",
@@ -170,7 +170,7 @@ TEST_F(MusicListViewTest, ItemKeysInAnyCaseAndTheRowZeroAnswers) {
 }
 
 TEST_F(MusicListViewTest, GroupRowsDecipherTheirTableAndCountTheirSongs) {
-    Make(kListGroups, 199, 145);
+    Make(MusicListMode::Groups, 199, 145);
     const std::string pop = GroupTableName(Gbk("流行"), kGroupNameKey);
     const std::string rock = GroupTableName(Gbk("摇滚"), kGroupNameKey);
     list.AddItem(SongEntry{.table = "ignored", .title = pop, .gs = "ignored", .path = "/ignored"});
@@ -211,7 +211,7 @@ TEST_F(MusicListViewTest, GroupRowsDecipherTheirTableAndCountTheirSongs) {
 }
 
 TEST_F(MusicListViewTest, RemovingRowsKeepsOrResetsTheCurrentRow) {
-    Make(kListSongs);
+    Make(MusicListMode::Songs);
     AddSongs(5);
     list.SetCurrent(4);
     EXPECT_EQ(list.GetText(4, "path"), "/music/4.mp3");
@@ -244,7 +244,7 @@ TEST_F(MusicListViewTest, LayoutAndScrolling) {
     for (const auto& [rows, shown, maximum] : {Case{7, true, 30}, {6, false, 0}, {0, false, 0}, {50, true, 1750}}) {
         SCOPED_TRACE(rows);
         list.Destroy();
-        Make(kListSongs, 520, 250);
+        Make(MusicListMode::Songs, 520, 250);
         AddSongs(rows);
         EXPECT_EQ(list.m_scroll_bar.Visible(), shown);
         EXPECT_EQ(list.m_scroll_bar.SetMax(), maximum);
@@ -317,7 +317,7 @@ TEST_F(MusicListViewTest, PointerEventsAsATable) {
     enum Action { kPress, kDouble };
     struct Case {
         const char* name;
-        std::int32_t mode;
+        MusicListMode mode;
         std::int32_t hover;  // 0: none
         std::int32_t current;
         std::int32_t playing;  // the row whose path plays; 0 none
@@ -331,55 +331,58 @@ TEST_F(MusicListViewTest, PointerEventsAsATable) {
     constexpr Owner kIgnores = Owner::kIgnores;
     constexpr Owner kPlays = Owner::kPlaysTheRow;
     constexpr Owner kRemoves = Owner::kRemovesTheRow;
+    constexpr MusicListMode kSongs = MusicListMode::Songs;
+    constexpr MusicListMode kQueue = MusicListMode::Queue;
+    constexpr MusicListMode kGroups = MusicListMode::Groups;
     // Songs and queue: 520 wide, 40-pixel rows; row 2 spans y 40-80. Its first button is
     // (482, 49, 18, 23), its second (455, 52, 16, 16), the cursor-only area (430, 52, 16, 16).
     // Groups: 30-pixel rows; row 2 spans y 30-60; the press area is 507 wide.
     const std::vector<Case> cases = {
-        {"hovered first button", kListSongs, 2, 0, 0, kIgnores, kPress, 491, 60, {{601, 2, 0}}, 32649, 0},
-        {"hovered second button", kListSongs, 2, 0, 0, kIgnores, kPress, 463, 60, {{602, 2, 0}}, 32649, 0},
-        {"playing first button", kListSongs, 2, 2, 2, kIgnores, kPress, 491, 60, {{604, 2, 2}}, 32649, 2},
-        {"playing second button", kListSongs, 2, 2, 2, kIgnores, kPress, 463, 60, {{605, 2, 2}}, 32649, 2},
-        {"playing, not hovered", kListSongs, 3, 1, 2, kIgnores, kPress, 491, 60, {{604, 2, 1}}, 32649, 1},
+        {"hovered first button", kSongs, 2, 0, 0, kIgnores, kPress, 491, 60, {{601, 2, 0}}, 32649, 0},
+        {"hovered second button", kSongs, 2, 0, 0, kIgnores, kPress, 463, 60, {{602, 2, 0}}, 32649, 0},
+        {"playing first button", kSongs, 2, 2, 2, kIgnores, kPress, 491, 60, {{604, 2, 2}}, 32649, 2},
+        {"playing second button", kSongs, 2, 2, 2, kIgnores, kPress, 463, 60, {{605, 2, 2}}, 32649, 2},
+        {"playing, not hovered", kSongs, 3, 1, 2, kIgnores, kPress, 491, 60, {{604, 2, 1}}, 32649, 1},
         // The current row while another row plays is drawn as hovered, with play and delete.
-        {"current: play", kListSongs, 2, 2, 4, kIgnores, kPress, 491, 60, {{601, 2, 2}}, 32649, 2},
-        {"current: delete", kListSongs, 2, 2, 4, kIgnores, kPress, 463, 60, {{602, 2, 2}}, 32649, 2},
-        {"current, not hovered", kListSongs, 3, 2, 0, kIgnores, kPress, 491, 60, {}, 32512, 2},
-        {"not hovered, not playing", kListSongs, 3, 0, 0, kIgnores, kPress, 491, 60, {}, 32512, 0},
-        {"cursor-only area", kListSongs, 2, 0, 0, kIgnores, kPress, 438, 60, {}, 32649, 0},
-        {"playing: cursor-only area", kListSongs, 2, 0, 2, kIgnores, kPress, 438, 60, {}, 32512, 0},
-        {"left edge of the button", kListSongs, 2, 0, 0, kIgnores, kPress, 482, 60, {}, 32512, 0},
-        {"top edge of the button", kListSongs, 2, 0, 0, kIgnores, kPress, 491, 49, {}, 32512, 0},
-        {"elsewhere on the row", kListSongs, 2, 0, 0, kIgnores, kPress, 200, 60, {}, 32512, 0},
-        {"queue: hovered, not playing", kListQueue, 2, 0, 0, kIgnores, kPress, 491, 60, {}, 32512, 0},
-        {"queue: hovered, cursor-only area", kListQueue, 2, 0, 0, kIgnores, kPress, 438, 60, {}, 32512, 0},
-        {"queue: playing, not current", kListQueue, 2, 0, 2, kIgnores, kPress, 463, 60, {{605, 2, 0}}, 32649, 0},
-        {"queue: current, not playing", kListQueue, 2, 2, 4, kIgnores, kPress, 491, 60, {}, 32512, 2},
-        {"double click", kListSongs, 0, 0, 0, kIgnores, kDouble, 50, 60, {{20, 2, 2}}, 32512, 2},
-        {"double click in the queue", kListQueue, 0, 0, 0, kIgnores, kDouble, 300, 130, {{20, 4, 4}}, 32512, 4},
-        {"double click right of the area", kListSongs, 0, 0, 0, kIgnores, kDouble, 476, 60, {}, 32512, 0},
-        {"double click on a row edge", kListSongs, 0, 0, 0, kIgnores, kDouble, 50, 80, {}, 32512, 0},
+        {"current: play", kSongs, 2, 2, 4, kIgnores, kPress, 491, 60, {{601, 2, 2}}, 32649, 2},
+        {"current: delete", kSongs, 2, 2, 4, kIgnores, kPress, 463, 60, {{602, 2, 2}}, 32649, 2},
+        {"current, not hovered", kSongs, 3, 2, 0, kIgnores, kPress, 491, 60, {}, 32512, 2},
+        {"not hovered, not playing", kSongs, 3, 0, 0, kIgnores, kPress, 491, 60, {}, 32512, 0},
+        {"cursor-only area", kSongs, 2, 0, 0, kIgnores, kPress, 438, 60, {}, 32649, 0},
+        {"playing: cursor-only area", kSongs, 2, 0, 2, kIgnores, kPress, 438, 60, {}, 32512, 0},
+        {"left edge of the button", kSongs, 2, 0, 0, kIgnores, kPress, 482, 60, {}, 32512, 0},
+        {"top edge of the button", kSongs, 2, 0, 0, kIgnores, kPress, 491, 49, {}, 32512, 0},
+        {"elsewhere on the row", kSongs, 2, 0, 0, kIgnores, kPress, 200, 60, {}, 32512, 0},
+        {"queue: hovered, not playing", kQueue, 2, 0, 0, kIgnores, kPress, 491, 60, {}, 32512, 0},
+        {"queue: hovered, cursor-only area", kQueue, 2, 0, 0, kIgnores, kPress, 438, 60, {}, 32512, 0},
+        {"queue: playing, not current", kQueue, 2, 0, 2, kIgnores, kPress, 463, 60, {{605, 2, 0}}, 32649, 0},
+        {"queue: current, not playing", kQueue, 2, 2, 4, kIgnores, kPress, 491, 60, {}, 32512, 2},
+        {"double click", kSongs, 0, 0, 0, kIgnores, kDouble, 50, 60, {{20, 2, 2}}, 32512, 2},
+        {"double click in the queue", kQueue, 0, 0, 0, kIgnores, kDouble, 300, 130, {{20, 4, 4}}, 32512, 4},
+        {"double click right of the area", kSongs, 0, 0, 0, kIgnores, kDouble, 476, 60, {}, 32512, 0},
+        {"double click on a row edge", kSongs, 0, 0, 0, kIgnores, kDouble, 50, 80, {}, 32512, 0},
         // A double click on a button is two presses on that button of that row, and the row does not
         // play: a heart likes and unlikes, a pause button pauses and resumes, a delete that failed is
         // tried again.
-        {"2x heart", kListSongs, 2, 2, 2, kIgnores, kDouble, 463, 60, {{605, 2, 2}, {605, 2, 2}}, 32649, 2},
-        {"2x pause", kListSongs, 2, 2, 2, kIgnores, kDouble, 491, 60, {{604, 2, 2}, {604, 2, 2}}, 32649, 2},
-        {"2x failing delete", kListSongs, 2, 0, 0, kIgnores, kDouble, 463, 60, {{602, 2, 0}, {602, 2, 0}}, 32649, 0},
+        {"2x heart", kSongs, 2, 2, 2, kIgnores, kDouble, 463, 60, {{605, 2, 2}, {605, 2, 2}}, 32649, 2},
+        {"2x pause", kSongs, 2, 2, 2, kIgnores, kDouble, 491, 60, {{604, 2, 2}, {604, 2, 2}}, 32649, 2},
+        {"2x failing delete", kSongs, 2, 0, 0, kIgnores, kDouble, 463, 60, {{602, 2, 0}, {602, 2, 0}}, 32649, 0},
         // The first press started the row, now drawn as playing: the song is not started again.
-        {"2x play", kListSongs, 2, 0, 0, kPlays, kDouble, 491, 60, {{601, 2, 0}}, 32649, 0},
+        {"2x play", kSongs, 2, 0, 0, kPlays, kDouble, 491, 60, {{601, 2, 0}}, 32649, 0},
         // The first press removed the row: the row that moved up is neither deleted nor played.
-        {"2x delete", kListSongs, 2, 0, 0, kRemoves, kDouble, 463, 60, {{602, 2, 0}}, 32649, 0},
-        {"queue: 2x where no button answers", kListQueue, 2, 0, 0, kIgnores, kDouble, 463, 60, {{20, 2, 2}}, 32512, 2},
-        {"group press", kListGroups, 0, 0, 0, kIgnores, kPress, 50, 45, {{18, 2, 2}}, 32512, 2},
-        {"group press right of the area", kListGroups, 0, 0, 0, kIgnores, kPress, 508, 45, {}, 32512, 0},
-        {"group press below the rows", kListGroups, 0, 3, 0, kIgnores, kPress, 50, 200, {}, 32512, 3},
-        {"groups ignore double clicks", kListGroups, 0, 0, 0, kIgnores, kDouble, 50, 45, {{18, 2, 2}}, 32512, 2},
+        {"2x delete", kSongs, 2, 0, 0, kRemoves, kDouble, 463, 60, {{602, 2, 0}}, 32649, 0},
+        {"queue: 2x where no button answers", kQueue, 2, 0, 0, kIgnores, kDouble, 463, 60, {{20, 2, 2}}, 32512, 2},
+        {"group press", kGroups, 0, 0, 0, kIgnores, kPress, 50, 45, {{18, 2, 2}}, 32512, 2},
+        {"group press right of the area", kGroups, 0, 0, 0, kIgnores, kPress, 508, 45, {}, 32512, 0},
+        {"group press below the rows", kGroups, 0, 3, 0, kIgnores, kPress, 50, 200, {}, 32512, 3},
+        {"groups ignore double clicks", kGroups, 0, 0, 0, kIgnores, kDouble, 50, 45, {{18, 2, 2}}, 32512, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         hooks::AdvanceAndPump(1000);
         list.Destroy();
         Make(c.mode);
-        if (c.mode == kListGroups) {
+        if (c.mode == MusicListMode::Groups) {
             for (int i = 0; i < 5; ++i) list.AddItem(GroupTableName("g" + std::to_string(i), kGroupNameKey));
             list.Update();
         } else {
@@ -401,7 +404,7 @@ TEST_F(MusicListViewTest, PointerEventsAsATable) {
 }
 
 TEST_F(MusicListViewTest, HoverStaysUntilThePointerLeavesTheList) {
-    Make(kListSongs);
+    Make(MusicListMode::Songs);
     AddSongs(3);
     Move(10, 50);
     EXPECT_EQ(list.GetHoverRow(), 2);
@@ -419,7 +422,7 @@ TEST_F(MusicListViewTest, HoverStaysUntilThePointerLeavesTheList) {
 }
 
 TEST_F(MusicListViewTest, RowsScrolledOutOfViewAreNotHit) {
-    Make(kListSongs);
+    Make(MusicListMode::Songs);
     AddSongs(20);
     list.SetScrollOffset(-420);  // row n lies at 40 (n - 1) - 420: row 11 at -20 (cut by the top), row 12 at 20
     Move(10, 10);

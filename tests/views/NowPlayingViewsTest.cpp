@@ -223,7 +223,7 @@ TEST_F(NowPlayingViewsTest, SpectrumBarsReadTheirOwnFftValues) {
     }
     spectrum.SetStopped(true);
     EXPECT_FALSE(spectrum.Running());
-    spectrum.SetMode(2);
+    spectrum.SetMode(SpectrumMode::Wave);
     spectrum.SetStopped(false);
     orvo::testing::AdvanceAndPump(30);
     // Frames go on at 30 ms; the colour changes every 300 of them, each component 10-200.

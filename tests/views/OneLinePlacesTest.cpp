@@ -87,7 +87,7 @@ TEST_F(OneLinePlacesTest, TheSongListsTitlesAndSingers) {
     for (const OneLineCase& c : OneLineCases()) {
         SCOPED_TRACE(c.what);
         MusicListView list;
-        ASSERT_TRUE(list.Create(window.Handle(), 0, kTop, 520, 250, true, false, 40, kListSongs, ""));
+        ASSERT_TRUE(list.Create(window.Handle(), 0, kTop, 520, 250, true, false, 40, MusicListMode::Songs, ""));
         const std::string sample = Gbk(orvo::test::kOneLineSample), text = Gbk(c.utf8.c_str());
         list.AddItem(SongEntry{.id = 1, .table = "T", .title = sample, .gs = sample, .time = "03:21", .path = "/m/1"});
         list.AddItem(SongEntry{.id = 2, .table = "T", .title = text, .gs = text, .time = "03:22", .path = "/m/2"});

@@ -37,12 +37,12 @@ TEST(PlayQueuePanelTest, BuildsHiddenShowsAtItsPlaceAndPassesThrough) {
     ASSERT_NE(panel.Hwnd(), nullptr);
     EXPECT_FALSE(IsWindowVisible(panel.Hwnd()));
     EXPECT_NE(GetWindowLongW(panel.Hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0) << "no taskbar entry";
-    EXPECT_NE(panel.GetButtonHandle(1), 0u);
-    EXPECT_NE(panel.GetButtonHandle(2), 0u);
-    EXPECT_EQ(panel.GetButtonHandle(3), 0u);
+    EXPECT_NE(panel.GetButtonHandle(PlayQueueButton::Close), 0u);
+    EXPECT_NE(panel.GetButtonHandle(PlayQueueButton::Delete), 0u);
+    EXPECT_EQ(panel.GetButtonHandle(static_cast<PlayQueueButton>(3)), 0u);
     EXPECT_NE(panel.GetCaptionButtonHandle(1), 0u);
     EXPECT_EQ(panel.ListHandle(), panel.m_list.GetHandle());
-    EXPECT_EQ(panel.m_list.m_mode, kListQueue);
+    EXPECT_EQ(panel.m_list.m_mode, MusicListMode::Queue);
     EXPECT_EQ(panel.m_list.GetRect(), (RectRecord{5, 45, 440, 350}));
 
     panel.SetControlHandler(&RecordClick);
@@ -86,7 +86,8 @@ TEST(PlayQueuePanelTest, BuildsHiddenShowsAtItsPlaceAndPassesThrough) {
     hooks::AdvanceAndPump(1000);
     hooks::Click(panel.Hwnd(), 431, 21);
     hooks::PumpMessages();
-    EXPECT_EQ(Clicks(), (std::vector<std::pair<ObjectHandle, std::int32_t>>{{panel.GetButtonHandle(1), 1}}));
+    EXPECT_EQ(Clicks(),
+              (std::vector<std::pair<ObjectHandle, std::int32_t>>{{panel.GetButtonHandle(PlayQueueButton::Close), 1}}));
 
     // Clear repaints at once: the empty text is back in the presented pixels without a tick.
     const std::uint64_t before = hooks::PresentCount(panel.Hwnd());

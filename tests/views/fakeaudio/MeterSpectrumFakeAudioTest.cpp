@@ -343,7 +343,7 @@ TEST_F(SpectrumFakeTest, PeakCapsHoldFiveFramesThenFallTwoPixels) {
 
 TEST_F(SpectrumFakeTest, WaveformFollowsTheSamplesAndStopClears) {
     Make(400);
-    m_view.SetMode(2);
+    m_view.SetMode(SpectrumMode::Wave);
     // Silence, or no samples at all: the line lies at half height.
     const std::vector<float> silence(1326, 0.0f);
     Fake().set_samples(silence.data(), 1326);
