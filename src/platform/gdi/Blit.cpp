@@ -286,11 +286,6 @@ BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
     return TRUE;
 }
 
-BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
-                   BLENDFUNCTION blend) {
-    return AlphaBlend(dst, x, y, width, height, src, sx, sy, sw, sh, blend);
-}
-
 BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
                     UINT transparent) {
     if (width <= 0 || height <= 0 || sw <= 0 || sh <= 0) return FALSE;

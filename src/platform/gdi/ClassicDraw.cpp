@@ -428,16 +428,6 @@ BOOL LineTo(HDC hdc, int x, int y) {
     return ok;
 }
 
-BOOL Polyline(HDC hdc, const POINT* points, int count) {
-    if (!points || count < 2) return FALSE;
-    return FillAndStroke(
-        hdc,
-        [&](cairo_t* cr) {
-            for (int i = 0; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
-        },
-        false);
-}
-
 BOOL Polygon(HDC hdc, const POINT* points, int count) {
     if (!points || count < 2) return FALSE;
     return FillAndStroke(
@@ -509,19 +499,6 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     return FillRegionWith(hdc, region.get(), colour);
 }
 
-int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
-    Op op;
-    COLORREF colour;
-    if (!rect || !Begin(hdc, &op) || !BrushColour(op, brush, &colour)) return FALSE;
-    RegionPtr frame = RectRegion(*rect);
-    const RECT inner{rect->left + 1, rect->top + 1, rect->right - 1, rect->bottom - 1};
-    if (inner.right > inner.left && inner.bottom > inner.top) {
-        RegionPtr hole = RectRegion(inner);
-        cairo_region_subtract(frame.get(), hole.get());
-    }
-    return FillRegionWith(hdc, frame.get(), colour);
-}
-
 BOOL InvertRect(HDC hdc, const RECT* rect) {
     if (!rect) return FALSE;
     RegionPtr region = RectRegion(*rect);
@@ -539,15 +516,6 @@ BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush) {
     COLORREF colour;
     Region* r = Find<Region>(region);
     if (!r || !Begin(hdc, &op) || !BrushColour(op, brush, &colour)) return FALSE;
-    return FillRegionWith(hdc, r->region.get(), colour);
-}
-
-BOOL PaintRgn(HDC hdc, HRGN region) {
-    Op op;
-    COLORREF colour;
-    Region* r = Find<Region>(region);
-    if (!r || !Begin(hdc, &op)) return FALSE;
-    if (!SelectedBrush(op, &colour)) return TRUE;
     return FillRegionWith(hdc, r->region.get(), colour);
 }
 
@@ -600,19 +568,6 @@ COLORREF SetTextColor(HDC hdc, COLORREF colour) {
     if (!dc) return CLR_INVALID;
     return std::exchange(dc->text_color, colour & 0x00FFFFFFu);
 }
-COLORREF GetTextColor(HDC hdc) {
-    DeviceContext* dc = FindDc(hdc);
-    return dc ? dc->text_color : CLR_INVALID;
-}
-COLORREF SetBkColor(HDC hdc, COLORREF colour) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc) return CLR_INVALID;
-    return std::exchange(dc->bk_color, colour & 0x00FFFFFFu);
-}
-COLORREF GetBkColor(HDC hdc) {
-    DeviceContext* dc = FindDc(hdc);
-    return dc ? dc->bk_color : CLR_INVALID;
-}
 int SetBkMode(HDC hdc, int mode) {
     DeviceContext* dc = FindDc(hdc);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE)) return 0;
@@ -653,9 +608,4 @@ COLORREF SetDCBrushColor(HDC hdc, COLORREF colour) {
     DeviceContext* dc = FindDc(hdc);
     if (!dc) return CLR_INVALID;
     return std::exchange(dc->dc_brush_color, colour & 0x00FFFFFFu);
-}
-COLORREF SetDCPenColor(HDC hdc, COLORREF colour) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc) return CLR_INVALID;
-    return std::exchange(dc->dc_pen_color, colour & 0x00FFFFFFu);
 }

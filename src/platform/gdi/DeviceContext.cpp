@@ -287,9 +287,6 @@ int GetObjectCommon(HGDIOBJ object, int size, LPVOID buffer, bool wide) {
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer) {
     return GetObjectCommon(object, size, buffer, false);
 }
-int GetObjectW(HGDIOBJ object, int size, LPVOID buffer) {
-    return GetObjectCommon(object, size, buffer, true);
-}
 
 BOOL DeleteObject(HGDIOBJ object) {
     GdiObject* o = FindObject(object);
@@ -326,8 +323,5 @@ BOOL GdiFlush() {
     return TRUE;
 }
 DWORD GdiGetBatchLimit() {
-    return 20;
-}
-DWORD GdiSetBatchLimit(DWORD) {
     return 20;
 }

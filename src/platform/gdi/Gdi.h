@@ -29,7 +29,6 @@ DWORD GetObjectType(HGDIOBJ object);
 // Fills a BITMAP (or DIBSECTION when the buffer is large enough), LOGPEN, LOGBRUSH or LOGFONTA;
 // returns the bytes written, or the size needed when buffer is NULL; 0 on failure.
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
-int GetObjectW(HGDIOBJ object, int size, LPVOID buffer);
 // Frees a bitmap, region, pen, brush or font. A bitmap that is selected into a DC is not freed
 // (FALSE). Stock objects report TRUE and stay.
 BOOL DeleteObject(HGDIOBJ object);
@@ -58,8 +57,6 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, i
 // rectangle leaves the source bitmap or the blend function is not one of these.
 BOOL AlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
                 BLENDFUNCTION blend);
-BOOL GdiAlphaBlend(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
-                   BLENDFUNCTION blend);
 // Copies (stretching by nearest pixel) every source pixel whose colour differs from the key colour.
 BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int sx, int sy, int sw, int sh,
                     UINT transparent);
@@ -73,4 +70,3 @@ BOOL GdiGradientFill(HDC hdc, TRIVERTEX* vertices, ULONG vertex_count, void* mes
 // --- Batching (drawing is immediate here) ---------------------------------------------------------
 BOOL GdiFlush();
 DWORD GdiGetBatchLimit();
-DWORD GdiSetBatchLimit(DWORD limit);

@@ -29,7 +29,6 @@ COLORREF GetNearestColor(HDC hdc, COLORREF colour);
 // with the brush; right and bottom are exclusive as in GDI.
 BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
 BOOL LineTo(HDC hdc, int x, int y);
-BOOL Polyline(HDC hdc, const POINT* points, int count);
 BOOL Polygon(HDC hdc, const POINT* points, int count);
 BOOL Rectangle(HDC hdc, int left, int top, int right, int bottom);
 BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
@@ -40,13 +39,11 @@ BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int 
 
 // user32 rectangle painting.
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
-int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
 BOOL InvertRect(HDC hdc, const RECT* rect);
 // The desktop has no wallpaper here: the clip is filled with the desktop colour (black).
 BOOL PaintDesktop(HDC hdc);
 
 BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush);
-BOOL PaintRgn(HDC hdc, HRGN region);
 BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height);
 BOOL InvertRgn(HDC hdc, HRGN region);
 
@@ -58,9 +55,6 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size);
 
 // DC state: each setter returns the previous value (CLR_INVALID, 0 or GDI_ERROR on failure).
 COLORREF SetTextColor(HDC hdc, COLORREF colour);
-COLORREF GetTextColor(HDC hdc);
-COLORREF SetBkColor(HDC hdc, COLORREF colour);
-COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
 int GetBkMode(HDC hdc);
 UINT SetTextAlign(HDC hdc, UINT align);
@@ -70,4 +64,3 @@ int GetTextCharacterExtra(HDC hdc);
 int SetGraphicsMode(HDC hdc, int mode);
 int GetGraphicsMode(HDC hdc);
 COLORREF SetDCBrushColor(HDC hdc, COLORREF colour);
-COLORREF SetDCPenColor(HDC hdc, COLORREF colour);

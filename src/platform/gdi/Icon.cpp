@@ -88,12 +88,6 @@ HICON CreateIconFromResource(const BYTE* bits, DWORD size, BOOL icon, DWORD vers
     return CreateIconFromResourceEx(bits, size, icon, version, 0, 0, LR_DEFAULTCOLOR);
 }
 
-HICON CopyIcon(HICON handle) {
-    Icon* icon = Find<Icon>(handle);
-    if (!icon) return nullptr;
-    return AddIcon(ScaledCopy(icon->surface(), icon->width(), icon->height()), icon->is_icon, icon->hotspot);
-}
-
 BOOL DestroyIcon(HICON handle) {
     if (!Find<Icon>(handle)) return FALSE;
     TakeObject(handle);
@@ -129,10 +123,6 @@ BOOL DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int height, UINT
     cairo_region_get_extents(area.get(), &extents);
     dc->Touched(extents, target);
     return TRUE;
-}
-
-BOOL DrawIcon(HDC hdc, int x, int y, HICON icon) {
-    return DrawIconEx(hdc, x, y, icon, 0, 0, 0, nullptr, DI_NORMAL);
 }
 
 BOOL GetIconInfo(HICON handle, ICONINFO* info) {

@@ -97,24 +97,12 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
     return AddRegion(RectRegion(left, top, right, bottom));
 }
 
-HRGN CreateRectRgnIndirect(const RECT* rect) {
-    return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : nullptr;
-}
-
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height) {
     if (!InRange(left) || !InRange(top) || !InRange(right) || !InRange(bottom)) return nullptr;
     if (left > right) std::swap(left, right);
     if (top > bottom) std::swap(top, bottom);
     // GDI leaves out the last column and row of the rectangle for rounded and elliptic regions.
     return AddRegion(RoundedRegion(left, top, std::max(left, right - 1), std::max(top, bottom - 1), width, height));
-}
-
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom) {
-    if (!InRange(left) || !InRange(top) || !InRange(right) || !InRange(bottom)) return nullptr;
-    if (left > right) std::swap(left, right);
-    if (top > bottom) std::swap(top, bottom);
-    const int r = std::max(left, right - 1), b = std::max(top, bottom - 1);
-    return AddRegion(RoundedRegion(left, top, r, b, r - left, b - top));
 }
 
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
@@ -151,13 +139,6 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
     return RegionType(d->region.get());
 }
 
-BOOL SetRectRgn(HRGN handle, int left, int top, int right, int bottom) {
-    Region* region = Find<Region>(handle);
-    if (!region || !InRange(left) || !InRange(top) || !InRange(right) || !InRange(bottom)) return FALSE;
-    region->region = RectRegion(left, top, right, bottom);
-    return TRUE;
-}
-
 int OffsetRgn(HRGN handle, int dx, int dy) {
     Region* region = Find<Region>(handle);
     if (!region || !InRange(dx) || !InRange(dy)) return ERROR;
@@ -178,21 +159,6 @@ int GetRgnBox(HRGN handle, RECT* box) {
 BOOL PtInRegion(HRGN handle, int x, int y) {
     Region* region = Find<Region>(handle);
     return region && cairo_region_contains_point(region->region.get(), x, y) ? TRUE : FALSE;
-}
-
-BOOL RectInRegion(HRGN handle, const RECT* rect) {
-    Region* region = Find<Region>(handle);
-    if (!region || !rect) return FALSE;
-    RegionPtr r = RectRegion(rect->left, rect->top, rect->right, rect->bottom);
-    cairo_rectangle_int_t box;
-    cairo_region_get_extents(r.get(), &box);
-    return cairo_region_contains_rectangle(region->region.get(), &box) != CAIRO_REGION_OVERLAP_OUT ? TRUE : FALSE;
-}
-
-BOOL EqualRgn(HRGN a, HRGN b) {
-    Region* ra = Find<Region>(a);
-    Region* rb = Find<Region>(b);
-    return ra && rb && cairo_region_equal(ra->region.get(), rb->region.get()) ? TRUE : FALSE;
 }
 
 int SelectClipRgn(HDC hdc, HRGN handle) {
@@ -271,13 +237,4 @@ int GetClipBox(HDC hdc, RECT* box) {
     cairo_region_get_extents(target.clip.get(), &r);
     *box = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
     return RegionType(target.clip.get());
-}
-
-int GetClipRgn(HDC hdc, HRGN handle) {
-    DeviceContext* dc = FindDc(hdc);
-    Region* region = Find<Region>(handle);
-    if (!dc || !region) return -1;
-    if (!dc->clip) return 0;
-    region->region.reset(cairo_region_copy(dc->clip.get()));
-    return 1;
 }

@@ -7,22 +7,16 @@
 // NULL when a corner is out of the 32-bit pixel range the layer keeps (+-2^27). Swapped corners are
 // put in order; an empty rectangle gives an empty region.
 HRGN CreateRectRgn(int left, int top, int right, int bottom);
-HRGN CreateRectRgnIndirect(const RECT* rect);
 // A rectangle with elliptic corners of width x height pixels. As in GDI the region stops one pixel
 // short on the right and bottom: CreateRoundRectRgn(0, 0, w, h, r, r) covers columns 0..w-2.
 HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int height);
-// An ellipse within the rectangle, one pixel short on the right and bottom like the rounded one.
-HRGN CreateEllipticRgn(int left, int top, int right, int bottom);
 // dst := a op b (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF; RGN_COPY copies a). dst may be a or b.
 // Returns NULLREGION, SIMPLEREGION, COMPLEXREGION, or ERROR for a bad handle or mode.
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
-BOOL SetRectRgn(HRGN region, int left, int top, int right, int bottom);
 int OffsetRgn(HRGN region, int dx, int dy);
 // The bounding box; an empty region gives {0, 0, 0, 0} and NULLREGION.
 int GetRgnBox(HRGN region, RECT* box);
 BOOL PtInRegion(HRGN region, int x, int y);
-BOOL RectInRegion(HRGN region, const RECT* rect);
-BOOL EqualRgn(HRGN a, HRGN b);
 
 // The DC's clip region becomes a copy of the region, or none for NULL. Returns the region type.
 int SelectClipRgn(HDC hdc, HRGN region);
@@ -31,5 +25,3 @@ int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
 int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
 // The box of what a drawing call may touch (the clip within the DC's pixels).
 int GetClipBox(HDC hdc, RECT* box);
-// Copies the DC's clip into an existing region: 1 when there is one, 0 when there is none, -1 on error.
-int GetClipRgn(HDC hdc, HRGN region);

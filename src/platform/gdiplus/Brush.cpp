@@ -167,17 +167,6 @@ GpStatus NewLinear(GpPointF p1, GpPointF p2, ARGB c1, ARGB c2, GpWrapMode wrap, 
     return Ok;
 }
 
-// The gradient line of a rectangle for an angle (degrees clockwise from +x): the colours reach their
-// ends at the corners that lie furthest along the angle's direction.
-void AngleLine(const GpRectF& r, double degrees, GpPointF* p1, GpPointF* p2) {
-    const double a = degrees * 3.14159265358979323846 / 180.0;
-    const double dx = std::cos(a), dy = std::sin(a);
-    const double cx = r.X + r.Width / 2.0, cy = r.Y + r.Height / 2.0;
-    const double half = (std::abs(dx) * r.Width + std::abs(dy) * r.Height) / 2.0;
-    *p1 = GpPointF{static_cast<REAL>(cx - dx * half), static_cast<REAL>(cy - dy * half)};
-    *p2 = GpPointF{static_cast<REAL>(cx + dx * half), static_cast<REAL>(cy + dy * half)};
-}
-
 }  // namespace
 
 GpStatus GdipCreateSolidFill(ARGB colour, GpSolidFill** brush) {
@@ -186,36 +175,6 @@ GpStatus GdipCreateSolidFill(ARGB colour, GpSolidFill** brush) {
     b->colour = colour;
     *brush = Publish<GpSolidFill>(std::move(b));
     return Ok;
-}
-
-GpStatus GdipSetSolidFillColor(GpSolidFill* brush, ARGB colour) {
-    Brush* b = B(brush);
-    if (!b || b->type != Brush::Type::Solid) return InvalidParameter;
-    b->colour = colour;
-    return Ok;
-}
-
-GpStatus GdipGetSolidFillColor(GpSolidFill* brush, ARGB* colour) {
-    Brush* b = B(brush);
-    if (!b || b->type != Brush::Type::Solid || !colour) return InvalidParameter;
-    *colour = b->colour;
-    return Ok;
-}
-
-GpStatus GdipCreateLineBrush(const GpPointF* p1, const GpPointF* p2, ARGB c1, ARGB c2, GpWrapMode wrap,
-                             GpLineGradient** brush) {
-    if (!p1 || !p2 || (p1->X == p2->X && p1->Y == p2->Y)) return p1 && p2 ? OutOfMemory : InvalidParameter;
-    const GpRectF rect{std::min(p1->X, p2->X), std::min(p1->Y, p2->Y), std::abs(p2->X - p1->X),
-                       std::abs(p2->Y - p1->Y)};
-    return NewLinear(*p1, *p2, c1, c2, wrap, rect, brush);
-}
-
-GpStatus GdipCreateLineBrushI(const GpPoint* p1, const GpPoint* p2, ARGB c1, ARGB c2, GpWrapMode wrap,
-                              GpLineGradient** brush) {
-    if (!p1 || !p2) return InvalidParameter;
-    const GpPointF a{static_cast<REAL>(p1->X), static_cast<REAL>(p1->Y)};
-    const GpPointF b{static_cast<REAL>(p2->X), static_cast<REAL>(p2->Y)};
-    return GdipCreateLineBrush(&a, &b, c1, c2, wrap, brush);
 }
 
 GpStatus GdipCreateLineBrushFromRect(const GpRectF* rect, ARGB c1, ARGB c2, GpLinearGradientMode mode, GpWrapMode wrap,
@@ -254,23 +213,6 @@ GpStatus GdipCreateLineBrushFromRectI(const GpRect* rect, ARGB c1, ARGB c2, GpLi
     return GdipCreateLineBrushFromRect(&r, c1, c2, mode, wrap, brush);
 }
 
-GpStatus GdipCreateLineBrushFromRectWithAngle(const GpRectF* rect, ARGB c1, ARGB c2, REAL angle, BOOL, GpWrapMode wrap,
-                                              GpLineGradient** brush) {
-    if (!rect) return InvalidParameter;
-    if (!(rect->Width > 0) || !(rect->Height > 0)) return OutOfMemory;
-    GpPointF p1, p2;
-    AngleLine(*rect, angle, &p1, &p2);
-    return NewLinear(p1, p2, c1, c2, wrap, *rect, brush);
-}
-
-GpStatus GdipCreateLineBrushFromRectWithAngleI(const GpRect* rect, ARGB c1, ARGB c2, REAL angle, BOOL scalable,
-                                               GpWrapMode wrap, GpLineGradient** brush) {
-    if (!rect) return InvalidParameter;
-    const GpRectF r{static_cast<REAL>(rect->X), static_cast<REAL>(rect->Y), static_cast<REAL>(rect->Width),
-                    static_cast<REAL>(rect->Height)};
-    return GdipCreateLineBrushFromRectWithAngle(&r, c1, c2, angle, scalable, wrap, brush);
-}
-
 GpStatus GdipSetLineBlend(GpLineGradient* brush, const REAL* factors, const REAL* positions, INT count) {
     Brush* b = Linear(brush);
     if (!b || !factors || !positions || count < 2 || positions[0] != 0.0f || positions[count - 1] != 1.0f) {
@@ -282,74 +224,10 @@ GpStatus GdipSetLineBlend(GpLineGradient* brush, const REAL* factors, const REAL
     return Ok;
 }
 
-GpStatus GdipSetLinePresetBlend(GpLineGradient* brush, const ARGB* colours, const REAL* positions, INT count) {
-    Brush* b = Linear(brush);
-    if (!b || !colours || !positions || count < 2 || positions[0] != 0.0f || positions[count - 1] != 1.0f) {
-        return InvalidParameter;
-    }
-    b->preset.clear();
-    for (INT i = 0; i < count; ++i) b->preset.push_back(ColorStop{positions[i], colours[i]});
-    b->blend_factors.clear();
-    b->blend_positions.clear();
-    return Ok;
-}
-
 GpStatus GdipSetLineGammaCorrection(GpLineGradient* brush, BOOL gamma) {
     Brush* b = Linear(brush);
     if (!b) return InvalidParameter;
     b->gamma = gamma != FALSE;
-    return Ok;
-}
-
-GpStatus GdipGetLineGammaCorrection(GpLineGradient* brush, BOOL* gamma) {
-    Brush* b = Linear(brush);
-    if (!b || !gamma) return InvalidParameter;
-    *gamma = b->gamma ? TRUE : FALSE;
-    return Ok;
-}
-
-GpStatus GdipSetLineWrapMode(GpLineGradient* brush, GpWrapMode wrap) {
-    Brush* b = Linear(brush);
-    if (!b || !ValidWrap(wrap) || wrap == WrapModeClamp) return InvalidParameter;
-    b->wrap = wrap;
-    return Ok;
-}
-
-GpStatus GdipSetLineColors(GpLineGradient* brush, ARGB c1, ARGB c2) {
-    Brush* b = Linear(brush);
-    if (!b) return InvalidParameter;
-    b->c1 = c1;
-    b->c2 = c2;
-    return Ok;
-}
-
-GpStatus GdipGetLineColors(GpLineGradient* brush, ARGB* colours) {
-    Brush* b = Linear(brush);
-    if (!b || !colours) return InvalidParameter;
-    colours[0] = b->c1;
-    colours[1] = b->c2;
-    return Ok;
-}
-
-GpStatus GdipGetLineRect(GpLineGradient* brush, GpRectF* rect) {
-    Brush* b = Linear(brush);
-    if (!b || !rect) return InvalidParameter;
-    *rect = b->rect;
-    return Ok;
-}
-
-GpStatus GdipSetLineTransform(GpLineGradient* brush, const GpMatrix* matrix) {
-    Brush* b = Linear(brush);
-    Matrix* m = Lookup<Matrix>(matrix);
-    if (!b || !m) return InvalidParameter;
-    b->transform = m->m;
-    return Ok;
-}
-
-GpStatus GdipResetLineTransform(GpLineGradient* brush) {
-    Brush* b = Linear(brush);
-    if (!b) return InvalidParameter;
-    cairo_matrix_init_identity(&b->transform);
     return Ok;
 }
 
@@ -399,66 +277,12 @@ GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT 
                               static_cast<REAL>(height), brush);
 }
 
-GpStatus GdipCreateTextureIA(GpImage* image, const GpImageAttributes* attributes, REAL x, REAL y, REAL width,
-                             REAL height, GpTexture** brush) {
-    Attributes* a = attributes ? Lookup<Attributes>(attributes) : nullptr;
-    if (attributes && !a) return InvalidParameter;
-    return GdipCreateTexture2(image, a && a->wrap_set ? a->wrap : WrapModeTile, x, y, width, height, brush);
-}
-
-GpStatus GdipSetTextureTransform(GpTexture* brush, const GpMatrix* matrix) {
-    Brush* b = Texture(brush);
-    Matrix* m = Lookup<Matrix>(matrix);
-    if (!b || !m) return InvalidParameter;
-    b->transform = m->m;
-    return Ok;
-}
-
-GpStatus GdipResetTextureTransform(GpTexture* brush) {
-    Brush* b = Texture(brush);
-    if (!b) return InvalidParameter;
-    cairo_matrix_init_identity(&b->transform);
-    return Ok;
-}
-
 GpStatus GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, GpMatrixOrder order) {
     Brush* b = Texture(brush);
     if (!b || CheckOrder(order) != Ok) return InvalidParameter;
     cairo_matrix_t op;
     cairo_matrix_init_translate(&op, dx, dy);
     Combine(&b->transform, op, order);
-    return Ok;
-}
-
-GpStatus GdipScaleTextureTransform(GpTexture* brush, REAL sx, REAL sy, GpMatrixOrder order) {
-    Brush* b = Texture(brush);
-    if (!b || CheckOrder(order) != Ok) return InvalidParameter;
-    cairo_matrix_t op;
-    cairo_matrix_init_scale(&op, sx, sy);
-    Combine(&b->transform, op, order);
-    return Ok;
-}
-
-GpStatus GdipRotateTextureTransform(GpTexture* brush, REAL angle, GpMatrixOrder order) {
-    Brush* b = Texture(brush);
-    if (!b || CheckOrder(order) != Ok) return InvalidParameter;
-    cairo_matrix_t op;
-    cairo_matrix_init_rotate(&op, angle * 3.14159265358979323846 / 180.0);
-    Combine(&b->transform, op, order);
-    return Ok;
-}
-
-GpStatus GdipSetTextureWrapMode(GpTexture* brush, GpWrapMode wrap) {
-    Brush* b = Texture(brush);
-    if (!b || !ValidWrap(wrap)) return InvalidParameter;
-    b->wrap = wrap;
-    return Ok;
-}
-
-GpStatus GdipCloneBrush(GpBrush* brush, GpBrush** clone) {
-    Brush* b = B(brush);
-    if (!b || !clone) return InvalidParameter;
-    *clone = Publish<GpBrush>(CopyBrush(*b));
     return Ok;
 }
 

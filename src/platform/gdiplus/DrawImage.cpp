@@ -218,17 +218,6 @@ GpStatus DrawRectRect(GpGraphics* graphics, GpImage* image, double dx, double dy
     return DrawMapped(graphics, image, RectMap(dx, dy, dw, dh, sx, sy, sw, sh), sx, sy, sw, sh, attributes);
 }
 
-GpStatus DrawPoints(GpGraphics* graphics, GpImage* image, const GpPointF* p, INT count, double sx, double sy, double sw,
-                    double sh, const GpImageAttributes* attributes) {
-    if (!p || (count != 3 && count != 4)) return InvalidParameter;
-    if (sw == 0 || sh == 0) return Lookup<Graphics>(graphics) && Lookup<Image>(image) ? Ok : InvalidParameter;
-    cairo_matrix_t m;
-    const double xx = (p[1].X - p[0].X) / sw, yx = (p[1].Y - p[0].Y) / sw;
-    const double xy = (p[2].X - p[0].X) / sh, yy = (p[2].Y - p[0].Y) / sh;
-    cairo_matrix_init(&m, xx, yx, xy, yy, p[0].X - xx * sx - xy * sy, p[0].Y - yx * sx - yy * sy);
-    return DrawMapped(graphics, image, m, sx, sy, sw, sh, attributes);
-}
-
 }  // namespace
 
 GpStatus GdipDrawImage(GpGraphics* graphics, GpImage* image, REAL x, REAL y) {
@@ -253,17 +242,6 @@ GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, 
                              static_cast<REAL>(height));
 }
 
-GpStatus GdipDrawImagePointRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL sx, REAL sy, REAL sw,
-                                REAL sh, GpUnit) {
-    return DrawRectRect(graphics, image, x, y, sw, sh, sx, sy, sw, sh, nullptr);
-}
-
-GpStatus GdipDrawImagePointRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT sx, INT sy, INT sw, INT sh,
-                                 GpUnit unit) {
-    return GdipDrawImagePointRect(graphics, image, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(sx),
-                                  static_cast<REAL>(sy), static_cast<REAL>(sw), static_cast<REAL>(sh), unit);
-}
-
 GpStatus GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL dx, REAL dy, REAL dw, REAL dh, REAL sx,
                                REAL sy, REAL sw, REAL sh, GpUnit, const GpImageAttributes* attributes, DrawImageAbort,
                                void*) {
@@ -277,24 +255,4 @@ GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, INT dx, IN
                                  static_cast<REAL>(dh), static_cast<REAL>(sx), static_cast<REAL>(sy),
                                  static_cast<REAL>(sw), static_cast<REAL>(sh), unit, attributes, callback,
                                  callback_data);
-}
-
-GpStatus GdipDrawImagePoints(GpGraphics* graphics, GpImage* image, const GpPointF* points, INT count) {
-    Image* img = Lookup<Image>(image);
-    if (!img) return InvalidParameter;
-    return DrawPoints(graphics, image, points, count, 0, 0, img->width(), img->height(), nullptr);
-}
-
-GpStatus GdipDrawImagePointsI(GpGraphics* graphics, GpImage* image, const GpPoint* points, INT count) {
-    if (!points || count < 3) return InvalidParameter;
-    GpPointF f[4];
-    for (INT i = 0; i < count && i < 4; ++i)
-        f[i] = GpPointF{static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y)};
-    return GdipDrawImagePoints(graphics, image, f, count);
-}
-
-GpStatus GdipDrawImagePointsRect(GpGraphics* graphics, GpImage* image, const GpPointF* points, INT count, REAL sx,
-                                 REAL sy, REAL sw, REAL sh, GpUnit, const GpImageAttributes* attributes, DrawImageAbort,
-                                 void*) {
-    return DrawPoints(graphics, image, points, count, sx, sy, sw, sh, attributes);
 }

@@ -215,26 +215,6 @@ GpStatus FillPathData(GpGraphics* graphics, GpBrush* brush_handle, const PathDat
     return Ok;
 }
 
-std::vector<GpPointF> ToFloat(const GpPoint* points, INT count) {
-    std::vector<GpPointF> out;
-    if (!points || count <= 0) return out;
-    out.reserve(static_cast<size_t>(count));
-    for (INT i = 0; i < count; ++i)
-        out.push_back(GpPointF{static_cast<REAL>(points[i].X), static_cast<REAL>(points[i].Y)});
-    return out;
-}
-
-std::vector<GpRectF> ToFloat(const GpRect* rects, INT count) {
-    std::vector<GpRectF> out;
-    if (!rects || count <= 0) return out;
-    out.reserve(static_cast<size_t>(count));
-    for (INT i = 0; i < count; ++i) {
-        out.push_back(GpRectF{static_cast<REAL>(rects[i].X), static_cast<REAL>(rects[i].Y),
-                              static_cast<REAL>(rects[i].Width), static_cast<REAL>(rects[i].Height)});
-    }
-    return out;
-}
-
 bool Positive(REAL w, REAL h) {
     return w > 0 && h > 0 && std::isfinite(w) && std::isfinite(h);
 }
@@ -254,16 +234,6 @@ PathData Ellipse(REAL x, REAL y, REAL w, REAL h) {
 PathData Pie(REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
     PathData p;
     if (Positive(w, h)) p.AddPie(x, y, w, h, start, sweep);
-    return p;
-}
-
-// The rectangles with a positive size, one figure each.
-PathData Rects(const GpRectF* rects, INT count) {
-    PathData p;
-    for (INT i = 0; i < count; ++i) {
-        if (Positive(rects[i].Width, rects[i].Height))
-            p.AddRectangle(rects[i].X, rects[i].Y, rects[i].Width, rects[i].Height);
-    }
     return p;
 }
 
@@ -307,12 +277,6 @@ GpStatus GdipDrawLines(GpGraphics* graphics, GpPen* pen, const GpPointF* points,
     return StrokePath(graphics, pen, Lines(points, count, false));
 }
 
-GpStatus GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count) {
-    if (!points || count < 2) return InvalidParameter;
-    const std::vector<GpPointF> f = ToFloat(points, count);
-    return StrokePath(graphics, pen, Lines(f.data(), count, false));
-}
-
 GpStatus GdipDrawArc(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height, REAL start,
                      REAL sweep) {
     PathData p;
@@ -325,19 +289,6 @@ GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width,
                        static_cast<REAL>(height), start, sweep);
 }
 
-GpStatus GdipDrawBezier(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3, REAL x4,
-                        REAL y4) {
-    const GpPointF points[4] = {{x1, y1}, {x2, y2}, {x3, y3}, {x4, y4}};
-    return GdipDrawBeziers(graphics, pen, points, 4);
-}
-
-GpStatus GdipDrawBeziers(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count) {
-    if (!points || count < 4 || (count - 1) % 3 != 0) return InvalidParameter;
-    PathData p;
-    p.AddBeziers(points, static_cast<size_t>(count));
-    return StrokePath(graphics, pen, p);
-}
-
 GpStatus GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height) {
     return StrokePath(graphics, pen, Rect(x, y, width, height));
 }
@@ -347,45 +298,13 @@ GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT 
                              static_cast<REAL>(height));
 }
 
-GpStatus GdipDrawRectangles(GpGraphics* graphics, GpPen* pen, const GpRectF* rects, INT count) {
-    if (!rects || count <= 0) return InvalidParameter;
-    return StrokePath(graphics, pen, Rects(rects, count));
-}
-
-GpStatus GdipDrawRectanglesI(GpGraphics* graphics, GpPen* pen, const GpRect* rects, INT count) {
-    if (!rects || count <= 0) return InvalidParameter;
-    const std::vector<GpRectF> f = ToFloat(rects, count);
-    return GdipDrawRectangles(graphics, pen, f.data(), count);
-}
-
 GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height) {
     return StrokePath(graphics, pen, Ellipse(x, y, width, height));
-}
-
-GpStatus GdipDrawEllipseI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height) {
-    return GdipDrawEllipse(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                           static_cast<REAL>(height));
-}
-
-GpStatus GdipDrawPie(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height, REAL start,
-                     REAL sweep) {
-    return StrokePath(graphics, pen, Pie(x, y, width, height, start, sweep));
-}
-
-GpStatus GdipDrawPieI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height, REAL start, REAL sweep) {
-    return GdipDrawPie(graphics, pen, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                       static_cast<REAL>(height), start, sweep);
 }
 
 GpStatus GdipDrawPolygon(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count) {
     if (!points || count < 2) return InvalidParameter;
     return StrokePath(graphics, pen, Lines(points, count, true));
-}
-
-GpStatus GdipDrawPolygonI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count) {
-    if (!points || count < 2) return InvalidParameter;
-    const std::vector<GpPointF> f = ToFloat(points, count);
-    return StrokePath(graphics, pen, Lines(f.data(), count, true));
 }
 
 GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
@@ -403,19 +322,6 @@ GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, 
                              static_cast<REAL>(height));
 }
 
-GpStatus GdipFillRectangles(GpGraphics* graphics, GpBrush* brush, const GpRectF* rects, INT count) {
-    if (!rects || count <= 0) return InvalidParameter;
-    PathData p = Rects(rects, count);
-    p.fill = FillModeWinding;
-    return FillPathData(graphics, brush, p);
-}
-
-GpStatus GdipFillRectanglesI(GpGraphics* graphics, GpBrush* brush, const GpRect* rects, INT count) {
-    if (!rects || count <= 0) return InvalidParameter;
-    const std::vector<GpRectF> f = ToFloat(rects, count);
-    return GdipFillRectangles(graphics, brush, f.data(), count);
-}
-
 GpStatus GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height) {
     return FillPathData(graphics, brush, Ellipse(x, y, width, height));
 }
@@ -430,12 +336,6 @@ GpStatus GdipFillPie(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL 
     return FillPathData(graphics, brush, Pie(x, y, width, height, start, sweep));
 }
 
-GpStatus GdipFillPieI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height, REAL start,
-                      REAL sweep) {
-    return GdipFillPie(graphics, brush, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                       static_cast<REAL>(height), start, sweep);
-}
-
 GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, INT count, GpFillMode mode) {
     if (!points || count < 2 || (mode != FillModeAlternate && mode != FillModeWinding)) return InvalidParameter;
     PathData p = Lines(points, count, true);
@@ -443,54 +343,8 @@ GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* p
     return FillPathData(graphics, brush, p);
 }
 
-GpStatus GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count, GpFillMode mode) {
-    if (!points || count < 2) return InvalidParameter;
-    const std::vector<GpPointF> f = ToFloat(points, count);
-    return GdipFillPolygon(graphics, brush, f.data(), count, mode);
-}
-
-GpStatus GdipFillPolygon2(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, INT count) {
-    return GdipFillPolygon(graphics, brush, points, count, FillModeAlternate);
-}
-
-GpStatus GdipFillPolygon2I(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count) {
-    return GdipFillPolygonI(graphics, brush, points, count, FillModeAlternate);
-}
-
 GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path) {
     Path* p = Lookup<Path>(path);
     if (!p) return InvalidParameter;
     return FillPathData(graphics, brush, p->data);
-}
-
-GpStatus GdipFillRegion(GpGraphics* graphics, GpBrush* brush_handle, GpRegion* region) {
-    Graphics* g = Lookup<Graphics>(graphics);
-    Brush* brush = Lookup<Brush>(brush_handle);
-    Region* r = Lookup<Region>(region);
-    if (!g || !brush || !r) return InvalidParameter;
-    DrawContext dc(g);
-    if (!dc.Begin()) return Ok;
-    RegionData device = r->data;
-    device.Transform(g->Device());
-    RegionRaster raster = device.Rasterize(dc.width(), dc.height());
-    cairo_t* cr = dc.cr();
-    const cairo_matrix_t shape = g->ShapeDevice();
-    cairo_set_matrix(cr, &shape);
-    brush->SetSource(cr);
-    dc.Paint([&](cairo_t* c) {
-        cairo_identity_matrix(c);
-        if (raster.rects) {
-            cairo_new_path(c);
-            const int n = cairo_region_num_rectangles(raster.rects.get());
-            for (int i = 0; i < n; ++i) {
-                cairo_rectangle_int_t rect;
-                cairo_region_get_rectangle(raster.rects.get(), i, &rect);
-                cairo_rectangle(c, rect.x, rect.y, rect.width, rect.height);
-            }
-            cairo_fill(c);
-        } else {
-            cairo_mask_surface(c, raster.mask.get(), 0, 0);
-        }
-    });
-    return Ok;
 }

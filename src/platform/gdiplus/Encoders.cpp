@@ -218,12 +218,6 @@ GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size) {
 GpStatus GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders) {
     return CodecsTable(true, count, size, encoders);
 }
-GpStatus GdipGetImageDecodersSize(UINT* count, UINT* size) {
-    return CodecsSize(false, count, size);
-}
-GpStatus GdipGetImageDecoders(UINT count, UINT size, ImageCodecInfo* decoders) {
-    return CodecsTable(false, count, size, decoders);
-}
 
 GpStatus GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder, const EncoderParameters* params) {
     if (!stream) return InvalidParameter;

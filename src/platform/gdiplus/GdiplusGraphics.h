@@ -10,24 +10,20 @@
 
 // Start-up is accepted in any order and never needed; the token is not checked.
 GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, GdiplusStartupOutput* output);
-void GdiplusShutdown(ULONG_PTR token);
 void* GdipAlloc(size_t size);
 void GdipFree(void* ptr);
 
 // --- Graphics -------------------------------------------------------------------------------------
 GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics);
-GpStatus GdipCreateFromHDC2(HDC hdc, HANDLE device, GpGraphics** graphics);
 // NULL: a graphics with the screen's text metrics that draws nothing (for measuring). A window: a
 // graphics on the window's pixels.
 GpStatus GdipCreateFromHWND(HWND hwnd, GpGraphics** graphics);
-GpStatus GdipCreateFromHWNDICM(HWND hwnd, GpGraphics** graphics);
 GpStatus GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics);
 GpStatus GdipDeleteGraphics(GpGraphics* graphics);
 // The DC of a graphics made from one; for a bitmap graphics a DC with the bitmap's pixels, valid until
 // GdipReleaseDC. Drawing is never deferred, so nothing needs flushing.
 GpStatus GdipGetDC(GpGraphics* graphics, HDC* hdc);
 GpStatus GdipReleaseDC(GpGraphics* graphics, HDC hdc);
-GpStatus GdipFlush(GpGraphics* graphics, GpFlushIntention intention);
 
 GpStatus GdipSetSmoothingMode(GpGraphics* graphics, GpSmoothingMode mode);
 GpStatus GdipGetSmoothingMode(GpGraphics* graphics, GpSmoothingMode* mode);
@@ -36,53 +32,28 @@ GpStatus GdipGetInterpolationMode(GpGraphics* graphics, GpInterpolationMode* mod
 GpStatus GdipSetCompositingMode(GpGraphics* graphics, GpCompositingMode mode);
 GpStatus GdipGetCompositingMode(GpGraphics* graphics, GpCompositingMode* mode);
 GpStatus GdipSetCompositingQuality(GpGraphics* graphics, GpCompositingQuality quality);
-GpStatus GdipGetCompositingQuality(GpGraphics* graphics, GpCompositingQuality* quality);
 GpStatus GdipSetPixelOffsetMode(GpGraphics* graphics, GpPixelOffsetMode mode);
-GpStatus GdipGetPixelOffsetMode(GpGraphics* graphics, GpPixelOffsetMode* mode);
 GpStatus GdipSetTextRenderingHint(GpGraphics* graphics, GpTextRenderingHint hint);
 GpStatus GdipGetTextRenderingHint(GpGraphics* graphics, GpTextRenderingHint* hint);
-GpStatus GdipSetTextContrast(GpGraphics* graphics, UINT contrast);
-GpStatus GdipGetTextContrast(GpGraphics* graphics, UINT* contrast);
-GpStatus GdipSetRenderingOrigin(GpGraphics* graphics, INT x, INT y);
-GpStatus GdipGetRenderingOrigin(GpGraphics* graphics, INT* x, INT* y);
 GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit);
 GpStatus GdipGetPageUnit(GpGraphics* graphics, GpUnit* unit);
-GpStatus GdipSetPageScale(GpGraphics* graphics, REAL scale);
-GpStatus GdipGetPageScale(GpGraphics* graphics, REAL* scale);
-GpStatus GdipGetDpiX(GpGraphics* graphics, REAL* dpi);
-GpStatus GdipGetDpiY(GpGraphics* graphics, REAL* dpi);
 
-GpStatus GdipSetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
 GpStatus GdipResetWorldTransform(GpGraphics* graphics);
-GpStatus GdipMultiplyWorldTransform(GpGraphics* graphics, const GpMatrix* matrix, GpMatrixOrder order);
 GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, GpMatrixOrder order);
 GpStatus GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, GpMatrixOrder order);
 GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, GpMatrixOrder order);
 GpStatus GdipGetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
-GpStatus GdipTransformPoints(GpGraphics* graphics, GpCoordinateSpace to, GpCoordinateSpace from, GpPointF* points,
-                             INT count);
 
 // The clip is kept in device space: setting it converts through the current transforms.
 GpStatus GdipSetClipRect(GpGraphics* graphics, REAL x, REAL y, REAL width, REAL height, GpCombineMode mode);
 GpStatus GdipSetClipRectI(GpGraphics* graphics, INT x, INT y, INT width, INT height, GpCombineMode mode);
 GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, GpCombineMode mode);
 GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, GpCombineMode mode);
-GpStatus GdipSetClipGraphics(GpGraphics* graphics, GpGraphics* source, GpCombineMode mode);
-GpStatus GdipSetClipHrgn(GpGraphics* graphics, HRGN region, GpCombineMode mode);
 GpStatus GdipResetClip(GpGraphics* graphics);
-GpStatus GdipTranslateClip(GpGraphics* graphics, REAL dx, REAL dy);
-GpStatus GdipTranslateClipI(GpGraphics* graphics, INT dx, INT dy);
-GpStatus GdipGetClip(GpGraphics* graphics, GpRegion* region);
-GpStatus GdipGetClipBounds(GpGraphics* graphics, GpRectF* rect);
-GpStatus GdipGetClipBoundsI(GpGraphics* graphics, GpRect* rect);
-GpStatus GdipGetVisibleClipBounds(GpGraphics* graphics, GpRectF* rect);
 GpStatus GdipIsClipEmpty(GpGraphics* graphics, BOOL* result);
-GpStatus GdipIsVisiblePoint(GpGraphics* graphics, REAL x, REAL y, BOOL* result);
 
 GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state);
 GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state);
-GpStatus GdipBeginContainer2(GpGraphics* graphics, GraphicsContainer* state);
-GpStatus GdipEndContainer(GpGraphics* graphics, GraphicsContainer state);
 
 // Sets every pixel inside the clip to the colour, without blending.
 GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB colour);
@@ -93,40 +64,22 @@ GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB colour);
 GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
 GpStatus GdipDrawLineI(GpGraphics* graphics, GpPen* pen, INT x1, INT y1, INT x2, INT y2);
 GpStatus GdipDrawLines(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count);
-GpStatus GdipDrawLinesI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count);
 GpStatus GdipDrawArc(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height, REAL start, REAL sweep);
 GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height, REAL start, REAL sweep);
-GpStatus GdipDrawBezier(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2, REAL x3, REAL y3, REAL x4,
-                        REAL y4);
-GpStatus GdipDrawBeziers(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count);
 GpStatus GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height);
 GpStatus GdipDrawRectangleI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height);
-GpStatus GdipDrawRectangles(GpGraphics* graphics, GpPen* pen, const GpRectF* rects, INT count);
-GpStatus GdipDrawRectanglesI(GpGraphics* graphics, GpPen* pen, const GpRect* rects, INT count);
 GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height);
-GpStatus GdipDrawEllipseI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height);
-GpStatus GdipDrawPie(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height, REAL start, REAL sweep);
-GpStatus GdipDrawPieI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height, REAL start, REAL sweep);
 GpStatus GdipDrawPolygon(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count);
-GpStatus GdipDrawPolygonI(GpGraphics* graphics, GpPen* pen, const GpPoint* points, INT count);
 GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path);
 
 GpStatus GdipFillRectangle(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height);
 GpStatus GdipFillRectangleI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height);
-GpStatus GdipFillRectangles(GpGraphics* graphics, GpBrush* brush, const GpRectF* rects, INT count);
-GpStatus GdipFillRectanglesI(GpGraphics* graphics, GpBrush* brush, const GpRect* rects, INT count);
 GpStatus GdipFillEllipse(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height);
 GpStatus GdipFillEllipseI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height);
 GpStatus GdipFillPie(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL width, REAL height, REAL start,
                      REAL sweep);
-GpStatus GdipFillPieI(GpGraphics* graphics, GpBrush* brush, INT x, INT y, INT width, INT height, REAL start,
-                      REAL sweep);
 GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, INT count, GpFillMode mode);
-GpStatus GdipFillPolygonI(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count, GpFillMode mode);
-GpStatus GdipFillPolygon2(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, INT count);
-GpStatus GdipFillPolygon2I(GpGraphics* graphics, GpBrush* brush, const GpPoint* points, INT count);
 GpStatus GdipFillPath(GpGraphics* graphics, GpBrush* brush, GpPath* path);
-GpStatus GdipFillRegion(GpGraphics* graphics, GpBrush* brush, GpRegion* region);
 
 // --- Images ---------------------------------------------------------------------------------------
 // At natural size (96 dots per inch: the pixel size), stretched into a rectangle, or a source
@@ -137,19 +90,9 @@ GpStatus GdipDrawImage(GpGraphics* graphics, GpImage* image, REAL x, REAL y);
 GpStatus GdipDrawImageI(GpGraphics* graphics, GpImage* image, INT x, INT y);
 GpStatus GdipDrawImageRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL width, REAL height);
 GpStatus GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width, INT height);
-GpStatus GdipDrawImagePointRect(GpGraphics* graphics, GpImage* image, REAL x, REAL y, REAL sx, REAL sy, REAL sw,
-                                REAL sh, GpUnit unit);
-GpStatus GdipDrawImagePointRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT sx, INT sy, INT sw, INT sh,
-                                 GpUnit unit);
 GpStatus GdipDrawImageRectRect(GpGraphics* graphics, GpImage* image, REAL dx, REAL dy, REAL dw, REAL dh, REAL sx,
                                REAL sy, REAL sw, REAL sh, GpUnit unit, const GpImageAttributes* attributes,
                                DrawImageAbort callback, void* callback_data);
 GpStatus GdipDrawImageRectRectI(GpGraphics* graphics, GpImage* image, INT dx, INT dy, INT dw, INT dh, INT sx, INT sy,
                                 INT sw, INT sh, GpUnit unit, const GpImageAttributes* attributes,
                                 DrawImageAbort callback, void* callback_data);
-// Three points: the destination's upper-left, upper-right and lower-left corners (a parallelogram).
-GpStatus GdipDrawImagePoints(GpGraphics* graphics, GpImage* image, const GpPointF* points, INT count);
-GpStatus GdipDrawImagePointsI(GpGraphics* graphics, GpImage* image, const GpPoint* points, INT count);
-GpStatus GdipDrawImagePointsRect(GpGraphics* graphics, GpImage* image, const GpPointF* points, INT count, REAL sx,
-                                 REAL sy, REAL sw, REAL sh, GpUnit unit, const GpImageAttributes* attributes,
-                                 DrawImageAbort callback, void* callback_data);

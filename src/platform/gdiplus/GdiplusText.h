@@ -11,43 +11,28 @@
 // FontFamilyNotFound when neither the name nor an alias of it is installed. Private collections are
 // not offered (collection must be 0).
 GpStatus GdipCreateFontFamilyFromName(const WCHAR* name, GpFontCollection* collection, GpFontFamily** family);
-GpStatus GdipCloneFontFamily(GpFontFamily* family, GpFontFamily** clone);
 GpStatus GdipDeleteFontFamily(GpFontFamily* family);
 // The name as asked for; LF_FACESIZE (32) units including the terminator.
 GpStatus GdipGetFamilyName(const GpFontFamily* family, WCHAR* name, LANGID language);
 GpStatus GdipGetGenericFontFamilySansSerif(GpFontFamily** family);
-GpStatus GdipGetGenericFontFamilySerif(GpFontFamily** family);
-GpStatus GdipGetGenericFontFamilyMonospace(GpFontFamily** family);
-GpStatus GdipIsStyleAvailable(const GpFontFamily* family, INT style, BOOL* available);
-// Design metrics in units of an em of 2048.
-GpStatus GdipGetEmHeight(const GpFontFamily* family, INT style, UINT16* height);
-GpStatus GdipGetCellAscent(const GpFontFamily* family, INT style, UINT16* ascent);
-GpStatus GdipGetCellDescent(const GpFontFamily* family, INT style, UINT16* descent);
-GpStatus GdipGetLineSpacing(const GpFontFamily* family, INT style, UINT16* spacing);
 
 // emSize in the unit (UnitWorld and UnitPixel: pixels under the identity transform; UnitPoint: 1/72
 // inch at 96 dots per inch). Style bits: bold 1, italic 2, underline 4, strikeout 8, synthesised
 // when the face lacks them. InvalidParameter for family 0 or a size <= 0.
 GpStatus GdipCreateFont(const GpFontFamily* family, REAL em_size, INT style, GpUnit unit, GpFont** font);
-GpStatus GdipCreateFontFromLogfontW(HDC hdc, const LOGFONTW* logfont, GpFont** font);
-GpStatus GdipCloneFont(GpFont* font, GpFont** clone);
 GpStatus GdipDeleteFont(GpFont* font);
-GpStatus GdipGetFamily(GpFont* font, GpFontFamily** family);
 GpStatus GdipGetFontStyle(GpFont* font, INT* style);
 GpStatus GdipGetFontSize(GpFont* font, REAL* size);
 GpStatus GdipGetFontUnit(GpFont* font, GpUnit* unit);
 // Line spacing in the graphics' page units (pixels by default); graphics may be 0 (96 dots per inch).
 GpStatus GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL* height);
-GpStatus GdipGetFontHeightGivenDPI(const GpFont* font, REAL dpi, REAL* height);
 
 // A new format. The generic default has character trimming and GDI+'s side padding (1/6 em each
 // side); the generic typographic one has no padding and the flags NoFitBlackBox | LineLimit | NoClip.
 // Unlike GDI+, whose generic formats are shared process-wide objects, each call here returns a format
 // of the caller's own, to be freed with GdipDeleteStringFormat: changing one never changes another.
 GpStatus GdipCreateStringFormat(INT flags, LANGID language, GpStringFormat** format);
-GpStatus GdipStringFormatGetGenericDefault(GpStringFormat** format);
 GpStatus GdipStringFormatGetGenericTypographic(GpStringFormat** format);
-GpStatus GdipCloneStringFormat(const GpStringFormat* format, GpStringFormat** clone);
 GpStatus GdipDeleteStringFormat(GpStringFormat* format);
 // Replaces all flags (the typographic nature of a format is kept apart from its flags).
 GpStatus GdipSetStringFormatFlags(GpStringFormat* format, INT flags);
@@ -57,13 +42,7 @@ GpStatus GdipGetStringFormatAlign(const GpStringFormat* format, GpStringAlignmen
 GpStatus GdipSetStringFormatLineAlign(GpStringFormat* format, GpStringAlignment align);
 GpStatus GdipGetStringFormatLineAlign(const GpStringFormat* format, GpStringAlignment* align);
 GpStatus GdipSetStringFormatTrimming(GpStringFormat* format, GpStringTrimming trimming);
-GpStatus GdipGetStringFormatTrimming(const GpStringFormat* format, GpStringTrimming* trimming);
-GpStatus GdipSetStringFormatHotkeyPrefix(GpStringFormat* format, INT prefix);
-GpStatus GdipSetStringFormatTabStops(GpStringFormat* format, REAL first_offset, INT count, const REAL* stops);
-GpStatus GdipSetStringFormatDigitSubstitution(GpStringFormat* format, LANGID language,
-                                              GpStringDigitSubstitute substitute);
 GpStatus GdipSetStringFormatMeasurableCharacterRanges(GpStringFormat* format, INT count, const CharacterRange* ranges);
-GpStatus GdipGetStringFormatMeasurableCharacterRangeCount(const GpStringFormat* format, INT* count);
 
 // length in UTF-16 units, -1 for zero-terminated. A layout width or height of 0 is unbounded. Text
 // wraps at words (characters within a long word) unless NoWrap; CR and LF break lines always; the

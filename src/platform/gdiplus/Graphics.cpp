@@ -284,7 +284,6 @@ GpStatus GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input, Gdip
     return Ok;
 }
 
-void GdiplusShutdown(ULONG_PTR) {}
 void* GdipAlloc(size_t size) {
     return std::malloc(size);
 }
@@ -299,10 +298,6 @@ GpStatus GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
     auto g = std::make_unique<Graphics>(Graphics::Target::Dc);
     g->hdc = hdc;
     return NewGraphics(std::move(g), graphics);
-}
-
-GpStatus GdipCreateFromHDC2(HDC hdc, HANDLE, GpGraphics** graphics) {
-    return GdipCreateFromHDC(hdc, graphics);
 }
 
 GpStatus GdipCreateFromHWND(HWND hwnd, GpGraphics** graphics) {
@@ -322,10 +317,6 @@ GpStatus GdipCreateFromHWND(HWND hwnd, GpGraphics** graphics) {
     g->hdc = hdc;
     g->owns_window_dc = true;
     return NewGraphics(std::move(g), graphics);
-}
-
-GpStatus GdipCreateFromHWNDICM(HWND hwnd, GpGraphics** graphics) {
-    return GdipCreateFromHWND(hwnd, graphics);
 }
 
 GpStatus GdipGetImageGraphicsContext(GpImage* handle, GpGraphics** graphics) {
@@ -373,23 +364,23 @@ GpStatus GdipReleaseDC(GpGraphics* graphics, HDC hdc) {
     return Ok;
 }
 
-GpStatus GdipFlush(GpGraphics* graphics, GpFlushIntention) {
-    return G(graphics) ? Ok : InvalidParameter;
-}
-
-#define ORVO_STATE_ACCESSORS(Name, Type, field, valid)          \
-    GpStatus GdipSet##Name(GpGraphics* graphics, Type value) {  \
-        Graphics* g = G(graphics);                              \
-        if (!g || !(valid)) return InvalidParameter;            \
-        g->state.field = value;                                 \
-        return Ok;                                              \
-    }                                                           \
+#define ORVO_STATE_SETTER(Name, Type, field, valid)            \
+    GpStatus GdipSet##Name(GpGraphics* graphics, Type value) { \
+        Graphics* g = G(graphics);                             \
+        if (!g || !(valid)) return InvalidParameter;           \
+        g->state.field = value;                                \
+        return Ok;                                             \
+    }
+#define ORVO_STATE_GETTER(Name, Type, field)                    \
     GpStatus GdipGet##Name(GpGraphics* graphics, Type* value) { \
         Graphics* g = G(graphics);                              \
         if (!g || !value) return InvalidParameter;              \
         *value = g->state.field;                                \
         return Ok;                                              \
     }
+#define ORVO_STATE_ACCESSORS(Name, Type, field, valid) \
+    ORVO_STATE_SETTER(Name, Type, field, valid)        \
+    ORVO_STATE_GETTER(Name, Type, field)
 
 ORVO_STATE_ACCESSORS(SmoothingMode, GpSmoothingMode, smoothing,
                      value >= SmoothingModeDefault && value <= SmoothingModeAntiAlias8x8)
@@ -397,77 +388,23 @@ ORVO_STATE_ACCESSORS(InterpolationMode, GpInterpolationMode, interpolation,
                      value >= InterpolationModeDefault && value <= InterpolationModeHighQualityBicubic)
 ORVO_STATE_ACCESSORS(CompositingMode, GpCompositingMode, compositing,
                      value == CompositingModeSourceOver || value == CompositingModeSourceCopy)
-ORVO_STATE_ACCESSORS(CompositingQuality, GpCompositingQuality, quality,
-                     value >= CompositingQualityDefault && value <= CompositingQualityAssumeLinear)
-ORVO_STATE_ACCESSORS(PixelOffsetMode, GpPixelOffsetMode, pixel_offset,
-                     value >= PixelOffsetModeDefault && value <= PixelOffsetModeHalf)
+ORVO_STATE_SETTER(CompositingQuality, GpCompositingQuality, quality,
+                  value >= CompositingQualityDefault && value <= CompositingQualityAssumeLinear)
+ORVO_STATE_SETTER(PixelOffsetMode, GpPixelOffsetMode, pixel_offset,
+                  value >= PixelOffsetModeDefault && value <= PixelOffsetModeHalf)
 ORVO_STATE_ACCESSORS(TextRenderingHint, GpTextRenderingHint, text_hint,
                      value >= TextRenderingHintSystemDefault && value <= TextRenderingHintClearTypeGridFit)
-ORVO_STATE_ACCESSORS(TextContrast, UINT, text_contrast, value <= 12)
 ORVO_STATE_ACCESSORS(PageUnit, GpUnit, page_unit, value >= UnitWorld && value <= UnitMillimeter)
 #undef ORVO_STATE_ACCESSORS
-
-GpStatus GdipSetPageScale(GpGraphics* graphics, REAL scale) {
-    Graphics* g = G(graphics);
-    if (!g || !(scale > 0) || !std::isfinite(scale)) return InvalidParameter;
-    g->state.page_scale = scale;
-    return Ok;
-}
-
-GpStatus GdipGetPageScale(GpGraphics* graphics, REAL* scale) {
-    Graphics* g = G(graphics);
-    if (!g || !scale) return InvalidParameter;
-    *scale = g->state.page_scale;
-    return Ok;
-}
-
-GpStatus GdipSetRenderingOrigin(GpGraphics* graphics, INT x, INT y) {
-    Graphics* g = G(graphics);
-    if (!g) return InvalidParameter;
-    g->state.origin = GpPoint{x, y};
-    return Ok;
-}
-
-GpStatus GdipGetRenderingOrigin(GpGraphics* graphics, INT* x, INT* y) {
-    Graphics* g = G(graphics);
-    if (!g || !x || !y) return InvalidParameter;
-    *x = g->state.origin.X;
-    *y = g->state.origin.Y;
-    return Ok;
-}
-
-GpStatus GdipGetDpiX(GpGraphics* graphics, REAL* dpi) {
-    if (!G(graphics) || !dpi) return InvalidParameter;
-    *dpi = 96;
-    return Ok;
-}
-
-GpStatus GdipGetDpiY(GpGraphics* graphics, REAL* dpi) {
-    return GdipGetDpiX(graphics, dpi);
-}
+#undef ORVO_STATE_GETTER
+#undef ORVO_STATE_SETTER
 
 // --- Transforms ---
-
-GpStatus GdipSetWorldTransform(GpGraphics* graphics, GpMatrix* matrix) {
-    Graphics* g = G(graphics);
-    Matrix* m = Lookup<Matrix>(matrix);
-    if (!g || !m) return InvalidParameter;
-    g->state.world = m->m;
-    return Ok;
-}
 
 GpStatus GdipResetWorldTransform(GpGraphics* graphics) {
     Graphics* g = G(graphics);
     if (!g) return InvalidParameter;
     cairo_matrix_init_identity(&g->state.world);
-    return Ok;
-}
-
-GpStatus GdipMultiplyWorldTransform(GpGraphics* graphics, const GpMatrix* matrix, GpMatrixOrder order) {
-    Graphics* g = G(graphics);
-    Matrix* m = Lookup<Matrix>(matrix);
-    if (!g || !m || CheckOrder(order) != Ok) return InvalidParameter;
-    Combine(&g->state.world, m->m, order);
     return Ok;
 }
 
@@ -503,35 +440,6 @@ GpStatus GdipGetWorldTransform(GpGraphics* graphics, GpMatrix* matrix) {
     Matrix* m = Lookup<Matrix>(matrix);
     if (!g || !m) return InvalidParameter;
     m->m = g->state.world;
-    return Ok;
-}
-
-GpStatus GdipTransformPoints(GpGraphics* graphics, GpCoordinateSpace to, GpCoordinateSpace from, GpPointF* points,
-                             INT count) {
-    Graphics* g = G(graphics);
-    if (!g || !points || count <= 0 || to < CoordinateSpaceWorld || to > CoordinateSpaceDevice ||
-        from < CoordinateSpaceWorld || from > CoordinateSpaceDevice) {
-        return InvalidParameter;
-    }
-    // Each space to device: world through world and page, page through page only.
-    const double s = UnitToPixels(g->state.page_unit) * g->state.page_scale;
-    auto to_device = [&](GpCoordinateSpace space) {
-        cairo_matrix_t m;
-        if (space == CoordinateSpaceWorld) return g->Device();
-        if (space == CoordinateSpacePage)
-            cairo_matrix_init_scale(&m, s, s);
-        else
-            cairo_matrix_init_identity(&m);
-        return m;
-    };
-    cairo_matrix_t forward = to_device(from), back = to_device(to);
-    if (cairo_matrix_invert(&back) != CAIRO_STATUS_SUCCESS) return InvalidParameter;
-    for (INT i = 0; i < count; ++i) {
-        double x = points[i].X, y = points[i].Y;
-        cairo_matrix_transform_point(&forward, &x, &y);
-        cairo_matrix_transform_point(&back, &x, &y);
-        points[i] = GpPointF{static_cast<REAL>(x), static_cast<REAL>(y)};
-    }
     return Ok;
 }
 
@@ -584,39 +492,6 @@ GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, GpCombineMode mode)
     return CombineClip(g, RegionData::FromPath(p->data), mode);
 }
 
-GpStatus GdipSetClipGraphics(GpGraphics* graphics, GpGraphics* source, GpCombineMode mode) {
-    Graphics* g = G(graphics);
-    Graphics* s = G(source);
-    if (!g || !s || mode < CombineModeReplace || mode > CombineModeComplement) return InvalidParameter;
-    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
-    clip.Combine(s->state.clip ? *s->state.clip : RegionData::Infinite(), mode);
-    g->state.clip = std::make_shared<const RegionData>(std::move(clip));
-    return Ok;
-}
-
-GpStatus GdipSetClipHrgn(GpGraphics* graphics, HRGN hrgn, GpCombineMode mode) {
-    Graphics* g = G(graphics);
-    gdi::Region* r = gdi::Find<gdi::Region>(hrgn);
-    if (!g || !r || mode < CombineModeReplace || mode > CombineModeComplement) return InvalidParameter;
-    // The GDI region is in device pixels already.
-    RegionData shape = RegionData::Empty();
-    const int n = cairo_region_num_rectangles(r->region.get());
-    for (int i = 0; i < n; ++i) {
-        cairo_rectangle_int_t rect;
-        cairo_region_get_rectangle(r->region.get(), i, &rect);
-        RegionElement e;
-        e.mode = CombineModeUnion;
-        e.type = RegionElement::Type::Rect;
-        e.rect = GpRectF{static_cast<REAL>(rect.x), static_cast<REAL>(rect.y), static_cast<REAL>(rect.width),
-                         static_cast<REAL>(rect.height)};
-        shape.Combine(e);
-    }
-    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
-    clip.Combine(shape, mode);
-    g->state.clip = std::make_shared<const RegionData>(std::move(clip));
-    return Ok;
-}
-
 GpStatus GdipResetClip(GpGraphics* graphics) {
     Graphics* g = G(graphics);
     if (!g) return InvalidParameter;
@@ -624,89 +499,10 @@ GpStatus GdipResetClip(GpGraphics* graphics) {
     return Ok;
 }
 
-GpStatus GdipTranslateClip(GpGraphics* graphics, REAL dx, REAL dy) {
-    Graphics* g = G(graphics);
-    if (!g) return InvalidParameter;
-    if (!g->state.clip) return Ok;
-    // The offset is in world units; the clip is kept in device space.
-    const cairo_matrix_t d = g->Device();
-    double ddx = dx, ddy = dy;
-    cairo_matrix_transform_distance(&d, &ddx, &ddy);
-    RegionData clip = *g->state.clip;
-    clip.Translate(static_cast<REAL>(ddx), static_cast<REAL>(ddy));
-    g->state.clip = std::make_shared<const RegionData>(std::move(clip));
-    return Ok;
-}
-
-GpStatus GdipTranslateClipI(GpGraphics* graphics, INT dx, INT dy) {
-    return GdipTranslateClip(graphics, static_cast<REAL>(dx), static_cast<REAL>(dy));
-}
-
-GpStatus GdipGetClip(GpGraphics* graphics, GpRegion* region) {
-    Graphics* g = G(graphics);
-    Region* r = Lookup<Region>(region);
-    if (!g || !r) return InvalidParameter;
-    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
-    cairo_matrix_t back = g->Device();
-    if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) clip.Transform(back);
-    r->data = std::move(clip);
-    return Ok;
-}
-
-GpStatus GdipGetClipBounds(GpGraphics* graphics, GpRectF* rect) {
-    Graphics* g = G(graphics);
-    if (!g || !rect) return InvalidParameter;
-    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
-    cairo_matrix_t back = g->Device();
-    if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) clip.Transform(back);
-    *rect = clip.Bounds().value_or(GpRectF{-4194304.0f, -4194304.0f, 8388608.0f, 8388608.0f});
-    return Ok;
-}
-
-GpStatus GdipGetClipBoundsI(GpGraphics* graphics, GpRect* rect) {
-    GpRectF r;
-    if (!rect) return InvalidParameter;
-    const GpStatus status = GdipGetClipBounds(graphics, &r);
-    if (status == Ok) {
-        *rect = GpRect{static_cast<INT>(std::floor(r.X)), static_cast<INT>(std::floor(r.Y)),
-                       static_cast<INT>(std::ceil(r.Width)), static_cast<INT>(std::ceil(r.Height))};
-    }
-    return status;
-}
-
-GpStatus GdipGetVisibleClipBounds(GpGraphics* graphics, GpRectF* rect) {
-    Graphics* g = G(graphics);
-    if (!g || !rect) return InvalidParameter;
-    int w = 1, h = 1;
-    if (g->target == Graphics::Target::Image) {
-        w = cairo_image_surface_get_width(g->surface.get());
-        h = cairo_image_surface_get_height(g->surface.get());
-    } else if (g->target == Graphics::Target::Dc) {
-        gdi::DrawTarget target;  // the size only: no pointer to the pixels is handed out
-        if (gdi::AcquireDc(g->hdc, &target)) w = target.width, h = target.height;
-    }
-    RegionData clip = g->state.clip ? *g->state.clip : RegionData::Infinite();
-    clip.Combine(RegionData::FromRect(GpRectF{0, 0, static_cast<REAL>(w), static_cast<REAL>(h)}), CombineModeIntersect);
-    cairo_matrix_t back = g->Device();
-    if (cairo_matrix_invert(&back) == CAIRO_STATUS_SUCCESS) clip.Transform(back);
-    *rect = clip.Bounds().value_or(GpRectF{0, 0, 0, 0});
-    return Ok;
-}
-
 GpStatus GdipIsClipEmpty(GpGraphics* graphics, BOOL* result) {
     Graphics* g = G(graphics);
     if (!g || !result) return InvalidParameter;
     *result = g->state.clip && g->state.clip->IsEmpty() ? TRUE : FALSE;
-    return Ok;
-}
-
-GpStatus GdipIsVisiblePoint(GpGraphics* graphics, REAL x, REAL y, BOOL* result) {
-    Graphics* g = G(graphics);
-    if (!g || !result) return InvalidParameter;
-    double dx = x, dy = y;
-    const cairo_matrix_t d = g->Device();
-    cairo_matrix_transform_point(&d, &dx, &dy);
-    *result = !g->state.clip || g->state.clip->Contains(static_cast<REAL>(dx), static_cast<REAL>(dy)) ? TRUE : FALSE;
     return Ok;
 }
 
@@ -732,14 +528,6 @@ GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state) {
         }
     }
     return Ok;
-}
-
-GpStatus GdipBeginContainer2(GpGraphics* graphics, GraphicsContainer* state) {
-    return GdipSaveGraphics(graphics, state);
-}
-
-GpStatus GdipEndContainer(GpGraphics* graphics, GraphicsContainer state) {
-    return GdipRestoreGraphics(graphics, state);
 }
 
 GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB colour) {

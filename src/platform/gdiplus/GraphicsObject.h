@@ -18,7 +18,6 @@ struct GraphicsStateData {
     GpCompositingQuality quality = CompositingQualityDefault;
     GpPixelOffsetMode pixel_offset = PixelOffsetModeDefault;
     GpTextRenderingHint text_hint = TextRenderingHintSystemDefault;
-    UINT text_contrast = 4;
     GpUnit page_unit = UnitDisplay;
     REAL page_scale = 1;
     cairo_matrix_t world{1, 0, 0, 1, 0, 0};

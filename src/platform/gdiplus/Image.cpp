@@ -173,33 +173,8 @@ GpStatus OrvoGdipCreateBitmapFromBytesForSize(const BYTE* bytes, size_t size, UI
     return status;
 }
 
-GpStatus GdipLoadImageFromStream(IStream* stream, GpImage** image) {
-    GpBitmap* bitmap = nullptr;
-    const GpStatus status = FromStream(stream, &bitmap);
-    if (image) *image = bitmap;
-    return status;
-}
-
-GpStatus GdipLoadImageFromStreamICM(IStream* stream, GpImage** image) {
-    return GdipLoadImageFromStream(stream, image);
-}
-
 GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
     return FromFile(filename, bitmap);
-}
-GpStatus GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bitmap) {
-    return FromFile(filename, bitmap);
-}
-
-GpStatus GdipLoadImageFromFile(const WCHAR* filename, GpImage** image) {
-    GpBitmap* bitmap = nullptr;
-    const GpStatus status = FromFile(filename, &bitmap);
-    if (image) *image = bitmap;
-    return status;
-}
-
-GpStatus GdipLoadImageFromFileICM(const WCHAR* filename, GpImage** image) {
-    return GdipLoadImageFromFile(filename, image);
 }
 
 GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
@@ -222,39 +197,6 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
         scan0, format == PixelFormat32bppRGB ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width, height, stride));
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return OutOfMemory;
     *bitmap = NewBitmap(std::move(surface), format);
-    return Ok;
-}
-
-GpStatus GdipCreateBitmapFromGraphics(INT width, INT height, GpGraphics* graphics, GpBitmap** bitmap) {
-    if (!Lookup<Graphics>(graphics)) return InvalidParameter;
-    return GdipCreateBitmapFromScan0(width, height, 0, PixelFormat32bppPARGB, nullptr, bitmap);
-}
-
-GpStatus GdipCreateBitmapFromHBITMAP(HBITMAP hbm, HANDLE, GpBitmap** bitmap) {
-    gdi::Bitmap* b = gdi::Find<gdi::Bitmap>(hbm);
-    if (!b || !b->surface() || !bitmap) return InvalidParameter;
-    cairo_surface_flush(b->surface());
-    cairo_surface_mark_dirty(b->surface());
-    // GDI+ reads a 32-bit bitmap as RGB: its alpha is dropped.
-    gdi::SurfacePtr copy = CopyArea(b->surface(), 0, 0, b->width, b->height, PixelFormat32bppRGB);
-    if (!copy) return OutOfMemory;
-    *bitmap = NewBitmap(std::move(copy), PixelFormat32bppRGB);
-    return Ok;
-}
-
-GpStatus GdipCreateHBITMAPFromBitmap(GpBitmap* bitmap, HBITMAP* hbm, ARGB background) {
-    Image* image = I(bitmap);
-    if (!image || !hbm) return InvalidParameter;
-    HBITMAP out = NewDib(*image);
-    gdi::Bitmap* b = gdi::Find<gdi::Bitmap>(out);
-    if (!b) return OutOfMemory;
-    // The image over the background colour.
-    gdi::CairoPtr cr(cairo_create(b->surface()));
-    SetSourceColour(cr.get(), background);
-    cairo_paint(cr.get());
-    cairo_set_source_surface(cr.get(), image->surface.get(), 0, 0);
-    cairo_paint(cr.get());
-    *hbm = out;
     return Ok;
 }
 
@@ -299,26 +241,6 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** clone) {
     return Ok;
 }
 
-GpStatus GdipCloneBitmapAreaI(INT x, INT y, INT width, INT height, PixelFormat format, GpBitmap* source,
-                              GpBitmap** clone) {
-    Image* i = I(source);
-    if (!i || !clone || width <= 0 || height <= 0 || x < 0 || y < 0 || x > i->width() - width ||
-        y > i->height() - height) {
-        return InvalidParameter;
-    }
-    if (format == PixelFormatDontCare) format = i->format;
-    gdi::SurfacePtr copy = CopyArea(i->surface.get(), x, y, width, height, format);
-    if (!copy) return OutOfMemory;
-    *clone = NewBitmap(std::move(copy), format);
-    return Ok;
-}
-
-GpStatus GdipCloneBitmapArea(REAL x, REAL y, REAL width, REAL height, PixelFormat format, GpBitmap* source,
-                             GpBitmap** clone) {
-    return GdipCloneBitmapAreaI(static_cast<INT>(x), static_cast<INT>(y), static_cast<INT>(width),
-                                static_cast<INT>(height), format, source, clone);
-}
-
 GpStatus GdipDisposeImage(GpImage* image) {
     if (!image) return Ok;
     return Destroy(image, Kind::Image) ? Ok : InvalidParameter;
@@ -338,22 +260,6 @@ GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
     return Ok;
 }
 
-GpStatus GdipGetImageDimension(GpImage* image, REAL* width, REAL* height) {
-    Image* i = I(image);
-    if (!i || !width || !height) return InvalidParameter;
-    *width = static_cast<REAL>(i->width());
-    *height = static_cast<REAL>(i->height());
-    return Ok;
-}
-
-GpStatus GdipGetImageBounds(GpImage* image, GpRectF* rect, GpUnit* unit) {
-    Image* i = I(image);
-    if (!i || !rect || !unit) return InvalidParameter;
-    *rect = GpRectF{0, 0, static_cast<REAL>(i->width()), static_cast<REAL>(i->height())};
-    *unit = UnitPixel;
-    return Ok;
-}
-
 GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
     Image* i = I(image);
     if (!i || !format) return InvalidParameter;
@@ -365,19 +271,6 @@ GpStatus GdipGetImageRawFormat(GpImage* image, GUID* format) {
     Image* i = I(image);
     if (!i || !format) return InvalidParameter;
     *format = i->raw_format;
-    return Ok;
-}
-
-GpStatus GdipGetImageType(GpImage* image, GpImageType* type) {
-    if (!I(image) || !type) return InvalidParameter;
-    *type = ImageTypeBitmap;
-    return Ok;
-}
-
-GpStatus GdipGetImageFlags(GpImage* image, UINT* flags) {
-    Image* i = I(image);
-    if (!i || !flags) return InvalidParameter;
-    *flags = PixelFormatHasAlpha(i->format) ? 0x2u : 0u;  // ImageFlagsHasAlpha
     return Ok;
 }
 
@@ -400,56 +293,6 @@ GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL dpi_x, REAL dpi_y) {
     if (!i || !(dpi_x > 0) || !(dpi_y > 0)) return InvalidParameter;
     i->dpi_x = dpi_x;
     i->dpi_y = dpi_y;
-    return Ok;
-}
-
-GpStatus GdipImageGetFrameCount(GpImage* image, const GUID* dimension, UINT* count) {
-    if (!I(image) || !dimension || !count) return InvalidParameter;
-    *count = 1;  // the first frame only is decoded
-    return Ok;
-}
-
-GpStatus GdipImageSelectActiveFrame(GpImage* image, const GUID* dimension, UINT index) {
-    if (!I(image) || !dimension) return InvalidParameter;
-    return index == 0 ? Ok : InvalidParameter;
-}
-
-GpStatus GdipImageRotateFlip(GpImage* image, GpRotateFlipType type) {
-    Image* i = I(image);
-    if (!i || type < RotateNoneFlipNone || type > Rotate270FlipX) return InvalidParameter;
-    if (i->locked) return WrongState;
-    const int w = i->width(), h = i->height();
-    const int quarter = type & 3;
-    const bool flip = type >= RotateNoneFlipX;
-    const bool swap = quarter % 2 == 1;
-    gdi::SurfacePtr out = NewSurfaceFor(i->format, swap ? h : w, swap ? w : h);
-    if (!out) return OutOfMemory;
-    gdi::CairoPtr cr(cairo_create(out.get()));
-    // Rotate clockwise by quarter turns, then flip horizontally.
-    if (flip) {
-        cairo_translate(cr.get(), swap ? h : w, 0);
-        cairo_scale(cr.get(), -1, 1);
-    }
-    switch (quarter) {
-        case 1:
-            cairo_translate(cr.get(), h, 0);
-            break;
-        case 2:
-            cairo_translate(cr.get(), w, h);
-            break;
-        case 3:
-            cairo_translate(cr.get(), 0, w);
-            break;
-        default:
-            break;
-    }
-    cairo_rotate(cr.get(), quarter * 3.14159265358979323846 / 2);
-    cairo_set_source_surface(cr.get(), i->surface.get(), 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
-    cairo_set_operator(cr.get(), CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr.get());
-    cr.reset();
-    i->surface = std::move(out);
     return Ok;
 }
 
@@ -560,21 +403,6 @@ GpStatus GdipCreateImageAttributes(GpImageAttributes** attributes) {
     return Ok;
 }
 
-GpStatus GdipCloneImageAttributes(const GpImageAttributes* attributes, GpImageAttributes** clone) {
-    Attributes* a = Lookup<Attributes>(attributes);
-    if (!a || !clone) return InvalidParameter;
-    auto copy = std::make_unique<Attributes>();
-    copy->has_matrix = a->has_matrix;
-    copy->matrix = a->matrix;
-    copy->has_keys = a->has_keys;
-    copy->key_low = a->key_low;
-    copy->key_high = a->key_high;
-    copy->wrap = a->wrap;
-    copy->wrap_set = a->wrap_set;
-    *clone = Publish<GpImageAttributes>(std::move(copy));
-    return Ok;
-}
-
 GpStatus GdipDisposeImageAttributes(GpImageAttributes* attributes) {
     return Destroy(attributes, Kind::ImageAttributes) ? Ok : InvalidParameter;
 }
@@ -589,38 +417,5 @@ GpStatus GdipSetImageAttributesColorMatrix(GpImageAttributes* attributes, GpColo
     if (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap) return Ok;  // not used when drawing images
     a->has_matrix = enable != FALSE;
     if (enable) a->matrix = *matrix;
-    return Ok;
-}
-
-GpStatus GdipSetImageAttributesColorKeys(GpImageAttributes* attributes, GpColorAdjustType type, BOOL enable, ARGB low,
-                                         ARGB high) {
-    Attributes* a = Lookup<Attributes>(attributes);
-    if (!a || type < ColorAdjustTypeDefault || type >= ColorAdjustTypeCount) return InvalidParameter;
-    if (type != ColorAdjustTypeDefault && type != ColorAdjustTypeBitmap) return Ok;
-    a->has_keys = enable != FALSE;
-    a->key_low = low;
-    a->key_high = high;
-    return Ok;
-}
-
-GpStatus GdipSetImageAttributesWrapMode(GpImageAttributes* attributes, GpWrapMode wrap, ARGB, BOOL) {
-    Attributes* a = Lookup<Attributes>(attributes);
-    if (!a || wrap < WrapModeTile || wrap > WrapModeClamp) return InvalidParameter;
-    a->wrap = wrap;
-    a->wrap_set = true;
-    return Ok;
-}
-
-GpStatus GdipSetImageAttributesToIdentity(GpImageAttributes* attributes, GpColorAdjustType type) {
-    return GdipResetImageAttributes(attributes, type);
-}
-
-GpStatus GdipResetImageAttributes(GpImageAttributes* attributes, GpColorAdjustType type) {
-    Attributes* a = Lookup<Attributes>(attributes);
-    if (!a || type < ColorAdjustTypeDefault || type >= ColorAdjustTypeCount) return InvalidParameter;
-    if (type == ColorAdjustTypeDefault || type == ColorAdjustTypeBitmap) {
-        a->has_matrix = false;
-        a->has_keys = false;
-    }
     return Ok;
 }

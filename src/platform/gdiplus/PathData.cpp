@@ -58,14 +58,6 @@ void PathData::CloseFigure() {
     figure_open = false;
 }
 
-void PathData::CloseAllFigures() {
-    for (size_t i = 0; i < types.size(); ++i) {
-        const bool last_of_figure = i + 1 == types.size() || (types[i + 1] & PathPointTypePathTypeMask) == 0;
-        if (last_of_figure) types[i] |= PathPointTypeCloseSubpath;
-    }
-    figure_open = false;
-}
-
 void PathData::Reserve(size_t more) {
     points.reserve(points.size() + more);
     types.reserve(types.size() + more);
@@ -124,16 +116,6 @@ void PathData::AddPolygon(const GpPointF* pts, size_t count) {
     StartFigure();
     AddLines(pts, count);
     CloseFigure();
-}
-
-void PathData::AddPath(const PathData& other, bool connect) {
-    if (other.points.empty()) return;
-    const size_t first = points.size();
-    points.insert(points.end(), other.points.begin(), other.points.end());
-    types.insert(types.end(), other.types.begin(), other.types.end());
-    if (connect && figure_open)
-        types[first] = static_cast<BYTE>((types[first] & ~PathPointTypePathTypeMask) | PathPointTypeLine);
-    figure_open = other.figure_open;
 }
 
 void PathData::Transform(const cairo_matrix_t& m) {

@@ -19,7 +19,6 @@ struct PathData {
     void Clear();
     void StartFigure() { figure_open = false; }
     void CloseFigure();
-    void CloseAllFigures();
     // Open shapes: joined to the current figure by a line from its last point.
     void AddLines(const GpPointF* pts, size_t count);
     // count = 3n + 1 points.
@@ -30,7 +29,6 @@ struct PathData {
     void AddEllipse(REAL x, REAL y, REAL width, REAL height);
     void AddPie(REAL x, REAL y, REAL width, REAL height, REAL start, REAL sweep);
     void AddPolygon(const GpPointF* pts, size_t count);
-    void AddPath(const PathData& other, bool connect);
 
     void Transform(const cairo_matrix_t& m);
     // Room for `more` points, so that a shape of a few points (a line drawn per call) allocates once.

@@ -345,11 +345,6 @@ void RegionData::Translate(REAL dx, REAL dy) {
     Transform(m);
 }
 
-bool RegionData::IsInfinite() const {
-    std::optional<Box> box = ExactBox(*this);
-    return box && box->infinite && box->exact_shape;
-}
-
 bool RegionData::Contains(REAL x, REAL y) const {
     auto inside = [&](const RegionElement& e) {
         switch (e.type) {

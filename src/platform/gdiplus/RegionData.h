@@ -42,7 +42,6 @@ struct RegionData {
     void Transform(const cairo_matrix_t& m);
     void Translate(REAL dx, REAL dy);
 
-    bool IsInfinite() const;
     bool Contains(REAL x, REAL y) const;
     RegionRaster Rasterize(int width, int height) const;
     // The bounding box: exact for rectangles and paths joined by replace/union/intersect; otherwise

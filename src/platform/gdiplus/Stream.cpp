@@ -80,30 +80,6 @@ class StreamBase : public IStream {
         return S_OK;
     }
 
-    HRESULT SetSize(ULARGE_INTEGER size) override {
-        if (size.QuadPart > kMaxStreamSize) return STG_E_MEDIUMFULL;
-        return Resize(size.QuadPart) ? S_OK : STG_E_MEDIUMFULL;
-    }
-
-    HRESULT CopyTo(IStream* target, ULARGE_INTEGER bytes, ULARGE_INTEGER* read, ULARGE_INTEGER* written) override {
-        if (!target) return STG_E_INVALIDPOINTER;
-        const ULONGLONG size = Size();
-        const ULONGLONG left = m_position >= size ? 0 : size - m_position;
-        const ULONGLONG n = std::min<ULONGLONG>(std::min(bytes.QuadPart, left), 0xFFFFFFFFu);
-        ULONG done = 0;
-        HRESULT hr = S_OK;
-        if (n) hr = target->Write(Data() + m_position, static_cast<ULONG>(n), &done);
-        m_position += n;
-        if (read) read->QuadPart = n;
-        if (written) written->QuadPart = done;
-        return FAILED(hr) ? hr : S_OK;
-    }
-
-    HRESULT Commit(DWORD) override { return S_OK; }
-    HRESULT Revert() override { return S_OK; }
-    HRESULT LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-    HRESULT UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
-
     // The bytes from the position to the end, the position moved past them.
     void TakeRest(const uint8_t** data, size_t* size) {
         const ULONGLONG total = Size();
@@ -133,14 +109,6 @@ class StreamBase : public IStream {
 class MemStream final : public StreamBase {
   public:
     explicit MemStream(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
-    HRESULT Clone(IStream** clone) override {
-        if (!clone) return STG_E_INVALIDPOINTER;
-        auto* copy = new (std::nothrow) MemStream(m_bytes);
-        if (!copy) return E_OUTOFMEMORY;
-        copy->m_position = m_position;
-        *clone = copy;
-        return S_OK;
-    }
 
   private:
     ULONGLONG Size() override { return m_bytes.size(); }
@@ -164,15 +132,6 @@ class HGlobalStream final : public StreamBase {
         if (m_delete) GlobalFree(m_block);
     }
     HGLOBAL block() const { return m_block; }
-    HRESULT Clone(IStream** clone) override {
-        // A clone shares the block; the block stays with whoever frees it.
-        if (!clone) return STG_E_INVALIDPOINTER;
-        auto* copy = new (std::nothrow) HGlobalStream(m_block, false);
-        if (!copy) return E_OUTOFMEMORY;
-        copy->m_position = m_position;
-        *clone = copy;
-        return S_OK;
-    }
 
   private:
     ULONGLONG Size() override { return GlobalSize(m_block); }

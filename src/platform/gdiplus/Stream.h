@@ -48,15 +48,8 @@ struct IStream : IUnknown {
     virtual HRESULT Write(const void* buffer, ULONG bytes, ULONG* written) = 0;
     // STG_E_INVALIDFUNCTION for a position before the start.
     virtual HRESULT Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) = 0;
-    virtual HRESULT SetSize(ULARGE_INTEGER size) = 0;
-    virtual HRESULT CopyTo(IStream* target, ULARGE_INTEGER bytes, ULARGE_INTEGER* read, ULARGE_INTEGER* written) = 0;
-    virtual HRESULT Commit(DWORD flags) = 0;
-    virtual HRESULT Revert() = 0;
-    virtual HRESULT LockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER bytes, DWORD type) = 0;
-    virtual HRESULT UnlockRegion(ULARGE_INTEGER offset, ULARGE_INTEGER bytes, DWORD type) = 0;
     // The name is never filled in (pwcsName NULL).
     virtual HRESULT Stat(STATSTG* stat, DWORD flags) = 0;
-    virtual HRESULT Clone(IStream** clone) = 0;
 };
 
 // A stream over a copy of the bytes, position 0; NULL bytes give an empty stream. NULL only when

@@ -74,9 +74,6 @@ DWORD timeGetTime() {
 void GetLocalTime(SYSTEMTIME* st) {
     WallTime(true, st);
 }
-void GetSystemTime(SYSTEMTIME* st) {
-    WallTime(false, st);
-}
 
 void Sleep(DWORD ms) {
     if (orvo::clock::IsManual()) {

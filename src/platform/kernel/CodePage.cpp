@@ -332,10 +332,6 @@ BOOL IsDBCSLeadByte(BYTE b) {
     return b >= 0x81 && b <= 0xFE;
 }
 
-BOOL IsDBCSLeadByteEx(UINT code_page, BYTE b) {
-    return IsGb(code_page) ? IsDBCSLeadByte(b) : FALSE;
-}
-
 LPSTR CharNextA(LPCSTR p) {
     if (!p || !*p) return const_cast<LPSTR>(p);
     const size_t len = orvo::cp::CharLength(std::string_view(p, std::strlen(p)), 0);

@@ -35,7 +35,6 @@ int lstrlenW(LPCWSTR s);
 
 // Lead-byte test and character stepping for the two- and four-byte characters of GB18030.
 BOOL IsDBCSLeadByte(BYTE b);
-BOOL IsDBCSLeadByteEx(UINT code_page, BYTE b);
 LPSTR CharNextA(LPCSTR p);
 LPSTR CharPrevA(LPCSTR start, LPCSTR p);
 

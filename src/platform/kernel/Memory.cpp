@@ -101,10 +101,6 @@ void RtlMoveMemory(void* dst, const void* src, SIZE_T bytes) {
     if (bytes) std::memmove(dst, src, bytes);
 }
 
-void RtlZeroMemory(void* dst, SIZE_T bytes) {
-    if (bytes) std::memset(dst, 0, bytes);
-}
-
 namespace orvo::kernel {
 
 void ReturnFreedMemory() {

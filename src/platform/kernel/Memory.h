@@ -21,7 +21,6 @@ SIZE_T GlobalSize(HGLOBAL mem);
 HGLOBAL GlobalFree(HGLOBAL mem);
 
 void RtlMoveMemory(void* dst, const void* src, SIZE_T bytes);
-void RtlZeroMemory(void* dst, SIZE_T bytes);
 
 namespace orvo::kernel {
 

@@ -272,10 +272,6 @@ std::optional<std::string> FindProgram(std::string_view ansi_name) {
     return std::nullopt;
 }
 
-HANDLE Spawn(const std::vector<std::string>& argv, const std::string& native_folder) {
-    return SpawnWith(argv, native_folder, nullptr);
-}
-
 bool RunFile(LPCSTR file, LPCSTR parameters, LPCSTR folder) {
     if (!file) {
         SetLastError(ERROR_FILE_NOT_FOUND);

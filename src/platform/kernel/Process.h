@@ -97,9 +97,6 @@ void AtOwnEnd(void (*action)());
 std::vector<std::string> SplitCommandLine(std::string_view command_line);
 // Native path of the executable an ANSI program name names (see CreateProcessA), or nullopt.
 std::optional<std::string> FindProgram(std::string_view ansi_name);
-// Starts a program from native UTF-8 argv (argv[0] a path, or a name looked for in $PATH) in the
-// native folder (empty: ours). The process handle, or 0 with GetLastError set.
-HANDLE Spawn(const std::vector<std::string>& argv, const std::string& native_folder = {});
 // Shell-style "run this file": starts the program `file` names (as FindProgram) with the
 // parameters split by the Windows rules, in `folder` when given. false with ERROR_FILE_NOT_FOUND
 // when it names no program; opening documents and web addresses is the shell layer's business.

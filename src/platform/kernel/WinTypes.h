@@ -84,9 +84,6 @@ inline WORD LOWORD(uintptr_t v) {
 inline WORD HIWORD(uintptr_t v) {
     return static_cast<WORD>((v >> 16) & 0xFFFF);
 }
-inline BYTE LOBYTE(uintptr_t v) {
-    return static_cast<BYTE>(v & 0xFF);
-}
 inline DWORD MAKELONG(WORD lo, WORD hi) {
     return static_cast<DWORD>(lo) | (static_cast<DWORD>(hi) << 16);
 }

@@ -86,14 +86,6 @@ BOOL BASS_SFX_PluginStart(HSFX handle) {
     return TRUE;
 }
 
-BOOL BASS_SFX_PluginStop(HSFX handle) {
-    std::lock_guard lock(s_mutex);
-    auto it = s_instances.find(handle);
-    if (it == s_instances.end()) return FALSE;
-    it->second->started = false;
-    return TRUE;
-}
-
 BOOL BASS_SFX_PluginRender(HSFX handle, DWORD channel, HDC dc) {
     std::lock_guard lock(s_mutex);
     auto it = s_instances.find(handle);

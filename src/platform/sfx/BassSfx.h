@@ -15,7 +15,6 @@ ORVO_SFX_API BOOL BASS_SFX_Init(HINSTANCE instance, HWND window);
 // drawing a picture of width x height pixels. 0 when the file is missing or not a plug-in of ours.
 ORVO_SFX_API HSFX BASS_SFX_PluginCreate(const char* file, HWND window, int width, int height, DWORD flags);
 ORVO_SFX_API BOOL BASS_SFX_PluginStart(HSFX handle);
-ORVO_SFX_API BOOL BASS_SFX_PluginStop(HSFX handle);
 // Draws the plug-in's current picture of `channel` (levels, samples, spectrum of what was just heard)
 // into the DC's bitmap, from its top-left corner. A channel that is not playing gives the idle picture.
 // FALSE for handle 0, a plug-in not started, or a DC without pixels.

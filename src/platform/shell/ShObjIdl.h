@@ -2,14 +2,12 @@
 // The taskbar list (ITaskbarList to ITaskbarList4) that CoCreateInstance makes for
 // CLSID_TaskbarList. Declared by us. The progress is what a Linux desktop shows: the launcher-entry
 // signal "com.canonical.Unity.LauncherEntry.Update" for "application://orvoplayer.desktop", sent
-// only when what a dock would show changes. Thumbnail tooltip, clip, toolbar, overlay and tabs have
-// no Linux counterpart: they are kept in the layer's state (read by the testing hooks) and shown
-// nowhere; no thumbnail-button click is ever generated. HrInit is not needed.
+// only when what a dock would show changes. Thumbnail tooltip, clip and toolbar have no Linux
+// counterpart: they are kept in the layer's state (read by the testing hooks) and shown nowhere; no
+// thumbnail-button click is ever generated. HrInit is not needed.
 // Threads: any (the state is guarded by the taskbar's mutex).
 
 #include "platform/shell/ComBase.h"
-
-ORVO_DECLARE_HANDLE(HIMAGELIST);
 
 // {56FDF344-FD6D-11d0-958A-006097C9A090}
 inline constexpr CLSID CLSID_TaskbarList{0x56FDF344, 0xFD6D, 0x11D0, {0x95, 0x8A, 0x00, 0x60, 0x97, 0xC9, 0xA0, 0x90}};
@@ -54,37 +52,21 @@ struct THUMBBUTTON {
 };
 using LPTHUMBBUTTON = THUMBBUTTON*;
 
-#define STPF_NONE 0x0
-
 struct ITaskbarList : IUnknown {
     virtual HRESULT HrInit() = 0;
-    virtual HRESULT AddTab(HWND hwnd) = 0;
-    virtual HRESULT DeleteTab(HWND hwnd) = 0;
-    virtual HRESULT ActivateTab(HWND hwnd) = 0;
-    virtual HRESULT SetActiveAlt(HWND hwnd) = 0;
 };
 
-struct ITaskbarList2 : ITaskbarList {
-    virtual HRESULT MarkFullscreenWindow(HWND hwnd, BOOL fullscreen) = 0;
-};
+struct ITaskbarList2 : ITaskbarList {};
 
 struct ITaskbarList3 : ITaskbarList2 {
     // done/total; E_INVALIDARG for a total of 0; done above total shows a full bar.
     virtual HRESULT SetProgressValue(HWND hwnd, ULONGLONG done, ULONGLONG total) = 0;
     virtual HRESULT SetProgressState(HWND hwnd, TBPFLAG flags) = 0;
-    virtual HRESULT RegisterTab(HWND tab, HWND mdi) = 0;
-    virtual HRESULT UnregisterTab(HWND tab) = 0;
-    virtual HRESULT SetTabOrder(HWND tab, HWND insert_before) = 0;
-    virtual HRESULT SetTabActive(HWND tab, HWND mdi, DWORD reserved) = 0;
     // At most 7 buttons, added once per window (E_INVALIDARG otherwise).
     virtual HRESULT ThumbBarAddButtons(HWND hwnd, UINT count, LPTHUMBBUTTON buttons) = 0;
     virtual HRESULT ThumbBarUpdateButtons(HWND hwnd, UINT count, LPTHUMBBUTTON buttons) = 0;
-    virtual HRESULT ThumbBarSetImageList(HWND hwnd, HIMAGELIST list) = 0;
-    virtual HRESULT SetOverlayIcon(HWND hwnd, HICON icon, LPCWSTR description) = 0;
     virtual HRESULT SetThumbnailTooltip(HWND hwnd, LPCWSTR tip) = 0;
     virtual HRESULT SetThumbnailClip(HWND hwnd, RECT* clip) = 0;
 };
 
-struct ITaskbarList4 : ITaskbarList3 {
-    virtual HRESULT SetTabProperties(HWND tab, int flags) = 0;
-};
+struct ITaskbarList4 : ITaskbarList3 {};

@@ -87,16 +87,6 @@ class TaskbarList final : public ITaskbarList4 {
     }
 
     HRESULT HrInit() override { return S_OK; }
-    HRESULT AddTab(HWND hwnd) override { return hwnd ? S_OK : E_INVALIDARG; }
-    HRESULT DeleteTab(HWND hwnd) override { return hwnd ? S_OK : E_INVALIDARG; }
-    HRESULT ActivateTab(HWND hwnd) override { return hwnd ? S_OK : E_INVALIDARG; }
-    HRESULT SetActiveAlt(HWND hwnd) override { return hwnd ? S_OK : E_INVALIDARG; }
-    HRESULT MarkFullscreenWindow(HWND hwnd, BOOL fullscreen) override {
-        if (!hwnd) return E_INVALIDARG;
-        std::lock_guard lock(s_mutex);
-        s_windows[hwnd].fullscreen = fullscreen != FALSE;
-        return S_OK;
-    }
 
     HRESULT SetProgressValue(HWND hwnd, ULONGLONG done, ULONGLONG total) override {
         if (!hwnd || total == 0) return E_INVALIDARG;
@@ -118,10 +108,6 @@ class TaskbarList final : public ITaskbarList4 {
         ShowProgressLocked(hwnd);
         return S_OK;
     }
-    HRESULT RegisterTab(HWND tab, HWND mdi) override { return tab && mdi ? S_OK : E_INVALIDARG; }
-    HRESULT UnregisterTab(HWND tab) override { return tab ? S_OK : E_INVALIDARG; }
-    HRESULT SetTabOrder(HWND tab, HWND) override { return tab ? S_OK : E_INVALIDARG; }
-    HRESULT SetTabActive(HWND tab, HWND mdi, DWORD) override { return tab && mdi ? S_OK : E_INVALIDARG; }
     HRESULT ThumbBarAddButtons(HWND hwnd, UINT count, LPTHUMBBUTTON buttons) override {
         if (!hwnd || !buttons || count == 0 || count > kMaxThumbButtons) return E_INVALIDARG;
         std::lock_guard lock(s_mutex);
@@ -147,18 +133,6 @@ class TaskbarList final : public ITaskbarList4 {
         }
         return S_OK;
     }
-    HRESULT ThumbBarSetImageList(HWND hwnd, HIMAGELIST list) override {
-        if (!hwnd) return E_INVALIDARG;
-        std::lock_guard lock(s_mutex);
-        s_windows[hwnd].image_list = list;
-        return S_OK;
-    }
-    HRESULT SetOverlayIcon(HWND hwnd, HICON icon, LPCWSTR) override {
-        if (!hwnd) return E_INVALIDARG;
-        std::lock_guard lock(s_mutex);
-        s_windows[hwnd].overlay = icon;
-        return S_OK;
-    }
     HRESULT SetThumbnailTooltip(HWND hwnd, LPCWSTR tip) override {
         if (!hwnd) return E_INVALIDARG;
         std::lock_guard lock(s_mutex);
@@ -175,7 +149,6 @@ class TaskbarList final : public ITaskbarList4 {
         }
         return S_OK;
     }
-    HRESULT SetTabProperties(HWND tab, int) override { return tab ? S_OK : E_INVALIDARG; }
 
   private:
     ~TaskbarList() override {

@@ -141,9 +141,3 @@ HANDLE GetClipboardData(UINT format) {
     Replace(owned, block, text);
     return block;
 }
-
-BOOL IsClipboardFormatAvailable(UINT format) {
-    if (!IsText(format)) return FALSE;
-    const std::optional<std::string> utf8 = Backend().GetClipboardText();
-    return utf8 && !utf8->empty() ? TRUE : FALSE;
-}

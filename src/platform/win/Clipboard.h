@@ -20,4 +20,3 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 // A block owned by the clipboard holding the text and its terminator, valid until the clipboard
 // changes or closes; NULL when there is no text or the clipboard is not open.
 HANDLE GetClipboardData(UINT format);
-BOOL IsClipboardFormatAvailable(UINT format);

@@ -32,7 +32,3 @@ BOOL SystemParametersInfoW(UINT action, UINT, PVOID data, UINT) {
     *static_cast<RECT*>(data) = ScreenGeometryNow().work_area;
     return TRUE;
 }
-
-BOOL SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT win_ini) {
-    return SystemParametersInfoW(action, param, data, win_ini);
-}

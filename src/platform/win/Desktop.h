@@ -26,4 +26,3 @@ struct APPBARDATA {
 UINT_PTR SHAppBarMessage(DWORD message, APPBARDATA* data);
 // SPI_GETWORKAREA only (a RECT); FALSE for the others.
 BOOL SystemParametersInfoW(UINT action, UINT param, PVOID data, UINT win_ini);
-BOOL SystemParametersInfoA(UINT action, UINT param, PVOID data, UINT win_ini);

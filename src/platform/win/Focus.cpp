@@ -239,12 +239,6 @@ HWND GetActiveWindow() {
     return CurrentQueue()->active;
 }
 
-HWND GetForegroundWindow() {
-    State& s = GetState();
-    std::lock_guard lock(s.mutex);
-    return s.foreground;
-}
-
 BOOL SetForegroundWindow(HWND hwnd) {
     WindowPtr w = FindOwn(hwnd);
     if (!w) return FALSE;
@@ -351,13 +345,6 @@ SHORT GetAsyncKeyState(int vk) {
         k = s.async_keys[vk & 0xFF];
     }
     return static_cast<SHORT>((k & 0x80) ? 0x8000 : 0);
-}
-
-BOOL GetKeyboardState(BYTE* keys256) {
-    if (!keys256) return FALSE;
-    QueuePtr q = CurrentQueue();
-    std::copy_n(q->keys, 256, keys256);
-    return TRUE;
 }
 
 BOOL GetCursorPos(POINT* pt) {

@@ -25,10 +25,3 @@ BOOL ImmSetCompositionWindow(HIMC himc, COMPOSITIONFORM* form) {
     Backend().SetTextInputRect(w->hwnd, RECT{w->ime_pos.x, w->ime_pos.y, w->ime_pos.x + 1, w->ime_pos.y + 20});
     return TRUE;
 }
-
-BOOL ImmGetCompositionWindow(HIMC himc, COMPOSITIONFORM* form) {
-    WindowPtr w = Find(reinterpret_cast<HWND>(himc));
-    if (!w || !form || !w->ime_set) return FALSE;
-    *form = COMPOSITIONFORM{CFS_POINT, w->ime_pos, RECT{0, 0, 0, 0}};
-    return TRUE;
-}

@@ -22,4 +22,3 @@ HIMC ImmGetContext(HWND hwnd);
 BOOL ImmReleaseContext(HWND hwnd, HIMC himc);
 // Stores ptCurrentPos (window coordinates) as the composition position of the context's window.
 BOOL ImmSetCompositionWindow(HIMC himc, COMPOSITIONFORM* form);
-BOOL ImmGetCompositionWindow(HIMC himc, COMPOSITIONFORM* form);

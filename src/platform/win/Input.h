@@ -89,7 +89,6 @@ SHORT GetKeyState(int vk);
 // inside a handler consistent with the message that is handled. Falls back to the live state on a
 // thread that has retrieved no input.
 SHORT GetAsyncKeyState(int vk);
-BOOL GetKeyboardState(BYTE* keys256);
 
 // Keyboard focus (a window of the calling thread). Setting it activates its top-level window;
 // WM_KILLFOCUS goes to the old window, then WM_SETFOCUS to the new; nothing is sent when the window
@@ -98,7 +97,6 @@ HWND SetFocus(HWND hwnd);
 HWND GetFocus();
 HWND SetActiveWindow(HWND hwnd);
 HWND GetActiveWindow();
-HWND GetForegroundWindow();
 BOOL SetForegroundWindow(HWND hwnd);
 
 // While set, every mouse message goes to the window, in its client coordinates (which may be

@@ -267,9 +267,7 @@ void HandleIncomingSends(ThreadQueue& q) {
         }
         LRESULT result = 0;
         if (WindowPtr w = Find(sent->hwnd)) {
-            ++q.in_send;
             result = CallProc(w, sent->msg, sent->wp, sent->lp);
-            --q.in_send;
         }
         {
             std::lock_guard lock(sent->sender->mutex);
@@ -341,10 +339,6 @@ BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max) {
         }
         WaitForWork(q, seq, WaitTimeout(q));
     }
-}
-
-BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max) {
-    return GetMessageW(msg, hwnd, filter_min, filter_max);
 }
 
 namespace orvo::win {
@@ -510,10 +504,6 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return SendMessageW(hwnd, msg, wp, lp);
 }
 
-BOOL InSendMessage() {
-    return CurrentQueue()->in_send > 0 ? TRUE : FALSE;
-}
-
 UINT RegisterWindowMessageW(LPCWSTR name) {
     if (!name || !*name) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -549,11 +539,4 @@ LRESULT CallWindowProcW(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return CallWindowProcW(proc, hwnd, msg, wp, lp);
-}
-
-DWORD GetMessageTime() {
-    return CurrentQueue()->last_message.time;
-}
-LPARAM GetMessageExtraInfo() {
-    return 0;
 }

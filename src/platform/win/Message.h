@@ -172,7 +172,6 @@ inline short GET_WHEEL_DELTA_WPARAM(WPARAM wp) {
 
 // 0 for WM_QUIT, -1 for a bad filter window, else non-zero. Waits while the queue is empty.
 BOOL GetMessageW(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max);
-BOOL GetMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max);
 // Never waits. WM_PAINT stays pending until the window is validated, whatever the flags.
 BOOL PeekMessageW(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);
 BOOL PeekMessageA(LPMSG msg, HWND hwnd, UINT filter_min, UINT filter_max, UINT remove);
@@ -201,8 +200,6 @@ void PostQuitMessage(int exit_code);
 // carries a pointer fails with 0 and ERROR_MESSAGE_SYNC_ONLY.
 LRESULT SendMessageW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-// TRUE while the calling thread handles a message sent from another thread.
-BOOL InSendMessage();
 
 // 0xC000..0xFFFF, the same number for the same name (compared without case) in every process of
 // the user; 0 for an empty name.
@@ -214,6 +211,3 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 // The default behaviours of a frameless top-level window; see DefWindowProc.cpp for the list.
 LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-
-DWORD GetMessageTime();
-LPARAM GetMessageExtraInfo();

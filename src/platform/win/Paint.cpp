@@ -259,11 +259,3 @@ BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
     if (rect) *rect = w->needs_paint ? w->update : RECT{0, 0, 0, 0};
     return w->needs_paint ? TRUE : FALSE;
 }
-
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN, UINT flags) {
-    if (!Find(hwnd)) return FALSE;
-    if (flags & RDW_INVALIDATE) InvalidateRect(hwnd, rect, (flags & RDW_ERASE) ? TRUE : FALSE);
-    if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
-    if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
-    return TRUE;
-}

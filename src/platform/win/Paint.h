@@ -14,13 +14,6 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[32];
 };
 
-#define RDW_INVALIDATE 0x0001u
-#define RDW_ERASE 0x0004u
-#define RDW_VALIDATE 0x0008u
-#define RDW_UPDATENOW 0x0100u
-#define RDW_ERASENOW 0x0200u
-#define RDW_ALLCHILDREN 0x0080u
-
 // NULL for a bad window, and for NULL (the whole screen is not drawable here).
 HDC GetDC(HWND hwnd);
 HDC GetWindowDC(HWND hwnd);
@@ -37,4 +30,3 @@ BOOL ValidateRect(HWND hwnd, const RECT* rect);
 // Sends WM_PAINT at once when the update region is not empty.
 BOOL UpdateWindow(HWND hwnd);
 BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL erase);
-BOOL RedrawWindow(HWND hwnd, const RECT* rect, HRGN region, UINT flags);

@@ -242,7 +242,6 @@ void DestroyWindowInternal(const WindowPtr& w, bool quiet) {
         if (s.foreground == hwnd) s.foreground = nullptr;
         if (s.mouse_window == hwnd) s.mouse_window = nullptr;
         if (s.last_click_window == hwnd) s.last_click_window = nullptr;
-        if (w->cls) --w->cls->window_count;
     }
     ReleaseHandle(hwnd);
 }
@@ -290,34 +289,6 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
     return RegisterClassExW(&w);
 }
 
-BOOL UnregisterClassW(LPCWSTR name, HINSTANCE) {
-    auto cls = FindClass(name);
-    if (!cls) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    State& s = GetState();
-    std::lock_guard lock(s.mutex);
-    if (cls->window_count > 0) {
-        SetLastError(ERROR_CLASS_HAS_WINDOWS);
-        return FALSE;
-    }
-    s.class_atoms.erase(cls->atom);
-    s.classes.erase(FoldCase(cls->name));
-    return TRUE;
-}
-
-BOOL GetClassInfoExW(HINSTANCE, LPCWSTR name, WNDCLASSEXW* out) {
-    auto cls = FindClass(name);
-    if (!cls || !out) {
-        SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
-        return FALSE;
-    }
-    *out = WNDCLASSEXW{sizeof(WNDCLASSEXW), cls->style,  cls->proc,       0,       0,    nullptr,
-                       cls->icon,           cls->cursor, cls->background, nullptr, name, cls->icon_small};
-    return TRUE;
-}
-
 HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     if (style & WS_CHILD) {
@@ -354,7 +325,6 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
         State& s = GetState();
         std::lock_guard lock(s.mutex);
         InsertTopOfBand(s, hwnd, (ex_style & WS_EX_TOPMOST) != 0);
-        ++cls->window_count;
     }
     Backend().CreateWindow(hwnd, InfoOf(*w));
     if (w->owner) Backend().SetOwner(hwnd, w->owner);

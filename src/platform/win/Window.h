@@ -178,8 +178,6 @@ struct WINDOWPOS {
 #define SM_CYFULLSCREEN 17
 
 #define ERROR_INVALID_INDEX 1413u
-#define ERROR_CLASS_DOES_NOT_EXIST 1411u
-#define ERROR_CLASS_HAS_WINDOWS 1412u
 #define ERROR_WINDOW_OF_OTHER_THREAD 1408u
 #define ERROR_TLW_WITH_WSCHILD 1406u
 
@@ -191,9 +189,6 @@ struct WINDOWPOS {
 // (ERROR_CLASS_ALREADY_EXISTS) or the record is malformed. The atom result is non-zero.
 ATOM RegisterClassExW(const WNDCLASSEXW* wc);
 ATOM RegisterClassExA(const WNDCLASSEXA* wc);
-// FALSE while windows of the class exist.
-BOOL UnregisterClassW(LPCWSTR name, HINSTANCE instance);
-BOOL GetClassInfoExW(HINSTANCE instance, LPCWSTR name, WNDCLASSEXW* out);
 
 // Makes a hidden (unless WS_VISIBLE) top-level window; a parent is kept as the owner only.
 // WM_NCCREATE, WM_CREATE, WM_SIZE and WM_MOVE go to the class procedure before this returns.
@@ -229,8 +224,6 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL BringWindowToTop(HWND hwnd);
 // Screen rectangle; for GetDesktopWindow() the primary screen.
 BOOL GetWindowRect(HWND hwnd, RECT* rect);
-// (0, 0, width, height): the client area is the whole window.
-BOOL GetClientRect(HWND hwnd, RECT* rect);
 BOOL ClientToScreen(HWND hwnd, POINT* pt);
 BOOL ScreenToClient(HWND hwnd, POINT* pt);
 HWND GetDesktopWindow();
@@ -248,19 +241,15 @@ LONG GetWindowLongA(HWND hwnd, int index);
 LONG SetWindowLongW(HWND hwnd, int index, LONG value);
 LONG SetWindowLongA(HWND hwnd, int index, LONG value);
 LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
-LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 // GWLP_WNDPROC subclasses: every later message goes to the new procedure; returns the old one.
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 // GCLP_HCURSOR changes the cursor of the window's class (shown from the next WM_SETCURSOR).
 ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
-ULONG_PTR GetClassLongPtrA(HWND hwnd, int index);
 ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
 ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
 DWORD SetClassLongW(HWND hwnd, int index, LONG value);
 DWORD SetClassLongA(HWND hwnd, int index, LONG value);
-int GetClassNameW(HWND hwnd, LPWSTR buffer, int size);
-int GetClassNameA(HWND hwnd, LPSTR buffer, int size);
 
 // Text goes through WM_SETTEXT/WM_GETTEXT (DefWindowProc stores it); the title is also the
 // backend's window title and what other processes' FindWindow sees.
@@ -276,9 +265,7 @@ int GetWindowTextLengthA(HWND hwnd);
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE value);
 HANDLE GetPropW(HWND hwnd, LPCWSTR name);
 HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
-BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE value);
 HANDLE GetPropA(HWND hwnd, LPCSTR name);
-HANDLE RemovePropA(HWND hwnd, LPCSTR name);
 
 // Top-level windows of this process and of the user's other processes, titles read at the time of
 // the call; names compared without case. A NULL class or title matches any.

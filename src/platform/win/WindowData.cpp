@@ -42,10 +42,6 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index) {
     }
 }
 
-LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
-    return GetWindowLongPtrW(hwnd, index);
-}
-
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     WindowPtr w = FindOwn(hwnd);
     if (!w) return 0;
@@ -146,10 +142,6 @@ ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
     }
 }
 
-ULONG_PTR GetClassLongPtrA(HWND hwnd, int index) {
-    return GetClassLongPtrW(hwnd, index);
-}
-
 ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     WindowPtr w = Find(hwnd);
     if (!w) {
@@ -204,26 +196,6 @@ DWORD SetClassLongW(HWND hwnd, int index, LONG value) {
 
 DWORD SetClassLongA(HWND hwnd, int index, LONG value) {
     return SetClassLongW(hwnd, index, value);
-}
-
-int GetClassNameW(HWND hwnd, LPWSTR buffer, int size) {
-    WindowPtr w = Find(hwnd);
-    if (!w || !buffer || size <= 0) return 0;
-    const std::u16string& name = w->cls->name;
-    const int n = std::min(static_cast<int>(name.size()), size - 1);
-    std::copy_n(name.data(), n, buffer);
-    buffer[n] = 0;
-    return n;
-}
-
-int GetClassNameA(HWND hwnd, LPSTR buffer, int size) {
-    WindowPtr w = Find(hwnd);
-    if (!w || !buffer || size <= 0) return 0;
-    const std::string name = orvo::cp::WideToAnsi(w->cls->name);
-    const int n = std::min(static_cast<int>(name.size()), size - 1);
-    std::copy_n(name.data(), n, buffer);
-    buffer[n] = 0;
-    return n;
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
@@ -367,22 +339,10 @@ std::u16string PropName(LPCSTR name) {
 
 }  // namespace
 
-BOOL SetPropA(HWND hwnd, LPCSTR name, HANDLE value) {
-    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return SetPropW(hwnd, reinterpret_cast<LPCWSTR>(name), value);
-    const std::u16string w = PropName(name);
-    return SetPropW(hwnd, w.c_str(), value);
-}
-
 HANDLE GetPropA(HWND hwnd, LPCSTR name) {
     if (reinterpret_cast<uintptr_t>(name) < 0x10000) return GetPropW(hwnd, reinterpret_cast<LPCWSTR>(name));
     const std::u16string w = PropName(name);
     return GetPropW(hwnd, w.c_str());
-}
-
-HANDLE RemovePropA(HWND hwnd, LPCSTR name) {
-    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return RemovePropW(hwnd, reinterpret_cast<LPCWSTR>(name));
-    const std::u16string w = PropName(name);
-    return RemovePropW(hwnd, w.c_str());
 }
 
 HWND FindWindowExW(HWND parent, HWND after, LPCWSTR class_name, LPCWSTR title) {

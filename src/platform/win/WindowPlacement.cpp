@@ -300,13 +300,6 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     return TRUE;
 }
 
-BOOL GetClientRect(HWND hwnd, RECT* rect) {
-    RECT r;
-    if (!rect || !GetWindowRect(hwnd, &r)) return FALSE;
-    *rect = RECT{0, 0, r.right - r.left, r.bottom - r.top};
-    return TRUE;
-}
-
 BOOL ClientToScreen(HWND hwnd, POINT* pt) {
     RECT r;
     if (!pt || !GetWindowRect(hwnd, &r)) return FALSE;

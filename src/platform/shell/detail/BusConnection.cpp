@@ -337,11 +337,6 @@ void AppendString(DBusMessageIter* iter, const std::string& utf8) {
     dbus_message_iter_append_basic(iter, DBUS_TYPE_STRING, &text);
 }
 
-void AppendObjectPath(DBusMessageIter* iter, const std::string& path) {
-    const char* text = path.c_str();
-    dbus_message_iter_append_basic(iter, DBUS_TYPE_OBJECT_PATH, &text);
-}
-
 void AppendBool(DBusMessageIter* iter, bool value) {
     const dbus_bool_t v = value ? TRUE : FALSE;
     dbus_message_iter_append_basic(iter, DBUS_TYPE_BOOLEAN, &v);

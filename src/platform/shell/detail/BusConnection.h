@@ -78,7 +78,6 @@ bool NameHasOwner(DBusConnection* connection, const char* name);
 std::string NameOwner(DBusConnection* connection, const char* name);
 
 void AppendString(DBusMessageIter* iter, const std::string& utf8);
-void AppendObjectPath(DBusMessageIter* iter, const std::string& path);
 void AppendBool(DBusMessageIter* iter, bool value);
 void AppendInt32(DBusMessageIter* iter, int32_t value);
 void AppendUint32(DBusMessageIter* iter, uint32_t value);

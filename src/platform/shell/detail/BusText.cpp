@@ -31,11 +31,6 @@ std::string CutAnsi(std::string_view ansi, size_t max_bytes) {
     return std::string(ansi.substr(0, end));
 }
 
-std::string AnsiFieldToUtf8(const char* field, size_t field_size) {
-    if (!field) return {};
-    return ValidUtf8(orvo::cp::AnsiToUtf8(CutAnsi(std::string_view(field, field_size), field_size)));
-}
-
 std::string ValidUtf8(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());

@@ -8,9 +8,6 @@
 
 namespace orvo::shell {
 
-// A fixed-size ANSI field (GB18030): read up to its zero or its end, a character cut at the end
-// (a lone lead byte, or a four-byte sequence missing its tail) dropped, invalid bytes as U+FFFD.
-std::string AnsiFieldToUtf8(const char* field, size_t field_size);
 // The bytes up to `max_bytes` (and before any zero) of an ANSI text, ending on a whole character.
 std::string CutAnsi(std::string_view ansi, size_t max_bytes);
 // Any bytes as valid UTF-8: invalid sequences become U+FFFD.

@@ -65,9 +65,6 @@ struct TaskbarWindowState {
     std::u16string tooltip;
     std::optional<RECT> clip;
     std::vector<THUMBBUTTON> buttons;
-    HIMAGELIST image_list = nullptr;
-    HICON overlay = nullptr;
-    bool fullscreen = false;
     uint64_t signals_sent = 0;  // launcher-entry updates sent for this window
 };
 std::map<HWND, TaskbarWindowState> TaskbarWindows();

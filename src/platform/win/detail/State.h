@@ -38,7 +38,6 @@ struct WindowClass {
     HICON icon_small = nullptr;
     HCURSOR cursor = nullptr;
     HBRUSH background = nullptr;
-    int window_count = 0;
 };
 
 struct Window {
@@ -180,7 +179,6 @@ struct ThreadQueue {
     // Owner thread only from here on.
     bool quit = false;
     int quit_code = 0;
-    int in_send = 0;  // depth of handling messages sent from other threads
     struct TimerKeyHash {
         size_t operator()(const std::pair<HWND, UINT_PTR>& k) const {
             return std::hash<uintptr_t>()(reinterpret_cast<uintptr_t>(k.first) * 31u + k.second);
