@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "common/Settings.h"
 #include "common/SettingsTable.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
@@ -25,9 +26,8 @@
 #include "shell/ShellGlobals.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
-#include "views/TrayMenu.h"
 #include "shell/Visualisation.h"
-#include "common/Settings.h"
+#include "views/TrayMenu.h"
 
 namespace {
 
