@@ -72,7 +72,7 @@ void Start() {
         orvo::path::SetProgramFolder(folder.string());
         orvo::clock::UseManual(1000);
         for (std::int32_t i = 1; i <= 15; ++i) StoredBandValues[static_cast<std::size_t>(i)] = i % 2 ? 5 : 25;
-        ReverbParams = ReverbRecordFor(3, 8, 15);
+        ReverbParams = ReverbRecordFor(EffectSliderNumber::Reverb, 8, 15);
         return MainAudioEngine.Init(0) != FALSE;
     }();
     (void)started;

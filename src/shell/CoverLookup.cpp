@@ -226,6 +226,13 @@ PreparedCover PrepareCover(const std::vector<CoverCandidate>& candidates, CoverD
 // The serial number of the latest cover lookup; a prepared cover of an older one is dropped (UI thread).
 std::uint64_t s_cover_serial = 0;
 
+// A decoded cover's pictures handed to the window's background (unless it is plain) and to the disc;
+// UI thread.
+void ShowPreparedPictures(PreparedCover& prepared) {
+    if (!PlainBackground) MainWindow.SetBackgroundImage(prepared.background, prepared.background_image.release());
+    MainDiscPanel.SetCoverPictures(std::move(prepared.disc), NowPlayingTexts[2], PlayingRowRating(), PlayingKbps());
+}
+
 void ShowPreparedCover(PreparedCover& prepared, bool ask) {
     // Nothing to show: the default, and a song's start asks the companion. The lookups that follow the
     // companion's notice never ask, so a picture the window refuses cannot keep the two programs asking
@@ -235,8 +242,7 @@ void ShowPreparedCover(PreparedCover& prepared, bool ask) {
         if (ask) SendCompanionCommand(CompanionCommand::FetchArtistPicture);
         return;
     }
-    if (!PlainBackground) MainWindow.SetBackgroundImage(prepared.background, prepared.background_image.release());
-    MainDiscPanel.SetCoverPictures(std::move(prepared.disc), NowPlayingTexts[2], PlayingRowRating(), PlayingKbps());
+    ShowPreparedPictures(prepared);
 }
 
 // One lookup to prepare on the preparing thread.
@@ -317,11 +323,7 @@ void ShowCoverBackground(std::span<const std::uint8_t> cover, bool use_default) 
     if (!use_default) {
         PreparedCover prepared;
         if (PreparePictures(cover, CurrentDrawSizes(), &prepared)) {
-            if (!PlainBackground) {
-                MainWindow.SetBackgroundImage(prepared.background, prepared.background_image.release());
-            }
-            MainDiscPanel.SetCoverPictures(std::move(prepared.disc), NowPlayingTexts[2], PlayingRowRating(),
-                                           PlayingKbps());
+            ShowPreparedPictures(prepared);
             return;
         }
         // Bytes that are no picture: no background, and the disc's own fallback.

@@ -136,7 +136,7 @@ void BuildControls() {
 }
 
 void ApplyAll() {
-    for (std::int32_t k = 1; k <= 10; ++k) ApplyEqSlider(k);
+    for (const EffectSliderNumber k : kEffectSliderNumbers) ApplyEqSlider(k);
     for (std::int32_t i = 1; i <= 15; ++i) ApplyEqBand(i);
 }
 
@@ -179,16 +179,16 @@ void LoadEqualizerPositions() {
         StoredBandValues[static_cast<std::size_t>(i)] = ReadEqualizerPosition(orvo::settings::EqBandKey(i));
 }
 
-BASS_DX8_REVERB ReverbRecordFor(std::int32_t k, std::int32_t v, std::int32_t echo_position) {
+BASS_DX8_REVERB ReverbRecordFor(EffectSliderNumber k, std::int32_t v, std::int32_t echo_position) {
     const double g = kMiddle - v;
     double mix = -96.0;
     double time = 0;
-    if (k == kEffectDelay) {
+    if (k == EffectSliderNumber::Delay) {
         if (g > 0) mix = std::pow(g / 10.0, 0.1) * 96.0 - 96.0;
         time = echo_position;
     } else {
         if (g > 0) mix = std::pow(g / 30.0, 0.1) * 96.0 - 96.0;
-        time = static_cast<double>(v) * (k == kEffectEcho ? 3000.0 : 500.0);
+        time = static_cast<double>(v) * (k == EffectSliderNumber::Echo ? 3000.0 : 500.0);
     }
     return BASS_DX8_REVERB{0.0f, static_cast<float>(std::clamp(mix, -96.0, 0.0)),
                            static_cast<float>(std::clamp(time, 0.001, 3000.0)), 0.001f};
@@ -200,6 +200,14 @@ float SpeedFactorFor(std::int32_t v) {
     if (f > 1e-7) return static_cast<float>(f);
     if (f < -1e-7) return static_cast<float>(-1.0 / f);
     return 0.0f;
+}
+
+Slider& EffectSliderOf(EffectSliderNumber k) {
+    return EffectSliders[static_cast<std::size_t>(EffectNumber(k))];
+}
+
+TextLabel& EffectValueLabelOf(EffectSliderNumber k) {
+    return EffectValueLabels[static_cast<std::size_t>(EffectNumber(k))];
 }
 
 Button& EqResetButton() {
@@ -217,35 +225,35 @@ void ApplyEqBand(std::int32_t i) {
     WriteSetting(orvo::settings::kEqConfig, orvo::settings::EqBandKey(i), std::to_string(v));
 }
 
-void ApplyEqSlider(std::int32_t k) {
-    if (k < 1 || k > 10) return;
-    const auto index = static_cast<std::size_t>(k);
-    const std::int32_t v = Position(EffectSliders[index]);
+void ApplyEqSlider(EffectSliderNumber k) {
+    const std::int32_t number = EffectNumber(k);
+    const auto index = static_cast<std::size_t>(number);
+    const std::int32_t v = Position(EffectSliderOf(k));
     const std::int32_t g = kMiddle - v;
     StoredEffectValues[index] = v;
     switch (k) {
-        case kEffectReverb:
-        case kEffectEcho:
-        case kEffectDelay:
-            ReverbParams = ReverbRecordFor(k, v, Position(EffectSliders[kEffectEcho]));
+        case EffectSliderNumber::Reverb:
+        case EffectSliderNumber::Echo:
+        case EffectSliderNumber::Delay:
+            ReverbParams = ReverbRecordFor(k, v, Position(EffectSliderOf(EffectSliderNumber::Echo)));
             MainAudioEngine.SetReverb(ChannelHandle, ReverbParams);
             break;
-        case kEffectSpeed:
+        case EffectSliderNumber::Speed:
             MainAudioEngine.SlideFrequency(ChannelHandle, SpeedFactorFor(v));
             break;
-        case kEffectRightHigh:
-        case kEffectDsp:
-        case kEffect20:
-        case kEffect32:
-        case kEffect64:
+        case EffectSliderNumber::RightHigh:
+        case EffectSliderNumber::Dsp:
+        case EffectSliderNumber::Band20:
+        case EffectSliderNumber::Band32:
+        case EffectSliderNumber::Band64:
             // These act on the band of their own number, as the band slider of that number does.
-            MainAudioEngine.SetEqBand(ChannelHandle, k, BandCentres[index], kBandWidth, g);
+            MainAudioEngine.SetEqBand(ChannelHandle, number, BandCentres[index], kBandWidth, g);
             break;
-        default:
+        case EffectSliderNumber::LeftHigh:
             break;
     }
-    if (k != kEffectLeftHigh) ShowNumber(EffectValueLabels[index], g);
-    WriteSetting(orvo::settings::kEqConfig, orvo::settings::EqEffectKey(k), std::to_string(v));
+    if (k != EffectSliderNumber::LeftHigh) ShowNumber(EffectValueLabelOf(k), g);
+    WriteSetting(orvo::settings::kEqConfig, orvo::settings::EqEffectKey(number), std::to_string(v));
 }
 
 void ApplyEqualizer() {
@@ -282,8 +290,8 @@ std::int32_t OnEqualizerEvent(HWND, ObjectHandle sender, std::int32_t event, std
         return 0;
     }
     if (event == kEventValueChanged) {
-        for (std::int32_t k = 1; k <= 10; ++k) {
-            if (sender == EffectSliders[static_cast<std::size_t>(k)].GetHandle()) {
+        for (const EffectSliderNumber k : kEffectSliderNumbers) {
+            if (sender == EffectSliderOf(k).GetHandle()) {
                 ApplyEqSlider(k);
                 return 0;
             }

@@ -87,27 +87,25 @@ DWORD LoadGroupsThread(LPVOID parameter) {
 
 void CopyListItems(ListCopyKind kind, std::int32_t album) {
     switch (kind) {
-        case kCopyAlbum:
+        case ListCopyKind::Album:
             if (MainAlbumGrid.SelectedSongCount() > 0) {
                 SongListView.Clear();
                 AddAlbumSongs(SongListView, MainAlbumGrid.Select());
             }
             SongListView.Update();
             break;
-        case kCopyLiked:
-        case kCopyAllSongs:
+        case ListCopyKind::Liked:
+        case ListCopyKind::AllSongs:
             SongListView.Clear();
             CollectSongs(kind, album);
             SongListView.Update();
             break;
-        case kCopyAlbumToQueue:
+        case ListCopyKind::AlbumToQueue:
             if (MainAlbumGrid.SelectedSongCount() > 0) {
                 AddAlbumSongs(MainPlayQueue, MainAlbumGrid.Select());
                 MainPlayQueue.Update();
                 QueueCountLabel().SetTextAnsi(std::to_string(MainPlayQueue.Count()));
             }
-            break;
-        default:
             break;
     }
 }
@@ -120,7 +118,7 @@ void CollectSongs(ListCopyKind kind, std::int32_t album) {
 
 void CollectTableSongs(std::int32_t, std::string_view table, ListCopyKind kind, std::int32_t album) {
     ForEachGroupSong(table, [kind, album](const SongEntry& song) {
-        if (kind == kCopyLiked && song.pj != kLikedRating) return;
+        if (kind == ListCopyKind::Liked && song.pj != kLikedRating) return;
         SongListView.AddItem(song, album);
     });
 }

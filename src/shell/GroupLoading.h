@@ -12,7 +12,7 @@
 #include "platform/kernel/WinTypes.h"
 
 // Kinds of CopyListItems and CollectSongs.
-enum ListCopyKind : std::int32_t { kCopyAlbum = 0, kCopyLiked = 1, kCopyAllSongs = 2, kCopyAlbumToQueue = 3 };
+enum class ListCopyKind : std::int32_t { Album = 0, Liked = 1, AllSongs = 2, AlbumToQueue = 3 };
 
 // At start-up (reload false) every table also becomes a row of the group list with its song
 // references; on a reload only the grid is filled again. UI thread.
@@ -26,7 +26,7 @@ bool IsStartupLoadRunning();
 // sets it to the library refresh that waited for the load); none by default.
 void SetStartupLoadEndHandler(std::function<void()> handler);
 void CopyListItems(ListCopyKind kind, std::int32_t album);
-// Every group's songs (kCopyLiked: only those rated 5) into the song list, in table order.
+// Every group's songs (Liked: only those rated 5) into the song list, in table order.
 void CollectSongs(ListCopyKind kind, std::int32_t album);
 // One table's songs; the table name is quoted as an identifier.
 void CollectTableSongs(std::int32_t row, std::string_view table, ListCopyKind kind, std::int32_t album);

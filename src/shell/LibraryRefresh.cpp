@@ -65,12 +65,13 @@ void RefillSongPage() {
     switch (MainAlbumHeader.Kind()) {
         case kHeaderLiked:
         case kHeaderAll:
-            CopyListItems(MainAlbumHeader.Kind() == kHeaderLiked ? kCopyLiked : kCopyAllSongs, MainAlbumGrid.Select());
+            CopyListItems(MainAlbumHeader.Kind() == kHeaderLiked ? ListCopyKind::Liked : ListCopyKind::AllSongs,
+                          MainAlbumGrid.Select());
             count = SongListView.Count();
             break;
         default:
             SongListView.Clear();  // an album that is gone leaves its page empty
-            CopyListItems(kCopyAlbum, MainAlbumGrid.Select());
+            CopyListItems(ListCopyKind::Album, MainAlbumGrid.Select());
             count = MainAlbumGrid.SelectedSongCount();
             break;
     }

@@ -108,7 +108,7 @@ void OnAlbumChosen() {
     if (album == 0) return;
     ShowPanel(MainPage::Songs, MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(),
               MainAlbumGrid.SelectedYear(), std::to_string(MainAlbumGrid.SelectedSongCount()), kHeaderAlbum);
-    CopyListItems(kCopyAlbum, album);
+    CopyListItems(ListCopyKind::Album, album);
 }
 
 void OnVisualBadge() {
@@ -147,9 +147,9 @@ void OnHeaderLink(std::int32_t value) {
         MainAlbumGrid.Select(next);
         MainAlbumHeader.SetGroup(MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(),
                                  MainAlbumGrid.SelectedYear(), std::to_string(MainAlbumGrid.SelectedSongCount()));
-        CopyListItems(kCopyAlbum, next);
+        CopyListItems(ListCopyKind::Album, next);
     } else if (value == kHeaderAddToQueue) {
-        CopyListItems(kCopyAlbumToQueue, MainAlbumGrid.Select());
+        CopyListItems(ListCopyKind::AlbumToQueue, MainAlbumGrid.Select());
     }
 }
 
@@ -182,7 +182,7 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 ShowPanel(MainPage::Albums);
             } else if (Is(sender, TabButton(MainTab::Liked)) || Is(sender, TabButton(MainTab::AllSongs))) {
                 const bool liked = Is(sender, TabButton(MainTab::Liked));
-                CopyListItems(liked ? kCopyLiked : kCopyAllSongs, MainAlbumGrid.Select());
+                CopyListItems(liked ? ListCopyKind::Liked : ListCopyKind::AllSongs, MainAlbumGrid.Select());
                 SwitchTab(liked ? MainTab::Liked : MainTab::AllSongs);
                 ShowPanel(MainPage::Songs, {}, {}, {}, std::to_string(SongListView.Count()),
                           liked ? kHeaderLiked : kHeaderAll);
@@ -206,8 +206,8 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
             break;
         case kEventRightClick:
             if (Is(sender, GroupListView) && GroupListView.GetCurrent() != 0 && GroupListView.Count() > 0 &&
-                MainMenus[kGroupMenu].Hwnd()) {
-                MainMenus[kGroupMenu].PopupAt(GroupListView.GetCurrent());
+                MainMenuOf(MainMenu::Group).Hwnd()) {
+                MainMenuOf(MainMenu::Group).PopupAt(GroupListView.GetCurrent());
             }
             break;
         case kEventMouseEnter:
@@ -287,9 +287,9 @@ std::int32_t OnPlayerButtons(HWND, ObjectHandle sender, std::int32_t event, std:
         else if (Is(sender, NextButton()) && QueueSongPlays())
             PlayNext(true);
     } else if (event == kEventRightClick && Is(sender, MainLyricsView)) {
-        if (!MainMenus[kLyricsMenu].Hwnd()) return 0;
+        if (!MainMenuOf(MainMenu::Lyrics).Hwnd()) return 0;
         TickAlbumModeItem(SettingToInt(ReadSetting(orvo::settings::kSetting, orvo::settings::kAlbumMin)) == 1);
-        MainMenus[kLyricsMenu].PopupAt();
+        MainMenuOf(MainMenu::Lyrics).PopupAt();
     }
     return 0;
 }

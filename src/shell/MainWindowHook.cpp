@@ -56,7 +56,7 @@ void OnNotification(WPARAM code) {
             break;
         case MainNotification::RestartAudio:
             // ChannelHandle keeps naming the freed channel: the library never reuses handles.
-            if (ChannelHandle != 0) SetPlayState(kStateStopped);
+            if (ChannelHandle != 0) SetPlayState(PlayStateCode::Stopped);
             MainAudioEngine.Free();
             if (const std::int32_t device = SettingToInt(ReadSetting(kSetting, kSound));
                 !MainAudioEngine.Init(device, 44100, 0, MainWindowHandle))
@@ -72,7 +72,7 @@ std::int32_t OnMainWindowMessage(HWND, UINT message, WPARAM wparam, LPARAM lpara
         case WM_DESTROY:
             ExitApplication();
         case kSettingsButtonMessage:
-            MainMenus[kSettingsMenu].PopupAt();
+            MainMenuOf(MainMenu::Settings).PopupAt();
             return 1;
         case CompanionCommandMessage:
             // Also WM_MBUTTONDBLCLK's number: a middle double click's wParam is never a code.

@@ -74,7 +74,7 @@ struct MenuItemDef {
 constexpr MenuItemDef kEmpty{"", nullptr, false};
 constexpr MenuItemDef kSeparator{"", nullptr, true};
 
-const std::vector<MenuItemDef>& MenuItems(std::int32_t menu) {
+const std::vector<MenuItemDef>& MenuItems(MainMenu menu) {
     using enum MenuCommand;
     static const std::vector<MenuItemDef> song = {kEmpty,
                                                   {"播放", nullptr, false},
@@ -115,28 +115,27 @@ const std::vector<MenuItemDef>& MenuItems(std::int32_t menu) {
                                                     {"歌词-手动搜索", nullptr, false, kSearchLyrics}};
     static const std::vector<MenuItemDef> none;
     switch (menu) {
-        case kSongMenu:
+        case MainMenu::Song:
             return song;
-        case kGroupMenu:
+        case MainMenu::Group:
             return group;
-        case kSettingsMenu:
+        case MainMenu::Settings:
             return settings;
-        case kLyricsMenu:
+        case MainMenu::Lyrics:
             return lyrics;
-        default:
-            return none;
     }
+    return none;
 }
 
 // The command of item `item` (one-based) of menu `menu`.
-MenuCommand CommandOf(std::int32_t menu, std::int32_t item) {
+MenuCommand CommandOf(MainMenu menu, std::int32_t item) {
     const std::vector<MenuItemDef>& items = MenuItems(menu);
     if (item < 1 || static_cast<std::size_t>(item) > items.size()) return MenuCommand::kNone;
     return items[static_cast<std::size_t>(item - 1)].command;
 }
 
 // The item (one-based) of menu `menu` that carries `command`; 0 when none does.
-std::int32_t ItemOf(std::int32_t menu, MenuCommand command) {
+std::int32_t ItemOf(MainMenu menu, MenuCommand command) {
     const std::vector<MenuItemDef>& items = MenuItems(menu);
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (items[i].command == command) return static_cast<std::int32_t>(i + 1);
@@ -154,8 +153,8 @@ void CallHook(const Hook& hook, const char* name, Args&&... args) {
     }
 }
 
-void Hide(std::int32_t menu) {
-    MainMenus[static_cast<std::size_t>(menu)].HideAll();
+void Hide(MainMenu menu) {
+    MainMenuOf(menu).HideAll();
 }
 
 // Deletes one lyrics file when it is a file; a balloon for a deletion and for a failure.
@@ -212,7 +211,7 @@ void GroupMenuCommand(MenuCommand command) {
             break;
         case MenuCommand::kDeleteAllGroups:
             if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING) {
-                CallHook(hooks.SetPlayState, "SetPlayState", kStateStopped);
+                CallHook(hooks.SetPlayState, "SetPlayState", PlayStateCode::Stopped);
                 // The window shows the stopped state; the sound stops with it. The old handle then
                 // names no channel and fails harmlessly until the next song.
                 MainAudioEngine.Stop(ChannelHandle);
@@ -234,11 +233,11 @@ void GroupMenuCommand(MenuCommand command) {
         default:
             break;
     }
-    Hide(kGroupMenu);
+    Hide(MainMenu::Group);
 }
 
 void SettingsMenuCommand(MenuCommand command) {
-    Hide(kSettingsMenu);
+    Hide(MainMenu::Settings);
     switch (command) {
         case MenuCommand::kOpenSettings:
             SendCompanionCommand(CompanionCommand::OpenSettings);
@@ -254,7 +253,7 @@ void SettingsMenuCommand(MenuCommand command) {
             break;
         case MenuCommand::kOpenAbout:
             SendCompanionCommand(CompanionCommand::OpenAbout);
-            Hide(kSettingsMenu);
+            Hide(MainMenu::Settings);
             break;
         default:
             break;
@@ -295,16 +294,20 @@ void LyricsMenuCommand(MenuCommand command) {
             MainLyricsView.ConvertScript(ScriptConversion::ToSimplified);
             break;
         case MenuCommand::kSearchLyrics:
-            Hide(kLyricsMenu);
+            Hide(MainMenu::Lyrics);
             SendCompanionCommand(CompanionCommand::OpenLyricsSearch);
             return;
         default:
             break;
     }
-    Hide(kLyricsMenu);
+    Hide(MainMenu::Lyrics);
 }
 
 }  // namespace
+
+PopupMenu& MainMenuOf(MainMenu menu) {
+    return MainMenus[static_cast<std::size_t>(menu)];
+}
 
 MenuHooks& GetMenuHooks() {
     static MenuHooks hooks;
@@ -312,8 +315,8 @@ MenuHooks& GetMenuHooks() {
 }
 
 void BuildMenus(MessageHook window_hook) {
-    for (std::int32_t menu = kSongMenu; menu <= kLyricsMenu; ++menu) {
-        PopupMenu& popup = MainMenus[static_cast<std::size_t>(menu)];
+    for (const MainMenu menu : kBuiltMenus) {
+        PopupMenu& popup = MainMenuOf(menu);
         popup.CreateWindow();
         for (const MenuItemDef& def : MenuItems(menu)) {
             const orvo::Bytes icon = def.icon ? GetSkinFile(def.icon) : orvo::Bytes{};
@@ -330,9 +333,9 @@ void BuildMenus(MessageHook window_hook) {
 
 void TickAlbumModeItem(bool disc_mode) {
     const orvo::Bytes yes = GetSkinFile("\\menu\\Yes.png");
-    PopupMenu& lyrics = MainMenus[kLyricsMenu];
-    lyrics.SetItemIcon(ItemOf(kLyricsMenu, MenuCommand::kCoverMode), disc_mode ? orvo::Bytes() : yes);
-    lyrics.SetItemIcon(ItemOf(kLyricsMenu, MenuCommand::kDiscMode), disc_mode ? yes : orvo::Bytes());
+    PopupMenu& lyrics = MainMenuOf(MainMenu::Lyrics);
+    lyrics.SetItemIcon(ItemOf(MainMenu::Lyrics, MenuCommand::kCoverMode), disc_mode ? orvo::Bytes() : yes);
+    lyrics.SetItemIcon(ItemOf(MainMenu::Lyrics, MenuCommand::kDiscMode), disc_mode ? yes : orvo::Bytes());
 }
 
 void HideAllPopupMenus() {
@@ -342,22 +345,22 @@ void HideAllPopupMenus() {
 std::int32_t ListMenuCommands(HWND /*host*/, ObjectHandle sender, std::int32_t event, std::int32_t /*a*/,
                               std::int32_t /*b*/, std::int32_t /*c*/, std::int32_t /*d*/, std::int32_t /*e*/) {
     if (event != kEventClick || sender == 0) return 0;
-    for (std::int32_t menu = kSongMenu; menu <= kLyricsMenu; ++menu) {
-        const PopupMenu& popup = MainMenus[static_cast<std::size_t>(menu)];
+    for (const MainMenu menu : kBuiltMenus) {
+        const PopupMenu& popup = MainMenuOf(menu);
         for (std::int32_t item = 1; item <= popup.ItemCount(); ++item) {
             if (popup.ItemHandle(item) != sender) continue;
             switch (menu) {
-                case kGroupMenu:
+                case MainMenu::Group:
                     GroupMenuCommand(CommandOf(menu, item));
                     break;
-                case kSettingsMenu:
+                case MainMenu::Settings:
                     SettingsMenuCommand(CommandOf(menu, item));
                     break;
-                case kLyricsMenu:
+                case MainMenu::Lyrics:
                     LyricsMenuCommand(CommandOf(menu, item));
                     break;
-                default:  // the song menu's items only hide it
-                    Hide(kSongMenu);
+                case MainMenu::Song:  // its items only hide it
+                    Hide(MainMenu::Song);
                     break;
             }
             return 0;

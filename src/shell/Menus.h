@@ -19,13 +19,12 @@
 
 extern std::array<PopupMenu, 13> MainMenus;
 
-// Menu numbers of MainMenus.
-enum MainMenu : std::int32_t {
-    kSongMenu = 1,
-    kGroupMenu = 2,
-    kSettingsMenu = 3,
-    kLyricsMenu = 4,
-};
+// The built menus of MainMenus; the number is the menu's element.
+enum class MainMenu : std::int32_t { Song = 1, Group = 2, Settings = 3, Lyrics = 4 };
+inline constexpr std::array<MainMenu, 4> kBuiltMenus = {MainMenu::Song, MainMenu::Group, MainMenu::Settings,
+                                                        MainMenu::Lyrics};
+// The element of MainMenus that holds `menu`.
+PopupMenu& MainMenuOf(MainMenu menu);
 
 struct MenuHooks {
     // SetPlayState of the playback controller.

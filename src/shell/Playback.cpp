@@ -5,6 +5,7 @@
 #include <random>
 #include <string>
 
+#include "common/Settings.h"
 #include "common/SettingsTable.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
@@ -25,9 +26,8 @@
 #include "shell/ShellGlobals.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
-#include "views/TrayMenu.h"
 #include "shell/Visualisation.h"
-#include "common/Settings.h"
+#include "views/TrayMenu.h"
 
 namespace {
 
@@ -89,7 +89,7 @@ std::int32_t RandomRow(std::int32_t count) {
 // The stopped display after a fade that starts no song: the faded channel stops too.
 void StopAfterFade(bool faded) {
     if (faded) MainAudioEngine.Stop(ChannelHandle);
-    SetPlayState(kStateStopped, true);
+    SetPlayState(PlayStateCode::Stopped, true);
 }
 
 // Runs the fade of a song change; false when one runs already (the change is then ignored).
@@ -173,14 +173,14 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
     } else {
         s_failed_opens = 0;
         ChangeInRowList(source, [&](auto& list) { list.AddPlayCount(index, table, id); });
-        SetPlayState(kStatePlaying, true, entry.cs);
+        SetPlayState(PlayStateCode::Playing, true, entry.cs);
         ChangeInRowList(source, [&](auto& list) { list.SetLastPlayed(index, table, id); });
     }
     MainLyricsView.SetSongInfo(entry.zj, std::to_string(entry.cs), entry.jl);
 }
 
 void SetPlayState(PlayStateCode state, std::optional<bool> restart, std::optional<std::int32_t> play_count) {
-    if (state == kStatePlaying) {
+    if (state == PlayStateCode::Playing) {
         // A song that failed to open has no channel: nothing of its start runs.
         if (ChannelHandle == 0) return;
         s_playing_shown = true;
@@ -221,7 +221,7 @@ void SetPlayState(PlayStateCode state, std::optional<bool> restart, std::optiona
         MainTaskbarButton.SetProgressState(TBPF_NORMAL);
         return;
     }
-    if (state != kStateStopped && state != kStatePaused) return;
+    if (state != PlayStateCode::Stopped && state != PlayStateCode::Paused) return;
     s_playing_shown = false;
     SetPlayButtonImages("\\pay\\wplay.png", "\\pay\\wplayh.png");
     SongListView.SetPlayIcon(false);
@@ -234,7 +234,7 @@ void SetPlayState(PlayStateCode state, std::optional<bool> restart, std::optiona
     MainTrayMenu.SetPlayButton(false);
     KillTimer(MainWindowHandle, kProgressTimerId);
     KillTimer(MainWindowHandle, kVisualTimerId);
-    if (state == kStateStopped) {
+    if (state == PlayStateCode::Stopped) {
         MainLyricsView.ClearLyrics();
         SeekBar().SetValue(0);
         MainTaskbarButton.SetProgressState(TBPF_NOPROGRESS);
@@ -280,17 +280,17 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
         if (goes_on)
             PlayNext(0);
         else
-            SetPlayState(kStateStopped, true);
+            SetPlayState(PlayStateCode::Stopped, true);
         return;
     }
     if (source == kSourcePlayQueue) {
         // A song without audio is not repeated for ever.
         if (mode == PlayMode::RepeatOne && SongLength == 0)
-            SetPlayState(kStateStopped, true);
+            SetPlayState(PlayStateCode::Stopped, true);
         else
             PlayNext(0);
     } else if (source == kSourceSongList) {
-        SetPlayState(kStateStopped, true);
+        SetPlayState(PlayStateCode::Stopped, true);
     }
 }
 
@@ -337,7 +337,7 @@ void PlayNext(bool fade) {
             StopAfterFade(faded);
             return;
         case PlayMode::RepeatOne:
-            SetPlayState(kStatePlaying, true);
+            SetPlayState(PlayStateCode::Playing, true);
             return;
         case PlayMode::InOrder:
         case PlayMode::Loop:
@@ -368,9 +368,9 @@ void PlayNext(bool fade) {
 
 void ToggleResume() {
     if (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED)
-        SetPlayState(kStatePlaying, false);
+        SetPlayState(PlayStateCode::Playing, false);
     else
-        SetPlayState(kStatePaused);
+        SetPlayState(PlayStateCode::Paused);
 }
 
 void ApplyVolume(std::int32_t volume) {

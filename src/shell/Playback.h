@@ -20,13 +20,13 @@ inline constexpr UINT kProgressTimerMs = 200;
 inline constexpr UINT kProgressTimerAfterSeekBarMs = 100;
 
 // Window states of SetPlayState.
-enum PlayStateCode : std::int32_t { kStateStopped = 0, kStatePlaying = 1, kStatePaused = 3 };
+enum class PlayStateCode : std::int32_t { Stopped = 0, Playing = 1, Paused = 3 };
 
 // Opens and plays row `index` (one-based) of the list named by `source`; `path` is its file (ANSI).
 // A file that does not open is marked faulty in its list and reported once by a balloon.
 void PlayListItem(std::int32_t index, std::string_view path, PlaySource source);
 // Play or resume, pause, or the stopped display; other values do nothing. `restart` is used by
-// kStatePlaying only; the play count shows on the badge strip (absent: that of the song's fresh start).
+// Playing only; the play count shows on the badge strip (absent: that of the song's fresh start).
 void SetPlayState(PlayStateCode state, std::optional<bool> restart = std::nullopt,
                   std::optional<std::int32_t> play_count = std::nullopt);
 // Resumes a paused song where it stopped; anything else is paused (the play button, the song list's
@@ -60,7 +60,7 @@ std::string BitrateCaption(float kbps);
 // visualisation library, the codec plug-ins and the stored equaliser positions.
 void InitAudio();
 
-// True while the window shows the playing state (between kStatePlaying and kStateStopped or kStatePaused).
+// True while the window shows the playing state (between Playing and Stopped or Paused).
 bool IsPlayingShown();
 // Forgets the controller's own state between songs (failed-open count, fade, shown state); tests.
 void ResetPlaybackController();

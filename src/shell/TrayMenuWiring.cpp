@@ -1,12 +1,12 @@
 #include "shell/TrayMenuWiring.h"
 
+#include "common/CompanionLink.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "platform/win/User.h"
 #include "shell/AppExit.h"
 #include "shell/Menus.h"
 #include "shell/Playback.h"
-#include "common/CompanionLink.h"
 #include "views/TrayMenu.h"
 
 void SetUpTrayMenu() {

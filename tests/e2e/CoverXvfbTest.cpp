@@ -10,6 +10,7 @@
 #include <sys/prctl.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,15 @@ std::vector<std::string> FilesIn(const fs::path& folder) {
     return names;
 }
 
+// Starts the main program on the screen with its log at `log`: its window once it shows, or nothing.
+std::optional<orvo::e2e::ScreenWindow> StartLogged(orvo::e2e::XScreen& screen, const orvo::e2e::ProgramFolder& folder,
+                                                   const fs::path& log, orvo::e2e::RunningProgram& main) {
+    orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(folder, screen.Display());
+    env.Set("ORVO_LOG", log.string());
+    if (!main.Start(folder.Path("OrvoPlayer"), {}, env, folder.folder(), folder.root() / "main")) return std::nullopt;
+    return screen.WaitForWindow("Orvo player", kDeadline);
+}
+
 struct Case {
     const char* name;  // also the screenshot's name
     orvo::testing::PictureBytes cover;
@@ -97,10 +107,7 @@ TEST(CoverXvfb, ASongWithAHugeOrCraftedCoverPlaysWhileTheWindowAnswers) {
         ASSERT_TRUE(orvo::e2e::MakeCoverSongFolder(folder, c.cover, &error)) << error;
         const fs::path log = folder.root() / "log.txt";
         orvo::e2e::RunningProgram main;
-        orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(folder, screen.Display());
-        env.Set("ORVO_LOG", log.string());
-        ASSERT_TRUE(main.Start(folder.Path("OrvoPlayer"), {}, env, folder.folder(), folder.root() / "main"));
-        const std::optional<orvo::e2e::ScreenWindow> window = screen.WaitForWindow("Orvo player", kDeadline);
+        const std::optional<orvo::e2e::ScreenWindow> window = StartLogged(screen, folder, log, main);
         ASSERT_TRUE(window.has_value()) << main.ErrorOutput();
         const auto at_x = [&](int x) { return window->left + x; };
         const auto at_y = [&](int y) { return window->top + y; };
@@ -166,10 +173,7 @@ TEST(CoverXvfb, ACompanionKilledWhileItChecksAPictureLeavesNothingTheWindowKeeps
     ASSERT_TRUE(folder.Write("Album/.Other.orvo.checking", "left"));
     const fs::path log = folder.root() / "log.txt";
     orvo::e2e::RunningProgram main;
-    orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(folder, screen.Display());
-    env.Set("ORVO_LOG", log.string());
-    ASSERT_TRUE(main.Start(folder.Path("OrvoPlayer"), {}, env, folder.folder(), folder.root() / "main"));
-    const std::optional<orvo::e2e::ScreenWindow> window = screen.WaitForWindow("Orvo player", kDeadline);
+    const std::optional<orvo::e2e::ScreenWindow> window = StartLogged(screen, folder, log, main);
     ASSERT_TRUE(window.has_value()) << main.ErrorOutput();
     ASSERT_TRUE(orvo::e2e::WaitForSongListed(screen, *window, kDeadline));
     const auto play = [&] {

@@ -350,7 +350,7 @@ TEST_F(ControllerTest, StartupLoadShowsAndDropsOnlyTheProgramsOwnTables) {
     Event(TabButton(MainTab::AllSongs), 1);  // 所有歌曲
     EXPECT_EQ(SongListView.Count(), 1);
 
-    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(6), kEventClick, 0, 0, 0, 0, 0);  // 删除全部分组
+    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Group).ItemHandle(6), kEventClick, 0, 0, 0, 0, 0);  // 删除全部分组
     orvo::testing::PumpMessages();
     EXPECT_EQ(GroupListView.Count(), 0);
     EXPECT_FALSE(SongDatabase.TableExists(own));
@@ -377,7 +377,7 @@ TEST_F(ControllerTest, CountsFollowTheSongsAddedThroughTheGroupMenu) {
         return answer;
     });
     GroupListView.SetCurrent(1);
-    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(9), kEventClick, 0, 0, 0, 0, 0);  // 添加音乐
+    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Group).ItemHandle(9), kEventClick, 0, 0, 0, 0, 0);  // 添加音乐
     orvo::testing::SetDialogAnswerer(nullptr);
     orvo::testing::PumpMessages();
     // No other tab or group chosen: the new state already shows.
@@ -400,14 +400,14 @@ TEST_F(ControllerTest, AnAlbumCopiedFromTheGridKeepsEachSongsOwnTable) {
     ASSERT_EQ(MainAlbumGrid.Select(1), 1);
     ASSERT_EQ(MainAlbumGrid.SelectedSongCount(), 2);
 
-    CopyListItems(kCopyAlbum, 1);
+    CopyListItems(ListCopyKind::Album, 1);
     ASSERT_EQ(SongListView.Count(), 2);
     std::set<std::string> tables;
     for (std::int32_t row = 1; row <= 2; ++row) tables.insert(SongListView.GetText(row, "bm"));
     EXPECT_EQ(tables, (std::set<std::string>{first, second}));
 
     MainPlayQueue.Clear();
-    CopyListItems(kCopyAlbumToQueue, 1);
+    CopyListItems(ListCopyKind::AlbumToQueue, 1);
     ASSERT_EQ(MainPlayQueue.Count(), 2);
     tables.clear();
     for (std::int32_t row = 1; row <= 2; ++row) tables.insert(MainPlayQueue.GetText(row, "bm"));

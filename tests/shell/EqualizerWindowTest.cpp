@@ -142,17 +142,20 @@ class EqualizerWindowTest : public ::testing::Test {
 
 TEST(EqualizerRecords, ReverbSlidersGiveRecordsTheLibraryAccepts) {
     struct Case {
-        std::int32_t k, v, echo;
+        EffectSliderNumber k;
+        std::int32_t v, echo;
         float mix, time;
     };
+    using enum EffectSliderNumber;
     const Case cases[] = {
-        {3, 0, 0, -6.43f, 0.001f},  {3, 1, 0, -7.04f, 500},      {3, 6, 0, -10.89f, 3000}, {3, 7, 0, -11.89f, 3000},
-        {3, 14, 0, -27.68f, 3000},  {3, 15, 0, -96, 3000},       {3, 30, 0, -96, 3000},    {4, 0, 0, -6.43f, 0.001f},
-        {4, 1, 0, -7.04f, 3000},    {5, 0, 0, 0, 0.001f},        {5, 5, 12, 0, 12},        {5, 6, 30, -1.01f, 30},
-        {5, 10, 0, -6.43f, 0.001f}, {5, 14, 0, -19.74f, 0.001f}, {5, 16, 0, -96, 0.001f},
+        {Reverb, 0, 0, -6.43f, 0.001f}, {Reverb, 1, 0, -7.04f, 500},     {Reverb, 6, 0, -10.89f, 3000},
+        {Reverb, 7, 0, -11.89f, 3000},  {Reverb, 14, 0, -27.68f, 3000},  {Reverb, 15, 0, -96, 3000},
+        {Reverb, 30, 0, -96, 3000},     {Echo, 0, 0, -6.43f, 0.001f},    {Echo, 1, 0, -7.04f, 3000},
+        {Delay, 0, 0, 0, 0.001f},       {Delay, 5, 12, 0, 12},           {Delay, 6, 30, -1.01f, 30},
+        {Delay, 10, 0, -6.43f, 0.001f}, {Delay, 14, 0, -19.74f, 0.001f}, {Delay, 16, 0, -96, 0.001f},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.k) + " at " + std::to_string(c.v));
+        SCOPED_TRACE(std::to_string(EffectNumber(c.k)) + " at " + std::to_string(c.v));
         const BASS_DX8_REVERB record = ReverbRecordFor(c.k, c.v, c.echo);
         EXPECT_NEAR(record.fReverbMix, c.mix, 0.01);
         EXPECT_NEAR(record.fReverbTime, c.time, 1e-4);
@@ -218,14 +221,14 @@ TEST_F(EqualizerWindowTest, SwitchSlidersResetAndTheStoredPositions) {
 
     // Speed at position 0: 1.5 times the rate saved when the effects were attached.
     const float saved = static_cast<float>(MainAudioEngine.Effects(ChannelHandle).SavedRate);
-    EffectSliders[kEffectSpeed].VerticalValue(0);
-    ApplyEqSlider(kEffectSpeed);
+    EffectSliderOf(EffectSliderNumber::Speed).VerticalValue(0);
+    ApplyEqSlider(EffectSliderNumber::Speed);
     EXPECT_NEAR(MainAudioEngine.GetFrequency(ChannelHandle), saved * 1.5f, 1.0f);
-    EXPECT_EQ(EffectValueLabels[kEffectSpeed].GetTextAnsi(), "15");
+    EXPECT_EQ(EffectValueLabelOf(EffectSliderNumber::Speed).GetTextAnsi(), "15");
 
     // The reverb the library holds is the clamped record.
-    EffectSliders[kEffectReverb].VerticalValue(1);
-    ApplyEqSlider(kEffectReverb);
+    EffectSliderOf(EffectSliderNumber::Reverb).VerticalValue(1);
+    ApplyEqSlider(EffectSliderNumber::Reverb);
     const BASS_DX8_REVERB held = MainAudioEngine.GetReverbParameters(ChannelHandle);
     EXPECT_NEAR(held.fReverbMix, -7.04f, 0.01);
     EXPECT_NEAR(held.fReverbTime, 500.0f, 1e-3);

@@ -31,7 +31,7 @@ std::int32_t Event(Control& sender, std::int32_t event, std::int32_t value = 0) 
 }
 
 void ChooseGroupMenuItem(std::int32_t item) {
-    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(item), kEventClick, 0, 0, 0, 0, 0);
+    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Group).ItemHandle(item), kEventClick, 0, 0, 0, 0, 0);
 }
 
 // A copy of a short sound under a name of its own (an ASCII path, the same in both code pages), so that

@@ -75,8 +75,8 @@ TEST_F(MainWindowHookTest, UnknownCodesAreConsumedAndChangeNothing) {
 
 TEST_F(MainWindowHookTest, TrayCallbackAndSettingsButton) {
     EXPECT_EQ(Send(kSettingsButtonMessage, 0), 1);
-    EXPECT_TRUE(IsWindowVisible(MainMenus[kSettingsMenu].Hwnd())) << "the settings menu popped up";
-    ShowWindow(MainMenus[kSettingsMenu].Hwnd(), SW_HIDE);
+    EXPECT_TRUE(IsWindowVisible(MainMenuOf(MainMenu::Settings).Hwnd())) << "the settings menu popped up";
+    ShowWindow(MainMenuOf(MainMenu::Settings).Hwnd(), SW_HIDE);
     ShowWindow(MainWindowHandle, SW_MINIMIZE);
     ShowWindow(MainWindowHandle, SW_HIDE);
     EXPECT_EQ(Send(TrayCallbackMessage, 1, 513), 1);

@@ -75,7 +75,9 @@ class MenusTest : public ::testing::Test {
                                  std::to_string(static_cast<std::int32_t>(kind)));
         };
         MenuHooks& h = GetMenuHooks();
-        h.SetPlayState = [](PlayStateCode s) { Calls().push_back("state " + std::to_string(s)); };
+        h.SetPlayState = [](PlayStateCode s) {
+            Calls().push_back("state " + std::to_string(static_cast<std::int32_t>(s)));
+        };
         h.ToggleGroupRename = [](const std::string& t) { Calls().push_back("rename " + AnsiToUtf8(t)); };
         h.ShowEqualizerWindow = [](std::int32_t, std::int32_t) { Calls().push_back("equaliser"); };
         h.ReloadLyrics = [] { Calls().push_back("reload"); };
@@ -94,9 +96,8 @@ class MenusTest : public ::testing::Test {
         return balloons;
     }
     // A click on an item, as the item's button reports it.
-    static void Choose(std::int32_t menu, std::int32_t item) {
-        ListMenuCommands(nullptr, MainMenus[static_cast<std::size_t>(menu)].ItemHandle(item), kEventClick, 0, 0, 0, 0,
-                         0);
+    static void Choose(MainMenu menu, std::int32_t item) {
+        ListMenuCommands(nullptr, MainMenuOf(menu).ItemHandle(item), kEventClick, 0, 0, 0, 0, 0);
     }
     static std::string Root() { return s_folder->path(); }
     static std::string ReadText(const std::string& path) {
@@ -114,17 +115,17 @@ std::string MenusTest::s_playing_path;
 
 TEST_F(MenusTest, BuildMenusMakesTheFourMenusItemByItem) {
     struct Case {
-        std::int32_t menu;
+        MainMenu menu;
         std::int32_t items;
         std::vector<std::int32_t> separators;
         std::int32_t probe;
         const char* text;
     };
     for (const Case& c :
-         {Case{kSongMenu, 9, {5}, 4, "删除(含文件) "}, Case{kGroupMenu, 9, {3, 7}, 9, "添加音乐 "},
-          Case{kSettingsMenu, 7, {6}, 5, "调音台 "}, Case{kLyricsMenu, 12, {4}, 12, "歌词-手动搜索 "}}) {
-        SCOPED_TRACE(c.menu);
-        const PopupMenu& menu = MainMenus[static_cast<std::size_t>(c.menu)];
+         {Case{MainMenu::Song, 9, {5}, 4, "删除(含文件) "}, Case{MainMenu::Group, 9, {3, 7}, 9, "添加音乐 "},
+          Case{MainMenu::Settings, 7, {6}, 5, "调音台 "}, Case{MainMenu::Lyrics, 12, {4}, 12, "歌词-手动搜索 "}}) {
+        SCOPED_TRACE(static_cast<std::int32_t>(c.menu));
+        const PopupMenu& menu = MainMenuOf(c.menu);
         ASSERT_EQ(menu.ItemCount(), c.items);
         EXPECT_EQ(menu.ItemText(1), " ") << "every menu starts with an empty item";
         EXPECT_EQ(AnsiToUtf8(menu.ItemText(c.probe)), c.text);
@@ -133,48 +134,49 @@ TEST_F(MenusTest, BuildMenusMakesTheFourMenusItemByItem) {
             EXPECT_EQ(menu.ItemStyle(item), separator ? kButtonMenuSeparator : kButtonMenuItem) << item;
         }
     }
-    for (std::size_t i = kLyricsMenu + 1; i < MainMenus.size(); ++i)
+    for (std::size_t i = kBuiltMenus.size() + 1; i < MainMenus.size(); ++i)
         EXPECT_EQ(MainMenus[i].ItemCount(), 0) << "menu " << i << " stays uncreated";
 }
 
 TEST_F(MenusTest, LyricsAndSettingsCommandsReachTheirOwners) {
     struct Case {
-        std::int32_t menu, item;
+        MainMenu menu;
+        std::int32_t item;
         std::vector<std::string> calls;
     };
-    for (const Case& c : {Case{kLyricsMenu, 5, {"reload"}},
-                          {kLyricsMenu, 7, {}},
-                          {kLyricsMenu, 8, {}},
-                          {kLyricsMenu, 9, {}},
-                          {kLyricsMenu, 10, {}},
-                          {kLyricsMenu, 11, {}},
-                          {kLyricsMenu, 3, {}},
-                          {kSettingsMenu, 5, {"equaliser"}},
-                          {kSettingsMenu, 4, {}},
-                          {kSongMenu, 2, {}},
-                          {kLyricsMenu, 1, {}},
-                          {kLyricsMenu, 4, {}}}) {
-        SCOPED_TRACE(std::to_string(c.menu) + "/" + std::to_string(c.item));
+    for (const Case& c : {Case{MainMenu::Lyrics, 5, {"reload"}},
+                          {MainMenu::Lyrics, 7, {}},
+                          {MainMenu::Lyrics, 8, {}},
+                          {MainMenu::Lyrics, 9, {}},
+                          {MainMenu::Lyrics, 10, {}},
+                          {MainMenu::Lyrics, 11, {}},
+                          {MainMenu::Lyrics, 3, {}},
+                          {MainMenu::Settings, 5, {"equaliser"}},
+                          {MainMenu::Settings, 4, {}},
+                          {MainMenu::Song, 2, {}},
+                          {MainMenu::Lyrics, 1, {}},
+                          {MainMenu::Lyrics, 4, {}}}) {
+        SCOPED_TRACE(std::to_string(static_cast<std::int32_t>(c.menu)) + "/" + std::to_string(c.item));
         Calls().clear();
         Choose(c.menu, c.item);
         EXPECT_EQ(Calls(), c.calls);
     }
     EXPECT_EQ(ReadSetting("Setting", "AlbumMin"), "1") << "written at once";
     EXPECT_EQ(MainDiscPanel.ViewMode(), DiscViewMode::Disc);
-    Choose(kLyricsMenu, 2);
+    Choose(MainMenu::Lyrics, 2);
     EXPECT_EQ(ReadSetting("Setting", "AlbumMin"), "0");
     EXPECT_EQ(MainDiscPanel.ViewMode(), DiscViewMode::Cover);
     // Only a click counts.
     Calls().clear();
-    ListMenuCommands(nullptr, MainMenus[kLyricsMenu].ItemHandle(7), kEventLeftDown, 0, 0, 0, 0, 0);
+    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Lyrics).ItemHandle(7), kEventLeftDown, 0, 0, 0, 0, 0);
     EXPECT_TRUE(Calls().empty());
     // A menu window losing the focus hides the menus.
-    MainMenus[kLyricsMenu].PopupAt();
+    MainMenuOf(MainMenu::Lyrics).PopupAt();
     hooks::PumpMessages();
-    EXPECT_TRUE(IsWindowVisible(MainMenus[kLyricsMenu].Hwnd()));
+    EXPECT_TRUE(IsWindowVisible(MainMenuOf(MainMenu::Lyrics).Hwnd()));
     LRESULT result = 0;
-    EXPECT_EQ(OnTrayMenuClose(MainMenus[kLyricsMenu].Hwnd(), WM_KILLFOCUS, 0, 0, &result), 0);
-    EXPECT_FALSE(IsWindowVisible(MainMenus[kLyricsMenu].Hwnd()));
+    EXPECT_EQ(OnTrayMenuClose(MainMenuOf(MainMenu::Lyrics).Hwnd(), WM_KILLFOCUS, 0, 0, &result), 0);
+    EXPECT_FALSE(IsWindowVisible(MainMenuOf(MainMenu::Lyrics).Hwnd()));
 }
 
 TEST_F(MenusTest, LyricsCommandsActOnTheLyricsView) {
@@ -182,15 +184,15 @@ TEST_F(MenusTest, LyricsCommandsActOnTheLyricsView) {
     MainLyricsView.LoadLyrics(std::span(reinterpret_cast<const std::uint8_t*>(lyrics.data()), lyrics.size()), "Title",
                               0);
     const std::int32_t scroll = MainLyricsView.Scroll();
-    Choose(kLyricsMenu, 7);  // "歌词-提前0.5秒"
+    Choose(MainMenu::Lyrics, 7);  // "歌词-提前0.5秒"
     EXPECT_EQ(MainLyricsView.Scroll(), scroll - 10);
-    Choose(kLyricsMenu, 8);  // "歌词-延迟0.5秒"
+    Choose(MainMenu::Lyrics, 8);  // "歌词-延迟0.5秒"
     EXPECT_EQ(MainLyricsView.Scroll(), scroll);
     char probe[8] = {};
     if (LCMapStringA(2052, 0x04000000, "a", 1, probe, 1) != 0) {  // with the OpenCC tables only
-        Choose(kLyricsMenu, 10);                                  // "歌词-简体到繁体"
+        Choose(MainMenu::Lyrics, 10);                             // "歌词-简体到繁体"
         EXPECT_EQ(AnsiToUtf8(MainLyricsView.Lines().at(0).text), "愛國");
-        Choose(kLyricsMenu, 11);  // "歌词-繁体到简体"
+        Choose(MainMenu::Lyrics, 11);  // "歌词-繁体到简体"
         EXPECT_EQ(AnsiToUtf8(MainLyricsView.Lines().at(0).text), "爱国");
     }
     EXPECT_TRUE(Calls().empty());
@@ -215,15 +217,15 @@ TEST_F(MenusTest, GroupCommandsActOnTheCurrentGroupOnly) {
     GroupListView.AddItem(b);
     GroupListView.Update();
 
-    Choose(kGroupMenu, 4);
-    Choose(kGroupMenu, 5);
+    Choose(MainMenu::Group, 4);
+    Choose(MainMenu::Group, 5);
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(GroupListView.Count(), 2) << "no current group: the commands only hide";
 
     GroupListView.SetCurrent(2);
-    Choose(kGroupMenu, 4);
+    Choose(MainMenu::Group, 4);
     EXPECT_EQ(Calls(), std::vector<std::string>{"rename b"});
-    Choose(kGroupMenu, 5);
+    Choose(MainMenu::Group, 5);
     EXPECT_EQ(GroupListView.Count(), 1);
     EXPECT_EQ(GroupListView.GetTable(1), a);
     EXPECT_EQ(GroupListView.GetCurrent(), 0);
@@ -234,14 +236,14 @@ TEST_F(MenusTest, GroupCommandsActOnTheCurrentGroupOnly) {
     ChannelHandle = 7;
     ::setenv("ORVO_FAKE_BASS_ACTIVE", "3", 1);
     Calls().clear();
-    Choose(kGroupMenu, 6);
+    Choose(MainMenu::Group, 6);
     EXPECT_TRUE(Calls().empty());
     EXPECT_EQ(GroupListView.Count(), 0);
     EXPECT_EQ(ReadText(audio_log).find("ChannelStop"), std::string::npos);
 
     // While playing: the stopped display, and the sound stops and the channel is freed with it.
     ::setenv("ORVO_FAKE_BASS_ACTIVE", "1", 1);
-    Choose(kGroupMenu, 6);
+    Choose(MainMenu::Group, 6);
     ::unsetenv("ORVO_FAKE_BASS_ACTIVE");
     EXPECT_EQ(Calls(), std::vector<std::string>{"state 0"});
     EXPECT_NE(ReadText(audio_log).find("ChannelStop 7"), std::string::npos) << ReadText(audio_log);
@@ -270,7 +272,7 @@ TEST_F(MenusTest, DeletingLyricsTakesEveryFileTheLookupReadsAndNothingElse) {
     const std::string lyrics = "[00:01]a\n";
     MainLyricsView.LoadLyrics(std::span(reinterpret_cast<const std::uint8_t*>(lyrics.data()), lyrics.size()), "Title",
                               0);
-    Choose(kLyricsMenu, 6);  // with no title yet
+    Choose(MainMenu::Lyrics, 6);  // with no title yet
     DeletePlayingLyricsFiles(songs + "/song.mp3", "Title");
     EXPECT_TRUE(MainLyricsView.Lines().empty()) << "the view is cleared";
     EXPECT_TRUE(Calls().empty());

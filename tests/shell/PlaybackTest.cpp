@@ -70,7 +70,7 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     const std::string song = SineFile("wav", 2.0);
     orvo::test::DropAllTables();
     const std::string table = orvo::test::AddGroupTable("组", {{"第一首 <b>&amp;", song, 0, 3}});
-    CopyListItems(kCopyAllSongs, 0);
+    CopyListItems(ListCopyKind::AllSongs, 0);
     ASSERT_EQ(SongListView.Count(), 1);
     PlayListItem(1, song, kSourceSongList);
 
@@ -128,7 +128,7 @@ TEST_F(PlaybackTest, ATitleWiderThanTheTitleLabelScrolls) {
     orvo::test::DropAllTables();
     orvo::test::AddGroupTable(
         "组", {{"一首标题远比标题栏宽得多的测试歌曲，好让跑马灯一直滚动下去", song, 0, 0}, {"短歌", song, 0, 0}});
-    CopyListItems(kCopyAllSongs, 0);
+    CopyListItems(ListCopyKind::AllSongs, 0);
     ASSERT_EQ(SongListView.Count(), 2);
     PlayListItem(1, song, kSourceSongList);
     EXPECT_EQ(TitleLabel().ActiveMarqueePeriod(), 30);
@@ -486,7 +486,7 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlayingAndWhilePaused) {
 
     // While paused the release moves the song, which stays paused there, and the time shows the new
     // place at once; the resume plays on from it.
-    SetPlayState(kStatePaused);
+    SetPlayState(PlayStateCode::Paused);
     const QWORD paused_at = MainAudioEngine.GetPosition(ChannelHandle);
     SeekBar().Value(250);
     OnMainControlEvent(MainWindowHandle, bar, 3, 0, 0, 0, 0, 0);
@@ -496,7 +496,7 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlayingAndWhilePaused) {
     AdvanceMs(300);
     EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(sought), 4.0);
     EXPECT_EQ(U(PositionLabel().GetTextAnsi()), "00:00");
-    SetPlayState(kStatePlaying, false);
+    SetPlayState(PlayStateCode::Playing, false);
     AdvanceMs(200);
     const QWORD heard = MainAudioEngine.GetPosition(ChannelHandle);
     EXPECT_GT(heard, sought);

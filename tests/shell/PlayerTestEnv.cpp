@@ -110,7 +110,7 @@ void ResetPlayer() {
     MainAudioEngine.Stop(ChannelHandle);
     MainAudioEngine.FreeChannel(ChannelHandle);
     ChannelHandle = 0;
-    SetPlayState(kStateStopped);
+    SetPlayState(PlayStateCode::Stopped);
     ResetPlaybackController();
     SongListView.Clear();
     GroupListView.Clear();
