@@ -78,7 +78,7 @@ void CreateOption(RadioButton& option, ObjectHandle page, const OptionPlace& pla
 }
 
 void CreateLabel(TextLabel& label, ObjectHandle page, std::int32_t top, const char* caption) {
-    label.Create(page, RectRecord{5, top, 280, 30}, NewWideText(Utf8ToAnsi(caption)), kLabelNoBackground,
+    label.Create(page, RectRecord{5, top, 280, 30}, NewWideText(Utf8ToAnsi(caption)), LabelBackground::None,
                  MakeTextStyle(kLabelFlags, std::nullopt, 20, kWhite), 0);
 }
 
@@ -108,7 +108,7 @@ bool BuildWindow() {
         SettingsTabs[k].Create(host, RectRecord{0, 33 + 31 * k, 120, 30}, options);
     }
     for (std::int32_t k = 0; k < 7; ++k) {
-        SettingsPages[k].Create(host, RectRecord{120, 33, 440, 370}, kShapeRectangle, 0, 0.0f, 0,
+        SettingsPages[k].Create(host, RectRecord{120, 33, 440, 370}, ShapeKind::Rectangle, 0, 0.0f, 0,
                                 MakeArgb(10, 255, 255, 255), k == 0);
     }
     const ObjectHandle page1 = SettingsPages[0].GetHandle();

@@ -64,7 +64,7 @@ TextStyle WhiteText() {
 }
 
 void Label(TextLabel& label, RectRecord rect, std::string_view ansi) {
-    Made(label.Create(EqWindow.Handle(), rect, Ansi(ansi), 0, WhiteText(), 0), "label");
+    Made(label.Create(EqWindow.Handle(), rect, Ansi(ansi), LabelBackground::None, WhiteText(), 0), "label");
 }
 
 void ShowNumber(TextLabel& label, std::int32_t value) {

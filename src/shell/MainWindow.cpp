@@ -92,14 +92,14 @@ std::int32_t SettingInt(const char* section, const char* key) {
 }
 
 bool CreateShape(std::int32_t n, ObjectHandle parent, const MainControlRow& row, ARGB fill) {
-    return MainShapes[n].Create(parent, row.rect, 0, 1, std::nullopt, 0, fill, row.shown);
+    return MainShapes[n].Create(parent, row.rect, ShapeKind::Rectangle, 1, std::nullopt, 0, fill, row.shown);
 }
 
 // A label with the toolkit's default font, bold, white 200.
 bool CreateLabel(TextLabel& label, ObjectHandle parent, const MainControlRow& row, const char* utf8, std::int32_t size,
                  std::int32_t marquee_ms) {
-    return label.Create(parent, row.rect, Wide(utf8), 0, MakeTextStyle(kTextBold, std::nullopt, size, kWhite200),
-                        marquee_ms, row.shown);
+    return label.Create(parent, row.rect, Wide(utf8), LabelBackground::None,
+                        MakeTextStyle(kTextBold, std::nullopt, size, kWhite200), marquee_ms, row.shown);
 }
 
 bool CreateEdit(TextEdit& edit, ObjectHandle parent, const MainControlRow& row, bool with_icon) {

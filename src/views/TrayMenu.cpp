@@ -111,7 +111,7 @@ bool TrayMenu::AddItem(std::string_view text, std::span<const std::uint8_t> icon
 
 void TrayMenu::BuildTransportRow() {
     const ObjectHandle window = m_window.Handle();
-    m_title.Create(window, RectRecord{0, 50, 200, 22}, NewWideText(TitleTexts[2]), kLabelNoBackground,
+    m_title.Create(window, RectRecord{0, 50, 200, 22}, NewWideText(TitleTexts[2]), LabelBackground::None,
                    MakeTextStyle(kTextAlignCentre, std::nullopt, 18, MakeArgb(255, 0, 0, 0)), 0);
     m_transport[0].Create(window, RectRecord{35, 8, 32, 32}, GetSkinFile("\\menu\\Back_normal.png"),
                           GetSkinFile("\\menu\\Back_hover.png"));

@@ -211,7 +211,8 @@ TEST_F(ControlInputTest, HiddenAndDisabledControlsAreNotHit) {
 
 TEST_F(ControlInputTest, ACapturedScrollBarFollowsThePointerOutsideItAndLeftOfTheWindow) {
     ScrollBar bar;
-    ASSERT_TRUE(bar.Create(window.Handle(), RectRecord{10, 150, 200, 12}, 0, 20, 10, 0, 0, kScrollHorizontal));
+    ASSERT_TRUE(
+        bar.Create(window.Handle(), RectRecord{10, 150, 200, 12}, 0, 20, 10, 0, 0, ScrollOrientation::Horizontal));
     Press(100, 155);
     Move(95, 155);  // the first move over the bar takes the capture
     EXPECT_EQ(bar.SetValue(), 5);

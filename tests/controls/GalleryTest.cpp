@@ -52,12 +52,13 @@ TEST(GalleryTest, EveryWidgetInEachState) {
 
     // Labels: plain, box, pill, and a marquee scrolled to its wrap.
     int x = 10;
-    for (const std::int32_t background : {kLabelNoBackground, kLabelBox, kLabelPill}) {
+    for (const LabelBackground background : {LabelBackground::None, LabelBackground::Box, LabelBackground::Pill}) {
         add(new TextLabel)->Create(w, RectRecord{x, 10, 110, 26}, Text("标签 Label"), background, text, 0);
         x += 120;
     }
     auto* marquee = add(new TextLabel);
-    marquee->Create(w, RectRecord{x, 10, 110, 26}, Text("一个很长的标题 A marquee caption"), kLabelBox, text, 20);
+    marquee->Create(w, RectRecord{x, 10, 110, 26}, Text("一个很长的标题 A marquee caption"), LabelBackground::Box, text,
+                    20);
     const std::int32_t wrap_offset = marquee->TextWidth() - 40;
     for (int tick = 0; tick < 2 * (101 + marquee->TextWidth()) && marquee->ScrollOffset() != wrap_offset; ++tick) {
         orvo::testing::AdvanceAndPump(20);
@@ -98,7 +99,9 @@ TEST(GalleryTest, EveryWidgetInEachState) {
 
     // Shapes 0-10 and the four bars.
     for (int kind = 0; kind <= 10; ++kind) {
-        add(new ShapeControl)->Create(w, RectRecord{10 + kind * 44, 50, 40, 40}, kind, 8, 2.0f, 0xFFFFD040, 0xC0306090);
+        add(new ShapeControl)
+            ->Create(w, RectRecord{10 + kind * 44, 50, 40, 40}, static_cast<ShapeKind>(kind), 8, 2.0f, 0xFFFFD040,
+                     0xC0306090);
     }
     int bar_y = 100;
     for (const BarKind kind : {BarKind::Filled, BarKind::Pill, BarKind::Line, BarKind::DashedLine}) {
@@ -111,7 +114,7 @@ TEST(GalleryTest, EveryWidgetInEachState) {
     auto* hot = add(new ScrollBar);
     hot->Create(w, RectRecord{520, 50, 12, 150}, 0, 300, 300);
     Send(*hot, kCodeMouseEnter);
-    add(new ScrollBar)->Create(w, RectRecord{540, 50, 160, 12}, 0, 50, 25, 0, 0, kScrollHorizontal);
+    add(new ScrollBar)->Create(w, RectRecord{540, 50, 160, 12}, 0, 50, 25, 0, 0, ScrollOrientation::Horizontal);
 
     // Image buttons: normal, hover, pressed.
     const orvo::Bytes normal = orvo::test::SolidBmp(8, 8, 0xC04040);
