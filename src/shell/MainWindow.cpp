@@ -234,7 +234,7 @@ bool CreateMainControl(const MainControlRow& row) {
             SliderOptions options;
             options.max = 1000;
             options.min = 0;
-            options.style = kSliderSeekBar;
+            options.style = SliderStyle::SeekBar;
             options.fill_colour = MakeArgb(200, 41, 207, 66);
             options.track_colour = kWhite30;
             options.visible = row.shown;

@@ -125,7 +125,7 @@ void TrayMenu::BuildTransportRow() {
     slider.min = 0;
     slider.max = 100;
     slider.value = 0;
-    slider.style = kSliderBar;
+    slider.style = SliderStyle::Bar;
     slider.fill_colour = MakeArgb(70, 255, 0, 0);
     slider.track_colour = MakeArgb(255, 128, 128, 128);
     m_volume.Create(window, RectRecord{38, 67, 150, 50}, slider);
