@@ -50,7 +50,7 @@ void CreateButton(Button& button, const RectRecord& rect, const char* caption, s
                   bool visible = true) {
     ButtonOptions options;
     options.caption = NewWideText(Utf8ToAnsi(caption));
-    options.style = kButtonBoxed;
+    options.style = ButtonStyle::Boxed;
     options.fill_colour = fill;
     options.visible = visible;
     button.Create(AboutWindow.Handle(), rect, options);

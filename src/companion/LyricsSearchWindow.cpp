@@ -231,7 +231,7 @@ void CreateEdit(TextEdit& edit, const RectRecord& rect, const std::string& text,
 void CreateButton(Button& button, const RectRecord& rect, const char* caption, std::optional<ARGB> fill) {
     ButtonOptions options;
     options.caption = NewWideText(Utf8ToAnsi(caption));
-    options.style = kButtonBoxed;
+    options.style = ButtonStyle::Boxed;
     options.fill_colour = fill;
     button.Create(SearchWindow.Handle(), rect, options);
 }

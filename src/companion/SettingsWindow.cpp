@@ -85,7 +85,7 @@ void CreateLabel(TextLabel& label, ObjectHandle page, std::int32_t top, const ch
 void CreateBottomButton(Button& button, std::int32_t left, const char* caption, ARGB fill) {
     ButtonOptions options;
     options.caption = NewWideText(Utf8ToAnsi(caption));
-    options.style = kButtonBoxed;
+    options.style = ButtonStyle::Boxed;
     options.fill_colour = fill;
     button.Create(SettingsWindow.Handle(), RectRecord{left, 412, 100, 30}, options);
 }
@@ -104,7 +104,7 @@ bool BuildWindow() {
         ButtonOptions options;
         options.caption = NewWideText(Utf8ToAnsi(kTabCaptions[static_cast<size_t>(k)]));
         options.text_style = MakeTextStyle(kOptionFlags);
-        options.style = kButtonListRow;
+        options.style = ButtonStyle::ListRow;
         SettingsTabs[k].Create(host, RectRecord{0, 33 + 31 * k, 120, 30}, options);
     }
     for (std::int32_t k = 0; k < 7; ++k) {

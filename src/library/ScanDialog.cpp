@@ -122,7 +122,7 @@ bool ShowScanDialog(ScanDialogMode mode, std::string_view group_name, std::int32
     }
     ButtonOptions button;
     button.caption = NewWideText(ChooseFolderCaption());
-    button.style = kButtonFlat;
+    button.style = ButtonStyle::Flat;
     button.corner_radius = 15;
     button.fill_colour = ArgbColor(0xB38612);
     dialog.button.Create(dialog.window.Handle(), RectRecord{150, 110, 100, 30}, button);

@@ -121,7 +121,7 @@ bool CreateTab(std::int32_t n, ObjectHandle parent, const MainControlRow& row, c
     ButtonOptions options;
     options.caption = Wide(caption);
     options.text_style = MakeTextStyle(kTextAlignNear | kTextLineCentre);
-    options.style = kButtonPageTab;
+    options.style = ButtonStyle::PageTab;
     options.fill_colour = 0;
     options.selected_colour = MakeArgb(45, 0, 0, 0);
     options.hover_colour = MakeArgb(45, 0, 0, 0);
@@ -187,7 +187,7 @@ bool CreateMainControl(const MainControlRow& row) {
         case C::ConfirmButton: {
             ButtonOptions options;
             options.caption = Wide("确认");
-            options.style = kButtonFlat;
+            options.style = ButtonStyle::Flat;
             options.fill_colour = MakeArgb(255, 18, 134, 179);
             options.visible = row.shown;
             return ConfirmButton().Create(parent, row.rect, options);

@@ -35,7 +35,7 @@ void PlayQueuePanel::Create() {
     ButtonOptions add;
     add.caption = NewWideText(Utf8ToAnsi("添加歌曲"));
     add.text_style = MakeTextStyle(kTextAlignNear | kTextLineCentre);
-    add.style = kButtonIconText;
+    add.style = ButtonStyle::IconText;
     add.fill_colour = 0;
     add.selected_colour = MakeArgb(45, 0, 0, 0);
     add.hover_colour = MakeArgb(45, 0, 0, 0);

@@ -90,7 +90,7 @@ void TrayMenu::SetTitle(std::string_view text) {
     m_title.Refresh();
 }
 
-bool TrayMenu::AddItem(std::string_view text, std::span<const std::uint8_t> icon, std::int32_t style) {
+bool TrayMenu::AddItem(std::string_view text, std::span<const std::uint8_t> icon, ButtonStyle style) {
     if (m_records.size() >= kTrayMenuMaxItems) return false;
     ItemRecord record;
     record.style = style;

@@ -255,13 +255,13 @@ TEST_F(ControlInputTest, WidgetsReactToRealClicks) {
     button.SetEventCallback(&LogEvents);
     Log().clear();
     Move(120, 110);
-    EXPECT_EQ(button.MouseState(), kButtonHover);
+    EXPECT_EQ(button.MouseState(), ButtonMouseState::Hover);
     Press(120, 110);
-    EXPECT_EQ(button.MouseState(), kButtonPressed);
+    EXPECT_EQ(button.MouseState(), ButtonMouseState::Pressed);
     Release(120, 110);
-    EXPECT_EQ(button.MouseState(), kButtonHover);
+    EXPECT_EQ(button.MouseState(), ButtonMouseState::Hover);
     EXPECT_TRUE(button.HasFocus());
     EXPECT_EQ(std::count(Log().begin(), Log().end(), Ev(button, 1, Packed(20, 10))), 1);
     Move(300, 190);
-    EXPECT_EQ(button.MouseState(), kButtonNormal);
+    EXPECT_EQ(button.MouseState(), ButtonMouseState::Normal);
 }

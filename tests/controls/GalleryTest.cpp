@@ -128,26 +128,27 @@ TEST(GalleryTest, EveryWidgetInEachState) {
     // Buttons: each style in normal, hover, pressed and disabled.
     const orvo::Bytes icon = orvo::test::SolidBmp(16, 16, 0x19B5F0);
     const orvo::Bytes icon2 = orvo::test::SolidBmp(16, 16, 0xF0B519);
-    const std::int32_t styles[] = {kButtonFlat,     kButtonBoxed, kButtonGlassTile, kButtonListRow,   kButtonPageTab,
-                                   kButtonIconText, kButtonIcon,  kButtonMenuItem,  kButtonMenuGreyed};
+    const ButtonStyle styles[] = {ButtonStyle::Flat,    ButtonStyle::Boxed,    ButtonStyle::GlassTile,
+                                  ButtonStyle::ListRow, ButtonStyle::PageTab,  ButtonStyle::IconText,
+                                  ButtonStyle::Icon,    ButtonStyle::MenuItem, ButtonStyle::MenuGreyed};
     int row_y = 180;
-    for (const std::int32_t style : styles) {
-        const int height = style == kButtonGlassTile ? 60 : 30;
+    for (const ButtonStyle style : styles) {
+        const int height = style == ButtonStyle::GlassTile ? 60 : 30;
         for (int state = 0; state < 4; ++state) {
             ButtonOptions options;
-            options.caption = Text(style == kButtonGlassTile ? "Tile" : "按钮 Button");
+            options.caption = Text(style == ButtonStyle::GlassTile ? "Tile" : "按钮 Button");
             options.style = style;
-            options.corner_radius = style == kButtonFlat || style == kButtonGlassTile ? 8 : 0;
+            options.corner_radius = style == ButtonStyle::Flat || style == ButtonStyle::GlassTile ? 8 : 0;
             options.first_image = icon;
             options.second_image = icon2;
-            if (style == kButtonPageTab) options.fill_colour = 0;
+            if (style == ButtonStyle::PageTab) options.fill_colour = 0;
             auto* button = add(new Button);
             button->Create(w, RectRecord{10 + state * 150, row_y, 140, height}, options);
             SetState(*button, state);
-            if (style == kButtonBoxed && state == 3) blank.push_back(button);  // specified to draw nothing
+            if (style == ButtonStyle::Boxed && state == 3) blank.push_back(button);  // specified to draw nothing
         }
         // A selected tab, row and tile next to them.
-        if (style == kButtonListRow || style == kButtonPageTab || style == kButtonGlassTile) {
+        if (style == ButtonStyle::ListRow || style == ButtonStyle::PageTab || style == ButtonStyle::GlassTile) {
             ButtonOptions options;
             options.caption = Text("Selected");
             options.style = style;
@@ -160,7 +161,7 @@ TEST(GalleryTest, EveryWidgetInEachState) {
         row_y += height + 6;
     }
     ButtonOptions separator;
-    separator.style = kButtonMenuSeparator;
+    separator.style = ButtonStyle::MenuSeparator;
     add(new Button)->Create(w, RectRecord{10, row_y, 140, 5}, separator);
 
     window.RepaintAll();
