@@ -128,8 +128,8 @@ Scene& TheScene() {
         s->lyrics.SetSongInfo("Album", "3", "2024-01-01");
         s->lyrics.LoadLyrics({}, "Title", ChannelHandle);
         s->title.Create(s->playing.Handle(), RectRecord{260, 10, 250, 14},
-                        NewWideText("A title that is a good deal wider than the label that shows it"), 0,
-                        MakeTextStyle(1, std::nullopt, 13, MakeArgb(200, 255, 255, 255)), 30);
+                        NewWideText("A title that is a good deal wider than the label that shows it"),
+                        LabelBackground::None, MakeTextStyle(1, std::nullopt, 13, MakeArgb(200, 255, 255, 255)), 30);
         orvo::testing::PumpMessages();
         std::atexit([] {
             std::error_code gone;

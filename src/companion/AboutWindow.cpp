@@ -41,7 +41,7 @@ TextStyle LabelStyle(std::int32_t flags, std::int32_t size) {
     return MakeTextStyle(flags, std::nullopt, size, kWhite);
 }
 
-void CreateLabel(TextLabel& label, const RectRecord& rect, const std::string& ansi, std::int32_t background,
+void CreateLabel(TextLabel& label, const RectRecord& rect, const std::string& ansi, LabelBackground background,
                  TextStyle style) {
     label.Create(AboutWindow.Handle(), rect, NewWideText(ansi), background, style, 0);
 }
@@ -50,7 +50,7 @@ void CreateButton(Button& button, const RectRecord& rect, const char* caption, s
                   bool visible = true) {
     ButtonOptions options;
     options.caption = NewWideText(Utf8ToAnsi(caption));
-    options.style = kButtonBoxed;
+    options.style = ButtonStyle::Boxed;
     options.fill_colour = fill;
     options.visible = visible;
     button.Create(AboutWindow.Handle(), rect, options);
@@ -92,16 +92,16 @@ bool BuildWindow() {
     // The name and the status each on one line beside the logo; the status starts 10 pixels further
     // left, so that its longest outcome ("嗷~坏了，…加QQ群") fits, and a version too long for it is
     // cut with an ellipsis.
-    CreateLabel(AboutLabels[0], RectRecord{250, 70, 250, 30}, "Orvo player", kLabelNoBackground, LabelStyle(33, 20));
+    CreateLabel(AboutLabels[0], RectRecord{250, 70, 250, 30}, "Orvo player", LabelBackground::None, LabelStyle(33, 20));
     CreateLabel(AboutLabels[1], RectRecord{240, 100, 260, 20},
-                "Version: V" + ReadSetting(keys::kPlayer, keys::kVersion), kLabelNoBackground, LabelStyle(32, 15));
-    CreateLabel(AboutLabels[2], RectRecord{250, 140, 250, 30}, Utf8ToAnsi("Orvo player 音乐播放器"), kLabelNoBackground,
-                LabelStyle(32, 15));
+                "Version: V" + ReadSetting(keys::kPlayer, keys::kVersion), LabelBackground::None, LabelStyle(32, 15));
+    CreateLabel(AboutLabels[2], RectRecord{250, 140, 250, 30}, Utf8ToAnsi("Orvo player 音乐播放器"),
+                LabelBackground::None, LabelStyle(32, 15));
     SYSTEMTIME now{};
     GetLocalTime(&now);
     CreateLabel(AboutLabels[3], RectRecord{0, 180, 500, 20},
-                "Copyright (C) 2012-" + std::to_string(now.wYear) + Utf8ToAnsi(" Orvo player 保留所有权利。"), 1,
-                LabelStyle(kTextAlignCentre, 12));
+                "Copyright (C) 2012-" + std::to_string(now.wYear) + Utf8ToAnsi(" Orvo player 保留所有权利。"),
+                LabelBackground::Box, LabelStyle(kTextAlignCentre, 12));
     MultiLineColours colours;
     colours.background = 0;
     AboutNotesBox.Create(host, RectRecord{11, 210, 480, 190}, NewWideText(SkinNotes()),

@@ -231,7 +231,7 @@ void CreateEdit(TextEdit& edit, const RectRecord& rect, const std::string& text,
 void CreateButton(Button& button, const RectRecord& rect, const char* caption, std::optional<ARGB> fill) {
     ButtonOptions options;
     options.caption = NewWideText(Utf8ToAnsi(caption));
-    options.style = kButtonBoxed;
+    options.style = ButtonStyle::Boxed;
     options.fill_colour = fill;
     button.Create(SearchWindow.Handle(), rect, options);
 }
@@ -253,10 +253,10 @@ void BuildWindow() {
     }
     const ObjectHandle host = SearchWindow.Handle();
     SearchSeparator.Create(host, RectRecord{0, 25, 500, 10}, kWhite180, BarKind::Line, 3.0f);
-    SearchLabels[0].Create(host, RectRecord{5, 60, 80, 30}, NewWideText(Utf8ToAnsi("歌名：")), kLabelNoBackground,
+    SearchLabels[0].Create(host, RectRecord{5, 60, 80, 30}, NewWideText(Utf8ToAnsi("歌名：")), LabelBackground::None,
                            LabelStyle(65, 18), 0);
     CreateEdit(SearchEdits[0], RectRecord{70, 60, 410, 30}, SearchTitle, MakeArgb(255, 0, 0, 255));
-    SearchLabels[1].Create(host, RectRecord{5, 100, 80, 30}, NewWideText(Utf8ToAnsi("歌手：")), kLabelNoBackground,
+    SearchLabels[1].Create(host, RectRecord{5, 100, 80, 30}, NewWideText(Utf8ToAnsi("歌手：")), LabelBackground::None,
                            LabelStyle(65, 18), 0);
     CreateEdit(SearchEdits[1], RectRecord{70, 100, 200, 30}, SearchArtist, MakeArgb(255, 255, 255, 0));
     CreateButton(SearchButtons[0], RectRecord{390, 100, 90, 30}, "取ID3歌名", std::nullopt);
@@ -267,7 +267,7 @@ void BuildWindow() {
     SearchResults.Create(host, 10, 230, 480, 220, true, false, 30, Utf8ToAnsi("搜索头像必须要输入歌手"));
     SearchSecondBar.Create(host, RectRecord{0, 620, 400, 35}, MakeArgb(80, 255, 255, 255), BarKind::Filled);
     SearchLabels[2].Create(host, RectRecord{5, 200, 480, 18}, NewWideText(Utf8ToAnsi("搜索内容来自互联网！")),
-                           kLabelNoBackground, LabelStyle(64, 15), 0);
+                           LabelBackground::None, LabelStyle(64, 15), 0);
     for (Button& button : SearchButtons) button.SetEventCallback(OnSearchWindowEvent);
     SearchResults.SetEventCallback(OnSearchWindowEvent);
     SearchResults.Update();

@@ -78,14 +78,14 @@ void CreateOption(RadioButton& option, ObjectHandle page, const OptionPlace& pla
 }
 
 void CreateLabel(TextLabel& label, ObjectHandle page, std::int32_t top, const char* caption) {
-    label.Create(page, RectRecord{5, top, 280, 30}, NewWideText(Utf8ToAnsi(caption)), kLabelNoBackground,
+    label.Create(page, RectRecord{5, top, 280, 30}, NewWideText(Utf8ToAnsi(caption)), LabelBackground::None,
                  MakeTextStyle(kLabelFlags, std::nullopt, 20, kWhite), 0);
 }
 
 void CreateBottomButton(Button& button, std::int32_t left, const char* caption, ARGB fill) {
     ButtonOptions options;
     options.caption = NewWideText(Utf8ToAnsi(caption));
-    options.style = kButtonBoxed;
+    options.style = ButtonStyle::Boxed;
     options.fill_colour = fill;
     button.Create(SettingsWindow.Handle(), RectRecord{left, 412, 100, 30}, options);
 }
@@ -104,11 +104,11 @@ bool BuildWindow() {
         ButtonOptions options;
         options.caption = NewWideText(Utf8ToAnsi(kTabCaptions[static_cast<size_t>(k)]));
         options.text_style = MakeTextStyle(kOptionFlags);
-        options.style = kButtonListRow;
+        options.style = ButtonStyle::ListRow;
         SettingsTabs[k].Create(host, RectRecord{0, 33 + 31 * k, 120, 30}, options);
     }
     for (std::int32_t k = 0; k < 7; ++k) {
-        SettingsPages[k].Create(host, RectRecord{120, 33, 440, 370}, kShapeRectangle, 0, 0.0f, 0,
+        SettingsPages[k].Create(host, RectRecord{120, 33, 440, 370}, ShapeKind::Rectangle, 0, 0.0f, 0,
                                 MakeArgb(10, 255, 255, 255), k == 0);
     }
     const ObjectHandle page1 = SettingsPages[0].GetHandle();

@@ -35,10 +35,10 @@ bool Button::Create(ObjectHandle parent, const RectRecord& rect, const ButtonOpt
         MakeTextStyle(kAccentFlags, DefaultFontFamily(), DefaultFontSize(), kButtonAccentColour, kButtonDisabledFill);
     m_font_sets[1] = CreateFontSet(accent);
 
-    m_button_state = kButtonNormal;
-    m_previous_state = kButtonNormal;
+    m_button_state = ButtonMouseState::Normal;
+    m_previous_state = ButtonMouseState::Normal;
     m_selected = 0;
-    m_style = options.style.value_or(kButtonFlat);
+    m_style = options.style.value_or(ButtonStyle::Flat);
     Paint(false, false);
     return true;
 }
@@ -63,8 +63,8 @@ void Button::SetColours(std::optional<ARGB> fill, std::optional<ARGB> hover) {
     Refresh();
 }
 
-std::int32_t Button::Style(std::optional<std::int32_t> style) {
-    if (style.value_or(0) != 0) {
+ButtonStyle Button::Style(std::optional<ButtonStyle> style) {
+    if (style.value_or(ButtonStyle::Flat) != ButtonStyle::Flat) {
         m_style = *style;
         Refresh();
     }
@@ -78,36 +78,36 @@ TextStyle Button::SetFont(std::optional<TextStyle> style) {
 
 void Button::OnMouseEnter() {
     m_previous_state = m_button_state;
-    m_button_state = kButtonHover;
+    m_button_state = ButtonMouseState::Hover;
     Refresh();
 }
 
 void Button::OnMouseLeave() {
     m_previous_state = m_button_state;
-    m_button_state = kButtonNormal;
+    m_button_state = ButtonMouseState::Normal;
     Refresh();
 }
 
 void Button::OnLeftDown(PointRecord /*point*/) {
-    m_button_state = kButtonPressed;
+    m_button_state = ButtonMouseState::Pressed;
     Refresh();
 }
 
 void Button::OnLeftUp(PointRecord /*point*/) {
-    m_button_state = kButtonHover;
+    m_button_state = ButtonMouseState::Hover;
     Refresh();
 }
 
 void Button::OnBlur(ObjectHandle /*other*/) {}
 
 void Button::Draw(GpGraphics* graphics) {
-    std::int32_t paint_state = kPaintNormal;
-    if (m_style == kButtonIcon || IsDisabledAny()) {
-        paint_state = kPaintDisabled;
-    } else if (m_button_state == kButtonPressed) {
-        paint_state = kPaintPressed;
-    } else if (m_button_state == kButtonHover) {
-        paint_state = kPaintHover;
+    ButtonPaintState paint_state = ButtonPaintState::Normal;
+    if (m_style == ButtonStyle::Icon || IsDisabledAny()) {
+        paint_state = ButtonPaintState::Disabled;
+    } else if (m_button_state == ButtonMouseState::Pressed) {
+        paint_state = ButtonPaintState::Pressed;
+    } else if (m_button_state == ButtonMouseState::Hover) {
+        paint_state = ButtonPaintState::Hover;
     }
     const WideText caption = GetText();
     PaintStyled(graphics, paint_state, m_font_sets[0], caption);
@@ -117,6 +117,6 @@ void Button::OnDestroy() {
     FreeFontSet(m_font_sets[0]);
     FreeFontSet(m_font_sets[1]);
     m_images = {};
-    m_button_state = kButtonNormal;
-    m_style = kButtonFlat;
+    m_button_state = ButtonMouseState::Normal;
+    m_style = ButtonStyle::Flat;
 }

@@ -25,14 +25,14 @@ inline constexpr ARGB kButtonDisabledFill = 0x96808080;  // grey at alpha 150
 struct ButtonOptions {
     std::optional<WideText> caption;              // empty
     std::optional<TextStyle> text_style;          // absent or size 0: the default text style
-    std::optional<std::int32_t> style;            // kButtonFlat
-    std::optional<std::int32_t> corner_radius;    // 0: square corners (styles 0 and 2)
+    std::optional<ButtonStyle> style;             // ButtonStyle::Flat
+    std::optional<std::int32_t> corner_radius;    // 0: square corners (the Flat and GlassTile styles)
     std::optional<ARGB> fill_colour;              // MakeArgb(254, 230, 76, 102)
     std::optional<ARGB> selected_colour;          // white at alpha 10
     std::optional<ARGB> hover_colour;             // MakeArgb(254, 251, 175, 79)
     std::span<const std::uint8_t> first_image;    // empty: no first image
     std::span<const std::uint8_t> second_image;   // empty: no second image
-    std::optional<std::int32_t> slide_direction;  // 0 (1 horizontal, 2 vertical: style 4's transition)
+    std::optional<std::int32_t> slide_direction;  // 0 (1 horizontal, 2 vertical: the Icon style's transition)
     std::optional<bool> visible;                  // true
     std::optional<bool> disabled;                 // false
 };
@@ -42,7 +42,7 @@ class Button : public Control {
     Button() = default;
     ~Button() override;
 
-    // Draws the icon of a style-4 button sliding from the previous mouse state's image to the new
+    // Draws the icon of an Icon-style button sliding from the previous mouse state's image to the new
     // one (progress 0-255). Nothing in the toolkit drives it.
     void OnTransition(GpGraphics* graphics, std::int32_t progress) override;
     void OnLeftDown(PointRecord point) override;
@@ -57,8 +57,8 @@ class Button : public Control {
     // Control::Create (focusable), the colours, images and the two font sets (the caller's and the
     // accent set), then paints and composes (nothing reaches the screen).
     virtual bool Create(ObjectHandle parent, const RectRecord& rect, const ButtonOptions& options = {});
-    // Draws the button in its style with the paint state (ButtonPaintState), the font set and caption.
-    virtual void PaintStyled(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption);
+    // Draws the button in its style with the paint state, the font set and caption.
+    virtual void PaintStyled(GpGraphics* graphics, ButtonPaintState paint_state, FontSet& set, const WideText& caption);
     // Given: stored and refreshed (the selected tab, tile or row). Returns it.
     virtual std::int32_t Value(std::optional<std::int32_t> selected = std::nullopt);
     // The glass panel of a tile at a level from 0 to 1 (the alphas scale with it).
@@ -68,14 +68,14 @@ class Button : public Control {
     virtual void SetImages(std::span<const std::uint8_t> first_image, std::span<const std::uint8_t> second_image = {});
     // A colour of 0 (or absent) leaves that colour unchanged. Refresh.
     virtual void SetColours(std::optional<ARGB> fill = std::nullopt, std::optional<ARGB> hover = std::nullopt);
-    // A style other than 0 is stored and the button refreshed. Returns the style.
-    virtual std::int32_t Style(std::optional<std::int32_t> style = std::nullopt);
+    // A style other than Flat is stored and the button refreshed. Returns the style.
+    virtual ButtonStyle Style(std::optional<ButtonStyle> style = std::nullopt);
     // Given: the caller's font set remade from it (no repaint). Returns its style.
     virtual TextStyle SetFont(std::optional<TextStyle> style = std::nullopt);
 
     // --- State queries ------------------------------------------------------------------------------
-    std::int32_t MouseState() const { return m_button_state; }  // ButtonMouseState
-    std::int32_t CurrentStyle() const { return m_style; }       // ButtonStyle
+    ButtonMouseState MouseState() const { return m_button_state; }
+    ButtonStyle CurrentStyle() const { return m_style; }
     ARGB FillColour() const { return m_fill_colour; }
     ARGB SelectedColour() const { return m_selected_colour; }
     ARGB HoverColour() const { return m_hover_colour; }
@@ -87,27 +87,27 @@ class Button : public Control {
     const TextStyle& AccentTextStyle() const { return m_font_sets[1].style; }
 
   private:
-    std::int32_t m_button_state = kButtonNormal;  // ButtonMouseState
-    std::array<FontSet, 2> m_font_sets;           // [0] the caller's, [1] the accent set
+    ButtonMouseState m_button_state = ButtonMouseState::Normal;
+    std::array<FontSet, 2> m_font_sets;  // [0] the caller's, [1] the accent set
     ARGB m_fill_colour = 0;
     ARGB m_selected_colour = 0;
     ARGB m_hover_colour = 0;
-    std::int32_t m_style = kButtonFlat;
+    ButtonStyle m_style = ButtonStyle::Flat;
     std::int32_t m_corner_radius = 0;
     std::array<OwnedBitmap, 2> m_images;  // [0] icon or picture, [1] selected icon or hover image
     std::int32_t m_selected = 0;
     std::int32_t m_slide_direction = 0;
-    std::int32_t m_previous_state = kButtonNormal;
+    ButtonMouseState m_previous_state = ButtonMouseState::Normal;
 
-    void PaintFlat(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption);
-    void PaintBoxed(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption);
-    void PaintMenuItem(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption);
+    void PaintFlat(GpGraphics* graphics, ButtonPaintState paint_state, FontSet& set, const WideText& caption);
+    void PaintBoxed(GpGraphics* graphics, ButtonPaintState paint_state, FontSet& set, const WideText& caption);
+    void PaintMenuItem(GpGraphics* graphics, ButtonPaintState paint_state, FontSet& set, const WideText& caption);
     void PaintGlassTile(GpGraphics* graphics, FontSet& set, const WideText& caption);
     void PaintListRow(GpGraphics* graphics, const WideText& caption);
     void PaintPageTab(GpGraphics* graphics, const WideText& caption);
     void PaintIconText(GpGraphics* graphics, const WideText& caption);
     void PaintIcon(GpGraphics* graphics);
-    // The icon's place for style 4, centred in the control.
+    // The icon's place for the Icon style, centred in the control.
     RectRecord IconRect() const;
-    GpBitmap* IconForState(std::int32_t state) const;
+    GpBitmap* IconForState(ButtonMouseState state) const;
 };

@@ -24,38 +24,38 @@ void Text(GpGraphics* graphics, const FontSet& set, const WideText& caption, con
 
 }  // namespace
 
-void Button::PaintStyled(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption) {
+void Button::PaintStyled(GpGraphics* graphics, ButtonPaintState paint_state, FontSet& set, const WideText& caption) {
     // The styles are tested in this order; the first match draws.
     switch (m_style) {
-        case kButtonFlat:
+        case ButtonStyle::Flat:
             PaintFlat(graphics, paint_state, set, caption);
             return;
-        case kButtonBoxed:
+        case ButtonStyle::Boxed:
             PaintBoxed(graphics, paint_state, set, caption);
             return;
-        case kButtonMenuSeparator:
+        case ButtonStyle::MenuSeparator:
             DrawStyledLine(graphics, kSeparatorColour, 1, 1, static_cast<float>(m_rect.width - 2), 1, 1.0f);
             return;
-        case kButtonMenuItem:
+        case ButtonStyle::MenuItem:
             PaintMenuItem(graphics, paint_state, set, caption);
             return;
-        case kButtonMenuGreyed:
+        case ButtonStyle::MenuGreyed:
             Text(graphics, set, caption,
                  Box(kMenuTextLeft, 0, static_cast<float>(m_rect.width), static_cast<float>(m_rect.height)));
             return;
-        case kButtonGlassTile:
+        case ButtonStyle::GlassTile:
             PaintGlassTile(graphics, set, caption);
             return;
-        case kButtonListRow:
+        case ButtonStyle::ListRow:
             PaintListRow(graphics, caption);
             return;
-        case kButtonPageTab:
+        case ButtonStyle::PageTab:
             PaintPageTab(graphics, caption);
             return;
-        case kButtonIconText:
+        case ButtonStyle::IconText:
             PaintIconText(graphics, caption);
             return;
-        case kButtonIcon:
+        case ButtonStyle::Icon:
             PaintIcon(graphics);
             return;
         default:
@@ -63,34 +63,34 @@ void Button::PaintStyled(GpGraphics* graphics, std::int32_t paint_state, FontSet
     }
 }
 
-void Button::PaintFlat(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption) {
+void Button::PaintFlat(GpGraphics* graphics, ButtonPaintState paint_state, FontSet& set, const WideText& caption) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     ARGB colour = m_fill_colour;
-    if (paint_state == kPaintDisabled) colour = kButtonDisabledFill;
-    if (paint_state == kPaintHover) colour = m_hover_colour;
+    if (paint_state == ButtonPaintState::Disabled) colour = kButtonDisabledFill;
+    if (paint_state == ButtonPaintState::Hover) colour = m_hover_colour;
     const std::int32_t w = m_rect.width;
     const std::int32_t h = m_rect.height;
     FillRoundRect(graphics, colour, 0, 0, w, h, m_corner_radius);
     Text(graphics, set, caption, Box(0, 0, static_cast<float>(w), static_cast<float>(h)));
 }
 
-void Button::PaintBoxed(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption) {
+void Button::PaintBoxed(GpGraphics* graphics, ButtonPaintState paint_state, FontSet& set, const WideText& caption) {
     const std::int32_t w = m_rect.width;
     const std::int32_t h = m_rect.height;
     GpSolidFill* brush = nullptr;
     GpPen* pen = nullptr;
     ARGB text_colour = 0;  // disabled: nothing at all is drawn
     switch (paint_state) {
-        case kPaintNormal:
+        case ButtonPaintState::Normal:
             GdipCreateSolidFill(m_fill_colour, &brush);
             text_colour = kWhite;
             break;
-        case kPaintHover:
+        case ButtonPaintState::Hover:
             GdipCreateSolidFill(m_fill_colour, &brush);
             GdipCreatePen1(kWhite, 1.0f, UnitPixel, &pen);
             text_colour = kWhite;
             break;
-        case kPaintPressed:
+        case ButtonPaintState::Pressed:
             GdipCreateSolidFill(kWhite, &brush);
             text_colour = kBlack;
             break;
@@ -104,11 +104,11 @@ void Button::PaintBoxed(GpGraphics* graphics, std::int32_t paint_state, FontSet&
     if (brush) GdipDeleteBrush(brush);
 }
 
-void Button::PaintMenuItem(GpGraphics* graphics, std::int32_t paint_state, FontSet& set, const WideText& caption) {
+void Button::PaintMenuItem(GpGraphics* graphics, ButtonPaintState paint_state, FontSet& set, const WideText& caption) {
     const std::int32_t w = m_rect.width;
     const std::int32_t h = m_rect.height;
-    if (paint_state == kPaintNormal) FillSolidRect(graphics, m_fill_colour, 0, 0, w, h);
-    if (paint_state == kPaintHover) FillSolidRect(graphics, m_hover_colour, 0, 0, w, h);
+    if (paint_state == ButtonPaintState::Normal) FillSolidRect(graphics, m_fill_colour, 0, 0, w, h);
+    if (paint_state == ButtonPaintState::Hover) FillSolidRect(graphics, m_hover_colour, 0, 0, w, h);
     if (m_images[0].get()) {
         DrawImageAlpha(m_images[0].get(), graphics, kMenuIconLeft, static_cast<float>((h - kMenuIconSize) / 2),
                        static_cast<float>(kMenuIconSize), static_cast<float>(kMenuIconSize));
@@ -122,9 +122,9 @@ void Button::PaintGlassTile(GpGraphics* graphics, FontSet& set, const WideText& 
     const PointRecord text_size = MeasureSkinText(caption, set);
     if (m_selected != 0) {
         PaintBackground(graphics, 1.0f, w, h);
-    } else if (m_button_state == kButtonHover) {
+    } else if (m_button_state == ButtonMouseState::Hover) {
         PaintBackground(graphics, 0.5f, w, h);
-    } else if (m_button_state == kButtonPressed) {
+    } else if (m_button_state == ButtonMouseState::Pressed) {
         PaintBackground(graphics, 0.75f, w, h);
     } else if (m_images[0].get()) {
         // The picture shows only in the plain state.
@@ -152,7 +152,7 @@ void Button::PaintListRow(GpGraphics* graphics, const WideText& caption) {
         FillSolidRect(graphics, kButtonAccentColour, 2, 0, 5, h);
         Text(graphics, m_font_sets[1], caption, text_box);
     } else {
-        Text(graphics, m_button_state == kButtonHover ? m_font_sets[1] : m_font_sets[0], caption, text_box);
+        Text(graphics, m_button_state == ButtonMouseState::Hover ? m_font_sets[1] : m_font_sets[0], caption, text_box);
         if (m_images[0].get()) GdipDrawImage(graphics, m_images[0].get(), static_cast<REAL>(w - 12), 5);
     }
 }
@@ -161,7 +161,7 @@ void Button::PaintPageTab(GpGraphics* graphics, const WideText& caption) {
     const std::int32_t w = m_rect.width;
     const std::int32_t h = m_rect.height;
     const std::int32_t iw = ImageWidth(m_images[0].get());
-    FillSolidRect(graphics, m_button_state == kButtonHover ? m_hover_colour : m_fill_colour, 0, 0, w, h);
+    FillSolidRect(graphics, m_button_state == ButtonMouseState::Hover ? m_hover_colour : m_fill_colour, 0, 0, w, h);
     const RectF text_box =
         Box(static_cast<float>(iw + kRowTextLeft), 0, static_cast<float>(w - kRowTextLeft), static_cast<float>(h));
     if (m_selected != 0) {
@@ -177,7 +177,7 @@ void Button::PaintPageTab(GpGraphics* graphics, const WideText& caption) {
 
 void Button::PaintIconText(GpGraphics* graphics, const WideText& caption) {
     const std::int32_t iw = ImageWidth(m_images[0].get());
-    Text(graphics, m_button_state == kButtonHover ? m_font_sets[1] : m_font_sets[0], caption,
+    Text(graphics, m_button_state == ButtonMouseState::Hover ? m_font_sets[1] : m_font_sets[0], caption,
          Box(static_cast<float>(iw + 1), 0, static_cast<float>(m_rect.width), static_cast<float>(m_rect.height)));
     if (m_images[0].get()) GdipDrawImage(graphics, m_images[0].get(), 1, 0);
 }
@@ -189,9 +189,9 @@ RectRecord Button::IconRect() const {
     return RectRecord{(m_rect.width - iw) / 2, (m_rect.height - ih) / 2, iw, ih};
 }
 
-GpBitmap* Button::IconForState(std::int32_t state) const {
+GpBitmap* Button::IconForState(ButtonMouseState state) const {
     // Hover and pressed show the second image; without one the first.
-    if (state != kButtonNormal && m_images[1].get()) return m_images[1].get();
+    if (state != ButtonMouseState::Normal && m_images[1].get()) return m_images[1].get();
     return m_images[0].get();
 }
 
@@ -202,7 +202,7 @@ void Button::PaintIcon(GpGraphics* graphics) {
 }
 
 void Button::OnTransition(GpGraphics* graphics, std::int32_t progress) {
-    if (m_style != kButtonIcon) return;
+    if (m_style != ButtonStyle::Icon) return;
     const RectRecord icon = IconRect();
     const std::int32_t x = icon.left;
     const std::int32_t y = icon.top;

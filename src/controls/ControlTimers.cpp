@@ -15,20 +15,20 @@ std::vector<ControlTimerRecord> ControlTimerTable;
 
 namespace {
 
-std::vector<ControlTimerRecord>::iterator FindRecord(ObjectHandle owner, std::int32_t key, std::int32_t kind) {
+std::vector<ControlTimerRecord>::iterator FindRecord(ObjectHandle owner, std::int32_t key, ControlTimerKind kind) {
     return std::find_if(ControlTimerTable.begin(), ControlTimerTable.end(), [&](const ControlTimerRecord& record) {
         return record.owner == owner && record.key == key && record.kind == kind;
     });
 }
 
-std::vector<ControlTimerRecord>::iterator FindId(UINT_PTR id, std::int32_t kind) {
+std::vector<ControlTimerRecord>::iterator FindId(UINT_PTR id, ControlTimerKind kind) {
     return std::find_if(ControlTimerTable.begin(), ControlTimerTable.end(),
                         [&](const ControlTimerRecord& record) { return record.timerId == id && record.kind == kind; });
 }
 
 void StopSystemTimer(const ControlTimerRecord& record) {
     if (record.paused) return;
-    if (record.kind == kControlTimerMedia) {
+    if (record.kind == ControlTimerKind::Media) {
         timeKillEvent(static_cast<UINT>(record.timerId));
     } else {
         ::KillTimer(nullptr, record.timerId);
@@ -46,7 +46,7 @@ void StoreRecord(const ControlTimerRecord& record) {
     }
 }
 
-bool RemoveRecord(ObjectHandle owner, std::int32_t key, std::int32_t kind) {
+bool RemoveRecord(ObjectHandle owner, std::int32_t key, ControlTimerKind kind) {
     const auto found = FindRecord(owner, key, kind);
     if (found == ControlTimerTable.end()) return false;
     StopSystemTimer(*found);
@@ -57,7 +57,7 @@ bool RemoveRecord(ObjectHandle owner, std::int32_t key, std::int32_t kind) {
 // After a tick: the timer pauses when its control's host window is out of sight (the record is found
 // again, the control may have replaced or killed it meanwhile).
 void PauseIfOutOfSight(UINT_PTR id) {
-    const auto found = FindId(id, kControlTimerSystem);
+    const auto found = FindId(id, ControlTimerKind::System);
     if (found == ControlTimerTable.end()) return;
     const ControlEntry* control = ControlFromHandle(found->control);
     if (!control) return;
@@ -70,7 +70,7 @@ void PauseIfOutOfSight(UINT_PTR id) {
 }
 
 // Copies what the code needs first: the control may set, kill or destroy timers while it handles it.
-void Deliver(UINT_PTR id, std::int32_t kind) {
+void Deliver(UINT_PTR id, ControlTimerKind kind) {
     const auto found = FindId(id, kind);
     if (found == ControlTimerTable.end()) {
         ControlTimerRecord orphan;
@@ -83,18 +83,18 @@ void Deliver(UINT_PTR id, std::int32_t kind) {
     const std::int32_t key = found->key;
     const std::int32_t value = found->value;
     SendControlCode(control, kCodeTimer, key, value);
-    if (kind == kControlTimerSystem) PauseIfOutOfSight(id);
+    if (kind == ControlTimerKind::System) PauseIfOutOfSight(id);
 }
 
 }  // namespace
 
 void ControlTimerProc(HWND /*hwnd*/, UINT /*message*/, UINT_PTR id, DWORD /*time*/) {
-    Deliver(id, kControlTimerSystem);
+    Deliver(id, ControlTimerKind::System);
 }
 
 void ControlMediaTimerProc(UINT id, UINT /*message*/, DWORD_PTR /*user*/, DWORD_PTR /*unused1*/,
                            DWORD_PTR /*unused2*/) {
-    Deliver(id, kControlTimerMedia);
+    Deliver(id, ControlTimerKind::Media);
 }
 
 void KillControlTimers(ObjectHandle control) {
@@ -132,7 +132,7 @@ void ResumeControlTimers(ObjectHandle control) {
 }
 
 bool ControlHasTimer(ObjectHandle control, std::int32_t key) {
-    return FindRecord(control, key, kControlTimerSystem) != ControlTimerTable.end();
+    return FindRecord(control, key, ControlTimerKind::System) != ControlTimerTable.end();
 }
 
 void RaiseQuietControlTimers(ObjectHandle control) {
@@ -142,7 +142,7 @@ void RaiseQuietControlTimers(ObjectHandle control) {
 }
 
 std::shared_ptr<orvo::win::TimerWaker> Control::QuietTimer(std::int32_t key, std::uint64_t max_ticks) {
-    const auto found = FindRecord(m_handle, key, kControlTimerSystem);
+    const auto found = FindRecord(m_handle, key, ControlTimerKind::System);
     if (found == ControlTimerTable.end() || found->paused) return nullptr;
     // Out of sight the next tick is to pause the timer (see PauseIfOutOfSight).
     if (m_host_window && GetWindowProp(m_host_window, PropOutOfSight) == 1) return nullptr;
@@ -152,7 +152,7 @@ std::shared_ptr<orvo::win::TimerWaker> Control::QuietTimer(std::int32_t key, std
 }
 
 std::uint64_t Control::TakeQuietTicks(std::int32_t key) {
-    const auto found = FindRecord(m_handle, key, kControlTimerSystem);
+    const auto found = FindRecord(m_handle, key, ControlTimerKind::System);
     if (found == ControlTimerTable.end() || found->paused) return 0;
     return orvo::win::TakeQuietBeats(found->timerId);
 }
@@ -166,7 +166,7 @@ void Control::OnTimerCatchUp(std::int32_t key, std::int32_t value, std::uint64_t
 bool Control::SetTimer(std::int32_t key, std::uint32_t ms, std::optional<std::int32_t> value) {
     const UINT_PTR id = ::SetTimer(nullptr, 0, ms, &ControlTimerProc);
     if (id == 0) return false;
-    ControlTimerRecord record{m_handle, m_handle, id, key, value.value_or(0), kControlTimerSystem};
+    ControlTimerRecord record{m_handle, m_handle, id, key, value.value_or(0), ControlTimerKind::System};
     record.period_ms = ms;
     StoreRecord(record);
     return true;
@@ -175,14 +175,14 @@ bool Control::SetTimer(std::int32_t key, std::uint32_t ms, std::optional<std::in
 bool Control::SetMediaTimer(std::int32_t key, std::uint32_t ms, std::optional<std::int32_t> value) {
     const MMRESULT id = timeSetEvent(ms, 0, &ControlMediaTimerProc, 0, TIME_PERIODIC);
     if (id == 0) return false;
-    StoreRecord(ControlTimerRecord{m_handle, m_handle, id, key, value.value_or(0), kControlTimerMedia});
+    StoreRecord(ControlTimerRecord{m_handle, m_handle, id, key, value.value_or(0), ControlTimerKind::Media});
     return true;
 }
 
 bool Control::KillTimer(std::int32_t key) {
-    return RemoveRecord(m_handle, key, kControlTimerSystem);
+    return RemoveRecord(m_handle, key, ControlTimerKind::System);
 }
 
 bool Control::KillMediaTimer(std::int32_t key) {
-    return RemoveRecord(m_handle, key, kControlTimerMedia);
+    return RemoveRecord(m_handle, key, ControlTimerKind::Media);
 }

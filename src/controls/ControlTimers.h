@@ -1,6 +1,6 @@
 #pragma once
 // The control timers: one process-wide table of the running timers of every control, each a system
-// timer without a window (kind 0) or a multimedia timer (kind 1). Within one kind a control has at
+// timer without a window or a multimedia timer (ControlTimerKind). Within one kind a control has at
 // most one record per key; an expiry reaches the control as kCodeTimer (key, value) through
 // SendControlCode, so a timer of a destroyed control reaches nothing.
 // A system timer of a control whose host window is out of sight (hidden or minimised, see
@@ -21,9 +21,9 @@
 #include "platform/kernel/WinTypes.h"
 #include "platform/win/TimerWaker.h"
 
-enum ControlTimerKind : std::int32_t {
-    kControlTimerSystem = 0,  // SetTimer without a window
-    kControlTimerMedia = 1,   // timeSetEvent, periodic
+enum class ControlTimerKind : std::int32_t {
+    System = 0,  // SetTimer without a window
+    Media = 1,   // timeSetEvent, periodic
 };
 
 struct ControlTimerRecord {
@@ -32,7 +32,7 @@ struct ControlTimerRecord {
     UINT_PTR timerId = 0;      // given by the system
     std::int32_t key = 0;
     std::int32_t value = 0;
-    std::int32_t kind = kControlTimerSystem;
+    ControlTimerKind kind = ControlTimerKind::System;
     std::uint32_t period_ms = 0;
     bool paused = false;                                     // no system timer runs (timerId is 0)
     std::uint64_t paused_at_ms = 0;                          // kernel clock of the tick after which it paused
@@ -42,10 +42,10 @@ struct ControlTimerRecord {
 // Searched first to last; empty at start.
 extern std::vector<ControlTimerRecord> ControlTimerTable;
 
-// The procedure of every kind-0 timer: the first record with the id gets kCodeTimer; an id no record
+// The procedure of every system timer: the first record with the id gets kCodeTimer; an id no record
 // names any more (a replaced timer) is killed without a code.
 void ControlTimerProc(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
-// The same for kind-1 timers.
+// The same for multimedia timers.
 void ControlMediaTimerProc(UINT id, UINT message, DWORD_PTR user, DWORD_PTR unused1, DWORD_PTR unused2);
 
 // Stops and removes every timer of the control (both kinds): a destroyed control gets no more

@@ -129,7 +129,7 @@ bool MultiLineTextEdit::Create(ObjectHandle parent, const RectRecord& rect, cons
     m_wide_box.reset();
     m_lines_current = false;
     m_scroll_bar.Create(GetHandle(), RectRecord{rect.width - 11, 1, 12, rect.height - 2}, 0, 0, 0, std::nullopt,
-                        std::nullopt, 1, MakeArgb(200, 192, 96, 0));
+                        std::nullopt, ScrollOrientation::Vertical, MakeArgb(200, 192, 96, 0));
     m_scroll_bar.SetListener(GetHandle());
     m_scroll_bar.Focusable(false);
     m_caret = m_anchor = m_first_line = 0;

@@ -100,15 +100,15 @@ void PopupMenu::CreateWindow() {
 }
 
 bool PopupMenu::AddItem(const WideText& text, const TextStyle&, std::span<const std::uint8_t> icon_bytes,
-                        std::optional<std::int32_t> row_style) {
+                        std::optional<ButtonStyle> row_style) {
     // A menu has 100 row buttons; a further row would have none.
     if (ItemCount() >= kMenuItemRows) return false;
     WideText caption = text;
     caption.AppendAnsi(" ");
-    const std::int32_t style = row_style.value_or(kButtonMenuItem);
+    const ButtonStyle style = row_style.value_or(ButtonStyle::MenuItem);
 
     const GpRectF box = MeasureRowText(caption);
-    const float height = style == kButtonMenuSeparator ? kSeparatorHeight : box.Height + kRowExtraHeight;
+    const float height = style == ButtonStyle::MenuSeparator ? kSeparatorHeight : box.Height + kRowExtraHeight;
     m_items.push_back(PopupMenuItem{style, RectF{0, 0, box.Width + kRowExtraWidth, height}});
 
     Button& button = m_item_buttons[m_items.size() - 1];
@@ -200,7 +200,7 @@ void PopupMenu::PopupAt(std::int32_t number) {
 void PopupMenu::SetItemEventCallback(ControlEventCallback callback) {
     for (std::int32_t row = 1; row <= ItemCount(); ++row) {
         Button* button = RowButton(row);
-        if (button->Style() != kButtonMenuGreyed) button->SetEventCallback(callback);
+        if (button->Style() != ButtonStyle::MenuGreyed) button->SetEventCallback(callback);
     }
 }
 
@@ -209,9 +209,9 @@ ObjectHandle PopupMenu::ItemHandle(std::int32_t row) const {
     return button ? button->GetHandle() : 0;
 }
 
-std::int32_t PopupMenu::ItemStyle(std::int32_t row) const {
+ButtonStyle PopupMenu::ItemStyle(std::int32_t row) const {
     const Button* button = RowButton(row);
-    return button ? button->CurrentStyle() : 0;
+    return button ? button->CurrentStyle() : ButtonStyle::Flat;
 }
 
 RectRecord PopupMenu::ItemRect(std::int32_t row) const {
@@ -227,7 +227,7 @@ TextStyle PopupMenu::ItemTextStyle(std::int32_t row) const {
 void PopupMenu::SetItemGreyed(std::int32_t row, std::int32_t greyed) {
     Button* button = RowButton(row);
     if (!button) return;
-    button->Style(greyed == 1 ? kButtonMenuGreyed : kButtonMenuItem);
+    button->Style(greyed == 1 ? ButtonStyle::MenuGreyed : ButtonStyle::MenuItem);
     button->Refresh();
 }
 

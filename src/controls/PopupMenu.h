@@ -27,8 +27,8 @@
 inline constexpr std::int32_t kMenuItemRows = 100;
 
 struct PopupMenuItem {
-    std::int32_t style = 0;  // the row Button's style
-    RectF size;              // {0, 0, width, height} of the row, pixels
+    ButtonStyle style = ButtonStyle::Flat;  // the row Button's style
+    RectF size;                             // {0, 0, width, height} of the row, pixels
 };
 
 struct MenuWindowRecord {
@@ -57,7 +57,7 @@ class PopupMenu : public Control {
     // family and size), so the style only gives the call its shape. False, with nothing added, once
     // the menu has its 100 rows.
     virtual bool AddItem(const WideText& text, const TextStyle& style, std::span<const std::uint8_t> icon_bytes,
-                         std::optional<std::int32_t> row_style = std::nullopt);
+                         std::optional<ButtonStyle> row_style = std::nullopt);
     // Gives every row the widest row's width and sizes the window to W x (H + 14).
     virtual void Layout(HWND hwnd);
     virtual void SetColours(std::optional<ARGB> background = std::nullopt, std::optional<ARGB> fill = std::nullopt,
@@ -70,7 +70,8 @@ class PopupMenu : public Control {
     // Every row that is not greyed gets the procedure (run it after the rows were added).
     virtual void SetItemEventCallback(ControlEventCallback callback);
     virtual ObjectHandle ItemHandle(std::int32_t row) const;
-    virtual std::int32_t ItemStyle(std::int32_t row) const;
+    // Flat for a row out of range.
+    virtual ButtonStyle ItemStyle(std::int32_t row) const;
     virtual void SetItemGreyed(std::int32_t row, std::int32_t greyed);
     // The row's caption in code page 936, with the space AddItem appended.
     virtual std::string ItemText(std::int32_t row) const;

@@ -21,8 +21,8 @@ void LayoutRowScroll(ScrollBar& bar, std::int64_t total, std::int32_t height,
 }
 
 void CreateRowScrollBar(ScrollBar& bar, ObjectHandle list, std::int32_t width, std::int32_t height) {
-    bar.Create(list, RectRecord{width - 11, 0, 12, height}, 0, 0, 0, std::nullopt, std::nullopt, kScrollVertical,
-               ArgbColor(0x80, 80), std::nullopt, std::nullopt, ArgbColor(0, 40));
+    bar.Create(list, RectRecord{width - 11, 0, 12, height}, 0, 0, 0, std::nullopt, std::nullopt,
+               ScrollOrientation::Vertical, ArgbColor(0x80, 80), std::nullopt, std::nullopt, ArgbColor(0, 40));
     bar.SetListener(list);
 }
 

@@ -52,7 +52,7 @@ ScrollBar::~ScrollBar() {
 bool ScrollBar::Create(ObjectHandle parent, const RectRecord& rect, std::optional<std::int32_t> minimum,
                        std::optional<std::int32_t> maximum, std::optional<std::int32_t> value,
                        std::optional<std::int32_t> small_step, std::optional<std::int32_t> page_step,
-                       std::optional<std::int32_t> orientation, std::optional<ARGB> normal_colour,
+                       std::optional<ScrollOrientation> orientation, std::optional<ARGB> normal_colour,
                        std::optional<ARGB> hot_colour, std::optional<ARGB> spare_colour1,
                        std::optional<ARGB> spare_colour2, bool visible, bool disabled) {
     if (!Control::Create(parent, rect, WideText{}, true, visible, disabled)) return false;
@@ -63,7 +63,7 @@ bool ScrollBar::Create(ObjectHandle parent, const RectRecord& rect, std::optiona
     if (m_value > m_maximum) m_value = m_maximum;
     m_small_step = small_step.value_or(0) == 0 ? 1 : *small_step;
     m_page_step = page_step.value_or(0) == 0 ? 20 : *page_step;
-    m_orientation = orientation.value_or(kScrollVertical);
+    m_orientation = orientation.value_or(ScrollOrientation::Vertical);
     m_normal_colour = normal_colour.value_or(ArgbColor(128, 80));
     m_hot_colour = hot_colour.value_or(ArgbColor(0, 150));
     m_spare_colour1 = spare_colour1.value_or(ArgbColor(0, 80));
@@ -126,11 +126,11 @@ std::int32_t ScrollBar::SetValue(std::optional<std::int32_t> value) {
 }
 
 std::int32_t ScrollBar::TrackLength() const {
-    return m_orientation == kScrollHorizontal ? m_rect.width : m_rect.height;
+    return m_orientation == ScrollOrientation::Horizontal ? m_rect.width : m_rect.height;
 }
 
 std::int32_t ScrollBar::CrossSize() const {
-    return m_orientation == kScrollHorizontal ? m_rect.height : m_rect.width;
+    return m_orientation == ScrollOrientation::Horizontal ? m_rect.height : m_rect.width;
 }
 
 RectF ScrollBar::ThumbRect() const {
@@ -141,7 +141,7 @@ RectF ScrollBar::ThumbRect() const {
     // An empty range (every list starts so) puts the thumb at the start instead of dividing by 0.
     const std::int32_t start =
         range > 0 ? static_cast<std::int32_t>(static_cast<double>(m_value - m_minimum) * (length - thumb) / range) : 0;
-    if (m_orientation == kScrollHorizontal) {
+    if (m_orientation == ScrollOrientation::Horizontal) {
         return RectF{static_cast<float>(start), 0, static_cast<float>(thumb), static_cast<float>(cross)};
     }
     return RectF{0, static_cast<float>(start), static_cast<float>(cross), static_cast<float>(thumb)};
@@ -167,7 +167,7 @@ void ScrollBar::OnMouseMove(PointRecord point) {
     const std::int32_t range = m_maximum - m_minimum;
     const std::int32_t grip = std::max(length - range - cross - 2, m_min_thumb_length);
     const std::int32_t travel = length - grip - cross - 2;
-    const bool horizontal = m_orientation == kScrollHorizontal;
+    const bool horizontal = m_orientation == ScrollOrientation::Horizontal;
     const double moved = horizontal ? point.x - m_drag_start.x : point.y - m_drag_start.y;
     // No range or no room to travel: the value stays where the drag began.
     const double next =
@@ -205,7 +205,7 @@ void ScrollBar::Draw(GpGraphics* graphics) {
     std::int32_t alpha = kThumbAlpha;
     const auto width = static_cast<float>(m_rect.width);
     const auto height = static_cast<float>(m_rect.height);
-    if (m_orientation == kScrollVertical) {
+    if (m_orientation == ScrollOrientation::Vertical) {
         if (m_hot) {
             FillAndOutline(graphics, RectF{0, 0, width, height}, kTrackCorner, kTrackFill, kTrackOutline);
             alpha = kThumbHotAlpha;
@@ -213,7 +213,7 @@ void ScrollBar::Draw(GpGraphics* graphics) {
         FillAndOutline(graphics, RectF{0, thumb.y, width, thumb.height},
                        static_cast<float>(static_cast<std::int32_t>(width * 0.5f)), MakeArgb(alpha, 0, 0, 0),
                        kThumbOutline);
-    } else if (m_orientation == kScrollHorizontal) {
+    } else if (m_orientation == ScrollOrientation::Horizontal) {
         const RectF rect{thumb.x, 0, thumb.width, height};
         if (m_hot) {
             FillAndOutline(graphics, rect, kTrackCorner, kTrackFill, kTrackOutline);
@@ -245,7 +245,7 @@ void ScrollBar::OnDestroy() {
     m_value = 0;
     m_small_step = 0;
     m_page_step = 0;
-    m_orientation = 0;
+    m_orientation = ScrollOrientation::None;
     m_min_thumb_length = 0;
     m_dragging = false;
     m_hot = false;

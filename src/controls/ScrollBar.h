@@ -13,9 +13,10 @@
 #include "controls/ControlDrawing.h"
 #include "framework/Colour.h"
 
-enum ScrollOrientation : std::int32_t {
-    kScrollVertical = 1,
-    kScrollHorizontal = 2,
+enum class ScrollOrientation : std::int32_t {
+    None = 0,  // draws nothing (after OnDestroy)
+    Vertical = 1,
+    Horizontal = 2,
 };
 
 class ScrollBar : public Control {
@@ -44,7 +45,7 @@ class ScrollBar : public Control {
                         std::optional<std::int32_t> value = std::nullopt,
                         std::optional<std::int32_t> small_step = std::nullopt,
                         std::optional<std::int32_t> page_step = std::nullopt,
-                        std::optional<std::int32_t> orientation = std::nullopt,
+                        std::optional<ScrollOrientation> orientation = std::nullopt,
                         std::optional<ARGB> normal_colour = std::nullopt, std::optional<ARGB> hot_colour = std::nullopt,
                         std::optional<ARGB> spare_colour1 = std::nullopt,
                         std::optional<ARGB> spare_colour2 = std::nullopt, bool visible = true, bool disabled = false);
@@ -70,7 +71,7 @@ class ScrollBar : public Control {
     // The two steps given at creation, kept for the owner; the bar itself does not use them.
     std::int32_t SmallStep() const { return m_small_step; }
     std::int32_t PageStep() const { return m_page_step; }
-    std::int32_t Orientation() const { return m_orientation; }
+    ScrollOrientation Orientation() const { return m_orientation; }
     // The stored colour that follows the hot state (normal or hot).
     ARGB CurrentColour() const { return m_current_colour; }
     // The pointer is over the bar (the track shows).
@@ -84,7 +85,7 @@ class ScrollBar : public Control {
     std::int32_t m_value = 0;
     std::int32_t m_small_step = 1;
     std::int32_t m_page_step = 20;
-    std::int32_t m_orientation = kScrollVertical;  // any other value draws nothing
+    ScrollOrientation m_orientation = ScrollOrientation::Vertical;
     ARGB m_current_colour = 0;
     std::int32_t m_min_thumb_length = 50;  // pixels
     bool m_dragging = false;
@@ -101,7 +102,7 @@ class ScrollBar : public Control {
         HDC buffer = nullptr;
         std::int32_t width = 0;
         std::int32_t height = 0;
-        std::int32_t orientation = 0;
+        ScrollOrientation orientation = ScrollOrientation::None;
         bool hot = false;
         RectF thumb;
         bool operator==(const Picture&) const = default;

@@ -8,7 +8,7 @@ ShapeControl::~ShapeControl() {
     Destroy();
 }
 
-bool ShapeControl::Create(ObjectHandle parent, const RectRecord& rect, std::int32_t kind, std::int32_t radius,
+bool ShapeControl::Create(ObjectHandle parent, const RectRecord& rect, ShapeKind kind, std::int32_t radius,
                           std::optional<float> border_width, ARGB border_colour, ARGB fill_colour, bool visible,
                           bool disabled) {
     if (!Control::Create(parent, rect, WideText{}, false, visible, disabled)) return false;
@@ -21,7 +21,7 @@ bool ShapeControl::Create(ObjectHandle parent, const RectRecord& rect, std::int3
     return true;
 }
 
-std::int32_t ShapeControl::Kind(std::optional<std::int32_t> kind) {
+ShapeKind ShapeControl::Kind(std::optional<ShapeKind> kind) {
     if (kind) m_kind = *kind;
     return m_kind;
 }
@@ -64,46 +64,44 @@ void ShapeControl::Draw(GpGraphics* graphics) {
         GdipFillPolygon(graphics, brush, points.data(), 3, FillModeAlternate);
     };
     switch (m_kind) {
-        case kShapeRectangle:
+        case ShapeKind::Rectangle:
             GdipFillRectangle(graphics, brush, 0, 0, w, h);
             GdipDrawRectangle(graphics, pen, 0, 0, w, h);
             break;
-        case kShapeRoundRect: {
+        case ShapeKind::RoundRect: {
             GpPath* path = RoundRectPath(0, 0, m_rect.width - 1, m_rect.height - 1, m_radius);
             GdipFillPath(graphics, brush, path);
             GdipDrawPath(graphics, pen, path);
             if (path) GdipDeletePath(path);
             break;
         }
-        case kShapeEllipse:
+        case ShapeKind::Ellipse:
             GdipFillEllipse(graphics, brush, 0, 0, w, h);
             GdipDrawEllipse(graphics, pen, 0, 0, w, h);
             break;
-        case kShapeLeftEdge:
+        case ShapeKind::LeftEdge:
             GdipDrawLine(graphics, pen, 0, 0, 0, h);
             break;
-        case kShapeTopEdge:
+        case ShapeKind::TopEdge:
             GdipDrawLine(graphics, pen, 0, 0, w, 0);
             break;
-        case kShapeDiagonalDown:
+        case ShapeKind::DiagonalDown:
             GdipDrawLine(graphics, pen, 0, 0, w, h);
             break;
-        case kShapeDiagonalUp:
+        case ShapeKind::DiagonalUp:
             GdipDrawLine(graphics, pen, w, 0, 0, h);
             break;
-        case kShapeTriangleUp:
+        case ShapeKind::TriangleUp:
             triangle({GpPointF{w / 2, 0}, GpPointF{0, h}, GpPointF{w, h}});
             break;
-        case kShapeTriangleDown:
+        case ShapeKind::TriangleDown:
             triangle({GpPointF{0, 0}, GpPointF{w, 0}, GpPointF{w / 2, h}});
             break;
-        case kShapeTriangleBottomLeft:
+        case ShapeKind::TriangleBottomLeft:
             triangle({GpPointF{0, 0}, GpPointF{0, h}, GpPointF{w, h}});
             break;
-        case kShapeTriangleBottomRight:
+        case ShapeKind::TriangleBottomRight:
             triangle({GpPointF{w, 0}, GpPointF{0, h}, GpPointF{w, h}});
-            break;
-        default:
             break;
     }
     if (pen) GdipDeletePen(pen);
@@ -115,7 +113,7 @@ bool ShapeControl::DrawsNothing() const {
 }
 
 void ShapeControl::OnDestroy() {
-    m_kind = 0;
+    m_kind = ShapeKind::Rectangle;
     m_radius = 0;
     m_border_width = 0;
     m_border_colour = 0;

@@ -11,18 +11,18 @@
 #include "controls/Control.h"
 #include "framework/Colour.h"
 
-enum ShapeKind : std::int32_t {
-    kShapeRectangle = 0,
-    kShapeRoundRect = 1,
-    kShapeEllipse = 2,
-    kShapeLeftEdge = 3,  // the pen centred on the left edge: half of a wide pen lies outside
-    kShapeTopEdge = 4,   // the same along the top edge
-    kShapeDiagonalDown = 5,
-    kShapeDiagonalUp = 6,
-    kShapeTriangleUp = 7,
-    kShapeTriangleDown = 8,
-    kShapeTriangleBottomLeft = 9,
-    kShapeTriangleBottomRight = 10,
+enum class ShapeKind : std::int32_t {
+    Rectangle = 0,
+    RoundRect = 1,
+    Ellipse = 2,
+    LeftEdge = 3,  // the pen centred on the left edge: half of a wide pen lies outside
+    TopEdge = 4,   // the same along the top edge
+    DiagonalDown = 5,
+    DiagonalUp = 6,
+    TriangleUp = 7,
+    TriangleDown = 8,
+    TriangleBottomLeft = 9,
+    TriangleBottomRight = 10,
 };
 
 class ShapeControl : public Control {
@@ -38,11 +38,11 @@ class ShapeControl : public Control {
     // --- Own operations -----------------------------------------------------------------------------
     // Control::Create with an empty caption, not focusable; then the figure (the border width is
     // truncated toward zero) is painted and composed (nothing reaches the screen).
-    virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::int32_t kind, std::int32_t radius,
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, ShapeKind kind, std::int32_t radius,
                         std::optional<float> border_width, ARGB border_colour, ARGB fill_colour, bool visible = true,
                         bool disabled = false);
     // These four only store (the owner refreshes afterwards).
-    virtual std::int32_t Kind(std::optional<std::int32_t> kind = std::nullopt);
+    virtual ShapeKind Kind(std::optional<ShapeKind> kind = std::nullopt);
     virtual ARGB BorderColour(std::optional<ARGB> colour = std::nullopt);
     virtual std::int32_t Radius(std::optional<std::int32_t> radius = std::nullopt);
     virtual std::int32_t BorderWidth(std::optional<std::int32_t> width = std::nullopt);
@@ -50,7 +50,7 @@ class ShapeControl : public Control {
     virtual ARGB FillColour(std::optional<ARGB> colour = std::nullopt);
 
   private:
-    std::int32_t m_kind = kShapeRectangle;
+    ShapeKind m_kind = ShapeKind::Rectangle;
     std::int32_t m_radius = 0;        // corner radius of the rounded rectangle, pixels
     std::int32_t m_border_width = 0;  // pixels
     ARGB m_border_colour = 0;

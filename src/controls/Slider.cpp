@@ -24,7 +24,7 @@ constexpr std::int32_t kBeforeStart = std::numeric_limits<std::int32_t>::min();
 // The bar and the seek bar take the pointer only in this band of rows (pixels from the top).
 constexpr std::int32_t kBandTop = 15;
 constexpr std::int32_t kBandBottom = 31;
-constexpr std::int32_t kBarMargin = 9;  // pixels of kSliderBar left of the track that a press ignores
+constexpr std::int32_t kBarMargin = 9;  // pixels of SliderStyle::Bar left of the track that a press ignores
 
 bool InBand(const PointRecord& point) {
     return point.y >= kBandTop && point.y <= kBandBottom;
@@ -59,8 +59,8 @@ bool Slider::Create(ObjectHandle parent, const RectRecord& rect, const SliderOpt
     const auto max = Truncate(options.max.value_or(100.0f));
     const auto min = Truncate(options.min.value_or(0.0f));
     const auto value = Truncate(options.value.value_or(0.0f));
-    m_style = options.style.value_or(kSliderNone);
-    if (m_style <= kSliderSeekBar) {
+    m_style = options.style.value_or(SliderStyle::None);
+    if (m_style <= SliderStyle::SeekBar) {
         // The range always holds the initial value.
         m_max_value = std::max({max, min, value});
         m_min_value = std::min({max, min, value});
@@ -95,22 +95,22 @@ void Slider::OnMoved() {
     const std::int32_t w = GetWidth();
     const std::int32_t h = GetHeight();
     switch (m_style) {
-        case kSliderBar:
+        case SliderStyle::Bar:
             m_thumb_rect = RectF{m_thumb_rect.x, 12, 16, 16};
             m_track_length = w - 35;
             break;
-        case kSliderVerticalBar:
+        case SliderStyle::VerticalBar:
             m_thumb_rect = RectF{0, 0, 20, 20};
             m_track_length = h - 22;
             break;
-        case kSliderSeekBar:
+        case SliderStyle::SeekBar:
             m_thumb_rect = RectF{m_thumb_rect.x, 12, 16, 16};
             m_track_length = w;
             break;
         default:
             break;
     }
-    if (m_style >= kSliderBar && m_style <= kSliderSeekBar) {
+    if (m_style >= SliderStyle::Bar && m_style <= SliderStyle::SeekBar) {
         m_end_limit = m_track_length;
         m_start_limit = 0;
     }
@@ -119,7 +119,7 @@ void Slider::OnMoved() {
 
 float Slider::ThumbPosition() {
     const float offset = OffsetOfValue(m_value);
-    if (m_style == kSliderVerticalBar) {
+    if (m_style == SliderStyle::VerticalBar) {
         m_thumb_rect.y = offset;
     } else {
         m_thumb_rect.x = offset;
@@ -199,7 +199,7 @@ void Slider::OnLeftDown(PointRecord point) {
     const auto x = static_cast<float>(point.x);
     const auto y = static_cast<float>(point.y);
 
-    if (m_style == kSliderVerticalBar) {
+    if (m_style == SliderStyle::VerticalBar) {
         m_grab_offset = Truncate(y - m_thumb_rect.y);
         // Anywhere across the thumb's height holds it, its edge rows included.
         if (y >= m_thumb_rect.y && y <= m_thumb_rect.y + m_thumb_rect.height) {
@@ -209,15 +209,15 @@ void Slider::OnLeftDown(PointRecord point) {
         OnMouseMove(point);
         return;
     }
-    if (m_style == kSliderRingDisc || m_style == kSliderRingPlain) {
+    if (m_style == SliderStyle::RingDisc || m_style == SliderStyle::RingPlain) {
         CaptureMouse();
         TurnRing(point);
         return;
     }
     if (!InBand(point)) return;
 
-    if (m_style == kSliderBar || m_style == kSliderSeekBar) {
-        const float margin = m_style == kSliderBar ? static_cast<float>(kBarMargin) : 0.0f;
+    if (m_style == SliderStyle::Bar || m_style == SliderStyle::SeekBar) {
+        const float margin = m_style == SliderStyle::Bar ? static_cast<float>(kBarMargin) : 0.0f;
         const auto w = static_cast<float>(GetWidth());
         const auto h = static_cast<float>(GetHeight());
         const RectF left_of_thumb = MakeRectF(margin, 0, m_thumb_rect.x - margin, h);
@@ -226,7 +226,7 @@ void Slider::OnLeftDown(PointRecord point) {
         if (PtInRectF(left_of_thumb, point) || PtInRectF(right_of_thumb, point)) {
             // A click on the track moves the thumb at once and reports nothing.
             std::int32_t value = ValueAtOffset(x - static_cast<float>(m_grab_offset));
-            if (m_style == kSliderBar) value -= kBarMargin;
+            if (m_style == SliderStyle::Bar) value -= kBarMargin;
             m_value = std::clamp(value, std::min(m_min_value, m_max_value), std::max(m_min_value, m_max_value));
             m_thumb_rect.x = OffsetOfValue(m_value);
             Refresh();
@@ -266,9 +266,9 @@ bool Slider::Dragging() {
 void Slider::OnMouseMove(PointRecord point) {
     // A held thumb follows the pointer along its axis wherever the pointer is.
     const bool dragging = Dragging();
-    if (m_style == kSliderVerticalBar) {
+    if (m_style == SliderStyle::VerticalBar) {
         if (dragging || PtInRectF(m_thumb_rect, point)) MoveVertical(point);
-    } else if (m_style == kSliderRingDisc || m_style == kSliderRingPlain) {
+    } else if (m_style == SliderStyle::RingDisc || m_style == SliderStyle::RingPlain) {
         if (IsLeftButtonDown()) {
             SetWindowCursor(GetHostWindow(), IDC_HAND);
             TurnRing(point);
@@ -343,7 +343,7 @@ void Slider::TurnRing(const PointRecord& point) {
     const double dx = px - GetWidth() / 2.0;
     const double dy = point.y - GetHeight() / 2.0;
     if (dx == 0 && dy == 0) return;
-    // Degrees clockwise from the bottom of the ring, where style 4's value arc starts.
+    // Degrees clockwise from the bottom of the ring, where the disc ring's value arc starts.
     double degrees = std::atan2(dy, dx) * 180.0 / std::numbers::pi - 90.0;
     while (degrees < 0) degrees += 360.0;
     const auto value = std::clamp(static_cast<std::int32_t>(degrees / 360.0 * m_max_value), 0, m_max_value);
@@ -380,7 +380,7 @@ void Slider::OnDestroy() {
     m_max_value = 0;
     m_min_value = 0;
     m_value = 0;
-    m_style = kSliderNone;
+    m_style = SliderStyle::None;
     m_grab_offset = 0;
     m_thumb_state = SliderThumbState::None;
     m_step = 0;

@@ -19,18 +19,18 @@
 
 // The optional arguments of Slider::Create, in their order; absent ones take the defaults named.
 struct SliderOptions {
-    std::optional<float> max;           // 100
-    std::optional<float> min;           // 0
-    std::optional<float> value;         // 0
-    std::optional<float> step;          // 1 (kept, unused)
-    std::optional<float> page;          // 10 (kept, unused)
-    std::optional<bool> live;           // true
-    std::optional<std::int32_t> style;  // kSliderNone (draws nothing)
-    std::optional<ARGB> fill_colour;    // 0xFFFFFFFF
-    std::optional<ARGB> track_colour;   // 0x50FFFFFF
-    std::optional<bool> disabled;       // false
-    std::optional<bool> visible;        // true
-    std::optional<bool> show_value;     // false
+    std::optional<float> max;          // 100
+    std::optional<float> min;          // 0
+    std::optional<float> value;        // 0
+    std::optional<float> step;         // 1 (kept, unused)
+    std::optional<float> page;         // 10 (kept, unused)
+    std::optional<bool> live;          // true
+    std::optional<SliderStyle> style;  // SliderStyle::None (draws nothing)
+    std::optional<ARGB> fill_colour;   // 0xFFFFFFFF
+    std::optional<ARGB> track_colour;  // 0x50FFFFFF
+    std::optional<bool> disabled;      // false
+    std::optional<bool> visible;       // true
+    std::optional<bool> show_value;    // false
 };
 
 class Slider : public Control {
@@ -54,7 +54,7 @@ class Slider : public Control {
     virtual bool Create(ObjectHandle parent, const RectRecord& rect, const SliderOptions& options = {});
     // Given: places the thumb along x, stores the value unclamped and refreshes; raises nothing.
     virtual std::int32_t Value(std::optional<std::int32_t> value = std::nullopt);
-    // The same along y, for kSliderVerticalBar.
+    // The same along y, for SliderStyle::VerticalBar.
     virtual std::int32_t VerticalValue(std::optional<std::int32_t> value = std::nullopt);
     // Given: stores it and re-places the thumb (no repaint).
     virtual std::int32_t Max(std::optional<std::int32_t> max = std::nullopt);
@@ -105,7 +105,7 @@ class Slider : public Control {
     float m_page = 0;
     bool m_live = false;
     bool m_hidden = false;
-    std::int32_t m_style = kSliderNone;
+    SliderStyle m_style = SliderStyle::None;
     bool m_thumb_idle = false;  // neither hovered nor held (the vertical bar colours its thumb by it)
     bool m_grabbed = false;
     ARGB m_fill_colour = 0;
@@ -133,7 +133,7 @@ class Slider : public Control {
     // and repaints.
     void DragAlong(std::int32_t along, std::int32_t pressed_at, float& thumb);
     void TakeDraggedValue(std::int32_t value);
-    // kSliderRingDisc and kSliderRingPlain: the value from the pointer's angle around the centre.
+    // SliderStyle::RingDisc and SliderStyle::RingPlain: the value from the pointer's angle around the centre.
     void TurnRing(const PointRecord& point);
     void DrawBar(GpGraphics* graphics, std::int32_t w);
     void DrawVerticalBar(GpGraphics* graphics, std::int32_t h);

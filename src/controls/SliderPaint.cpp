@@ -39,18 +39,18 @@ void Slider::Draw(GpGraphics* graphics) {
     const std::int32_t w = GetWidth();
     const std::int32_t h = GetHeight();
     switch (m_style) {
-        case kSliderBar:
+        case SliderStyle::Bar:
             DrawBar(graphics, w);
             break;
-        case kSliderVerticalBar:
+        case SliderStyle::VerticalBar:
             DrawVerticalBar(graphics, h);
             break;
-        case kSliderSeekBar:
+        case SliderStyle::SeekBar:
             DrawSeekBar(graphics, w);
             break;
-        case kSliderRingDisc:
-        case kSliderRingPlain:
-        case kSliderRingSweep:
+        case SliderStyle::RingDisc:
+        case SliderStyle::RingPlain:
+        case SliderStyle::RingSweep:
             PaintRing();
             BitBlt(GetBufferDc(), 0, 0, w, h, m_ring_buffer.dc, 0, 0, SRCCOPY);
             break;
@@ -123,7 +123,7 @@ void Slider::PaintRing() {
     const auto fw = static_cast<float>(w);
     const auto fh = static_cast<float>(h);
     switch (m_style) {
-        case kSliderRingDisc: {
+        case SliderStyle::RingDisc: {
             GpSolidFill* shade = nullptr;
             GdipCreateSolidFill(kRingShade, &shade);
             GdipFillPie(g, shade, 0, 0, fw - 1, fh - 1, 90, 360);
@@ -133,12 +133,12 @@ void Slider::PaintRing() {
             Arc(g, m_fill_colour, 1, 20, 20, fw - 41, fh - 41, 0, 360);
             break;
         }
-        case kSliderRingPlain:
+        case SliderStyle::RingPlain:
             Arc(g, kRingShade, 20, 10, 10, fw - 21, fh - 21, 0, 360);
             Arc(g, m_track_colour, 1, 5, 5, fw - 11, fh - 11, 0, 360);
             Arc(g, m_track_colour, 1, 15, 15, fw - 31, fh - 31, 0, 360);
             break;
-        case kSliderRingSweep:
+        case SliderStyle::RingSweep:
             Arc(g, kRingShade, 20, 10, 10, fw - 21, fh - 21, 0, 360);
             Arc(g, m_track_colour, 3, 10, 10, fw - 21, fh - 21, 50, sweep);
             Arc(g, m_fill_colour, 6, 10, 10, fw - 21, fh - 21, -90, sweep);

@@ -4,14 +4,14 @@
 
 #include <cstdint>
 
-enum SliderStyle : std::int32_t {
-    kSliderNone = 0,         // draws nothing (the default, and a destroyed slider's)
-    kSliderBar = 1,          // rounded horizontal bar, its knob shown on hover
-    kSliderVerticalBar = 2,  // vertical bar with a round thumb, filled below it
-    kSliderSeekBar = 3,      // thin horizontal seek bar
-    kSliderRingDisc = 4,     // shaded disc with the value as an arc from the bottom; turned by the pointer
-    kSliderRingPlain = 5,    // broad shaded ring with no value arc; turned by the pointer
-    kSliderRingSweep = 6,    // broad shaded ring with the value swept from the top; no input moves it
+enum class SliderStyle : std::int32_t {
+    None = 0,         // draws nothing (the default, and a destroyed slider's)
+    Bar = 1,          // rounded horizontal bar, its knob shown on hover
+    VerticalBar = 2,  // vertical bar with a round thumb, filled below it
+    SeekBar = 3,      // thin horizontal seek bar
+    RingDisc = 4,     // shaded disc with the value as an arc from the bottom; turned by the pointer
+    RingPlain = 5,    // broad shaded ring with no value arc; turned by the pointer
+    RingSweep = 6,    // broad shaded ring with the value swept from the top; no input moves it
 };
 
 // Slider::ThumbState.

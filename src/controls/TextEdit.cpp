@@ -32,7 +32,7 @@ bool TextEdit::Create(ObjectHandle parent, const RectRecord& rect, const WideTex
                       const TextEditOptions& options) {
     if (!Control::Create(parent, rect, text, true, options.visible.value_or(true), options.disabled)) return false;
 
-    m_input_mode = options.input_mode.value_or(kInputAny);
+    m_input_mode = options.input_mode.value_or(TextEditInputMode::Any);
     m_selection_colour = options.selection_colour.value_or(MakeArgb(254, 230, 76, 102));
     m_selected_text_colour = options.selected_text_colour.value_or(MakeArgb(254, 255, 255, 255));
     m_background_colour = options.background_colour.value_or(MakeArgb(254, 28, 187, 157));
@@ -130,7 +130,7 @@ bool TextEdit::RemoveColourSpan(std::int32_t start, std::int32_t count) {
     return true;
 }
 
-std::int32_t TextEdit::InputMode(std::optional<std::int32_t> mode) {
+TextEditInputMode TextEdit::InputMode(std::optional<TextEditInputMode> mode) {
     if (mode) {
         m_input_mode = *mode;
         Refresh();

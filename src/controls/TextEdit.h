@@ -41,31 +41,31 @@ struct ColourSpan {
 };
 
 // Which typed characters the edit accepts (mask mode off). Pasted text is not filtered.
-enum TextEditInputMode : std::int32_t {
-    kInputAny = 0,
-    kInputReadOnly = 1,      // no characters and no keys at all; mouse selection still works
-    kInputDigits = 2,        // 0-9
-    kInputCapitals = 3,      // A-Z
-    kInputSmallLetters = 4,  // a-z
-    kInputChinese = 5,       // GB2312 level-1 characters (0xB0A1-0xD7F9, the block ordered by pinyin)
-    kInputPunctuation = 6,   // ASCII punctuation
-    kInputDigitsOrSmall = 7,
-    kInputDigitsOrPunctuation = 8,
+enum class TextEditInputMode : std::int32_t {
+    Any = 0,
+    ReadOnly = 1,      // no characters and no keys at all; mouse selection still works
+    Digits = 2,        // 0-9
+    Capitals = 3,      // A-Z
+    SmallLetters = 4,  // a-z
+    Chinese = 5,       // GB2312 level-1 characters (0xB0A1-0xD7F9, the block ordered by pinyin)
+    Punctuation = 6,   // ASCII punctuation
+    DigitsOrSmall = 7,
+    DigitsOrPunctuation = 8,
     // Any other value accepts no characters; keys still work.
 };
 
 // The optional arguments of TextEdit::Create after the text style, in their order.
 struct TextEditOptions {
-    std::optional<std::int32_t> input_mode;    // 0
-    std::optional<ARGB> selection_colour;      // MakeArgb(254, 230, 76, 102)
-    std::optional<ARGB> selected_text_colour;  // MakeArgb(254, 255, 255, 255)
-    std::optional<ARGB> background_colour;     // MakeArgb(254, 28, 187, 157)
-    std::optional<ARGB> frame_colour;          // MakeArgb(254, 30, 34, 35)
-    std::optional<ARGB> hot_frame_colour;      // MakeArgb(254, 30, 34, 35)
-    std::int32_t icon_shown = 0;               // 1: an icon at the left, the text from x 31
-    std::span<const std::uint8_t> icon_bytes;  // decoded only when icon_shown
-    std::int32_t mask_mode = 0;                // 1: password style
-    std::optional<std::string> mask_text;      // code page 936; "●"
+    std::optional<TextEditInputMode> input_mode;  // Any
+    std::optional<ARGB> selection_colour;         // MakeArgb(254, 230, 76, 102)
+    std::optional<ARGB> selected_text_colour;     // MakeArgb(254, 255, 255, 255)
+    std::optional<ARGB> background_colour;        // MakeArgb(254, 28, 187, 157)
+    std::optional<ARGB> frame_colour;             // MakeArgb(254, 30, 34, 35)
+    std::optional<ARGB> hot_frame_colour;         // MakeArgb(254, 30, 34, 35)
+    std::int32_t icon_shown = 0;                  // 1: an icon at the left, the text from x 31
+    std::span<const std::uint8_t> icon_bytes;     // decoded only when icon_shown
+    std::int32_t mask_mode = 0;                   // 1: password style
+    std::optional<std::string> mask_text;         // code page 936; "●"
     std::int32_t corner_radius = 0;
     std::optional<bool> visible;  // true
     bool disabled = false;
@@ -117,7 +117,7 @@ class TextEdit : public Control {
     // Removes the first span with that start and count; true when there was one.
     virtual bool RemoveColourSpan(std::int32_t start, std::int32_t count);
     // Given: the mode changes and the edit refreshes. Returns the mode.
-    virtual std::int32_t InputMode(std::optional<std::int32_t> mode = std::nullopt);
+    virtual TextEditInputMode InputMode(std::optional<TextEditInputMode> mode = std::nullopt);
     virtual void DrawCaret(GpGraphics* graphics);
     virtual void DrawText(GpGraphics* graphics);
     virtual void DrawSelectedText(GpGraphics* graphics);
@@ -182,7 +182,7 @@ class TextEdit : public Control {
     std::string m_mask_text;  // code page 936
     std::int32_t m_icon_shown = 0;
     OwnedBitmap m_icon;
-    std::int32_t m_input_mode = 0;
+    TextEditInputMode m_input_mode = TextEditInputMode::Any;
     ARGB m_caret_colour = 0;
     ARGB m_hot_frame_colour = 0;
     std::int32_t m_corner_radius = 0;

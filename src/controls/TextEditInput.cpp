@@ -76,21 +76,21 @@ void TextEdit::InsertAtCaret(const WideText& units) {
 bool TextEdit::Accepts(std::int32_t c) const {
     if (m_mask_mode != 0) return AnsiOfUnit(c).size() == 1;
     switch (m_input_mode) {
-        case kInputAny:
+        case TextEditInputMode::Any:
             return true;
-        case kInputDigits:
+        case TextEditInputMode::Digits:
             return IsDigit(c);
-        case kInputCapitals:
+        case TextEditInputMode::Capitals:
             return IsCapital(c);
-        case kInputSmallLetters:
+        case TextEditInputMode::SmallLetters:
             return IsSmallLetter(c);
-        case kInputChinese:
+        case TextEditInputMode::Chinese:
             return HasPinyinReading(c);
-        case kInputPunctuation:
+        case TextEditInputMode::Punctuation:
             return IsPunctuation(c);
-        case kInputDigitsOrSmall:
+        case TextEditInputMode::DigitsOrSmall:
             return IsDigit(c) || IsSmallLetter(c);
-        case kInputDigitsOrPunctuation:
+        case TextEditInputMode::DigitsOrPunctuation:
             return IsDigit(c) || IsPunctuation(c);
         default:
             return false;
@@ -98,7 +98,7 @@ bool TextEdit::Accepts(std::int32_t c) const {
 }
 
 void TextEdit::OnKeyDown(std::int32_t virtual_key) {
-    if (m_input_mode == kInputReadOnly) return;
+    if (m_input_mode == TextEditInputMode::ReadOnly) return;
     const std::int32_t key = virtual_key & 0xFF;
     switch (key) {
         case VK_ESCAPE:
@@ -210,7 +210,7 @@ void TextEdit::SelectAll() {
 }
 
 void TextEdit::OnChar(std::int32_t character) {
-    if (m_input_mode == kInputReadOnly) return;
+    if (m_input_mode == TextEditInputMode::ReadOnly) return;
     // Characters made with Ctrl or Alt, and the Enter and Esc characters, are not text.
     if (KeyHeld(VK_ESCAPE) || KeyHeld(VK_RETURN) || CtrlHeld() || AltHeld()) return;
     if (character == kCharBackspace) return;

@@ -64,7 +64,7 @@ TextLabel::~TextLabel() {
     Destroy();
 }
 
-bool TextLabel::Create(ObjectHandle parent, const RectRecord& rect, const WideText& caption, std::int32_t background,
+bool TextLabel::Create(ObjectHandle parent, const RectRecord& rect, const WideText& caption, LabelBackground background,
                        TextStyle style, std::int32_t marquee_period_ms, bool visible, bool disabled) {
     if (!Control::Create(parent, rect, caption, true, visible, disabled)) return false;
     m_marquee_period = marquee_period_ms;
@@ -125,7 +125,7 @@ void TextLabel::SetTextBytes(std::span<const std::uint8_t> bytes) {
     Control::SetText(ShownText(NewWideTextFromBytes(bytes)));
 }
 
-std::int32_t TextLabel::Background(std::optional<std::int32_t> kind, std::optional<bool> repaint) {
+LabelBackground TextLabel::Background(std::optional<LabelBackground> kind, std::optional<bool> repaint) {
     if (kind) {
         m_background = *kind;
         if (repaint.value_or(false)) Refresh();
@@ -220,10 +220,10 @@ void TextLabel::Draw(GpGraphics* graphics) {
         if (copy) GdipSetCompositingMode(graphics, mode);
         return;
     }
-    if (m_background == kLabelBox) {
+    if (m_background == LabelBackground::Box) {
         FillSolidRect(graphics, kLabelBackgroundColour, 0, 0, w - 1, h - 1);
         DrawRectOutline(graphics, kLabelBackgroundColour, 0, 0, w - 1, h - 1, 1);
-    } else if (m_background == kLabelPill) {
+    } else if (m_background == LabelBackground::Pill) {
         GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
         FillRoundRect(graphics, kLabelBackgroundColour, 0, 0, w, h, h / 2);
     }

@@ -17,10 +17,10 @@
 #include "framework/FontSet.h"
 #include "framework/TextStyle.h"
 
-enum LabelBackground : std::int32_t {
-    kLabelNoBackground = 0,
-    kLabelBox = 1,   // translucent white box with a one-pixel outline
-    kLabelPill = 2,  // translucent white pill
+enum class LabelBackground : std::int32_t {
+    None = 0,
+    Box = 1,   // translucent white box with a one-pixel outline
+    Pill = 2,  // translucent white pill
 };
 
 inline constexpr std::int32_t kMarqueeTimerKey = 22878;
@@ -49,17 +49,18 @@ class TextLabel : public Control {
     // Control::Create (focusable), then the font from the style and, with a marquee period (ms per
     // one-pixel step), the first layout; then paints and composes (nothing reaches the screen). A
     // period of 0 never scrolls.
-    virtual bool Create(ObjectHandle parent, const RectRecord& rect, const WideText& caption, std::int32_t background,
-                        TextStyle style, std::int32_t marquee_period_ms, bool visible = true, bool disabled = false);
+    virtual bool Create(ObjectHandle parent, const RectRecord& rect, const WideText& caption,
+                        LabelBackground background, TextStyle style, std::int32_t marquee_period_ms,
+                        bool visible = true, bool disabled = false);
     // Stops the marquee timer; the caption stays where it was scrolled to.
     virtual bool StopMarquee();
     // Measures the caption; wider than the label it starts the marquee (with a period) and renders
     // the caption image (the next tick repaints), otherwise stops it and refreshes. The scroll
     // position and pause are kept.
     virtual void Layout();
-    // Given: sets the kind (LabelBackground), and refreshes when repaint is non-zero.
-    virtual std::int32_t Background(std::optional<std::int32_t> kind = std::nullopt,
-                                    std::optional<bool> repaint = std::nullopt);
+    // Given: sets the kind, and refreshes when repaint is true.
+    virtual LabelBackground Background(std::optional<LabelBackground> kind = std::nullopt,
+                                       std::optional<bool> repaint = std::nullopt);
     // Given: a new font from the style (no measuring, no repaint). Returns the current font's style.
     virtual TextStyle Font(std::optional<TextStyle> style = std::nullopt);
 
@@ -80,7 +81,7 @@ class TextLabel : public Control {
 
   private:
     FontSet m_font;
-    std::int32_t m_background = kLabelNoBackground;
+    LabelBackground m_background = LabelBackground::None;
     std::int32_t m_marquee_period = 0;  // ms per step; 0: created without a marquee
     OwnedBitmap m_marquee_image;        // the whole caption, m_text_width x height
     std::int32_t m_text_width = 0;      // measured width + 1, pixels

@@ -122,12 +122,12 @@ bool ShowScanDialog(ScanDialogMode mode, std::string_view group_name, std::int32
     }
     ButtonOptions button;
     button.caption = NewWideText(ChooseFolderCaption());
-    button.style = kButtonFlat;
+    button.style = ButtonStyle::Flat;
     button.corner_radius = 15;
     button.fill_colour = ArgbColor(0xB38612);
     dialog.button.Create(dialog.window.Handle(), RectRecord{150, 110, 100, 30}, button);
     dialog.labels[0].Create(dialog.window.Handle(), RectRecord{2, 55, 398, 50}, NewWideText(Utf8ToAnsi("准备就绪...")),
-                            kLabelNoBackground,
+                            LabelBackground::None,
                             MakeTextStyle(kTextAlignCentre, std::nullopt, std::nullopt, ArgbColor(0xFFFFFF)), 0);
     if (dialog.scanning) {
         // Closed and asked for again while its scan still runs.

@@ -64,7 +64,7 @@ TextStyle WhiteText() {
 }
 
 void Label(TextLabel& label, RectRecord rect, std::string_view ansi) {
-    Made(label.Create(EqWindow.Handle(), rect, Ansi(ansi), 0, WhiteText(), 0), "label");
+    Made(label.Create(EqWindow.Handle(), rect, Ansi(ansi), LabelBackground::None, WhiteText(), 0), "label");
 }
 
 void ShowNumber(TextLabel& label, std::int32_t value) {
@@ -80,7 +80,7 @@ void CreateSlider(Slider& slider, RectRecord rect, std::int32_t position, ARGB c
     options.max = static_cast<float>(kTop);
     options.min = 0;
     options.value = static_cast<float>(position);
-    options.style = kSliderVerticalBar;
+    options.style = SliderStyle::VerticalBar;
     options.fill_colour = colour;
     options.disabled = disabled;
     Made(slider.Create(EqWindow.Handle(), rect, options), "slider");

@@ -92,14 +92,14 @@ std::int32_t SettingInt(const char* section, const char* key) {
 }
 
 bool CreateShape(std::int32_t n, ObjectHandle parent, const MainControlRow& row, ARGB fill) {
-    return MainShapes[n].Create(parent, row.rect, 0, 1, std::nullopt, 0, fill, row.shown);
+    return MainShapes[n].Create(parent, row.rect, ShapeKind::Rectangle, 1, std::nullopt, 0, fill, row.shown);
 }
 
 // A label with the toolkit's default font, bold, white 200.
 bool CreateLabel(TextLabel& label, ObjectHandle parent, const MainControlRow& row, const char* utf8, std::int32_t size,
                  std::int32_t marquee_ms) {
-    return label.Create(parent, row.rect, Wide(utf8), 0, MakeTextStyle(kTextBold, std::nullopt, size, kWhite200),
-                        marquee_ms, row.shown);
+    return label.Create(parent, row.rect, Wide(utf8), LabelBackground::None,
+                        MakeTextStyle(kTextBold, std::nullopt, size, kWhite200), marquee_ms, row.shown);
 }
 
 bool CreateEdit(TextEdit& edit, ObjectHandle parent, const MainControlRow& row, bool with_icon) {
@@ -121,7 +121,7 @@ bool CreateTab(std::int32_t n, ObjectHandle parent, const MainControlRow& row, c
     ButtonOptions options;
     options.caption = Wide(caption);
     options.text_style = MakeTextStyle(kTextAlignNear | kTextLineCentre);
-    options.style = kButtonPageTab;
+    options.style = ButtonStyle::PageTab;
     options.fill_colour = 0;
     options.selected_colour = MakeArgb(45, 0, 0, 0);
     options.hover_colour = MakeArgb(45, 0, 0, 0);
@@ -187,7 +187,7 @@ bool CreateMainControl(const MainControlRow& row) {
         case C::ConfirmButton: {
             ButtonOptions options;
             options.caption = Wide("确认");
-            options.style = kButtonFlat;
+            options.style = ButtonStyle::Flat;
             options.fill_colour = MakeArgb(255, 18, 134, 179);
             options.visible = row.shown;
             return ConfirmButton().Create(parent, row.rect, options);
@@ -234,7 +234,7 @@ bool CreateMainControl(const MainControlRow& row) {
             SliderOptions options;
             options.max = 1000;
             options.min = 0;
-            options.style = kSliderSeekBar;
+            options.style = SliderStyle::SeekBar;
             options.fill_colour = MakeArgb(200, 41, 207, 66);
             options.track_colour = kWhite30;
             options.visible = row.shown;

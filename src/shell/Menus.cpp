@@ -322,7 +322,7 @@ void BuildMenus(MessageHook window_hook) {
             const orvo::Bytes icon = def.icon ? GetSkinFile(def.icon) : orvo::Bytes{};
             if (def.icon && icon.empty()) OrvoLog("menus", "menu icon %s is missing from the skin", def.icon);
             popup.AddItem(NewWideText(Utf8ToAnsi(def.text)), DefaultTextStyle(), icon,
-                          def.separator ? kButtonMenuSeparator : kButtonMenuItem);
+                          def.separator ? ButtonStyle::MenuSeparator : ButtonStyle::MenuItem);
         }
     }
     for (std::size_t i = 1; i < MainMenus.size(); ++i) {

@@ -29,13 +29,13 @@ void PlayQueuePanel::Create() {
                               GetSkinFile("\\win\\01\\skin_close_002.png"));
     m_image_buttons[1].Create(bar, RectRecord{390, 10, 23, 23}, GetSkinFile("\\menu\\Delete1.png"),
                               GetSkinFile("\\menu\\Delete.png"));
-    m_labels[0].Create(bar, RectRecord{10, 10, 100, 30}, NewWideText(Utf8ToAnsi("播放列队")), 0,
+    m_labels[0].Create(bar, RectRecord{10, 10, 100, 30}, NewWideText(Utf8ToAnsi("播放列队")), LabelBackground::None,
                        MakeTextStyle(kTextBold, std::nullopt, 18, MakeArgb(200, 255, 255, 255)), 30);
     const orvo::Bytes add_icon = GetSkinFile("\\b\\musical121.png");
     ButtonOptions add;
     add.caption = NewWideText(Utf8ToAnsi("添加歌曲"));
     add.text_style = MakeTextStyle(kTextAlignNear | kTextLineCentre);
-    add.style = kButtonIconText;
+    add.style = ButtonStyle::IconText;
     add.fill_colour = 0;
     add.selected_colour = MakeArgb(45, 0, 0, 0);
     add.hover_colour = MakeArgb(45, 0, 0, 0);

@@ -90,7 +90,7 @@ void TrayMenu::SetTitle(std::string_view text) {
     m_title.Refresh();
 }
 
-bool TrayMenu::AddItem(std::string_view text, std::span<const std::uint8_t> icon, std::int32_t style) {
+bool TrayMenu::AddItem(std::string_view text, std::span<const std::uint8_t> icon, ButtonStyle style) {
     if (m_records.size() >= kTrayMenuMaxItems) return false;
     ItemRecord record;
     record.style = style;
@@ -111,7 +111,7 @@ bool TrayMenu::AddItem(std::string_view text, std::span<const std::uint8_t> icon
 
 void TrayMenu::BuildTransportRow() {
     const ObjectHandle window = m_window.Handle();
-    m_title.Create(window, RectRecord{0, 50, 200, 22}, NewWideText(TitleTexts[2]), kLabelNoBackground,
+    m_title.Create(window, RectRecord{0, 50, 200, 22}, NewWideText(TitleTexts[2]), LabelBackground::None,
                    MakeTextStyle(kTextAlignCentre, std::nullopt, 18, MakeArgb(255, 0, 0, 0)), 0);
     m_transport[0].Create(window, RectRecord{35, 8, 32, 32}, GetSkinFile("\\menu\\Back_normal.png"),
                           GetSkinFile("\\menu\\Back_hover.png"));
@@ -125,7 +125,7 @@ void TrayMenu::BuildTransportRow() {
     slider.min = 0;
     slider.max = 100;
     slider.value = 0;
-    slider.style = kSliderBar;
+    slider.style = SliderStyle::Bar;
     slider.fill_colour = MakeArgb(70, 255, 0, 0);
     slider.track_colour = MakeArgb(255, 128, 128, 128);
     m_volume.Create(window, RectRecord{38, 67, 150, 50}, slider);

@@ -17,8 +17,8 @@
 #include "controls/TextLabel.h"
 #include "framework/SkinWindow.h"
 
-inline constexpr std::int32_t kTrayMenuItemStyle = kButtonMenuItem;            // 3641977
-inline constexpr std::int32_t kTrayMenuSeparatorStyle = kButtonMenuSeparator;  // 36419770
+inline constexpr ButtonStyle kTrayMenuItemStyle = ButtonStyle::MenuItem;
+inline constexpr ButtonStyle kTrayMenuSeparatorStyle = ButtonStyle::MenuSeparator;
 inline constexpr std::size_t kTrayMenuMaxItems = 50;
 
 // The items Build makes, by their number for GetItemHandle (the separators 3 and 5 count).
@@ -50,7 +50,7 @@ class TrayMenu : public Control {
     // Appends an item (ANSI caption, icon image bytes, style); a separator for the separator style.
     // Refused (false, nothing made) past the 50 item buttons.
     bool AddItem(std::string_view text, std::span<const std::uint8_t> icon = {},
-                 std::int32_t style = kTrayMenuItemStyle);
+                 ButtonStyle style = kTrayMenuItemStyle);
     void BuildTransportRow();
     // kind 1: transport button index (1 previous, 2 play/pause, 3 next, 4 mute; 0 outside 1-4); any
     // other kind: the volume slider.
@@ -85,7 +85,7 @@ class TrayMenu : public Control {
 
   private:
     struct ItemRecord {
-        std::int32_t style = kTrayMenuItemStyle;
+        ButtonStyle style = kTrayMenuItemStyle;
         float x = 0, y = 0, width = 200, height = 30;
     };
     struct WindowRecord {

@@ -30,7 +30,7 @@ class ButtonTest : public orvo::test::HostWindowTest {
         SendControlCode(control.GetHandle(), code, orvo::controls::PackPoint({5, 5}), 0);
     }
     static WideText Text(const char* utf8) { return orvo::text::WideTextFromUtf8(utf8); }
-    ButtonOptions Options(std::int32_t style, const char* caption = "") const {
+    ButtonOptions Options(ButtonStyle style, const char* caption = "") const {
         ButtonOptions options;
         options.caption = Text(caption);
         options.style = style;
@@ -96,7 +96,7 @@ TEST_F(ButtonTest, CreateDefaultsAndTheAccentFont) {
     EXPECT_EQ(button.FillColour(), 0xFEE64C66u);
     EXPECT_EQ(button.SelectedColour(), 0x0AFFFFFFu);
     EXPECT_EQ(button.HoverColour(), 0xFEFBAF4Fu);
-    EXPECT_EQ(button.Style(), kButtonFlat);
+    EXPECT_EQ(button.Style(), ButtonStyle::Flat);
     EXPECT_EQ(button.CornerRadius(), 0);
     EXPECT_FALSE(button.HasFirstImage());
     EXPECT_TRUE(button.Focusable());
@@ -110,8 +110,8 @@ TEST_F(ButtonTest, CreateDefaultsAndTheAccentFont) {
     button.SetColours(0, 0xFF010203);
     EXPECT_EQ(button.FillColour(), 0xFEE64C66u) << "0 keeps the colour";
     EXPECT_EQ(button.HoverColour(), 0xFF010203u);
-    EXPECT_EQ(button.Style(0), kButtonFlat) << "0 only reads";
-    EXPECT_EQ(button.Style(kButtonMenuItem), kButtonMenuItem);
+    EXPECT_EQ(button.Style(ButtonStyle::Flat), ButtonStyle::Flat) << "Flat only reads";
+    EXPECT_EQ(button.Style(ButtonStyle::MenuItem), ButtonStyle::MenuItem);
     EXPECT_EQ(button.Value(), 0);
     EXPECT_EQ(button.Value(1), 1);
 }
@@ -119,23 +119,23 @@ TEST_F(ButtonTest, CreateDefaultsAndTheAccentFont) {
 TEST_F(ButtonTest, FlatButtonFillsByMouseStateAndGreysUnderADisabledParent) {
     Button parent_holder;
     Button button;
-    ButtonOptions options = Options(kButtonFlat, "OK");
+    ButtonOptions options = Options(ButtonStyle::Flat, "OK");
     options.corner_radius = 6;
     ASSERT_TRUE(button.Create(window.Handle(), RectRecord{10, 10, 100, 30}, options));
     const auto fill = [&] { return At(Buffer(button), 90, 15); };
     EXPECT_EQ(fill(), kFill);
     EXPECT_EQ(Buffer(button).Alpha(0, 0), 0) << "rounded";
     Code(button, kCodeMouseEnter);
-    EXPECT_EQ(button.MouseState(), kButtonHover);
+    EXPECT_EQ(button.MouseState(), ButtonMouseState::Hover);
     EXPECT_EQ(fill(), kHover);
     Code(button, kCodeLeftDown);
     EXPECT_EQ(fill(), kFill) << "pressed shows the normal fill";
     Code(button, kCodeLeftUp);
     EXPECT_EQ(fill(), kHover);
 
-    ASSERT_TRUE(parent_holder.Create(window.Handle(), RectRecord{150, 10, 200, 100}, Options(kButtonFlat)));
+    ASSERT_TRUE(parent_holder.Create(window.Handle(), RectRecord{150, 10, 200, 100}, Options(ButtonStyle::Flat)));
     Button inner;
-    ASSERT_TRUE(inner.Create(parent_holder.GetHandle(), RectRecord{10, 10, 100, 30}, Options(kButtonFlat, "x")));
+    ASSERT_TRUE(inner.Create(parent_holder.GetHandle(), RectRecord{10, 10, 100, 30}, Options(ButtonStyle::Flat, "x")));
     parent_holder.Disabled(true);
     Code(inner, kCodeMouseEnter);
     EXPECT_EQ(At(Buffer(inner), 90, 15), 0x96808080u) << "grey whatever the mouse does";
@@ -143,7 +143,7 @@ TEST_F(ButtonTest, FlatButtonFillsByMouseStateAndGreysUnderADisabledParent) {
 
 TEST_F(ButtonTest, BoxedButtonLooks) {
     Button button;
-    ASSERT_TRUE(button.Create(window.Handle(), RectRecord{10, 10, 100, 30}, Options(kButtonBoxed, "WWWW")));
+    ASSERT_TRUE(button.Create(window.Handle(), RectRecord{10, 10, 100, 30}, Options(ButtonStyle::Boxed, "WWWW")));
     Pixels pixels = Buffer(button);
     EXPECT_EQ(At(pixels, 95, 15), kFill);
     EXPECT_EQ(At(pixels, 0, 0), kFill) << "no border at rest";
@@ -164,13 +164,14 @@ TEST_F(ButtonTest, BoxedButtonLooks) {
 }
 
 TEST_F(ButtonTest, MenuRowStyles) {
-    ButtonOptions item_options = Options(kButtonMenuItem, "Item");
+    ButtonOptions item_options = Options(ButtonStyle::MenuItem, "Item");
     const orvo::Bytes icon = SolidBmp(20, 20, 0x00FF00);
     item_options.first_image = icon;
     Button item, separator, greyed;
     ASSERT_TRUE(item.Create(window.Handle(), RectRecord{10, 10, 150, 30}, item_options));
-    ASSERT_TRUE(separator.Create(window.Handle(), RectRecord{10, 50, 150, 5}, Options(kButtonMenuSeparator)));
-    ASSERT_TRUE(greyed.Create(window.Handle(), RectRecord{10, 60, 150, 30}, Options(kButtonMenuGreyed, "Greyed")));
+    ASSERT_TRUE(separator.Create(window.Handle(), RectRecord{10, 50, 150, 5}, Options(ButtonStyle::MenuSeparator)));
+    ASSERT_TRUE(
+        greyed.Create(window.Handle(), RectRecord{10, 60, 150, 30}, Options(ButtonStyle::MenuGreyed, "Greyed")));
 
     Pixels pixels = Buffer(item);
     EXPECT_EQ(At(pixels, 140, 2), kFill);
@@ -200,12 +201,12 @@ TEST_F(ButtonTest, MenuRowStyles) {
 
     // The menus switch a row between the item and greyed looks.
     item.Disabled(false);
-    EXPECT_EQ(item.Style(kButtonMenuGreyed), kButtonMenuGreyed);
+    EXPECT_EQ(item.Style(ButtonStyle::MenuGreyed), ButtonStyle::MenuGreyed);
     EXPECT_EQ(Buffer(item).CountVisible(0, 0, 34, 30), 0);
 }
 
 TEST_F(ButtonTest, GlassTileShowsItsPictureOnlyInThePlainState) {
-    ButtonOptions options = Options(kButtonGlassTile, "Tile");
+    ButtonOptions options = Options(ButtonStyle::GlassTile, "Tile");
     const orvo::Bytes picture = SolidBmp(10, 10, 0xFF00FF);
     options.first_image = picture;
     options.corner_radius = 4;
@@ -227,7 +228,7 @@ TEST_F(ButtonTest, GlassTileShowsItsPictureOnlyInThePlainState) {
 TEST_F(ButtonTest, ListRowAndPageTab) {
     const orvo::Bytes first = SolidBmp(6, 6, 0xFF0000);
     const orvo::Bytes second = SolidBmp(6, 6, 0x00FF00);
-    ButtonOptions row_options = Options(kButtonListRow, "Row");
+    ButtonOptions row_options = Options(ButtonStyle::ListRow, "Row");
     row_options.first_image = first;
     Button row;
     ASSERT_TRUE(row.Create(window.Handle(), RectRecord{10, 10, 150, 30}, row_options));
@@ -239,7 +240,7 @@ TEST_F(ButtonTest, ListRowAndPageTab) {
     EXPECT_NE(At(pixels, 7, 15), kButtonAccentColour);
     EXPECT_EQ(At(pixels, 140, 7), orvo::test::Straight(0x40404040)) << "selected colour, no image";
 
-    ButtonOptions tab_options = Options(kButtonPageTab, "Tab");
+    ButtonOptions tab_options = Options(ButtonStyle::PageTab, "Tab");
     tab_options.first_image = first;
     tab_options.second_image = second;
     Button tab, bare_tab;
@@ -253,7 +254,7 @@ TEST_F(ButtonTest, ListRowAndPageTab) {
     EXPECT_EQ(At(pixels, 2, 15), kButtonAccentColour);
     EXPECT_EQ(At(pixels, 32, 6), 0xFF00FF00u) << "the second image when selected";
 
-    ButtonOptions bare = Options(kButtonPageTab, "Bare");
+    ButtonOptions bare = Options(ButtonStyle::PageTab, "Bare");
     bare.first_image = first;
     ASSERT_TRUE(bare_tab.Create(window.Handle(), RectRecord{10, 90, 150, 30}, bare));
     bare_tab.Value(1);
@@ -265,7 +266,7 @@ TEST_F(ButtonTest, ListRowAndPageTab) {
 }
 
 TEST_F(ButtonTest, IconButtonsCentreTheirIconOnTheWidth) {
-    ButtonOptions options = Options(kButtonIcon);
+    ButtonOptions options = Options(ButtonStyle::Icon);
     const orvo::Bytes normal = SolidBmp(10, 10, 0xFF0000);
     const orvo::Bytes hover = SolidBmp(10, 10, 0x00FF00);
     options.first_image = normal;
@@ -283,7 +284,7 @@ TEST_F(ButtonTest, IconButtonsCentreTheirIconOnTheWidth) {
     Code(icon, kCodeLeftDown);
     EXPECT_EQ(At(Buffer(icon), 30, 10), 0xFF00FF00u) << "pressed keeps the hover image";
 
-    ButtonOptions text_options = Options(kButtonIconText, "Queue");
+    ButtonOptions text_options = Options(ButtonStyle::IconText, "Queue");
     text_options.first_image = normal;
     Button icon_text;
     ASSERT_TRUE(icon_text.Create(window.Handle(), RectRecord{10, 40, 100, 20}, text_options));
@@ -291,7 +292,7 @@ TEST_F(ButtonTest, IconButtonsCentreTheirIconOnTheWidth) {
 }
 
 TEST_F(ButtonTest, TransitionSlidesTheIconAndLeavesNoClip) {
-    ButtonOptions options = Options(kButtonIcon);
+    ButtonOptions options = Options(ButtonStyle::Icon);
     const orvo::Bytes normal = SolidBmp(10, 10, 0xFF0000);
     const orvo::Bytes hover = SolidBmp(10, 10, 0x00FF00);
     options.first_image = normal;

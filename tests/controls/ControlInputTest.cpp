@@ -211,7 +211,8 @@ TEST_F(ControlInputTest, HiddenAndDisabledControlsAreNotHit) {
 
 TEST_F(ControlInputTest, ACapturedScrollBarFollowsThePointerOutsideItAndLeftOfTheWindow) {
     ScrollBar bar;
-    ASSERT_TRUE(bar.Create(window.Handle(), RectRecord{10, 150, 200, 12}, 0, 20, 10, 0, 0, kScrollHorizontal));
+    ASSERT_TRUE(
+        bar.Create(window.Handle(), RectRecord{10, 150, 200, 12}, 0, 20, 10, 0, 0, ScrollOrientation::Horizontal));
     Press(100, 155);
     Move(95, 155);  // the first move over the bar takes the capture
     EXPECT_EQ(bar.SetValue(), 5);
@@ -254,13 +255,13 @@ TEST_F(ControlInputTest, WidgetsReactToRealClicks) {
     button.SetEventCallback(&LogEvents);
     Log().clear();
     Move(120, 110);
-    EXPECT_EQ(button.MouseState(), kButtonHover);
+    EXPECT_EQ(button.MouseState(), ButtonMouseState::Hover);
     Press(120, 110);
-    EXPECT_EQ(button.MouseState(), kButtonPressed);
+    EXPECT_EQ(button.MouseState(), ButtonMouseState::Pressed);
     Release(120, 110);
-    EXPECT_EQ(button.MouseState(), kButtonHover);
+    EXPECT_EQ(button.MouseState(), ButtonMouseState::Hover);
     EXPECT_TRUE(button.HasFocus());
     EXPECT_EQ(std::count(Log().begin(), Log().end(), Ev(button, 1, Packed(20, 10))), 1);
     Move(300, 190);
-    EXPECT_EQ(button.MouseState(), kButtonNormal);
+    EXPECT_EQ(button.MouseState(), ButtonMouseState::Normal);
 }

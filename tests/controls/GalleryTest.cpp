@@ -52,12 +52,13 @@ TEST(GalleryTest, EveryWidgetInEachState) {
 
     // Labels: plain, box, pill, and a marquee scrolled to its wrap.
     int x = 10;
-    for (const std::int32_t background : {kLabelNoBackground, kLabelBox, kLabelPill}) {
+    for (const LabelBackground background : {LabelBackground::None, LabelBackground::Box, LabelBackground::Pill}) {
         add(new TextLabel)->Create(w, RectRecord{x, 10, 110, 26}, Text("标签 Label"), background, text, 0);
         x += 120;
     }
     auto* marquee = add(new TextLabel);
-    marquee->Create(w, RectRecord{x, 10, 110, 26}, Text("一个很长的标题 A marquee caption"), kLabelBox, text, 20);
+    marquee->Create(w, RectRecord{x, 10, 110, 26}, Text("一个很长的标题 A marquee caption"), LabelBackground::Box, text,
+                    20);
     const std::int32_t wrap_offset = marquee->TextWidth() - 40;
     for (int tick = 0; tick < 2 * (101 + marquee->TextWidth()) && marquee->ScrollOffset() != wrap_offset; ++tick) {
         orvo::testing::AdvanceAndPump(20);
@@ -98,7 +99,9 @@ TEST(GalleryTest, EveryWidgetInEachState) {
 
     // Shapes 0-10 and the four bars.
     for (int kind = 0; kind <= 10; ++kind) {
-        add(new ShapeControl)->Create(w, RectRecord{10 + kind * 44, 50, 40, 40}, kind, 8, 2.0f, 0xFFFFD040, 0xC0306090);
+        add(new ShapeControl)
+            ->Create(w, RectRecord{10 + kind * 44, 50, 40, 40}, static_cast<ShapeKind>(kind), 8, 2.0f, 0xFFFFD040,
+                     0xC0306090);
     }
     int bar_y = 100;
     for (const BarKind kind : {BarKind::Filled, BarKind::Pill, BarKind::Line, BarKind::DashedLine}) {
@@ -111,7 +114,7 @@ TEST(GalleryTest, EveryWidgetInEachState) {
     auto* hot = add(new ScrollBar);
     hot->Create(w, RectRecord{520, 50, 12, 150}, 0, 300, 300);
     Send(*hot, kCodeMouseEnter);
-    add(new ScrollBar)->Create(w, RectRecord{540, 50, 160, 12}, 0, 50, 25, 0, 0, kScrollHorizontal);
+    add(new ScrollBar)->Create(w, RectRecord{540, 50, 160, 12}, 0, 50, 25, 0, 0, ScrollOrientation::Horizontal);
 
     // Image buttons: normal, hover, pressed.
     const orvo::Bytes normal = orvo::test::SolidBmp(8, 8, 0xC04040);
@@ -125,26 +128,27 @@ TEST(GalleryTest, EveryWidgetInEachState) {
     // Buttons: each style in normal, hover, pressed and disabled.
     const orvo::Bytes icon = orvo::test::SolidBmp(16, 16, 0x19B5F0);
     const orvo::Bytes icon2 = orvo::test::SolidBmp(16, 16, 0xF0B519);
-    const std::int32_t styles[] = {kButtonFlat,     kButtonBoxed, kButtonGlassTile, kButtonListRow,   kButtonPageTab,
-                                   kButtonIconText, kButtonIcon,  kButtonMenuItem,  kButtonMenuGreyed};
+    const ButtonStyle styles[] = {ButtonStyle::Flat,    ButtonStyle::Boxed,    ButtonStyle::GlassTile,
+                                  ButtonStyle::ListRow, ButtonStyle::PageTab,  ButtonStyle::IconText,
+                                  ButtonStyle::Icon,    ButtonStyle::MenuItem, ButtonStyle::MenuGreyed};
     int row_y = 180;
-    for (const std::int32_t style : styles) {
-        const int height = style == kButtonGlassTile ? 60 : 30;
+    for (const ButtonStyle style : styles) {
+        const int height = style == ButtonStyle::GlassTile ? 60 : 30;
         for (int state = 0; state < 4; ++state) {
             ButtonOptions options;
-            options.caption = Text(style == kButtonGlassTile ? "Tile" : "按钮 Button");
+            options.caption = Text(style == ButtonStyle::GlassTile ? "Tile" : "按钮 Button");
             options.style = style;
-            options.corner_radius = style == kButtonFlat || style == kButtonGlassTile ? 8 : 0;
+            options.corner_radius = style == ButtonStyle::Flat || style == ButtonStyle::GlassTile ? 8 : 0;
             options.first_image = icon;
             options.second_image = icon2;
-            if (style == kButtonPageTab) options.fill_colour = 0;
+            if (style == ButtonStyle::PageTab) options.fill_colour = 0;
             auto* button = add(new Button);
             button->Create(w, RectRecord{10 + state * 150, row_y, 140, height}, options);
             SetState(*button, state);
-            if (style == kButtonBoxed && state == 3) blank.push_back(button);  // specified to draw nothing
+            if (style == ButtonStyle::Boxed && state == 3) blank.push_back(button);  // specified to draw nothing
         }
         // A selected tab, row and tile next to them.
-        if (style == kButtonListRow || style == kButtonPageTab || style == kButtonGlassTile) {
+        if (style == ButtonStyle::ListRow || style == ButtonStyle::PageTab || style == ButtonStyle::GlassTile) {
             ButtonOptions options;
             options.caption = Text("Selected");
             options.style = style;
@@ -157,7 +161,7 @@ TEST(GalleryTest, EveryWidgetInEachState) {
         row_y += height + 6;
     }
     ButtonOptions separator;
-    separator.style = kButtonMenuSeparator;
+    separator.style = ButtonStyle::MenuSeparator;
     add(new Button)->Create(w, RectRecord{10, row_y, 140, 5}, separator);
 
     window.RepaintAll();

@@ -60,10 +60,10 @@ class PopupMenuTest : public ::testing::Test {
     // A header, two items and a separator, as the owners build their menus.
     void AddRows() {
         const TextStyle style = DefaultTextStyle();
-        ASSERT_TRUE(menu.AddItem(WideText(), style, {}, kButtonMenuItem));
+        ASSERT_TRUE(menu.AddItem(WideText(), style, {}, ButtonStyle::MenuItem));
         ASSERT_TRUE(menu.AddItem(Text("Open"), style, {}));
         ASSERT_TRUE(menu.AddItem(Text("Settings and more"), style, {}));
-        ASSERT_TRUE(menu.AddItem(WideText(), style, {}, kButtonMenuSeparator));
+        ASSERT_TRUE(menu.AddItem(WideText(), style, {}, ButtonStyle::MenuSeparator));
     }
     // Clicks the middle of a row (window coordinates of the menu), a while after the last click so that
     // two clicks on one row are not a double click.
@@ -122,9 +122,9 @@ TEST_F(PopupMenuTest, RowsAreMeasuredWithTheFontTheyAreDrawnWith) {
 
 TEST_F(PopupMenuTest, TheHeaderIsGreyedAndTakesNoEventProcedure) {
     AddRows();
-    EXPECT_EQ(menu.ItemStyle(1), kButtonMenuGreyed) << "even when added as an item";
-    EXPECT_EQ(menu.ItemStyle(2), kButtonMenuItem);
-    EXPECT_EQ(menu.ItemStyle(4), kButtonMenuSeparator);
+    EXPECT_EQ(menu.ItemStyle(1), ButtonStyle::MenuGreyed) << "even when added as an item";
+    EXPECT_EQ(menu.ItemStyle(2), ButtonStyle::MenuItem);
+    EXPECT_EQ(menu.ItemStyle(4), ButtonStyle::MenuSeparator);
     menu.SetItemEventCallback(&RecordClick);
     orvo::testing::SetPointer(300, 200);
     menu.PopupAt(1);
@@ -138,11 +138,11 @@ TEST_F(PopupMenuTest, TheHeaderIsGreyedAndTakesNoEventProcedure) {
 
     // Greying a row after the procedure was set changes its look, not its procedure.
     menu.SetItemGreyed(2, 1);
-    EXPECT_EQ(menu.ItemStyle(2), kButtonMenuGreyed);
+    EXPECT_EQ(menu.ItemStyle(2), ButtonStyle::MenuGreyed);
     ClickRow(2);
     EXPECT_EQ(Clicked().size(), 3U);
     menu.SetItemGreyed(2, 0);
-    EXPECT_EQ(menu.ItemStyle(2), kButtonMenuItem);
+    EXPECT_EQ(menu.ItemStyle(2), ButtonStyle::MenuItem);
 }
 
 TEST_F(PopupMenuTest, PopsUpAtThePointerTopmostFocusedAndShowingTheNumber) {
@@ -267,7 +267,7 @@ TEST_F(PopupMenuTest, RowsDrawTheirFillHoverIconSeparatorAndGreyedHeader) {
     const orvo::Bytes icon = orvo::test::SolidBmp(16, 16, 0x00C000);
     ASSERT_TRUE(menu.AddItem(Text("Header"), style, {}));
     ASSERT_TRUE(menu.AddItem(Text("Open"), style, icon));
-    ASSERT_TRUE(menu.AddItem(WideText(), style, {}, kButtonMenuSeparator));
+    ASSERT_TRUE(menu.AddItem(WideText(), style, {}, ButtonStyle::MenuSeparator));
     ASSERT_TRUE(menu.AddItem(Text("Close"), style, {}));
     menu.SetColours(0xFFE0E0F0, std::nullopt, std::nullopt);
     orvo::testing::SetPointer(100, 100);

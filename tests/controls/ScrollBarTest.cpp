@@ -61,7 +61,7 @@ TEST_F(ScrollBarTest, DefaultsAndAnEmptyRange) {
     EXPECT_EQ(bar.SetValue(), 0);
     EXPECT_EQ(bar.SmallStep(), 1);
     EXPECT_EQ(bar.PageStep(), 20);
-    EXPECT_EQ(bar.Orientation(), kScrollVertical);
+    EXPECT_EQ(bar.Orientation(), ScrollOrientation::Vertical);
     EXPECT_TRUE(bar.Focusable());
     EXPECT_EQ(bar.GetColour(true), 0x50800000u);
     EXPECT_EQ(bar.GetColour(false, true), 0x96000000u);
@@ -90,7 +90,8 @@ TEST_F(ScrollBarTest, TheThumbIsAtLeastFiftyPixelsAndMovesAPixelPerUnitOnShortRa
     EXPECT_EQ(bar.ThumbRect(), (RectF{0, 20, 12, 380}));
 
     ScrollBar across;
-    ASSERT_TRUE(across.Create(window.Handle(), RectRecord{10, 420, 400, 12}, 0, 1000, 1000, 0, 0, kScrollHorizontal));
+    ASSERT_TRUE(across.Create(window.Handle(), RectRecord{10, 420, 400, 12}, 0, 1000, 1000, 0, 0,
+                              ScrollOrientation::Horizontal));
     EXPECT_EQ(across.ThumbRect(), (RectF{350, 0, 50, 12}));
 }
 
@@ -149,7 +150,8 @@ TEST_F(ScrollBarTest, ADragIsRelativeCapturesTheMouseAndReportsEveryMove) {
 }
 
 TEST_F(ScrollBarTest, AHorizontalDragLeftOfTheWindowIsIgnored) {
-    ASSERT_TRUE(bar.Create(window.Handle(), RectRecord{10, 10, 400, 12}, 0, 20, 10, 0, 0, kScrollHorizontal));
+    ASSERT_TRUE(
+        bar.Create(window.Handle(), RectRecord{10, 10, 400, 12}, 0, 20, 10, 0, 0, ScrollOrientation::Horizontal));
     Send(kCodeLeftDown, {100, 5});
     Send(kCodeMouseMove, {95, 5});
     EXPECT_EQ(bar.SetValue(), 5);

@@ -24,7 +24,8 @@ using ShapeTest = orvo::test::HostWindowTest;
 
 TEST_F(ShapeTest, ARectangleOutlinesTheBuffersLastColumnAndRow) {
     ShapeControl shape;
-    ASSERT_TRUE(shape.Create(window.Handle(), RectRecord{10, 10, 40, 30}, kShapeRectangle, 0, 1.0f, kBorder, kFill));
+    ASSERT_TRUE(
+        shape.Create(window.Handle(), RectRecord{10, 10, 40, 30}, ShapeKind::Rectangle, 0, 1.0f, kBorder, kFill));
     EXPECT_FALSE(shape.Focusable());
     const Pixels pixels = Buffer(shape);
     EXPECT_EQ(At(pixels, 0, 15), kBorder);
@@ -36,34 +37,35 @@ TEST_F(ShapeTest, ARectangleOutlinesTheBuffersLastColumnAndRow) {
 
 TEST_F(ShapeTest, EveryKindDrawsItsFigure) {
     struct Case {
-        std::int32_t kind;
+        ShapeKind kind;
         PointRecord drawn;
         PointRecord empty;
     };
+    const auto unknown = static_cast<ShapeKind>(11);
     // A 41 x 41 control: W = H = 40, so the middle is 20.
     const Case cases[] = {
-        {kShapeRoundRect, {20, 20}, {0, 0}},
-        {kShapeEllipse, {20, 20}, {2, 2}},
-        {kShapeLeftEdge, {0, 20}, {20, 20}},
-        {kShapeTopEdge, {20, 0}, {20, 20}},
-        {kShapeDiagonalDown, {20, 20}, {30, 5}},
-        {kShapeDiagonalUp, {20, 20}, {5, 5}},
-        {kShapeTriangleUp, {20, 35}, {3, 3}},
-        {kShapeTriangleDown, {20, 5}, {3, 37}},
-        {kShapeTriangleBottomLeft, {5, 35}, {35, 5}},
-        {kShapeTriangleBottomRight, {35, 35}, {5, 5}},
-        {11, {-1, -1}, {20, 20}},
-        {-1, {-1, -1}, {20, 20}},
+        {ShapeKind::RoundRect, {20, 20}, {0, 0}},
+        {ShapeKind::Ellipse, {20, 20}, {2, 2}},
+        {ShapeKind::LeftEdge, {0, 20}, {20, 20}},
+        {ShapeKind::TopEdge, {20, 0}, {20, 20}},
+        {ShapeKind::DiagonalDown, {20, 20}, {30, 5}},
+        {ShapeKind::DiagonalUp, {20, 20}, {5, 5}},
+        {ShapeKind::TriangleUp, {20, 35}, {3, 3}},
+        {ShapeKind::TriangleDown, {20, 5}, {3, 37}},
+        {ShapeKind::TriangleBottomLeft, {5, 35}, {35, 5}},
+        {ShapeKind::TriangleBottomRight, {35, 35}, {5, 5}},
+        {unknown, {-1, -1}, {20, 20}},
+        {static_cast<ShapeKind>(-1), {-1, -1}, {20, 20}},
     };
     for (const Case& c : cases) {
         ShapeControl shape;
         ASSERT_TRUE(shape.Create(window.Handle(), RectRecord{0, 0, 41, 41}, c.kind, 10, 2.0f, kBorder, kFill));
         const Pixels pixels = Buffer(shape);
         if (c.drawn.x >= 0) {
-            EXPECT_GT(pixels.Alpha(c.drawn.x, c.drawn.y), 0) << "kind " << c.kind;
+            EXPECT_GT(pixels.Alpha(c.drawn.x, c.drawn.y), 0) << "kind " << static_cast<int>(c.kind);
         }
-        EXPECT_EQ(pixels.Alpha(c.empty.x, c.empty.y), 0) << "kind " << c.kind;
-        if (c.kind == 11) {
+        EXPECT_EQ(pixels.Alpha(c.empty.x, c.empty.y), 0) << "kind " << static_cast<int>(c.kind);
+        if (c.kind == unknown) {
             EXPECT_EQ(pixels.CountVisible(0, 0, 41, 41), 0) << "an unknown kind is transparent";
         }
     }
@@ -72,14 +74,14 @@ TEST_F(ShapeTest, EveryKindDrawsItsFigure) {
 TEST_F(ShapeTest, EdgesAndTriangles) {
     // The left edge with a 4-pixel pen: half of it lies outside the buffer.
     ShapeControl edge;
-    ASSERT_TRUE(edge.Create(window.Handle(), RectRecord{0, 0, 20, 20}, kShapeLeftEdge, 0, 4.0f, kBorder, kFill));
+    ASSERT_TRUE(edge.Create(window.Handle(), RectRecord{0, 0, 20, 20}, ShapeKind::LeftEdge, 0, 4.0f, kBorder, kFill));
     Pixels pixels = Buffer(edge);
     EXPECT_EQ(At(pixels, 1, 10), kBorder);
     EXPECT_EQ(pixels.Alpha(2, 10), 0);
     // A triangle is outlined first and filled after: the fill covers the outline's inner half.
     ShapeControl triangle;
-    ASSERT_TRUE(
-        triangle.Create(window.Handle(), RectRecord{0, 0, 41, 41}, kShapeTriangleBottomLeft, 0, 6.0f, kBorder, kFill));
+    ASSERT_TRUE(triangle.Create(window.Handle(), RectRecord{0, 0, 41, 41}, ShapeKind::TriangleBottomLeft, 0, 6.0f,
+                                kBorder, kFill));
     pixels = Buffer(triangle);
     orvo::test::Look(pixels, "shape-triangle");
     EXPECT_EQ(At(pixels, 1, 30), kFill) << "inner half of the left side";
@@ -89,11 +91,11 @@ TEST_F(ShapeTest, EdgesAndTriangles) {
 
 TEST_F(ShapeTest, OnlyFillColourRepaints) {
     ShapeControl shape;
-    ASSERT_TRUE(
-        shape.Create(window.Handle(), RectRecord{10, 10, 40, 30}, kShapeRectangle, 0, std::nullopt, kBorder, kFill));
+    ASSERT_TRUE(shape.Create(window.Handle(), RectRecord{10, 10, 40, 30}, ShapeKind::Rectangle, 0, std::nullopt,
+                             kBorder, kFill));
     EXPECT_EQ(shape.BorderWidth(), 1) << "the default border width";
-    EXPECT_EQ(shape.Kind(), kShapeRectangle);
-    EXPECT_EQ(shape.Kind(kShapeEllipse), kShapeEllipse);
+    EXPECT_EQ(shape.Kind(), ShapeKind::Rectangle);
+    EXPECT_EQ(shape.Kind(ShapeKind::Ellipse), ShapeKind::Ellipse);
     EXPECT_EQ(shape.BorderColour(0xFF00FF00), 0xFF00FF00u);
     EXPECT_EQ(shape.Radius(4), 4);
     EXPECT_EQ(shape.BorderWidth(3), 3);
@@ -102,14 +104,15 @@ TEST_F(ShapeTest, OnlyFillColourRepaints) {
     EXPECT_EQ(Buffer(shape).Alpha(0, 0), 0) << "the ellipse now";
     EXPECT_TRUE(Near(orvo::test::Presented(window).At(30, 25), 0xFFFFFF00)) << "and shown";
     shape.Destroy();
-    EXPECT_EQ(shape.Kind(), 0);
+    EXPECT_EQ(shape.Kind(), ShapeKind::Rectangle);
     EXPECT_EQ(shape.FillColour(), 0u);
 }
 
 TEST_F(ShapeTest, APanelClipsItsChildrenAndAClickOnItKeepsTheFocus) {
     ShapeControl panel, inner;
-    ASSERT_TRUE(panel.Create(window.Handle(), RectRecord{50, 50, 60, 60}, kShapeRectangle, 0, 0.0f, 0, 0x40FFFFFF));
-    ASSERT_TRUE(inner.Create(panel.GetHandle(), RectRecord{40, 40, 60, 60}, kShapeRectangle, 0, 0.0f, 0, kFill));
+    ASSERT_TRUE(
+        panel.Create(window.Handle(), RectRecord{50, 50, 60, 60}, ShapeKind::Rectangle, 0, 0.0f, 0, 0x40FFFFFF));
+    ASSERT_TRUE(inner.Create(panel.GetHandle(), RectRecord{40, 40, 60, 60}, ShapeKind::Rectangle, 0, 0.0f, 0, kFill));
     EXPECT_EQ(inner.GetVisibleRect(), (RectRecord{90, 90, 20, 20}));
     window.RepaintAll();
     const Pixels pixels = orvo::test::Composed(window);
@@ -140,7 +143,7 @@ TEST_F(ShapeTest, AClearPanelWithoutABufferShowsWhatOneWithATransparentBufferSho
         ASSERT_TRUE(scene->below.Create(host->Handle(), RectRecord{30, 30, 120, 90}, WideText{}, true));
         scene->below.Refresh();
         ShapeControl& panel = scene->Panel(with_buffer);
-        ASSERT_TRUE(panel.Create(host->Handle(), RectRecord{20, 20, 200, 150}, kShapeRectangle, 0, 1.0f, 0, 0));
+        ASSERT_TRUE(panel.Create(host->Handle(), RectRecord{20, 20, 200, 150}, ShapeKind::Rectangle, 0, 1.0f, 0, 0));
         ASSERT_TRUE(scene->child.Create(panel.GetHandle(), RectRecord{40, 40, 60, 50}, WideText{}, true));
         scene->child.Refresh();
         ASSERT_TRUE(scene->above.Create(host->Handle(), RectRecord{100, 80, 100, 100}, WideText{}, true));

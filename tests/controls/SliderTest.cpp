@@ -72,7 +72,7 @@ class SliderTest : public ::testing::Test {
     int top = 40;
 };
 
-SliderOptions Options(float max, float value, std::int32_t style) {
+SliderOptions Options(float max, float value, SliderStyle style) {
     SliderOptions options;
     options.max = max;
     options.value = value;
@@ -81,7 +81,7 @@ SliderOptions Options(float max, float value, std::int32_t style) {
 }
 
 SliderOptions Seekbar(float max = 1000, float value = 0) {
-    return Options(max, value, 3);
+    return Options(max, value, SliderStyle::SeekBar);
 }
 
 SliderOptions WithValueText(SliderOptions options, ARGB fill) {
@@ -109,7 +109,7 @@ TEST_F(SliderTest, ValueAndThumbOffsetConvertBothWaysWithoutClampingOrEvents) {
     // The vertical style: thumb 20 x 20, track h - 22, offsets along y.
     Slider band;
     left = 240;
-    Make(band, RectRecord{left, top, 20, 172}, Options(30, 0, 2));
+    Make(band, RectRecord{left, top, 20, 172}, Options(30, 0, SliderStyle::VerticalBar));
     EXPECT_EQ(band.TrackLength(), 150);
     EXPECT_EQ(band.VerticalValue(15), 15);
     EXPECT_FLOAT_EQ(band.ThumbRect().y, 75);
@@ -120,8 +120,8 @@ TEST_F(SliderTest, ValueAndThumbOffsetConvertBothWaysWithoutClampingOrEvents) {
 TEST_F(SliderTest, CreateWidensTheRangeToHoldTheValueForTheLinearStylesOnly) {
     Slider linear;
     Slider ring;
-    Make(linear, RectRecord{left, top, 200, 40}, Options(100, 150, 1));
-    Make(ring, RectRecord{left, 100, 80, 80}, Options(100, 150, 4));
+    Make(linear, RectRecord{left, top, 200, 40}, Options(100, 150, SliderStyle::Bar));
+    Make(ring, RectRecord{left, 100, 80, 80}, Options(100, 150, SliderStyle::RingDisc));
     EXPECT_EQ(linear.Max(), 150);
     EXPECT_EQ(linear.Min(), 0);
     EXPECT_EQ(ring.Max(), 100);
@@ -131,19 +131,19 @@ TEST_F(SliderTest, CreateWidensTheRangeToHoldTheValueForTheLinearStylesOnly) {
 
 TEST_F(SliderTest, DegenerateRangesAndTracksGiveOffsetZeroInsteadOfDividingByZero) {
     Slider empty_range;
-    Make(empty_range, RectRecord{left, top, 200, 40}, Options(0, 0, 3));
+    Make(empty_range, RectRecord{left, top, 200, 40}, Options(0, 0, SliderStyle::SeekBar));
     EXPECT_FLOAT_EQ(empty_range.ThumbPosition(), 0);
     // Style 1 at 35 pixels has a track of no length; a click on it must not divide by it.
     Slider no_track;
     left = 240;
-    Make(no_track, RectRecord{left, top, 35, 40}, Options(100, 0, 1));
+    Make(no_track, RectRecord{left, top, 35, 40}, Options(100, 0, SliderStyle::Bar));
     EXPECT_EQ(no_track.TrackLength(), 0);
     Down(30, 20);
     Up(30, 20);
     EXPECT_EQ(no_track.Value(), 0);
     // A ring without a maximum paints an empty arc.
     Slider ring;
-    Make(ring, RectRecord{20, 100, 80, 80}, WithValueText(Options(0, 5, 6), 0xFFFFFFFF));
+    Make(ring, RectRecord{20, 100, 80, 80}, WithValueText(Options(0, 5, SliderStyle::RingSweep), 0xFFFFFFFF));
     ring.Refresh();
     orvo::testing::Pixels pixels;
     ASSERT_TRUE(orvo::testing::ReadDcPixels(ring.GetBufferDc(), &pixels));
@@ -217,7 +217,7 @@ TEST_F(SliderTest, ATrackClickMovesTheThumbWithoutAnEvent) {
     Slider volume;
     left = 20;
     top = 120;
-    Make(volume, RectRecord{left, top, 235, 40}, Options(100, 0, 1));
+    Make(volume, RectRecord{left, top, 235, 40}, Options(100, 0, SliderStyle::Bar));
     Down(105, 20);
     Up(105, 20);
     EXPECT_EQ(volume.Value(), 43);  // trunc(105 / 200 x 100) - 9
@@ -252,7 +252,7 @@ TEST_F(SliderTest, WhenNotLiveEveryReleaseReportsOnceChangedOrNot) {
 
 TEST_F(SliderTest, TheVerticalStyleHoldsItsThumbUntilTheReleaseWhereverThePointerGoes) {
     Slider band;
-    Make(band, RectRecord{left, top, 20, 172}, Options(30, 15, 2));  // track 150, thumb at 75-95
+    Make(band, RectRecord{left, top, 20, 172}, Options(30, 15, SliderStyle::VerticalBar));  // track 150, thumb at 75-95
     Move(10, 85);
     Down(10, 95);  // the thumb's bottom edge row holds it too
     EXPECT_TRUE(band.ThumbHeld());
@@ -306,7 +306,7 @@ TEST_F(SliderTest, LeavingReleasesOnlyACaptureTheSliderHolds) {
 
 TEST_F(SliderTest, RingStylesTakeTheirValueFromThePointersAngle) {
     Slider ring;
-    Make(ring, RectRecord{left, top, 80, 80}, Options(100, 0, 4));
+    Make(ring, RectRecord{left, top, 80, 80}, Options(100, 0, SliderStyle::RingDisc));
     struct Case {
         int x, y, value;
     };
@@ -353,10 +353,12 @@ TEST_F(SliderTest, EachStyleDrawsItsOwnShape) {
     Slider volume;
     Slider band;
     Slider rings[3];
-    Make(volume, RectRecord{10, 10, 200, 40}, Options(100, 60, 1));
-    Make(band, RectRecord{290, 10, 20, 150}, Options(30, 10, 2));
+    Make(volume, RectRecord{10, 10, 200, 40}, Options(100, 60, SliderStyle::Bar));
+    Make(band, RectRecord{290, 10, 20, 150}, Options(30, 10, SliderStyle::VerticalBar));
+    const SliderStyle ring_styles[3] = {SliderStyle::RingDisc, SliderStyle::RingPlain, SliderStyle::RingSweep};
     for (int i = 0; i < 3; ++i) {
-        Make(rings[i], RectRecord{10 + 90 * i, 60, 80, 80}, WithValueText(Options(100, 30, 4 + i), 0xFFFF8000));
+        Make(rings[i], RectRecord{10 + 90 * i, 60, 80, 80},
+             WithValueText(Options(100, 30, ring_styles[i]), 0xFFFF8000));
     }
     // Hover the volume slider to show its knob.
     left = 10;

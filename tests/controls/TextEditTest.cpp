@@ -145,22 +145,22 @@ TEST_F(TextEditTest, CutCopyAndPasteRoundTripThroughTheClipboard) {
 
 TEST_F(TextEditTest, InputModesFilterTypedCharactersButStillReport) {
     struct Case {
-        std::int32_t mode;
+        TextEditInputMode mode;
         const char* typed;
         const char* kept;
     };
     const Case cases[] = {
-        {kInputAny, "aZ5!中", "aZ5!中"},
-        {kInputDigits, "a1b2", "12"},
-        {kInputCapitals, "aBcD", "BD"},
-        {kInputSmallLetters, "aBcD", "ac"},
+        {TextEditInputMode::Any, "aZ5!中", "aZ5!中"},
+        {TextEditInputMode::Digits, "a1b2", "12"},
+        {TextEditInputMode::Capitals, "aBcD", "BD"},
+        {TextEditInputMode::SmallLetters, "aBcD", "ac"},
         // 啊 opens the pinyin-ordered block (0xB0A1), 座 closes it (0xD7F9); 亍 (0xD8A1) and 齄
         // (0xF7FE) are level 2; ！ is a full-width sign.
-        {kInputChinese, "啊座亍齄！a", "啊座"},
-        {kInputPunctuation, "a!/:@[`{~", "!/:@[`{~"},
-        {kInputDigitsOrSmall, "a1B!", "a1"},
-        {kInputDigitsOrPunctuation, "a1B!", "1!"},
-        {42, "a1!", ""},
+        {TextEditInputMode::Chinese, "啊座亍齄！a", "啊座"},
+        {TextEditInputMode::Punctuation, "a!/:@[`{~", "!/:@[`{~"},
+        {TextEditInputMode::DigitsOrSmall, "a1B!", "a1"},
+        {TextEditInputMode::DigitsOrPunctuation, "a1B!", "1!"},
+        {static_cast<TextEditInputMode>(42), "a1!", ""},
     };
     for (const Case& c : cases) {
         edit.Destroy();
@@ -168,7 +168,7 @@ TEST_F(TextEditTest, InputModesFilterTypedCharactersButStillReport) {
         options.input_mode = c.mode;
         Make("", options);
         Type(c.typed);
-        EXPECT_EQ(Text(), c.kept) << "mode " << c.mode;
+        EXPECT_EQ(Text(), c.kept) << "mode " << static_cast<int>(c.mode);
         EXPECT_EQ(Count(kEventTextChanged), static_cast<int>(orvo::cp::Utf8ToWide(c.typed).size()));
         EXPECT_EQ(edit.InputMode(), c.mode) << "reading does not reset";
     }
@@ -176,7 +176,7 @@ TEST_F(TextEditTest, InputModesFilterTypedCharactersButStillReport) {
     // With a selection even a rejected character deletes it.
     edit.Destroy();
     TextEditOptions digits;
-    digits.input_mode = kInputDigits;
+    digits.input_mode = TextEditInputMode::Digits;
     Make("123", digits);
     CtrlPress('A');
     Type("x");
@@ -185,7 +185,7 @@ TEST_F(TextEditTest, InputModesFilterTypedCharactersButStillReport) {
 
 TEST_F(TextEditTest, TheReadOnlyModeTakesNoKeysAndNoCharacters) {
     TextEditOptions options;
-    options.input_mode = kInputReadOnly;
+    options.input_mode = TextEditInputMode::ReadOnly;
     Make("abc", options);
     Type("x");
     Press(VK_BACK);
@@ -200,7 +200,7 @@ TEST_F(TextEditTest, TheReadOnlyModeTakesNoKeysAndNoCharacters) {
 TEST_F(TextEditTest, MaskModeAcceptsSingleByteCharactersAndKeepsTheClipboardOut) {
     TextEditOptions options;
     options.mask_mode = 1;
-    options.input_mode = kInputDigits;  // not consulted in mask mode
+    options.input_mode = TextEditInputMode::Digits;  // not consulted in mask mode
     Make("", options);
     Type("a中b1");
     EXPECT_EQ(Text(), "ab1");

@@ -67,11 +67,13 @@ class TextLabelTest : public ::testing::Test {
 
 TEST_F(TextLabelTest, AStaticCaptionOnItsBackgrounds) {
     TextLabel plain, box, pill;
-    ASSERT_TRUE(plain.Create(window.Handle(), RectRecord{10, 10, 120, 30}, Text("Plain"), kLabelNoBackground, Style(),
-                             kPeriod));
-    ASSERT_TRUE(box.Create(window.Handle(), RectRecord{10, 50, 120, 30}, Text("Box"), kLabelBox, Style(), 0));
-    ASSERT_TRUE(pill.Create(window.Handle(), RectRecord{10, 90, 120, 30}, Text("Pill"), kLabelPill, Style(), 0));
-    EXPECT_FALSE(plain.Create(window.Handle(), RectRecord{}, Text("again"), 0, Style(), 0));
+    ASSERT_TRUE(plain.Create(window.Handle(), RectRecord{10, 10, 120, 30}, Text("Plain"), LabelBackground::None,
+                             Style(), kPeriod));
+    ASSERT_TRUE(
+        box.Create(window.Handle(), RectRecord{10, 50, 120, 30}, Text("Box"), LabelBackground::Box, Style(), 0));
+    ASSERT_TRUE(
+        pill.Create(window.Handle(), RectRecord{10, 90, 120, 30}, Text("Pill"), LabelBackground::Pill, Style(), 0));
+    EXPECT_FALSE(plain.Create(window.Handle(), RectRecord{}, Text("again"), LabelBackground::None, Style(), 0));
     EXPECT_FALSE(TimerRuns(plain)) << "the caption fits";
     EXPECT_EQ(plain.ActiveMarqueePeriod(), 0);
     EXPECT_TRUE(plain.Focusable());
@@ -92,8 +94,8 @@ TEST_F(TextLabelTest, AStaticCaptionOnItsBackgrounds) {
     }
     EXPECT_GT(text, 20) << "the caption is drawn";
 
-    EXPECT_EQ(pill.Background(), kLabelPill);
-    EXPECT_EQ(pill.Background(kLabelBox, true), kLabelBox);
+    EXPECT_EQ(pill.Background(), LabelBackground::Pill);
+    EXPECT_EQ(pill.Background(LabelBackground::Box, true), LabelBackground::Box);
     EXPECT_TRUE(Near(Presented(window).At(12, 92), Over(kLabelBackgroundColour, kBackground))) << "a square box now";
     EXPECT_EQ(box.Font().size, 14);
     EXPECT_EQ(box.Font(MakeTextStyle(64, std::nullopt, 20)).size, 20);
@@ -101,7 +103,8 @@ TEST_F(TextLabelTest, AStaticCaptionOnItsBackgrounds) {
 
 TEST_F(TextLabelTest, TheMarqueeRestsAHundredTicksThenScrollsAPixelPerTickAndWraps) {
     CountingLabel label;
-    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelBox, Style(), kPeriod));
+    ASSERT_TRUE(
+        label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), LabelBackground::Box, Style(), kPeriod));
     EXPECT_TRUE(TimerRuns(label));
     EXPECT_GT(label.TextWidth(), 80);
     EXPECT_TRUE(label.HasMarqueeImage());
@@ -141,8 +144,8 @@ TEST_F(TextLabelTest, TheMarqueeRestsAHundredTicksThenScrollsAPixelPerTickAndWra
 // layout and after the window was hidden and shown again.
 TEST_F(TextLabelTest, AMarqueeTickShowsWhatARepaintShows) {
     CountingLabel label;
-    ASSERT_TRUE(
-        label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelNoBackground, Style(), kPeriod));
+    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), LabelBackground::None, Style(),
+                             kPeriod));
     const int width = label.TextWidth();
     const auto same_as_repaint = [&](const std::string& what) {
         const orvo::testing::Pixels shown = Presented(window);
@@ -200,8 +203,8 @@ TEST_F(TextLabelTest, AMarqueeTickShowsWhatARepaintShows) {
 
 TEST_F(TextLabelTest, TheScrolledCaptionWrapsAroundInTheLabel) {
     TextLabel label;
-    ASSERT_TRUE(
-        label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelNoBackground, Style(), kPeriod));
+    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), LabelBackground::None, Style(),
+                             kPeriod));
     // Move the caption so that its end lies inside the label: the start follows after it.
     ScrollTo(label, label.TextWidth() - 30);
     label.Refresh();
@@ -217,8 +220,8 @@ TEST_F(TextLabelTest, TheScrolledCaptionWrapsAroundInTheLabel) {
 // shorter caption's end after a new layout.
 TEST_F(TextLabelTest, AMarqueePictureHoldsThePixelsOfItsFullDrawing) {
     TextLabel label;
-    ASSERT_TRUE(
-        label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), kLabelNoBackground, Style(), kPeriod));
+    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), LabelBackground::None, Style(),
+                             kPeriod));
     const auto check = [&](std::int32_t offset, const std::string& what) {
         SCOPED_TRACE(what);
         ScrollTo(label, offset);
@@ -259,9 +262,11 @@ TEST_F(TextLabelTest, AMarqueePictureHoldsThePixelsOfItsFullDrawing) {
 
 TEST_F(TextLabelTest, ACaptionExactlyAsWideAsTheLabelDoesNotScroll) {
     TextLabel probe, exact;
-    ASSERT_TRUE(probe.Create(window.Handle(), RectRecord{0, 0, 10, 24}, Text("Fits"), 0, Style(), kPeriod));
+    ASSERT_TRUE(
+        probe.Create(window.Handle(), RectRecord{0, 0, 10, 24}, Text("Fits"), LabelBackground::None, Style(), kPeriod));
     const std::int32_t width = probe.TextWidth();
-    ASSERT_TRUE(exact.Create(window.Handle(), RectRecord{0, 40, width, 24}, Text("Fits"), 0, Style(), kPeriod));
+    ASSERT_TRUE(exact.Create(window.Handle(), RectRecord{0, 40, width, 24}, Text("Fits"), LabelBackground::None,
+                             Style(), kPeriod));
     EXPECT_EQ(exact.TextWidth(), width);
     EXPECT_FALSE(TimerRuns(exact));
     EXPECT_EQ(exact.ActiveMarqueePeriod(), 0);
@@ -269,7 +274,8 @@ TEST_F(TextLabelTest, ACaptionExactlyAsWideAsTheLabelDoesNotScroll) {
 
 TEST_F(TextLabelTest, CaptionChanges) {
     TextLabel label;
-    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), 0, Style(), kPeriod));
+    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), LabelBackground::None, Style(),
+                             kPeriod));
     const std::int32_t width = label.TextWidth();
     for (int tick = 0; tick < 110; ++tick) Tick();
     const std::int32_t offset = label.ScrollOffset();
@@ -313,7 +319,8 @@ TEST_F(TextLabelTest, CaptionsOfAnyLengthAreCutToTheShownLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
         TextLabel label;
-        ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text("short"), 0, Style(), kPeriod));
+        ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text("short"), LabelBackground::None,
+                                 Style(), kPeriod));
         c.hand(label, long_ansi, emoji_edge);
         label.Layout();
         EXPECT_EQ(label.GetTextLength(), c.units);
@@ -332,14 +339,15 @@ TEST_F(TextLabelTest, EveryCaptionIsDrawnOnOneLineInsideTheLabel) {
     const RectRecord rect{box.x, box.y, box.width, box.height};
     for (const std::int32_t period : {0, kPeriod}) {
         TextLabel sample;
-        ASSERT_TRUE(sample.Create(window.Handle(), rect, Text(orvo::test::kOneLineSample), 0, Style(), period));
+        ASSERT_TRUE(sample.Create(window.Handle(), rect, Text(orvo::test::kOneLineSample), LabelBackground::None,
+                                  Style(), period));
         window.RepaintAll();
         const orvo::test::Band band = orvo::test::BandIn(Composed(window), box);
         sample.Destroy();
         for (const orvo::test::OneLineCase& c : orvo::test::OneLineCases()) {
             SCOPED_TRACE(std::string(c.what) + (period ? ", marquee" : ""));
             TextLabel label;
-            ASSERT_TRUE(label.Create(window.Handle(), rect, WideText{}, 0, Style(), period));
+            ASSERT_TRUE(label.Create(window.Handle(), rect, WideText{}, LabelBackground::None, Style(), period));
             label.SetTextAnsi(orvo::cp::Utf8ToAnsi(c.utf8));
             label.Layout();
             EXPECT_EQ(label.ActiveMarqueePeriod(), period);
@@ -356,7 +364,8 @@ TEST_F(TextLabelTest, EveryCaptionIsDrawnOnOneLineInsideTheLabel) {
 
 TEST_F(TextLabelTest, ALabelWithoutAMarqueeNeverStartsATimer) {
     CountingLabel label;
-    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), 0, Style(), 0));
+    ASSERT_TRUE(
+        label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), LabelBackground::None, Style(), 0));
     EXPECT_EQ(label.TextWidth(), 0) << "not measured at creation";
     label.SetText(Text(kLong));
     EXPECT_GT(label.TextWidth(), 80);
@@ -369,7 +378,8 @@ TEST_F(TextLabelTest, ALabelWithoutAMarqueeNeverStartsATimer) {
 
 TEST_F(TextLabelTest, DestroyStopsTheMarquee) {
     CountingLabel label;
-    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), 0, Style(), kPeriod));
+    ASSERT_TRUE(label.Create(window.Handle(), RectRecord{10, 10, 80, 24}, Text(kLong), LabelBackground::None, Style(),
+                             kPeriod));
     label.Destroy();
     EXPECT_FALSE(TimerRuns(label));
     EXPECT_FALSE(label.HasMarqueeImage());

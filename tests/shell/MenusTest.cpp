@@ -131,7 +131,7 @@ TEST_F(MenusTest, BuildMenusMakesTheFourMenusItemByItem) {
         EXPECT_EQ(AnsiToUtf8(menu.ItemText(c.probe)), c.text);
         for (std::int32_t item = 2; item <= c.items; ++item) {  // item 1 is the menu's greyed header
             const bool separator = std::find(c.separators.begin(), c.separators.end(), item) != c.separators.end();
-            EXPECT_EQ(menu.ItemStyle(item), separator ? kButtonMenuSeparator : kButtonMenuItem) << item;
+            EXPECT_EQ(menu.ItemStyle(item), separator ? ButtonStyle::MenuSeparator : ButtonStyle::MenuItem) << item;
         }
     }
     for (std::size_t i = kBuiltMenus.size() + 1; i < MainMenus.size(); ++i)

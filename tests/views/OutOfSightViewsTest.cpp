@@ -61,7 +61,7 @@ struct NowPlaying {
         ASSERT_TRUE(disc.Create(window.Handle(), RectRecord{0, 0, 156, 156}, {}, true));
         ASSERT_TRUE(marquee.Create(window.Handle(), RectRecord{170, 10, 110, 24},
                                    orvo::text::WideTextFromUtf8("a title far wider than its little label"),
-                                   kLabelNoBackground,
+                                   LabelBackground::None,
                                    MakeTextStyle(kTextAlignNear | kTextLineCentre, std::nullopt, 13), kMarqueeMs));
         ASSERT_TRUE(meter.Create(window.Handle(), RectRecord{170, 50, 110, 30}, LevelMeterStyle::FiveDots));
         ASSERT_TRUE(lyrics.Create(window.Handle(), RectRecord{300, 0, 240, 290}, "hint"));
@@ -228,8 +228,8 @@ TEST(OutOfSightCatchUp, TheDiscAndTheMarqueeReachTheStateOfEveryTick) {
             disc->SetStopped(false);
         }
         for (TextLabel* label : {&caught_label, &ticked_label}) {
-            ASSERT_TRUE(label->Create(window.Handle(), RectRecord{170, 10, 110, 24}, caption, kLabelNoBackground, style,
-                                      kMarqueeMs));
+            ASSERT_TRUE(label->Create(window.Handle(), RectRecord{170, 10, 110, 24}, caption, LabelBackground::None,
+                                      style, kMarqueeMs));
         }
         caught_disc.OnTimerCatchUp(SpinningDisc::kTimerKey, 0, ticks);
         caught_label.OnTimerCatchUp(kMarqueeTimerKey, 0, ticks);
