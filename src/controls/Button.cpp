@@ -25,7 +25,7 @@ bool Button::Create(ObjectHandle parent, const RectRecord& rect, const ButtonOpt
     m_selected_colour = options.selected_colour.value_or(ArgbColor(0xFFFFFF, 10));
     m_hover_colour = options.hover_colour.value_or(MakeArgb(254, 251, 175, 79));
     m_corner_radius = options.corner_radius.value_or(0);
-    m_slide_direction = options.slide_direction.value_or(0);
+    m_slide_direction = options.slide_direction.value_or(IconSlide::None);
     m_images[0].reset(options.first_image.empty() ? nullptr : BytesToBitmap(options.first_image));
     m_images[1].reset(options.second_image.empty() ? nullptr : BytesToBitmap(options.second_image));
 

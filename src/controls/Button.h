@@ -23,18 +23,18 @@ inline constexpr ARGB kButtonDisabledFill = 0x96808080;  // grey at alpha 150
 
 // Button::Create's twelve optional arguments, in their order; absent ones take the defaults named.
 struct ButtonOptions {
-    std::optional<WideText> caption;              // empty
-    std::optional<TextStyle> text_style;          // absent or size 0: the default text style
-    std::optional<ButtonStyle> style;             // ButtonStyle::Flat
-    std::optional<std::int32_t> corner_radius;    // 0: square corners (the Flat and GlassTile styles)
-    std::optional<ARGB> fill_colour;              // MakeArgb(254, 230, 76, 102)
-    std::optional<ARGB> selected_colour;          // white at alpha 10
-    std::optional<ARGB> hover_colour;             // MakeArgb(254, 251, 175, 79)
-    std::span<const std::uint8_t> first_image;    // empty: no first image
-    std::span<const std::uint8_t> second_image;   // empty: no second image
-    std::optional<std::int32_t> slide_direction;  // 0 (1 horizontal, 2 vertical: the Icon style's transition)
-    std::optional<bool> visible;                  // true
-    std::optional<bool> disabled;                 // false
+    std::optional<WideText> caption;             // empty
+    std::optional<TextStyle> text_style;         // absent or size 0: the default text style
+    std::optional<ButtonStyle> style;            // ButtonStyle::Flat
+    std::optional<std::int32_t> corner_radius;   // 0: square corners (the Flat and GlassTile styles)
+    std::optional<ARGB> fill_colour;             // MakeArgb(254, 230, 76, 102)
+    std::optional<ARGB> selected_colour;         // white at alpha 10
+    std::optional<ARGB> hover_colour;            // MakeArgb(254, 251, 175, 79)
+    std::span<const std::uint8_t> first_image;   // empty: no first image
+    std::span<const std::uint8_t> second_image;  // empty: no second image
+    std::optional<IconSlide> slide_direction;    // IconSlide::None
+    std::optional<bool> visible;                 // true
+    std::optional<bool> disabled;                // false
 };
 
 class Button : public Control {
@@ -96,7 +96,7 @@ class Button : public Control {
     std::int32_t m_corner_radius = 0;
     std::array<OwnedBitmap, 2> m_images;  // [0] icon or picture, [1] selected icon or hover image
     std::int32_t m_selected = 0;
-    std::int32_t m_slide_direction = 0;
+    IconSlide m_slide_direction = IconSlide::None;
     ButtonMouseState m_previous_state = ButtonMouseState::Normal;
 
     void PaintFlat(GpGraphics* graphics, ButtonPaintState paint_state, FontSet& set, const WideText& caption);

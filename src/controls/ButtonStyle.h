@@ -31,3 +31,10 @@ enum class ButtonMouseState : std::int32_t {
     Hover = 1,
     Pressed = 2,
 };
+
+// How the Icon style's transition brings the new image in (ButtonOptions::slide_direction).
+enum class IconSlide : std::int32_t {
+    None = 0,
+    Horizontal = 1,  // from the left when the state rises, from the right when it falls
+    Vertical = 2,    // from the top when the state rises, from the bottom when it falls
+};

@@ -216,7 +216,7 @@ void Button::OnTransition(GpGraphics* graphics, std::int32_t progress) {
     const auto draw = [graphics](GpBitmap* image, std::int32_t left, std::int32_t top, std::int32_t w, std::int32_t h) {
         if (image) GdipDrawImageRectI(graphics, image, left, top, w, h);
     };
-    if (m_slide_direction == 1) {
+    if (m_slide_direction == IconSlide::Horizontal) {
         const std::int32_t a = iw * progress / 255;
         const std::int32_t b = iw * (255 - progress) / 255;
         if (rising) {
@@ -226,7 +226,7 @@ void Button::OnTransition(GpGraphics* graphics, std::int32_t progress) {
             draw(before, x, y, b, ih);
             draw(now, x + b, y, iw - b, ih);
         }
-    } else if (m_slide_direction == 2) {
+    } else if (m_slide_direction == IconSlide::Vertical) {
         const std::int32_t a = ih * progress / 255;
         const std::int32_t b = ih * (255 - progress) / 255;
         if (rising) {

@@ -271,7 +271,7 @@ TEST_F(ButtonTest, IconButtonsCentreTheirIconOnTheWidth) {
     const orvo::Bytes hover = SolidBmp(10, 10, 0x00FF00);
     options.first_image = normal;
     options.second_image = hover;
-    options.slide_direction = 1;
+    options.slide_direction = IconSlide::Horizontal;
     Button icon;
     ASSERT_TRUE(icon.Create(window.Handle(), RectRecord{10, 10, 60, 20}, options));
     Pixels pixels = Buffer(icon);
@@ -297,7 +297,7 @@ TEST_F(ButtonTest, TransitionSlidesTheIconAndLeavesNoClip) {
     const orvo::Bytes hover = SolidBmp(10, 10, 0x00FF00);
     options.first_image = normal;
     options.second_image = hover;
-    options.slide_direction = 1;
+    options.slide_direction = IconSlide::Horizontal;
     Button icon;
     ASSERT_TRUE(icon.Create(window.Handle(), RectRecord{10, 10, 60, 20}, options));
     Code(icon, kCodeMouseEnter);  // normal -> hover: the new image comes in from the left
