@@ -63,9 +63,10 @@ void RefillSongPage() {
     const MusicListView::Place place = SongListView.GetPlace();
     std::int32_t count = 0;
     switch (MainAlbumHeader.Kind()) {
-        case kHeaderLiked:
-        case kHeaderAll:
-            CopyListItems(MainAlbumHeader.Kind() == kHeaderLiked ? kCopyLiked : kCopyAllSongs, MainAlbumGrid.Select());
+        case HeaderKind::Liked:
+        case HeaderKind::All:
+            CopyListItems(MainAlbumHeader.Kind() == HeaderKind::Liked ? kCopyLiked : kCopyAllSongs,
+                          MainAlbumGrid.Select());
             count = SongListView.Count();
             break;
         default:

@@ -197,7 +197,7 @@ class MusicListView : public Control {
     struct ButtonPress {
         std::int32_t row = 0;
         RowButton button = RowButton::kNone;
-        std::int32_t event = 0;
+        ViewEvent event{};
         std::string table;
         std::int32_t id = 0;
         std::string path;
@@ -207,8 +207,8 @@ class MusicListView : public Control {
     // The row's path is the playing path: the row is drawn with play/pause and like/unlike.
     bool IsDrawnPlaying(std::size_t index) const;
     // The event a press on the row's button raises, as the row is drawn: play/pause and like/unlike on
-    // a row drawn as playing, play and delete on the song list's hovered row; 0 where none is drawn.
-    std::int32_t ButtonEvent(std::size_t index, RowButton button) const;
+    // a row drawn as playing, play and delete on the song list's hovered row; none where none is drawn.
+    std::optional<ViewEvent> ButtonEvent(std::size_t index, RowButton button) const;
     // Modes 1 and 2: raises the event of the row button at the point; nothing when none answers.
     std::optional<ButtonPress> PressRowButton(PointRecord point);
     // The second press of a double click whose first press `first` answered: that row's same button

@@ -350,7 +350,8 @@ TEST_F(ControllerTest, StartupLoadShowsAndDropsOnlyTheProgramsOwnTables) {
     Event(TabButton(MainTab::AllSongs), 1);  // 所有歌曲
     EXPECT_EQ(SongListView.Count(), 1);
 
-    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(6), kEventClick, 0, 0, 0, 0, 0);  // 删除全部分组
+    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(6), EventCode(ViewEvent::Click), 0, 0, 0, 0,
+                     0);  // 删除全部分组
     orvo::testing::PumpMessages();
     EXPECT_EQ(GroupListView.Count(), 0);
     EXPECT_FALSE(SongDatabase.TableExists(own));
@@ -377,7 +378,8 @@ TEST_F(ControllerTest, CountsFollowTheSongsAddedThroughTheGroupMenu) {
         return answer;
     });
     GroupListView.SetCurrent(1);
-    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(9), kEventClick, 0, 0, 0, 0, 0);  // 添加音乐
+    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(9), EventCode(ViewEvent::Click), 0, 0, 0, 0,
+                     0);  // 添加音乐
     orvo::testing::SetDialogAnswerer(nullptr);
     orvo::testing::PumpMessages();
     // No other tab or group chosen: the new state already shows.

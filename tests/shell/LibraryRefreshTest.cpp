@@ -31,7 +31,7 @@ std::int32_t Event(Control& sender, std::int32_t event, std::int32_t value = 0) 
 }
 
 void ChooseGroupMenuItem(std::int32_t item) {
-    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(item), kEventClick, 0, 0, 0, 0, 0);
+    ListMenuCommands(nullptr, MainMenus[kGroupMenu].ItemHandle(item), EventCode(ViewEvent::Click), 0, 0, 0, 0, 0);
 }
 
 // A copy of a short sound under a name of its own (an ASCII path, the same in both code pages), so that
@@ -60,7 +60,7 @@ void StartAfresh() {
     MainAlbumGrid.Clear();
     MainAlbumGrid.ReselectAlbum({});  // no tile selected or hovered
     MainAlbumGrid.SetPlayingAlbum({});
-    MainAlbumHeader.SetGroup({}, {}, {}, {}, kHeaderAlbum);
+    MainAlbumHeader.SetGroup({}, {}, {}, {}, HeaderKind::Album);
     orvo::test::RunStartupLoad();
 }
 
@@ -81,8 +81,8 @@ std::string Shown() {
         text += "tile " + U(tile.album) + " " + std::to_string(tile.songs.size()) + "\n";
     }
     text += "selected " + U(MainAlbumGrid.SelectedName()) + "\n";
-    text += "song page " + std::to_string(SongPage().Visible()) + " kind " + std::to_string(MainAlbumHeader.m_kind) +
-            " count " + MainAlbumHeader.CountText() + "\n";
+    text += "song page " + std::to_string(SongPage().Visible()) + " kind " +
+            std::to_string(static_cast<int>(MainAlbumHeader.Kind())) + " count " + MainAlbumHeader.CountText() + "\n";
     if (SongPage().Visible()) {
         for (std::int32_t row = 1; row <= SongListView.Count(); ++row) {
             text += "row " + U(SongListView.GetText(row, "title")) + " " +

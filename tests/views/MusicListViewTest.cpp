@@ -42,9 +42,10 @@ Owner s_owner = Owner::kIgnores;
 std::int32_t RecordEvent(HWND, ObjectHandle, std::int32_t event, std::int32_t a, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) {
     if (event >= 18) RaisedEvents().push_back(Raised{event, a, s_list ? s_list->GetCurrent() : -1});
-    if (s_list && s_owner == Owner::kPlaysTheRow && event == kListEventPlayHovered)
+    if (s_list && s_owner == Owner::kPlaysTheRow && AsViewEvent(event) == ViewEvent::ListPlayHovered)
         s_list->SetPlayingPath(s_list->GetText(a, "path"));
-    if (s_list && s_owner == Owner::kRemovesTheRow && event == kListEventDeleteHovered) s_list->RemoveRow(a);
+    if (s_list && s_owner == Owner::kRemovesTheRow && AsViewEvent(event) == ViewEvent::ListDeleteHovered)
+        s_list->RemoveRow(a);
     return 0;
 }
 

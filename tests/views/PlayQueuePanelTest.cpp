@@ -20,7 +20,7 @@ std::vector<std::pair<ObjectHandle, std::int32_t>>& Clicks() {
 
 std::int32_t RecordClick(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) {
-    if (event == 1) Clicks().emplace_back(sender, event);
+    if (AsViewEvent(event) == ViewEvent::Click) Clicks().emplace_back(sender, event);
     return 0;
 }
 
