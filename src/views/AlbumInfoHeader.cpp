@@ -111,7 +111,7 @@ void AlbumInfoHeader::SetGroup(std::string_view singer, std::string_view title, 
             break;
     }
     m_count = std::string(count_text);
-    m_last_album = 0;
+    m_last_album = false;
     Refresh();
 }
 
@@ -121,7 +121,7 @@ void AlbumInfoHeader::SetCountText(std::string_view text) {
 }
 
 void AlbumInfoHeader::MarkLastAlbum() {
-    m_last_album = 1;
+    m_last_album = true;
     Refresh();
 }
 
@@ -154,7 +154,7 @@ void AlbumInfoHeader::Draw(GpGraphics* graphics) {
         if (m_hovered_link == HeaderEventValue::Next) FillSolidRect(graphics, box, 484, 22, 65, 28);
         if (m_back_arrow) GdipDrawImage(graphics, m_back_arrow.get(), 425, 28);
         DrawSkinText(graphics, m_fonts[1], NewWideText(Utf8ToAnsi("返回")), RectF{440, 25, 70, 20}, true);
-        if (m_last_album != 0) {
+        if (m_last_album) {
             DrawSkinText(graphics, m_fonts[3], NewWideText(Utf8ToAnsi("到尾了")), RectF{490, 25, 70, 20}, true);
         } else {
             DrawSkinText(graphics, m_fonts[1], NewWideText(Utf8ToAnsi("下一张")), RectF{490, 25, 70, 20}, true);

@@ -69,7 +69,17 @@ class AlbumInfoHeader : public Control {
     virtual std::string CountText() const;
     // What the page shows, as the last SetGroup gave it.
     HeaderKind Kind() const { return m_kind; }
+    // The texts as the last SetGroup gave them (code page 936): the album title or the page's name, the
+    // singer or where the songs come from, the album's year.
+    const std::string& Title() const { return m_title; }
+    const std::string& Subtitle() const { return m_subtitle; }
+    const std::string& Year() const { return m_year; }
+    // "下一张" reads "到尾了".
+    bool IsLastAlbum() const { return m_last_album; }
+    // The link drawn shaded, named by the value its press raises (Back or Next); none for neither.
+    std::optional<HeaderEventValue> HoveredLink() const { return m_hovered_link; }
 
+  private:
     std::array<FontSet, 4> m_fonts;
     std::string m_subtitle;
     OwnedBitmap m_frame_image;
@@ -79,11 +89,9 @@ class AlbumInfoHeader : public Control {
     OwnedBitmap m_next_arrow;
     OwnedBitmap m_back_arrow;
     std::optional<HeaderEventValue> m_hovered_link;
-    std::int32_t m_last_album = 0;
+    bool m_last_album = false;
     std::string m_count;
     HeaderKind m_kind = HeaderKind::Album;
-
-  private:
 };
 
 // The main window's list-page header at (0, 0, 562, 517) on the song page.

@@ -156,7 +156,19 @@ class MusicListView : public Control {
     void AppendBatch(std::uint64_t serial, std::vector<MusicListItem>& rows,
                      std::vector<std::pair<std::int32_t, GroupSongRef>>& refs);
 
-    // --- State (read by tests and the main window) ---------------------------------------------------
+    // --- State queries -------------------------------------------------------------------------------
+    MusicListMode Mode() const { return m_mode; }
+    // Pixels, as created.
+    std::int32_t RowHeight() const { return m_row_height; }
+    // Minus the scroll bar's value: 0 at the top, negative when scrolled down.
+    std::int32_t ScrollOffset() const { return m_scroll_offset; }
+    // The path whose rows are drawn as playing ("" for none).
+    const std::string& PlayingPath() const { return m_playing_path; }
+    ScrollBar& GetScrollBar() { return m_scroll_bar; }
+
+  private:
+    friend class MusicListFeed;
+
     std::vector<MusicListItem> m_rows;
     ScrollBar m_scroll_bar;
     std::int32_t m_row_height = 0;  // pixels
@@ -173,8 +185,6 @@ class MusicListView : public Control {
     std::string m_empty_text;
     std::string m_playing_path;
 
-  private:
-    friend class MusicListFeed;
     // Rows are 0-based here; a row number is valid when 1 <= row <= Count.
     MusicListItem* Row(std::int32_t row);
     const MusicListItem* Row(std::int32_t row) const;

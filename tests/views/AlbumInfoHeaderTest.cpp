@@ -91,8 +91,8 @@ TEST_F(AlbumInfoHeaderTest, CoversOfTheThreeKinds) {
     EXPECT_NE(CoverPixel(), liked) << "the liked and all-songs pictures differ";
     EXPECT_NE(CoverPixel(), frame_only);
     EXPECT_EQ(header.CountText(), "30");
-    EXPECT_EQ(header.m_title, Gbk("所有歌曲"));
-    EXPECT_EQ(header.m_subtitle, Gbk("本地"));
+    EXPECT_EQ(header.Title(), Gbk("所有歌曲"));
+    EXPECT_EQ(header.Subtitle(), Gbk("本地"));
     orvo::test::Look(orvo::test::Presented(window), "header-all");
 }
 
@@ -118,8 +118,8 @@ TEST_F(AlbumInfoHeaderTest, YearLinksAndTheLastAlbum) {
     EXPECT_EQ(Differing(170, 85, 250, 20, kBackground), 0) << "no year line";
     EXPECT_EQ(Differing(423, 22, 130, 28, kBackground), 0) << "no links";
     header.SetGroup("S", "T", "2002", "3");
-    EXPECT_EQ(header.m_last_album, 0);
-    EXPECT_EQ(header.m_year, "2002");
+    EXPECT_FALSE(header.IsLastAlbum());
+    EXPECT_EQ(header.Year(), "2002");
 }
 
 TEST_F(AlbumInfoHeaderTest, EventsAndCursorOfTheAreas) {
@@ -153,10 +153,10 @@ TEST_F(AlbumInfoHeaderTest, EventsAndCursorOfTheAreas) {
     header.SetGroup("S", "T", "2000", "1");
     hooks::MouseMove(window.Hwnd(), 510, 36);
     hooks::PumpMessages();
-    EXPECT_EQ(header.m_hovered_link, HeaderEventValue::Next);
+    EXPECT_EQ(header.HoveredLink(), HeaderEventValue::Next);
     hooks::PointerLeftAll();
     hooks::PumpMessages();
-    EXPECT_EQ(header.m_hovered_link, HeaderEventValue::Next);
+    EXPECT_EQ(header.HoveredLink(), HeaderEventValue::Next);
 }
 
 }  // namespace
