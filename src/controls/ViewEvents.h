@@ -41,6 +41,7 @@ enum class ViewEvent : std::int32_t {
     GridTilePressed = 18,
 
     // SearchResultList (companion/SearchResultList.h): a double click made the row current; a: the row.
+    // The same number as ListDoubleClick: a procedure hearing both tells them apart by the sender.
     SearchListDoubleClick = 20,
 
     // BadgeStrip (views/BadgeStrip.h): a click on a badge; a: the badge (BadgeStrip::kVisualBadge, ...).

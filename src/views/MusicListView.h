@@ -21,7 +21,7 @@
 
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
-#include "controls/ViewEvents.h"  // kListEvent...
+#include "controls/ViewEvents.h"  // ViewEvent::List...
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
 #include "library/GroupSongTable.h"  // GroupSongColumn
