@@ -159,7 +159,7 @@ Scene& TheScene() {
 
 void BM_SongListWheelNotch(benchmark::State& state) {
     Scene& scene = TheScene();
-    const std::int32_t maximum = scene.songs.m_scroll_bar.SetMax();
+    const std::int32_t maximum = scene.songs.GetScrollBar().SetMax();
     std::int32_t position = 0;
     for (auto _ : state) {
         state.PauseTiming();

@@ -187,7 +187,7 @@ void CheckForUpdate() {
 
 std::int32_t OnAboutWindowEvent(HWND, ObjectHandle source, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                                 std::int32_t, std::int32_t) {
-    if (event != kEventClick) return 0;
+    if (AsViewEvent(event) != ViewEvent::Click) return 0;
     if (source == AboutButtons[0].GetHandle()) {
         AboutWindow.SetTitle(NewWideText(Utf8ToAnsi("升级 player")));
         AboutWindow.Refresh();

@@ -321,7 +321,7 @@ void OpenSearchWindow(std::int32_t kind) {
 
 std::int32_t OnSearchWindowEvent(HWND, ObjectHandle source, std::int32_t event, std::int32_t a, std::int32_t,
                                  std::int32_t, std::int32_t, std::int32_t) {
-    if (event == kEventClick) {
+    if (AsViewEvent(event) == ViewEvent::Click) {
         if (source == SearchButtons[0].GetHandle()) {
             LoadCurrentSongInfo();
             const std::string& title = CompanionTagInfo.title;
@@ -340,7 +340,7 @@ std::int32_t OnSearchWindowEvent(HWND, ObjectHandle source, std::int32_t event, 
         } else if (source == SearchButtons[4].GetHandle()) {
             StartPortraitSearch();
         }
-    } else if (event == kSearchListDoubleClick && source == SearchResults.GetHandle()) {
+    } else if (AsViewEvent(event) == ViewEvent::SearchListDoubleClick && source == SearchResults.GetHandle()) {
         (void)a;
         StartDownload();
     }

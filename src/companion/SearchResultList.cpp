@@ -93,7 +93,7 @@ void SearchResultList::Update() {
     Refresh();
 }
 
-std::int32_t SearchResultList::RaiseViewEvent(std::int32_t event, std::int32_t value) {
+std::int32_t SearchResultList::RaiseViewEvent(ViewEvent event, std::int32_t value) {
     return RaiseEvent(event, value);
 }
 
@@ -144,7 +144,7 @@ void SearchResultList::OnDoubleClick(PointRecord point) {
         if (!PtInRectF(Narrowed(m_rows[i].rect, kDoubleClickMarginRight), point)) continue;
         const auto row = static_cast<std::int32_t>(i + 1);
         SetCurrent(row);
-        RaiseViewEvent(kSearchListDoubleClick, row);
+        RaiseViewEvent(ViewEvent::SearchListDoubleClick, row);
         return;
     }
 }

@@ -25,9 +25,6 @@ struct SearchResultItem {
     std::string extra;  // kept with the row, never read
 };
 
-// The view event of a double-clicked row.
-inline constexpr std::int32_t kSearchListDoubleClick = 20;
-
 class SearchResultList : public Control {
   public:
     SearchResultList() = default;
@@ -59,7 +56,7 @@ class SearchResultList : public Control {
     virtual void Layout();
     // Layout, then Refresh.
     virtual void Update();
-    virtual std::int32_t RaiseViewEvent(std::int32_t event, std::int32_t value);
+    virtual std::int32_t RaiseViewEvent(ViewEvent event, std::int32_t value);
     // current := row, whatever its value; repaints.
     virtual void SetCurrent(std::int32_t row);
     virtual std::int32_t Count() const;

@@ -183,7 +183,7 @@ void SelectSpectrumStyle(std::int32_t n, bool write) {
 
 std::int32_t OnSettingsWindowEvent(HWND, ObjectHandle source, std::int32_t event, std::int32_t, std::int32_t,
                                    std::int32_t, std::int32_t, std::int32_t) {
-    if (event != kEventClick) return 0;
+    if (AsViewEvent(event) != ViewEvent::Click) return 0;
     if (source == SettingsCancelButton.GetHandle() || source == SettingsOkButton.GetHandle()) {
         SendMessageW(SettingsWindow.Hwnd(), WM_CLOSE, 0, 0);
         return 0;
@@ -216,7 +216,7 @@ std::int32_t OnSettingsWindowEvent(HWND, ObjectHandle source, std::int32_t event
 
 std::int32_t OnSettingsTabEvent(HWND, ObjectHandle source, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                                 std::int32_t, std::int32_t) {
-    if (event != kEventClick) return 0;
+    if (AsViewEvent(event) != ViewEvent::Click) return 0;
     for (std::int32_t k = 1; k <= 6; ++k) {
         if (source == SettingsTabs[k - 1].GetHandle()) ShowSettingsPage(k);
     }

@@ -159,7 +159,7 @@ class Control : public ControlEntry {
     std::uint64_t TakeQuietTicks(std::int32_t key);
     // kCodeChildEvent to the listener with a copy of the record, then the owner's procedure; returns
     // its result, 0 without one.
-    virtual std::int32_t RaiseEvent(std::int32_t event, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0,
+    virtual std::int32_t RaiseEvent(ViewEvent event, std::int32_t a = 0, std::int32_t b = 0, std::int32_t c = 0,
                                     std::int32_t d = 0, std::int32_t e = 0);
     // 0 for a control never created.
     virtual ObjectHandle GetHandle() const;

@@ -34,7 +34,7 @@ std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
     if (m_created) m_handle = Self();
     // An input code raises its event first; a hook is then skipped when the owner destroyed the
     // control while handling the event (the hooks would work on a released control).
-    const auto raise = [&](std::int32_t event, std::int32_t value) {
+    const auto raise = [&](ViewEvent event, std::int32_t value) {
         RaiseEvent(event, value);
         return m_created;
     };
@@ -70,40 +70,40 @@ std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
             OnTimer(static_cast<std::int32_t>(a), static_cast<std::int32_t>(b));
             break;
         case kCodeChar:
-            if (raise(kEventChar, EventValue(a))) OnChar(EventValue(a));
+            if (raise(ViewEvent::Char, EventValue(a))) OnChar(EventValue(a));
             break;
         case kCodeKeyDown:
-            if (raise(kEventKeyDown, EventValue(a))) OnKeyDown(EventValue(a));
+            if (raise(ViewEvent::KeyDown, EventValue(a))) OnKeyDown(EventValue(a));
             break;
         case kCodeKeyUp:
-            if (raise(kEventKeyUp, EventValue(a))) OnKeyUp(EventValue(a));
+            if (raise(ViewEvent::KeyUp, EventValue(a))) OnKeyUp(EventValue(a));
             break;
         case kCodeLeftDown:
-            if (raise(kEventLeftDown, EventValue(a))) OnLeftDown(UnpackPoint(a));
+            if (raise(ViewEvent::LeftDown, EventValue(a))) OnLeftDown(UnpackPoint(a));
             break;
         case kCodeLeftUp:
-            if (raise(kEventLeftUp, EventValue(a))) OnLeftUp(UnpackPoint(a));
+            if (raise(ViewEvent::LeftUp, EventValue(a))) OnLeftUp(UnpackPoint(a));
             break;
         case kCodeClick:
-            if (raise(kEventClick, EventValue(a))) OnClick(UnpackPoint(a));
+            if (raise(ViewEvent::Click, EventValue(a))) OnClick(UnpackPoint(a));
             break;
         case kCodeDoubleClick:
-            if (raise(kEventDoubleClick, EventValue(a))) OnDoubleClick(UnpackPoint(a));
+            if (raise(ViewEvent::DoubleClick, EventValue(a))) OnDoubleClick(UnpackPoint(a));
             break;
         case kCodeRightDown:
-            if (raise(kEventRightDown, EventValue(a))) OnRightDown(UnpackPoint(a));
+            if (raise(ViewEvent::RightDown, EventValue(a))) OnRightDown(UnpackPoint(a));
             break;
         case kCodeRightUp:
-            if (raise(kEventRightUp, EventValue(a))) OnRightUp(UnpackPoint(a));
+            if (raise(ViewEvent::RightUp, EventValue(a))) OnRightUp(UnpackPoint(a));
             break;
         case kCodeRightClick:
-            if (raise(kEventRightClick, EventValue(a))) OnRightClick(UnpackPoint(a));
+            if (raise(ViewEvent::RightClick, EventValue(a))) OnRightClick(UnpackPoint(a));
             break;
         case kCodeRightDoubleClick:
-            if (raise(kEventRightDoubleClick, EventValue(a))) OnRightDoubleClick(UnpackPoint(a));
+            if (raise(ViewEvent::RightDoubleClick, EventValue(a))) OnRightDoubleClick(UnpackPoint(a));
             break;
         case kCodeWheel:
-            if (raise(kEventWheel, EventValue(a))) OnWheel(EventValue(a));
+            if (raise(ViewEvent::Wheel, EventValue(a))) OnWheel(EventValue(a));
             break;
         case kCodeGetParent:
             return m_parent;
@@ -112,13 +112,13 @@ std::int32_t Control::Dispatch(std::int32_t code, LPARAM a, LPARAM b) {
             OnParentChanged(static_cast<ObjectHandle>(a), reinterpret_cast<HWND>(b));
             break;
         case kCodeMouseMove:
-            if (raise(kEventMouseMove, EventValue(a))) OnMouseMove(UnpackPoint(a));
+            if (raise(ViewEvent::MouseMove, EventValue(a))) OnMouseMove(UnpackPoint(a));
             break;
         case kCodeMouseEnter:
-            if (raise(kEventMouseEnter, 0)) OnMouseEnter();
+            if (raise(ViewEvent::MouseEnter, 0)) OnMouseEnter();
             break;
         case kCodeMouseLeave:
-            if (raise(kEventMouseLeave, 0)) OnMouseLeave();
+            if (raise(ViewEvent::MouseLeave, 0)) OnMouseLeave();
             break;
         case kCodeGeometry:
             RecomputeGeometry();

@@ -39,9 +39,9 @@ ControlEventCallback Control::SetEventCallback(std::optional<ControlEventCallbac
     return previous;
 }
 
-std::int32_t Control::RaiseEvent(std::int32_t event, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
+std::int32_t Control::RaiseEvent(ViewEvent event, std::int32_t a, std::int32_t b, std::int32_t c, std::int32_t d,
                                  std::int32_t e) {
-    const ControlEventRecord record{event, a, b, c, d, e};
+    const ControlEventRecord record{EventCode(event), a, b, c, d, e};
     if (m_listener != 0) {
         // The listener works on a copy of its own.
         ControlEventRecord copy = record;

@@ -187,7 +187,7 @@ void MultiLineTextEdit::ScrollBy(std::int32_t amount) {
 }
 
 void MultiLineTextEdit::OnChildEvent(ObjectHandle sender, const ControlEventRecord& record) {
-    if (sender != m_scroll_bar.GetHandle() || record.event != kEventValueChanged) return;
+    if (sender != m_scroll_bar.GetHandle() || AsViewEvent(record.event) != ViewEvent::ValueChanged) return;
     const std::int32_t unit = ScrollUnit();
     m_vertical_offset = -std::fmod(static_cast<float>(record.a), static_cast<float>(unit));
     SetFirstLine(record.a / unit);

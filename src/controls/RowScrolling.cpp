@@ -56,6 +56,6 @@ bool ScrollRowsByWheel(ScrollBar& bar, std::int32_t& offset, std::int32_t notche
 }
 
 bool ScrollRowsWithBar(ScrollBar& bar, std::int32_t& offset, ObjectHandle sender, const ControlEventRecord& record) {
-    if (record.event != kEventValueChanged || sender != bar.GetHandle()) return false;
+    if (AsViewEvent(record.event) != ViewEvent::ValueChanged || sender != bar.GetHandle()) return false;
     return TakeRowScrollOffset(offset, KeepRowScrollOffset(bar, -record.a, true));
 }

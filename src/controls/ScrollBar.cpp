@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr std::int32_t kValueChanged = kEventValueChanged;
 // A horizontal drag result at or past this is the pointer left of the window (its x arrives
 // unsigned), and is ignored.
 constexpr double kLeftOfWindow = 50000.0;
@@ -148,7 +147,7 @@ RectF ScrollBar::ThumbRect() const {
 }
 
 std::int32_t ScrollBar::RaiseValueChanged() {
-    return RaiseEvent(kValueChanged, m_value);
+    return RaiseEvent(ViewEvent::ValueChanged, m_value);
 }
 
 void ScrollBar::OnLeftDown(PointRecord point) {

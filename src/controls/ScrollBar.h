@@ -2,7 +2,7 @@
 // ScrollBar: a thin scroll bar without arrow buttons: a rounded thumb, and a track shown while the
 // pointer is over the bar. A press anywhere starts a relative drag (the value follows the pointer's
 // movement, it does not jump to the pointer) and the value changes between a minimum and a maximum;
-// every press and every drag move raises kEventValueChanged, changed or not. The lists set
+// every press and every drag move raises ViewEvent::ValueChanged, changed or not. The lists set
 // themselves as the bar's listener and scroll by the value.
 // Threads: the UI thread only.
 
@@ -58,12 +58,12 @@ class ScrollBar : public Control {
     virtual std::int32_t SetMax(std::optional<std::int32_t> maximum = std::nullopt);
     // Given, different and not above the maximum: stored, the value raised to it (no event), refresh.
     virtual std::int32_t SetMin(std::optional<std::int32_t> minimum = std::nullopt);
-    // Given: clamped to the range; when it differs from the value, stored, kEventValueChanged, refresh.
+    // Given: clamped to the range; when it differs from the value, stored, ViewEvent::ValueChanged, refresh.
     // Returns the (clamped) value.
     virtual std::int32_t SetValue(std::optional<std::int32_t> value = std::nullopt);
     // Where the thumb is drawn: at least 50 pixels long, one pixel per unit while the range is short.
     virtual RectF ThumbRect() const;
-    // kEventValueChanged with the value; the owner's result.
+    // ViewEvent::ValueChanged with the value; the owner's result.
     virtual std::int32_t RaiseValueChanged();
 
     // --- State queries ------------------------------------------------------------------------------

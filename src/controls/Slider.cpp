@@ -180,7 +180,7 @@ bool Slider::Live(std::optional<bool> live) {
 }
 
 void Slider::RaiseValueChanged() {
-    RaiseEvent(kEventValueChanged, m_value);
+    RaiseEvent(ViewEvent::ValueChanged, m_value);
 }
 
 void Slider::Report() {

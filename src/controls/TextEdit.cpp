@@ -143,7 +143,7 @@ TextStyle TextEdit::SetFont(std::optional<TextStyle> style) {
     return m_font_set.style;
 }
 
-void TextEdit::Raise(std::int32_t event, std::int32_t a) {
+void TextEdit::Raise(ViewEvent event, std::int32_t a) {
     RaiseEvent(event, a);
 }
 
@@ -176,12 +176,12 @@ void TextEdit::OnBlur(ObjectHandle) {
 
 void TextEdit::OnMouseEnter() {
     Refresh();
-    Raise(kEventMouseEnter, 0);
+    Raise(ViewEvent::MouseEnter, 0);
 }
 
 void TextEdit::OnMouseLeave() {
     Refresh();
-    Raise(kEventMouseLeave, 0);
+    Raise(ViewEvent::MouseLeave, 0);
 }
 
 void TextEdit::OnMessage(UINT message, LPARAM parameter, LPARAM) {

@@ -136,7 +136,7 @@ class TextEdit : public Control {
     virtual void Relayout(std::int32_t kind);
     // Given: the font set is made again from it (no relayout, no repaint). Returns a copy of the style.
     virtual TextStyle SetFont(std::optional<TextStyle> style = std::nullopt);
-    virtual void Raise(std::int32_t event, std::int32_t a);
+    virtual void Raise(ViewEvent event, std::int32_t a);
 
     // --- State queries ---------------------------------------------------------------------------
     // The edit's own text's units (GetText's length, without the copy).

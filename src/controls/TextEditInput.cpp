@@ -104,7 +104,7 @@ void TextEdit::OnKeyDown(std::int32_t virtual_key) {
         case VK_ESCAPE:
             return;
         case VK_RETURN:
-            Raise(kEventEnter, 0);
+            Raise(ViewEvent::Enter, 0);
             return;
         case VK_LEFT:
         case VK_RIGHT:
@@ -123,7 +123,7 @@ void TextEdit::OnKeyDown(std::int32_t virtual_key) {
                 if (m_caret > 0) m_text.RemoveRange(m_caret - 1, 1);
                 m_caret = std::max(m_caret - 1, 0);
             }
-            Raise(kEventTextChanged, 0);
+            Raise(ViewEvent::TextChanged, 0);
             Relayout(0);
             Relayout(2);
             Relayout(4);
@@ -136,7 +136,7 @@ void TextEdit::OnKeyDown(std::int32_t virtual_key) {
                 ClampPositions();
                 if (m_caret < TextLength()) m_text.RemoveRange(m_caret, 1);
             }
-            Raise(kEventTextChanged, 0);
+            Raise(ViewEvent::TextChanged, 0);
             Relayout(2);
             Relayout(4);
             Refresh();
@@ -171,7 +171,7 @@ void TextEdit::Paste() {
     if (units.empty()) return;
     DeleteSelection();
     InsertAtCaret(orvo::text::WideTextFromUnits(units));
-    Raise(kEventTextChanged, 0);
+    Raise(ViewEvent::TextChanged, 0);
     Relayout(0);
     Relayout(4);
     Refresh();
@@ -193,7 +193,7 @@ void TextEdit::Cut() {
     m_selection_rect.width = 0;
     m_caret = start;
     ClampPositions();
-    Raise(kEventTextChanged, 0);
+    Raise(ViewEvent::TextChanged, 0);
     Relayout(2);
     Relayout(4);
     Refresh();
@@ -221,7 +221,7 @@ void TextEdit::OnChar(std::int32_t character) {
         const char16_t unit = static_cast<char16_t>(character);
         InsertAtCaret(orvo::text::WideTextFromUnits(std::u16string_view(&unit, 1)));
     }
-    Raise(kEventTextChanged, 0);
+    Raise(ViewEvent::TextChanged, 0);
     Relayout(0);
     Relayout(4);
     Refresh();
@@ -243,7 +243,7 @@ void TextEdit::OnLeftUp(PointRecord) {
 }
 
 void TextEdit::OnClick(PointRecord) {
-    Raise(kEventClick, 0);
+    Raise(ViewEvent::Click, 0);
 }
 
 void TextEdit::OnMouseMove(PointRecord point) {

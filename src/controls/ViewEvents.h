@@ -7,45 +7,59 @@
 
 #include <cstdint>
 
-enum ViewEvent : std::int32_t {
+enum class ViewEvent : std::int32_t {
     // The input events of every control.
-    kEventClick = 1,             // a: packed point (x low 16 bits, y high 16 bits, relative to the control)
-    kEventLeftDown = 2,          // a: packed point
-    kEventLeftUp = 3,            // a: packed point
-    kEventDoubleClick = 4,       // a: packed point
-    kEventRightClick = 5,        // a: packed point
-    kEventRightDown = 6,         // a: packed point
-    kEventRightUp = 7,           // a: packed point
-    kEventRightDoubleClick = 8,  // a: packed point
-    kEventKeyDown = 9,           // a: virtual key
-    kEventKeyUp = 10,            // a: virtual key
-    kEventChar = 11,             // a: character code
-    kEventMouseMove = 12,        // a: packed point
-    kEventMouseEnter = 13,
-    kEventMouseLeave = 14,
-    kEventWheel = 15,         // a: notches, signed (positive: wheel turned away from the user)
-    kEventValueChanged = 16,  // a: the new value (scroll bar, slider, volume control)
-    kEventTextChanged = 17,   // text edit
-    kEventEnter = 19,         // Enter pressed in a text edit
+    Click = 1,             // a: packed point (x low 16 bits, y high 16 bits, relative to the control)
+    LeftDown = 2,          // a: packed point
+    LeftUp = 3,            // a: packed point
+    DoubleClick = 4,       // a: packed point
+    RightClick = 5,        // a: packed point
+    RightDown = 6,         // a: packed point
+    RightUp = 7,           // a: packed point
+    RightDoubleClick = 8,  // a: packed point
+    KeyDown = 9,           // a: virtual key
+    KeyUp = 10,            // a: virtual key
+    Char = 11,             // a: character code
+    MouseMove = 12,        // a: packed point
+    MouseEnter = 13,
+    MouseLeave = 14,
+    Wheel = 15,         // a: notches, signed (positive: wheel turned away from the user)
+    ValueChanged = 16,  // a: the new value (scroll bar, slider, volume control)
+    TextChanged = 17,   // text edit
+    Enter = 19,         // Enter pressed in a text edit
 
     // MusicListView (views/MusicListView.h); a: the row number.
-    kListEventGroupChosen = 18,     // mode 0: a press made the row current
-    kListEventDoubleClick = 20,     // modes 1, 2: a double click made the row current
-    kListEventPlayHovered = 601,    // mode 1: first button of the hovered row not drawn as playing
-    kListEventDeleteHovered = 602,  // mode 1: second button of the hovered row not drawn as playing
-    kListEventPlayPause = 604,      // modes 1, 2: first button of a row drawn as playing
-    kListEventToggleLike = 605,     // modes 1, 2: second button of a row drawn as playing
+    ListGroupChosen = 18,     // mode 0: a press made the row current
+    ListDoubleClick = 20,     // modes 1, 2: a double click made the row current
+    ListPlayHovered = 601,    // mode 1: first button of the hovered row not drawn as playing
+    ListDeleteHovered = 602,  // mode 1: second button of the hovered row not drawn as playing
+    ListPlayPause = 604,      // modes 1, 2: first button of a row drawn as playing
+    ListToggleLike = 605,     // modes 1, 2: second button of a row drawn as playing
 
     // AlbumGridView (views/AlbumGridView.h): a press on a tile; a: the tile index. The same number as
-    // the group list's kListEventGroupChosen: a procedure hearing both tells them apart by the sender.
-    kGridEventTilePressed = 18,
+    // the group list's ListGroupChosen: a procedure hearing both tells them apart by the sender.
+    GridTilePressed = 18,
+
+    // SearchResultList (companion/SearchResultList.h): a double click made the row current; a: the row.
+    // The same number as ListDoubleClick: a procedure hearing both tells them apart by the sender.
+    SearchListDoubleClick = 20,
 
     // BadgeStrip (views/BadgeStrip.h): a click on a badge; a: the badge (BadgeStrip::kVisualBadge, ...).
-    kBadgeEvent = 141,
+    Badge = 141,
 
     // VolumeControl (views/VolumeControl.h): a click on the speaker toggled mute; a: the new volume.
-    kVolumeMuteEvent = 422,
+    VolumeMute = 422,
 
     // AlbumInfoHeader (views/AlbumInfoHeader.h): a link of the header; a: a HeaderEventValue.
-    kHeaderEvent = 1000,
+    Header = 1000,
 };
+
+// The number an event travels as: the event procedure's `event` and ControlEventRecord::event.
+constexpr std::int32_t EventCode(ViewEvent event) {
+    return static_cast<std::int32_t>(event);
+}
+// The event a procedure or listener heard, read back from that number; a number listed nowhere above
+// matches no name.
+constexpr ViewEvent AsViewEvent(std::int32_t code) {
+    return static_cast<ViewEvent>(code);
+}

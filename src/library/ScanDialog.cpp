@@ -143,7 +143,9 @@ bool ShowScanDialog(ScanDialogMode mode, std::string_view group_name, std::int32
 std::int32_t OnScanButton(HWND /*host*/, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t,
                           std::int32_t, std::int32_t, std::int32_t) {
     ScanDialog& dialog = TheScanDialog();
-    if (event != kEventClick || sender != dialog.button.GetHandle() || dialog.mode != ScanDialogMode::Open) return 0;
+    if (AsViewEvent(event) != ViewEvent::Click || sender != dialog.button.GetHandle() ||
+        dialog.mode != ScanDialogMode::Open)
+        return 0;
     const auto& browse = GetLibraryServices().dialogs.BrowseForFolder;
     dialog.folder = browse ? browse(Utf8ToAnsi("选择歌曲文件夹...")) : std::string();
     if (dialog.folder.empty()) return 0;

@@ -267,7 +267,7 @@ void ApplyEqualizer() {
 
 std::int32_t OnEqualizerEvent(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                               std::int32_t, std::int32_t) {
-    if (event == kEventClick && sender == EqSwitch.GetHandle()) {
+    if (AsViewEvent(event) == ViewEvent::Click && sender == EqSwitch.GetHandle()) {
         const bool on = EqSwitch.SetState() == 1;
         if (on) {
             MainAudioEngine.PrepareChannel(ChannelHandle);
@@ -282,14 +282,14 @@ std::int32_t OnEqualizerEvent(HWND, ObjectHandle sender, std::int32_t event, std
                      on ? orvo::settings::TrueText() : orvo::settings::FalseText());
         return 0;
     }
-    if (event == kEventClick && sender == EqResetButton().GetHandle()) {
+    if (AsViewEvent(event) == ViewEvent::Click && sender == EqResetButton().GetHandle()) {
         if (EqSwitch.SetState() != 1) return 0;
         for (std::size_t k = 1; k <= 10; ++k) EffectSliders[k].VerticalValue(kMiddle);
         for (std::size_t i = 1; i <= 15; ++i) BandSliders[i].VerticalValue(kMiddle);
         ApplyAll();
         return 0;
     }
-    if (event == kEventValueChanged) {
+    if (AsViewEvent(event) == ViewEvent::ValueChanged) {
         for (const EffectSliderNumber k : kEffectSliderNumbers) {
             if (sender == EffectSliderOf(k).GetHandle()) {
                 ApplyEqSlider(k);

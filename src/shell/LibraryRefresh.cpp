@@ -63,9 +63,9 @@ void RefillSongPage() {
     const MusicListView::Place place = SongListView.GetPlace();
     std::int32_t count = 0;
     switch (MainAlbumHeader.Kind()) {
-        case kHeaderLiked:
-        case kHeaderAll:
-            CopyListItems(MainAlbumHeader.Kind() == kHeaderLiked ? ListCopyKind::Liked : ListCopyKind::AllSongs,
+        case HeaderKind::Liked:
+        case HeaderKind::All:
+            CopyListItems(MainAlbumHeader.Kind() == HeaderKind::Liked ? ListCopyKind::Liked : ListCopyKind::AllSongs,
                           MainAlbumGrid.Select());
             count = SongListView.Count();
             break;

@@ -12,7 +12,7 @@ void SwitchTab(MainTab tab) {
 }
 
 void ShowPanel(MainPage page, std::string_view name, std::string_view title, std::string_view year,
-               std::string_view count, std::int32_t kind) {
+               std::string_view count, HeaderKind kind) {
     if (page == MainPage::Albums) {
         AlbumPage().Visible(true);
         SongPage().Visible(false);

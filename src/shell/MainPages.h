@@ -15,4 +15,4 @@ void SwitchTab(MainTab tab);
 enum class MainPage : std::int32_t { Songs, Albums };
 // The album page, or the song page with the header's texts (ANSI).
 void ShowPanel(MainPage page, std::string_view name = {}, std::string_view title = {}, std::string_view year = {},
-               std::string_view count = {}, std::int32_t kind = kHeaderAlbum);
+               std::string_view count = {}, HeaderKind kind = HeaderKind::Album);

@@ -28,7 +28,7 @@ bool GroupEditMode = false;
 namespace {
 
 // The group list and the album grid raise the same number when a row or a tile is chosen.
-static_assert(kListEventGroupChosen == kGridEventTilePressed);
+static_assert(ViewEvent::ListGroupChosen == ViewEvent::GridTilePressed);
 constexpr ARGB kWhite30 = MakeArgb(30, 255, 255, 255);
 constexpr ARGB kOpaqueBlack = MakeArgb(255, 0, 0, 0);
 
@@ -107,7 +107,7 @@ void OnAlbumChosen() {
     const std::int32_t album = MainAlbumGrid.Select();
     if (album == 0) return;
     ShowPanel(MainPage::Songs, MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(),
-              MainAlbumGrid.SelectedYear(), std::to_string(MainAlbumGrid.SelectedSongCount()), kHeaderAlbum);
+              MainAlbumGrid.SelectedYear(), std::to_string(MainAlbumGrid.SelectedSongCount()), HeaderKind::Album);
     CopyListItems(ListCopyKind::Album, album);
 }
 
@@ -135,10 +135,10 @@ void OnRowDelete(std::int32_t row) {
     RefreshLibraryViews();
 }
 
-void OnHeaderLink(std::int32_t value) {
-    if (value == kHeaderBack) {
+void OnHeaderLink(HeaderEventValue value) {
+    if (value == HeaderEventValue::Back) {
         ShowPanel(MainPage::Albums);
-    } else if (value == kHeaderNext) {
+    } else if (value == HeaderEventValue::Next) {
         const std::int32_t next = MainAlbumGrid.Select() + 1;
         if (MainAlbumGrid.AlbumCount() < next) {
             MainAlbumHeader.MarkLastAlbum();
@@ -148,7 +148,7 @@ void OnHeaderLink(std::int32_t value) {
         MainAlbumHeader.SetGroup(MainAlbumGrid.SelectedSinger(), MainAlbumGrid.SelectedName(),
                                  MainAlbumGrid.SelectedYear(), std::to_string(MainAlbumGrid.SelectedSongCount()));
         CopyListItems(ListCopyKind::Album, next);
-    } else if (value == kHeaderAddToQueue) {
+    } else if (value == HeaderEventValue::AddToQueue) {
         CopyListItems(ListCopyKind::AlbumToQueue, MainAlbumGrid.Select());
     }
 }
@@ -169,8 +169,8 @@ void PlaySongListRow(std::int32_t row) {
 std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, std::int32_t value, std::int32_t,
                                 std::int32_t, std::int32_t, std::int32_t) {
     // What `value` carries depends on the event (controls/ViewEvents.h); each case names it.
-    switch (event) {
-        case kEventClick:
+    switch (AsViewEvent(event)) {
+        case ViewEvent::Click:
             if (Is(sender, TabButton(MainTab::Albums))) {
                 SwitchTab(MainTab::Albums);
                 ShowAllGroupsInGrid();
@@ -185,7 +185,7 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 CopyListItems(liked ? ListCopyKind::Liked : ListCopyKind::AllSongs, MainAlbumGrid.Select());
                 SwitchTab(liked ? MainTab::Liked : MainTab::AllSongs);
                 ShowPanel(MainPage::Songs, {}, {}, {}, std::to_string(SongListView.Count()),
-                          liked ? kHeaderLiked : kHeaderAll);
+                          liked ? HeaderKind::Liked : HeaderKind::All);
             } else if (const MainTab tab = OtherTab(sender); tab != MainTab::None) {
                 SwitchTab(tab);
             } else if (Is(sender, ConfirmButton())) {
@@ -194,7 +194,7 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 OnAddGroupButton();
             }
             break;
-        case kEventLeftUp:
+        case ViewEvent::LeftUp:
             // Paused too: the song moves with the bar, and the resume plays from there.
             if (Is(sender, SeekBar()) && (MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING ||
                                           MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PAUSED)) {
@@ -204,57 +204,57 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
                 ShowPlayedTime();
             }
             break;
-        case kEventRightClick:
+        case ViewEvent::RightClick:
             if (Is(sender, GroupListView) && GroupListView.GetCurrent() != 0 && GroupListView.Count() > 0 &&
                 MainMenuOf(MainMenu::Group).Hwnd()) {
                 MainMenuOf(MainMenu::Group).PopupAt(GroupListView.GetCurrent());
             }
             break;
-        case kEventMouseEnter:
+        case ViewEvent::MouseEnter:
             if (Is(sender, SeekBar()) && MainAudioEngine.IsActive(ChannelHandle) == BASS_ACTIVE_PLAYING)
                 KillTimer(MainWindowHandle, kProgressTimerId);
             break;
-        case kEventMouseLeave:
+        case ViewEvent::MouseLeave:
             // Whenever the window shows a song playing, so that a song that ended under the pointer moves on.
             if (Is(sender, SeekBar()) && IsPlayingShown())
                 SetTimer(MainWindowHandle, kProgressTimerId, kProgressTimerAfterSeekBarMs, OnProgressTimer);
             break;
-        case kEventValueChanged:
+        case ViewEvent::ValueChanged:
             if (Is(sender, MainVolumeControl)) ApplyVolume(MainVolumeControl.GetValue());
             break;
-        case kListEventGroupChosen:  // and kGridEventTilePressed
+        case ViewEvent::ListGroupChosen:  // and ViewEvent::GridTilePressed
             if (Is(sender, GroupListView))
                 OnGroupChosen();
             else if (Is(sender, MainAlbumGrid))
                 OnAlbumChosen();
             break;
-        case kListEventDoubleClick:
+        case ViewEvent::ListDoubleClick:
             if (Is(sender, SongListView)) PlaySongListRow(SongListView.GetCurrent());
             break;
-        case kBadgeEvent: {
+        case ViewEvent::Badge: {
             const std::int32_t badge = value;
             if (Is(sender, MainBadgeStrip) && badge == BadgeStrip::kVisualBadge) OnVisualBadge();
             break;
         }
-        case kVolumeMuteEvent: {
+        case ViewEvent::VolumeMute: {
             const std::int32_t volume = value;
             if (Is(sender, MainVolumeControl)) ApplyVolume(volume);
             break;
         }
-        case kListEventPlayHovered: {
+        case ViewEvent::ListPlayHovered: {
             const std::int32_t row = value;
             if (Is(sender, SongListView)) PlaySongListRow(row);
             break;
         }
-        case kListEventDeleteHovered: {
+        case ViewEvent::ListDeleteHovered: {
             const std::int32_t row = value;
             if (Is(sender, SongListView) && row != 0) OnRowDelete(row);
             break;
         }
-        case kListEventPlayPause:
+        case ViewEvent::ListPlayPause:
             ToggleResume();
             break;
-        case kListEventToggleLike: {
+        case ViewEvent::ListToggleLike: {
             const std::int32_t row = value;
             if (Is(sender, SongListView) && row != 0) {
                 const std::string table = SongListView.GetText(row, "bm");
@@ -264,9 +264,8 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
             }
             break;
         }
-        case kHeaderEvent: {
-            const std::int32_t link = value;  // a HeaderEventValue
-            if (Is(sender, MainAlbumHeader)) OnHeaderLink(link);
+        case ViewEvent::Header: {
+            if (Is(sender, MainAlbumHeader)) OnHeaderLink(AsHeaderEventValue(value));
             break;
         }
         default:
@@ -277,7 +276,7 @@ std::int32_t OnMainControlEvent(HWND, ObjectHandle sender, std::int32_t event, s
 
 std::int32_t OnPlayerButtons(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                              std::int32_t, std::int32_t) {
-    if (event == kEventClick) {
+    if (AsViewEvent(event) == ViewEvent::Click) {
         if (Is(sender, QueueButton()))
             MainPlayQueue.ShowAt(MainWindow.Left(), MainWindow.Top());
         else if (Is(sender, PreviousButton()) && QueueSongPlays())
@@ -286,7 +285,7 @@ std::int32_t OnPlayerButtons(HWND, ObjectHandle sender, std::int32_t event, std:
             ToggleResume();
         else if (Is(sender, NextButton()) && QueueSongPlays())
             PlayNext(true);
-    } else if (event == kEventRightClick && Is(sender, MainLyricsView)) {
+    } else if (AsViewEvent(event) == ViewEvent::RightClick && Is(sender, MainLyricsView)) {
         if (!MainMenuOf(MainMenu::Lyrics).Hwnd()) return 0;
         TickAlbumModeItem(SettingToInt(ReadSetting(orvo::settings::kSetting, orvo::settings::kAlbumMin)) == 1);
         MainMenuOf(MainMenu::Lyrics).PopupAt();
@@ -305,13 +304,13 @@ std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, s
         const ObjectHandle handle = MainPlayQueue.GetButtonHandle(button);
         return handle != 0 && sender == handle;
     };
-    if (event == kEventClick && is_button(PlayQueueButton::Close)) {
+    if (AsViewEvent(event) == ViewEvent::Click && is_button(PlayQueueButton::Close)) {
         MainPlayQueue.Hide();
-    } else if (event == kEventClick && is_button(PlayQueueButton::Delete)) {
+    } else if (AsViewEvent(event) == ViewEvent::Click && is_button(PlayQueueButton::Delete)) {
         MainPlayQueue.Clear();
         // The transport bar's count follows the emptied queue instead of keeping the old number.
         QueueCountLabel().SetTextAnsi(std::to_string(MainPlayQueue.Count()));
-    } else if (event == kListEventDoubleClick && sender == MainPlayQueue.ListHandle()) {
+    } else if (AsViewEvent(event) == ViewEvent::ListDoubleClick && sender == MainPlayQueue.ListHandle()) {
         const std::int32_t row = MainPlayQueue.GetCurrent();
         if (row != 0) PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);
     }

@@ -344,7 +344,7 @@ void HideAllPopupMenus() {
 
 std::int32_t ListMenuCommands(HWND /*host*/, ObjectHandle sender, std::int32_t event, std::int32_t /*a*/,
                               std::int32_t /*b*/, std::int32_t /*c*/, std::int32_t /*d*/, std::int32_t /*e*/) {
-    if (event != kEventClick || sender == 0) return 0;
+    if (AsViewEvent(event) != ViewEvent::Click || sender == 0) return 0;
     for (const MainMenu menu : kBuiltMenus) {
         const PopupMenu& popup = MainMenuOf(menu);
         for (std::int32_t item = 1; item <= popup.ItemCount(); ++item) {

@@ -25,7 +25,7 @@ std::int32_t OnTrayMenuClose(HWND /*hwnd*/, UINT message, WPARAM /*wparam*/, LPA
 std::int32_t OnTrayMenuItem(HWND /*host*/, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t,
                             std::int32_t, std::int32_t, std::int32_t) {
     if (sender == 0) return 0;
-    if (event == kEventClick) {
+    if (AsViewEvent(event) == ViewEvent::Click) {
         if (sender == MainTrayMenu.GetItemHandle(TrayMenuItem::DesktopLyrics)) MainTrayMenu.Hide();
         if (sender == MainTrayMenu.GetItemHandle(TrayMenuItem::LockDesktopLyrics)) MainTrayMenu.Hide();
         if (sender == MainTrayMenu.GetItemHandle(TrayMenuItem::Settings)) {
@@ -49,7 +49,7 @@ std::int32_t OnTrayMenuItem(HWND /*host*/, ObjectHandle sender, std::int32_t eve
             MainTrayMenu.SetVolume(CurrentVolume);
         }
     }
-    if (event == kEventValueChanged && sender == MainTrayMenu.VolumeSliderHandle())
+    if (AsViewEvent(event) == ViewEvent::ValueChanged && sender == MainTrayMenu.VolumeSliderHandle())
         ApplyVolume(MainTrayMenu.GetVolume());
     return 0;
 }

@@ -369,7 +369,7 @@ void AlbumGridView::OnLeftDown(PointRecord /*point*/) {
     if (m_hover < 1) return;
     m_selected = m_hover;
     Update();
-    RaiseTileEvent(kGridEventTilePressed, m_selected);
+    RaiseTileEvent(ViewEvent::GridTilePressed, m_selected);
 }
 
 void AlbumGridView::OnLeftUp(PointRecord /*point*/) {
@@ -381,7 +381,7 @@ void AlbumGridView::OnMouseLeave() {
     Refresh();
 }
 
-std::int32_t AlbumGridView::RaiseTileEvent(std::int32_t event, std::int32_t value) {
+std::int32_t AlbumGridView::RaiseTileEvent(ViewEvent event, std::int32_t value) {
     return RaiseEvent(event, value);
 }
 

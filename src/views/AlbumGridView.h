@@ -19,7 +19,7 @@
 
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
-#include "controls/ViewEvents.h"  // kGridEventTilePressed
+#include "controls/ViewEvents.h"  // ViewEvent::GridTilePressed
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
 #include "framework/StoredPicture.h"
@@ -101,7 +101,7 @@ class AlbumGridView : public Control {
     virtual std::string GetSongText(std::int32_t song, std::string_view key) const;
     virtual std::int32_t GetSongValue(std::int32_t song, std::string_view key) const;
     virtual bool IsValidTile(std::int32_t tile) const;
-    virtual std::int32_t RaiseTileEvent(std::int32_t event, std::int32_t value);
+    virtual std::int32_t RaiseTileEvent(ViewEvent event, std::int32_t value);
     // 0 only returns the selected index; a tile makes it selected, hovered and the playing album; a
     // non-zero index naming no tile changes nothing. Returns the selected index.
     virtual std::int32_t Select(std::int32_t tile = 0);

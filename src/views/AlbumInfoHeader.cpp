@@ -79,22 +79,22 @@ bool AlbumInfoHeader::Create(ObjectHandle parent, const RectRecord& rect) {
     m_frame_image = SkinImage("\\icons\\asit.png");
     m_next_arrow = SkinImage("\\list\\mo.png");
     m_back_arrow = SkinImage("\\list\\mo_.png");
-    m_kind = kHeaderAlbum;
+    m_kind = HeaderKind::Album;
     Paint(false, false);
     return true;
 }
 
 void AlbumInfoHeader::SetGroup(std::string_view singer, std::string_view title, std::string_view year,
-                               std::string_view count_text, std::int32_t kind) {
+                               std::string_view count_text, HeaderKind kind) {
     m_cover.reset();
     m_kind = kind;
     switch (kind) {
-        case kHeaderLiked:
+        case HeaderKind::Liked:
             m_cover = SkinImage("\\icons\\love.jpg", kCoverSize);
             m_subtitle = Utf8ToAnsi("来自收藏");
             m_title = Utf8ToAnsi("喜欢的歌曲");
             break;
-        case kHeaderAlbum:
+        case HeaderKind::Album:
             // The cache file is named after the singer through the one cache-name rule the companion
             // writes with, so a singer like "AC/DC" or "../x" names a file inside "\Album\" only.
             m_cover = CachedCover(singer);
@@ -102,7 +102,7 @@ void AlbumInfoHeader::SetGroup(std::string_view singer, std::string_view title, 
             m_subtitle = std::string(singer);
             m_title = std::string(title);
             break;
-        case kHeaderAll:
+        case HeaderKind::All:
             m_cover = SkinImage("\\icons\\music.jpg", kCoverSize);
             m_subtitle = Utf8ToAnsi("本地");
             m_title = Utf8ToAnsi("所有歌曲");
@@ -111,7 +111,7 @@ void AlbumInfoHeader::SetGroup(std::string_view singer, std::string_view title, 
             break;
     }
     m_count = std::string(count_text);
-    m_last_album = 0;
+    m_last_album = false;
     Refresh();
 }
 
@@ -121,7 +121,7 @@ void AlbumInfoHeader::SetCountText(std::string_view text) {
 }
 
 void AlbumInfoHeader::MarkLastAlbum() {
-    m_last_album = 1;
+    m_last_album = true;
     Refresh();
 }
 
@@ -137,7 +137,7 @@ void AlbumInfoHeader::Draw(GpGraphics* graphics) {
     const auto text = [](std::string_view ansi) { return NewWideText(ansi.substr(0, 2048)); };
     DrawSkinText(graphics, m_fonts[0], text(m_title), RectF{170, 20, 250, 27}, true);
     DrawSkinText(graphics, m_fonts[1], text(m_subtitle), RectF{170, 55, 250, 20}, true);
-    if (m_kind == kHeaderAlbum) {
+    if (m_kind == HeaderKind::Album) {
         DrawSkinText(graphics, m_fonts[1], text(Utf8ToAnsi("发行年份：") + m_year), RectF{170, 85, 250, 20}, true);
     }
     const ARGB box = MakeArgb(60, 0, 0, 0);
@@ -149,12 +149,12 @@ void AlbumInfoHeader::Draw(GpGraphics* graphics) {
     rounded(kPlayAllBox, Utf8ToAnsi("全部播放"));
     rounded(kQueueBox, Utf8ToAnsi("添加到播放列队"));
     rounded(kCountBox, m_count + Utf8ToAnsi("首"));
-    if (m_kind == kHeaderAlbum) {
-        if (m_hovered_link == 1) FillSolidRect(graphics, box, 423, 22, 56, 28);
-        if (m_hovered_link == 2) FillSolidRect(graphics, box, 484, 22, 65, 28);
+    if (m_kind == HeaderKind::Album) {
+        if (m_hovered_link == HeaderEventValue::Back) FillSolidRect(graphics, box, 423, 22, 56, 28);
+        if (m_hovered_link == HeaderEventValue::Next) FillSolidRect(graphics, box, 484, 22, 65, 28);
         if (m_back_arrow) GdipDrawImage(graphics, m_back_arrow.get(), 425, 28);
         DrawSkinText(graphics, m_fonts[1], NewWideText(Utf8ToAnsi("返回")), RectF{440, 25, 70, 20}, true);
-        if (m_last_album != 0) {
+        if (m_last_album) {
             DrawSkinText(graphics, m_fonts[3], NewWideText(Utf8ToAnsi("到尾了")), RectF{490, 25, 70, 20}, true);
         } else {
             DrawSkinText(graphics, m_fonts[1], NewWideText(Utf8ToAnsi("下一张")), RectF{490, 25, 70, 20}, true);
@@ -166,9 +166,11 @@ void AlbumInfoHeader::Draw(GpGraphics* graphics) {
 
 void AlbumInfoHeader::OnMouseMove(PointRecord point) {
     bool hand = false;
-    if (m_kind == kHeaderAlbum) {
-        m_hovered_link = PtInRectF(kBackLink, point) ? 1 : PtInRectF(kNextLink, point) ? 2 : 0;
-        hand = m_hovered_link != 0;
+    if (m_kind == HeaderKind::Album) {
+        m_hovered_link = PtInRectF(kBackLink, point)   ? std::optional(HeaderEventValue::Back)
+                         : PtInRectF(kNextLink, point) ? std::optional(HeaderEventValue::Next)
+                                                       : std::nullopt;
+        hand = m_hovered_link.has_value();
         Refresh();
     }
     if (PtInRectF(kPlayAllBox, point) || PtInRectF(kQueueBox, point)) hand = true;
@@ -176,16 +178,17 @@ void AlbumInfoHeader::OnMouseMove(PointRecord point) {
 }
 
 void AlbumInfoHeader::OnLeftDown(PointRecord point) {
-    if (m_kind == kHeaderAlbum) {
-        for (const auto& [area, value] : {std::pair{kBackLink, kHeaderBack}, std::pair{kNextLink, kHeaderNext}}) {
+    if (m_kind == HeaderKind::Album) {
+        for (const auto& [area, value] :
+             {std::pair{kBackLink, HeaderEventValue::Back}, std::pair{kNextLink, HeaderEventValue::Next}}) {
             if (!PtInRectF(area, point)) continue;
-            m_hovered_link = 0;
+            m_hovered_link.reset();
             Refresh();
-            RaiseEvent(kHeaderEvent, value);
+            RaiseEvent(ViewEvent::Header, HeaderEventCode(value));
             return;
         }
     }
-    if (PtInRectF(kQueueBox, point)) RaiseEvent(kHeaderEvent, kHeaderAddToQueue);
+    if (PtInRectF(kQueueBox, point)) RaiseEvent(ViewEvent::Header, HeaderEventCode(HeaderEventValue::AddToQueue));
 }
 
 void AlbumInfoHeader::OnDestroy() {

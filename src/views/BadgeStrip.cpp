@@ -52,7 +52,7 @@ void BadgeStrip::SetVisualLit(bool lit) {
     Refresh();
 }
 
-std::int32_t BadgeStrip::Raise(std::int32_t event, std::int32_t value) {
+std::int32_t BadgeStrip::Raise(ViewEvent event, std::int32_t value) {
     return RaiseEvent(event, value);
 }
 
@@ -64,7 +64,7 @@ std::int32_t BadgeStrip::BadgeAt(PointRecord point) {
 }
 
 void BadgeStrip::OnLeftDown(PointRecord point) {
-    if (const std::int32_t badge = BadgeAt(point); badge != 0) Raise(kBadgeEvent, badge);
+    if (const std::int32_t badge = BadgeAt(point); badge != 0) Raise(ViewEvent::Badge, badge);
 }
 
 void BadgeStrip::OnMouseMove(PointRecord point) {

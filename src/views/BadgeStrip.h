@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "controls/Control.h"
-#include "controls/ViewEvents.h"  // kBadgeEvent
+#include "controls/ViewEvents.h"  // ViewEvent::Badge
 #include "framework/FontSet.h"
 
 class BadgeStrip : public Control {
@@ -24,7 +24,7 @@ class BadgeStrip : public Control {
     // ANSI texts of badges 1-3; refreshes.
     virtual void SetCaptions(std::string_view bitrate, std::string_view extension, std::string_view play_count);
     virtual void SetVisualLit(bool lit);
-    virtual std::int32_t Raise(std::int32_t event, std::int32_t value);
+    virtual std::int32_t Raise(ViewEvent event, std::int32_t value);
 
     void OnLeftDown(PointRecord point) override;
     void OnMouseMove(PointRecord point) override;

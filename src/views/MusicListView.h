@@ -21,7 +21,7 @@
 
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
-#include "controls/ViewEvents.h"  // kListEvent...
+#include "controls/ViewEvents.h"  // ViewEvent::List...
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
 #include "library/GroupSongTable.h"  // GroupSongColumn
@@ -156,7 +156,19 @@ class MusicListView : public Control {
     void AppendBatch(std::uint64_t serial, std::vector<MusicListItem>& rows,
                      std::vector<std::pair<std::int32_t, GroupSongRef>>& refs);
 
-    // --- State (read by tests and the main window) ---------------------------------------------------
+    // --- State queries -------------------------------------------------------------------------------
+    MusicListMode Mode() const { return m_mode; }
+    // Pixels, as created.
+    std::int32_t RowHeight() const { return m_row_height; }
+    // Minus the scroll bar's value: 0 at the top, negative when scrolled down.
+    std::int32_t ScrollOffset() const { return m_scroll_offset; }
+    // The path whose rows are drawn as playing ("" for none).
+    const std::string& PlayingPath() const { return m_playing_path; }
+    ScrollBar& GetScrollBar() { return m_scroll_bar; }
+
+  private:
+    friend class MusicListFeed;
+
     std::vector<MusicListItem> m_rows;
     ScrollBar m_scroll_bar;
     std::int32_t m_row_height = 0;  // pixels
@@ -173,8 +185,6 @@ class MusicListView : public Control {
     std::string m_empty_text;
     std::string m_playing_path;
 
-  private:
-    friend class MusicListFeed;
     // Rows are 0-based here; a row number is valid when 1 <= row <= Count.
     MusicListItem* Row(std::int32_t row);
     const MusicListItem* Row(std::int32_t row) const;
@@ -197,7 +207,7 @@ class MusicListView : public Control {
     struct ButtonPress {
         std::int32_t row = 0;
         RowButton button = RowButton::kNone;
-        std::int32_t event = 0;
+        ViewEvent event{};
         std::string table;
         std::int32_t id = 0;
         std::string path;
@@ -207,8 +217,8 @@ class MusicListView : public Control {
     // The row's path is the playing path: the row is drawn with play/pause and like/unlike.
     bool IsDrawnPlaying(std::size_t index) const;
     // The event a press on the row's button raises, as the row is drawn: play/pause and like/unlike on
-    // a row drawn as playing, play and delete on the song list's hovered row; 0 where none is drawn.
-    std::int32_t ButtonEvent(std::size_t index, RowButton button) const;
+    // a row drawn as playing, play and delete on the song list's hovered row; none where none is drawn.
+    std::optional<ViewEvent> ButtonEvent(std::size_t index, RowButton button) const;
     // Modes 1 and 2: raises the event of the row button at the point; nothing when none answers.
     std::optional<ButtonPress> PressRowButton(PointRecord point);
     // The second press of a double click whose first press `first` answered: that row's same button

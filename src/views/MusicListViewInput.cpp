@@ -43,12 +43,13 @@ bool MusicListView::IsDrawnPlaying(std::size_t index) const {
     return m_rows[index].song.path == m_playing_path;
 }
 
-std::int32_t MusicListView::ButtonEvent(std::size_t index, RowButton button) const {
-    if (button == RowButton::kNone || m_mode == MusicListMode::Groups) return 0;
-    if (IsDrawnPlaying(index)) return button == RowButton::kFirst ? kListEventPlayPause : kListEventToggleLike;
+std::optional<ViewEvent> MusicListView::ButtonEvent(std::size_t index, RowButton button) const {
+    if (button == RowButton::kNone || m_mode == MusicListMode::Groups) return std::nullopt;
+    if (IsDrawnPlaying(index))
+        return button == RowButton::kFirst ? ViewEvent::ListPlayPause : ViewEvent::ListToggleLike;
     if (m_mode == MusicListMode::Songs && static_cast<std::int32_t>(index + 1) == m_hover)
-        return button == RowButton::kFirst ? kListEventPlayHovered : kListEventDeleteHovered;
-    return 0;
+        return button == RowButton::kFirst ? ViewEvent::ListPlayHovered : ViewEvent::ListDeleteHovered;
+    return std::nullopt;
 }
 
 void MusicListView::OnMouseMove(PointRecord point) {
@@ -60,7 +61,7 @@ void MusicListView::OnMouseMove(PointRecord point) {
         const RectF r = RowRectAt(i);
         const auto row = static_cast<std::int32_t>(i + 1);
         if (PtInRectF(HoverArea(r), point)) m_hover = row;
-        if (ButtonEvent(i, ButtonAt(w, r, point)) != 0) hand = true;
+        if (ButtonEvent(i, ButtonAt(w, r, point))) hand = true;
         // Beside the hovered row's buttons, where nothing is drawn and a press raises nothing.
         if (m_mode == MusicListMode::Songs && row == m_hover && !IsDrawnPlaying(i) &&
             PtInRectF(CursorOnlyArea(w, r), point))
@@ -86,7 +87,7 @@ void MusicListView::OnLeftDown(PointRecord point) {
         if (!PtInRectF(GroupClickArea(RowRectAt(i)), point)) continue;
         const auto row = static_cast<std::int32_t>(i + 1);
         m_current = row;
-        RaiseEvent(kListEventGroupChosen, row);
+        RaiseEvent(ViewEvent::ListGroupChosen, row);
         Refresh();
         return;
     }
@@ -97,13 +98,13 @@ std::optional<MusicListView::ButtonPress> MusicListView::PressRowButton(PointRec
     const auto [first, last] = RowsAcross(static_cast<float>(point.y), static_cast<float>(point.y));
     for (std::size_t i = first; i < last; ++i) {
         const RowButton button = ButtonAt(w, RowRectAt(i), point);
-        const std::int32_t event = ButtonEvent(i, button);
-        if (event == 0) continue;
+        const std::optional<ViewEvent> event = ButtonEvent(i, button);
+        if (!event) continue;
         const auto row = static_cast<std::int32_t>(i + 1);
         const SongEntry& song = m_rows[i].song;
-        ButtonPress press{row, button, event, song.table, song.id, song.path};
+        ButtonPress press{row, button, *event, song.table, song.id, song.path};
         // The owner may change the rows here (a delete refills the list).
-        RaiseEvent(event, row);
+        RaiseEvent(*event, row);
         return press;
     }
     return std::nullopt;
@@ -135,7 +136,7 @@ void MusicListView::OnDoubleClick(PointRecord point) {
         if (!PtInRectF(DoubleClickArea(RowRectAt(i)), point)) continue;
         const auto row = static_cast<std::int32_t>(i + 1);
         SetCurrent(row);
-        RaiseEvent(kListEventDoubleClick, row);
+        RaiseEvent(ViewEvent::ListDoubleClick, row);
         return;
     }
 }

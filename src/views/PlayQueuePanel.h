@@ -61,7 +61,10 @@ class PlayQueuePanel : public Control {
     virtual void SetPlayingPath(std::string_view path);
     // The popup's native window (0 before Create).
     virtual HWND Hwnd() const;
+    // The queue list, to read its state; changes go through the panel.
+    const MusicListView& List() const { return m_list; }
 
+  private:
     SkinWindow m_window;
     std::array<ImageButton, 5> m_image_buttons;  // [0] close, [1] delete; the rest never created
     BarShape m_title_bar;

@@ -46,7 +46,7 @@ std::int32_t VolumeControl::GetValue() const {
 }
 
 void VolumeControl::RaiseValueChanged() {
-    RaiseEvent(kEventValueChanged, m_value);
+    RaiseEvent(ViewEvent::ValueChanged, m_value);
 }
 
 void VolumeControl::PlaceKnob() {
@@ -118,7 +118,7 @@ void VolumeControl::OnLeftDown(PointRecord point) {
     if (!m_expanded) return;
     if (OnSpeaker(point)) {
         m_value = m_value == 0 ? 50 : 0;
-        RaiseEvent(kVolumeMuteEvent, m_value);
+        RaiseEvent(ViewEvent::VolumeMute, m_value);
         Layout();
         Refresh();
     }

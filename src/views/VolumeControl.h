@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "controls/Control.h"
-#include "controls/ViewEvents.h"  // kVolumeMuteEvent
+#include "controls/ViewEvents.h"  // ViewEvent::VolumeMute
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
 

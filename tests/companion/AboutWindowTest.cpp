@@ -43,7 +43,7 @@ class AboutWindowTest : public orvo::test::StandinServerTest {
             << text;
     }
     static void Click(Button& button) {
-        OnAboutWindowEvent(AboutWindow.Hwnd(), button.GetHandle(), kEventClick, 0, 0, 0, 0, 0);
+        OnAboutWindowEvent(AboutWindow.Hwnd(), button.GetHandle(), EventCode(ViewEvent::Click), 0, 0, 0, 0, 0);
     }
     static std::string Status() { return AboutLabels[1].GetTextAnsi(); }
     static bool WaitForStatusOtherThan(const std::string& ansi) {

@@ -44,7 +44,7 @@ class LyricsSearchWindowTest : public orvo::test::StandinServerTest {
 
     static void SetSongPath(const char* utf8_path) { WriteSetting("Player", "path", Ansi(utf8_path)); }
     static void Click(Button& button) {
-        OnSearchWindowEvent(SearchWindow.Hwnd(), button.GetHandle(), kEventClick, 0, 0, 0, 0, 0);
+        OnSearchWindowEvent(SearchWindow.Hwnd(), button.GetHandle(), EventCode(ViewEvent::Click), 0, 0, 0, 0, 0);
     }
     static bool StatusIs(const char* utf8) { return SearchStatusText() == Ansi(utf8); }
     static bool WaitForStatus(const char* utf8) {
@@ -225,7 +225,8 @@ TEST_F(LyricsSearchWindowTest, DownloadFailuresAreReportedAndSaveNothing) {
     SetSongPath("D:\\Music\\A - Page.mp3");
     OpenSearchWindow(1);
     ASSERT_TRUE(orvo::file::WriteWholeFile(LrcPath("A - Page"), "[00:00]old"));
-    OnSearchWindowEvent(SearchWindow.Hwnd(), SearchResults.GetHandle(), kSearchListDoubleClick, 0, 0, 0, 0, 0);
+    OnSearchWindowEvent(SearchWindow.Hwnd(), SearchResults.GetHandle(), EventCode(ViewEvent::SearchListDoubleClick), 0,
+                        0, 0, 0, 0);
     EXPECT_TRUE(StatusIs("没有选中。无法操作"));
     SearchFor("Page", "搜索完成！共搜到（4）条结果。");
     // Each row's refusal: the status line's failure text, one log line naming the address and why.
@@ -459,13 +460,15 @@ TEST_F(LyricsSearchWindowTest, TheListScrollsHoversAndPicksRowsAsItsRulesSay) {
     }
     // The bar's value moves the rows.
     SearchResults.GetScrollBar().SetValue(40);
-    SearchResults.OnChildEvent(SearchResults.GetScrollBar().GetHandle(), ControlEventRecord{kEventValueChanged, 40});
+    SearchResults.OnChildEvent(SearchResults.GetScrollBar().GetHandle(),
+                               ControlEventRecord{EventCode(ViewEvent::ValueChanged), 40});
     EXPECT_EQ(SearchResults.ScrollOffset(), -40);
     EXPECT_FLOAT_EQ(SearchResults.Rows()[0].rect.y, -40.0f);
     SearchResults.OnWheel(-10);
     EXPECT_EQ(SearchResults.ScrollOffset(), -80);
     SearchResults.GetScrollBar().SetValue(0);
-    SearchResults.OnChildEvent(SearchResults.GetScrollBar().GetHandle(), ControlEventRecord{kEventValueChanged, 0});
+    SearchResults.OnChildEvent(SearchResults.GetScrollBar().GetHandle(),
+                               ControlEventRecord{EventCode(ViewEvent::ValueChanged), 0});
     EXPECT_FLOAT_EQ(SearchResults.Rows()[0].rect.y, 0.0f);
 
     struct Move {

@@ -234,7 +234,7 @@ ToggleSwitch* g_toggle = nullptr;
 std::int32_t g_read_state = -1;
 std::int32_t ReadToggle(HWND, ObjectHandle, std::int32_t event, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
                         std::int32_t) {
-    if (event == kEventClick && g_toggle) g_read_state = g_toggle->SetState();
+    if (AsViewEvent(event) == ViewEvent::Click && g_toggle) g_read_state = g_toggle->SetState();
     return 0;
 }
 

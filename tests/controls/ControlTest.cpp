@@ -242,13 +242,13 @@ TEST_F(ControlTest, RaiseEventReturnsTheOwnersResultAndTheListenerGetsACopy) {
     ASSERT_TRUE(a.Create(window.Handle(), RectRecord{10, 10, 50, 50}, WideText{}, true));
     ASSERT_TRUE(listener.Create(window.Handle(), RectRecord{70, 10, 50, 50}, WideText{}, true));
     Log().clear();
-    EXPECT_EQ(a.RaiseEvent(16, 5), 0) << "nobody listens";
+    EXPECT_EQ(a.RaiseEvent(ViewEvent::ValueChanged, 5), 0) << "nobody listens";
     a.SetListener(listener.GetHandle());
-    EXPECT_EQ(a.RaiseEvent(16, 5), 0);
+    EXPECT_EQ(a.RaiseEvent(ViewEvent::ValueChanged, 5), 0);
     EXPECT_EQ(a.SetEventCallback(&LogEvents), nullptr);
-    EXPECT_EQ(a.RaiseEvent(16, 5, 1, 2, 3, 4), 16);
+    EXPECT_EQ(a.RaiseEvent(ViewEvent::ValueChanged, 5, 1, 2, 3, 4), 16);
     EXPECT_EQ(a.SetEventCallback(std::optional<ControlEventCallback>(nullptr)), &LogEvents);
-    EXPECT_EQ(a.RaiseEvent(16, 5), 0);
+    EXPECT_EQ(a.RaiseEvent(ViewEvent::ValueChanged, 5), 0);
     const std::string A = std::to_string(a.GetHandle());
     EXPECT_EQ(Log(), (Strings{"L.child " + A + " event 16 5", "L.child " + A + " event 16 5", A + ":event 16 5",
                               "L.child " + A + " event 16 5"}));
@@ -259,7 +259,7 @@ namespace {
 Control* g_destroy_on_event = nullptr;
 std::int32_t DestroyOnClick(HWND, ObjectHandle, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                             std::int32_t, std::int32_t) {
-    if (event == kEventClick && g_destroy_on_event) g_destroy_on_event->Destroy();
+    if (AsViewEvent(event) == ViewEvent::Click && g_destroy_on_event) g_destroy_on_event->Destroy();
     return 0;
 }
 

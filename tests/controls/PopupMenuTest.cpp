@@ -31,7 +31,7 @@ std::vector<ObjectHandle>& Clicked() {
 
 std::int32_t RecordClick(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) {
-    if (event == kEventClick) Clicked().push_back(sender);
+    if (AsViewEvent(event) == ViewEvent::Click) Clicked().push_back(sender);
     return 0;
 }
 

@@ -27,7 +27,7 @@ Values& Reported() {
 
 std::int32_t RecordValue(HWND, ObjectHandle, std::int32_t event, std::int32_t a, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) {
-    if (event == kEventValueChanged) Reported().push_back(a);
+    if (AsViewEvent(event) == ViewEvent::ValueChanged) Reported().push_back(a);
     return 0;
 }
 

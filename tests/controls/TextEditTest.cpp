@@ -22,7 +22,7 @@ TEST_F(TextEditTest, TypingInsertsAtTheCaretAndReportsEachCharacter) {
     Type("中");
     EXPECT_EQ(Text(), "a中b");
     EXPECT_EQ(edit.Caret(), 2);
-    EXPECT_EQ(Count(kEventTextChanged), 3);
+    EXPECT_EQ(Count(ViewEvent::TextChanged), 3);
     EXPECT_EQ(edit.GetTextAnsi(), orvo::cp::Utf8ToAnsi("a中b"));
     EXPECT_EQ(edit.Control::GetText().Length(), 0) << "the base caption keeps the initial text";
 }
@@ -43,7 +43,7 @@ TEST_F(TextEditTest, ArrowKeysStopAtTheEndsAndDropTheSelectionWithoutMovingToIt)
     Press(VK_HOME);
     Press(VK_END);
     EXPECT_EQ(edit.Caret(), 3) << "no Home and End";
-    EXPECT_EQ(Count(kEventTextChanged), 0);
+    EXPECT_EQ(Count(ViewEvent::TextChanged), 0);
 }
 
 TEST_F(TextEditTest, BackspaceAndDeleteRemoveOneUnitOrTheSelectionAndAlwaysReport) {
@@ -72,7 +72,7 @@ TEST_F(TextEditTest, BackspaceAndDeleteRemoveOneUnitOrTheSelectionAndAlwaysRepor
         EXPECT_EQ(Text(), c.text) << c.key << " at " << c.caret;
         EXPECT_EQ(edit.Caret(), c.caret_after) << c.key << " at " << c.caret;
         EXPECT_EQ(edit.SelectionLength(), 0);
-        EXPECT_EQ(Count(kEventTextChanged), 1) << "reported even when nothing changed";
+        EXPECT_EQ(Count(ViewEvent::TextChanged), 1) << "reported even when nothing changed";
     }
 }
 
@@ -105,7 +105,7 @@ TEST_F(TextEditTest, DraggingSelectsFromTheAnchorAndPastTheLeftEdgeToTheStart) {
     orvo::testing::Click(hwnd, edit.GetLeft() + 4, MiddleY());
     orvo::testing::PumpMessages();
     EXPECT_EQ(edit.Caret(), 0);
-    EXPECT_EQ(Count(kEventClick), 4) << "two per click: the base's with the point, then the edit's with 0";
+    EXPECT_EQ(Count(ViewEvent::Click), 4) << "two per click: the base's with the point, then the edit's with 0";
 }
 
 TEST_F(TextEditTest, CutCopyAndPasteRoundTripThroughTheClipboard) {
@@ -115,7 +115,7 @@ TEST_F(TextEditTest, CutCopyAndPasteRoundTripThroughTheClipboard) {
     CtrlPress('C');
     EXPECT_EQ(ClipboardUtf8(), "bcd");
     EXPECT_EQ(Text(), "abcdef");
-    EXPECT_EQ(Count(kEventTextChanged), 0) << "copy reports nothing";
+    EXPECT_EQ(Count(ViewEvent::TextChanged), 0) << "copy reports nothing";
 
     CtrlPress('X');
     EXPECT_EQ(Text(), "aef");
@@ -140,7 +140,7 @@ TEST_F(TextEditTest, CutCopyAndPasteRoundTripThroughTheClipboard) {
     SetClipboardUtf8("");
     CtrlPress('V');
     EXPECT_EQ(Text(), "xyz") << "nothing to paste";
-    EXPECT_EQ(Count(kEventTextChanged), 4);
+    EXPECT_EQ(Count(ViewEvent::TextChanged), 4);
 }
 
 TEST_F(TextEditTest, InputModesFilterTypedCharactersButStillReport) {
@@ -169,7 +169,7 @@ TEST_F(TextEditTest, InputModesFilterTypedCharactersButStillReport) {
         Make("", options);
         Type(c.typed);
         EXPECT_EQ(Text(), c.kept) << "mode " << static_cast<int>(c.mode);
-        EXPECT_EQ(Count(kEventTextChanged), static_cast<int>(orvo::cp::Utf8ToWide(c.typed).size()));
+        EXPECT_EQ(Count(ViewEvent::TextChanged), static_cast<int>(orvo::cp::Utf8ToWide(c.typed).size()));
         EXPECT_EQ(edit.InputMode(), c.mode) << "reading does not reset";
     }
 
@@ -193,8 +193,8 @@ TEST_F(TextEditTest, TheReadOnlyModeTakesNoKeysAndNoCharacters) {
     CtrlPress('A');
     EXPECT_EQ(Text(), "abc");
     EXPECT_EQ(edit.SelectionLength(), 0);
-    EXPECT_EQ(Count(kEventTextChanged), 0);
-    EXPECT_EQ(Count(kEventEnter), 0);
+    EXPECT_EQ(Count(ViewEvent::TextChanged), 0);
+    EXPECT_EQ(Count(ViewEvent::Enter), 0);
 }
 
 TEST_F(TextEditTest, MaskModeAcceptsSingleByteCharactersAndKeepsTheClipboardOut) {
@@ -223,7 +223,7 @@ TEST_F(TextEditTest, TheMaximumLengthAdmitsExactlyThatManyUnits) {
     EXPECT_EQ(edit.MaxLength(), 3) << "reading does not reset";
     Type("abcde");
     EXPECT_EQ(Text(), "abc");
-    EXPECT_EQ(Count(kEventTextChanged), 5);
+    EXPECT_EQ(Count(ViewEvent::TextChanged), 5);
     Press(VK_BACK);
     Type("xy");
     EXPECT_EQ(Text(), "abx");
@@ -234,8 +234,8 @@ TEST_F(TextEditTest, EnterRaisesEvent19AndInsertsNothing) {
     Press(VK_RETURN);
     Press(VK_ESCAPE);
     EXPECT_EQ(Text(), "abc");
-    EXPECT_EQ(Count(kEventEnter), 1);
-    EXPECT_EQ(Count(kEventTextChanged), 0);
+    EXPECT_EQ(Count(ViewEvent::Enter), 1);
+    EXPECT_EQ(Count(ViewEvent::TextChanged), 0);
 }
 
 TEST_F(TextEditTest, CharactersWithCtrlOrAltAreDroppedButAltGrTypes) {
@@ -277,7 +277,7 @@ TEST_F(TextEditTest, PositionsStayInsideTheText) {
     EXPECT_EQ(edit.Caret(), 0);
     edit.SetText(WideText());
     EXPECT_EQ(edit.Caret(), 0);
-    EXPECT_EQ(Count(kEventTextChanged), 1) << "SetText raises nothing";
+    EXPECT_EQ(Count(ViewEvent::TextChanged), 1) << "SetText raises nothing";
 }
 
 TEST_F(TextEditTest, TheCaretBlinksWhileFocusedAndHidesOnBlur) {

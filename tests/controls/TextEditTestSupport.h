@@ -90,9 +90,9 @@ class TextEditTest : public ::testing::Test {
         orvo::testing::PumpMessages();
     }
     std::string Text() const { return Utf8(edit.GetText()); }
-    int Count(std::int32_t event) const {
+    int Count(ViewEvent event) const {
         int n = 0;
-        for (const auto& e : EditEvents()) n += e.first == event ? 1 : 0;
+        for (const auto& e : EditEvents()) n += AsViewEvent(e.first) == event ? 1 : 0;
         return n;
     }
     // The window x of the middle of unit i as the edit lays it out.

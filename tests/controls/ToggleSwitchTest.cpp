@@ -36,7 +36,7 @@ std::int32_t g_state_on_click = -1;
 ToggleSwitch* g_switch = nullptr;
 std::int32_t ReadStateOnClick(HWND, ObjectHandle, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                               std::int32_t, std::int32_t) {
-    if (event == kEventClick && g_switch) g_state_on_click = g_switch->SetState();
+    if (AsViewEvent(event) == ViewEvent::Click && g_switch) g_state_on_click = g_switch->SetState();
     return 0;
 }
 

@@ -65,6 +65,14 @@ void AddSongs(MusicListView& list, int count, const std::string& same_path = {})
     list.Update();
 }
 
+// The row drawn as hovered, as a refill keeps it: the pointer itself hovers one list at a time.
+void Hover(MusicListView& list, std::int32_t row) {
+    MusicListView::Place place = list.GetPlace();
+    place.hover_table = list.GetSong(row).table;
+    place.hover_id = list.GetSong(row).id;
+    list.RestorePlace(place);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +104,7 @@ int main(int argc, char** argv) {
     }
     groups.Update();
     groups.SetCurrent(2);
-    groups.m_hover = 3;
+    Hover(groups, 3);
 
     songs.Create(window.Handle(), 220, 10, 520, 310, true, false, 40, MusicListMode::Songs,
                  Utf8ToAnsi("本专辑列表空空如也！"));
@@ -104,7 +112,7 @@ int main(int argc, char** argv) {
     songs.SetPlayingPath("/music/3.mp3");
     songs.SetPlayIcon(true);
     songs.SetScrollOffset(-20);
-    songs.m_hover = 5;
+    Hover(songs, 5);
 
     queue.Create(window.Handle(), 750, 10, 440, 350, true, false, 40, MusicListMode::Queue,
                  Utf8ToAnsi("列队还没有歌曲~！"));
@@ -112,7 +120,7 @@ int main(int argc, char** argv) {
     queue.SetPlayingPath("/music/same.mp3");
     queue.SetPlayIcon(false);
     queue.SetCurrent(1);
-    queue.m_hover = 4;
+    Hover(queue, 4);
 
     no_groups.Create(window.Handle(), 10, 380, 199, 145, true, false, 30, MusicListMode::Groups,
                      Utf8ToAnsi("未添加个性分类！"));

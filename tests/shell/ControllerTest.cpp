@@ -50,8 +50,8 @@ class ControllerTest : public ::testing::Test {
         orvo::test::ResetPlayer();
         orvo::test::DropAllTables();
     }
-    static std::int32_t Event(Control& sender, std::int32_t event, std::int32_t value = 0) {
-        return OnMainControlEvent(MainWindowHandle, sender.GetHandle(), event, value, 0, 0, 0, 0);
+    static std::int32_t Event(Control& sender, ViewEvent event, std::int32_t value = 0) {
+        return OnMainControlEvent(MainWindowHandle, sender.GetHandle(), EventCode(event), value, 0, 0, 0, 0);
     }
 };
 
@@ -60,7 +60,7 @@ TEST_F(ControllerTest, TabsSwitchPagesAndFillTheSongList) {
     AddGroupTable("甲", {{"一", song, 5}, {"二", song, 0}});
     AddGroupTable("乙", {{"三", song, 5}});
 
-    Event(TabButton(MainTab::AllSongs), 1);  // 所有歌曲: every group in table order
+    Event(TabButton(MainTab::AllSongs), ViewEvent::Click);  // 所有歌曲: every group in table order
     EXPECT_EQ(TabButton(MainTab::AllSongs).Value(), 1);
     EXPECT_EQ(TabButton(MainTab::Albums).Value(), 0);
     EXPECT_FALSE(AlbumPage().Visible());
@@ -73,7 +73,7 @@ TEST_F(ControllerTest, TabsSwitchPagesAndFillTheSongList) {
     EXPECT_EQ(SongListView.GetValue(1, "pj"), 5);
     EXPECT_EQ(MainAlbumHeader.CountText(), "3");
 
-    Event(TabButton(MainTab::Liked), 1);  // 喜欢的: rating 5 only
+    Event(TabButton(MainTab::Liked), ViewEvent::Click);  // 喜欢的: rating 5 only
     ASSERT_EQ(SongListView.Count(), 2);
     EXPECT_EQ(U(SongListView.GetText(2, "title")), "三");
     EXPECT_EQ(MainAlbumHeader.CountText(), "2");
@@ -81,46 +81,46 @@ TEST_F(ControllerTest, TabsSwitchPagesAndFillTheSongList) {
     // Tabs 4-6 move only the highlight and clear the group list's current row.
     GroupListView.AddItem(orvo::test::AddGroupTable("丙", {}));
     GroupListView.SetCurrent(1);
-    Event(TabButton(MainTab::CloudShare), 1);
+    Event(TabButton(MainTab::CloudShare), ViewEvent::Click);
     EXPECT_EQ(TabButton(MainTab::CloudShare).Value(), 1);
     EXPECT_EQ(TabButton(MainTab::Liked).Value(), 0);
     EXPECT_EQ(GroupListView.GetCurrent(), 0);
     EXPECT_TRUE(SongPage().Visible());
 
-    Event(TabButton(MainTab::Albums), 1);
+    Event(TabButton(MainTab::Albums), ViewEvent::Click);
     EXPECT_TRUE(AlbumPage().Visible());
     EXPECT_FALSE(SongPage().Visible());
 
     // No liked songs: an empty list and the count "0".
     orvo::test::DropAllTables();
     AddGroupTable("甲", {{"一", song, 0}});
-    Event(TabButton(MainTab::Liked), 1);
+    Event(TabButton(MainTab::Liked), ViewEvent::Click);
     EXPECT_EQ(SongListView.Count(), 0);
     EXPECT_EQ(MainAlbumHeader.CountText(), "0");
 }
 
 TEST_F(ControllerTest, AddGroupButtonShowsAndHidesTheInput) {
     const std::int32_t top = GroupListView.GetTop();
-    Event(AddGroupButton(), 1);
+    Event(AddGroupButton(), ViewEvent::Click);
     EXPECT_TRUE(GroupNameEdit().Visible());
     EXPECT_TRUE(ConfirmButton().Visible());
     EXPECT_EQ(GroupListView.GetTop(), top + 35);
     EXPECT_EQ(GroupListView.GetHeight(), 110);
     EXPECT_TRUE(GroupEditMode);
 
-    Event(AddGroupButton(), 1);  // withdrawn: no stale add mode
+    Event(AddGroupButton(), ViewEvent::Click);  // withdrawn: no stale add mode
     EXPECT_FALSE(GroupNameEdit().Visible());
     EXPECT_EQ(GroupListView.GetTop(), top);
     EXPECT_EQ(GroupListView.GetHeight(), 145);
     EXPECT_FALSE(GroupEditMode);
 
     // An empty name does nothing.
-    Event(AddGroupButton(), 1);
-    Event(ConfirmButton(), 1);
+    Event(AddGroupButton(), ViewEvent::Click);
+    Event(ConfirmButton(), ViewEvent::Click);
     EXPECT_TRUE(GroupNameEdit().Visible());
     EXPECT_TRUE(GroupEditMode);
     GroupNameEdit().SetText(NewWideText(A("新组")));
-    Event(ConfirmButton(), 1);
+    Event(ConfirmButton(), ViewEvent::Click);
     EXPECT_FALSE(GroupNameEdit().Visible());
     EXPECT_FALSE(ConfirmButton().Visible());
     EXPECT_EQ(GroupNameEdit().GetTextAnsi(), "");
@@ -139,7 +139,7 @@ TEST_F(ControllerTest, RenameFromTheGroupMenuRenamesTheCurrentGroup) {
     EXPECT_EQ(GroupListView.GetTop(), top + 35);
 
     GroupNameEdit().SetText(NewWideText(A("新名")));
-    Event(ConfirmButton(), 1);  // confirm renames instead of adding
+    Event(ConfirmButton(), ViewEvent::Click);  // confirm renames instead of adding
     EXPECT_FALSE(GroupNameEdit().Visible());
     EXPECT_EQ(GroupListView.Count(), 1);
     EXPECT_EQ(U(GroupListView.GetTitle(1)), "新名");
@@ -154,7 +154,7 @@ TEST_F(ControllerTest, RenameFromTheGroupMenuRenamesTheCurrentGroup) {
 TEST_F(ControllerTest, ChosenGroupShowsItsLabel) {
     GroupListView.AddItem(AddGroupTable("空组", {}));
     GroupListView.SetCurrent(1);
-    Event(GroupListView, 18);
+    Event(GroupListView, ViewEvent::ListGroupChosen);
     EXPECT_EQ(U(AlbumCountLabel().GetTextAnsi()), "专辑(0张\\0首) 空组");
     EXPECT_TRUE(AlbumPage().Visible());
     EXPECT_EQ(TabButton(MainTab::Albums).Value(), 0);
@@ -164,34 +164,34 @@ TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
     const std::string song = SineFile("wav", 1.0);
     const std::string first = AddGroupTable("甲", {{"一", song}, {"二", song}});
     const std::string second = AddGroupTable("乙", {{"三", song}, {"四", song}});
-    Event(TabButton(MainTab::AllSongs), 1);
+    Event(TabButton(MainTab::AllSongs), ViewEvent::Click);
     ASSERT_EQ(SongListView.Count(), 4);
 
     // 602 on row 3 ("三", ID 1 of the second table) deletes exactly that song.
-    Event(SongListView, 602, 3);
+    Event(SongListView, ViewEvent::ListDeleteHovered, 3);
     ASSERT_EQ(SongListView.Count(), 3);
     EXPECT_EQ(U(SongListView.GetText(3, "title")), "四");
     EXPECT_EQ(U(orvo::test::ColumnOfFirstRow(first, A("歌曲名称"))), "一");
     EXPECT_EQ(U(orvo::test::ColumnOfFirstRow(second, A("歌曲名称"))), "四");
-    Event(TabButton(MainTab::AllSongs), 1);
+    Event(TabButton(MainTab::AllSongs), ViewEvent::Click);
     EXPECT_EQ(SongListView.Count(), 3);
 
     // A delete that fails keeps the row.
     SongListView.AddItem(SongEntry{.id = 1, .table = A("不存在的表"), .title = A("假"), .path = song});
-    Event(SongListView, 602, 4);
+    Event(SongListView, ViewEvent::ListDeleteHovered, 4);
     EXPECT_EQ(SongListView.Count(), 4);
 
     // 605 toggles the rating; 601 and a double click play with source 1.
-    Event(SongListView, 605, 1);
+    Event(SongListView, ViewEvent::ListToggleLike, 1);
     EXPECT_EQ(SongListView.GetValue(1, "pj"), 5);
-    Event(SongListView, 605, 1);
+    Event(SongListView, ViewEvent::ListToggleLike, 1);
     EXPECT_EQ(SongListView.GetValue(1, "pj"), 0);
-    Event(SongListView, 601, 2);
+    Event(SongListView, ViewEvent::ListPlayHovered, 2);
     EXPECT_EQ(CurrentIndex, 2);
     EXPECT_EQ(PlayerState.source, kSourceSongList);
     EXPECT_TRUE(IsPlayingShown());
     SongListView.SetCurrent(1);
-    Event(SongListView, 20);
+    Event(SongListView, ViewEvent::ListDoubleClick);
     EXPECT_EQ(CurrentIndex, 1);
 }
 
@@ -202,7 +202,7 @@ TEST_F(ControllerTest, TwoQuickClicksOnTheHeartLikeAndUnlikeWhileTheSongPlaysOn)
     namespace hooks = orvo::testing;
     const std::string song = SineFile("wav", 6.0);
     const std::string table = AddGroupTable("甲", {{"一", song}});
-    Event(TabButton(MainTab::AllSongs), 1);
+    Event(TabButton(MainTab::AllSongs), ViewEvent::Click);
     ASSERT_EQ(SongListView.Count(), 1);
     // The first row (40 high) and its heart (16 x 16 at W - 65, 12), in window pixels.
     const RectRecord list = ControlRect(SongListView.GetHandle());
@@ -255,14 +255,14 @@ TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     const std::string song = SineFile("wav", 2.0);
     SongListView.AddItem(SongEntry{.title = A("歌"), .path = song});
     PlayListItem(1, song, kSourceSongList);
-    Event(MainVolumeControl, 422, 0);
+    Event(MainVolumeControl, ViewEvent::VolumeMute, 0);
     EXPECT_EQ(CurrentVolume, 0);
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.0f);
-    Event(MainVolumeControl, 422, 50);
+    Event(MainVolumeControl, ViewEvent::VolumeMute, 50);
     EXPECT_EQ(CurrentVolume, 50);
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.5f);
 
-    Event(MainBadgeStrip, 141, 4);
+    Event(MainBadgeStrip, ViewEvent::Badge, 4);
     EXPECT_FALSE(ContentPanel().Visible());
     EXPECT_TRUE(VisualPanel().Visible());
     EXPECT_TRUE(PlainBackground);
@@ -278,7 +278,7 @@ TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
         for (int x = 10; x < 750 && !drawn; x += 9) drawn = pixels.At(x, y) != corner;
     EXPECT_TRUE(drawn);
 
-    Event(MainBadgeStrip, 141, 4);
+    Event(MainBadgeStrip, ViewEvent::Badge, 4);
     EXPECT_TRUE(ContentPanel().Visible());
     EXPECT_FALSE(VisualPanel().Visible());
     EXPECT_FALSE(PlainBackground);
@@ -289,7 +289,8 @@ TEST_F(ControllerTest, QueueDoubleClickPlaysFromTheQueue) {
     MainPlayQueue.AddItem(SongEntry{.id = 1, .title = A("一"), .path = song});
     MainPlayQueue.AddItem(SongEntry{.id = 2, .title = A("二"), .path = song});
     MainPlayQueue.SetCurrent(2);
-    OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.ListHandle(), 20, 0, 0, 0, 0, 0);
+    OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.ListHandle(), EventCode(ViewEvent::ListDoubleClick), 0, 0, 0, 0,
+                       0);
     EXPECT_EQ(CurrentIndex, 2);
     EXPECT_EQ(PlayerState.source, kSourcePlayQueue);
 }
@@ -300,7 +301,8 @@ TEST_F(ControllerTest, QueueDeleteButtonEmptiesTheQueueAndItsCount) {
     MainPlayQueue.AddItem(SongEntry{.id = 2, .title = A("二"), .path = song});
     QueueCountLabel().SetTextAnsi("2");
     ASSERT_NE(MainPlayQueue.GetButtonHandle(PlayQueueButton::Delete), 0u);
-    OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.GetButtonHandle(PlayQueueButton::Delete), 1, 0, 0, 0, 0, 0);
+    OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.GetButtonHandle(PlayQueueButton::Delete),
+                       EventCode(ViewEvent::Click), 0, 0, 0, 0, 0);
     EXPECT_EQ(MainPlayQueue.Count(), 0);
     EXPECT_EQ(QueueCountLabel().GetTextAnsi(), "0");
 }
@@ -316,7 +318,7 @@ TEST_F(ControllerTest, StartupLoadHandsEveryGroupOverInOrder) {
     while (std::chrono::steady_clock::now() < deadline) {
         orvo::testing::PumpMessages();
         if (!clicked && GroupListView.Count() > 0) {
-            Event(TabButton(MainTab::Albums), 1);  // during the load: shows the page, adds nothing twice
+            Event(TabButton(MainTab::Albums), ViewEvent::Click);  // during the load: shows the page, adds nothing twice
             clicked = true;
         }
         if (!IsStartupLoadRunning() && GroupListView.Count() == kGroups) break;
@@ -347,10 +349,11 @@ TEST_F(ControllerTest, StartupLoadShowsAndDropsOnlyTheProgramsOwnTables) {
     ASSERT_EQ(GroupListView.Count(), 1);
     EXPECT_EQ(GroupListView.GetTable(1), own);
     EXPECT_EQ(GroupListView.TotalSongRefs(), 1);
-    Event(TabButton(MainTab::AllSongs), 1);  // 所有歌曲
+    Event(TabButton(MainTab::AllSongs), ViewEvent::Click);  // 所有歌曲
     EXPECT_EQ(SongListView.Count(), 1);
 
-    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Group).ItemHandle(6), kEventClick, 0, 0, 0, 0, 0);  // 删除全部分组
+    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Group).ItemHandle(6), EventCode(ViewEvent::Click), 0, 0, 0, 0,
+                     0);  // 删除全部分组
     orvo::testing::PumpMessages();
     EXPECT_EQ(GroupListView.Count(), 0);
     EXPECT_FALSE(SongDatabase.TableExists(own));
@@ -377,7 +380,8 @@ TEST_F(ControllerTest, CountsFollowTheSongsAddedThroughTheGroupMenu) {
         return answer;
     });
     GroupListView.SetCurrent(1);
-    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Group).ItemHandle(9), kEventClick, 0, 0, 0, 0, 0);  // 添加音乐
+    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Group).ItemHandle(9), EventCode(ViewEvent::Click), 0, 0, 0, 0,
+                     0);  // 添加音乐
     orvo::testing::SetDialogAnswerer(nullptr);
     orvo::testing::PumpMessages();
     // No other tab or group chosen: the new state already shows.

@@ -26,12 +26,12 @@ namespace {
 using orvo::test::AddGroupTable;
 using orvo::test::U;
 
-std::int32_t Event(Control& sender, std::int32_t event, std::int32_t value = 0) {
-    return OnMainControlEvent(MainWindowHandle, sender.GetHandle(), event, value, 0, 0, 0, 0);
+std::int32_t Event(Control& sender, ViewEvent event, std::int32_t value = 0) {
+    return OnMainControlEvent(MainWindowHandle, sender.GetHandle(), EventCode(event), value, 0, 0, 0, 0);
 }
 
 void ChooseGroupMenuItem(std::int32_t item) {
-    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Group).ItemHandle(item), kEventClick, 0, 0, 0, 0, 0);
+    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Group).ItemHandle(item), EventCode(ViewEvent::Click), 0, 0, 0, 0, 0);
 }
 
 // A copy of a short sound under a name of its own (an ASCII path, the same in both code pages), so that
@@ -56,11 +56,11 @@ void MakeLibrary() {
 void StartAfresh() {
     orvo::test::ResetPlayer();
     SongListView.SetPlayingPath({});
-    Event(TabButton(MainTab::Albums), 1);  // the album page of every group, the first tab lit
+    Event(TabButton(MainTab::Albums), ViewEvent::Click);  // the album page of every group, the first tab lit
     MainAlbumGrid.Clear();
     MainAlbumGrid.ReselectAlbum({});  // no tile selected or hovered
     MainAlbumGrid.SetPlayingAlbum({});
-    MainAlbumHeader.SetGroup({}, {}, {}, {}, kHeaderAlbum);
+    MainAlbumHeader.SetGroup({}, {}, {}, {}, HeaderKind::Album);
     orvo::test::RunStartupLoad();
 }
 
@@ -81,8 +81,8 @@ std::string Shown() {
         text += "tile " + U(tile.album) + " " + std::to_string(tile.songs.size()) + "\n";
     }
     text += "selected " + U(MainAlbumGrid.SelectedName()) + "\n";
-    text += "song page " + std::to_string(SongPage().Visible()) + " kind " + std::to_string(MainAlbumHeader.m_kind) +
-            " count " + MainAlbumHeader.CountText() + "\n";
+    text += "song page " + std::to_string(SongPage().Visible()) + " kind " +
+            std::to_string(static_cast<int>(MainAlbumHeader.Kind())) + " count " + MainAlbumHeader.CountText() + "\n";
     if (SongPage().Visible()) {
         for (std::int32_t row = 1; row <= SongListView.Count(); ++row) {
             text += "row " + U(SongListView.GetText(row, "title")) + " " +
@@ -136,25 +136,25 @@ class LibraryRefreshTest : public ::testing::Test {
 };
 
 void ShowAllSongs() {
-    Event(TabButton(MainTab::AllSongs), 1);
+    Event(TabButton(MainTab::AllSongs), ViewEvent::Click);
 }
 void ShowLiked() {
-    Event(TabButton(MainTab::Liked), 1);
+    Event(TabButton(MainTab::Liked), ViewEvent::Click);
 }
 void ShowFirstGroup() {
     GroupListView.SetCurrent(1);
-    Event(GroupListView, 18);
+    Event(GroupListView, ViewEvent::ListGroupChosen);
 }
 void ShowFirstGroupsFirstAlbum() {
     ShowFirstGroup();
     MainAlbumGrid.Select(1);
-    Event(MainAlbumGrid, 18);
+    Event(MainAlbumGrid, ViewEvent::GridTilePressed);
 }
 void StayAtStart() {}
 
 void LikeRow(std::int32_t row) {
     SongListView.SetCurrent(row);  // the like button belongs to the current row
-    Event(SongListView, 605, row);
+    Event(SongListView, ViewEvent::ListToggleLike, row);
 }
 
 void ImportIntoFirstGroup() {
@@ -163,9 +163,9 @@ void ImportIntoFirstGroup() {
 }
 
 void AddGroup() {
-    Event(AddGroupButton(), 1);
+    Event(AddGroupButton(), ViewEvent::Click);
     GroupNameEdit().SetText(NewWideText(orvo::test::A("丙")));
-    Event(ConfirmButton(), 1);
+    Event(ConfirmButton(), ViewEvent::Click);
 }
 
 TEST_F(LibraryRefreshTest, EveryChangeShowsWhatAFreshStartShows) {
@@ -180,11 +180,12 @@ TEST_F(LibraryRefreshTest, EveryChangeShowsWhatAFreshStartShows) {
         {"like on all songs", "like", ShowAllSongs, [] { LikeRow(2); }, ShowAllSongs},
         {"unlike on the liked songs", "unlike", ShowLiked, [] { LikeRow(1); }, ShowLiked},
         {"like on an album", "like-album", ShowFirstGroupsFirstAlbum, [] { LikeRow(2); }, ShowFirstGroupsFirstAlbum},
-        {"delete a row of all songs", "delete-row", ShowAllSongs, [] { Event(SongListView, 602, 3); }, ShowAllSongs},
-        {"delete a row of the liked songs", "delete-liked-row", ShowLiked, [] { Event(SongListView, 602, 2); },
-         ShowLiked},
-        {"delete a row of an album", "delete-album-row", ShowFirstGroupsFirstAlbum, [] { Event(SongListView, 602, 1); },
-         ShowFirstGroupsFirstAlbum},
+        {"delete a row of all songs", "delete-row", ShowAllSongs,
+         [] { Event(SongListView, ViewEvent::ListDeleteHovered, 3); }, ShowAllSongs},
+        {"delete a row of the liked songs", "delete-liked-row", ShowLiked,
+         [] { Event(SongListView, ViewEvent::ListDeleteHovered, 2); }, ShowLiked},
+        {"delete a row of an album", "delete-album-row", ShowFirstGroupsFirstAlbum,
+         [] { Event(SongListView, ViewEvent::ListDeleteHovered, 1); }, ShowFirstGroupsFirstAlbum},
         // The group the grid showed is gone: the grid shows every group, as at start.
         {"delete the shown group", "delete-group", ShowFirstGroup, [] { ChooseGroupMenuItem(5); }, StayAtStart},
         {"delete every group", "delete-all-groups", ShowFirstGroup, [] { ChooseGroupMenuItem(6); }, StayAtStart},
@@ -225,11 +226,11 @@ TEST_F(LibraryRefreshTest, EveryChangeShowsWhatAFreshStartShows) {
 // The song page keeps the user's place across the refresh: the current row follows its song.
 TEST_F(LibraryRefreshTest, TheCurrentRowFollowsItsSong) {
     ShowAllSongs();
-    SongListView.SetCurrent(4);   // 四
-    Event(SongListView, 602, 1);  // 一 goes
+    SongListView.SetCurrent(4);                            // 四
+    Event(SongListView, ViewEvent::ListDeleteHovered, 1);  // 一 goes
     ASSERT_EQ(SongListView.Count(), 4);
     EXPECT_EQ(U(SongListView.GetText(SongListView.GetCurrent(), "title")), "四");
-    Event(SongListView, 605, SongListView.GetCurrent());
+    Event(SongListView, ViewEvent::ListToggleLike, SongListView.GetCurrent());
     EXPECT_EQ(U(SongListView.GetText(SongListView.GetCurrent(), "title")), "四");
     EXPECT_EQ(SongListView.GetValue(SongListView.GetCurrent(), "pj"), 0);
 }

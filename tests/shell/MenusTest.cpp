@@ -97,7 +97,7 @@ class MenusTest : public ::testing::Test {
     }
     // A click on an item, as the item's button reports it.
     static void Choose(MainMenu menu, std::int32_t item) {
-        ListMenuCommands(nullptr, MainMenuOf(menu).ItemHandle(item), kEventClick, 0, 0, 0, 0, 0);
+        ListMenuCommands(nullptr, MainMenuOf(menu).ItemHandle(item), EventCode(ViewEvent::Click), 0, 0, 0, 0, 0);
     }
     static std::string Root() { return s_folder->path(); }
     static std::string ReadText(const std::string& path) {
@@ -168,7 +168,8 @@ TEST_F(MenusTest, LyricsAndSettingsCommandsReachTheirOwners) {
     EXPECT_EQ(MainDiscPanel.ViewMode(), DiscViewMode::Cover);
     // Only a click counts.
     Calls().clear();
-    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Lyrics).ItemHandle(7), kEventLeftDown, 0, 0, 0, 0, 0);
+    ListMenuCommands(nullptr, MainMenuOf(MainMenu::Lyrics).ItemHandle(7), EventCode(ViewEvent::LeftDown), 0, 0, 0, 0,
+                     0);
     EXPECT_TRUE(Calls().empty());
     // A menu window losing the focus hides the menus.
     MainMenuOf(MainMenu::Lyrics).PopupAt();

@@ -62,7 +62,7 @@ class PlaybackTest : public ::testing::Test {
         return U(text);
     }
     static std::int32_t Click(Control& control) {
-        return OnPlayerButtons(MainWindowHandle, control.GetHandle(), 1, 0, 0, 0, 0, 0);
+        return OnPlayerButtons(MainWindowHandle, control.GetHandle(), EventCode(ViewEvent::Click), 0, 0, 0, 0, 0);
     }
 };
 
@@ -468,19 +468,20 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlayingAndWhilePaused) {
     const ObjectHandle bar = SeekBar().GetHandle();
     const QWORD length = MainAudioEngine.GetLength(ChannelHandle);
 
-    OnMainControlEvent(MainWindowHandle, bar, 13, 0, 0, 0, 0, 0);  // the pointer enters: the bar stops moving
+    // The pointer enters: the bar stops moving.
+    OnMainControlEvent(MainWindowHandle, bar, EventCode(ViewEvent::MouseEnter), 0, 0, 0, 0, 0);
     SeekBar().Value(500);
     AdvanceMs(400);
     EXPECT_EQ(SeekBar().Value(), 500);
-    OnMainControlEvent(MainWindowHandle, bar, 2, 0, 0, 0, 0, 0);  // a press does nothing
-    OnMainControlEvent(MainWindowHandle, bar, 12, 0, 0, 0, 0, 0);
+    OnMainControlEvent(MainWindowHandle, bar, EventCode(ViewEvent::LeftDown), 0, 0, 0, 0, 0);  // a press does nothing
+    OnMainControlEvent(MainWindowHandle, bar, EventCode(ViewEvent::MouseMove), 0, 0, 0, 0, 0);
     EXPECT_LT(MainAudioEngine.GetPosition(ChannelHandle), length / 2);
-    OnMainControlEvent(MainWindowHandle, bar, 3, 0, 0, 0, 0, 0);  // the release seeks
+    OnMainControlEvent(MainWindowHandle, bar, EventCode(ViewEvent::LeftUp), 0, 0, 0, 0, 0);  // the release seeks
     const QWORD expected = static_cast<QWORD>(static_cast<double>(length) / 1000.0 * 500);
     EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(expected), 4.0);
 
     // The pointer leaves and the song plays on past its first second, which the time shows.
-    OnMainControlEvent(MainWindowHandle, bar, 14, 0, 0, 0, 0, 0);
+    OnMainControlEvent(MainWindowHandle, bar, EventCode(ViewEvent::MouseLeave), 0, 0, 0, 0, 0);
     AdvanceMs(300);
     EXPECT_EQ(U(PositionLabel().GetTextAnsi()), "00:01");
 
@@ -489,7 +490,7 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlayingAndWhilePaused) {
     SetPlayState(PlayStateCode::Paused);
     const QWORD paused_at = MainAudioEngine.GetPosition(ChannelHandle);
     SeekBar().Value(250);
-    OnMainControlEvent(MainWindowHandle, bar, 3, 0, 0, 0, 0, 0);
+    OnMainControlEvent(MainWindowHandle, bar, EventCode(ViewEvent::LeftUp), 0, 0, 0, 0, 0);
     const QWORD sought = static_cast<QWORD>(static_cast<double>(length) / 1000.0 * 250);
     EXPECT_NEAR(static_cast<double>(MainAudioEngine.GetPosition(ChannelHandle)), static_cast<double>(sought), 4.0);
     EXPECT_EQ(U(PositionLabel().GetTextAnsi()), "00:00");
@@ -505,10 +506,10 @@ TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlayingAndWhilePaused) {
     EXPECT_LT(SeekBar().Value(), 500);
 
     // A song that ends while the pointer rests on the bar goes on once the pointer leaves.
-    OnMainControlEvent(MainWindowHandle, bar, 13, 0, 0, 0, 0, 0);
+    OnMainControlEvent(MainWindowHandle, bar, EventCode(ViewEvent::MouseEnter), 0, 0, 0, 0, 0);
     AdvanceMs(1800);
     EXPECT_TRUE(IsPlayingShown());  // nobody looked yet
-    OnMainControlEvent(MainWindowHandle, bar, 14, 0, 0, 0, 0, 0);
+    OnMainControlEvent(MainWindowHandle, bar, EventCode(ViewEvent::MouseLeave), 0, 0, 0, 0, 0);
     AdvanceMs(150);
     EXPECT_FALSE(IsPlayingShown());
 }

@@ -44,7 +44,8 @@ class SongRowButtonsTest : public ::testing::Test {
                    hooks::SineFile("wav", 10.0, 700), hooks::SineFile("wav", 10.0, 800)};
         m_table = orvo::test::AddGroupTable(
             "甲", {{"一", m_paths[0]}, {"二", m_paths[1]}, {"三", m_paths[2]}, {"四", m_paths[3]}});
-        OnMainControlEvent(MainWindowHandle, TabButton(MainTab::AllSongs).GetHandle(), kEventClick, 1, 0, 0, 0, 0);
+        OnMainControlEvent(MainWindowHandle, TabButton(MainTab::AllSongs).GetHandle(), EventCode(ViewEvent::Click), 1,
+                           0, 0, 0, 0);
         ASSERT_EQ(SongListView.Count(), 4);
         AdvanceMs(600);  // no earlier press makes the next one a double click
     }

@@ -27,7 +27,7 @@ std::vector<std::int32_t>& Values() {
 
 std::int32_t RecordEvent(HWND, ObjectHandle, std::int32_t event, std::int32_t a, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) {
-    if (event == kHeaderEvent) Values().push_back(a);
+    if (AsViewEvent(event) == ViewEvent::Header) Values().push_back(a);
     return 0;
 }
 
@@ -85,14 +85,14 @@ TEST_F(AlbumInfoHeaderTest, CoversOfTheThreeKinds) {
         header.SetGroup(singer, "Album", "", "1");
         EXPECT_EQ(CoverPixel(), frame_only) << singer << ": no cover";
     }
-    header.SetGroup("", "", "", "30", kHeaderLiked);
+    header.SetGroup("", "", "", "30", HeaderKind::Liked);
     const std::uint32_t liked = CoverPixel();
-    header.SetGroup("", "", "", "30", kHeaderAll);
+    header.SetGroup("", "", "", "30", HeaderKind::All);
     EXPECT_NE(CoverPixel(), liked) << "the liked and all-songs pictures differ";
     EXPECT_NE(CoverPixel(), frame_only);
     EXPECT_EQ(header.CountText(), "30");
-    EXPECT_EQ(header.m_title, Gbk("所有歌曲"));
-    EXPECT_EQ(header.m_subtitle, Gbk("本地"));
+    EXPECT_EQ(header.Title(), Gbk("所有歌曲"));
+    EXPECT_EQ(header.Subtitle(), Gbk("本地"));
     orvo::test::Look(orvo::test::Presented(window), "header-all");
 }
 
@@ -113,31 +113,32 @@ TEST_F(AlbumInfoHeaderTest, YearLinksAndTheLastAlbum) {
         }
     }
     EXPECT_GT(red, 10) << "\"到尾了\" in red";
-    header.SetGroup("", "", "", "3", kHeaderAll);
+    header.SetGroup("", "", "", "3", HeaderKind::All);
     hooks::PumpMessages();
     EXPECT_EQ(Differing(170, 85, 250, 20, kBackground), 0) << "no year line";
     EXPECT_EQ(Differing(423, 22, 130, 28, kBackground), 0) << "no links";
     header.SetGroup("S", "T", "2002", "3");
-    EXPECT_EQ(header.m_last_album, 0);
-    EXPECT_EQ(header.m_year, "2002");
+    EXPECT_FALSE(header.IsLastAlbum());
+    EXPECT_EQ(header.Year(), "2002");
 }
 
 TEST_F(AlbumInfoHeaderTest, EventsAndCursorOfTheAreas) {
     struct Case {
-        std::int32_t kind;
+        HeaderKind kind;
         int x, y;
         std::vector<std::int32_t> values;
         std::int32_t cursor;
     };
     const std::vector<Case> cases = {
-        {kHeaderAlbum, 450, 36, {1}, 32649},  {kHeaderAlbum, 510, 36, {2}, 32649},
-        {kHeaderAlbum, 300, 127, {4}, 32649}, {kHeaderAlbum, 200, 127, {}, 32649},
-        {kHeaderAlbum, 420, 127, {}, 32512},  {kHeaderAlbum, 423, 36, {}, 32512},  // on the back link's edge
-        {kHeaderLiked, 450, 36, {}, 32512},   {kHeaderAll, 510, 36, {}, 32512},
-        {kHeaderLiked, 300, 127, {4}, 32649}, {kHeaderAll, 200, 127, {}, 32649},
+        {HeaderKind::Album, 450, 36, {1}, 32649},  {HeaderKind::Album, 510, 36, {2}, 32649},
+        {HeaderKind::Album, 300, 127, {4}, 32649}, {HeaderKind::Album, 200, 127, {}, 32649},
+        {HeaderKind::Album, 420, 127, {}, 32512},  {HeaderKind::Album, 423, 36, {}, 32512},  // on the back link's edge
+        {HeaderKind::Liked, 450, 36, {}, 32512},   {HeaderKind::All, 510, 36, {}, 32512},
+        {HeaderKind::Liked, 300, 127, {4}, 32649}, {HeaderKind::All, 200, 127, {}, 32649},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.kind)) + " at " + std::to_string(c.x) + "," +
+                     std::to_string(c.y));
         hooks::AdvanceAndPump(1000);
         header.SetGroup("S", "T", "2000", "1", c.kind);
         hooks::MouseMove(window.Hwnd(), c.x, c.y);
@@ -152,10 +153,10 @@ TEST_F(AlbumInfoHeaderTest, EventsAndCursorOfTheAreas) {
     header.SetGroup("S", "T", "2000", "1");
     hooks::MouseMove(window.Hwnd(), 510, 36);
     hooks::PumpMessages();
-    EXPECT_EQ(header.m_hovered_link, 2);
+    EXPECT_EQ(header.HoveredLink(), HeaderEventValue::Next);
     hooks::PointerLeftAll();
     hooks::PumpMessages();
-    EXPECT_EQ(header.m_hovered_link, 2);
+    EXPECT_EQ(header.HoveredLink(), HeaderEventValue::Next);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <ctime>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ViewsTestEnv.h"
@@ -98,18 +99,21 @@ TEST_F(MusicListViewDatabaseTest, PlayCountRatingAndErrorFlagAreWrittenWithTheir
     EXPECT_EQ(list.GetValue(3, "cw"), 1);
     EXPECT_EQ(Stored("是否错误", 3), "1:integer");
 
-    // A table the cipher did not make, or one that is gone: the fields stay; cw is set all the same.
-    for (const std::string& bad : {std::string("x\"; drop table ") + table + "; --", std::string("ABAB")}) {
+    // A table the cipher did not make, or one that is gone: the fields stay; cw is set all the same
+    // (each case marks a row not yet marked).
+    const std::vector<std::pair<std::string, std::int32_t>> bad_tables = {
+        {std::string("x\"; drop table ") + table + "; --", 1}, {"ABAB", 2}};
+    for (const auto& [bad, unmarked] : bad_tables) {
         SCOPED_TRACE(bad);
         list.AddPlayCount(2, bad, 2);
         list.ToggleLike(2, bad, 2);
         list.SetLastPlayed(2, bad, 2);
-        list.m_rows[0].song.cw = 0;
-        list.MarkError(1, bad, 1);
+        ASSERT_EQ(list.GetValue(unmarked, "cw"), 0);
+        list.MarkError(unmarked, bad, unmarked);
         EXPECT_EQ(list.GetValue(2, "cs"), 5);
         EXPECT_EQ(list.GetValue(2, "pj"), 5);
         EXPECT_EQ(list.GetText(2, "jl"), "");
-        EXPECT_EQ(list.GetValue(1, "cw"), 1);
+        EXPECT_EQ(list.GetValue(unmarked, "cw"), 1);
     }
     EXPECT_EQ(Tables(), std::vector<std::string>{table}) << "nothing reached SQL as text";
     // Stale rows do nothing.

@@ -137,7 +137,7 @@ TEST_F(MusicListViewPaintTest, SongListRowsButtonsAndScrolling) {
     EXPECT_FALSE(Near(At(scrolled, 2, 101), kSky));
     EXPECT_GT(Differing(scrolled, 435, 31, 16, 16, kBackground), 5) << "row 2's heart moved up";
     EXPECT_TRUE(Near(orvo::test::Straight(scrolled.At(kLeft + 2, kTop - 1)), kBackground)) << "clipped at the top";
-    EXPECT_TRUE(list.m_scroll_bar.Visible());
+    EXPECT_TRUE(list.GetScrollBar().Visible());
 }
 
 TEST_F(MusicListViewPaintTest, QueueDrawsEveryRowOfThePlayingPath) {
@@ -174,7 +174,7 @@ TEST_F(MusicListViewPaintTest, LongTextsAndManyRowsStayQuick) {
         hooks::MouseMove(window.Hwnd(), kLeft + 50 + i, kTop + 50);
     }
     hooks::PumpMessages();
-    EXPECT_EQ(list.m_scroll_bar.SetValue(), 50000 * 40 - 250);
+    EXPECT_EQ(list.GetScrollBar().SetValue(), 50000 * 40 - 250);
     const Pixels p = Shot("songs-50000");
     EXPECT_EQ(p.width, 600);
 }

@@ -42,9 +42,10 @@ Owner s_owner = Owner::kIgnores;
 std::int32_t RecordEvent(HWND, ObjectHandle, std::int32_t event, std::int32_t a, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) {
     if (event >= 18) RaisedEvents().push_back(Raised{event, a, s_list ? s_list->GetCurrent() : -1});
-    if (s_list && s_owner == Owner::kPlaysTheRow && event == kListEventPlayHovered)
+    if (s_list && s_owner == Owner::kPlaysTheRow && AsViewEvent(event) == ViewEvent::ListPlayHovered)
         s_list->SetPlayingPath(s_list->GetText(a, "path"));
-    if (s_list && s_owner == Owner::kRemovesTheRow && event == kListEventDeleteHovered) s_list->RemoveRow(a);
+    if (s_list && s_owner == Owner::kRemovesTheRow && AsViewEvent(event) == ViewEvent::ListDeleteHovered)
+        s_list->RemoveRow(a);
     return 0;
 }
 
@@ -230,9 +231,9 @@ TEST_F(MusicListViewTest, RemovingRowsKeepsOrResetsTheCurrentRow) {
     EXPECT_EQ(list.GetCurrent(), 0) << "a stale row changes nothing";
     list.SetPlayingPath("/elsewhere.mp3");
     list.SetCurrent(0);
-    EXPECT_EQ(list.m_playing_path, "/elsewhere.mp3") << "row 0 keeps the playing path";
+    EXPECT_EQ(list.PlayingPath(), "/elsewhere.mp3") << "row 0 keeps the playing path";
     list.Clear();
-    EXPECT_EQ(list.m_playing_path, "/elsewhere.mp3") << "clearing keeps it too";
+    EXPECT_EQ(list.PlayingPath(), "/elsewhere.mp3") << "clearing keeps it too";
 }
 
 TEST_F(MusicListViewTest, LayoutAndScrolling) {
@@ -246,67 +247,67 @@ TEST_F(MusicListViewTest, LayoutAndScrolling) {
         list.Destroy();
         Make(MusicListMode::Songs, 520, 250);
         AddSongs(rows);
-        EXPECT_EQ(list.m_scroll_bar.Visible(), shown);
-        EXPECT_EQ(list.m_scroll_bar.SetMax(), maximum);
-        EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
+        EXPECT_EQ(list.GetScrollBar().Visible(), shown);
+        EXPECT_EQ(list.GetScrollBar().SetMax(), maximum);
+        EXPECT_EQ(list.GetScrollBar().SetValue(), 0);
         if (rows > 0) {
             EXPECT_EQ(list.RowRect(rows), (RectF{0, 40.0f * (rows - 1), 520, 40}));
         }
-        EXPECT_EQ(list.m_scroll_bar.GetRect(), (RectRecord{509, 0, 12, 250}));
+        EXPECT_EQ(list.GetScrollBar().GetRect(), (RectRecord{509, 0, 12, 250}));
     }
 
     // One notch down from the top: 30 pixels, every row moved.
     list.SetFocus();
     hooks::Wheel(window.Hwnd(), kLeft + 50, kTop + 50, -120);
     hooks::PumpMessages();
-    EXPECT_EQ(list.m_scroll_bar.SetValue(), 30);
-    EXPECT_EQ(list.m_scroll_offset, -30);
+    EXPECT_EQ(list.GetScrollBar().SetValue(), 30);
+    EXPECT_EQ(list.ScrollOffset(), -30);
     EXPECT_EQ(list.RowRect(1).y, -30);
     EXPECT_EQ(list.RowRect(50).y, 40 * 49 - 30);
     // Up twice: back at the top, then nothing changes and nothing is painted.
     list.OnWheel(1);
-    EXPECT_EQ(list.m_scroll_offset, 0);
+    EXPECT_EQ(list.ScrollOffset(), 0);
     const int draws = list.draws;
     list.OnWheel(1);
-    EXPECT_EQ(list.m_scroll_offset, 0);
+    EXPECT_EQ(list.ScrollOffset(), 0);
     EXPECT_EQ(list.draws, draws) << "a notch up at the top does not repaint the list";
     // Thousands of notches at once stay within the range.
     list.OnWheel(-100000);
-    EXPECT_EQ(list.m_scroll_bar.SetValue(), 1750);
+    EXPECT_EQ(list.GetScrollBar().SetValue(), 1750);
     EXPECT_EQ(list.RowRect(50).y, 250 - 40);
     list.OnWheel(100000);
-    EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
+    EXPECT_EQ(list.GetScrollBar().SetValue(), 0);
 
     // SetScrollOffset clamps both ways; clamp-only changes nothing.
     EXPECT_EQ(list.SetScrollOffset(-5000, true), -1750);
     EXPECT_EQ(list.SetScrollOffset(40, true), 0);
-    EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
+    EXPECT_EQ(list.GetScrollBar().SetValue(), 0);
     EXPECT_EQ(list.SetScrollOffset(-100), -100);
     EXPECT_EQ(list.RowRect(1).y, -100) << "the bar's event moves the rows";
 
     // ScrollToRow: nothing while the row fits, to the end for the last row.
     list.SetScrollOffset(0);
     list.ScrollToRow(6);
-    EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
+    EXPECT_EQ(list.GetScrollBar().SetValue(), 0);
     list.ScrollToRow(7);
-    EXPECT_EQ(list.m_scroll_bar.SetValue(), 280);
+    EXPECT_EQ(list.GetScrollBar().SetValue(), 280);
     list.ScrollToRow(50);
-    EXPECT_EQ(list.m_scroll_bar.SetValue(), 1750);
+    EXPECT_EQ(list.GetScrollBar().SetValue(), 1750);
     EXPECT_EQ(list.RowRect(50).y, 210);
 
     // A resize keeps the bar along the right edge (its left stays where Create put it).
     list.SetBounds(std::nullopt, std::nullopt, std::nullopt, 300);
-    EXPECT_EQ(list.m_scroll_bar.GetRect(), (RectRecord{509, 0, 12, 300}));
-    EXPECT_EQ(list.m_scroll_bar.SetMax(), 1700);
+    EXPECT_EQ(list.GetScrollBar().GetRect(), (RectRecord{509, 0, 12, 300}));
+    EXPECT_EQ(list.GetScrollBar().SetMax(), 1700);
     list.SetBounds(std::nullopt, std::nullopt, std::nullopt, 0);
-    EXPECT_EQ(list.m_scroll_bar.SetMax(), 2000);
+    EXPECT_EQ(list.GetScrollBar().SetMax(), 2000);
 
     // Clear then Update: hidden at 0.
     list.Clear();
     list.Update();
-    EXPECT_FALSE(list.m_scroll_bar.Visible());
-    EXPECT_EQ(list.m_scroll_bar.SetValue(), 0);
-    EXPECT_EQ(list.m_scroll_bar.SetMax(), 0);
+    EXPECT_FALSE(list.GetScrollBar().Visible());
+    EXPECT_EQ(list.GetScrollBar().SetValue(), 0);
+    EXPECT_EQ(list.GetScrollBar().SetMax(), 0);
 }
 
 // The pointer: the row a case hovers first (by a move over its left part), the current row and the
@@ -390,7 +391,7 @@ TEST_F(MusicListViewTest, PointerEventsAsATable) {
         }
         if (c.current) list.SetCurrent(c.current);
         list.SetPlayingPath(c.playing ? list.GetText(c.playing, "path") : "");
-        if (c.hover) Move(10, (c.hover - 1) * list.m_row_height + 15);
+        if (c.hover) Move(10, (c.hover - 1) * list.RowHeight() + 15);
         Move(c.x, c.y);
         EXPECT_EQ(hooks::ClassCursorId(window.Hwnd()), c.cursor);
         RaisedEvents().clear();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ViewsTestEnv.h"
+#include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 
@@ -20,7 +21,7 @@ std::vector<std::pair<ObjectHandle, std::int32_t>>& Clicks() {
 
 std::int32_t RecordClick(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) {
-    if (event == 1) Clicks().emplace_back(sender, event);
+    if (AsViewEvent(event) == ViewEvent::Click) Clicks().emplace_back(sender, event);
     return 0;
 }
 
@@ -41,9 +42,9 @@ TEST(PlayQueuePanelTest, BuildsHiddenShowsAtItsPlaceAndPassesThrough) {
     EXPECT_NE(panel.GetButtonHandle(PlayQueueButton::Delete), 0u);
     EXPECT_EQ(panel.GetButtonHandle(static_cast<PlayQueueButton>(3)), 0u);
     EXPECT_NE(panel.GetCaptionButtonHandle(1), 0u);
-    EXPECT_EQ(panel.ListHandle(), panel.m_list.GetHandle());
-    EXPECT_EQ(panel.m_list.m_mode, MusicListMode::Queue);
-    EXPECT_EQ(panel.m_list.GetRect(), (RectRecord{5, 45, 440, 350}));
+    EXPECT_EQ(panel.ListHandle(), panel.List().GetHandle());
+    EXPECT_EQ(panel.List().Mode(), MusicListMode::Queue);
+    EXPECT_EQ(panel.List().GetRect(), (RectRecord{5, 45, 440, 350}));
 
     panel.SetControlHandler(&RecordClick);
     panel.SetWindowHandler(&CountKillFocus);
@@ -59,7 +60,7 @@ TEST(PlayQueuePanelTest, BuildsHiddenShowsAtItsPlaceAndPassesThrough) {
     EXPECT_EQ(GetFocus(), panel.Hwnd());
 
     // The empty text around the list's middle, then rows through the pass-throughs.
-    const orvo::testing::Pixels empty = orvo::test::Presented(panel.m_window);
+    const orvo::testing::Pixels empty = orvo::testing::PresentedPixels(panel.Hwnd());
     orvo::test::Look(empty, "queue-panel-empty");
     for (int i = 1; i <= 3; ++i) {
         panel.AddItem(SongEntry{.id = i,
@@ -79,7 +80,7 @@ TEST(PlayQueuePanelTest, BuildsHiddenShowsAtItsPlaceAndPassesThrough) {
     panel.SetPlayingPath("/m/3");
     EXPECT_TRUE(panel.SetPlayIcon(true));
     hooks::PumpMessages();
-    const orvo::testing::Pixels rows = orvo::test::Presented(panel.m_window);
+    const orvo::testing::Pixels rows = orvo::testing::PresentedPixels(panel.Hwnd());
     orvo::test::Look(rows, "queue-panel");
 
     // The close button's click reaches the handler with its handle.
@@ -94,7 +95,7 @@ TEST(PlayQueuePanelTest, BuildsHiddenShowsAtItsPlaceAndPassesThrough) {
     panel.Clear();
     EXPECT_EQ(panel.Count(), 0);
     EXPECT_GT(hooks::PresentCount(panel.Hwnd()), before);
-    const orvo::testing::Pixels cleared = orvo::test::Presented(panel.m_window);
+    const orvo::testing::Pixels cleared = orvo::testing::PresentedPixels(panel.Hwnd());
     int differing = 0;
     for (int y = 45; y < 395; ++y) {
         for (int x = 5; x < 445; ++x) differing += cleared.At(x, y) != empty.At(x, y) ? 1 : 0;

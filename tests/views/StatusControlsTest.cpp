@@ -26,7 +26,7 @@ std::vector<Heard>& HeardEvents() {
 // Keeps the events that are not the base's input events.
 std::int32_t Record(HWND, ObjectHandle, std::int32_t event, std::int32_t a, std::int32_t, std::int32_t, std::int32_t,
                     std::int32_t) {
-    if (event > kEventWheel) HeardEvents().push_back({event, a});
+    if (AsViewEvent(event) > ViewEvent::Wheel) HeardEvents().push_back({event, a});
     return 0;
 }
 

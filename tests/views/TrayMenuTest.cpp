@@ -25,7 +25,8 @@ std::vector<std::pair<ObjectHandle, std::int32_t>>& Events() {
 
 std::int32_t RecordEvent(HWND, ObjectHandle sender, std::int32_t event, std::int32_t, std::int32_t, std::int32_t,
                          std::int32_t, std::int32_t) {
-    if (event == 1 || event == 16) Events().emplace_back(sender, event);
+    if (AsViewEvent(event) == ViewEvent::Click || AsViewEvent(event) == ViewEvent::ValueChanged)
+        Events().emplace_back(sender, event);
     return 0;
 }
 
