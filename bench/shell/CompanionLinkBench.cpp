@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "common/CompanionLink.h"
 #include "platform/kernel/Clock.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "common/CompanionLink.h"
 
 namespace {
 

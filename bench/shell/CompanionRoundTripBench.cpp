@@ -26,11 +26,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 #include "platform/kernel/Clock.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "common/CompanionLink.h"
-#include "common/WindowSearch.h"
 
 extern char** environ;
 

@@ -48,14 +48,14 @@
 #include <vector>
 
 #include "E2eSupport.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 #include "library/GroupSongTable.h"
 #include "library/GroupTableName.h"
 #include "library/SqliteDatabase.h"
 #include "platform/display/Backend.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/win/User.h"
-#include "common/CompanionLink.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/kernel/Ini.h"
-#include "platform/kernel/Paths.h"
 #include "common/Settings.h"
 #include "common/SettingsTable.h"
+#include "platform/kernel/Ini.h"
+#include "platform/kernel/Paths.h"
 
 namespace {
 

@@ -28,26 +28,26 @@
 #include <string>
 #include <vector>
 
+#include "controls/TextLabel.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
+#include "framework/Colour.h"
 #include "framework/SkinWindow.h"
+#include "framework/TextStyle.h"
 #include "framework/Toolkit.h"
+#include "platform/gdiplus/BlendOver.h"
 #include "platform/gdiplus/CoverageFill.h"
 #include "platform/gdiplus/MovedImage.h"
 #include "platform/gdiplus/OwnLineStroke.h"
 #include "platform/gdiplus/OwnRectCoverage.h"
-#include "platform/gdiplus/BlendOver.h"
 #include "platform/gdiplus/TurnedImage.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
-#include "platform/testing/WindowHooks.h"
-#include "controls/TextLabel.h"
-#include "framework/Colour.h"
-#include "framework/TextStyle.h"
-#include "views/DiscPanel.h"
-#include "views/LyricsView.h"
-#include "views/LevelMeter.h"
 #include "platform/testing/SineWav.h"
+#include "platform/testing/WindowHooks.h"
+#include "views/DiscPanel.h"
+#include "views/LevelMeter.h"
+#include "views/LyricsView.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
+#include "common/WindowSearch.h"
 #include "platform/kernel/Log.h"
 #include "platform/win/User.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <thread>
 
+#include "common/SettingsWriteFailure.h"
 #include "platform/kernel/Ini.h"
 #include "platform/kernel/IniDocument.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
-#include "common/SettingsWriteFailure.h"
 
 namespace orvo::settings {
 

@@ -5,6 +5,9 @@
 #include <limits>
 #include <vector>
 
+#include "common/PendingSettings.h"
+#include "common/SettingsTable.h"
+#include "common/SettingsWriteFailure.h"
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Ini.h"
@@ -12,9 +15,6 @@
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/RuntimeFolder.h"
-#include "common/PendingSettings.h"
-#include "common/SettingsTable.h"
-#include "common/SettingsWriteFailure.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 #include "companion/HttpClients.h"
 #include "framework/Colour.h"
 #include "framework/SkinResources.h"
@@ -14,8 +16,6 @@
 #include "platform/kernel/Threads.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/win/MessageBox.h"
-#include "common/Settings.h"
-#include "common/SettingsTable.h"
 
 SkinWindow AboutWindow;
 BarShape AboutBars[2];

@@ -2,6 +2,11 @@
 
 #include <chrono>
 
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
+#include "common/SettingsWriteFailure.h"
+#include "common/TerminateSelf.h"
+#include "common/WindowSearch.h"
 #include "companion/SettingsWindow.h"
 #include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
@@ -10,11 +15,6 @@
 #include "platform/kernel/Process.h"
 #include "platform/kernel/RuntimeFolder.h"
 #include "platform/win/User.h"
-#include "common/CompanionLink.h"
-#include "common/Settings.h"
-#include "common/SettingsWriteFailure.h"
-#include "common/TerminateSelf.h"
-#include "common/WindowSearch.h"
 
 SkinWindow CommandWindow;
 

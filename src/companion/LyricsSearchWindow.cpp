@@ -3,6 +3,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 #include "companion/LyricsServices.h"
 #include "framework/Colour.h"
 #include "framework/FilePathNames.h"
@@ -11,8 +13,6 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Log.h"
-#include "common/Settings.h"
-#include "common/SettingsTable.h"
 
 SkinWindow SearchWindow;
 BarShape SearchSeparator;

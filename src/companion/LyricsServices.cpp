@@ -7,12 +7,15 @@
 #include <mutex>
 #include <span>
 
+#include "common/CompanionLink.h"
+#include "common/LyricsTimeTag.h"
+#include "common/SettingsTable.h"
 #include "companion/ContentChecks.h"
 #include "companion/HttpClients.h"
 #include "companion/HttpText.h"
 #include "companion/SearchText.h"
-#include "companion/ServiceAnswers.h"
 #include "companion/ServiceAddresses.h"
+#include "companion/ServiceAnswers.h"
 #include "framework/CacheFiles.h"
 #include "framework/SwapMarker.h"
 #include "framework/UiTaskQueue.h"
@@ -21,9 +24,6 @@
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/Threads.h"
-#include "common/CompanionLink.h"
-#include "common/LyricsTimeTag.h"
-#include "common/SettingsTable.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "platform/inet/HttpUrl.h"
-#include "platform/kernel/Log.h"
 #include "common/Settings.h"
 #include "common/SettingsTable.h"
+#include "platform/inet/HttpUrl.h"
+#include "platform/kernel/Log.h"
 
 std::string CheckedBaseAddress(std::string_view value) {
     if (value.ends_with('/')) value.remove_suffix(1);

@@ -3,15 +3,15 @@
 #include <array>
 #include <string>
 
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 #include "companion/CompanionWindowOptions.h"
 #include "framework/Colour.h"
 #include "framework/WideText.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/win/User.h"
-#include "common/CompanionLink.h"
-#include "common/Settings.h"
-#include "common/SettingsTable.h"
 
 SkinWindow SettingsWindow;
 BarShape SettingsSeparators[2];

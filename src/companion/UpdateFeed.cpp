@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "companion/ServiceAddresses.h"
-#include "platform/kernel/CodePage.h"
 #include "common/Settings.h"
 #include "common/SettingsTable.h"
+#include "companion/ServiceAddresses.h"
+#include "platform/kernel/CodePage.h"
 
 namespace {
 

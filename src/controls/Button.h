@@ -13,9 +13,9 @@
 
 #include "controls/ButtonStyle.h"
 #include "controls/Control.h"
-#include "framework/OwnedBitmap.h"
 #include "framework/Colour.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 #include "framework/TextStyle.h"
 
 inline constexpr ARGB kButtonAccentColour = 0xFF19B5F0;

@@ -13,8 +13,8 @@
 
 #include "controls/BufferMark.h"
 #include "controls/Control.h"
-#include "framework/OwnedBitmap.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedBitmap.h"
 #include "framework/TextStyle.h"
 
 enum class LabelBackground : std::int32_t {

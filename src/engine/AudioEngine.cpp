@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/kernel/Files.h"
 #include "engine/RuntimeLibrary.h"
+#include "platform/kernel/Files.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 

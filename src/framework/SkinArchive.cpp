@@ -10,9 +10,9 @@
 #include <utility>
 
 #include "framework/SwapMarker.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Handles.h"
-#include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 

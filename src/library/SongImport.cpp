@@ -19,8 +19,8 @@
 #include "library/tags/ReadTags.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
-#include "platform/kernel/Paths.h"
 #include "platform/kernel/Log.h"
+#include "platform/kernel/Paths.h"
 #include "platform/win/User.h"
 
 namespace {

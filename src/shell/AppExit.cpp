@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
+#include "common/TerminateSelf.h"
+#include "common/WindowSearch.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "library/SqliteDatabase.h"
@@ -14,11 +19,6 @@
 #include "shell/ShellGlobals.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
-#include "common/CompanionLink.h"
-#include "common/Settings.h"
-#include "common/SettingsTable.h"
-#include "common/TerminateSelf.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "common/WindowSearch.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
@@ -14,7 +15,6 @@
 #include "platform/kernel/Process.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
-#include "common/WindowSearch.h"
 
 CompanionStarter MainCompanionStarter;
 

@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kernel/WinTypes.h"
 #include "common/CompanionLink.h"
+#include "platform/kernel/WinTypes.h"
 
 class CompanionStarter {
   public:

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/CompanionLink.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/CacheFiles.h"
@@ -23,7 +24,6 @@
 #include "shell/CoverImages.h"
 #include "shell/MainWindow.h"
 #include "shell/ShellGlobals.h"
-#include "common/CompanionLink.h"
 #include "views/DiscPanel.h"
 #include "views/LyricsReading.h"
 #include "views/LyricsView.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "common/Settings.h"
 #include "common/SettingsTable.h"
 #include "engine/PlaybackState.h"
 #include "framework/Colour.h"
@@ -13,7 +14,6 @@
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "shell/ShellGlobals.h"
-#include "common/Settings.h"
 
 std::array<ShapeControl, 11> MainShapes;
 std::array<BarShape, 6> MainBars;

@@ -1,5 +1,8 @@
 #include "shell/MainWindowHook.h"
 
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
 #include "controls/PopupMenu.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
@@ -12,9 +15,6 @@
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Visualisation.h"
-#include "common/CompanionLink.h"
-#include "common/Settings.h"
-#include "common/SettingsTable.h"
 #include "views/LevelMeter.h"
 #include "views/TrayMenu.h"
 

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
 #include "common/SettingsTable.h"
 #include "controls/ButtonStyle.h"
 #include "engine/AudioEngine.h"
@@ -20,8 +22,6 @@
 #include "platform/kernel/Paths.h"
 #include "shell/LibraryRefresh.h"
 #include "shell/ShellGlobals.h"
-#include "common/CompanionLink.h"
-#include "common/Settings.h"
 #include "views/AlbumGridView.h"
 #include "views/DiscPanel.h"
 #include "views/LyricsView.h"

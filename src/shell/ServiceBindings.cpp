@@ -1,5 +1,6 @@
 #include "shell/ServiceBindings.h"
 
+#include "common/SettingsWriteFailure.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/UiTaskQueue.h"
@@ -16,7 +17,6 @@
 #include "shell/ShellGlobals.h"
 #include "shell/TrayIcon.h"
 #include "views/ViewServices.h"
-#include "common/SettingsWriteFailure.h"
 
 void BindShellServices() {
     LibraryServices& library = GetLibraryServices();

@@ -7,6 +7,12 @@
 #include <string>
 #include <thread>
 
+#include "common/CompanionLink.h"
+#include "common/FolderPaths.h"
+#include "common/Settings.h"
+#include "common/SettingsTable.h"
+#include "common/TerminateSelf.h"
+#include "common/WindowSearch.h"
 #include "engine/PlaybackState.h"
 #include "framework/SkinResources.h"
 #include "framework/Toolkit.h"
@@ -31,12 +37,6 @@
 #include "shell/StartupWiring.h"
 #include "shell/TaskbarButton.h"
 #include "shell/TrayIcon.h"
-#include "common/CompanionLink.h"
-#include "common/FolderPaths.h"
-#include "common/Settings.h"
-#include "common/SettingsTable.h"
-#include "common/TerminateSelf.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

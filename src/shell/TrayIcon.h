@@ -10,10 +10,10 @@
 #include <span>
 #include <string_view>
 
+#include "common/CompanionLink.h"  // TrayCallbackMessage
 #include "framework/BalloonKind.h"
 #include "platform/kernel/WinTypes.h"
 #include "platform/shell/ShellApi.h"
-#include "common/CompanionLink.h"  // TrayCallbackMessage
 
 class TrayIcon {
   public:

@@ -1,10 +1,10 @@
 #include "views/AlbumInfoHeader.h"
 
 #include "controls/ControlDrawing.h"
-#include "framework/DrawnPicture.h"
 #include "framework/CacheFiles.h"
 #include "framework/Cursors.h"
 #include "framework/Drawing.h"
+#include "framework/DrawnPicture.h"
 #include "framework/SkinResources.h"
 #include "framework/SwapMarker.h"
 #include "platform/kernel/CodePage.h"

@@ -20,8 +20,8 @@
 
 #include "controls/BufferMark.h"
 #include "controls/Control.h"
-#include "framework/OwnedPen.h"
 #include "framework/FontSet.h"
+#include "framework/OwnedPen.h"
 #include "views/LyricLine.h"
 
 // What a desktop-lyrics window would show (no such window is made).

@@ -9,13 +9,13 @@
 
 #include "../OneLineTexts.h"
 #include "WebTestEnv.h"
+#include "common/Settings.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/ShellHooks.h"
 #include "platform/testing/WindowHooks.h"
-#include "common/Settings.h"
 
 namespace {
 

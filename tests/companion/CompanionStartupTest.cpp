@@ -13,13 +13,13 @@
 
 #include "../shell/ShellTestSupport.h"
 #include "../shell/StandInWindow.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 #include "framework/Toolkit.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "common/CompanionLink.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 
 #include "../OneLineTexts.h"
 #include "WebTestEnv.h"
+#include "common/Settings.h"
 #include "companion/LyricsServices.h"
 #include "framework/CacheFiles.h"
 #include "framework/UiTaskQueue.h"
@@ -15,7 +16,6 @@
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/Message.h"
-#include "common/Settings.h"
 
 namespace {
 

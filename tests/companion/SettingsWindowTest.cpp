@@ -16,6 +16,7 @@
 
 #include "../shell/StandInWindow.h"
 #include "WebTestEnv.h"
+#include "common/Settings.h"
 #include "companion/ThemeWindow.h"
 #include "controls/ControlGeometry.h"
 #include "framework/ControlCode.h"
@@ -23,7 +24,6 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
-#include "common/Settings.h"
 
 namespace {
 

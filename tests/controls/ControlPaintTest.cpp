@@ -8,8 +8,8 @@
 #include "ControlsTestEnv.h"
 #include "RecorderControl.h"
 #include "controls/ControlCompose.h"
-#include "platform/testing/WindowHooks.h"
 #include "framework/Drawing.h"
+#include "platform/testing/WindowHooks.h"
 
 using orvo::test::Composed;
 using orvo::test::kBackground;

@@ -10,9 +10,9 @@
 #include "controls/ControlTimers.h"
 #include "framework/BackBuffer.h"
 #include "framework/WideChars.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
-#include "platform/kernel/CodePage.h"
 
 using orvo::test::Composed;
 using orvo::test::kBackground;

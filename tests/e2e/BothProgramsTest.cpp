@@ -20,13 +20,13 @@
 
 #include "../shell/StandInWindow.h"
 #include "E2eSupport.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Ini.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
-#include "common/CompanionLink.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

@@ -20,14 +20,14 @@
 #include "E2eSupport.h"
 #include "StandinServer.h"
 #include "XClipboardOwner.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/testing/PixelColours.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
 #include "platform/win/Message.h"
-#include "common/CompanionLink.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

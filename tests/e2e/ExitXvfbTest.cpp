@@ -16,10 +16,10 @@
 #include <string>
 
 #include "E2eSupport.h"
-#include "platform/testing/WindowHooks.h"
-#include "platform/win/User.h"
 #include "common/CompanionLink.h"
 #include "common/WindowSearch.h"
+#include "platform/testing/WindowHooks.h"
+#include "platform/win/User.h"
 
 namespace {
 

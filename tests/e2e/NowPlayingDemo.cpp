@@ -14,6 +14,7 @@
 #include <string>
 #include <utility>
 
+#include "common/Settings.h"
 #include "controls/BarShape.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
@@ -23,7 +24,6 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
 #include "shell/EqualizerWindow.h"
-#include "common/Settings.h"
 #include "views/BadgeStrip.h"
 #include "views/DiscPanel.h"
 #include "views/LevelMeter.h"

@@ -16,14 +16,14 @@
 
 #include "../shell/StandInWindow.h"
 #include "StandinServer.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 #include "framework/CacheFiles.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
-#include "common/CompanionLink.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

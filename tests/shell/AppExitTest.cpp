@@ -23,6 +23,8 @@
 
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
+#include "TrayTestEnv.h"
+#include "common/WindowSearch.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/SkinWindow.h"
@@ -41,8 +43,6 @@
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"
 #include "shell/TaskbarButton.h"
-#include "TrayTestEnv.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
@@ -27,8 +29,6 @@
 #include "platform/testing/WaitUntil.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "common/CompanionLink.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

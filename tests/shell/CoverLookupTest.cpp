@@ -17,12 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "common/CompanionLink.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/CacheFiles.h"
+#include "framework/DrawnPicture.h"
 #include "framework/GdipBitmap.h"
 #include "framework/GdipGraphics.h"
-#include "framework/DrawnPicture.h"
 #include "framework/SkinResources.h"
 #include "framework/SwapMarker.h"
 #include "framework/Toolkit.h"
@@ -36,7 +37,6 @@
 #include "platform/win/User.h"
 #include "shell/CoverImages.h"
 #include "shell/ShellGlobals.h"
-#include "common/CompanionLink.h"
 #include "views/DiscPanel.h"
 #include "views/LyricsView.h"
 

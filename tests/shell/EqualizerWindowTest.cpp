@@ -20,6 +20,8 @@
 #include <vector>
 
 #include "../platform/audio/AudioFiles.h"
+#include "StandInWindow.h"
+#include "common/Settings.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "engine/RuntimeLibrary.h"
@@ -30,11 +32,9 @@
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/testing/PixelReadback.h"
+#include "platform/testing/SineWav.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "common/Settings.h"
-#include "platform/testing/SineWav.h"
-#include "StandInWindow.h"
 
 namespace {
 

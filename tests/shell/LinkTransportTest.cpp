@@ -14,13 +14,13 @@
 
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
+#include "common/CompanionLink.h"
+#include "common/WindowSearch.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "common/CompanionLink.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

@@ -6,13 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "PlayerTestEnv.h"
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
 #include "engine/PlaybackState.h"
 #include "framework/SkinWindow.h"
 #include "platform/win/User.h"
 #include "shell/Menus.h"
 #include "shell/ShellGlobals.h"
-#include "common/CompanionLink.h"
-#include "common/Settings.h"
 #include "views/LevelMeter.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "PlayerTestEnv.h"
+#include "common/WindowSearch.h"
 #include "engine/PlaybackState.h"
 #include "framework/SkinResources.h"
 #include "platform/kernel/Files.h"
@@ -17,7 +18,6 @@
 #include "shell/MainWindowEvents.h"
 #include "shell/ShellGlobals.h"
 #include "shell/StartupWiring.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

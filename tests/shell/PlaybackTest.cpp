@@ -10,6 +10,7 @@
 #include "../OneLineTexts.h"
 #include "../platform/audio/AudioFiles.h"
 #include "PlayerTestEnv.h"
+#include "common/Settings.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/WideText.h"
@@ -19,12 +20,11 @@
 #include "platform/testing/ShellHooks.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/Window.h"
-#include "shell/MainWindow.h"
 #include "shell/GroupLoading.h"
+#include "shell/MainWindow.h"
 #include "shell/MainWindowEvents.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
-#include "common/Settings.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
+#include "framework/SkinResources.h"
 #include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
 #include "library/GroupSongTable.h"
@@ -21,16 +22,15 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
-#include "platform/testing/WindowHooks.h"
 #include "platform/kernel/Threads.h"
+#include "platform/testing/ShellHooks.h"
+#include "platform/testing/WindowHooks.h"
 #include "shell/GroupLoading.h"
-#include "shell/Startup.h"
 #include "shell/MainWindow.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
+#include "shell/Startup.h"
 #include "shell/TrayIcon.h"
-#include "framework/SkinResources.h"
-#include "platform/testing/ShellHooks.h"
 
 namespace fs = std::filesystem;
 

@@ -26,12 +26,12 @@
 #include "../platform/kernel/TempFolder.h"
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
+#include "common/SettingsTable.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Ini.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/UniqueFd.h"
-#include "common/SettingsTable.h"
 
 namespace {
 

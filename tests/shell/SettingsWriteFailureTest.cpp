@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "ShellTestSupport.h"
+#include "common/Settings.h"
 #include "framework/Toolkit.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/WinTypes.h"
 #include "platform/win/User.h"
 #include "shell/ShellGlobals.h"
 #include "shell/Startup.h"
-#include "common/Settings.h"
 
 namespace {
 

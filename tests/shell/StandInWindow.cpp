@@ -13,13 +13,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "common/WindowSearch.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Semaphore.h"
 #include "platform/kernel/Threads.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "common/WindowSearch.h"
 
 extern char** environ;
 

@@ -24,6 +24,9 @@
 
 #include "ShellTestSupport.h"
 #include "StandInWindow.h"
+#include "common/CompanionLink.h"
+#include "common/Settings.h"
+#include "common/WindowSearch.h"
 #include "framework/Toolkit.h"
 #include "framework/UiTaskQueue.h"
 #include "library/SongDatabase.h"
@@ -32,16 +35,13 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Ini.h"
 #include "platform/kernel/Log.h"
-#include "platform/kernel/Process.h"
 #include "platform/kernel/Paths.h"
+#include "platform/kernel/Process.h"
 #include "platform/kernel/UniqueFd.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "shell/CompanionStarter.h"
 #include "shell/ShellGlobals.h"
-#include "common/CompanionLink.h"
-#include "common/Settings.h"
-#include "common/WindowSearch.h"
 
 namespace {
 

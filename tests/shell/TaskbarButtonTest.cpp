@@ -5,11 +5,11 @@
 
 #include <string>
 
+#include "TrayTestEnv.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/testing/ShellHooks.h"
 #include "platform/win/User.h"
 #include "shell/TaskbarButton.h"
-#include "TrayTestEnv.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "TrayTestEnv.h"
 #include "framework/IconBytes.h"
 #include "framework/SkinResources.h"
 #include "platform/gdi/Icon.h"
@@ -15,7 +16,6 @@
 #include "platform/testing/WaitUntil.h"
 #include "platform/win/User.h"
 #include "shell/TrayIcon.h"
-#include "TrayTestEnv.h"
 
 namespace {
 

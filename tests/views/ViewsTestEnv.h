@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/Colour.h"
-#include "framework/StoredPicture.h"
 #include "framework/SkinWindow.h"
+#include "framework/StoredPicture.h"
 #include "platform/testing/PixelColours.h"
 #include "platform/testing/Pixels.h"
 

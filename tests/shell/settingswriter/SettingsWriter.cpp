@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/kernel/Paths.h"
 #include "common/Settings.h"
+#include "platform/kernel/Paths.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
