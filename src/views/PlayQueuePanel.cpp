@@ -1,9 +1,9 @@
-#include "platform/kernel/Log.h"
 #include "views/PlayQueuePanel.h"
 
 #include "framework/Colour.h"
 #include "framework/SkinResources.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 #include "platform/win/User.h"
 
 PlayQueuePanel MainPlayQueue;

@@ -1,4 +1,3 @@
-#include "platform/kernel/Log.h"
 #include "views/TrayMenu.h"
 
 #include <algorithm>
@@ -8,6 +7,7 @@
 #include "framework/Colour.h"
 #include "framework/SkinResources.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 #include "platform/win/User.h"
 
 TrayMenu MainTrayMenu;
