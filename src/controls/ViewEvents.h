@@ -29,12 +29,12 @@ enum class ViewEvent : std::int32_t {
     Enter = 19,         // Enter pressed in a text edit
 
     // MusicListView (views/MusicListView.h); a: the row number.
-    ListGroupChosen = 18,     // mode 0: a press made the row current
-    ListDoubleClick = 20,     // modes 1, 2: a double click made the row current
-    ListPlayHovered = 601,    // mode 1: first button of the hovered row not drawn as playing
-    ListDeleteHovered = 602,  // mode 1: second button of the hovered row not drawn as playing
-    ListPlayPause = 604,      // modes 1, 2: first button of a row drawn as playing
-    ListToggleLike = 605,     // modes 1, 2: second button of a row drawn as playing
+    ListGroupChosen = 18,     // Groups: a press made the row current
+    ListDoubleClick = 20,     // Songs, Queue: a double click made the row current
+    ListPlayHovered = 601,    // Songs: first button of the hovered row not drawn as playing
+    ListDeleteHovered = 602,  // Songs: second button of the hovered row not drawn as playing
+    ListPlayPause = 604,      // Songs, Queue: first button of a row drawn as playing
+    ListToggleLike = 605,     // Songs, Queue: second button of a row drawn as playing
 
     // AlbumGridView (views/AlbumGridView.h): a press on a tile; a: the tile index. The same number as
     // the group list's ListGroupChosen: a procedure hearing both tells them apart by the sender.

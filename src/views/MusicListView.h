@@ -60,15 +60,15 @@ class MusicListView : public Control {
 
     // --- Own operations ------------------------------------------------------------------------------
     // Control::Create (focusable), the scroll bar along the right edge with the list as its listener,
-    // the fonts, the row images (modes 1, 2) and the group mark from the skin archive, then Update.
+    // the fonts, the row images (the song list and the queue) and the group mark from the skin archive, then Update.
     // False, with nothing made, when Control::Create refuses.
     virtual bool Create(ObjectHandle parent, std::int32_t left, std::int32_t top, std::int32_t width,
                         std::int32_t height, bool visible, bool disabled, std::int32_t row_height,
                         MusicListMode mode = MusicListMode::Groups, std::string_view empty_text = {});
-    // Appends a row; no layout, no repaint. Mode 0: the group row of a table, whose display name is
-    // deciphered from the table name. Modes 1, 2: a row with this title alone.
+    // Appends a row; no layout, no repaint. Groups: the group row of a table, whose display name is
+    // deciphered from the table name. Songs and Queue: a row with this title alone.
     virtual void AddItem(std::string_view title);
-    // Appends the song's row (mode 0 takes song.title as the table name, as above); zjid: the album
+    // Appends the song's row (Groups takes song.title as the table name, as above); zjid: the album
     // tile or group it was copied from. No layout, no repaint.
     virtual void AddItem(const SongEntry& song, std::int32_t zjid = 0);
     virtual void AddSongRef(std::int32_t row, std::string_view path, std::int32_t id, std::int32_t rating);
@@ -106,8 +106,8 @@ class MusicListView : public Control {
     // No repaint.
     virtual void SetPlayingPath(std::string_view path);
     virtual void PaintSongs(GpGraphics* graphics);
-    // Modes 1, 2: the playing row's button shows the pause image while playing, the play image
-    // otherwise; repaints; returns playing. Mode 0: nothing, false.
+    // Songs and Queue: the playing row's button shows the pause image while playing, the play image
+    // otherwise; repaints; returns playing. Groups: nothing, false.
     virtual bool SetPlayIcon(bool playing);
     virtual void PaintGroups(GpGraphics* graphics);
     // Every row's rectangle from the scroll bar's value, and the scroll bar's range and visibility.
@@ -179,7 +179,7 @@ class MusicListView : public Control {
     std::int32_t m_scroll_offset = 0;  // minus the scroll bar's value
     RectRecord m_create_rect;
     MusicListMode m_mode = MusicListMode::Groups;
-    // Modes 1, 2: play, pause, delete, not liked, liked (owned; null for a missing skin entry).
+    // Songs and Queue: play, pause, delete, not liked, liked (owned; null for a missing skin entry).
     std::array<OwnedBitmap, 5> m_row_images;
     GpBitmap* m_play_icon = nullptr;  // one of m_row_images, none before the first SetPlayIcon
     std::string m_empty_text;
@@ -200,7 +200,7 @@ class MusicListView : public Control {
     bool UpdateField(std::string_view table, GroupSongColumn column, const std::string& value, std::int32_t id);
     void PaintSongRow(GpGraphics* graphics, std::size_t index, bool queue);
 
-    // The two buttons at the right of a row of modes 1 and 2.
+    // The two buttons at the right of a song or queue row.
     enum class RowButton { kNone, kFirst, kSecond };
     // A press that a row button answered, with the row's song, so that the second press of a double
     // click finds that row again (or learns that it is gone) after the owner changed the rows.
@@ -219,7 +219,7 @@ class MusicListView : public Control {
     // The event a press on the row's button raises, as the row is drawn: play/pause and like/unlike on
     // a row drawn as playing, play and delete on the song list's hovered row; none where none is drawn.
     std::optional<ViewEvent> ButtonEvent(std::size_t index, RowButton button) const;
-    // Modes 1 and 2: raises the event of the row button at the point; nothing when none answers.
+    // Songs and Queue: raises the event of the row button at the point; nothing when none answers.
     std::optional<ButtonPress> PressRowButton(PointRecord point);
     // The second press of a double click whose first press `first` answered: that row's same button
     // again, when the row still holds its song, the point lies on that button and the button, as now
@@ -234,7 +234,7 @@ class MusicListView : public Control {
     std::int32_t m_layout_value = 0;  // the scroll value of the last Layout
     float m_layout_width = 0;         // the list's width at the last Layout
     std::uint64_t m_load_serial = 0;
-    // The row button the last left press in modes 1 and 2 raised its event for; taken by the double
+    // The row button the last left press on a song or queue row raised its event for; taken by the double
     // click that may follow, dropped when the pointer leaves.
     std::optional<ButtonPress> m_button_press;
     // Shared with the feeds, which reach the list only through it; reset when the list goes.
