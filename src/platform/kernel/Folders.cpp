@@ -9,7 +9,7 @@
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Files.h"
 
-// Folders, attributes and the shlwapi path tests. Threads: any; no shared state.
+// Folders and the shlwapi path tests. Threads: any; no shared state.
 
 namespace {
 
