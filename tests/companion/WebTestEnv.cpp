@@ -27,7 +27,7 @@ LRESULT RecorderProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         g_codes.push_back(wp);
         return 0;
     }
-    return DefWindowProcA(hwnd, msg, wp, lp);
+    return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
 struct OwnedFolder {
@@ -78,11 +78,11 @@ std::string FileBytes(const std::string& ansi_path) {
 MainWindowRecorder::MainWindowRecorder() {
     WebProgramFolder();
     static const bool registered = [] {
-        WNDCLASSEXA wc{};
+        WNDCLASSEXW wc{};
         wc.cbSize = sizeof wc;
         wc.lpfnWndProc = RecorderProc;
-        wc.lpszClassName = "windowsorvo.win";
-        return RegisterClassExA(&wc) != 0;
+        wc.lpszClassName = u"windowsorvo.win";
+        return RegisterClassExW(&wc) != 0;
     }();
     (void)registered;
     {
@@ -90,7 +90,7 @@ MainWindowRecorder::MainWindowRecorder() {
         g_codes.clear();
     }
     window_ =
-        CreateWindowExA(0, "windowsorvo.win", "Orvo player", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        CreateWindowExW(0, u"windowsorvo.win", u"Orvo player", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
 }
 
 MainWindowRecorder::~MainWindowRecorder() {

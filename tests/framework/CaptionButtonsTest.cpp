@@ -294,7 +294,7 @@ TEST_F(CaptionButtonsTest, CursorsComeFromTheCacheOrTheSystem) {
     ASSERT_NE(CursorCache.cursors[1], nullptr);
     EXPECT_EQ(CursorCache.cursors[0], nullptr);
     SetWindowCursor(m_hwnd, IDC_HAND);
-    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(m_hwnd, GCLP_HCURSOR)), CursorCache.cursors[1]);
+    EXPECT_EQ(orvo::testing::ClassCursor(m_hwnd), CursorCache.cursors[1]);
     SetWindowCursor(m_hwnd, IDC_ARROW);
     EXPECT_EQ(orvo::testing::ClassCursorId(m_hwnd), 32512) << "not cached: the system's";
     SetWindowCursor(m_hwnd, IDC_SIZENS);

@@ -442,8 +442,9 @@ TEST_F(InputRoutingTest, TheWindowHandlesFirstAndControlsAfterEvenWhenAHookTookI
     InvalidateRect(m_hwnd, nullptr, FALSE);
     EXPECT_LT(PumpMessages(), 10);
     EXPECT_EQ(order, (std::vector<UINT>{WM_PAINT, 0}));
-    RECT update{};
-    EXPECT_FALSE(GetUpdateRect(m_hwnd, &update, FALSE));
+    order.clear();
+    PumpMessages();
+    EXPECT_TRUE(order.empty()) << "painted again";
     seen = nullptr;
 }
 

@@ -154,7 +154,7 @@ class CoverLookupTest : public ::testing::Test {
         ASSERT_TRUE(
             MainDiscPanel.Create(MainWindow.Handle(), RectRecord{0, 0, 240, 220}, "Orvo player", DiscViewMode::Cover));
         ASSERT_TRUE(MainLyricsView.Create(MainWindow.Handle(), RectRecord{0, 220, 240, 80}, "hint"));
-        m_companion = CreateWindowExA(0, "windowsorvo.dll", "peripheral", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+        m_companion = CreateWindowExW(0, u"windowsorvo.dll", u"peripheral", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                       nullptr, nullptr);
         orvo::testing::PumpMessages();
         CompanionPosts().clear();

@@ -8,6 +8,7 @@
 #include "platform/kernel/Clock.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
+#include "platform/kernel/CodePage.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ class WindowSearchTest : public ::testing::Test {
         for (HWND w : m_windows) DestroyWindow(w);
     }
     HWND Make(const char* window_class, const char* title) {
-        HWND w = CreateWindowExA(0, window_class, title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        HWND w = CreateWindowExW(0, orvo::cp::AnsiToWide(window_class).c_str(), orvo::cp::AnsiToWide(title).c_str(),
+                                 WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
         m_windows.push_back(w);
         return w;
     }

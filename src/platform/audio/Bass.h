@@ -140,7 +140,6 @@ ORVO_BASS_API BOOL BASS_ChannelGetAttribute(DWORD handle, DWORD attrib, float* v
 ORVO_BASS_API BOOL BASS_ChannelSetAttribute(DWORD handle, DWORD attrib, float value);
 // Time in ms on the kernel clock; 0 sets at once. A BASS_SYNC_SLIDE sync fires at the end.
 ORVO_BASS_API BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD time);
-ORVO_BASS_API BOOL BASS_ChannelIsSliding(DWORD handle, DWORD attrib);
 // BASS_TAG_ID3: the file's 128-byte ID3v1 block, or NULL.
 ORVO_BASS_API const char* BASS_ChannelGetTags(DWORD handle, DWORD tags);
 ORVO_BASS_API HFX BASS_ChannelSetFX(DWORD handle, DWORD type, int priority);

@@ -470,13 +470,6 @@ BOOL BASS_ChannelSlideAttribute(DWORD handle, DWORD attrib, float value, DWORD t
     return TRUE;
 }
 
-BOOL BASS_ChannelIsSliding(DWORD handle, DWORD attrib) {
-    Engine& engine = Engine::Get();
-    std::lock_guard lock(engine.Mutex());
-    Channel* channel = Lookup(engine, handle);
-    return channel && channel->IsSliding(attrib) ? TRUE : FALSE;
-}
-
 const char* BASS_ChannelGetTags(DWORD handle, DWORD tags) {
     Engine& engine = Engine::Get();
     std::lock_guard lock(engine.Mutex());

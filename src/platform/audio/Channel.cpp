@@ -212,10 +212,6 @@ bool Channel::Slide(DWORD attrib, float value, uint32_t time_ms, uint64_t now_ms
     return true;
 }
 
-bool Channel::IsSliding(DWORD attrib) const {
-    return (attrib == BASS_ATTRIB_VOL || attrib == BASS_ATTRIB_FREQ) && m_slides[attrib].active;
-}
-
 void Channel::Tick(uint64_t now_ms, std::vector<DueSync>* due) {
     for (DWORD attrib : {BASS_ATTRIB_FREQ, BASS_ATTRIB_VOL}) {
         SlideState& s = m_slides[attrib];

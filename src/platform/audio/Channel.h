@@ -79,7 +79,6 @@ class Channel {
     bool SetVolume(float volume);
     float Volume() const { return m_volume; }
     bool Slide(DWORD attrib, float value, uint32_t time_ms, uint64_t now_ms);
-    bool IsSliding(DWORD attrib) const;
 
     // Effects by handle; new ones start at their defaults.
     bool AddEffect(HFX handle, DWORD type, int priority);

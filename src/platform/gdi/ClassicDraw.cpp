@@ -204,7 +204,7 @@ void EllipsePath(cairo_t* cr, int l, int t, int r, int b) {
     cairo_restore(cr);
 }
 
-enum class ArcKind { Arc, Chord, Pie };
+enum class ArcKind { Arc, Chord };
 
 BOOL ArcShape(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2, ArcKind kind) {
     const double cx = (l + r) / 2.0, cy = (t + b) / 2.0;
@@ -219,7 +219,6 @@ BOOL ArcShape(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y
         cairo_translate(cr, cx, cy);
         cairo_scale(cr, rx, ry);
         cairo_new_sub_path(cr);
-        if (kind == ArcKind::Pie) cairo_move_to(cr, 0, 0);
         cairo_arc_negative(cr, 0, 0, 1, a1, a2);
         if (kind != ArcKind::Arc) cairo_close_path(cr);
         cairo_restore(cr);
@@ -486,9 +485,6 @@ BOOL Arc(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
 }
 BOOL Chord(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
     return ArcShape(hdc, l, t, r, b, x1, y1, x2, y2, ArcKind::Chord);
-}
-BOOL Pie(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) {
-    return ArcShape(hdc, l, t, r, b, x1, y1, x2, y2, ArcKind::Pie);
 }
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {

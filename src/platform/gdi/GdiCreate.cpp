@@ -24,7 +24,7 @@ LOGFONTW StockFont(int height, const char* face) {
     return f;
 }
 
-// CreateFontA and CreateFontW: the record their arguments make (face cut to LF_FACESIZE - 1 characters).
+// CreateFontW: the record its arguments make (face cut to LF_FACESIZE - 1 characters).
 template <typename LogFont, typename Char>
 LogFont MakeLogFont(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                     DWORD strikeout, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
@@ -112,16 +112,6 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
     return static_cast<HFONT>(AddObject(std::make_unique<Font>(copy)));
 }
 
-HFONT CreateFontIndirectA(const LOGFONTA* font) {
-    if (!font) return nullptr;
-    LOGFONTW w{};
-    std::memcpy(&w, font, offsetof(LOGFONTA, lfFaceName));
-    const std::string_view face(font->lfFaceName, strnlen(font->lfFaceName, LF_FACESIZE));
-    const std::u16string wide = orvo::cp::AnsiToWide(face);
-    for (size_t i = 0; i < wide.size() && i < LF_FACESIZE - 1; ++i) w.lfFaceName[i] = wide[i];
-    return CreateFontIndirectW(&w);
-}
-
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeout, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
                   DWORD pitch_and_family, LPCWSTR face) {
@@ -129,13 +119,4 @@ HFONT CreateFontW(int height, int width, int escapement, int orientation, int we
         MakeLogFont<LOGFONTW>(height, width, escapement, orientation, weight, italic, underline, strikeout, charset,
                               out_precision, clip_precision, quality, pitch_and_family, face);
     return CreateFontIndirectW(&f);
-}
-
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
-                  DWORD strikeout, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
-                  DWORD pitch_and_family, LPCSTR face) {
-    const LOGFONTA f =
-        MakeLogFont<LOGFONTA>(height, width, escapement, orientation, weight, italic, underline, strikeout, charset,
-                              out_precision, clip_precision, quality, pitch_and_family, face);
-    return CreateFontIndirectA(&f);
 }

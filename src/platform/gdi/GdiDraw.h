@@ -14,11 +14,7 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 HFONT CreateFontW(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
                   DWORD strikeout, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
                   DWORD pitch_and_family, LPCWSTR face);
-HFONT CreateFontA(int height, int width, int escapement, int orientation, int weight, DWORD italic, DWORD underline,
-                  DWORD strikeout, DWORD charset, DWORD out_precision, DWORD clip_precision, DWORD quality,
-                  DWORD pitch_and_family, LPCSTR face);
 HFONT CreateFontIndirectW(const LOGFONTW* font);
-HFONT CreateFontIndirectA(const LOGFONTA* font);
 
 // Pixels: colours are 0x00BBGGRR. GetPixel returns the stored colour bytes, CLR_INVALID outside.
 COLORREF GetPixel(HDC hdc, int x, int y);
@@ -35,7 +31,6 @@ BOOL Ellipse(HDC hdc, int left, int top, int right, int bottom);
 BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height);
 BOOL Arc(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
 BOOL Chord(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
-BOOL Pie(HDC hdc, int left, int top, int right, int bottom, int x1, int y1, int x2, int y2);
 
 // user32 rectangle painting.
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);

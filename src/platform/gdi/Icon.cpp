@@ -94,10 +94,6 @@ BOOL DestroyIcon(HICON handle) {
     return TRUE;
 }
 
-BOOL DestroyCursor(HICON cursor) {
-    return DestroyIcon(cursor);
-}
-
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON handle, int width, int height, UINT, HBRUSH, UINT flags) {
     Icon* icon = Find<Icon>(handle);
     DeviceContext* dc = nullptr;

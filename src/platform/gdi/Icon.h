@@ -15,7 +15,6 @@ HICON CreateIconFromResourceEx(const BYTE* bits, DWORD size, BOOL icon, DWORD ve
                                UINT flags);
 HICON CreateIconFromResource(const BYTE* bits, DWORD size, BOOL icon, DWORD version);
 BOOL DestroyIcon(HICON icon);
-BOOL DestroyCursor(HICON cursor);
 // Draws the icon scaled to width x height (0: its own size, or 32x32 with DI_DEFAULTSIZE), blended with
 // its alpha (DI_NORMAL or DI_IMAGE; DI_MASK alone draws nothing here). step and brush are ignored.
 BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush, UINT flags);

@@ -68,9 +68,6 @@ DWORD GetTickCount() {
 ULONGLONG GetTickCount64() {
     return orvo::clock::NowMs();
 }
-DWORD timeGetTime() {
-    return static_cast<DWORD>(orvo::clock::NowMs());
-}
 void GetLocalTime(SYSTEMTIME* st) {
     WallTime(true, st);
 }

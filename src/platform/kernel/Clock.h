@@ -12,7 +12,6 @@
 
 DWORD GetTickCount();
 ULONGLONG GetTickCount64();
-DWORD timeGetTime();
 void GetLocalTime(SYSTEMTIME* st);
 // On the manual clock Sleep advances the clock by the given time instead of waiting, so code that
 // sleeps in a loop (fades, polling) runs in no real time under tests. Sleep(0) only yields.

@@ -328,29 +328,6 @@ int lstrlenW(LPCWSTR s) {
     return n;
 }
 
-BOOL IsDBCSLeadByte(BYTE b) {
-    return b >= 0x81 && b <= 0xFE;
-}
-
-LPSTR CharNextA(LPCSTR p) {
-    if (!p || !*p) return const_cast<LPSTR>(p);
-    const size_t len = orvo::cp::CharLength(std::string_view(p, std::strlen(p)), 0);
-    return const_cast<LPSTR>(p + len);
-}
-
-LPSTR CharPrevA(LPCSTR start, LPCSTR p) {
-    if (!start || !p || p <= start) return const_cast<LPSTR>(start);
-    // GB18030 cannot be stepped backwards reliably, so walk forward from the start.
-    const std::string_view text(start, static_cast<size_t>(p - start));
-    size_t pos = 0;
-    size_t prev = 0;
-    while (pos < text.size()) {
-        prev = pos;
-        pos += orvo::cp::CharLength(text, pos);
-    }
-    return const_cast<LPSTR>(start + prev);
-}
-
 namespace orvo::cp {
 
 size_t CharLength(std::string_view s, size_t pos) {

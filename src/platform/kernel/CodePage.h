@@ -33,11 +33,6 @@ int WideCharToMultiByte(UINT code_page, DWORD flags, LPCWSTR src, int src_units,
 int lstrlenA(LPCSTR s);
 int lstrlenW(LPCWSTR s);
 
-// Lead-byte test and character stepping for the two- and four-byte characters of GB18030.
-BOOL IsDBCSLeadByte(BYTE b);
-LPSTR CharNextA(LPCSTR p);
-LPSTR CharPrevA(LPCSTR start, LPCSTR p);
-
 namespace orvo::cp {
 
 // Byte length of the character that starts at s[pos] in GB18030 (1, 2 or 4; 1 for a broken sequence).

@@ -32,22 +32,10 @@ void InitializeCriticalSection(LPCRITICAL_SECTION section) {
     section->lock = new SectionLock;
 }
 
-BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD /*spin_count*/) {
-    InitializeCriticalSection(section);
-    return TRUE;
-}
-
 void EnterCriticalSection(LPCRITICAL_SECTION section) {
     SectionLock* lock = LockOf(section);
     lock->mutex.lock();
     Entered(lock);
-}
-
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section) {
-    SectionLock* lock = LockOf(section);
-    if (!lock->mutex.try_lock()) return FALSE;
-    Entered(lock);
-    return TRUE;
 }
 
 void LeaveCriticalSection(LPCRITICAL_SECTION section) {

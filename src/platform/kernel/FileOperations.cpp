@@ -154,18 +154,6 @@ BOOL DeleteFileA(LPCSTR path) {
     return TRUE;
 }
 
-BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists) {
-    const auto from = orvo::file::NativePath(existing);
-    if (!from) return FALSE;
-    const auto to = orvo::file::NativePath(target);
-    if (!to) return FALSE;
-    return CopyNative(*from, *to, fail_if_exists != FALSE) ? TRUE : FALSE;
-}
-
-BOOL MoveFileA(LPCSTR existing, LPCSTR target) {
-    return Move(existing, target, MOVEFILE_COPY_ALLOWED);
-}
-
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
     return Move(existing, target, flags);
 }

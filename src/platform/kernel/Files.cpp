@@ -219,31 +219,11 @@ int64_t Seek(HANDLE file, int64_t distance, DWORD method) {
 
 }  // namespace
 
-DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD method) {
-    int64_t wanted = distance;
-    if (distance_high) {
-        wanted = static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distance_high)) << 32) |
-                                      static_cast<uint32_t>(distance));
-    }
-    const int64_t pos = Seek(file, wanted, method);
-    if (pos < 0) return INVALID_SET_FILE_POINTER;
-    if (distance_high) *distance_high = static_cast<LONG>(static_cast<uint64_t>(pos) >> 32);
-    return static_cast<DWORD>(static_cast<uint64_t>(pos) & 0xFFFFFFFFu);
-}
-
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position, DWORD method) {
     const int64_t pos = Seek(file, distance.QuadPart, method);
     if (pos < 0) return FALSE;
     if (new_position) new_position->QuadPart = pos;
     return TRUE;
-}
-
-DWORD GetFileSize(HANDLE file, DWORD* size_high) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file, &size)) return INVALID_FILE_SIZE;
-    if (size_high) *size_high = static_cast<DWORD>(static_cast<uint64_t>(size.QuadPart) >> 32);
-    SetLastError(ERROR_SUCCESS);
-    return static_cast<DWORD>(static_cast<uint64_t>(size.QuadPart) & 0xFFFFFFFFu);
 }
 
 BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
@@ -259,30 +239,5 @@ BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size) {
         return FALSE;
     }
     size->QuadPart = static_cast<LONGLONG>(st.st_size);
-    return TRUE;
-}
-
-BOOL SetEndOfFile(HANDLE file) {
-    auto object = Lookup(file);
-    if (!object) return FALSE;
-    if (!object->can_write()) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return FALSE;
-    }
-    const off_t pos = ::lseek(object->fd(), 0, SEEK_CUR);
-    if (pos < 0 || ::ftruncate(object->fd(), pos) != 0) {
-        SetLastError(orvo::file::ErrorFromErrno(errno));
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL FlushFileBuffers(HANDLE file) {
-    auto object = Lookup(file);
-    if (!object) return FALSE;
-    if (::fsync(object->fd()) != 0) {
-        SetLastError(orvo::file::ErrorFromErrno(errno));
-        return FALSE;
-    }
     return TRUE;
 }

@@ -90,39 +90,16 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD share_mode, LPSECURITY_ATTRI
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD bytes, DWORD* bytes_read, OVERLAPPED* overlapped);
 // Writes all bytes or fails (ERROR_DISK_FULL when the disk is full).
 BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD bytes, DWORD* bytes_written, OVERLAPPED* overlapped);
-// With distance_high nullptr the distance is a signed 32-bit value; else the two make a signed
-// 64-bit one and the new high half is written back. Returns the new position's low half, or
-// INVALID_SET_FILE_POINTER with GetLastError set (ERROR_NEGATIVE_SEEK before the start). A caller
-// with a high half must test GetLastError, as on Windows, since the low half may be 0xFFFFFFFF.
-DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distance_high, DWORD method);
 BOOL SetFilePointerEx(HANDLE file, LARGE_INTEGER distance, PLARGE_INTEGER new_position, DWORD method);
-// INVALID_FILE_SIZE on failure (GetLastError != 0 tells it from a size of that low half).
-DWORD GetFileSize(HANDLE file, DWORD* size_high);
 BOOL GetFileSizeEx(HANDLE file, PLARGE_INTEGER size);
-// Cuts or extends the file at the current position.
-BOOL SetEndOfFile(HANDLE file);
-BOOL FlushFileBuffers(HANDLE file);
 
 // ---- files and folders by name --------------------------------------------------------------
 
 // A folder fails with ERROR_ACCESS_DENIED.
 BOOL DeleteFileA(LPCSTR path);
-// Copies bytes and permission bits. With fail_if_exists an existing target gives ERROR_FILE_EXISTS.
-BOOL CopyFileA(LPCSTR existing, LPCSTR target, BOOL fail_if_exists);
-// A file or folder; an existing target fails with ERROR_ALREADY_EXISTS. Files move across file
-// systems by copy and delete.
-BOOL MoveFileA(LPCSTR existing, LPCSTR target);
 // MOVEFILE_REPLACE_EXISTING replaces a file target (never a folder); MOVEFILE_COPY_ALLOWED permits
 // the move across file systems.
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
-// ERROR_ALREADY_EXISTS when it exists, ERROR_PATH_NOT_FOUND when its parent does not.
-BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
-// ERROR_DIR_NOT_EMPTY when it has entries.
-BOOL RemoveDirectoryA(LPCSTR path);
-// FILE_ATTRIBUTE_DIRECTORY for folders, FILE_ATTRIBUTE_ARCHIVE for other entries, plus
-// FILE_ATTRIBUTE_READONLY (no write permission for us) and FILE_ATTRIBUTE_HIDDEN (a name that
-// starts with "."). INVALID_FILE_ATTRIBUTES when missing.
-DWORD GetFileAttributesA(LPCSTR path);
 // The same attributes with the times and the size (0 for a folder), as one folder listing entry has
 // them; only GetFileExInfoStandard (a WIN32_FILE_ATTRIBUTE_DATA). Opens nothing. FALSE when missing.
 BOOL GetFileAttributesExA(LPCSTR path, GET_FILEEX_INFO_LEVELS level, LPVOID information);
@@ -151,16 +128,6 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA data);
 // FALSE with ERROR_NO_MORE_FILES after the last entry.
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA data);
 BOOL FindClose(HANDLE find);
-
-// ---- temporary files -----------------------------------------------------------------------------
-
-// $TMPDIR or "/tmp", with a trailing "/". Returns the length without the terminator, or the size
-// needed with it when the buffer is too small (nothing written then).
-DWORD GetTempPathA(DWORD buffer_chars, LPSTR buffer);
-// Writes folder + prefix (3 bytes at most) + hex number + ".TMP" to `out` (MAX_PATH bytes). With
-// `unique` 0 a new empty file of an unused name is created and its number returned; otherwise the
-// name is only formed. 0 on failure (the folder is missing, or no name is free).
-UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
 
 namespace orvo::file {
 

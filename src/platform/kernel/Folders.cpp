@@ -9,7 +9,7 @@
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Files.h"
 
-// Folders, attributes and the shlwapi path tests. Threads: any; no shared state.
+// Folders and the shlwapi path tests. Threads: any; no shared state.
 
 namespace {
 
@@ -25,50 +25,6 @@ bool StatOrSetError(const std::string& native, struct stat* st) {
 }
 
 }  // namespace
-
-BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES /*security*/) {
-    const auto native = orvo::file::NativePath(path);
-    if (!native) return FALSE;
-    if (::mkdir(native->c_str(), 0777) != 0) {
-        if (errno == EEXIST) {
-            SetLastError(ERROR_ALREADY_EXISTS);
-        } else if (errno == ENOENT) {
-            SetLastError(ERROR_PATH_NOT_FOUND);
-        } else {
-            orvo::file::SetErrorFromErrno(errno, *native);
-        }
-        return FALSE;
-    }
-    return TRUE;
-}
-
-BOOL RemoveDirectoryA(LPCSTR path) {
-    const auto native = orvo::file::NativePath(path);
-    if (!native) return FALSE;
-    if (::rmdir(native->c_str()) != 0) {
-        if (errno == ENOTDIR) {
-            SetLastError(ERROR_DIRECTORY);
-        } else {
-            orvo::file::SetErrorFromErrno(errno, *native);
-        }
-        return FALSE;
-    }
-    return TRUE;
-}
-
-DWORD GetFileAttributesA(LPCSTR path) {
-    const auto native = orvo::file::NativePath(path);
-    if (!native) return INVALID_FILE_ATTRIBUTES;
-    struct stat st {};
-    if (!StatOrSetError(*native, &st)) return INVALID_FILE_ATTRIBUTES;
-    DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (::access(native->c_str(), W_OK) != 0) attributes |= FILE_ATTRIBUTE_READONLY;
-    const size_t slash = native->rfind('/');
-    const std::string_view name =
-        slash == std::string::npos ? std::string_view(*native) : std::string_view(*native).substr(slash + 1);
-    if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-    return attributes;
-}
 
 BOOL PathFileExistsA(LPCSTR path) {
     const auto native = orvo::file::NativePath(path);

@@ -1,6 +1,6 @@
 #pragma once
-// Kernel object handles with the Windows names. Files, find handles, threads, processes,
-// semaphores and events share one handle table, so CloseHandle and WaitForSingleObject work on
+// Kernel object handles with the Windows names. Files, find handles, threads, processes and
+// semaphores share one handle table, so CloseHandle and WaitForSingleObject work on
 // any of them. Threads: any.
 
 #include "platform/kernel/WinTypes.h"

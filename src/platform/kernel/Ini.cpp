@@ -165,38 +165,6 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value,
     return CopyValue(fallback, buffer, size);
 }
 
-UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR path) {
-    if (!section || !key) return static_cast<UINT>(default_value);
-    char text[64];
-    const DWORD found = GetPrivateProfileStringA(section, key, "\x01", text, sizeof text, path);
-    if (found == 1 && text[0] == '\x01') return static_cast<UINT>(default_value);
-    const char* p = text;
-    while (*p == ' ' || *p == '\t') ++p;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+') ++p;
-    int base = 10;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-        base = 16;
-        p += 2;
-    }
-    uint64_t value = 0;
-    for (;; ++p) {
-        int digit;
-        if (*p >= '0' && *p <= '9') {
-            digit = *p - '0';
-        } else if (base == 16 && *p >= 'a' && *p <= 'f') {
-            digit = *p - 'a' + 10;
-        } else if (base == 16 && *p >= 'A' && *p <= 'F') {
-            digit = *p - 'A' + 10;
-        } else {
-            break;
-        }
-        value = std::min<uint64_t>(value * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit), 0xFFFFFFFFu);
-    }
-    const auto result = static_cast<UINT>(value);
-    return negative ? 0u - result : result;
-}
-
 namespace {
 
 // One change of the file at path under its lock: read it, let `change` edit the document, write a

@@ -20,9 +20,6 @@
 // section, each zero-terminated and the list ended by one more zero; a list that does not fit is
 // cut and size - 2 is returned. A file larger than 64 MiB reads as missing.
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR default_value, LPSTR buffer, DWORD size, LPCSTR path);
-// The value read as an integer (decimal, or hexadecimal after "0x", with an optional sign; text that
-// is no number gives 0); the default when the key is missing.
-UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT default_value, LPCSTR path);
 // Sets section/key to value ("key=value", bytes as given, CRLF line ends). A value of nullptr
 // deletes the key, a key of nullptr the whole section. A value is cut at its first line break, so it
 // cannot add lines of its own; a section or key name with a line break fails with

@@ -479,7 +479,3 @@ void ExitProcess(UINT exit_code) {
 HANDLE GetCurrentProcess() {
     return INVALID_HANDLE_VALUE;
 }
-
-DWORD GetCurrentProcessId() {
-    return static_cast<DWORD>(::getpid());
-}

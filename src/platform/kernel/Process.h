@@ -79,7 +79,6 @@ BOOL TerminateProcess(HANDLE process, UINT exit_code);
 [[noreturn]] void ExitProcess(UINT exit_code);
 // The pseudo-handle (-1) that stands for the current process.
 HANDLE GetCurrentProcess();
-DWORD GetCurrentProcessId();
 
 namespace orvo::process {
 

@@ -9,7 +9,7 @@
 
 #include "platform/kernel/KernelObject.h"
 
-// Threads: any. A thread object's state (id, suspend count, exit code) is guarded by its mutex;
+// Threads: any. A thread object's state (id, suspend count, finished) is guarded by its mutex;
 // the new thread and the callers of the handle functions meet there. No other lock is taken.
 
 namespace {
@@ -27,9 +27,8 @@ class ThreadObject : public orvo::kernel::KernelObject {
             m_changed.notify_all();
             m_changed.wait(lock, [&] { return m_suspend_count == 0; });
         }
-        const DWORD code = m_proc(m_parameter);
+        m_proc(m_parameter);
         std::lock_guard lock(m_mutex);
-        m_exit_code = code;
         m_finished = true;
         m_changed.notify_all();
     }
@@ -57,11 +56,6 @@ class ThreadObject : public orvo::kernel::KernelObject {
         return previous;
     }
 
-    DWORD ExitCode() {
-        std::lock_guard lock(m_mutex);
-        return m_finished ? m_exit_code : STILL_ACTIVE;
-    }
-
   private:
     const LPTHREAD_START_ROUTINE m_proc;
     const LPVOID m_parameter;
@@ -70,7 +64,6 @@ class ThreadObject : public orvo::kernel::KernelObject {
     DWORD m_id = 0;
     DWORD m_suspend_count;
     bool m_finished = false;
-    DWORD m_exit_code = 0;
 };
 
 void* ThreadEntry(void* arg) {
@@ -120,17 +113,6 @@ DWORD ResumeThread(HANDLE thread) {
     return object->Resume();
 }
 
-BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code) {
-    auto object = orvo::kernel::LookupHandleAs<ThreadObject>(thread);
-    if (!object) return FALSE;
-    if (!exit_code) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *exit_code = object->ExitCode();
-    return TRUE;
-}
-
 namespace {
 
 // The calling thread's id, asked of the kernel once per thread: the views check their thread on every
@@ -149,8 +131,4 @@ DWORD GetCurrentThreadId() {
     (void)forget_in_child;
     if (t_thread_id == 0) t_thread_id = static_cast<DWORD>(::gettid());
     return t_thread_id;
-}
-
-HANDLE GetCurrentThread() {
-    return reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Threads, critical sections, events and interlocked operations with the Windows names.
-// Threads: any. A critical section is recursive, as on Windows; thread and event handles live in
+// Threads, critical sections and interlocked operations with the Windows names.
+// Threads: any. A critical section is recursive, as on Windows; thread handles live in
 // the kernel handle table (platform/kernel/Handles.h), so WaitForSingleObject and CloseHandle
 // work on them.
 
@@ -8,12 +8,11 @@
 #include "platform/kernel/WinTypes.h"
 
 #define CREATE_SUSPENDED 0x4u
-#define STILL_ACTIVE 259u
 
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 
 // Starts proc(parameter) on a new thread; the handle (0 with ERROR_NOT_ENOUGH_MEMORY when no thread
-// can be made) becomes signalled when proc returns, and GetExitCodeThread then gives its result.
+// can be made) becomes signalled when proc returns.
 // A stack size of 0 is the default (8 MiB); CREATE_SUSPENDED waits for ResumeThread. Closing the
 // handle does not stop the thread. *thread_id, when given, is the new thread's GetCurrentThreadId.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stack_size, LPTHREAD_START_ROUTINE proc, LPVOID parameter,
@@ -24,11 +23,8 @@ HANDLE StartThread(LPTHREAD_START_ROUTINE proc, LPVOID parameter, DWORD* thread_
 // The previous suspend count (1 for a thread created suspended, 0 for a running one); 0xFFFFFFFF
 // for a bad handle.
 DWORD ResumeThread(HANDLE thread);
-BOOL GetExitCodeThread(HANDLE thread, DWORD* exit_code);
 // The kernel's thread id (the main thread's equals the process id).
 DWORD GetCurrentThreadId();
-// The pseudo-handle (-2) of the calling thread; it cannot be waited on.
-HANDLE GetCurrentThread();
 
 // Our own layout (the system code only passes its address): the lock lives on the heap from
 // InitializeCriticalSection to DeleteCriticalSection.
@@ -38,19 +34,11 @@ struct CRITICAL_SECTION {
 using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 
 void InitializeCriticalSection(LPCRITICAL_SECTION section);
-BOOL InitializeCriticalSectionAndSpinCount(LPCRITICAL_SECTION section, DWORD spin_count);
 // Entering a section that was never initialised, or leaving one this thread does not own, is a
 // programmer error and aborts with a message (Windows would corrupt the section).
 void EnterCriticalSection(LPCRITICAL_SECTION section);
-BOOL TryEnterCriticalSection(LPCRITICAL_SECTION section);
 void LeaveCriticalSection(LPCRITICAL_SECTION section);
 void DeleteCriticalSection(LPCRITICAL_SECTION section);
-
-// Events of this process. A name makes a second CreateEventA with it return the same event with
-// ERROR_ALREADY_EXISTS (names are not shared with other processes).
-HANDLE CreateEventA(LPSECURITY_ATTRIBUTES security, BOOL manual_reset, BOOL initial_state, LPCSTR name);
-BOOL SetEvent(HANDLE event);
-BOOL ResetEvent(HANDLE event);
 
 // Sequentially consistent; each returns what Windows returns (the new value for Increment and
 // Decrement, the old value for Exchange, CompareExchange and ExchangeAdd).

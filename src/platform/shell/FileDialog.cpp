@@ -690,7 +690,3 @@ BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE list, LPSTR path) {
     std::memcpy(path, ansi.c_str(), ansi.size() + 1);
     return TRUE;
 }
-
-void ILFree(PIDLIST_ABSOLUTE list) {
-    CoTaskMemFree(list);
-}

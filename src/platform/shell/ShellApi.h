@@ -102,8 +102,7 @@ using LPBROWSEINFOA = BROWSEINFOA*;
 
 // Modal to the owner (disabled while it is up; the calling thread's messages keep being handled).
 // NULL on cancel or when no folder chooser is available (a message box then says what to install).
+// The caller frees the item list with CoTaskMemFree.
 PIDLIST_ABSOLUTE SHBrowseForFolderA(LPBROWSEINFOA info);
 // The folder's path in the ANSI code page into a MAX_PATH buffer; FALSE for 260 bytes or more.
 BOOL SHGetPathFromIDListA(PCIDLIST_ABSOLUTE list, LPSTR path);
-// Frees an item list (CoTaskMemFree frees it too).
-void ILFree(PIDLIST_ABSOLUTE list);

@@ -230,12 +230,19 @@ std::vector<uint8_t> RegionMask(HWND hwnd) {
     return w && w->region ? w->region_mask : std::vector<uint8_t>();
 }
 
+HCURSOR ClassCursor(HWND hwnd) {
+    WindowPtr w = win::Find(hwnd);
+    return w ? w->cls->cursor : nullptr;
+}
+
 int ClassCursorId(HWND hwnd) {
-    return win::SystemCursorId(reinterpret_cast<HCURSOR>(GetClassLongPtrW(hwnd, GCLP_HCURSOR)));
+    return win::SystemCursorId(ClassCursor(hwnd));
 }
 
 int CurrentCursorId() {
-    return win::SystemCursorId(GetCursor());
+    win::State& s = win::GetState();
+    std::lock_guard lock(s.mutex);
+    return win::SystemCursorId(s.cursor);
 }
 
 std::vector<HWND> ZOrder() {

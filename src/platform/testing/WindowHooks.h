@@ -66,6 +66,8 @@ RECT LayeredComparedArea(HWND hwnd);
 bool IsShownByBackend(HWND hwnd);
 // The window's region as a mask at the window's size (1 inside); empty without a region.
 std::vector<uint8_t> RegionMask(HWND hwnd);
+// The window class's cursor (nullptr for a bad window).
+HCURSOR ClassCursor(HWND hwnd);
 // The IDC_* number of the window class's cursor and of the cursor shown now (0 for none).
 int ClassCursorId(HWND hwnd);
 int CurrentCursorId();

@@ -54,9 +54,6 @@ int SystemCursorId(HCURSOR cursor) {
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name) {
     return Load(instance, reinterpret_cast<uintptr_t>(name));
 }
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
-    return Load(instance, reinterpret_cast<uintptr_t>(name));
-}
 
 HCURSOR SetCursor(HCURSOR cursor) {
     HCURSOR old;
@@ -84,10 +81,4 @@ HCURSOR SetCursor(HCURSOR cursor) {
         b->SetCursor(shape);
     }
     return old;
-}
-
-HCURSOR GetCursor() {
-    State& s = GetState();
-    std::lock_guard lock(s.mutex);
-    return s.cursor;
 }

@@ -25,10 +25,8 @@
 
 // Only the system cursors (instance NULL and an IDC_* number); NULL for anything else.
 HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR name);
-HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name);
 // Shows the cursor now; returns the previous one. An HICON made from icon bytes shows as the arrow.
 HCURSOR SetCursor(HCURSOR cursor);
-HCURSOR GetCursor();
 
 namespace orvo::win {
 // The IDC_* number of a system cursor handle, 0 for anything else.

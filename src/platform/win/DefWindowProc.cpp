@@ -259,11 +259,3 @@ LRESULT DefWindowProcW(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
     }
 }
-
-LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-    if (msg == WM_SETTEXT && lp) {
-        const std::u16string wide = orvo::cp::AnsiToWide(reinterpret_cast<const char*>(lp));
-        return DefWindowProcW(hwnd, msg, wp, reinterpret_cast<LPARAM>(wide.c_str()));
-    }
-    return DefWindowProcW(hwnd, msg, wp, lp);
-}

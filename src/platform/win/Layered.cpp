@@ -236,11 +236,9 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
     }
     if (sized || x != old.left || y != old.top) Backend().SetWindowRect(hwnd, w->rect);
 
-    const bool first = !w->ulw;
     w->ulw = true;
     w->needs_paint = false;
     RemovePaintWindow(*w->queue, hwnd);
-    if (first) w->lwa_flags = 0;
     bool whole = !same_image || sized;
     if ((w->style & WS_VISIBLE) && !w->backend_visible) {
         Backend().ShowWindow(hwnd, true, false);
@@ -256,37 +254,5 @@ BOOL UpdateLayeredWindow(HWND hwnd, HDC, POINT* dst_pt, SIZE* size, HDC src, POI
         presented = PresentRect(w, changed, as_source && w->holes_shown && !holes_moved);
     }
     if (!presented) w->holes_shown = false;
-    return TRUE;
-}
-
-BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags) {
-    WindowPtr w = FindOwn(hwnd);
-    if (!w) return FALSE;
-    if (!(w->ex_style & WS_EX_LAYERED)) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    w->lwa_flags = flags & (LWA_ALPHA | LWA_COLORKEY);
-    w->lwa_alpha = alpha;
-    w->lwa_key = key;
-    w->ulw = false;
-    w->layered.clear();
-    w->layered_source.clear();
-    Backend().SetOpacity(hwnd, (flags & LWA_ALPHA) ? alpha / 255.0f : 1.0f);
-    const bool shows = w->lwa_flags != 0;
-    if ((w->style & WS_VISIBLE) && shows != w->backend_visible) {
-        Backend().ShowWindow(hwnd, shows, false);
-        w->backend_visible = shows;
-    }
-    InvalidateRect(hwnd, nullptr, TRUE);
-    return TRUE;
-}
-
-BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags) {
-    WindowPtr w = Find(hwnd);
-    if (!w || !(w->ex_style & WS_EX_LAYERED) || w->ulw) return FALSE;
-    if (key) *key = w->lwa_key;
-    if (alpha) *alpha = w->lwa_alpha;
-    if (flags) *flags = w->lwa_flags;
     return TRUE;
 }

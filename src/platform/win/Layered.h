@@ -10,8 +10,6 @@ struct BLENDFUNCTION;
 #define ULW_COLORKEY 0x00000001u
 #define ULW_ALPHA 0x00000002u
 #define ULW_OPAQUE 0x00000004u
-#define LWA_COLORKEY 0x00000001u
-#define LWA_ALPHA 0x00000002u
 
 // Sets the window's visible and hit-test shape (window coordinates); the window owns the region
 // from then on and deletes it when replaced or destroyed. NULL removes the shape. Returns non-zero.
@@ -26,7 +24,3 @@ int SetWindowRgn(HWND hwnd, HRGN region, BOOL redraw);
 // source bitmap; the window then keeps its image. A hidden window keeps the image unshown.
 BOOL UpdateLayeredWindow(HWND hwnd, HDC dst, POINT* dst_pt, SIZE* size, HDC src, POINT* src_pt, COLORREF key,
                          BLENDFUNCTION* blend, DWORD flags);
-// A layered window painted normally (WM_PAINT, window DC) with a constant opacity (LWA_ALPHA) or a
-// transparent colour (LWA_COLORKEY). FALSE when the window is not layered.
-BOOL SetLayeredWindowAttributes(HWND hwnd, COLORREF key, BYTE alpha, DWORD flags);
-BOOL GetLayeredWindowAttributes(HWND hwnd, COLORREF* key, BYTE* alpha, DWORD* flags);

@@ -74,7 +74,7 @@ void FitSurface(Window& w) {
 }
 
 bool ShowsSurface(const Window& w) {
-    return (w.style & WS_VISIBLE) && !w.ulw && (!(w.ex_style & WS_EX_LAYERED) || w.lwa_flags != 0);
+    return (w.style & WS_VISIBLE) && !w.ulw && !(w.ex_style & WS_EX_LAYERED);
 }
 
 }  // namespace
@@ -251,11 +251,4 @@ BOOL UpdateWindow(HWND hwnd) {
     if (!w) return FALSE;
     if (w->needs_paint && (w->style & WS_VISIBLE)) CallProc(w, WM_PAINT, 0, 0);
     return TRUE;
-}
-
-BOOL GetUpdateRect(HWND hwnd, RECT* rect, BOOL) {
-    WindowPtr w = Find(hwnd);
-    if (!w) return FALSE;
-    if (rect) *rect = w->needs_paint ? w->update : RECT{0, 0, 0, 0};
-    return w->needs_paint ? TRUE : FALSE;
 }

@@ -108,14 +108,13 @@ display::WindowInfo InfoOf(const Window& w) {
 void SetLayeredStyle(const WindowPtr& w, bool layered) {
     if (layered) {
         // Shows nothing until UpdateLayeredWindow gives it an image. The pixels drawn so far are not
-        // shown again: SetLayeredWindowAttributes and taking the style off repaint the whole window,
-        // and a window that draws again gets a new surface.
+        // shown again: taking the style off repaints the whole window, and a window that draws again
+        // gets a new surface.
         ReleaseSurface(*w);
         w->ulw = false;
         w->layered.clear();
         w->layered_source.clear();
         w->layered_width = w->layered_height = 0;
-        w->lwa_flags = 0;
         if (w->backend_visible) Backend().ShowWindow(w->hwnd, false, false);
         w->backend_visible = false;
         RemovePaintWindow(*w->queue, w->hwnd);
@@ -124,7 +123,6 @@ void SetLayeredStyle(const WindowPtr& w, bool layered) {
         w->ulw = false;
         w->layered.clear();
         w->layered_source.clear();
-        w->lwa_flags = 0;
         Backend().SetOpacity(w->hwnd, 1.0f);
         if ((w->style & WS_VISIBLE) && !w->backend_visible) {
             Backend().ShowWindow(w->hwnd, true, false);
@@ -164,7 +162,7 @@ HWND WindowFromPointLocked(POINT pt, HWND prefer) {
         WindowPtr w = FindLocked(h);
         if (!w || w->destroying || !(w->style & WS_VISIBLE) || w->minimized) return false;
         if (w->ex_style & WS_EX_TRANSPARENT) return false;
-        if ((w->ex_style & WS_EX_LAYERED) && !w->ulw && w->lwa_flags == 0) return false;  // shows nothing yet
+        if ((w->ex_style & WS_EX_LAYERED) && !w->ulw) return false;  // shows nothing yet
         if (pt.x < w->rect.left || pt.x >= w->rect.right || pt.y < w->rect.top || pt.y >= w->rect.bottom) {
             return false;
         }
@@ -278,17 +276,6 @@ ATOM RegisterClassExW(const WNDCLASSEXW* wc) {
     return cls->atom;
 }
 
-ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
-    if (!wc || wc->cbSize != sizeof(WNDCLASSEXA) || !wc->lpszClassName) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return 0;
-    }
-    const std::u16string name = orvo::cp::AnsiToWide(wc->lpszClassName);
-    WNDCLASSEXW w{sizeof(WNDCLASSEXW), wc->style,   wc->lpfnWndProc,   wc->cbClsExtra, wc->cbWndExtra, wc->hInstance,
-                  wc->hIcon,           wc->hCursor, wc->hbrBackground, nullptr,        name.c_str(),   wc->hIconSm};
-    return RegisterClassExW(&w);
-}
-
 HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     if (style & WS_CHILD) {
@@ -361,15 +348,6 @@ HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD st
     return w->alive.load() ? hwnd : nullptr;
 }
 
-HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
-                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
-    const bool atom = reinterpret_cast<uintptr_t>(class_name) < 0x10000;
-    const std::u16string cls = atom || !class_name ? std::u16string() : orvo::cp::AnsiToWide(class_name);
-    const std::u16string text = title ? orvo::cp::AnsiToWide(title) : std::u16string();
-    return CreateWindowExW(ex_style, atom ? reinterpret_cast<LPCWSTR>(class_name) : cls.c_str(),
-                           title ? text.c_str() : nullptr, style, x, y, width, height, parent, menu, instance, param);
-}
-
 BOOL DestroyWindow(HWND hwnd) {
     WindowPtr w = FindOwn(hwnd);
     if (!w) return FALSE;
@@ -399,11 +377,6 @@ BOOL IsWindowEnabled(HWND hwnd) {
 BOOL IsIconic(HWND hwnd) {
     WindowPtr w = Find(hwnd);
     return w && w->minimized ? TRUE : FALSE;
-}
-
-BOOL IsZoomed(HWND hwnd) {
-    WindowPtr w = Find(hwnd);
-    return w && w->maximized ? TRUE : FALSE;
 }
 
 BOOL EnableWindow(HWND hwnd, BOOL enable) {

@@ -149,13 +149,6 @@ struct WINDOWPOS {
 #define SWP_NOCLIENTSIZE 0x0800u
 #define SWP_NOCLIENTMOVE 0x1000u
 
-// GetWindow
-#define GW_HWNDFIRST 0u
-#define GW_HWNDLAST 1u
-#define GW_HWNDNEXT 2u
-#define GW_HWNDPREV 3u
-#define GW_OWNER 4u
-
 // GetSystemMetrics
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
@@ -188,15 +181,12 @@ struct WINDOWPOS {
 // Class names are compared without case and are per process. 0 when the name exists
 // (ERROR_CLASS_ALREADY_EXISTS) or the record is malformed. The atom result is non-zero.
 ATOM RegisterClassExW(const WNDCLASSEXW* wc);
-ATOM RegisterClassExA(const WNDCLASSEXA* wc);
 
 // Makes a hidden (unless WS_VISIBLE) top-level window; a parent is kept as the owner only.
 // WM_NCCREATE, WM_CREATE, WM_SIZE and WM_MOVE go to the class procedure before this returns.
 // NULL on failure (unknown class, WS_CHILD, WM_NCCREATE FALSE or WM_CREATE -1).
 HWND CreateWindowExW(DWORD ex_style, LPCWSTR class_name, LPCWSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
-HWND CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR title, DWORD style, int x, int y, int width, int height,
-                     HWND parent, HMENU menu, HINSTANCE instance, LPVOID param);
 // Hides and deactivates the window (WM_ACTIVATE, WM_KILLFOCUS), releases its capture, sends
 // WM_DESTROY and WM_NCDESTROY to the current procedure, then kills its timers, drops its
 // properties, its DC and its region. A call made again while the window handles WM_DESTROY is a
@@ -206,7 +196,6 @@ BOOL IsWindow(HWND hwnd);
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL IsIconic(HWND hwnd);
-BOOL IsZoomed(HWND hwnd);
 // Returns whether the window was disabled before. Disabling the focus window removes the focus.
 BOOL EnableWindow(HWND hwnd, BOOL enable);
 // WM_SHOWWINDOW is sent before the visibility changes and only when it changes; SW_SHOW and the
@@ -227,8 +216,6 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect);
 BOOL ClientToScreen(HWND hwnd, POINT* pt);
 BOOL ScreenToClient(HWND hwnd, POINT* pt);
 HWND GetDesktopWindow();
-HWND GetWindow(HWND hwnd, UINT cmd);
-HWND GetParent(HWND hwnd);
 // The topmost visible window under the screen point (honouring window regions and fully
 // transparent pixels of layered windows), or NULL.
 HWND WindowFromPoint(POINT pt);
@@ -245,10 +232,8 @@ LONG_PTR GetWindowLongPtrW(HWND hwnd, int index);
 LONG_PTR SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 // GCLP_HCURSOR changes the cursor of the window's class (shown from the next WM_SETCURSOR).
-ULONG_PTR GetClassLongPtrW(HWND hwnd, int index);
 ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value);
 ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value);
-DWORD SetClassLongW(HWND hwnd, int index, LONG value);
 DWORD SetClassLongA(HWND hwnd, int index, LONG value);
 
 // Text goes through WM_SETTEXT/WM_GETTEXT (DefWindowProc stores it); the title is also the
@@ -265,11 +250,9 @@ int GetWindowTextLengthA(HWND hwnd);
 BOOL SetPropW(HWND hwnd, LPCWSTR name, HANDLE value);
 HANDLE GetPropW(HWND hwnd, LPCWSTR name);
 HANDLE RemovePropW(HWND hwnd, LPCWSTR name);
-HANDLE GetPropA(HWND hwnd, LPCSTR name);
 
 // Top-level windows of this process and of the user's other processes, titles read at the time of
 // the call; names compared without case. A NULL class or title matches any.
-HWND FindWindowW(LPCWSTR class_name, LPCWSTR title);
 HWND FindWindowA(LPCSTR class_name, LPCSTR title);
 HWND FindWindowExW(HWND parent, HWND after, LPCWSTR class_name, LPCWSTR title);
 HWND FindWindowExA(HWND parent, HWND after, LPCSTR class_name, LPCSTR title);

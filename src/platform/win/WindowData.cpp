@@ -118,30 +118,6 @@ LONG SetWindowLongA(HWND hwnd, int index, LONG value) {
     return SetWindowLongW(hwnd, index, value);
 }
 
-ULONG_PTR GetClassLongPtrW(HWND hwnd, int index) {
-    WindowPtr w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return 0;
-    }
-    WindowClass& c = *w->cls;
-    switch (index) {
-        case GCLP_HCURSOR:
-            return reinterpret_cast<ULONG_PTR>(c.cursor);
-        case GCLP_HICON:
-            return reinterpret_cast<ULONG_PTR>(c.icon);
-        case GCLP_HICONSM:
-            return reinterpret_cast<ULONG_PTR>(c.icon_small);
-        case GCL_STYLE:
-            return c.style;
-        case GCLP_WNDPROC:
-            return reinterpret_cast<ULONG_PTR>(c.proc);
-        default:
-            SetLastError(ERROR_INVALID_INDEX);
-            return 0;
-    }
-}
-
 ULONG_PTR SetClassLongPtrW(HWND hwnd, int index, LONG_PTR value) {
     WindowPtr w = Find(hwnd);
     if (!w) {
@@ -183,7 +159,7 @@ ULONG_PTR SetClassLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     return SetClassLongPtrW(hwnd, index, value);
 }
 
-DWORD SetClassLongW(HWND hwnd, int index, LONG value) {
+DWORD SetClassLongA(HWND hwnd, int index, LONG value) {
     if (index == GCLP_WNDPROC) {
         SetLastError(ERROR_INVALID_INDEX);
         return 0;
@@ -192,10 +168,6 @@ DWORD SetClassLongW(HWND hwnd, int index, LONG value) {
     const LONG_PTR v =
         index == GCL_STYLE ? static_cast<LONG_PTR>(static_cast<DWORD>(value)) : static_cast<LONG_PTR>(value);
     return static_cast<DWORD>(SetClassLongPtrW(hwnd, index, v));
-}
-
-DWORD SetClassLongA(HWND hwnd, int index, LONG value) {
-    return SetClassLongW(hwnd, index, value);
 }
 
 BOOL SetWindowTextW(HWND hwnd, LPCWSTR text) {
@@ -331,20 +303,6 @@ HANDLE RemovePropW(HWND hwnd, LPCWSTR name) {
     return old;
 }
 
-namespace {
-
-std::u16string PropName(LPCSTR name) {
-    return orvo::cp::AnsiToWide(name);
-}
-
-}  // namespace
-
-HANDLE GetPropA(HWND hwnd, LPCSTR name) {
-    if (reinterpret_cast<uintptr_t>(name) < 0x10000) return GetPropW(hwnd, reinterpret_cast<LPCWSTR>(name));
-    const std::u16string w = PropName(name);
-    return GetPropW(hwnd, w.c_str());
-}
-
 HWND FindWindowExW(HWND parent, HWND after, LPCWSTR class_name, LPCWSTR title) {
     if (parent && parent != DesktopHandle()) return nullptr;  // no child windows here
     std::optional<std::u16string> want_class;
@@ -387,10 +345,6 @@ HWND FindWindowExW(HWND parent, HWND after, LPCWSTR class_name, LPCWSTR title) {
         return c.hwnd;
     }
     return nullptr;
-}
-
-HWND FindWindowW(LPCWSTR class_name, LPCWSTR title) {
-    return FindWindowExW(nullptr, nullptr, class_name, title);
 }
 
 HWND FindWindowExA(HWND parent, HWND after, LPCSTR class_name, LPCSTR title) {

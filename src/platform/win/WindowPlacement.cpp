@@ -146,7 +146,7 @@ BOOL SetWindowPosInternal(const WindowPtr& w, HWND after, int x, int y, int cx, 
 
     if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE)) {
         w->style |= WS_VISIBLE;
-        w->backend_visible = !(w->ex_style & WS_EX_LAYERED) || w->ulw || w->lwa_flags;
+        w->backend_visible = !(w->ex_style & WS_EX_LAYERED) || w->ulw;
         Backend().ShowWindow(w->hwnd, w->backend_visible, false);
         if (w->ulw) {
             PresentWindow(w);
@@ -211,7 +211,7 @@ BOOL ShowWindow(HWND hwnd, int command) {
         if (!w->alive.load()) return FALSE;
         if (!(w->style & WS_VISIBLE)) {
             w->style |= WS_VISIBLE;
-            w->backend_visible = !(w->ex_style & WS_EX_LAYERED) || w->ulw || w->lwa_flags != 0;
+            w->backend_visible = !(w->ex_style & WS_EX_LAYERED) || w->ulw;
             Backend().ShowWindow(hwnd, w->backend_visible, activate && !minimize);
             if (w->ulw) {
                 PresentWindow(w);
@@ -318,34 +318,4 @@ BOOL ScreenToClient(HWND hwnd, POINT* pt) {
 
 HWND GetDesktopWindow() {
     return DesktopHandle();
-}
-
-HWND GetWindow(HWND hwnd, UINT cmd) {
-    WindowPtr w = Find(hwnd);
-    if (!w) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return nullptr;
-    }
-    if (cmd == GW_OWNER) return w->owner;
-    State& s = GetState();
-    std::lock_guard lock(s.mutex);
-    const auto& z = s.z_order;
-    if (z.empty()) return nullptr;
-    auto it = std::find(z.begin(), z.end(), hwnd);
-    switch (cmd) {
-        case GW_HWNDFIRST:
-            return z.front();
-        case GW_HWNDLAST:
-            return z.back();
-        case GW_HWNDNEXT:
-            return it == z.end() || it + 1 == z.end() ? nullptr : *(it + 1);
-        case GW_HWNDPREV:
-            return it == z.begin() || it == z.end() ? nullptr : *(it - 1);
-        default:
-            return nullptr;
-    }
-}
-
-HWND GetParent(HWND hwnd) {
-    return GetWindow(hwnd, GW_OWNER);
 }

@@ -74,26 +74,29 @@ TEST_F(BassSync, ASyncMayCallTheLibrary) {
 TEST_F(BassSync, VolumeSlidesOnTheClockAndSignalsItsEnd) {
     const HSYNC slide = BASS_ChannelSetSync(m_channel, BASS_SYNC_SLIDE | BASS_SYNC_ONETIME, 0, Record, nullptr);
     BASS_ChannelPlay(m_channel, TRUE);
+    float frequency = -1;
+    BASS_ChannelGetAttribute(m_channel, BASS_ATTRIB_FREQ, &frequency);
     ASSERT_TRUE(BASS_ChannelSlideAttribute(m_channel, BASS_ATTRIB_VOL, 0.0f, 200));
-    EXPECT_TRUE(BASS_ChannelIsSliding(m_channel, BASS_ATTRIB_VOL));
-    EXPECT_FALSE(BASS_ChannelIsSliding(m_channel, BASS_ATTRIB_FREQ));
     orvo::clock::Advance(100);
     float volume = -1;
     BASS_ChannelGetAttribute(m_channel, BASS_ATTRIB_VOL, &volume);
     EXPECT_NEAR(volume, 0.5f, 0.03f);
+    float frequency_now = -1;
+    BASS_ChannelGetAttribute(m_channel, BASS_ATTRIB_FREQ, &frequency_now);
+    EXPECT_EQ(frequency_now, frequency);
     orvo::clock::Advance(150);
     BASS_ChannelGetAttribute(m_channel, BASS_ATTRIB_VOL, &volume);
     EXPECT_EQ(volume, 0.0f);
-    EXPECT_FALSE(BASS_ChannelIsSliding(m_channel, BASS_ATTRIB_VOL));
     ASSERT_EQ(s_calls.size(), 1u);
     EXPECT_EQ(s_calls[0].sync, slide);
     EXPECT_EQ(s_calls[0].data, BASS_ATTRIB_VOL);
     // A new value set at once ends a slide; a refused target starts none.
     EXPECT_TRUE(BASS_ChannelSlideAttribute(m_channel, BASS_ATTRIB_VOL, 1.0f, 1000));
     EXPECT_TRUE(BASS_ChannelSetAttribute(m_channel, BASS_ATTRIB_VOL, 0.3f));
-    EXPECT_FALSE(BASS_ChannelIsSliding(m_channel, BASS_ATTRIB_VOL));
     EXPECT_FALSE(BASS_ChannelSlideAttribute(m_channel, BASS_ATTRIB_VOL, 2.0f, 100));
-    EXPECT_FALSE(BASS_ChannelIsSliding(m_channel, BASS_ATTRIB_VOL));
+    orvo::clock::Advance(1000);
+    BASS_ChannelGetAttribute(m_channel, BASS_ATTRIB_VOL, &volume);
+    EXPECT_EQ(volume, 0.3f);
 }
 
 TEST_F(BassSync, FrequencySlidesSpeedUpPlayback) {

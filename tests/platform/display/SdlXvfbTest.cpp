@@ -598,7 +598,7 @@ TEST_F(SdlXvfbTest, AMessageBoxIsAModalWindowOfTheLayerThatEndsWithItsOwner) {
         bool box_seen = false;
         bool owner_disabled = false;
         s_during_box = [&] {
-            box_seen = FindWindowW(nullptr, u"盒子") != nullptr;
+            box_seen = FindWindowA(nullptr, orvo::cp::Utf8ToAnsi("盒子").c_str()) != nullptr;
             owner_disabled = !IsWindowEnabled(owner);
             c.act();
         };
@@ -606,7 +606,7 @@ TEST_F(SdlXvfbTest, AMessageBoxIsAModalWindowOfTheLayerThatEndsWithItsOwner) {
         EXPECT_EQ(MessageBoxW(owner, u"第一行\n第二行", u"盒子", c.type), c.answer) << c.what;
         EXPECT_TRUE(box_seen) << c.what;
         EXPECT_TRUE(owner_disabled) << c.what << ": the owner took input while the box was up";
-        EXPECT_EQ(FindWindowW(nullptr, u"盒子"), nullptr) << c.what;
+        EXPECT_EQ(FindWindowA(nullptr, orvo::cp::Utf8ToAnsi("盒子").c_str()), nullptr) << c.what;
         EXPECT_EQ(IsWindow(owner) != FALSE, c.owner_lives) << c.what;
         if (c.owner_lives) {
             EXPECT_TRUE(IsWindowEnabled(owner)) << c.what;

@@ -82,7 +82,7 @@ TEST(Icon, CursorsCarryTheirHotspot) {
     EXPECT_FALSE(px.is_icon);
     EXPECT_EQ(px.hotspot.x, 3);
     EXPECT_EQ(px.hotspot.y, 1);
-    EXPECT_TRUE(DestroyCursor(cursor));
+    EXPECT_TRUE(DestroyIcon(cursor));
 }
 
 TEST(Icon, BadImageBytesGiveNull) {

@@ -14,7 +14,7 @@ TEST(Clock, ManualClockMovesOnlyWhenAdvanced) {
     orvo::clock::Advance(250);
     EXPECT_EQ(GetTickCount64(), 5250u);
     Sleep(30);  // advances the manual clock instead of waiting
-    EXPECT_EQ(timeGetTime(), 5280u);
+    EXPECT_EQ(GetTickCount(), 5280u);
     EXPECT_EQ(calls.load(), 2);
     orvo::clock::RemoveListener(id);
     orvo::clock::Advance(1);

@@ -80,22 +80,17 @@ TEST(CodePage, LoneSurrogatesTakeTheDefaultCharacter) {
     EXPECT_TRUE(used);
 }
 
-TEST(CodePage, CharacterSteppingKnowsTwoAndFourByteCharacters) {
+TEST(CodePage, CharacterLengthsKnowTwoAndFourByteCharacters) {
     const std::string text = "a" + kGbkMusic +
                              "\x81\x30\x81\x30"
                              "z";
-    const char* p = text.c_str();
-    const char* steps[] = {p + 1, p + 3, p + 5, p + 9, p + 10, p + 10};
-    const char* at = p;
-    for (const char* expected : steps) {
-        at = CharNextA(at);
-        EXPECT_EQ(at, expected);
+    const size_t lengths[] = {1, 2, 2, 4, 1};
+    size_t at = 0;
+    for (size_t expected : lengths) {
+        EXPECT_EQ(orvo::cp::CharLength(text, at), expected) << at;
+        at += expected;
     }
-    EXPECT_EQ(CharPrevA(p, p + 9), p + 5);
-    EXPECT_EQ(CharPrevA(p, p + 5), p + 3);
-    EXPECT_EQ(CharPrevA(p, p), p);
-    EXPECT_TRUE(IsDBCSLeadByte(0xD2));
-    EXPECT_FALSE(IsDBCSLeadByte('a'));
+    EXPECT_EQ(at, text.size());
     EXPECT_EQ(lstrlenW(u"abc"), 3);
     EXPECT_EQ(lstrlenA(nullptr), 0);
 }

@@ -157,37 +157,6 @@ TEST_F(FindFileTest, ListingIsASnapshot) {
     FindClose(h);
 }
 
-TEST(TempFiles, TempPathAndUniqueNames) {
-    char folder[MAX_PATH];
-    const DWORD length = GetTempPathA(MAX_PATH, folder);
-    ASSERT_GT(length, 0u);
-    EXPECT_EQ(length, std::string(folder).size());
-    EXPECT_EQ(folder[length - 1], '/');
-    char tiny[2];
-    EXPECT_EQ(GetTempPathA(2, tiny), length + 1);
-
-    TempFolder dir;
-    char first[MAX_PATH];
-    char second[MAX_PATH];
-    const UINT a = GetTempFileNameA(dir.path().c_str(), "orvo", 0, first);
-    const UINT b = GetTempFileNameA(dir.path().c_str(), "orvo", 0, second);
-    ASSERT_NE(a, 0u);
-    ASSERT_NE(b, 0u);
-    EXPECT_NE(std::string(first), std::string(second));
-    EXPECT_TRUE(PathFileExistsA(first));
-    EXPECT_TRUE(PathFileExistsA(second));
-    const std::string name = PathFindFileNameA(first);
-    EXPECT_EQ(name.substr(0, 3), "orv");
-    EXPECT_EQ(name.substr(name.size() - 4), ".TMP");
-    // With a number the name is only formed.
-    char formed[MAX_PATH];
-    EXPECT_EQ(GetTempFileNameA((dir.path() + "/").c_str(), "x", 0x1A2B, formed), 0x1A2Bu);
-    EXPECT_EQ(std::string(formed), dir.path() + "/x1A2B.TMP");
-    EXPECT_FALSE(PathFileExistsA(formed));
-    EXPECT_EQ(GetTempFileNameA((dir.path() + "/missing").c_str(), "x", 0, formed), 0u);
-    EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
-}
-
 TEST(WholeFile, WritesReplaceAtomicallyAndKeepPermissions) {
     TempFolder dir;
     const std::string path = dir.path() + "\\Lyrics.lrc";

@@ -104,25 +104,6 @@ TEST(Ini, NullSectionOrKeyListsNames) {
     EXPECT_EQ(std::string(small, 7), "One\0T\0\0"s);
 }
 
-TEST(Ini, GetPrivateProfileIntReadsNumbers) {
-    TempFolder dir;
-    dir.Write("s.ini", "[a]\ndec=42\nneg=-7\nhex=0x1F\ntext=abc\nlead=12ab\nblank=\n");
-    const std::string path = dir / "s.ini";
-    struct Case {
-        const char* key;
-        UINT value;
-    };
-    for (const Case& c : {Case{"dec", 42},
-                          {"neg", static_cast<UINT>(-7)},
-                          {"hex", 31},
-                          {"text", 0},
-                          {"lead", 12},
-                          {"blank", 0},
-                          {"missing", 99}}) {
-        EXPECT_EQ(GetPrivateProfileIntA("a", c.key, 99, path.c_str()), c.value) << c.key;
-    }
-}
-
 TEST(Ini, WritesCreateReplaceAppendAndDelete) {
     TempFolder dir;
     const std::string path = dir / "s.ini";

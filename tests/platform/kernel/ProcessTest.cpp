@@ -148,7 +148,6 @@ TEST(Process, TerminatingTheCurrentProcessEndsItAtOnce) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
-    EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(::getpid()));
 }
 
 // Named semaphores live in the runtime folder; each test gets its own.

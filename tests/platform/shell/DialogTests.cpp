@@ -229,7 +229,7 @@ TEST_F(Dialogs, FolderBrowserGivesAnItemListWhosePathIsCopied) {
     ::testing::internal::CaptureStderr();
     EXPECT_FALSE(SHGetPathFromIDListA(list, path));
     ::testing::internal::GetCapturedStderr();
-    ILFree(list);
+    CoTaskMemFree(list);
     Answer({});
     EXPECT_EQ(SHBrowseForFolderA(&bi), nullptr);
 }

@@ -63,7 +63,8 @@ TEST(CrossProcess, Peer) {
     ASSERT_TRUE(UseHeadlessDisplay());
     RegisterTestClasses();
     RegisterWindowMessageA("Orvo.Test.OnlyInThePeer");  // the shared number must not depend on order
-    HWND hwnd = CreateWindowExA(0, "Test.Plain", title, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hwnd = CreateWindowExW(0, u"Test.Plain", orvo::cp::AnsiToWide(title).c_str(), WS_POPUP, 0, 0, 10, 10, nullptr,
+                                nullptr, nullptr, nullptr);
     ASSERT_NE(hwnd, nullptr);
     MSG m;
     ASSERT_TRUE(WaitForMessage(kCommand, &m));
@@ -88,8 +89,8 @@ TEST(CrossProcess, PostedMessagesReachTheOtherProgram) {
     const std::string tag = std::to_string(::getpid());
     const std::string parent_title = "Orvo test parent " + tag;
     const std::string peer_title = "Orvo test peer " + tag;
-    HWND self = CreateWindowExA(0, "Test.Plain", parent_title.c_str(), WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND self = CreateWindowExW(0, u"Test.Plain", orvo::cp::AnsiToWide(parent_title).c_str(), WS_POPUP, 0, 0, 10, 10,
+                                nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(self, nullptr);
     const UINT shared = RegisterWindowMessageA(kShared);
 

@@ -241,7 +241,7 @@ TEST_F(InputTest, TheClassCursorShowsFromTheNextMove) {
     MouseMove(hwnd, 5, 5);
     PumpMessages();
     EXPECT_EQ(CurrentCursorId(), 32649);
-    SetClassLongPtrA(hwnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorW(nullptr, MAKEINTRESOURCEW(32513))));
+    SetClassLongPtrA(hwnd, GCLP_HCURSOR, reinterpret_cast<LONG_PTR>(LoadCursorA(nullptr, MAKEINTRESOURCEA(32513))));
     EXPECT_EQ(CurrentCursorId(), 32649);
     MouseMove(hwnd, 6, 5);
     PumpMessages();

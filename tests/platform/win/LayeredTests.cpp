@@ -337,20 +337,5 @@ TEST_F(LayeredTest, FullyTransparentPixelsLetClicksThrough) {
     EXPECT_EQ(Count(layered, WM_LBUTTONDOWN), 1);
 }
 
-TEST_F(LayeredTest, LayeredAttributesPaintNormallyWithAConstantOpacity) {
-    HWND hwnd = MakeShown(0, 0, 20, 20);
-    EXPECT_FALSE(SetLayeredWindowAttributes(hwnd, 0, 100, LWA_ALPHA));
-    SetWindowLongA(hwnd, GWL_EXSTYLE, static_cast<LONG>(WS_EX_LAYERED));
-    ASSERT_TRUE(SetLayeredWindowAttributes(hwnd, 0, 100, LWA_ALPHA));
-    EXPECT_TRUE(IsShownByBackend(hwnd));
-    BYTE alpha = 0;
-    DWORD flags = 0;
-    EXPECT_TRUE(GetLayeredWindowAttributes(hwnd, nullptr, &alpha, &flags));
-    EXPECT_EQ(alpha, 100);
-    EXPECT_EQ(flags, LWA_ALPHA);
-    PumpMessages();
-    EXPECT_EQ(Count(hwnd, WM_PAINT), 1);
-}
-
 }  // namespace
 }  // namespace orvo::wintest

@@ -104,9 +104,6 @@ struct Window {
     // The screen's shape holds the holes of `layered_source` as it is (shown as the source): a whole
     // present brought it there, and every change since was presented.
     bool holes_shown = false;
-    DWORD lwa_flags = 0;
-    BYTE lwa_alpha = 255;
-    COLORREF lwa_key = 0;
 
     // Mouse tracking (TrackMouseEvent TME_LEAVE).
     bool track_leave = false;
