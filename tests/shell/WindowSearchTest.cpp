@@ -6,9 +6,9 @@
 
 #include "StandInWindow.h"
 #include "platform/kernel/Clock.h"
+#include "platform/kernel/CodePage.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
-#include "platform/kernel/CodePage.h"
 
 namespace {
 

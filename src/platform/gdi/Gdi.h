@@ -5,8 +5,8 @@
 // Threads: the handle table is guarded by one mutex, so objects may be made and deleted on any thread;
 // one object is used by one thread at a time, as on Windows (DCs by the UI thread).
 
-#include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/GdiDraw.h"
+#include "platform/gdi/GdiTypes.h"
 #include "platform/gdi/Icon.h"
 #include "platform/gdi/Region.h"
 

@@ -32,10 +32,10 @@
 
 #include "platform/display/Backend.h"
 #include "platform/display/PresentTrace.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Memory.h"
-#include "platform/gdi/Gdi.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/testing/XvfbServer.h"
 #include "platform/win/MessageBox.h"

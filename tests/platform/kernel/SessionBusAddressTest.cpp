@@ -22,9 +22,9 @@
 #include <string>
 #include <thread>
 
+#include "TempFolder.h"
 #include "platform/kernel/Log.h"
 #include "platform/testing/SilentBus.h"
-#include "TempFolder.h"
 
 extern char** environ;
 
