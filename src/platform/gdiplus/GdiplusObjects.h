@@ -33,7 +33,6 @@ GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
 GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
                                    GpBitmap** bitmap);
 GpStatus GdipCreateBitmapFromHICON(HICON icon, GpBitmap** bitmap);
-GpStatus GdipCreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon);
 GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
 // Ignores 0.
 GpStatus GdipDisposeImage(GpImage* image);

@@ -139,17 +139,6 @@ bool LockableFormat(PixelFormat f) {
            f == PixelFormat24bppRGB;
 }
 
-// A bottom-up 32-bpp DIB section of the image's size; nullptr when it cannot be made.
-HBITMAP NewDib(const Image& image) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.width();
-    info.bmiHeader.biHeight = image.height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
-}
-
 }  // namespace
 
 GpStatus GdipCreateBitmapFromStream(IStream* stream, GpBitmap** bitmap) {
@@ -210,23 +199,6 @@ GpStatus GdipCreateBitmapFromHICON(HICON icon, GpBitmap** bitmap) {
     if (!surface) return OutOfMemory;
     *bitmap = NewBitmap(std::move(surface), PixelFormat32bppARGB);
     return Ok;
-}
-
-GpStatus GdipCreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon) {
-    Image* image = I(bitmap);
-    if (!image || !icon) return InvalidParameter;
-    HBITMAP colour = NewDib(*image);
-    gdi::Bitmap* b = gdi::Find<gdi::Bitmap>(colour);
-    if (!b) return OutOfMemory;
-    {
-        gdi::CairoPtr cr(cairo_create(b->surface()));
-        cairo_set_source_surface(cr.get(), image->surface.get(), 0, 0);
-        cairo_paint(cr.get());
-    }
-    ICONINFO ii{TRUE, 0, 0, nullptr, colour};
-    *icon = CreateIconIndirect(&ii);
-    DeleteObject(colour);
-    return *icon ? Ok : OutOfMemory;
 }
 
 GpStatus GdipCloneImage(GpImage* image, GpImage** clone) {
