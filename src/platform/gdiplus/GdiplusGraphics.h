@@ -26,9 +26,7 @@ GpStatus GdipGetDC(GpGraphics* graphics, HDC* hdc);
 GpStatus GdipReleaseDC(GpGraphics* graphics, HDC hdc);
 
 GpStatus GdipSetSmoothingMode(GpGraphics* graphics, GpSmoothingMode mode);
-GpStatus GdipGetSmoothingMode(GpGraphics* graphics, GpSmoothingMode* mode);
 GpStatus GdipSetInterpolationMode(GpGraphics* graphics, GpInterpolationMode mode);
-GpStatus GdipGetInterpolationMode(GpGraphics* graphics, GpInterpolationMode* mode);
 GpStatus GdipSetCompositingMode(GpGraphics* graphics, GpCompositingMode mode);
 GpStatus GdipGetCompositingMode(GpGraphics* graphics, GpCompositingMode* mode);
 GpStatus GdipSetCompositingQuality(GpGraphics* graphics, GpCompositingQuality quality);
@@ -36,13 +34,11 @@ GpStatus GdipSetPixelOffsetMode(GpGraphics* graphics, GpPixelOffsetMode mode);
 GpStatus GdipSetTextRenderingHint(GpGraphics* graphics, GpTextRenderingHint hint);
 GpStatus GdipGetTextRenderingHint(GpGraphics* graphics, GpTextRenderingHint* hint);
 GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit);
-GpStatus GdipGetPageUnit(GpGraphics* graphics, GpUnit* unit);
 
 GpStatus GdipResetWorldTransform(GpGraphics* graphics);
 GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, GpMatrixOrder order);
 GpStatus GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, GpMatrixOrder order);
 GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, GpMatrixOrder order);
-GpStatus GdipGetWorldTransform(GpGraphics* graphics, GpMatrix* matrix);
 
 // The clip is kept in device space: setting it converts through the current transforms.
 GpStatus GdipSetClipRect(GpGraphics* graphics, REAL x, REAL y, REAL width, REAL height, GpCombineMode mode);
@@ -50,7 +46,6 @@ GpStatus GdipSetClipRectI(GpGraphics* graphics, INT x, INT y, INT width, INT hei
 GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, GpCombineMode mode);
 GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, GpCombineMode mode);
 GpStatus GdipResetClip(GpGraphics* graphics);
-GpStatus GdipIsClipEmpty(GpGraphics* graphics, BOOL* result);
 
 GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state);
 GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state);

@@ -38,8 +38,6 @@ GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
 GpStatus GdipDisposeImage(GpImage* image);
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
-GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
-GpStatus GdipGetImageRawFormat(GpImage* image, GUID* format);
 GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* dpi);
 GpStatus GdipGetImageVerticalResolution(GpImage* image, REAL* dpi);
 GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL dpi_x, REAL dpi_y);
@@ -97,8 +95,6 @@ GpStatus GdipSetPenMiterLimit(GpPen* pen, REAL limit);
 // shapes in one figure are joined by straight lines; closed shapes start their own figure.
 GpStatus GdipCreatePath(GpFillMode mode, GpPath** path);
 GpStatus GdipDeletePath(GpPath* path);
-GpStatus GdipGetPointCount(GpPath* path, INT* count);
-GpStatus GdipGetPathPoints(GpPath* path, GpPointF* points, INT count);
 GpStatus GdipClosePathFigure(GpPath* path);
 GpStatus GdipAddPathArc(GpPath* path, REAL x, REAL y, REAL width, REAL height, REAL start, REAL sweep);
 GpStatus GdipAddPathArcI(GpPath* path, INT x, INT y, INT width, INT height, REAL start, REAL sweep);
@@ -112,12 +108,6 @@ GpStatus GdipCombineRegionRect(GpRegion* region, const GpRectF* rect, GpCombineM
 // Exact for rectangles joined by union and intersection; otherwise the box of the region rasterised
 // at one pixel. The graphics may be 0.
 GpStatus GdipGetRegionBounds(GpRegion* region, GpGraphics* graphics, GpRectF* rect);
-
-// --- Matrices -------------------------------------------------------------------------------------
-// Row-vector matrices as GDI+ has them: x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy.
-GpStatus GdipCreateMatrix(GpMatrix** matrix);
-GpStatus GdipDeleteMatrix(GpMatrix* matrix);
-GpStatus GdipGetMatrixElements(const GpMatrix* matrix, REAL* elements);
 
 // --- Image attributes -----------------------------------------------------------------------------
 // Only the default adjust type is used when drawing (the others are kept and ignored).

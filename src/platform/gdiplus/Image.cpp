@@ -232,20 +232,6 @@ GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
     return Ok;
 }
 
-GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
-    Image* i = I(image);
-    if (!i || !format) return InvalidParameter;
-    *format = i->format;
-    return Ok;
-}
-
-GpStatus GdipGetImageRawFormat(GpImage* image, GUID* format) {
-    Image* i = I(image);
-    if (!i || !format) return InvalidParameter;
-    *format = i->raw_format;
-    return Ok;
-}
-
 GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* dpi) {
     Image* i = I(image);
     if (!i || !dpi) return InvalidParameter;

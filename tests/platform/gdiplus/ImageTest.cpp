@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "platform/gdiplus/codec/ImageCodec.h"
+#include "platform/testing/GdiplusInspect.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(GdiplusImage, Scan0BitmapsAreZeroFilledAndRefuseBadSizes) {
     PixelFormat format = 0;
     EXPECT_EQ(GdipGetImageWidth(bitmap, &w), Ok);
     EXPECT_EQ(GdipGetImageHeight(bitmap, &h), Ok);
-    EXPECT_EQ(GdipGetImagePixelFormat(bitmap, &format), Ok);
+    ASSERT_TRUE(orvo::testing::ReadImageFormat(bitmap, &format));
     EXPECT_EQ(w, 14u);
     EXPECT_EQ(h, 16u);
     EXPECT_EQ(format, PixelFormat32bppARGB);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/kernel/CodePage.h"
+#include "platform/testing/GdiplusInspect.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -123,7 +124,8 @@ TEST(Streams, PngAndJpegRoundTripThroughStreamsAndFiles) {
         ASSERT_EQ(GdipCreateBitmapFromStream(out, &back), Ok);
         out->Release();
         GUID raw{};
-        GdipGetImageRawFormat(back, &raw);
+        PixelFormat format = 0;
+        ASSERT_TRUE(orvo::testing::ReadImageFormat(back, &format, &raw));
         EXPECT_TRUE(raw == (lossy ? ImageFormatJPEG : ImageFormatPNG));
         ARGB c = 0;
         GdipBitmapGetPixel(back, 4, 2, &c);
