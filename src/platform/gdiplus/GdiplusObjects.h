@@ -27,7 +27,6 @@ GpStatus GdipCreateBitmapFromStreamICM(IStream* stream, GpBitmap** bitmap);
 GpStatus OrvoGdipCreateBitmapFromBytesForSize(const BYTE* bytes, size_t size, UINT width, UINT height,
                                               GpBitmap** bitmap, UINT* natural_width, UINT* natural_height);
 // File names are UTF-16 Windows paths, mapped like every other file name of the layer.
-GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
 // A zero-filled (transparent) bitmap. With scan0 given (32bppPARGB and 32bppRGB only), the bitmap
 // draws into the caller's memory, whose stride must be width * 4. InvalidParameter for sizes <= 0.
 GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
@@ -55,8 +54,6 @@ GpStatus GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders);
 // Writes the encoded image at the stream's position. The JPEG encoder takes EncoderQuality (a LONG
 // 0-100, default 75); other parameters are ignored.
 GpStatus GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder, const EncoderParameters* params);
-GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* encoder,
-                             const EncoderParameters* params);
 
 // --- Brushes --------------------------------------------------------------------------------------
 GpStatus GdipCreateSolidFill(ARGB colour, GpSolidFill** brush);

@@ -111,14 +111,6 @@ GpStatus FromStream(IStream* stream, GpBitmap** bitmap, codec::DrawnSize drawn =
     return ImageFromBytes(bytes.data(), bytes.size(), bitmap, drawn, natural);
 }
 
-GpStatus FromFile(const WCHAR* filename, GpBitmap** bitmap) {
-    if (!filename || !bitmap) return InvalidParameter;
-    *bitmap = nullptr;
-    std::vector<uint8_t> bytes;
-    if (!ReadImageFile(filename, &bytes, kMaxStreamBytes)) return OutOfMemory;  // GDI+'s status for a missing file
-    return ImageFromBytes(bytes.data(), bytes.size(), bitmap);
-}
-
 GpBitmap* NewBitmap(gdi::SurfacePtr surface, PixelFormat format) {
     return Publish<GpBitmap>(std::make_unique<Image>(std::move(surface), format, ImageFormatMemoryBMP));
 }
@@ -160,10 +152,6 @@ GpStatus OrvoGdipCreateBitmapFromBytesForSize(const BYTE* bytes, size_t size, UI
         if (natural_height) *natural_height = static_cast<UINT>(natural.height);
     }
     return status;
-}
-
-GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
-    return FromFile(filename, bitmap);
 }
 
 GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,

@@ -239,7 +239,7 @@ TEST(GdiplusGraphics, HandlesUsedAndThenDeletedAreRefused) {
     GpSolidFill* brush = nullptr;
     ASSERT_EQ(GdipCreateSolidFill(0xFF102030u, &brush), Ok);
     EXPECT_EQ(GdipFillRectangleI(b.graphics, brush, 0, 0, 2, 2), Ok);
-    EXPECT_EQ(GdipDrawLineI(b.graphics, reinterpret_cast<GpPen*>(brush), 0, 0, 2, 2), InvalidParameter);
+    EXPECT_EQ(GdipDrawLine(b.graphics, reinterpret_cast<GpPen*>(brush), 0, 0, 2, 2), InvalidParameter);
     EXPECT_EQ(GdipDeleteBrush(brush), Ok);
     GpSolidFill* again = nullptr;  // likely made where the deleted one was
     ASSERT_EQ(GdipCreateSolidFill(0xFF102030u, &again), Ok);
@@ -249,11 +249,11 @@ TEST(GdiplusGraphics, HandlesUsedAndThenDeletedAreRefused) {
 
     GpPen* pen = nullptr;
     ASSERT_EQ(GdipCreatePen1(0xFF405060u, 1, UnitWorld, &pen), Ok);
-    EXPECT_EQ(GdipDrawLineI(b.graphics, pen, 0, 4, 6, 4), Ok);
+    EXPECT_EQ(GdipDrawLine(b.graphics, pen, 0, 4, 6, 4), Ok);
     std::thread([pen] { EXPECT_EQ(GdipDeletePen(pen), Ok); }).join();
     GpPen* later = nullptr;
     ASSERT_EQ(GdipCreatePen1(0xFF405060u, 1, UnitWorld, &later), Ok);
-    EXPECT_EQ(GdipDrawLineI(b.graphics, pen, 0, 4, 6, 4), InvalidParameter);
+    EXPECT_EQ(GdipDrawLine(b.graphics, pen, 0, 4, 6, 4), InvalidParameter);
     EXPECT_EQ(GdipDeletePen(pen), InvalidParameter);
     EXPECT_EQ(GdipDeletePen(later), Ok);
     EXPECT_EQ(GdipGraphicsClear(b.graphics, 0xFF000000u), Ok);  // the live handles still work

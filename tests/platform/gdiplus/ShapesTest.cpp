@@ -192,7 +192,7 @@ TEST(GdiplusShapes, EveryCallPaintsItsOwnColourWhateverCameBefore) {
             Fill(b.graphics, colour(i), i * 3, 0, 3, 3);
             GpPen* pen = nullptr;
             ASSERT_EQ(GdipCreatePen1(colour(i), 1.0f, UnitWorld, &pen), Ok);
-            EXPECT_EQ(GdipDrawLineI(b.graphics, pen, i * 3, 4, i * 3 + 2, 4), Ok);
+            EXPECT_EQ(GdipDrawLine(b.graphics, pen, i * 3, 4, i * 3 + 2, 4), Ok);
             GdipDeletePen(pen);
         }
     }
