@@ -251,15 +251,6 @@ GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* colour) {
     return Ok;
 }
 
-GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB colour) {
-    Image* i = I(bitmap);
-    if (!i || x < 0 || y < 0 || x >= i->width() || y >= i->height()) return InvalidParameter;
-    cairo_surface_flush(i->surface.get());
-    PixelRow(i->surface.get(), y)[x] = i->opaque() ? (colour | 0xFF000000u) : codec::PremultiplyPixel(colour);
-    cairo_surface_mark_dirty_rectangle(i->surface.get(), x, y, 1, 1);
-    return Ok;
-}
-
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data) {
     Image* i = I(bitmap);
     if (!i || !data || !(flags & (ImageLockModeRead | ImageLockModeWrite))) return InvalidParameter;

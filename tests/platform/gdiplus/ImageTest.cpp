@@ -188,7 +188,10 @@ TEST(GdiplusImage, LockBitsClonesAndIcons) {
 
     GpImage* clone = nullptr;
     ASSERT_EQ(GdipCloneImage(bitmap, &clone), Ok);
-    GdipBitmapSetPixel(bitmap, 0, 0, 0);
+    GpGraphics* painter = nullptr;
+    ASSERT_EQ(GdipGetImageGraphicsContext(bitmap, &painter), Ok);
+    EXPECT_EQ(GdipGraphicsClear(painter, 0), Ok);
+    GdipDeleteGraphics(painter);
     ARGB c = 0;
     EXPECT_EQ(GdipBitmapGetPixel(static_cast<GpBitmap*>(clone), 0, 0, &c), Ok);
     EXPECT_EQ(c, 0x80FF0000u);  // the clone owns its own pixels
