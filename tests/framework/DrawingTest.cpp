@@ -13,7 +13,11 @@
 #include "framework/ToolkitDefaults.h"
 #include "framework/WideChars.h"
 #include "platform/gdi/DcPixels.h"
+#include "platform/testing/GdiplusInspect.h"
 
+using orvo::testing::FontFacts;
+using orvo::testing::ReadFont;
+using orvo::testing::ReadStringFormatAlign;
 using orvo::text::WideTextFromUtf8;
 
 namespace {
@@ -88,23 +92,18 @@ TEST_F(DrawingTest, FontSetAlignmentsAndStylesFollowTheFlags) {
         FontSet set = CreateFontSet(style, true);
         GpStringAlignment align{};
         GpStringAlignment line{};
-        GdipGetStringFormatAlign(set.stringFormat, &align);
-        GdipGetStringFormatLineAlign(set.stringFormat, &line);
+        ASSERT_TRUE(ReadStringFormatAlign(set.stringFormat, &align, &line));
         EXPECT_EQ(align, c.align) << c.flags;
         EXPECT_EQ(line, c.line) << c.flags;
         INT format_flags = 0;
         GdipGetStringFormatFlags(set.stringFormat, &format_flags);
         EXPECT_EQ(format_flags, ((c.flags & 2048) ? 2 : 0) | 2048 | 1024 | 4096) << c.flags;
         ASSERT_NE(set.font, nullptr);
-        INT font_style = -1;
-        GdipGetFontStyle(set.font, &font_style);
-        EXPECT_EQ(font_style, c.font_style) << c.flags;
-        REAL size = 0;
-        GdipGetFontSize(set.font, &size);
-        EXPECT_EQ(size, 12.0f);
-        GpUnit unit{};
-        GdipGetFontUnit(set.font, &unit);
-        EXPECT_EQ(unit, UnitWorld);
+        FontFacts font;
+        ASSERT_TRUE(ReadFont(set.font, &font));
+        EXPECT_EQ(font.style, c.font_style) << c.flags;
+        EXPECT_EQ(font.size, 12.0f);
+        EXPECT_EQ(font.unit, UnitWorld);
         EXPECT_EQ(set.hasSecondBrush, 0);
     }
 }
@@ -138,13 +137,14 @@ TEST_F(DrawingTest, TypographicSetsKeepTheirOwnFormat) {
     FontSet second = CreateFontSet(far_style, true, true);
     ASSERT_NE(first.stringFormat, second.stringFormat);
     GpStringAlignment align{};
-    GdipGetStringFormatAlign(first.stringFormat, &align);
+    GpStringAlignment line{};
+    ASSERT_TRUE(ReadStringFormatAlign(first.stringFormat, &align, &line));
     EXPECT_EQ(align, StringAlignmentNear);
     INT flags = -1;
     GdipGetStringFormatFlags(first.stringFormat, &flags);
     EXPECT_EQ(flags, 0) << "the second set's no-wrap did not reach the first";
     FreeFontSet(second);
-    GdipGetStringFormatAlign(first.stringFormat, &align);
+    ASSERT_TRUE(ReadStringFormatAlign(first.stringFormat, &align, &line));
     EXPECT_EQ(align, StringAlignmentNear) << "freeing one set leaves the other's format alive";
 
     // Typographic layout has no padding, so it measures narrower than the plain format.

@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "platform/gdiplus/Gdiplus.h"
+#include "platform/testing/GdiInspect.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 
 namespace {
+
+using orvo::testing::GdiObjectType;
+using orvo::testing::NewBitmap;
 
 static_assert(!std::is_copy_constructible_v<GdiCanvas> && !std::is_copy_assignable_v<GdiCanvas>,
               "two canvases must never own the same DC");
@@ -66,18 +70,18 @@ TEST(GdiCanvasTest, ReleaseDeletesOnlyTheSectionItMade) {
     HBITMAP section = own.CurrentBitmap();
     HDC dc = own.Dc();
     EXPECT_TRUE(own.Release());
-    EXPECT_EQ(GetObjectType(section), 0u);  // deleted
-    EXPECT_EQ(GetObjectType(dc), 0u);
+    EXPECT_EQ(GdiObjectType(section), 0u);  // deleted
+    EXPECT_EQ(GdiObjectType(dc), 0u);
     EXPECT_EQ(own.Dc(), nullptr);
 
-    HBITMAP borrowed = CreateCompatibleBitmap(nullptr, 5, 4);
+    HBITMAP borrowed = NewBitmap(5, 4);
     {
         GdiCanvas lender;
         ASSERT_TRUE(lender.SelectBitmapOf(borrowed));
         EXPECT_EQ(lender.BitmapWidth(), 5);
         EXPECT_EQ(lender.CurrentBitmap(), borrowed);
     }  // the destructor releases
-    EXPECT_EQ(GetObjectType(borrowed), static_cast<DWORD>(OBJ_BITMAP));
+    EXPECT_EQ(GdiObjectType(borrowed), static_cast<DWORD>(OBJ_BITMAP));
     GdiCanvas again;
     EXPECT_TRUE(again.SelectBitmapOf(borrowed));  // no DC holds it any more
     again.Release();
@@ -135,7 +139,7 @@ TEST(GdiCanvasTest, AlphaBlendUsesPixelAlphaUnlessConstantOnly) {
     }
 
     // From a bitmap the constant alpha alone counts: half of opaque red over blue.
-    HBITMAP lone = CreateCompatibleBitmap(nullptr, 2, 2);
+    HBITMAP lone = NewBitmap(2, 2);
     {
         GdiCanvas painter;
         ASSERT_TRUE(painter.SelectBitmapOf(lone));
@@ -153,7 +157,7 @@ TEST(GdiCanvasTest, AlphaBlendUsesPixelAlphaUnlessConstantOnly) {
 }
 
 TEST(GdiCanvasTest, BitmapOperationsCopyAtTheBitmapsOwnSize) {
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 3, 2);
+    HBITMAP bitmap = NewBitmap(3, 2);
     {
         GdiCanvas painter;
         ASSERT_TRUE(painter.SelectBitmapOf(bitmap));
@@ -172,7 +176,7 @@ TEST(GdiCanvasTest, BitmapOperationsCopyAtTheBitmapsOwnSize) {
                                                 std::nullopt, 0x00FF00FF));
     EXPECT_EQ(CountNotWhite(target), 5);
     EXPECT_EQ(target.GetPixel(0, 0), kWhite);
-    EXPECT_EQ(GetObjectType(bitmap), static_cast<DWORD>(OBJ_BITMAP));  // still the caller's
+    EXPECT_EQ(GdiObjectType(bitmap), static_cast<DWORD>(OBJ_BITMAP));  // still the caller's
     DeleteObject(bitmap);
 }
 

@@ -5,6 +5,7 @@
 #include "framework/GdipBitmap.h"
 #include "framework/GdipGraphics.h"
 #include "framework/HGlobalStream.h"
+#include "platform/testing/GdiplusInspect.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST_F(GdipWrappersTest, BitmapFromStreamAndScan0) {
     EXPECT_EQ(bitmap.Width(), 14u);
     EXPECT_EQ(bitmap.Height(), 16u);
     PixelFormat format = 0;
-    GdipGetImagePixelFormat(bitmap.Bitmap(), &format);
+    ASSERT_TRUE(orvo::testing::ReadImageFormat(bitmap.Bitmap(), &format));
     EXPECT_EQ(format, PixelFormat32bppARGB);
     EXPECT_TRUE(bitmap.Dispose());
     EXPECT_FALSE(bitmap.Dispose());

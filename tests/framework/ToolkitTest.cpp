@@ -19,6 +19,7 @@
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/CraftedPictures.h"
+#include "platform/testing/GdiplusInspect.h"
 #include "platform/testing/WindowHooks.h"
 
 using orvo::text::WideTextFromUtf8;
@@ -179,7 +180,7 @@ TEST_F(ToolkitTest, BytesToBitmapMakesAFreshArgbBitmap) {
     EXPECT_EQ(Width(natural), 40u);
     EXPECT_EQ(Height(natural), 20u);
     PixelFormat format = 0;
-    GdipGetImagePixelFormat(natural, &format);
+    ASSERT_TRUE(orvo::testing::ReadImageFormat(natural, &format));
     EXPECT_EQ(format, 0x26200Au);
     EXPECT_EQ(PixelOf(natural, 5, 10), 0xFFFF0000u);
     EXPECT_EQ(PixelOf(natural, 35, 10) >> 24, 0x80u) << "alpha kept, not premultiplied";
@@ -189,7 +190,7 @@ TEST_F(ToolkitTest, BytesToBitmapMakesAFreshArgbBitmap) {
     ASSERT_NE(scaled, nullptr);
     EXPECT_EQ(Width(scaled), 120u);
     EXPECT_EQ(Height(scaled), 120u);
-    GdipGetImagePixelFormat(scaled, &format);
+    ASSERT_TRUE(orvo::testing::ReadImageFormat(scaled, &format));
     EXPECT_EQ(format, 0x26200Au);
     EXPECT_EQ(PixelOf(scaled, 10, 60), 0xFFFF0000u);
     EXPECT_EQ(PixelOf(scaled, 110, 60) & 0xFFFFFF, 0x0000FFu);

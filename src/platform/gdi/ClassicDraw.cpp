@@ -65,7 +65,7 @@ COLORREF SysColour(uintptr_t index) {
 
 // The colour of a brush handle as user32 reads it: a real brush, or COLOR_x + 1. False for a hollow
 // or bad brush.
-bool BrushColour(const Op& op, HGDIOBJ handle, COLORREF* colour) {
+bool BrushColour(HGDIOBJ handle, COLORREF* colour) {
     const auto value = reinterpret_cast<uintptr_t>(handle);
     if (value > 0 && value <= 31) {
         *colour = SysColour(value - 1);
@@ -73,13 +73,13 @@ bool BrushColour(const Op& op, HGDIOBJ handle, COLORREF* colour) {
     }
     Brush* brush = Find<Brush>(handle);
     if (!brush || brush->log.lbStyle != BS_SOLID) return false;
-    *colour = handle == GetStockObject(DC_BRUSH) ? op.dc->dc_brush_color : brush->log.lbColor;
+    *colour = brush->log.lbColor;
     return true;
 }
 
 bool SelectedBrush(const Op& op, COLORREF* colour) {
     if (op.dc->brush_log.lbStyle != BS_SOLID) return false;
-    *colour = op.dc->brush == GetStockObject(DC_BRUSH) ? op.dc->dc_brush_color : op.dc->brush_log.lbColor;
+    *colour = op.dc->brush_log.lbColor;
     return true;
 }
 
@@ -88,7 +88,7 @@ bool SelectedPen(const Op& op, cairo_t* cr, COLORREF* colour) {
     const LOGPEN& pen = op.dc->pen_log;
     const UINT style = pen.lopnStyle & 0x0F;
     if (style == PS_NULL) return false;
-    *colour = op.dc->pen == GetStockObject(DC_PEN) ? op.dc->dc_pen_color : pen.lopnColor;
+    *colour = pen.lopnColor;
     const double width = std::max<LONG>(1, pen.lopnWidth.x);
     cairo_set_line_width(cr, width);
     cairo_set_line_cap(cr, width > 1 ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
@@ -490,7 +490,7 @@ BOOL Chord(HDC hdc, int l, int t, int r, int b, int x1, int y1, int x2, int y2) 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     Op op;
     COLORREF colour;
-    if (!rect || !Begin(hdc, &op) || !BrushColour(op, brush, &colour)) return FALSE;
+    if (!rect || !Begin(hdc, &op) || !BrushColour(brush, &colour)) return FALSE;
     RegionPtr region = RectRegion(*rect);
     return FillRegionWith(hdc, region.get(), colour);
 }
@@ -511,7 +511,7 @@ BOOL FillRgn(HDC hdc, HRGN region, HBRUSH brush) {
     Op op;
     COLORREF colour;
     Region* r = Find<Region>(region);
-    if (!r || !Begin(hdc, &op) || !BrushColour(op, brush, &colour)) return FALSE;
+    if (!r || !Begin(hdc, &op) || !BrushColour(brush, &colour)) return FALSE;
     return FillRegionWith(hdc, r->region.get(), colour);
 }
 
@@ -519,7 +519,7 @@ BOOL FrameRgn(HDC hdc, HRGN region, HBRUSH brush, int width, int height) {
     Op op;
     COLORREF colour;
     Region* r = Find<Region>(region);
-    if (!r || width <= 0 || height <= 0 || !Begin(hdc, &op) || !BrushColour(op, brush, &colour)) return FALSE;
+    if (!r || width <= 0 || height <= 0 || !Begin(hdc, &op) || !BrushColour(brush, &colour)) return FALSE;
     // The frame is what the region loses when shrunk by width and height from each side.
     RegionPtr inner(cairo_region_copy(r->region.get()));
     for (auto [dx, dy] : {std::pair{width, 0}, {-width, 0}, {0, height}, {0, -height}}) {
@@ -599,9 +599,4 @@ int SetGraphicsMode(HDC hdc, int mode) {
 int GetGraphicsMode(HDC hdc) {
     DeviceContext* dc = FindDc(hdc);
     return dc ? dc->graphics_mode : 0;
-}
-COLORREF SetDCBrushColor(HDC hdc, COLORREF colour) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc) return CLR_INVALID;
-    return std::exchange(dc->dc_brush_color, colour & 0x00FFFFFFu);
 }

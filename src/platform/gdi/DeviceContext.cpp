@@ -202,28 +202,6 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type) {
     }
 }
 
-DWORD GetObjectType(HGDIOBJ object) {
-    GdiObject* o = FindObject(object);
-    if (!o) return 0;
-    switch (o->kind()) {
-        case Kind::Dc:
-            return static_cast<DeviceContext*>(o)->IsWindowDc() ? OBJ_DC : OBJ_MEMDC;
-        case Kind::Bitmap:
-            return OBJ_BITMAP;
-        case Kind::Region:
-            return OBJ_REGION;
-        case Kind::Pen:
-            return OBJ_PEN;
-        case Kind::Brush:
-            return OBJ_BRUSH;
-        case Kind::Font:
-            return OBJ_FONT;
-        case Kind::Icon:
-            return 0;
-    }
-    return 0;
-}
-
 namespace {
 
 int CopyOut(const void* data, int data_size, int size, LPVOID buffer) {
@@ -311,12 +289,6 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, H
     auto bitmap = std::make_unique<Bitmap>(std::move(surface), width, height, 32, true);
     bitmap->pixels_handed_out = bits != nullptr;
     return static_cast<HBITMAP>(AddObject(std::move(bitmap)));
-}
-
-HBITMAP CreateCompatibleBitmap(HDC, int width, int height) {
-    SurfacePtr surface = NewImageSurface(width, height);
-    if (!surface) return nullptr;
-    return static_cast<HBITMAP>(AddObject(std::make_unique<Bitmap>(std::move(surface), width, height, 32, false)));
 }
 
 BOOL GdiFlush() {

@@ -71,8 +71,6 @@ class DeviceContext : public GdiObject {
     int char_extra = 0;
     int graphics_mode = GM_COMPATIBLE;
     POINT position{0, 0};
-    COLORREF dc_brush_color = 0x00FFFFFF;
-    COLORREF dc_pen_color = 0;
 
   protected:
     // bounds intersected with the DC's own clip (and extra, when given).

@@ -24,8 +24,6 @@ BOOL DeleteDC(HDC hdc);
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 // The selected object of a kind (OBJ_BITMAP, OBJ_PEN, OBJ_BRUSH, OBJ_FONT); NULL for others.
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type);
-// OBJ_MEMDC, OBJ_DC, OBJ_BITMAP, OBJ_REGION, OBJ_PEN, OBJ_BRUSH or OBJ_FONT; 0 for a bad handle.
-DWORD GetObjectType(HGDIOBJ object);
 // Fills a BITMAP (or DIBSECTION when the buffer is large enough), LOGPEN, LOGBRUSH or LOGFONTA;
 // returns the bytes written, or the size needed when buffer is NULL; 0 on failure.
 int GetObjectA(HGDIOBJ object, int size, LPVOID buffer);
@@ -40,8 +38,6 @@ HGDIOBJ GetStockObject(int index);
 // NULL for a width or height of 0, other depths, or more than 32767 pixels a side. The section and
 // offset arguments are not supported (must be NULL/0). *bits receives the pixels when asked for.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
-// A 32-bpp zero-filled bitmap (the screen's depth), whatever the DC.
-HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 
 // --- Block transfers ------------------------------------------------------------------------------
 

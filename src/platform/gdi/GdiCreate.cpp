@@ -70,7 +70,7 @@ std::array<HGDIOBJ, kStockCount> MakeStockObjects() {
     stock[12] = stock[DEFAULT_GUI_FONT];                                                // ANSI_VAR_FONT
     stock[14] = stock[SYSTEM_FONT];                                                     // DEVICE_DEFAULT_FONT
     stock[16] = stock[10];                                                              // SYSTEM_FIXED_FONT
-    // DC_BRUSH and DC_PEN take the DC's own colour when drawing (SetDCBrushColor).
+    // DC_BRUSH and DC_PEN draw in the DC colours' defaults, white and black: nothing sets a DC colour.
     stock[DC_BRUSH] = brush(RGB(255, 255, 255), BS_SOLID);
     stock[DC_PEN] = pen(PS_SOLID, 0);
     return stock;
@@ -82,16 +82,6 @@ HGDIOBJ GetStockObject(int index) {
     static const std::array<HGDIOBJ, kStockCount> stock = MakeStockObjects();
     if (index < 0 || index >= kStockCount) return nullptr;
     return stock[static_cast<size_t>(index)];
-}
-
-HPEN CreatePen(int style, int width, COLORREF colour) {
-    const LOGPEN pen{static_cast<UINT>(style), POINT{width, 0}, colour};
-    return CreatePenIndirect(&pen);
-}
-
-HPEN CreatePenIndirect(const LOGPEN* pen) {
-    if (!pen || (pen->lopnStyle & 0x0F) > PS_INSIDEFRAME) return nullptr;
-    return static_cast<HPEN>(AddObject(std::make_unique<Pen>(*pen)));
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {

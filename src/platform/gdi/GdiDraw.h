@@ -6,8 +6,6 @@
 
 #include "platform/gdi/GdiTypes.h"
 
-HPEN CreatePen(int style, int width, COLORREF colour);
-HPEN CreatePenIndirect(const LOGPEN* pen);
 HBRUSH CreateSolidBrush(COLORREF colour);
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush);
 // Height < 0: the em height in pixels; > 0: the cell height; 0: the default (16 pixels cell).
@@ -58,4 +56,3 @@ int SetTextCharacterExtra(HDC hdc, int extra);
 int GetTextCharacterExtra(HDC hdc);
 int SetGraphicsMode(HDC hdc, int mode);
 int GetGraphicsMode(HDC hdc);
-COLORREF SetDCBrushColor(HDC hdc, COLORREF colour);

@@ -127,15 +127,7 @@ struct LOGFONTW {
     WCHAR lfFaceName[LF_FACESIZE];
 };
 
-struct ICONINFO {
-    BOOL fIcon;
-    DWORD xHotspot;
-    DWORD yHotspot;
-    HBITMAP hbmMask;
-    HBITMAP hbmColor;
-};
-
-// Object types (GetObjectType, GetCurrentObject).
+// Object types (GetCurrentObject; the testing hooks' object kinds).
 #define OBJ_PEN 1
 #define OBJ_BRUSH 2
 #define OBJ_DC 3
@@ -238,12 +230,7 @@ struct ICONINFO {
 #define DEFAULT_CHARSET 1
 #define GB2312_CHARSET 134
 
-// DrawIconEx flags; CreateIconFromResourceEx flags.
-#define DI_MASK 0x0001u
-#define DI_IMAGE 0x0002u
-#define DI_NORMAL 0x0003u
-#define DI_COMPAT 0x0004u
-#define DI_DEFAULTSIZE 0x0008u
+// CreateIconFromResourceEx flags.
 #define LR_DEFAULTCOLOR 0x00000000u
 #define LR_MONOCHROME 0x00000001u
 #define LR_DEFAULTSIZE 0x00000040u

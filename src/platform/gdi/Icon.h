@@ -15,14 +15,6 @@ HICON CreateIconFromResourceEx(const BYTE* bits, DWORD size, BOOL icon, DWORD ve
                                UINT flags);
 HICON CreateIconFromResource(const BYTE* bits, DWORD size, BOOL icon, DWORD version);
 BOOL DestroyIcon(HICON icon);
-// Draws the icon scaled to width x height (0: its own size, or 32x32 with DI_DEFAULTSIZE), blended with
-// its alpha (DI_NORMAL or DI_IMAGE; DI_MASK alone draws nothing here). step and brush are ignored.
-BOOL DrawIconEx(HDC hdc, int x, int y, HICON icon, int width, int height, UINT step, HBRUSH brush, UINT flags);
-// hbmColor is a new 32-bpp DIB section with the icon's pixels and hbmMask a new one whose pixels are
-// opaque black where the icon is transparent; the caller deletes both.
-BOOL GetIconInfo(HICON icon, ICONINFO* info);
-// From a 32-bpp colour bitmap (its alpha used as is, premultiplied) and an optional mask.
-HICON CreateIconIndirect(const ICONINFO* info);
 
 namespace orvo::gdi {
 

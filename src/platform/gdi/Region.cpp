@@ -139,28 +139,6 @@ int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode) {
     return RegionType(d->region.get());
 }
 
-int OffsetRgn(HRGN handle, int dx, int dy) {
-    Region* region = Find<Region>(handle);
-    if (!region || !InRange(dx) || !InRange(dy)) return ERROR;
-    cairo_region_translate(region->region.get(), dx, dy);
-    return RegionType(region->region.get());
-}
-
-int GetRgnBox(HRGN handle, RECT* box) {
-    Region* region = Find<Region>(handle);
-    if (!region || !box) return ERROR;
-    cairo_rectangle_int_t r;
-    cairo_region_get_extents(region->region.get(), &r);
-    *box = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
-    if (cairo_region_is_empty(region->region.get())) *box = RECT{0, 0, 0, 0};
-    return RegionType(region->region.get());
-}
-
-BOOL PtInRegion(HRGN handle, int x, int y) {
-    Region* region = Find<Region>(handle);
-    return region && cairo_region_contains_point(region->region.get(), x, y) ? TRUE : FALSE;
-}
-
 int SelectClipRgn(HDC hdc, HRGN handle) {
     return ExtSelectClipRgn(hdc, handle, RGN_COPY);
 }
@@ -198,43 +176,4 @@ int ExtSelectClipRgn(HDC hdc, HRGN handle, int mode) {
         }
     }
     return RegionType(dc->clip.get());
-}
-
-int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc) return ERROR;
-    RegionPtr r = RectRegion(left, top, right, bottom);
-    if (dc->clip) {
-        cairo_region_intersect(dc->clip.get(), r.get());
-    } else {
-        dc->clip = std::move(r);
-    }
-    return RegionType(dc->clip.get());
-}
-
-int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc) return ERROR;
-    if (!dc->clip) {
-        DrawTarget target;
-        if (!dc->Acquire(&target)) return ERROR;
-        dc->clip = RectRegion(0, 0, target.width, target.height);
-    }
-    RegionPtr r = RectRegion(left, top, right, bottom);
-    cairo_region_subtract(dc->clip.get(), r.get());
-    return RegionType(dc->clip.get());
-}
-
-int GetClipBox(HDC hdc, RECT* box) {
-    DeviceContext* dc = FindDc(hdc);
-    if (!dc || !box) return ERROR;
-    DrawTarget target;
-    if (!dc->Acquire(&target)) {
-        *box = RECT{0, 0, 0, 0};
-        return NULLREGION;
-    }
-    cairo_rectangle_int_t r;
-    cairo_region_get_extents(target.clip.get(), &r);
-    *box = RECT{r.x, r.y, r.x + r.width, r.y + r.height};
-    return RegionType(target.clip.get());
 }

@@ -13,15 +13,7 @@ HRGN CreateRoundRectRgn(int left, int top, int right, int bottom, int width, int
 // dst := a op b (RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF; RGN_COPY copies a). dst may be a or b.
 // Returns NULLREGION, SIMPLEREGION, COMPLEXREGION, or ERROR for a bad handle or mode.
 int CombineRgn(HRGN dst, HRGN a, HRGN b, int mode);
-int OffsetRgn(HRGN region, int dx, int dy);
-// The bounding box; an empty region gives {0, 0, 0, 0} and NULLREGION.
-int GetRgnBox(HRGN region, RECT* box);
-BOOL PtInRegion(HRGN region, int x, int y);
 
 // The DC's clip region becomes a copy of the region, or none for NULL. Returns the region type.
 int SelectClipRgn(HDC hdc, HRGN region);
 int ExtSelectClipRgn(HDC hdc, HRGN region, int mode);
-int IntersectClipRect(HDC hdc, int left, int top, int right, int bottom);
-int ExcludeClipRect(HDC hdc, int left, int top, int right, int bottom);
-// The box of what a drawing call may touch (the clip within the DC's pixels).
-int GetClipBox(HDC hdc, RECT* box);

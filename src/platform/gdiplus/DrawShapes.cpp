@@ -267,11 +267,6 @@ GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen_handle, REAL x1, REAL y1,
     });
 }
 
-GpStatus GdipDrawLineI(GpGraphics* graphics, GpPen* pen, INT x1, INT y1, INT x2, INT y2) {
-    return GdipDrawLine(graphics, pen, static_cast<REAL>(x1), static_cast<REAL>(y1), static_cast<REAL>(x2),
-                        static_cast<REAL>(y2));
-}
-
 GpStatus GdipDrawLines(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count) {
     if (!points || count < 2) return InvalidParameter;
     return StrokePath(graphics, pen, Lines(points, count, false));

@@ -1,5 +1,4 @@
-// The codec tables (GdipGetImageEncoders/Decoders), saving images to streams and files, and reading
-// image files.
+// The codec tables (GdipGetImageEncoders/Decoders) and saving images to streams.
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +11,6 @@
 #include "platform/gdiplus/ImageBytes.h"
 #include "platform/gdiplus/Stream.h"
 #include "platform/kernel/CodePage.h"
-#include "platform/kernel/Paths.h"
 
 using namespace orvo::gdiplus;
 namespace codec = orvo::codec;
@@ -181,36 +179,7 @@ GpStatus Encode(GpImage* image, const CLSID* encoder, const EncoderParameters* p
     return ok ? Ok : Win32Error;
 }
 
-std::string NativePath(const WCHAR* filename) {
-    return orvo::path::ToNativePath(orvo::cp::WideToAnsi(std::u16string_view(filename)));
-}
-
 }  // namespace
-
-namespace orvo::gdiplus {
-
-bool ReadImageFile(const WCHAR* filename, std::vector<uint8_t>* bytes, size_t cap) {
-    FILE* f = std::fopen(NativePath(filename).c_str(), "rb");
-    if (!f) return false;
-    uint8_t chunk[65536];
-    bool ok = true;
-    for (;;) {
-        const size_t n = std::fread(chunk, 1, sizeof(chunk), f);
-        if (bytes->size() + n > cap) {
-            ok = false;
-            break;
-        }
-        bytes->insert(bytes->end(), chunk, chunk + n);
-        if (n < sizeof(chunk)) {
-            ok = !std::ferror(f);
-            break;
-        }
-    }
-    std::fclose(f);
-    return ok;
-}
-
-}  // namespace orvo::gdiplus
 
 GpStatus GdipGetImageEncodersSize(UINT* count, UINT* size) {
     return CodecsSize(true, count, size);
@@ -229,16 +198,4 @@ GpStatus GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* enc
         return Win32Error;
     }
     return Ok;
-}
-
-GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* encoder,
-                             const EncoderParameters* params) {
-    if (!filename) return InvalidParameter;
-    std::vector<uint8_t> bytes;
-    const GpStatus status = Encode(image, encoder, params, &bytes);
-    if (status != Ok) return status;
-    FILE* f = std::fopen(NativePath(filename).c_str(), "wb");
-    if (!f) return Win32Error;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok ? Ok : Win32Error;
 }

@@ -54,19 +54,6 @@ GpStatus GdipDeleteFontFamily(GpFontFamily* family) {
     return Destroy(family, Kind::FontFamily) ? Ok : InvalidParameter;
 }
 
-GpStatus GdipGetFamilyName(const GpFontFamily* family, WCHAR* name, LANGID) {
-    FontFamily* f = Family(family);
-    if (!f || !name) return InvalidParameter;
-    const size_t n = std::min<size_t>(f->name.size(), LF_FACESIZE - 1);
-    std::copy(f->name.begin(), f->name.begin() + static_cast<ptrdiff_t>(n), name);
-    name[n] = 0;
-    return Ok;
-}
-
-GpStatus GdipGetGenericFontFamilySansSerif(GpFontFamily** family) {
-    return NewFamily(u"Microsoft Sans Serif", family);
-}
-
 GpStatus GdipCreateFont(const GpFontFamily* family, REAL em_size, INT style, GpUnit unit, GpFont** font) {
     FontFamily* f = Family(family);
     if (!font) return InvalidParameter;
@@ -87,27 +74,6 @@ GpStatus GdipCreateFont(const GpFontFamily* family, REAL em_size, INT style, GpU
 
 GpStatus GdipDeleteFont(GpFont* font) {
     return Destroy(font, Kind::Font) ? Ok : InvalidParameter;
-}
-
-GpStatus GdipGetFontStyle(GpFont* font, INT* style) {
-    Font* f = F(font);
-    if (!f || !style) return InvalidParameter;
-    *style = f->style;
-    return Ok;
-}
-
-GpStatus GdipGetFontSize(GpFont* font, REAL* size) {
-    Font* f = F(font);
-    if (!f || !size) return InvalidParameter;
-    *size = f->size;
-    return Ok;
-}
-
-GpStatus GdipGetFontUnit(GpFont* font, GpUnit* unit) {
-    Font* f = F(font);
-    if (!f || !unit) return InvalidParameter;
-    *unit = f->unit;
-    return Ok;
 }
 
 GpStatus GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL* height) {
@@ -170,24 +136,10 @@ GpStatus GdipSetStringFormatAlign(GpStringFormat* format, GpStringAlignment alig
     return Ok;
 }
 
-GpStatus GdipGetStringFormatAlign(const GpStringFormat* format, GpStringAlignment* align) {
-    StringFormat* f = Format(format);
-    if (!f || !align) return InvalidParameter;
-    *align = f->align;
-    return Ok;
-}
-
 GpStatus GdipSetStringFormatLineAlign(GpStringFormat* format, GpStringAlignment align) {
     StringFormat* f = Format(format);
     if (!f || align < StringAlignmentNear || align > StringAlignmentFar) return InvalidParameter;
     f->line_align = align;
-    return Ok;
-}
-
-GpStatus GdipGetStringFormatLineAlign(const GpStringFormat* format, GpStringAlignment* align) {
-    StringFormat* f = Format(format);
-    if (!f || !align) return InvalidParameter;
-    *align = f->line_align;
     return Ok;
 }
 

@@ -27,26 +27,21 @@ GpStatus GdipCreateBitmapFromStreamICM(IStream* stream, GpBitmap** bitmap);
 GpStatus OrvoGdipCreateBitmapFromBytesForSize(const BYTE* bytes, size_t size, UINT width, UINT height,
                                               GpBitmap** bitmap, UINT* natural_width, UINT* natural_height);
 // File names are UTF-16 Windows paths, mapped like every other file name of the layer.
-GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
 // A zero-filled (transparent) bitmap. With scan0 given (32bppPARGB and 32bppRGB only), the bitmap
 // draws into the caller's memory, whose stride must be width * 4. InvalidParameter for sizes <= 0.
 GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
                                    GpBitmap** bitmap);
 GpStatus GdipCreateBitmapFromHICON(HICON icon, GpBitmap** bitmap);
-GpStatus GdipCreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon);
 GpStatus GdipCloneImage(GpImage* image, GpImage** clone);
 // Ignores 0.
 GpStatus GdipDisposeImage(GpImage* image);
 GpStatus GdipGetImageWidth(GpImage* image, UINT* width);
 GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
-GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
-GpStatus GdipGetImageRawFormat(GpImage* image, GUID* format);
 GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* dpi);
 GpStatus GdipGetImageVerticalResolution(GpImage* image, REAL* dpi);
 GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL dpi_x, REAL dpi_y);
 // Colours are straight ARGB.
 GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* colour);
-GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB colour);
 // Formats 32bppARGB, 32bppPARGB, 32bppRGB and 24bppRGB; one lock at a time (WrongState otherwise).
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data);
 GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data);
@@ -58,8 +53,6 @@ GpStatus GdipGetImageEncoders(UINT count, UINT size, ImageCodecInfo* encoders);
 // Writes the encoded image at the stream's position. The JPEG encoder takes EncoderQuality (a LONG
 // 0-100, default 75); other parameters are ignored.
 GpStatus GdipSaveImageToStream(GpImage* image, IStream* stream, const CLSID* encoder, const EncoderParameters* params);
-GpStatus GdipSaveImageToFile(GpImage* image, const WCHAR* filename, const CLSID* encoder,
-                             const EncoderParameters* params);
 
 // --- Brushes --------------------------------------------------------------------------------------
 GpStatus GdipCreateSolidFill(ARGB colour, GpSolidFill** brush);
@@ -98,8 +91,6 @@ GpStatus GdipSetPenMiterLimit(GpPen* pen, REAL limit);
 // shapes in one figure are joined by straight lines; closed shapes start their own figure.
 GpStatus GdipCreatePath(GpFillMode mode, GpPath** path);
 GpStatus GdipDeletePath(GpPath* path);
-GpStatus GdipGetPointCount(GpPath* path, INT* count);
-GpStatus GdipGetPathPoints(GpPath* path, GpPointF* points, INT count);
 GpStatus GdipClosePathFigure(GpPath* path);
 GpStatus GdipAddPathArc(GpPath* path, REAL x, REAL y, REAL width, REAL height, REAL start, REAL sweep);
 GpStatus GdipAddPathArcI(GpPath* path, INT x, INT y, INT width, INT height, REAL start, REAL sweep);
@@ -113,12 +104,6 @@ GpStatus GdipCombineRegionRect(GpRegion* region, const GpRectF* rect, GpCombineM
 // Exact for rectangles joined by union and intersection; otherwise the box of the region rasterised
 // at one pixel. The graphics may be 0.
 GpStatus GdipGetRegionBounds(GpRegion* region, GpGraphics* graphics, GpRectF* rect);
-
-// --- Matrices -------------------------------------------------------------------------------------
-// Row-vector matrices as GDI+ has them: x' = x*m11 + y*m21 + dx, y' = x*m12 + y*m22 + dy.
-GpStatus GdipCreateMatrix(GpMatrix** matrix);
-GpStatus GdipDeleteMatrix(GpMatrix* matrix);
-GpStatus GdipGetMatrixElements(const GpMatrix* matrix, REAL* elements);
 
 // --- Image attributes -----------------------------------------------------------------------------
 // Only the default adjust type is used when drawing (the others are kept and ignored).

@@ -12,18 +12,12 @@
 // not offered (collection must be 0).
 GpStatus GdipCreateFontFamilyFromName(const WCHAR* name, GpFontCollection* collection, GpFontFamily** family);
 GpStatus GdipDeleteFontFamily(GpFontFamily* family);
-// The name as asked for; LF_FACESIZE (32) units including the terminator.
-GpStatus GdipGetFamilyName(const GpFontFamily* family, WCHAR* name, LANGID language);
-GpStatus GdipGetGenericFontFamilySansSerif(GpFontFamily** family);
 
 // emSize in the unit (UnitWorld and UnitPixel: pixels under the identity transform; UnitPoint: 1/72
 // inch at 96 dots per inch). Style bits: bold 1, italic 2, underline 4, strikeout 8, synthesised
 // when the face lacks them. InvalidParameter for family 0 or a size <= 0.
 GpStatus GdipCreateFont(const GpFontFamily* family, REAL em_size, INT style, GpUnit unit, GpFont** font);
 GpStatus GdipDeleteFont(GpFont* font);
-GpStatus GdipGetFontStyle(GpFont* font, INT* style);
-GpStatus GdipGetFontSize(GpFont* font, REAL* size);
-GpStatus GdipGetFontUnit(GpFont* font, GpUnit* unit);
 // Line spacing in the graphics' page units (pixels by default); graphics may be 0 (96 dots per inch).
 GpStatus GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL* height);
 
@@ -38,9 +32,7 @@ GpStatus GdipDeleteStringFormat(GpStringFormat* format);
 GpStatus GdipSetStringFormatFlags(GpStringFormat* format, INT flags);
 GpStatus GdipGetStringFormatFlags(const GpStringFormat* format, INT* flags);
 GpStatus GdipSetStringFormatAlign(GpStringFormat* format, GpStringAlignment align);
-GpStatus GdipGetStringFormatAlign(const GpStringFormat* format, GpStringAlignment* align);
 GpStatus GdipSetStringFormatLineAlign(GpStringFormat* format, GpStringAlignment align);
-GpStatus GdipGetStringFormatLineAlign(const GpStringFormat* format, GpStringAlignment* align);
 GpStatus GdipSetStringFormatTrimming(GpStringFormat* format, GpStringTrimming trimming);
 GpStatus GdipSetStringFormatMeasurableCharacterRanges(GpStringFormat* format, INT count, const CharacterRange* ranges);
 

@@ -419,7 +419,6 @@ struct GpHatch : GpBrush {};
 struct GpPen {};
 struct GpPath {};
 struct GpRegion {};
-struct GpMatrix {};
 struct GpFont {};
 struct GpFontFamily {};
 struct GpFontCollection {};

@@ -109,13 +109,6 @@ class Region final : public Object {
     RegionData data;
 };
 
-class Matrix final : public Object {
-  public:
-    static constexpr Kind kKind = Kind::Matrix;
-    Matrix() : Object(kKind) { cairo_matrix_init_identity(&m); }
-    cairo_matrix_t m;
-};
-
 class Attributes final : public Object {
   public:
     static constexpr Kind kKind = Kind::ImageAttributes;

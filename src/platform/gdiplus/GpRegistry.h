@@ -18,7 +18,6 @@ enum class Kind : uint8_t {
     Pen,
     Path,
     Region,
-    Matrix,
     Font,
     FontFamily,
     StringFormat,

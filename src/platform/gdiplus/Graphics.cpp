@@ -435,14 +435,6 @@ GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, GpMatrixOrde
     return Ok;
 }
 
-GpStatus GdipGetWorldTransform(GpGraphics* graphics, GpMatrix* matrix) {
-    Graphics* g = G(graphics);
-    Matrix* m = Lookup<Matrix>(matrix);
-    if (!g || !m) return InvalidParameter;
-    m->m = g->state.world;
-    return Ok;
-}
-
 // --- Clipping ---
 
 namespace {
@@ -496,13 +488,6 @@ GpStatus GdipResetClip(GpGraphics* graphics) {
     Graphics* g = G(graphics);
     if (!g) return InvalidParameter;
     g->state.clip.reset();
-    return Ok;
-}
-
-GpStatus GdipIsClipEmpty(GpGraphics* graphics, BOOL* result) {
-    Graphics* g = G(graphics);
-    if (!g || !result) return InvalidParameter;
-    *result = g->state.clip && g->state.clip->IsEmpty() ? TRUE : FALSE;
     return Ok;
 }
 

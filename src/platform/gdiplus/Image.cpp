@@ -111,14 +111,6 @@ GpStatus FromStream(IStream* stream, GpBitmap** bitmap, codec::DrawnSize drawn =
     return ImageFromBytes(bytes.data(), bytes.size(), bitmap, drawn, natural);
 }
 
-GpStatus FromFile(const WCHAR* filename, GpBitmap** bitmap) {
-    if (!filename || !bitmap) return InvalidParameter;
-    *bitmap = nullptr;
-    std::vector<uint8_t> bytes;
-    if (!ReadImageFile(filename, &bytes, kMaxStreamBytes)) return OutOfMemory;  // GDI+'s status for a missing file
-    return ImageFromBytes(bytes.data(), bytes.size(), bitmap);
-}
-
 GpBitmap* NewBitmap(gdi::SurfacePtr surface, PixelFormat format) {
     return Publish<GpBitmap>(std::make_unique<Image>(std::move(surface), format, ImageFormatMemoryBMP));
 }
@@ -137,17 +129,6 @@ gdi::SurfacePtr CopyArea(cairo_surface_t* source, int x, int y, int w, int h, Pi
 bool LockableFormat(PixelFormat f) {
     return f == PixelFormat32bppARGB || f == PixelFormat32bppPARGB || f == PixelFormat32bppRGB ||
            f == PixelFormat24bppRGB;
-}
-
-// A bottom-up 32-bpp DIB section of the image's size; nullptr when it cannot be made.
-HBITMAP NewDib(const Image& image) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = image.width();
-    info.bmiHeader.biHeight = image.height();
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    return CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
 }
 
 }  // namespace
@@ -171,10 +152,6 @@ GpStatus OrvoGdipCreateBitmapFromBytesForSize(const BYTE* bytes, size_t size, UI
         if (natural_height) *natural_height = static_cast<UINT>(natural.height);
     }
     return status;
-}
-
-GpStatus GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
-    return FromFile(filename, bitmap);
 }
 
 GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0,
@@ -212,23 +189,6 @@ GpStatus GdipCreateBitmapFromHICON(HICON icon, GpBitmap** bitmap) {
     return Ok;
 }
 
-GpStatus GdipCreateHICONFromBitmap(GpBitmap* bitmap, HICON* icon) {
-    Image* image = I(bitmap);
-    if (!image || !icon) return InvalidParameter;
-    HBITMAP colour = NewDib(*image);
-    gdi::Bitmap* b = gdi::Find<gdi::Bitmap>(colour);
-    if (!b) return OutOfMemory;
-    {
-        gdi::CairoPtr cr(cairo_create(b->surface()));
-        cairo_set_source_surface(cr.get(), image->surface.get(), 0, 0);
-        cairo_paint(cr.get());
-    }
-    ICONINFO ii{TRUE, 0, 0, nullptr, colour};
-    *icon = CreateIconIndirect(&ii);
-    DeleteObject(colour);
-    return *icon ? Ok : OutOfMemory;
-}
-
 GpStatus GdipCloneImage(GpImage* image, GpImage** clone) {
     Image* i = I(image);
     if (!i || !clone) return InvalidParameter;
@@ -260,20 +220,6 @@ GpStatus GdipGetImageHeight(GpImage* image, UINT* height) {
     return Ok;
 }
 
-GpStatus GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
-    Image* i = I(image);
-    if (!i || !format) return InvalidParameter;
-    *format = i->format;
-    return Ok;
-}
-
-GpStatus GdipGetImageRawFormat(GpImage* image, GUID* format) {
-    Image* i = I(image);
-    if (!i || !format) return InvalidParameter;
-    *format = i->raw_format;
-    return Ok;
-}
-
 GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* dpi) {
     Image* i = I(image);
     if (!i || !dpi) return InvalidParameter;
@@ -302,15 +248,6 @@ GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* colour) {
     cairo_surface_flush(i->surface.get());
     const uint32_t p = PixelRow(i->surface.get(), y)[x];
     *colour = i->opaque() ? (p | 0xFF000000u) : codec::UnpremultiplyPixel(p);
-    return Ok;
-}
-
-GpStatus GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB colour) {
-    Image* i = I(bitmap);
-    if (!i || x < 0 || y < 0 || x >= i->width() || y >= i->height()) return InvalidParameter;
-    cairo_surface_flush(i->surface.get());
-    PixelRow(i->surface.get(), y)[x] = i->opaque() ? (colour | 0xFF000000u) : codec::PremultiplyPixel(colour);
-    cairo_surface_mark_dirty_rectangle(i->surface.get(), x, y, 1, 1);
     return Ok;
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Images from and to bytes and files. Internal.
+// Images from and to bytes. Internal.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +22,5 @@ struct NaturalSize {
 // picture's own size goes to *natural when given.
 GpStatus ImageFromBytes(const uint8_t* data, size_t size, GpBitmap** bitmap, codec::DrawnSize drawn = {},
                         NaturalSize* natural = nullptr);
-// Reads a whole file named by a UTF-16 Windows path; false when missing, unreadable or over the cap.
-bool ReadImageFile(const WCHAR* filename, std::vector<uint8_t>* bytes, size_t cap);
 
 }  // namespace orvo::gdiplus

@@ -1,4 +1,4 @@
-// The flat calls of matrices, paths and regions.
+// The flat calls of paths and regions.
 
 #include <cmath>
 #include <vector>
@@ -13,9 +13,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-Matrix* M(const void* h) {
-    return Lookup<Matrix>(h);
-}
 Path* P(const void* h) {
     return Lookup<Path>(h);
 }
@@ -31,28 +28,6 @@ bool ValidMode(GpCombineMode mode) {
 
 // --- Matrices ---
 
-GpStatus GdipCreateMatrix(GpMatrix** matrix) {
-    if (!matrix) return InvalidParameter;
-    *matrix = Publish<GpMatrix>(std::make_unique<Matrix>());
-    return Ok;
-}
-
-GpStatus GdipDeleteMatrix(GpMatrix* matrix) {
-    return Destroy(matrix, Kind::Matrix) ? Ok : InvalidParameter;
-}
-
-GpStatus GdipGetMatrixElements(const GpMatrix* matrix, REAL* e) {
-    Matrix* m = M(matrix);
-    if (!m || !e) return InvalidParameter;
-    e[0] = static_cast<REAL>(m->m.xx);
-    e[1] = static_cast<REAL>(m->m.yx);
-    e[2] = static_cast<REAL>(m->m.xy);
-    e[3] = static_cast<REAL>(m->m.yy);
-    e[4] = static_cast<REAL>(m->m.x0);
-    e[5] = static_cast<REAL>(m->m.y0);
-    return Ok;
-}
-
 // --- Paths ---
 
 GpStatus GdipCreatePath(GpFillMode mode, GpPath** path) {
@@ -65,20 +40,6 @@ GpStatus GdipCreatePath(GpFillMode mode, GpPath** path) {
 
 GpStatus GdipDeletePath(GpPath* path) {
     return Destroy(path, Kind::Path) ? Ok : InvalidParameter;
-}
-
-GpStatus GdipGetPointCount(GpPath* path, INT* count) {
-    Path* p = P(path);
-    if (!p || !count) return InvalidParameter;
-    *count = static_cast<INT>(p->data.points.size());
-    return Ok;
-}
-
-GpStatus GdipGetPathPoints(GpPath* path, GpPointF* points, INT count) {
-    Path* p = P(path);
-    if (!p || !points || count < static_cast<INT>(p->data.points.size())) return InvalidParameter;
-    std::copy(p->data.points.begin(), p->data.points.end(), points);
-    return Ok;
 }
 
 GpStatus GdipClosePathFigure(GpPath* path) {

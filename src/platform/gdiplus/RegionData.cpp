@@ -441,9 +441,4 @@ std::optional<GpRectF> RegionData::Bounds() const {
                    static_cast<REAL>(by1 - by0 + 1)};
 }
 
-bool RegionData::IsEmpty() const {
-    std::optional<GpRectF> b = Bounds();
-    return b && !(b->Width > 0 && b->Height > 0);
-}
-
 }  // namespace orvo::gdiplus

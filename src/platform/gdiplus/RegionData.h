@@ -47,7 +47,6 @@ struct RegionData {
     // The bounding box: exact for rectangles and paths joined by replace/union/intersect; otherwise
     // from the rasterised pixels. nullopt for an infinite region.
     std::optional<GpRectF> Bounds() const;
-    bool IsEmpty() const;
 };
 
 }  // namespace orvo::gdiplus

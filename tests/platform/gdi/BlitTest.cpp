@@ -5,12 +5,14 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/testing/GdiInspect.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
 namespace {
 
 using orvo::gdi::test::Canvas;
 using orvo::gdi::test::Channel;
+using orvo::gdi::test::ClipToFrame;
 
 uint32_t Argb(int a, int r, int g, int b) {
     return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) |
@@ -51,10 +53,10 @@ TEST(Blit, BitBltCopiesAllFourBytesWithinClipAndSurfaces) {
     EXPECT_EQ(dst.at(1, 1), src.at(1, 1));
     EXPECT_EQ(dst.at(3, 3), 0u);
     RECT box{};
-    EXPECT_EQ(GetClipBox(dst.dc, &box), SIMPLEREGION);
+    ASSERT_TRUE(orvo::testing::ReadClipBox(dst.dc, &box));
     EXPECT_EQ(box.right, 3);
     SelectClipRgn(dst.dc, nullptr);
-    EXPECT_EQ(GetClipBox(dst.dc, &box), SIMPLEREGION);
+    ASSERT_TRUE(orvo::testing::ReadClipBox(dst.dc, &box));
     EXPECT_EQ(box.right, 8);
 
     // A clip of two rectangles (the corner (5, 5)-(8, 8) left out) limits the copy as well.
@@ -62,7 +64,7 @@ TEST(Blit, BitBltCopiesAllFourBytesWithinClipAndSurfaces) {
         for (int x = 0; x < 8; ++x) src.at(x, y) = Argb(0xFF, 16 * x, 16 * y, 0x33);
     }
     dst.Fill(0);
-    EXPECT_EQ(ExcludeClipRect(dst.dc, 5, 5, 8, 8), COMPLEXREGION);
+    EXPECT_EQ(ClipToFrame(dst.dc, RECT{0, 0, 8, 8}, RECT{5, 5, 8, 8}), COMPLEXREGION);
     EXPECT_TRUE(BitBlt(dst.dc, 0, 0, 8, 8, src.dc, 0, 0, SRCCOPY));
     EXPECT_EQ(dst.at(4, 7), src.at(4, 7));
     EXPECT_EQ(dst.at(7, 4), src.at(7, 4));
@@ -182,8 +184,7 @@ TEST(Blit, UnstretchedAlphaBlendsGiveThePixelsOfCairosPaint) {
         cairo_rectangle_int_t whole{0, 0, destination.width, destination.height};
         cairo_region_t* clip = cairo_region_create_rectangle(&whole);
         if (c.clipped) {
-            IntersectClipRect(destination.dc, 2, 2, 29, 21);
-            ExcludeClipRect(destination.dc, 8, 6, 20, 15);
+            ClipToFrame(destination.dc, RECT{2, 2, 29, 21}, RECT{8, 6, 20, 15});
             const cairo_rectangle_int_t inside{2, 2, 27, 19}, hole{8, 6, 12, 9};
             cairo_region_intersect_rectangle(clip, &inside);
             cairo_region_subtract_rectangle(clip, &hole);

@@ -11,14 +11,14 @@ TEST(ClassicDraw, ShapesUseThePenAndBrushAndLeaveAlphaZero) {
     Canvas c(20, 20);
     c.Fill(0xFF000000u);
     HBRUSH brush = CreateSolidBrush(RGB(0, 0, 255));
-    HPEN pen = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+    HGDIOBJ pen = GetStockObject(WHITE_PEN);
     HGDIOBJ old_brush = SelectObject(c.dc, brush);
     HGDIOBJ old_pen = SelectObject(c.dc, pen);
     EXPECT_EQ(old_brush, GetStockObject(WHITE_BRUSH));
     EXPECT_EQ(GetCurrentObject(c.dc, OBJ_PEN), pen);
     EXPECT_TRUE(Rectangle(c.dc, 2, 2, 12, 10));
-    EXPECT_EQ(c.at(2, 2), 0x00FF0000u);   // border: red, alpha 0
-    EXPECT_EQ(c.at(11, 9), 0x00FF0000u);  // right and bottom edges are at right - 1, bottom - 1
+    EXPECT_EQ(c.at(2, 2), 0x00FFFFFFu);   // border: the pen's white, alpha 0
+    EXPECT_EQ(c.at(11, 9), 0x00FFFFFFu);  // right and bottom edges are at right - 1, bottom - 1
     EXPECT_EQ(c.at(12, 9), 0xFF000000u);
     EXPECT_EQ(c.at(6, 6), 0x000000FFu);  // interior: the brush
     EXPECT_TRUE(Ellipse(c.dc, 0, 12, 8, 20));
@@ -27,7 +27,7 @@ TEST(ClassicDraw, ShapesUseThePenAndBrushAndLeaveAlphaZero) {
 
     EXPECT_TRUE(MoveToEx(c.dc, 14, 0, nullptr));
     EXPECT_TRUE(LineTo(c.dc, 14, 5));
-    EXPECT_EQ(c.at(14, 2), 0x00FF0000u);
+    EXPECT_EQ(c.at(14, 2), 0x00FFFFFFu);
     POINT pos{};
     MoveToEx(c.dc, 0, 0, &pos);
     EXPECT_EQ(pos.y, 5);
@@ -35,7 +35,6 @@ TEST(ClassicDraw, ShapesUseThePenAndBrushAndLeaveAlphaZero) {
     SelectObject(c.dc, old_brush);
     SelectObject(c.dc, old_pen);
     EXPECT_TRUE(DeleteObject(brush));
-    EXPECT_TRUE(DeleteObject(pen));
 }
 
 TEST(ClassicDraw, PixelsRectanglesAndRegions) {

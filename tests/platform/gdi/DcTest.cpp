@@ -4,11 +4,13 @@
 #include <vector>
 
 #include "platform/gdi/DcPixels.h"
+#include "platform/testing/GdiInspect.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
 namespace {
 
 using orvo::gdi::test::Canvas;
+using orvo::testing::GdiObjectType;
 
 BITMAPINFO Info(int w, int h, int bpp) {
     BITMAPINFO info{};
@@ -67,7 +69,7 @@ TEST(Dc, SelectionGetObjectAndCurrentObject) {
     ASSERT_TRUE(orvo::gdi::GetDcPixels(dc, &px));
     EXPECT_EQ(px.width, 300);
     EXPECT_EQ(px.stride, 1200);
-    EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
+    EXPECT_EQ(GdiObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
 
     // A bitmap lives in one DC at a time and cannot be deleted while selected.
     HDC other = CreateCompatibleDC(nullptr);
@@ -89,15 +91,15 @@ TEST(Dc, HandlesUsedAndThenDeletedFail) {
     HBITMAP other = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, nullptr, nullptr, 0);
     HGDIOBJ stock = SelectObject(dc, bmp);
     EXPECT_TRUE(BitBlt(dc, 0, 0, 2, 2, dc, 2, 2, SRCCOPY));
-    EXPECT_EQ(GetObjectType(other), static_cast<DWORD>(OBJ_BITMAP));
+    EXPECT_EQ(GdiObjectType(other), static_cast<DWORD>(OBJ_BITMAP));
     SelectObject(dc, stock);
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_FALSE(BitBlt(dc, 0, 0, 2, 2, dc, 2, 2, SRCCOPY));
     EXPECT_EQ(GetCurrentObject(dc, OBJ_BITMAP), nullptr);
     std::thread([other] { EXPECT_TRUE(DeleteObject(other)); }).join();
-    EXPECT_EQ(GetObjectType(other), 0u);
+    EXPECT_EQ(GdiObjectType(other), 0u);
     EXPECT_FALSE(DeleteObject(other));
-    EXPECT_EQ(GetObjectType(bmp), static_cast<DWORD>(OBJ_BITMAP));  // a live handle is still found
+    EXPECT_EQ(GdiObjectType(bmp), static_cast<DWORD>(OBJ_BITMAP));  // a live handle is still found
     EXPECT_TRUE(DeleteObject(bmp));
 }
 
@@ -114,7 +116,7 @@ TEST(Dc, OfManyHandlesMadeOnlyTheDeletedOnesFail) {
     const auto deleted = [](std::size_t i) { return i % 3 == 1; };
     for (std::size_t i = 0; i < bitmaps.size(); ++i) {
         if (i % 2 == 0) {
-            EXPECT_EQ(GetObjectType(bitmaps[i]), static_cast<DWORD>(OBJ_BITMAP));  // used before
+            EXPECT_EQ(GdiObjectType(bitmaps[i]), static_cast<DWORD>(OBJ_BITMAP));  // used before
         }
     }
     for (std::size_t i = 0; i < bitmaps.size(); ++i) {
@@ -127,7 +129,7 @@ TEST(Dc, OfManyHandlesMadeOnlyTheDeletedOnesFail) {
     }
     for (std::size_t i = bitmaps.size(); i-- > 0;) {  // the newest first, while this thread remembers them
         SCOPED_TRACE(i);
-        EXPECT_EQ(GetObjectType(bitmaps[i]), deleted(i) ? 0u : static_cast<DWORD>(OBJ_BITMAP));
+        EXPECT_EQ(GdiObjectType(bitmaps[i]), deleted(i) ? 0u : static_cast<DWORD>(OBJ_BITMAP));
         EXPECT_EQ(DeleteObject(bitmaps[i]) != FALSE, !deleted(i));
     }
 }
@@ -162,7 +164,7 @@ TEST(Dc, TheClipFollowsTheSelectedBitmapAndClipRegion) {
         SelectClipRgn(dc, region);
         if (region) DeleteObject(region);
         RECT box{};
-        EXPECT_NE(GetClipBox(dc, &box), ERROR);
+        EXPECT_TRUE(orvo::testing::ReadClipBox(dc, &box));
         EXPECT_EQ(box.left, step.box.left);
         EXPECT_EQ(box.top, step.box.top);
         EXPECT_EQ(box.right, step.box.right);
@@ -220,10 +222,10 @@ TEST(Dc, NullAndStaleHandlesFail) {
     EXPECT_FALSE(DeleteObject(bmp));
     EXPECT_FALSE(DeleteObject(nullptr));
     EXPECT_EQ(GetObjectA(bmp, sizeof(BITMAP), nullptr), 0);
-    EXPECT_EQ(GetObjectType(reinterpret_cast<HGDIOBJ>(0x1234)), 0u);
+    EXPECT_EQ(GdiObjectType(reinterpret_cast<HGDIOBJ>(0x1234)), 0u);
     // Stock objects survive DeleteObject.
     EXPECT_TRUE(DeleteObject(GetStockObject(WHITE_BRUSH)));
-    EXPECT_EQ(GetObjectType(GetStockObject(WHITE_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
+    EXPECT_EQ(GdiObjectType(GetStockObject(WHITE_BRUSH)), static_cast<DWORD>(OBJ_BRUSH));
 }
 
 }  // namespace

@@ -45,6 +45,18 @@ struct Canvas {
     uint32_t* bits = nullptr;
 };
 
+inline  // Clips the DC to keep minus hole (an empty hole cuts nothing); returns the clip's region type.
+    int
+    ClipToFrame(HDC dc, const RECT& keep, const RECT& hole) {
+    HRGN clip = CreateRectRgn(keep.left, keep.top, keep.right, keep.bottom);
+    HRGN cut = CreateRectRgn(hole.left, hole.top, hole.right, hole.bottom);
+    CombineRgn(clip, clip, cut, RGN_DIFF);
+    const int type = SelectClipRgn(dc, clip);
+    DeleteObject(cut);
+    DeleteObject(clip);
+    return type;
+}
+
 inline int Channel(uint32_t argb, int shift) {
     return static_cast<int>((argb >> shift) & 0xFF);
 }

@@ -7,8 +7,6 @@
 
 namespace {
 
-using orvo::gdi::test::Canvas;
-
 // A 2x2 32-bit icon image (doubled height, alpha in the pixels, empty AND mask).
 std::vector<uint8_t> DibIcon() {
     std::vector<uint8_t> dib = {40, 0, 0, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 0, 32, 0};
@@ -42,27 +40,9 @@ TEST(Icon, FromDibAndPngImagesKeepPixels) {
     EXPECT_EQ(px.pixels[2], 0xFFFF0000u);
     EXPECT_TRUE(px.is_icon);
 
-    // Drawn at 4x4 it covers the rectangle with its own alpha.
-    Canvas c(6, 6);
-    c.Fill(0xFFFFFFFFu);
-    EXPECT_TRUE(DrawIconEx(c.dc, 1, 1, icon, 4, 4, 0, nullptr, DI_NORMAL));
-    EXPECT_EQ(c.at(1, 4), 0xFFFF0000u);  // bottom-left is opaque red
-    EXPECT_EQ(c.at(4, 1), 0xFFFFFFFFu);  // top-right is transparent
-    EXPECT_EQ(c.at(0, 0), 0xFFFFFFFFu);
-
-    ICONINFO info{};
-    ASSERT_TRUE(GetIconInfo(icon, &info));
-    HICON again = CreateIconIndirect(&info);
-    ASSERT_TRUE(orvo::gdi::GetIconPixels(again, &px));
-    EXPECT_EQ(px.pixels[0], 0x80000080u);
-    DeleteObject(info.hbmColor);
-    DeleteObject(info.hbmMask);
-    EXPECT_TRUE(DestroyIcon(again));
-
     EXPECT_TRUE(DestroyIcon(icon));
     EXPECT_FALSE(DestroyIcon(icon));
     EXPECT_FALSE(orvo::gdi::GetIconPixels(icon, &px));
-    EXPECT_FALSE(DrawIconEx(c.dc, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL));
 
     std::vector<uint8_t> png = PngIcon(48);
     icon = CreateIconFromResourceEx(png.data(), static_cast<DWORD>(png.size()), TRUE, 0x00030000, 16, 16, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/DcPixels.h"
+#include "platform/testing/GdiInspect.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
@@ -10,6 +11,7 @@
 namespace {
 
 using orvo::gdi::test::Canvas;
+using orvo::testing::GdiObjectType;
 
 LRESULT Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     return DefWindowProcW(hwnd, msg, wp, lp);
@@ -36,7 +38,7 @@ TEST(WindowDc, BlitsLandInTheWindowClippedToItsRegion) {
     HWND hwnd = MakeWindow(20, 10);
     HDC wdc = GetDC(hwnd);
     ASSERT_NE(wdc, nullptr);
-    EXPECT_EQ(GetObjectType(wdc), static_cast<DWORD>(OBJ_DC));
+    EXPECT_EQ(GdiObjectType(wdc), static_cast<DWORD>(OBJ_DC));
     orvo::gdi::DcPixels px;
     ASSERT_TRUE(orvo::gdi::GetDcPixels(wdc, &px));
     EXPECT_EQ(px.width, 20);

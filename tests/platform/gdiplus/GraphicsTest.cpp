@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/testing/GdiplusInspect.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
@@ -11,6 +12,8 @@ namespace {
 using orvo::gdiplus::test::BackBuffer;
 using orvo::gdiplus::test::Diff;
 using orvo::gdiplus::test::Fill;
+using orvo::testing::GraphicsFacts;
+using orvo::testing::ReadGraphics;
 
 TEST(GdiplusGraphics, DrawsPremultipliedIntoTheDcAndSharesPixelsWithGdiInCallOrder) {
     BackBuffer buffer(20, 10);
@@ -36,21 +39,17 @@ TEST(GdiplusGraphics, DrawsPremultipliedIntoTheDcAndSharesPixelsWithGdiInCallOrd
 
 TEST(GdiplusGraphics, DefaultsAndPersistentState) {
     BackBuffer buffer(4, 4);
-    GpSmoothingMode smoothing;
-    GpInterpolationMode interpolation;
     GpTextRenderingHint hint;
     GpCompositingMode compositing;
-    GpUnit unit;
-    EXPECT_EQ(GdipGetSmoothingMode(buffer.graphics, &smoothing), Ok);
-    EXPECT_EQ(GdipGetInterpolationMode(buffer.graphics, &interpolation), Ok);
+    GraphicsFacts facts;
+    ASSERT_TRUE(ReadGraphics(buffer.graphics, &facts));
     EXPECT_EQ(GdipGetTextRenderingHint(buffer.graphics, &hint), Ok);
     EXPECT_EQ(GdipGetCompositingMode(buffer.graphics, &compositing), Ok);
-    EXPECT_EQ(GdipGetPageUnit(buffer.graphics, &unit), Ok);
-    EXPECT_EQ(smoothing, SmoothingModeNone);
-    EXPECT_EQ(interpolation, InterpolationModeBilinear);
+    EXPECT_EQ(facts.smoothing, SmoothingModeNone);
+    EXPECT_EQ(facts.interpolation, InterpolationModeBilinear);
     EXPECT_EQ(hint, TextRenderingHintSystemDefault);
     EXPECT_EQ(compositing, CompositingModeSourceOver);
-    EXPECT_EQ(unit, UnitDisplay);
+    EXPECT_EQ(facts.page_unit, UnitDisplay);
 
     // The setters the toolkit uses are accepted and kept.
     EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, SmoothingModeAntiAlias), Ok);
@@ -58,8 +57,9 @@ TEST(GdiplusGraphics, DefaultsAndPersistentState) {
     EXPECT_EQ(GdipSetInterpolationMode(buffer.graphics, InterpolationModeHighQualityBicubic), Ok);
     EXPECT_EQ(GdipSetCompositingQuality(buffer.graphics, CompositingQualityHighQuality), Ok);
     EXPECT_EQ(GdipSetPixelOffsetMode(buffer.graphics, PixelOffsetModeNone), Ok);
-    EXPECT_EQ(GdipGetSmoothingMode(buffer.graphics, &smoothing), Ok);
-    EXPECT_EQ(smoothing, SmoothingModeAntiAlias);
+    ASSERT_TRUE(ReadGraphics(buffer.graphics, &facts));
+    EXPECT_EQ(facts.smoothing, SmoothingModeAntiAlias);
+    EXPECT_EQ(facts.interpolation, InterpolationModeHighQualityBicubic);
     EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, static_cast<GpSmoothingMode>(9)), InvalidParameter);
 
     // Save and restore bring back the state as it was.
@@ -68,11 +68,10 @@ TEST(GdiplusGraphics, DefaultsAndPersistentState) {
     EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, SmoothingModeNone), Ok);
     EXPECT_EQ(GdipSetClipRectI(buffer.graphics, 0, 0, 1, 1, CombineModeReplace), Ok);
     EXPECT_EQ(GdipRestoreGraphics(buffer.graphics, saved), Ok);
-    EXPECT_EQ(GdipGetSmoothingMode(buffer.graphics, &smoothing), Ok);
-    EXPECT_EQ(smoothing, SmoothingModeAntiAlias);
-    BOOL empty = TRUE;
-    EXPECT_EQ(GdipIsClipEmpty(buffer.graphics, &empty), Ok);
-    EXPECT_FALSE(empty);
+    ASSERT_TRUE(ReadGraphics(buffer.graphics, &facts));
+    EXPECT_EQ(facts.smoothing, SmoothingModeAntiAlias);
+    Fill(buffer.graphics, 0xFF00FF00u, 0, 0, 4, 4);
+    EXPECT_EQ(buffer.At(3, 3), 0xFF00FF00u);  // the 1x1 clip went with the restore
 }
 
 TEST(GdiplusGraphics, ClearSetsPixelsInsideTheClipWithoutBlending) {
@@ -118,7 +117,8 @@ TEST(GdiplusGraphics, AClipHoldingTheDrawingCutsNothing) {
     GdipDeleteGraphics(image_graphics);
     GpFontFamily* family = nullptr;
     GpFont* font = nullptr;
-    if (GdipGetGenericFontFamilySansSerif(&family) == Ok) GdipCreateFont(family, 14, 0, UnitPixel, &font);
+    if (GdipCreateFontFamilyFromName(u"Microsoft Sans Serif", nullptr, &family) == Ok)
+        GdipCreateFont(family, 14, 0, UnitPixel, &font);
     const auto draw = [&](GpGraphics* g, bool clipped) {
         if (clipped) {
             EXPECT_EQ(GdipSetClipRect(g, 0, 0, kSize, kSize - 1, CombineModeReplace), Ok);
@@ -175,14 +175,10 @@ TEST(GdiplusGraphics, TransformsMoveWhatIsDrawn) {
     EXPECT_EQ(GdipRotateWorldTransform(buffer.graphics, 90, MatrixOrderPrepend), Ok);
     Fill(buffer.graphics, 0xFF00FF00u, 0, 0, 6, 2);
     EXPECT_EQ(buffer.At(9, 9), 0xFF00FF00u);  // x' = 10 - y, y' = 5 + x
-    GpMatrix* m = nullptr;
-    EXPECT_EQ(GdipCreateMatrix(&m), Ok);
-    EXPECT_EQ(GdipGetWorldTransform(buffer.graphics, m), Ok);
-    REAL e[6];
-    EXPECT_EQ(GdipGetMatrixElements(m, e), Ok);
-    EXPECT_NEAR(e[1], 1, 1e-5);  // m12 = sin 90
-    EXPECT_NEAR(e[4], 10, 1e-5);
-    EXPECT_EQ(GdipDeleteMatrix(m), Ok);
+    GraphicsFacts facts;
+    ASSERT_TRUE(ReadGraphics(buffer.graphics, &facts));
+    EXPECT_NEAR(facts.world[1], 1, 1e-5);  // m12 = sin 90
+    EXPECT_NEAR(facts.world[4], 10, 1e-5);
     EXPECT_EQ(GdipResetWorldTransform(buffer.graphics), Ok);
 }
 
@@ -243,7 +239,7 @@ TEST(GdiplusGraphics, HandlesUsedAndThenDeletedAreRefused) {
     GpSolidFill* brush = nullptr;
     ASSERT_EQ(GdipCreateSolidFill(0xFF102030u, &brush), Ok);
     EXPECT_EQ(GdipFillRectangleI(b.graphics, brush, 0, 0, 2, 2), Ok);
-    EXPECT_EQ(GdipDrawLineI(b.graphics, reinterpret_cast<GpPen*>(brush), 0, 0, 2, 2), InvalidParameter);
+    EXPECT_EQ(GdipDrawLine(b.graphics, reinterpret_cast<GpPen*>(brush), 0, 0, 2, 2), InvalidParameter);
     EXPECT_EQ(GdipDeleteBrush(brush), Ok);
     GpSolidFill* again = nullptr;  // likely made where the deleted one was
     ASSERT_EQ(GdipCreateSolidFill(0xFF102030u, &again), Ok);
@@ -253,11 +249,11 @@ TEST(GdiplusGraphics, HandlesUsedAndThenDeletedAreRefused) {
 
     GpPen* pen = nullptr;
     ASSERT_EQ(GdipCreatePen1(0xFF405060u, 1, UnitWorld, &pen), Ok);
-    EXPECT_EQ(GdipDrawLineI(b.graphics, pen, 0, 4, 6, 4), Ok);
+    EXPECT_EQ(GdipDrawLine(b.graphics, pen, 0, 4, 6, 4), Ok);
     std::thread([pen] { EXPECT_EQ(GdipDeletePen(pen), Ok); }).join();
     GpPen* later = nullptr;
     ASSERT_EQ(GdipCreatePen1(0xFF405060u, 1, UnitWorld, &later), Ok);
-    EXPECT_EQ(GdipDrawLineI(b.graphics, pen, 0, 4, 6, 4), InvalidParameter);
+    EXPECT_EQ(GdipDrawLine(b.graphics, pen, 0, 4, 6, 4), InvalidParameter);
     EXPECT_EQ(GdipDeletePen(pen), InvalidParameter);
     EXPECT_EQ(GdipDeletePen(later), Ok);
     EXPECT_EQ(GdipGraphicsClear(b.graphics, 0xFF000000u), Ok);  // the live handles still work

@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "platform/gdiplus/codec/ImageCodec.h"
+#include "platform/testing/GdiplusInspect.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(GdiplusImage, Scan0BitmapsAreZeroFilledAndRefuseBadSizes) {
     PixelFormat format = 0;
     EXPECT_EQ(GdipGetImageWidth(bitmap, &w), Ok);
     EXPECT_EQ(GdipGetImageHeight(bitmap, &h), Ok);
-    EXPECT_EQ(GdipGetImagePixelFormat(bitmap, &format), Ok);
+    ASSERT_TRUE(orvo::testing::ReadImageFormat(bitmap, &format));
     EXPECT_EQ(w, 14u);
     EXPECT_EQ(h, 16u);
     EXPECT_EQ(format, PixelFormat32bppARGB);
@@ -187,13 +188,21 @@ TEST(GdiplusImage, LockBitsClonesAndIcons) {
 
     GpImage* clone = nullptr;
     ASSERT_EQ(GdipCloneImage(bitmap, &clone), Ok);
-    GdipBitmapSetPixel(bitmap, 0, 0, 0);
+    GpGraphics* painter = nullptr;
+    ASSERT_EQ(GdipGetImageGraphicsContext(bitmap, &painter), Ok);
+    EXPECT_EQ(GdipGraphicsClear(painter, 0), Ok);
+    GdipDeleteGraphics(painter);
     ARGB c = 0;
     EXPECT_EQ(GdipBitmapGetPixel(static_cast<GpBitmap*>(clone), 0, 0, &c), Ok);
     EXPECT_EQ(c, 0x80FF0000u);  // the clone owns its own pixels
 
-    HICON icon = nullptr;
-    ASSERT_EQ(GdipCreateHICONFromBitmap(static_cast<GpBitmap*>(clone), &icon), Ok);
+    // A 1x1 32-bit icon image of half-alpha red (doubled height, then an empty AND mask row).
+    std::vector<uint8_t> dib = {40, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 32, 0};
+    dib.resize(40, 0);
+    for (uint8_t b : {0x00, 0x00, 0xFF, 0x80}) dib.push_back(b);
+    dib.resize(dib.size() + 4, 0);
+    HICON icon = CreateIconFromResource(dib.data(), static_cast<DWORD>(dib.size()), TRUE, 0x00030000);
+    ASSERT_NE(icon, nullptr);
     GpBitmap* back = nullptr;
     ASSERT_EQ(GdipCreateBitmapFromHICON(icon, &back), Ok);
     EXPECT_EQ(GdipBitmapGetPixel(back, 0, 0, &c), Ok);

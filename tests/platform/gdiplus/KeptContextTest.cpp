@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/gdi/GdiTestCanvas.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -325,11 +326,14 @@ TEST(GdiplusKeptContext, EveryCallGivesThePixelsOfAFreshGraphics) {
           })}},
         {"the DC's clip and bitmap changed under the graphics",
          {State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeAntiAlias); }),
-          Draw([](GpGraphics* g) { Wave(g, 0xB4FFFFFF, 0); }),
-          Dc([](HDC dc, HBITMAP, HBITMAP) { IntersectClipRect(dc, 8, 6, 70, 40); }),
+          Draw([](GpGraphics* g) { Wave(g, 0xB4FFFFFF, 0); }), Dc([](HDC dc, HBITMAP, HBITMAP) {
+              orvo::gdi::test::ClipToFrame(dc, RECT{8, 6, 70, 40}, RECT{});
+          }),
           Draw([](GpGraphics* g) { Wave(g, 0xFF20C040, 1); }),
           Draw([](GpGraphics* g) { EXPECT_EQ(GdipGraphicsClear(g, 0x30303030), Ok); }),
-          Dc([](HDC dc, HBITMAP, HBITMAP) { ExcludeClipRect(dc, 20, 10, 40, 30); }),
+          Dc([](HDC dc, HBITMAP, HBITMAP) {
+              orvo::gdi::test::ClipToFrame(dc, RECT{8, 6, 70, 40}, RECT{20, 10, 40, 30});
+          }),
           Draw([](GpGraphics* g) { Ellipse(g, 0xFFFF8000, 0, 0, 96, 64); }), Dc([](HDC dc, HBITMAP, HBITMAP second) {
               SelectClipRgn(dc, nullptr);
               SelectObject(dc, second);

@@ -1,3 +1,6 @@
+#include <vector>
+
+#include "platform/testing/GdiplusInspect.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -64,11 +67,9 @@ TEST(GdiplusShapes, RoundedPathsFillTheirInteriorAndCutTheirCorners) {
     GpPath* pie_path = nullptr;
     GdipCreatePath(FillModeAlternate, &pie_path);
     EXPECT_EQ(GdipAddPathArc(pie_path, 0, 0, 10, 10, 0, 90), Ok);
-    INT count = 0;
-    GdipGetPointCount(pie_path, &count);
-    EXPECT_EQ(count, 4);  // one Bézier
-    GpPointF points[4];
-    EXPECT_EQ(GdipGetPathPoints(pie_path, points, 4), Ok);
+    std::vector<GpPointF> points;
+    ASSERT_TRUE(orvo::testing::ReadPathPoints(pie_path, &points));
+    ASSERT_EQ(points.size(), 4u);        // one Bézier
     EXPECT_NEAR(points[0].X, 10, 1e-4);  // starts at 0 degrees (the right)
     EXPECT_NEAR(points[3].Y, 10, 1e-4);  // ends at 90 degrees (the bottom)
     GdipDeletePath(pie_path);
@@ -191,7 +192,7 @@ TEST(GdiplusShapes, EveryCallPaintsItsOwnColourWhateverCameBefore) {
             Fill(b.graphics, colour(i), i * 3, 0, 3, 3);
             GpPen* pen = nullptr;
             ASSERT_EQ(GdipCreatePen1(colour(i), 1.0f, UnitWorld, &pen), Ok);
-            EXPECT_EQ(GdipDrawLineI(b.graphics, pen, i * 3, 4, i * 3 + 2, 4), Ok);
+            EXPECT_EQ(GdipDrawLine(b.graphics, pen, i * 3, 4, i * 3 + 2, 4), Ok);
             GdipDeletePen(pen);
         }
     }

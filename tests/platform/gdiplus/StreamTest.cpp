@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/kernel/CodePage.h"
+#include "platform/testing/GdiplusInspect.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -95,7 +96,7 @@ bool EncoderFor(const std::string& format_text, CLSID* clsid, std::string* mime)
     return false;
 }
 
-TEST(Streams, PngAndJpegRoundTripThroughStreamsAndFiles) {
+TEST(Streams, PngAndJpegRoundTripThroughStreams) {
     GpBitmap* bitmap = nullptr;
     ASSERT_EQ(GdipCreateBitmapFromScan0(16, 16, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
     GpGraphics* g = nullptr;
@@ -123,7 +124,8 @@ TEST(Streams, PngAndJpegRoundTripThroughStreamsAndFiles) {
         ASSERT_EQ(GdipCreateBitmapFromStream(out, &back), Ok);
         out->Release();
         GUID raw{};
-        GdipGetImageRawFormat(back, &raw);
+        PixelFormat format = 0;
+        ASSERT_TRUE(orvo::testing::ReadImageFormat(back, &format, &raw));
         EXPECT_TRUE(raw == (lossy ? ImageFormatJPEG : ImageFormatPNG));
         ARGB c = 0;
         GdipBitmapGetPixel(back, 4, 2, &c);
@@ -134,18 +136,6 @@ TEST(Streams, PngAndJpegRoundTripThroughStreamsAndFiles) {
         }
         GdipDisposeImage(back);
     }
-
-    const std::string path = std::string(ORVO_BINARY_DIR) + "/gdiplus_save_test.png";
-    const std::u16string wide = orvo::cp::Utf8ToWide(path);
-    ASSERT_EQ(GdipSaveImageToFile(bitmap, wide.c_str(), &png, nullptr), Ok);
-    GpBitmap* loaded = nullptr;
-    ASSERT_EQ(GdipCreateBitmapFromFile(wide.c_str(), &loaded), Ok);
-    UINT w = 0;
-    GdipGetImageWidth(loaded, &w);
-    EXPECT_EQ(w, 16u);
-    GdipDisposeImage(loaded);
-    std::remove(path.c_str());
-    EXPECT_NE(GdipCreateBitmapFromFile(wide.c_str(), &loaded), Ok);
 
     const CLSID unknown{1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     IStream* sink = SHCreateMemStream(nullptr, 0);

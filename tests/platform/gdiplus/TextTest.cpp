@@ -1,6 +1,7 @@
 #include <string>
 
 #include "platform/kernel/CodePage.h"
+#include "platform/testing/GdiplusInspect.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -39,9 +40,9 @@ TEST(GdiplusFonts, WindowsFamilyNamesFindInstalledFamilies) {
     for (const char16_t* name : {u"微软雅黑", u"宋体", u"Microsoft YaHei", u"SimSun", u"Tahoma", u"Arial"}) {
         GpFontFamily* family = nullptr;
         EXPECT_EQ(GdipCreateFontFamilyFromName(name, nullptr, &family), Ok) << orvo::cp::WideToUtf8(name);
-        WCHAR got[LF_FACESIZE] = {};
-        EXPECT_EQ(GdipGetFamilyName(family, got, 0), Ok);
-        EXPECT_EQ(std::u16string(got), std::u16string(name));
+        std::u16string got;
+        EXPECT_TRUE(orvo::testing::ReadFamilyName(family, &got));
+        EXPECT_EQ(got, std::u16string(name));
         EXPECT_EQ(GdipDeleteFontFamily(family), Ok);
     }
     GpFontFamily* missing = reinterpret_cast<GpFontFamily*>(1);

@@ -3,6 +3,7 @@
 #include "WinTestSupport.h"
 #include "platform/gdi/DcPixels.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/testing/GdiInspect.h"
 #include "tests/platform/gdi/GdiTestCanvas.h"
 
 namespace orvo::wintest {
@@ -35,7 +36,7 @@ TEST_F(LayeredTest, BlitsIntoTheWindowDcArePresented) {
     EXPECT_EQ(shown.At(20, 20), 0u);
     EXPECT_EQ(ReleaseDC(hwnd, dc), 1);
     DestroyWindow(hwnd);
-    EXPECT_EQ(GetObjectType(dc), 0u);  // the window DC went with the window
+    EXPECT_EQ(GdiObjectType(dc), 0u);  // the window DC went with the window
 }
 
 TEST_F(LayeredTest, TheRegionShapesDrawingAndHitTestingAndIsOwnedByTheWindow) {
@@ -60,7 +61,7 @@ TEST_F(LayeredTest, TheRegionShapesDrawingAndHitTestingAndIsOwnedByTheWindow) {
     EXPECT_EQ(PresentedPixels(shaped).At(50, 50), 0xFFFFFFFFu);
 
     SetWindowRgn(shaped, CreateRectRgn(0, 0, 10, 10), FALSE);
-    EXPECT_EQ(GetObjectType(first), 0u);  // the replaced region was deleted
+    EXPECT_EQ(GdiObjectType(first), 0u);  // the replaced region was deleted
     SetWindowRgn(shaped, nullptr, FALSE);
     EXPECT_TRUE(RegionMask(shaped).empty());
     BringWindowToTop(shaped);  // the click activated `below`, which came to the top
@@ -160,7 +161,7 @@ TEST_F(LayeredTest, UpdateLayeredWindowComparesOnlyWhatWasDrawnSinceItsLastTake)
     };
     HWND hwnd = make_layered(10);
     HDC dc = CreateCompatibleDC(nullptr);
-    HBITMAP bitmap = CreateCompatibleBitmap(nullptr, 40, 30);
+    HBITMAP bitmap = NewBitmap(40, 30);
     HGDIOBJ previous = SelectObject(dc, bitmap);
     Source ground(40, 30, 0xFF102030);
     Source patch(3, 2, 0x80402010);
@@ -211,7 +212,7 @@ TEST_F(LayeredTest, UpdateLayeredWindowComparesOnlyWhatWasDrawnSinceItsLastTake)
     EXPECT_EQ(PresentedPixels(hwnd).At(31, 21), 0x80402010u);
 
     // Another bitmap in the same DC is compared whole.
-    HBITMAP second = CreateCompatibleBitmap(nullptr, 40, 30);
+    HBITMAP second = NewBitmap(40, 30);
     SelectObject(dc, second);
     ASSERT_TRUE(update(hwnd));
     EXPECT_EQ(compared(hwnd), whole);
