@@ -242,15 +242,6 @@ GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL dpi_x, REAL dpi_y) {
     return Ok;
 }
 
-GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* colour) {
-    Image* i = I(bitmap);
-    if (!i || !colour || x < 0 || y < 0 || x >= i->width() || y >= i->height()) return InvalidParameter;
-    cairo_surface_flush(i->surface.get());
-    const uint32_t p = PixelRow(i->surface.get(), y)[x];
-    *colour = i->opaque() ? (p | 0xFF000000u) : codec::UnpremultiplyPixel(p);
-    return Ok;
-}
-
 GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data) {
     Image* i = I(bitmap);
     if (!i || !data || !(flags & (ImageLockModeRead | ImageLockModeWrite))) return InvalidParameter;

@@ -82,6 +82,17 @@ bool ReadImagePixels(GpImage* image, Pixels* out) {
     return true;
 }
 
+bool ReadImagePixel(GpImage* image, int x, int y, uint32_t* out) {
+    gdiplus::Image* i = gdiplus::Lookup<gdiplus::Image>(image);
+    if (!i || !out || x < 0 || y < 0 || x >= i->width() || y >= i->height()) return false;
+    cairo_surface_flush(i->surface.get());
+    const unsigned char* row = cairo_image_surface_get_data(i->surface.get()) +
+                               static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(i->surface.get());
+    const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+    *out = i->opaque() ? (p | 0xFF000000u) : codec::UnpremultiplyPixel(p);
+    return true;
+}
+
 bool WritePng(const Pixels& pixels, const std::string& native_path) {
     codec::Image image;
     if (!image.Allocate(pixels.width, pixels.height)) return false;

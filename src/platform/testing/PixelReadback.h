@@ -3,6 +3,7 @@
 // to look at what was drawn. Pixels are 0xAARRGGBB words as stored (premultiplied). Same thread as
 // the drawing.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/kernel/WinTypes.h"
@@ -17,6 +18,9 @@ bool ReadDcPixels(HDC hdc, Pixels* out);
 bool ReadBitmapPixels(HBITMAP bitmap, Pixels* out);
 // Opaque (RGB) images read back with alpha 255.
 bool ReadImagePixels(GpImage* image, Pixels* out);
+// One pixel of an image as straight (not premultiplied) 0xAARRGGBB, alpha 255 for an opaque image;
+// false for a bad handle or a point outside the image.
+bool ReadImagePixel(GpImage* image, int x, int y, uint32_t* out);
 
 // Writes straight RGBA PNG; false when the file cannot be written.
 bool WritePng(const Pixels& pixels, const std::string& native_path);

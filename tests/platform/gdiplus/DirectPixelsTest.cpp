@@ -57,7 +57,7 @@ std::vector<std::uint32_t> Drawn(bool on_image, bool direct, const std::function
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 ARGB pixel = 0;
-                GdipBitmapGetPixel(image, x, y, &pixel);
+                orvo::testing::ReadImagePixel(image, x, y, &pixel);
                 result[static_cast<std::size_t>(y) * kWidth + x] = pixel;
             }
         }

@@ -196,7 +196,7 @@ TEST(GdiplusGraphics, MeasureOnlyAndBitmapGraphics) {
     ASSERT_EQ(GdipGetImageGraphicsContext(bitmap, &g), Ok);
     EXPECT_EQ(GdipFillRectangleI(g, brush, 2, 2, 2, 2), Ok);
     ARGB pixel = 0;
-    EXPECT_EQ(GdipBitmapGetPixel(bitmap, 3, 3, &pixel), Ok);
+    EXPECT_TRUE(orvo::testing::ReadImagePixel(bitmap, 3, 3, &pixel));
     EXPECT_EQ(pixel, 0xFFFFFFFFu);
     // A DC on the bitmap shares its pixels while held.
     HDC hdc = nullptr;

@@ -78,9 +78,9 @@ TEST(GdiplusImage, StreamsDecodeByContentAndDrawScaled) {
     GpBitmap* bitmap = BytesToBitmap(TestPng());
     ASSERT_NE(bitmap, nullptr);
     ARGB c = 0;
-    EXPECT_EQ(GdipBitmapGetPixel(bitmap, 0, 0, &c), Ok);
+    EXPECT_TRUE(orvo::testing::ReadImagePixel(bitmap, 0, 0, &c));
     EXPECT_LE(Diff(c, 0xFFFF0000u), 2);
-    EXPECT_EQ(GdipBitmapGetPixel(bitmap, 0, 3, &c), Ok);
+    EXPECT_TRUE(orvo::testing::ReadImagePixel(bitmap, 0, 3, &c));
     EXPECT_LE(Diff(c, 0x8000FF00u), 3);  // straight colours from a 32bppARGB bitmap
 
     // Drawn stretched to 40x40: the left and right halves keep their colours away from the edges.
@@ -193,7 +193,7 @@ TEST(GdiplusImage, LockBitsClonesAndIcons) {
     EXPECT_EQ(GdipGraphicsClear(painter, 0), Ok);
     GdipDeleteGraphics(painter);
     ARGB c = 0;
-    EXPECT_EQ(GdipBitmapGetPixel(static_cast<GpBitmap*>(clone), 0, 0, &c), Ok);
+    EXPECT_TRUE(orvo::testing::ReadImagePixel(clone, 0, 0, &c));
     EXPECT_EQ(c, 0x80FF0000u);  // the clone owns its own pixels
 
     // A 1x1 32-bit icon image of half-alpha red (doubled height, then an empty AND mask row).
@@ -205,7 +205,7 @@ TEST(GdiplusImage, LockBitsClonesAndIcons) {
     ASSERT_NE(icon, nullptr);
     GpBitmap* back = nullptr;
     ASSERT_EQ(GdipCreateBitmapFromHICON(icon, &back), Ok);
-    EXPECT_EQ(GdipBitmapGetPixel(back, 0, 0, &c), Ok);
+    EXPECT_TRUE(orvo::testing::ReadImagePixel(back, 0, 0, &c));
     EXPECT_LE(Diff(c, 0x80FF0000u), 2);
     DestroyIcon(icon);
     GdipDisposeImage(back);
