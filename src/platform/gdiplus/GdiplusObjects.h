@@ -40,9 +40,6 @@ GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
 GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* dpi);
 GpStatus GdipGetImageVerticalResolution(GpImage* image, REAL* dpi);
 GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL dpi_x, REAL dpi_y);
-// Formats 32bppARGB, 32bppPARGB, 32bppRGB and 24bppRGB; one lock at a time (WrongState otherwise).
-GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data);
-GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data);
 
 // --- Encoders -------------------------------------------------------------------------------------
 // Encoders for BMP, JPEG and PNG (GDI+'s CLSIDs); the table holds its strings after the records.

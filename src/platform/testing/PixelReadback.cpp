@@ -93,6 +93,22 @@ bool ReadImagePixel(GpImage* image, int x, int y, uint32_t* out) {
     return true;
 }
 
+bool WriteImagePixels(GpImage* image, const Pixels& pixels) {
+    gdiplus::Image* i = gdiplus::Lookup<gdiplus::Image>(image);
+    if (!i || pixels.width != i->width() || pixels.height != i->height()) return false;
+    cairo_surface_t* surface = i->surface.get();
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < pixels.height; ++y) {
+        std::memcpy(data + static_cast<ptrdiff_t>(y) * stride,
+                    pixels.data.data() + static_cast<size_t>(y) * static_cast<size_t>(pixels.width),
+                    static_cast<size_t>(pixels.width) * 4);
+    }
+    cairo_surface_mark_dirty(surface);
+    return true;
+}
+
 bool WritePng(const Pixels& pixels, const std::string& native_path) {
     codec::Image image;
     if (!image.Allocate(pixels.width, pixels.height)) return false;

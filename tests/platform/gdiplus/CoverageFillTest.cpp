@@ -2,13 +2,13 @@
 // mask, give the pixels of the same drawing painted Cairo's own way (a fill, a clipped paint), the way
 // they were painted before.
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gdiplus/BlendOver.h"
 #include "platform/gdiplus/CoverageFill.h"
+#include "platform/gdiplus/codec/ImageCodec.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -409,13 +409,13 @@ TEST(GdiplusCoverageFills, TextureBrushesPaintTheirBitmapAsItWasWhenMade) {
                 return bitmap;
             }
             EXPECT_EQ(GdipCreateBitmapFromScan0(40, 30, 0, c.format, nullptr, &bitmap), Ok);
-            const GpRect whole{0, 0, 40, 30};
-            BitmapData data{};
-            EXPECT_EQ(GdipBitmapLockBits(bitmap, &whole, ImageLockModeWrite, c.format, &data), Ok);
-            for (int y = 0; y < 30; ++y) {
-                std::memcpy(static_cast<BYTE*>(data.Scan0) + y * data.Stride, pixels.data() + y * 40, 40 * 4);
+            // Stored as the format reads them: straight alpha premultiplied, an opaque format's alpha full.
+            orvo::testing::Pixels stored{40, 30, pixels};
+            for (std::uint32_t& p : stored.data) {
+                if (c.format == PixelFormat32bppARGB) p = orvo::codec::PremultiplyPixel(p);
+                if (c.format == PixelFormat32bppRGB) p |= 0xFF000000u;
             }
-            EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &data), Ok);
+            EXPECT_TRUE(orvo::testing::WriteImagePixels(bitmap, stored));
             return bitmap;
         };
         std::vector<std::uint32_t> kept_pixels = picture, changed_pixels = picture;

@@ -167,24 +167,12 @@ TEST(GdiplusImage, SourceRectanglesAttributesAndMirroring) {
     GdipDisposeImage(bitmap);
 }
 
-TEST(GdiplusImage, LockBitsClonesAndIcons) {
+TEST(GdiplusImage, ClonesAndIcons) {
     GpBitmap* bitmap = nullptr;
     ASSERT_EQ(GdipCreateBitmapFromScan0(3, 2, 0, PixelFormat32bppARGB, nullptr, &bitmap), Ok);
-    BitmapData data{};
-    const GpRect all{0, 0, 3, 2};
-    ASSERT_EQ(GdipBitmapLockBits(bitmap, &all, ImageLockModeWrite, PixelFormat32bppARGB, &data), Ok);
-    EXPECT_EQ(GdipBitmapLockBits(bitmap, &all, ImageLockModeRead, PixelFormat32bppARGB, &data), WrongState);
-    auto* row = static_cast<uint32_t*>(data.Scan0);
-    row[0] = 0x80FF0000u;  // straight ARGB
-    EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &data), Ok);
-    orvo::testing::Pixels px;
-    ASSERT_TRUE(orvo::testing::ReadImagePixels(bitmap, &px));
-    EXPECT_EQ(px.At(0, 0), 0x80800000u);  // kept premultiplied
-    ASSERT_EQ(GdipBitmapLockBits(bitmap, nullptr, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
-    EXPECT_EQ(static_cast<uint32_t*>(data.Scan0)[0], 0x80800000u);
-    EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &data), Ok);
-    const GpRect outside{2, 0, 3, 2};
-    EXPECT_EQ(GdipBitmapLockBits(bitmap, &outside, ImageLockModeRead, PixelFormat32bppARGB, &data), InvalidParameter);
+    orvo::testing::Pixels px{3, 2, std::vector<uint32_t>(6, 0)};
+    px.data[0] = 0x80800000u;  // half-alpha red, premultiplied
+    ASSERT_TRUE(orvo::testing::WriteImagePixels(bitmap, px));
 
     GpImage* clone = nullptr;
     ASSERT_EQ(GdipCloneImage(bitmap, &clone), Ok);
