@@ -33,11 +33,9 @@ GpStatus GdipSetCompositingQuality(GpGraphics* graphics, GpCompositingQuality qu
 GpStatus GdipSetPixelOffsetMode(GpGraphics* graphics, GpPixelOffsetMode mode);
 GpStatus GdipSetTextRenderingHint(GpGraphics* graphics, GpTextRenderingHint hint);
 GpStatus GdipGetTextRenderingHint(GpGraphics* graphics, GpTextRenderingHint* hint);
-GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit);
 
 GpStatus GdipResetWorldTransform(GpGraphics* graphics);
 GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, GpMatrixOrder order);
-GpStatus GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, GpMatrixOrder order);
 GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, GpMatrixOrder order);
 
 // The clip is kept in device space: setting it converts through the current transforms.
@@ -46,9 +44,6 @@ GpStatus GdipSetClipRectI(GpGraphics* graphics, INT x, INT y, INT width, INT hei
 GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, GpCombineMode mode);
 GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, GpCombineMode mode);
 GpStatus GdipResetClip(GpGraphics* graphics);
-
-GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state);
-GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state);
 
 // Sets every pixel inside the clip to the colour, without blending.
 GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB colour);

@@ -9,7 +9,6 @@
 using REAL = float;
 using ARGB = DWORD;
 using PixelFormat = INT;
-using GraphicsState = UINT;
 using GraphicsContainer = UINT;
 using PROPID = ULONG;
 using UINT16 = uint16_t;

@@ -61,17 +61,6 @@ TEST(GdiplusGraphics, DefaultsAndPersistentState) {
     EXPECT_EQ(facts.smoothing, SmoothingModeAntiAlias);
     EXPECT_EQ(facts.interpolation, InterpolationModeHighQualityBicubic);
     EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, static_cast<GpSmoothingMode>(9)), InvalidParameter);
-
-    // Save and restore bring back the state as it was.
-    GraphicsState saved = 0;
-    EXPECT_EQ(GdipSaveGraphics(buffer.graphics, &saved), Ok);
-    EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, SmoothingModeNone), Ok);
-    EXPECT_EQ(GdipSetClipRectI(buffer.graphics, 0, 0, 1, 1, CombineModeReplace), Ok);
-    EXPECT_EQ(GdipRestoreGraphics(buffer.graphics, saved), Ok);
-    ASSERT_TRUE(ReadGraphics(buffer.graphics, &facts));
-    EXPECT_EQ(facts.smoothing, SmoothingModeAntiAlias);
-    Fill(buffer.graphics, 0xFF00FF00u, 0, 0, 4, 4);
-    EXPECT_EQ(buffer.At(3, 3), 0xFF00FF00u);  // the 1x1 clip went with the restore
 }
 
 TEST(GdiplusGraphics, ClearSetsPixelsInsideTheClipWithoutBlending) {
