@@ -42,7 +42,6 @@ GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, GpMatrixOrde
 GpStatus GdipSetClipRect(GpGraphics* graphics, REAL x, REAL y, REAL width, REAL height, GpCombineMode mode);
 GpStatus GdipSetClipRectI(GpGraphics* graphics, INT x, INT y, INT width, INT height, GpCombineMode mode);
 GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, GpCombineMode mode);
-GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, GpCombineMode mode);
 GpStatus GdipResetClip(GpGraphics* graphics);
 
 // Sets every pixel inside the clip to the colour, without blending.

@@ -89,7 +89,6 @@ GpStatus GdipDeletePath(GpPath* path);
 GpStatus GdipClosePathFigure(GpPath* path);
 GpStatus GdipAddPathArc(GpPath* path, REAL x, REAL y, REAL width, REAL height, REAL start, REAL sweep);
 GpStatus GdipAddPathArcI(GpPath* path, INT x, INT y, INT width, INT height, REAL start, REAL sweep);
-GpStatus GdipAddPathEllipse(GpPath* path, REAL x, REAL y, REAL width, REAL height);
 
 // --- Regions --------------------------------------------------------------------------------------
 GpStatus GdipCreateRegion(GpRegion** region);  // infinite

@@ -467,13 +467,6 @@ GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, GpCombineMode
     return CombineClip(g, r->data, mode);
 }
 
-GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, GpCombineMode mode) {
-    Graphics* g = G(graphics);
-    Path* p = Lookup<Path>(path);
-    if (!g || !p) return InvalidParameter;
-    return CombineClip(g, RegionData::FromPath(p->data), mode);
-}
-
 GpStatus GdipResetClip(GpGraphics* graphics) {
     Graphics* g = G(graphics);
     if (!g) return InvalidParameter;

@@ -122,12 +122,14 @@ void Wave(GpGraphics* g, ARGB colour, float phase) {
     }
 }
 
-void ClipToEllipse(GpGraphics* g, float x, float y, float w, float h) {
-    GpPath* path = nullptr;
-    ASSERT_EQ(GdipCreatePath(FillModeAlternate, &path), Ok);
-    GdipAddPathEllipse(path, x, y, w, h);
-    EXPECT_EQ(GdipSetClipPath(g, path, CombineModeReplace), Ok);
-    GdipDeletePath(path);
+// A clip that is no set of whole pixels: the rectangle turned by 30 degrees about its centre, the
+// world transform left as it was.
+void ClipToTurnedRect(GpGraphics* g, float x, float y, float w, float h) {
+    GdipTranslateWorldTransform(g, x + w / 2, y + h / 2, MatrixOrderPrepend);
+    GdipRotateWorldTransform(g, 30, MatrixOrderPrepend);
+    EXPECT_EQ(GdipSetClipRect(g, -w / 2, -h / 2, w, h, CombineModeReplace), Ok);
+    GdipRotateWorldTransform(g, -30, MatrixOrderPrepend);
+    GdipTranslateWorldTransform(g, -(x + w / 2), -(y + h / 2), MatrixOrderPrepend);
 }
 
 // A 20 x 14 premultiplied picture with translucent pixels.
@@ -232,7 +234,7 @@ TEST(GdiplusKeptContext, EveryCallGivesThePixelsOfAFreshGraphics) {
           Draw([](GpGraphics* g) { Wave(g, 0xFF20C040, 2); }),
           State([](GpGraphics* g) { GdipSetClipRect(g, 10.5f, 4, 50, 40, CombineModeIntersect); }),
           Draw([](GpGraphics* g) { Ellipse(g, 0xC0FF8000, 0, 0, 80, 60); }),
-          State([](GpGraphics* g) { ClipToEllipse(g, 20, 10, 50, 40); }),
+          State([](GpGraphics* g) { ClipToTurnedRect(g, 20, 10, 50, 40); }),
           Draw([](GpGraphics* g) { Wave(g, 0xFFFFFF00, 5); }), Draw([](GpGraphics* g) { Image(g, 0, 0, 96, 64); }),
           Draw([](GpGraphics* g) { EXPECT_EQ(GdipGraphicsClear(g, 0x80008000), Ok); }),
           State([](GpGraphics* g) { GdipResetClip(g); }), Draw([](GpGraphics* g) { Wave(g, 0xB4FFFFFF, 7); })}},
@@ -309,7 +311,7 @@ TEST(GdiplusKeptContext, EveryCallGivesThePixelsOfAFreshGraphics) {
           Draw([](GpGraphics* g) {
               Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 13);
           }),
-          State([](GpGraphics* g) { ClipToEllipse(g, 20, 5, 60, 50); }),
+          State([](GpGraphics* g) { ClipToTurnedRect(g, 20, 5, 60, 50); }),
           Draw([](GpGraphics* g) {
               Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 14);
           })}},
@@ -371,10 +373,10 @@ TEST(GdiplusKeptContext, ARunOfLinesGivesThePixelsOfEachLineOnItsOwn) {
              GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
              GdipSetClipRectI(g, 6, 4, 60, 40, CombineModeReplace);
          }},
-        {"smoothed, clipped to an ellipse",
+        {"smoothed, clipped to a turned rectangle",
          [](GpGraphics* g) {
              GdipSetSmoothingMode(g, SmoothingModeAntiAlias);
-             ClipToEllipse(g, 10, 5, 70, 50);
+             ClipToTurnedRect(g, 10, 5, 70, 50);
          }},
     };
     const PenKind kinds[] = {

@@ -149,19 +149,18 @@ TEST(GdiplusShapes, PiesEllipsesPolygonsAndPathClips) {
     EXPECT_EQ(buffer.At(30, 25), 0xFFFFFFFFu);
     EXPECT_EQ(buffer.At(21, 38), 0u);
 
-    // A path clip (an ellipse) limits a fill to its inside.
+    // A clip of a turned rectangle (a diamond about the centre) limits a fill to its inside.
     BackBuffer clipped(20, 20);
-    GpPath* ellipse = nullptr;
-    GdipCreatePath(FillModeAlternate, &ellipse);
-    GdipAddPathEllipse(ellipse, 0, 0, 20, 20);
-    EXPECT_EQ(GdipSetClipPath(clipped.graphics, ellipse, CombineModeReplace), Ok);
+    GdipTranslateWorldTransform(clipped.graphics, 10, 10, MatrixOrderPrepend);
+    GdipRotateWorldTransform(clipped.graphics, 45, MatrixOrderPrepend);
+    EXPECT_EQ(GdipSetClipRect(clipped.graphics, -6, -6, 12, 12, CombineModeReplace), Ok);
+    GdipResetWorldTransform(clipped.graphics);
     EXPECT_EQ(GdipFillRectangleI(clipped.graphics, brush, 0, 0, 20, 20), Ok);
     EXPECT_EQ(clipped.At(10, 10), 0xFFFFFFFFu);
     EXPECT_EQ(clipped.At(1, 1), 0u);
     EXPECT_EQ(GdipGraphicsClear(clipped.graphics, 0xFF0000FFu), Ok);
     EXPECT_EQ(clipped.At(10, 10), 0xFF0000FFu);
     EXPECT_EQ(clipped.At(1, 1), 0u);
-    GdipDeletePath(ellipse);
     GdipDeleteBrush(brush);
 }
 
