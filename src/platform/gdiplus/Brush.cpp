@@ -126,11 +126,6 @@ Brush* Linear(GpLineGradient* handle) {
     return b && b->type == Brush::Type::Linear ? b : nullptr;
 }
 
-Brush* Texture(GpTexture* handle) {
-    Brush* b = B(handle);
-    return b && b->type == Brush::Type::Texture ? b : nullptr;
-}
-
 std::unique_ptr<Brush> CopyBrush(const Brush& b) {
     auto copy = std::make_unique<Brush>(b.type);
     copy->colour = b.colour;
@@ -269,20 +264,6 @@ GpStatus GdipCreateTexture2(GpImage* image, GpWrapMode wrap, REAL x, REAL y, REA
     b->texture = std::move(part);
     b->wrap = wrap;
     *brush = Publish<GpTexture>(std::move(b));
-    return Ok;
-}
-
-GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT width, INT height, GpTexture** brush) {
-    return GdipCreateTexture2(image, wrap, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                              static_cast<REAL>(height), brush);
-}
-
-GpStatus GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, GpMatrixOrder order) {
-    Brush* b = Texture(brush);
-    if (!b || CheckOrder(order) != Ok) return InvalidParameter;
-    cairo_matrix_t op;
-    cairo_matrix_init_translate(&op, dx, dy);
-    Combine(&b->transform, op, order);
     return Ok;
 }
 

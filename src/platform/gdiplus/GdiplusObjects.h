@@ -63,8 +63,6 @@ GpStatus GdipSetLineGammaCorrection(GpLineGradient* brush, BOOL gamma);
 GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrap, GpTexture** brush);
 GpStatus GdipCreateTexture2(GpImage* image, GpWrapMode wrap, REAL x, REAL y, REAL width, REAL height,
                             GpTexture** brush);
-GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT width, INT height, GpTexture** brush);
-GpStatus GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, GpMatrixOrder order);
 GpStatus GdipDeleteBrush(GpBrush* brush);
 
 // --- Pens -----------------------------------------------------------------------------------------
