@@ -126,24 +126,6 @@ Brush* Linear(GpLineGradient* handle) {
     return b && b->type == Brush::Type::Linear ? b : nullptr;
 }
 
-std::unique_ptr<Brush> CopyBrush(const Brush& b) {
-    auto copy = std::make_unique<Brush>(b.type);
-    copy->colour = b.colour;
-    copy->start = b.start;
-    copy->end = b.end;
-    copy->rect = b.rect;
-    copy->c1 = b.c1;
-    copy->c2 = b.c2;
-    copy->blend_factors = b.blend_factors;
-    copy->blend_positions = b.blend_positions;
-    copy->preset = b.preset;
-    copy->gamma = b.gamma;
-    copy->wrap = b.wrap;
-    copy->transform = b.transform;
-    if (b.texture) copy->texture.reset(cairo_surface_reference(b.texture.get()));
-    return copy;
-}
-
 bool ValidWrap(GpWrapMode wrap) {
     return wrap >= WrapModeTile && wrap <= WrapModeClamp;
 }
@@ -270,9 +252,3 @@ GpStatus GdipCreateTexture2(GpImage* image, GpWrapMode wrap, REAL x, REAL y, REA
 GpStatus GdipDeleteBrush(GpBrush* brush) {
     return Destroy(brush, Kind::Brush) ? Ok : InvalidParameter;
 }
-
-namespace orvo::gdiplus {
-std::shared_ptr<Brush> ShareBrushCopy(const Brush& b) {
-    return std::shared_ptr<Brush>(CopyBrush(b).release());
-}
-}  // namespace orvo::gdiplus

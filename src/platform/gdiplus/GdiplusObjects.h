@@ -69,15 +69,9 @@ GpStatus GdipDeleteBrush(GpBrush* brush);
 // Width 0 draws one pixel wide. UnitWorld widths follow the world transform; UnitPixel widths are
 // device pixels. Dash lengths are multiples of the width (dash 3 gap 1, dot 1 gap 1).
 GpStatus GdipCreatePen1(ARGB colour, REAL width, GpUnit unit, GpPen** pen);
-GpStatus GdipCreatePen2(GpBrush* brush, REAL width, GpUnit unit, GpPen** pen);
 GpStatus GdipDeletePen(GpPen* pen);
-GpStatus GdipSetPenWidth(GpPen* pen, REAL width);
 GpStatus GdipSetPenColor(GpPen* pen, ARGB colour);
 GpStatus GdipSetPenDashStyle(GpPen* pen, GpDashStyle style);
-GpStatus GdipSetPenLineCap197819(GpPen* pen, GpLineCap start, GpLineCap end, GpDashCap dash);
-GpStatus GdipSetPenStartCap(GpPen* pen, GpLineCap cap);
-GpStatus GdipSetPenLineJoin(GpPen* pen, GpLineJoin join);
-GpStatus GdipSetPenMiterLimit(GpPen* pen, REAL limit);
 
 // --- Paths ----------------------------------------------------------------------------------------
 // Arcs take degrees clockwise from +x (y pointing down) on the ellipse in the rectangle; successive

@@ -115,9 +115,6 @@ class Attributes final : public Object {
     bool wrap_set = false;
 };
 
-// A private copy of a brush (a pen painting with a brush keeps one).
-std::shared_ptr<Brush> ShareBrushCopy(const Brush& brush);
-
 // Matrix order helper: prepend (op first) or append (op last).
 void Combine(cairo_matrix_t* m, const cairo_matrix_t& op, GpMatrixOrder order);
 

@@ -65,52 +65,30 @@ void LinesOfAChangingPen(GpGraphics* g) {
     EXPECT_EQ(GdipDrawLine(g, pen, 2, 2, 60, 50), Ok);
     EXPECT_EQ(GdipSetPenColor(pen, 0xFF00FF80), Ok);
     EXPECT_EQ(GdipDrawLine(g, pen, 2, 50, 60, 2), Ok);
-    EXPECT_EQ(GdipSetPenWidth(pen, 5), Ok);
+    EXPECT_EQ(GdipSetPenDashStyle(pen, DashStyleDash), Ok);
     EXPECT_EQ(GdipDrawLine(g, pen, 10, 30, 90, 31), Ok);
-    EXPECT_EQ(GdipSetPenMiterLimit(pen, 1.5f), Ok);
-    const GpPointF points[] = {{5, 60}, {30, 10}, {50, 60}};
-    EXPECT_EQ(GdipDrawLines(g, pen, points, 3), Ok);
-    EXPECT_EQ(GdipSetPenStartCap(pen, LineCapRound), Ok);
-    EXPECT_EQ(GdipDrawLine(g, pen, 70, 5, 80, 60), Ok);
     GdipDeletePen(pen);
 }
 
-// A pen of the given kind: width, unit, start cap and join, solid or painted with a brush.
+// A pen of the given kind: width and unit.
 struct PenKind {
     float width;
     GpUnit unit;
-    GpLineCap cap;
-    GpLineJoin join;
-    bool brush;
 };
 
-// Short lines of one kind of pen in two colours, alternating as the waveform's two lines do, then a
-// polyline (where the join shows).
+// Short lines of one kind of pen in two colours, alternating as the waveform's two lines do.
 void Strokes(GpGraphics* g, const PenKind& kind, float phase) {
     GpPen* pens[2] = {nullptr, nullptr};
-    GpSolidFill* fill = nullptr;
-    if (kind.brush) {
-        ASSERT_EQ(GdipCreateSolidFill(0xC08040FF, &fill), Ok);
-    }
     for (int i = 0; i < 2; ++i) {
-        if (kind.brush) {
-            ASSERT_EQ(GdipCreatePen2(fill, kind.width, kind.unit, &pens[i]), Ok);
-        } else {
-            ASSERT_EQ(GdipCreatePen1(i == 0 ? 0xB4FFFFFF : 0xFF30C0F0, kind.width, kind.unit, &pens[i]), Ok);
-        }
-        EXPECT_EQ(GdipSetPenLineCap197819(pens[i], kind.cap, kind.cap, DashCapFlat), Ok);
-        EXPECT_EQ(GdipSetPenLineJoin(pens[i], kind.join), Ok);
+        ASSERT_EQ(GdipCreatePen1(i == 0 ? 0xB4FFFFFF : 0xFF30C0F0, kind.width, kind.unit, &pens[i]), Ok);
     }
     for (int i = 0; i < 12; ++i) {
         const float x = static_cast<float>(i * 7) + 0.3f;
         const float y = 20 + 18 * std::sin(static_cast<float>(i) * 0.9f + phase);
         EXPECT_EQ(GdipDrawLine(g, pens[i % 2], x, y, x + 7, 40 - y * 0.5f), Ok);
     }
-    const GpPointF points[] = {{5, 5}, {40, 50}, {60, 8}, {90, 45}};
-    EXPECT_EQ(GdipDrawLines(g, pens[0], points, 4), Ok);
     GdipDeletePen(pens[0]);
     GdipDeletePen(pens[1]);
-    if (fill) GdipDeleteBrush(fill);
 }
 
 // A zig-zag of short smoothed lines across the whole target, as the waveform draws.
@@ -256,64 +234,61 @@ TEST(GdiplusKeptContext, EveryCallGivesThePixelsOfAFreshGraphics) {
         {"strokes of many pens one after another, and a pen changed between its strokes",
          {State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeAntiAlias); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 0);
+              Strokes(g, PenKind{2, UnitWorld}, 0);
           }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{0.5f, UnitWorld, LineCapRound, LineJoinRound, false}, 1);
+              Strokes(g, PenKind{0.5f, UnitWorld}, 1);
           }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{3.5f, UnitWorld, LineCapSquare, LineJoinBevel, false}, 2);
+              Strokes(g, PenKind{3.5f, UnitWorld}, 2);
           }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{1, UnitPixel, LineCapFlat, LineJoinMiter, false}, 3);
+              Strokes(g, PenKind{1, UnitPixel}, 3);
           }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitPoint, LineCapRound, LineJoinMiter, false}, 4);
-          }),
-          Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, true}, 5);
+              Strokes(g, PenKind{2, UnitPoint}, 4);
           }),
           Draw([](GpGraphics* g) { DashedLine(g, 0xFFFF4000, 0, 30, 90, 35); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 6);
+              Strokes(g, PenKind{2, UnitWorld}, 6);
           }),
           Draw(LinesOfAChangingPen),
           Draw([](GpGraphics* g) { Ellipse(g, 0x9000FFFF, 20, 10, 30, 30); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 7);
+              Strokes(g, PenKind{2, UnitWorld}, 7);
           }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 8);
+              Strokes(g, PenKind{2, UnitWorld}, 8);
           }),
           State([](GpGraphics* g) { GdipRotateWorldTransform(g, 20, MatrixOrderPrepend); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{0.4f, UnitWorld, LineCapFlat, LineJoinMiter, false}, 9);
+              Strokes(g, PenKind{0.4f, UnitWorld}, 9);
           }),
           State([](GpGraphics* g) { GdipResetWorldTransform(g); }),
           State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeNone); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 10);
+              Strokes(g, PenKind{2, UnitWorld}, 10);
           }),
           State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeHighQuality); }),
           State([](GpGraphics* g) { GdipSetCompositingMode(g, CompositingModeSourceCopy); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 11);
+              Strokes(g, PenKind{2, UnitWorld}, 11);
           }),
           State([](GpGraphics* g) { GdipSetCompositingMode(g, CompositingModeSourceOver); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 15);
+              Strokes(g, PenKind{2, UnitWorld}, 15);
           }),
           State([](GpGraphics* g) { GdipSetPixelOffsetMode(g, PixelOffsetModeHalf); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 12);
+              Strokes(g, PenKind{2, UnitWorld}, 12);
           }),
           State([](GpGraphics* g) { GdipSetClipRectI(g, 10, 10, 50, 30, CombineModeReplace); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 13);
+              Strokes(g, PenKind{2, UnitWorld}, 13);
           }),
           State([](GpGraphics* g) { ClipToTurnedRect(g, 20, 5, 60, 50); }),
           Draw([](GpGraphics* g) {
-              Strokes(g, PenKind{2, UnitWorld, LineCapFlat, LineJoinMiter, false}, 14);
+              Strokes(g, PenKind{2, UnitWorld}, 14);
           })}},
         {"the DC's clip and bitmap changed under the graphics",
          {State([](GpGraphics* g) { GdipSetSmoothingMode(g, SmoothingModeAntiAlias); }),
@@ -379,24 +354,15 @@ TEST(GdiplusKeptContext, ARunOfLinesGivesThePixelsOfEachLineOnItsOwn) {
              ClipToTurnedRect(g, 10, 5, 70, 50);
          }},
     };
-    const PenKind kinds[] = {
-        {2, UnitWorld, LineCapFlat, LineJoinMiter, false},      {0.5f, UnitWorld, LineCapRound, LineJoinRound, false},
-        {3.5f, UnitWorld, LineCapSquare, LineJoinBevel, false}, {1, UnitPixel, LineCapTriangle, LineJoinMiter, false},
-        {2, UnitPoint, LineCapFlat, LineJoinMiter, false},      {2, UnitWorld, LineCapFlat, LineJoinMiter, true},
-    };
+    const PenKind kinds[] = {{2, UnitWorld}, {0.5f, UnitWorld}, {3.5f, UnitWorld}, {1, UnitPixel}, {2, UnitPoint}};
     // What changes on a line's pen before it is drawn.
     const std::function<void(GpPen*, const PenKind&)> changes[] = {
         [](GpPen*, const PenKind&) {},
         [](GpPen*, const PenKind&) {},
         [](GpPen* pen, const PenKind&) { GdipSetPenColor(pen, 0x80FF2040); },
         [](GpPen*, const PenKind&) {},
-        [](GpPen* pen, const PenKind& kind) { GdipSetPenWidth(pen, kind.width * 2); },
-        [](GpPen* pen, const PenKind&) { GdipSetPenLineCap197819(pen, LineCapRound, LineCapRound, DashCapFlat); },
-        [](GpPen* pen, const PenKind&) { GdipSetPenMiterLimit(pen, 1); },
         [](GpPen* pen, const PenKind&) { GdipSetPenDashStyle(pen, DashStyleDash); },
         [](GpPen* pen, const PenKind&) { GdipSetPenDashStyle(pen, DashStyleSolid); },
-        [](GpPen* pen, const PenKind& kind) { GdipSetPenWidth(pen, kind.width); },
-        [](GpPen* pen, const PenKind& kind) { GdipSetPenLineCap197819(pen, kind.cap, kind.cap, DashCapFlat); },
         [](GpPen*, const PenKind&) {},
     };
     constexpr int kLines = 40;
@@ -407,16 +373,8 @@ TEST(GdiplusKeptContext, ARunOfLinesGivesThePixelsOfEachLineOnItsOwn) {
                                       i % kWidth, i / kWidth, 3, 2);
         }
         GpPen* pens[2] = {nullptr, nullptr};
-        GpSolidFill* fill = nullptr;
-        if (kind.brush) GdipCreateSolidFill(0xC08040FF, &fill);
         for (int i = 0; i < 2; ++i) {
-            if (kind.brush) {
-                GdipCreatePen2(fill, kind.width, kind.unit, &pens[i]);
-            } else {
-                GdipCreatePen1(i == 0 ? 0xB4FFFFFF : 0xFF30C0F0, kind.width, kind.unit, &pens[i]);
-            }
-            GdipSetPenLineCap197819(pens[i], kind.cap, kind.cap, DashCapFlat);
-            GdipSetPenLineJoin(pens[i], kind.join);
+            GdipCreatePen1(i == 0 ? 0xB4FFFFFF : 0xFF30C0F0, kind.width, kind.unit, &pens[i]);
         }
         GpGraphics* run = nullptr;
         if (!own_graphics) {
@@ -439,14 +397,12 @@ TEST(GdiplusKeptContext, ARunOfLinesGivesThePixelsOfEachLineOnItsOwn) {
         if (run) GdipDeleteGraphics(run);
         GdipDeletePen(pens[0]);
         GdipDeletePen(pens[1]);
-        if (fill) GdipDeleteBrush(fill);
         return buffer.Read().data;
     };
     for (const Setting& setting : settings) {
         for (const PenKind& kind : kinds) {
             const std::string what = std::string(setting.what) + ", pen width " + std::to_string(kind.width) +
-                                     " unit " + std::to_string(kind.unit) + " cap " + std::to_string(kind.cap) +
-                                     (kind.brush ? " with a brush" : "");
+                                     " unit " + std::to_string(kind.unit);
             EXPECT_EQ(drawn(setting, kind, false), drawn(setting, kind, true)) << what;
         }
     }

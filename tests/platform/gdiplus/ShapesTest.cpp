@@ -89,7 +89,8 @@ TEST(GdiplusShapes, DashPatternsScaleWithTheWidth) {
         EXPECT_EQ(px.Alpha(period * 8 + 7, 4), 0) << period;
     }
     BackBuffer dots(20, 4);
-    EXPECT_EQ(GdipSetPenWidth(pen, 1), Ok);
+    GdipDeletePen(pen);
+    ASSERT_EQ(GdipCreatePen1(0xFF000000u, 1, UnitWorld, &pen), Ok);
     EXPECT_EQ(GdipSetPenDashStyle(pen, DashStyleDot), Ok);
     EXPECT_EQ(GdipDrawLine(dots.graphics, pen, 0, 1, 20, 1), Ok);
     const auto d = dots.Read();
