@@ -1,4 +1,4 @@
-// Pens: colour or brush, width and its unit, dash patterns, caps and joins.
+// Pens: colour, width and its unit, and dash patterns.
 
 #include <cmath>
 
