@@ -6,6 +6,7 @@
 #include "framework/GdipGraphics.h"
 #include "framework/HGlobalStream.h"
 #include "platform/testing/GdiplusInspect.h"
+#include "platform/testing/PixelReadback.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ class GdipWrappersTest : public ::testing::Test {
 
 ARGB PixelOf(const GdipBitmap& bitmap, int x, int y) {
     ARGB colour = 0;
-    GdipBitmapGetPixel(bitmap.Bitmap(), x, y, &colour);
+    orvo::testing::ReadImagePixel(bitmap.Bitmap(), x, y, &colour);
     return colour;
 }
 

@@ -20,6 +20,7 @@
 #include "platform/kernel/Paths.h"
 #include "platform/testing/CraftedPictures.h"
 #include "platform/testing/GdiplusInspect.h"
+#include "platform/testing/PixelReadback.h"
 #include "platform/testing/WindowHooks.h"
 
 using orvo::text::WideTextFromUtf8;
@@ -45,7 +46,7 @@ UINT Height(GpImage* image) {
 // Straight ARGB of one pixel of a GDI+ bitmap.
 ARGB PixelOf(GpBitmap* bitmap, int x, int y) {
     ARGB colour = 0;
-    GdipBitmapGetPixel(bitmap, x, y, &colour);
+    orvo::testing::ReadImagePixel(bitmap, x, y, &colour);
     return colour;
 }
 

@@ -32,6 +32,7 @@
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/PixelColours.h"
+#include "platform/testing/PixelReadback.h"
 #include "platform/testing/WaitUntil.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
@@ -103,7 +104,7 @@ ARGB PixelOf(const orvo::Bytes& image, int x, int y) {
     GdipBitmap bitmap;
     if (!bitmap.FromStream(image)) return 0;
     ARGB colour = 0;
-    GdipBitmapGetPixel(bitmap.Bitmap(), x, y, &colour);
+    orvo::testing::ReadImagePixel(bitmap.Bitmap(), x, y, &colour);
     return colour;
 }
 
@@ -484,7 +485,7 @@ TEST_F(CoverLookupTest, OnePreparationRunsAtATimeAndALookupNoLongerWantedNeverSt
             }
             DrawnPicture picture = DecodePictureForSize(bytes, width, height);
             ARGB colour = 0;
-            GdipBitmapGetPixel(picture.bitmap.get(), 1, 1, &colour);
+            orvo::testing::ReadImagePixel(picture.bitmap.get(), 1, 1, &colour);
             std::lock_guard lock(gate->mutex);
             gate->decoded.push_back(colour);
             --gate->running;

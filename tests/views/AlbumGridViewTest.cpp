@@ -20,6 +20,7 @@
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/UniqueFd.h"
+#include "platform/testing/PixelReadback.h"
 #include "platform/testing/WaitUntil.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
@@ -40,7 +41,7 @@ std::vector<std::uint8_t> Solid(std::uint32_t rgb) {
 // The colour inside the tile's cover (0xRRGGBB); 0 without a cover.
 std::uint32_t CoverColour(const AlbumTile& tile) {
     ARGB pixel = 0;
-    if (!tile.cover || GdipBitmapGetPixel(tile.cover.get(), 50, 40, &pixel) != Ok) return 0;
+    if (!tile.cover || !hooks::ReadImagePixel(tile.cover.get(), 50, 40, &pixel)) return 0;
     return pixel & 0xFFFFFF;
 }
 

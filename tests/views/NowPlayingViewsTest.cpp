@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -99,20 +98,9 @@ orvo::Bytes NoiseBmp(int size, bool alpha) {
 
 // The premultiplied pixels of a bitmap.
 std::vector<std::uint32_t> BitmapPixels(GpBitmap* bitmap) {
-    UINT width = 0, height = 0;
-    GdipGetImageWidth(bitmap, &width);
-    GdipGetImageHeight(bitmap, &height);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * height);
-    BitmapData data{};
-    const GpRect all{0, 0, static_cast<INT>(width), static_cast<INT>(height)};
-    EXPECT_EQ(GdipBitmapLockBits(bitmap, &all, ImageLockModeRead, PixelFormat32bppPARGB, &data), Ok);
-    for (UINT y = 0; y < height; ++y) {
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * width,
-                    static_cast<const std::uint8_t*>(data.Scan0) + static_cast<std::ptrdiff_t>(y) * data.Stride,
-                    width * 4);
-    }
-    GdipBitmapUnlockBits(bitmap, &data);
-    return pixels;
+    orvo::testing::Pixels pixels;
+    EXPECT_TRUE(orvo::testing::ReadImagePixels(bitmap, &pixels));
+    return pixels.data;
 }
 
 bool Reddish(std::uint32_t c) {

@@ -126,29 +126,6 @@ Brush* Linear(GpLineGradient* handle) {
     return b && b->type == Brush::Type::Linear ? b : nullptr;
 }
 
-Brush* Texture(GpTexture* handle) {
-    Brush* b = B(handle);
-    return b && b->type == Brush::Type::Texture ? b : nullptr;
-}
-
-std::unique_ptr<Brush> CopyBrush(const Brush& b) {
-    auto copy = std::make_unique<Brush>(b.type);
-    copy->colour = b.colour;
-    copy->start = b.start;
-    copy->end = b.end;
-    copy->rect = b.rect;
-    copy->c1 = b.c1;
-    copy->c2 = b.c2;
-    copy->blend_factors = b.blend_factors;
-    copy->blend_positions = b.blend_positions;
-    copy->preset = b.preset;
-    copy->gamma = b.gamma;
-    copy->wrap = b.wrap;
-    copy->transform = b.transform;
-    if (b.texture) copy->texture.reset(cairo_surface_reference(b.texture.get()));
-    return copy;
-}
-
 bool ValidWrap(GpWrapMode wrap) {
     return wrap >= WrapModeTile && wrap <= WrapModeClamp;
 }
@@ -272,26 +249,6 @@ GpStatus GdipCreateTexture2(GpImage* image, GpWrapMode wrap, REAL x, REAL y, REA
     return Ok;
 }
 
-GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT width, INT height, GpTexture** brush) {
-    return GdipCreateTexture2(image, wrap, static_cast<REAL>(x), static_cast<REAL>(y), static_cast<REAL>(width),
-                              static_cast<REAL>(height), brush);
-}
-
-GpStatus GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, GpMatrixOrder order) {
-    Brush* b = Texture(brush);
-    if (!b || CheckOrder(order) != Ok) return InvalidParameter;
-    cairo_matrix_t op;
-    cairo_matrix_init_translate(&op, dx, dy);
-    Combine(&b->transform, op, order);
-    return Ok;
-}
-
 GpStatus GdipDeleteBrush(GpBrush* brush) {
     return Destroy(brush, Kind::Brush) ? Ok : InvalidParameter;
 }
-
-namespace orvo::gdiplus {
-std::shared_ptr<Brush> ShareBrushCopy(const Brush& b) {
-    return std::shared_ptr<Brush>(CopyBrush(b).release());
-}
-}  // namespace orvo::gdiplus

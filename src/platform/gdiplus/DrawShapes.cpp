@@ -267,11 +267,6 @@ GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen_handle, REAL x1, REAL y1,
     });
 }
 
-GpStatus GdipDrawLines(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count) {
-    if (!points || count < 2) return InvalidParameter;
-    return StrokePath(graphics, pen, Lines(points, count, false));
-}
-
 GpStatus GdipDrawArc(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height, REAL start,
                      REAL sweep) {
     PathData p;

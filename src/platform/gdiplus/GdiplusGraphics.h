@@ -33,22 +33,16 @@ GpStatus GdipSetCompositingQuality(GpGraphics* graphics, GpCompositingQuality qu
 GpStatus GdipSetPixelOffsetMode(GpGraphics* graphics, GpPixelOffsetMode mode);
 GpStatus GdipSetTextRenderingHint(GpGraphics* graphics, GpTextRenderingHint hint);
 GpStatus GdipGetTextRenderingHint(GpGraphics* graphics, GpTextRenderingHint* hint);
-GpStatus GdipSetPageUnit(GpGraphics* graphics, GpUnit unit);
 
 GpStatus GdipResetWorldTransform(GpGraphics* graphics);
 GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, GpMatrixOrder order);
-GpStatus GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, GpMatrixOrder order);
 GpStatus GdipRotateWorldTransform(GpGraphics* graphics, REAL angle, GpMatrixOrder order);
 
 // The clip is kept in device space: setting it converts through the current transforms.
 GpStatus GdipSetClipRect(GpGraphics* graphics, REAL x, REAL y, REAL width, REAL height, GpCombineMode mode);
 GpStatus GdipSetClipRectI(GpGraphics* graphics, INT x, INT y, INT width, INT height, GpCombineMode mode);
 GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, GpCombineMode mode);
-GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, GpCombineMode mode);
 GpStatus GdipResetClip(GpGraphics* graphics);
-
-GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state);
-GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state);
 
 // Sets every pixel inside the clip to the colour, without blending.
 GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB colour);
@@ -57,7 +51,6 @@ GpStatus GdipGraphicsClear(GpGraphics* graphics, ARGB colour);
 // Outlines span x..x+width and y..y+height with the pen centred on the edge. Rectangles, ellipses and
 // pies with a width or height of 0 or less draw nothing (and report Ok).
 GpStatus GdipDrawLine(GpGraphics* graphics, GpPen* pen, REAL x1, REAL y1, REAL x2, REAL y2);
-GpStatus GdipDrawLines(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count);
 GpStatus GdipDrawArc(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height, REAL start, REAL sweep);
 GpStatus GdipDrawArcI(GpGraphics* graphics, GpPen* pen, INT x, INT y, INT width, INT height, REAL start, REAL sweep);
 GpStatus GdipDrawRectangle(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL width, REAL height);

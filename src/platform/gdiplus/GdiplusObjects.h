@@ -40,11 +40,6 @@ GpStatus GdipGetImageHeight(GpImage* image, UINT* height);
 GpStatus GdipGetImageHorizontalResolution(GpImage* image, REAL* dpi);
 GpStatus GdipGetImageVerticalResolution(GpImage* image, REAL* dpi);
 GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL dpi_x, REAL dpi_y);
-// Colours are straight ARGB.
-GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* colour);
-// Formats 32bppARGB, 32bppPARGB, 32bppRGB and 24bppRGB; one lock at a time (WrongState otherwise).
-GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data);
-GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data);
 
 // --- Encoders -------------------------------------------------------------------------------------
 // Encoders for BMP, JPEG and PNG (GDI+'s CLSIDs); the table holds its strings after the records.
@@ -68,23 +63,15 @@ GpStatus GdipSetLineGammaCorrection(GpLineGradient* brush, BOOL gamma);
 GpStatus GdipCreateTexture(GpImage* image, GpWrapMode wrap, GpTexture** brush);
 GpStatus GdipCreateTexture2(GpImage* image, GpWrapMode wrap, REAL x, REAL y, REAL width, REAL height,
                             GpTexture** brush);
-GpStatus GdipCreateTexture2I(GpImage* image, GpWrapMode wrap, INT x, INT y, INT width, INT height, GpTexture** brush);
-GpStatus GdipTranslateTextureTransform(GpTexture* brush, REAL dx, REAL dy, GpMatrixOrder order);
 GpStatus GdipDeleteBrush(GpBrush* brush);
 
 // --- Pens -----------------------------------------------------------------------------------------
 // Width 0 draws one pixel wide. UnitWorld widths follow the world transform; UnitPixel widths are
 // device pixels. Dash lengths are multiples of the width (dash 3 gap 1, dot 1 gap 1).
 GpStatus GdipCreatePen1(ARGB colour, REAL width, GpUnit unit, GpPen** pen);
-GpStatus GdipCreatePen2(GpBrush* brush, REAL width, GpUnit unit, GpPen** pen);
 GpStatus GdipDeletePen(GpPen* pen);
-GpStatus GdipSetPenWidth(GpPen* pen, REAL width);
 GpStatus GdipSetPenColor(GpPen* pen, ARGB colour);
 GpStatus GdipSetPenDashStyle(GpPen* pen, GpDashStyle style);
-GpStatus GdipSetPenLineCap197819(GpPen* pen, GpLineCap start, GpLineCap end, GpDashCap dash);
-GpStatus GdipSetPenStartCap(GpPen* pen, GpLineCap cap);
-GpStatus GdipSetPenLineJoin(GpPen* pen, GpLineJoin join);
-GpStatus GdipSetPenMiterLimit(GpPen* pen, REAL limit);
 
 // --- Paths ----------------------------------------------------------------------------------------
 // Arcs take degrees clockwise from +x (y pointing down) on the ellipse in the rectangle; successive
@@ -94,7 +81,6 @@ GpStatus GdipDeletePath(GpPath* path);
 GpStatus GdipClosePathFigure(GpPath* path);
 GpStatus GdipAddPathArc(GpPath* path, REAL x, REAL y, REAL width, REAL height, REAL start, REAL sweep);
 GpStatus GdipAddPathArcI(GpPath* path, INT x, INT y, INT width, INT height, REAL start, REAL sweep);
-GpStatus GdipAddPathEllipse(GpPath* path, REAL x, REAL y, REAL width, REAL height);
 
 // --- Regions --------------------------------------------------------------------------------------
 GpStatus GdipCreateRegion(GpRegion** region);  // infinite

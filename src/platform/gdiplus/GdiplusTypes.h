@@ -9,7 +9,6 @@
 using REAL = float;
 using ARGB = DWORD;
 using PixelFormat = INT;
-using GraphicsState = UINT;
 using GraphicsContainer = UINT;
 using PROPID = ULONG;
 using UINT16 = uint16_t;
@@ -231,8 +230,6 @@ enum GpColorMatrixFlags { ColorMatrixFlagsDefault = 0, ColorMatrixFlagsSkipGrays
 
 enum GpImageType { ImageTypeUnknown = 0, ImageTypeBitmap = 1, ImageTypeMetafile = 2 };
 
-enum GpImageLockMode { ImageLockModeRead = 1, ImageLockModeWrite = 2, ImageLockModeUserInputBuf = 4 };
-
 enum GpFlushIntention { FlushIntentionFlush = 0, FlushIntentionSync = 1 };
 
 enum GpCoordinateSpace { CoordinateSpaceWorld = 0, CoordinateSpacePage = 1, CoordinateSpaceDevice = 2 };
@@ -346,15 +343,6 @@ struct ColorMatrix {
 struct CharacterRange {
     INT First;
     INT Length;
-};
-
-struct BitmapData {
-    UINT Width;
-    UINT Height;
-    INT Stride;
-    ::PixelFormat PixelFormat;
-    void* Scan0;
-    UINT_PTR Reserved;
 };
 
 using DebugEventProc = void (*)(INT level, CHAR* message);

@@ -30,12 +30,6 @@ class Image final : public Object {
     GUID raw_format;
     REAL dpi_x = 96;
     REAL dpi_y = 96;
-    // LockBits state.
-    bool locked = false;
-    GpRect lock_rect{};
-    UINT lock_flags = 0;
-    PixelFormat lock_format = 0;
-    std::unique_ptr<uint8_t[]> lock_buffer;
 };
 
 // A surface for a pixel format: RGB24 for formats without alpha, ARGB32 otherwise.
@@ -120,9 +114,6 @@ class Attributes final : public Object {
     GpWrapMode wrap = WrapModeClamp;
     bool wrap_set = false;
 };
-
-// A private copy of a brush (a pen painting with a brush keeps one).
-std::shared_ptr<Brush> ShareBrushCopy(const Brush& brush);
 
 // Matrix order helper: prepend (op first) or append (op last).
 void Combine(cairo_matrix_t* m, const cairo_matrix_t& op, GpMatrixOrder order);

@@ -1,4 +1,4 @@
-// Graphics objects: creation, persistent state, transforms, clipping, save and restore, clearing,
+// Graphics objects: creation, persistent state, transforms, clipping, clearing,
 // and the drawing context that every drawing call goes through.
 
 #include <cmath>
@@ -382,10 +382,10 @@ GpStatus GdipReleaseDC(GpGraphics* graphics, HDC hdc) {
     ORVO_STATE_SETTER(Name, Type, field, valid)        \
     ORVO_STATE_GETTER(Name, Type, field)
 
-ORVO_STATE_ACCESSORS(SmoothingMode, GpSmoothingMode, smoothing,
-                     value >= SmoothingModeDefault && value <= SmoothingModeAntiAlias8x8)
-ORVO_STATE_ACCESSORS(InterpolationMode, GpInterpolationMode, interpolation,
-                     value >= InterpolationModeDefault && value <= InterpolationModeHighQualityBicubic)
+ORVO_STATE_SETTER(SmoothingMode, GpSmoothingMode, smoothing,
+                  value >= SmoothingModeDefault && value <= SmoothingModeAntiAlias8x8)
+ORVO_STATE_SETTER(InterpolationMode, GpInterpolationMode, interpolation,
+                  value >= InterpolationModeDefault && value <= InterpolationModeHighQualityBicubic)
 ORVO_STATE_ACCESSORS(CompositingMode, GpCompositingMode, compositing,
                      value == CompositingModeSourceOver || value == CompositingModeSourceCopy)
 ORVO_STATE_SETTER(CompositingQuality, GpCompositingQuality, quality,
@@ -394,7 +394,6 @@ ORVO_STATE_SETTER(PixelOffsetMode, GpPixelOffsetMode, pixel_offset,
                   value >= PixelOffsetModeDefault && value <= PixelOffsetModeHalf)
 ORVO_STATE_ACCESSORS(TextRenderingHint, GpTextRenderingHint, text_hint,
                      value >= TextRenderingHintSystemDefault && value <= TextRenderingHintClearTypeGridFit)
-ORVO_STATE_ACCESSORS(PageUnit, GpUnit, page_unit, value >= UnitWorld && value <= UnitMillimeter)
 #undef ORVO_STATE_ACCESSORS
 #undef ORVO_STATE_GETTER
 #undef ORVO_STATE_SETTER
@@ -413,15 +412,6 @@ GpStatus GdipTranslateWorldTransform(GpGraphics* graphics, REAL dx, REAL dy, GpM
     if (!g || CheckOrder(order) != Ok) return InvalidParameter;
     cairo_matrix_t op;
     cairo_matrix_init_translate(&op, dx, dy);
-    Combine(&g->state.world, op, order);
-    return Ok;
-}
-
-GpStatus GdipScaleWorldTransform(GpGraphics* graphics, REAL sx, REAL sy, GpMatrixOrder order) {
-    Graphics* g = G(graphics);
-    if (!g || CheckOrder(order) != Ok) return InvalidParameter;
-    cairo_matrix_t op;
-    cairo_matrix_init_scale(&op, sx, sy);
     Combine(&g->state.world, op, order);
     return Ok;
 }
@@ -477,41 +467,10 @@ GpStatus GdipSetClipRegion(GpGraphics* graphics, GpRegion* region, GpCombineMode
     return CombineClip(g, r->data, mode);
 }
 
-GpStatus GdipSetClipPath(GpGraphics* graphics, GpPath* path, GpCombineMode mode) {
-    Graphics* g = G(graphics);
-    Path* p = Lookup<Path>(path);
-    if (!g || !p) return InvalidParameter;
-    return CombineClip(g, RegionData::FromPath(p->data), mode);
-}
-
 GpStatus GdipResetClip(GpGraphics* graphics) {
     Graphics* g = G(graphics);
     if (!g) return InvalidParameter;
     g->state.clip.reset();
-    return Ok;
-}
-
-// --- Save and restore ---
-
-GpStatus GdipSaveGraphics(GpGraphics* graphics, GraphicsState* state) {
-    Graphics* g = G(graphics);
-    if (!g || !state) return InvalidParameter;
-    *state = g->next_saved++;
-    g->saved.emplace_back(*state, g->state);
-    return Ok;
-}
-
-GpStatus GdipRestoreGraphics(GpGraphics* graphics, GraphicsState state) {
-    Graphics* g = G(graphics);
-    if (!g) return InvalidParameter;
-    // Restoring a state drops it and every state saved after it; an unknown state changes nothing.
-    for (size_t i = g->saved.size(); i-- > 0;) {
-        if (g->saved[i].first == state) {
-            g->state = g->saved[i].second;
-            g->saved.resize(i);
-            break;
-        }
-    }
     return Ok;
 }
 

@@ -78,8 +78,6 @@ class Graphics final : public Object {
 
     GraphicsStateData state;
     std::shared_ptr<KeptContext> kept;  // null until the first drawing call (see KeptContext)
-    std::vector<std::pair<UINT, GraphicsStateData>> saved;
-    UINT next_saved = 1;
 
     // world -> device (the world transform followed by the page unit and scale).
     cairo_matrix_t Device() const;

@@ -1,4 +1,4 @@
-// Images and bitmaps: decoding, creation, pixel access, lock bits, cloning and the GDI interop.
+// Images and bitmaps: decoding, creation, cloning and the GDI interop.
 
 #include <algorithm>
 #include <cstdio>
@@ -79,11 +79,6 @@ Image* I(const void* handle) {
     return Lookup<Image>(handle);
 }
 
-uint32_t* PixelRow(cairo_surface_t* s, int y) {
-    return reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(s) +
-                                       static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(s));
-}
-
 bool ReadStream(IStream* stream, std::vector<uint8_t>* bytes) {
     if (!stream) return false;
     uint8_t chunk[65536];
@@ -126,7 +121,8 @@ gdi::SurfacePtr CopyArea(cairo_surface_t* source, int x, int y, int w, int h, Pi
     return copy;
 }
 
-bool LockableFormat(PixelFormat f) {
+// The formats a bitmap with pixels of its own is made in.
+bool OwnPixelsFormat(PixelFormat f) {
     return f == PixelFormat32bppARGB || f == PixelFormat32bppPARGB || f == PixelFormat32bppRGB ||
            f == PixelFormat24bppRGB;
 }
@@ -160,8 +156,7 @@ GpStatus GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelForma
     *bitmap = nullptr;
     if (width <= 0 || height <= 0 || !codec::SizeAllowed(width, height)) return InvalidParameter;
     if (!scan0) {
-        if (!LockableFormat(format) && format != PixelFormat32bppPARGB)
-            return format ? NotImplemented : InvalidParameter;
+        if (!OwnPixelsFormat(format)) return format ? NotImplemented : InvalidParameter;
         gdi::SurfacePtr surface = NewSurfaceFor(format, width, height);
         if (!surface) return OutOfMemory;
         *bitmap = NewBitmap(std::move(surface), format);
@@ -239,96 +234,6 @@ GpStatus GdipBitmapSetResolution(GpBitmap* bitmap, REAL dpi_x, REAL dpi_y) {
     if (!i || !(dpi_x > 0) || !(dpi_y > 0)) return InvalidParameter;
     i->dpi_x = dpi_x;
     i->dpi_y = dpi_y;
-    return Ok;
-}
-
-GpStatus GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* colour) {
-    Image* i = I(bitmap);
-    if (!i || !colour || x < 0 || y < 0 || x >= i->width() || y >= i->height()) return InvalidParameter;
-    cairo_surface_flush(i->surface.get());
-    const uint32_t p = PixelRow(i->surface.get(), y)[x];
-    *colour = i->opaque() ? (p | 0xFF000000u) : codec::UnpremultiplyPixel(p);
-    return Ok;
-}
-
-GpStatus GdipBitmapLockBits(GpBitmap* bitmap, const GpRect* rect, UINT flags, PixelFormat format, BitmapData* data) {
-    Image* i = I(bitmap);
-    if (!i || !data || !(flags & (ImageLockModeRead | ImageLockModeWrite))) return InvalidParameter;
-    if (i->locked) return WrongState;
-    const GpRect r = rect ? *rect : GpRect{0, 0, i->width(), i->height()};
-    if (r.Width <= 0 || r.Height <= 0 || r.X < 0 || r.Y < 0 || r.X > i->width() - r.Width ||
-        r.Y > i->height() - r.Height) {
-        return InvalidParameter;
-    }
-    if (!LockableFormat(format)) return NotImplemented;
-    const int bytes_pp = format == PixelFormat24bppRGB ? 3 : 4;
-    uint8_t* buffer = nullptr;
-    INT stride = 0;
-    if (flags & ImageLockModeUserInputBuf) {
-        if (!data->Scan0 || std::abs(data->Stride) < r.Width * bytes_pp) return InvalidParameter;
-        buffer = static_cast<uint8_t*>(data->Scan0);
-        stride = data->Stride;
-    } else {
-        stride = (r.Width * bytes_pp + 3) & ~3;
-        i->lock_buffer.reset(new uint8_t[static_cast<size_t>(stride) * r.Height]());
-        buffer = i->lock_buffer.get();
-    }
-    if (flags & ImageLockModeRead) {
-        cairo_surface_flush(i->surface.get());
-        for (int y = 0; y < r.Height; ++y) {
-            const uint32_t* src = PixelRow(i->surface.get(), r.Y + y) + r.X;
-            uint8_t* dst = buffer + static_cast<ptrdiff_t>(y) * stride;
-            for (int x = 0; x < r.Width; ++x) {
-                uint32_t p = i->opaque() ? (src[x] | 0xFF000000u) : src[x];
-                if (format != PixelFormat32bppPARGB) p = codec::UnpremultiplyPixel(p);
-                if (format == PixelFormat32bppRGB) p |= 0xFF000000u;
-                if (bytes_pp == 4) {
-                    std::memcpy(dst + x * 4, &p, 4);
-                } else {
-                    dst[x * 3] = static_cast<uint8_t>(p);
-                    dst[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
-                    dst[x * 3 + 2] = static_cast<uint8_t>(p >> 16);
-                }
-            }
-        }
-    }
-    i->locked = true;
-    i->lock_rect = r;
-    i->lock_flags = flags;
-    i->lock_format = format;
-    *data = BitmapData{static_cast<UINT>(r.Width), static_cast<UINT>(r.Height), stride, format, buffer, data->Reserved};
-    return Ok;
-}
-
-GpStatus GdipBitmapUnlockBits(GpBitmap* bitmap, BitmapData* data) {
-    Image* i = I(bitmap);
-    if (!i || !data) return InvalidParameter;
-    if (!i->locked) return WrongState;
-    if (i->lock_flags & ImageLockModeWrite) {
-        const GpRect r = i->lock_rect;
-        const int bytes_pp = i->lock_format == PixelFormat24bppRGB ? 3 : 4;
-        const uint8_t* buffer = static_cast<const uint8_t*>(data->Scan0);
-        cairo_surface_flush(i->surface.get());
-        for (int y = 0; buffer && y < r.Height; ++y) {
-            uint32_t* dst = PixelRow(i->surface.get(), r.Y + y) + r.X;
-            const uint8_t* src = buffer + static_cast<ptrdiff_t>(y) * data->Stride;
-            for (int x = 0; x < r.Width; ++x) {
-                uint32_t p;
-                if (bytes_pp == 4) {
-                    std::memcpy(&p, src + x * 4, 4);
-                } else {
-                    p = 0xFF000000u | (static_cast<uint32_t>(src[x * 3 + 2]) << 16) |
-                        (static_cast<uint32_t>(src[x * 3 + 1]) << 8) | src[x * 3];
-                }
-                if (i->lock_format == PixelFormat32bppRGB) p |= 0xFF000000u;
-                if (i->lock_format != PixelFormat32bppPARGB) p = codec::PremultiplyPixel(p);
-                dst[x] = i->opaque() ? (p | 0xFF000000u) : p;
-            }
-        }
-        cairo_surface_mark_dirty(i->surface.get());
-    }
-    i->locked = false;
-    i->lock_buffer.reset();
     return Ok;
 }
 

@@ -61,13 +61,6 @@ GpStatus GdipAddPathArcI(GpPath* path, INT x, INT y, INT width, INT height, REAL
                           static_cast<REAL>(height), start, sweep);
 }
 
-GpStatus GdipAddPathEllipse(GpPath* path, REAL x, REAL y, REAL width, REAL height) {
-    Path* p = P(path);
-    if (!p) return InvalidParameter;
-    p->data.AddEllipse(x, y, width, height);
-    return Ok;
-}
-
 // --- Regions ---
 
 namespace {

@@ -47,12 +47,6 @@ std::vector<GpPointF> ArcBeziers(REAL x, REAL y, REAL width, REAL height, REAL s
     return out;
 }
 
-void PathData::Clear() {
-    points.clear();
-    types.clear();
-    figure_open = false;
-}
-
 void PathData::CloseFigure() {
     if (!types.empty() && figure_open) types.back() |= PathPointTypeCloseSubpath;
     figure_open = false;

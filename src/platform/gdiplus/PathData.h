@@ -16,7 +16,6 @@ struct PathData {
     GpFillMode fill = FillModeAlternate;
     bool figure_open = false;  // the next open shape continues the current figure
 
-    void Clear();
     void StartFigure() { figure_open = false; }
     void CloseFigure();
     // Open shapes: joined to the current figure by a line from its last point.

@@ -272,13 +272,6 @@ RegionData RegionData::FromRect(const GpRectF& rect) {
     return RegionData{{e}};
 }
 
-RegionData RegionData::FromPath(const PathData& path) {
-    RegionElement e;
-    e.type = RegionElement::Type::Path;
-    e.path = std::make_shared<PathData>(path);
-    return RegionData{{e}};
-}
-
 void RegionData::Combine(RegionElement element) {
     if (element.mode == CombineModeReplace || elements.empty()) {
         element.mode = CombineModeReplace;
@@ -343,55 +336,6 @@ void RegionData::Translate(REAL dx, REAL dy) {
     cairo_matrix_t m;
     cairo_matrix_init_translate(&m, dx, dy);
     Transform(m);
-}
-
-bool RegionData::Contains(REAL x, REAL y) const {
-    auto inside = [&](const RegionElement& e) {
-        switch (e.type) {
-            case RegionElement::Type::Infinite:
-                return true;
-            case RegionElement::Type::Empty:
-                return false;
-            case RegionElement::Type::Rect:
-                return x >= e.rect.X && x < e.rect.X + e.rect.Width && y >= e.rect.Y && y < e.rect.Y + e.rect.Height;
-            case RegionElement::Type::Path: {
-                SurfacePtr scratch(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-                CairoPtr cr(cairo_create(scratch.get()));
-                e.path->AppendTo(cr.get());
-                cairo_set_fill_rule(
-                    cr.get(), e.path->fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-                return cairo_in_fill(cr.get(), x, y) != 0;
-            }
-            case RegionElement::Type::Region:
-                return e.region->Contains(x, y);
-        }
-        return false;
-    };
-    bool acc = false;
-    for (size_t i = 0; i < elements.size(); ++i) {
-        const bool b = inside(elements[i]);
-        switch (i == 0 ? CombineModeReplace : elements[i].mode) {
-            case CombineModeReplace:
-                acc = b;
-                break;
-            case CombineModeIntersect:
-                acc = acc && b;
-                break;
-            case CombineModeUnion:
-                acc = acc || b;
-                break;
-            case CombineModeXor:
-                acc = acc != b;
-                break;
-            case CombineModeExclude:
-                acc = acc && !b;
-                break;
-            case CombineModeComplement:
-                acc = b && !acc;
-                break;
-        }
-    }
-    return acc;
 }
 
 RegionRaster RegionData::Rasterize(int width, int height) const {

@@ -35,14 +35,12 @@ struct RegionData {
     static RegionData Infinite();
     static RegionData Empty();
     static RegionData FromRect(const GpRectF& rect);
-    static RegionData FromPath(const PathData& path);
 
     void Combine(RegionElement element);
     void Combine(const RegionData& other, GpCombineMode mode);
     void Transform(const cairo_matrix_t& m);
     void Translate(REAL dx, REAL dy);
 
-    bool Contains(REAL x, REAL y) const;
     RegionRaster Rasterize(int width, int height) const;
     // The bounding box: exact for rectangles and paths joined by replace/union/intersect; otherwise
     // from the rasterised pixels. nullopt for an infinite region.

@@ -82,6 +82,33 @@ bool ReadImagePixels(GpImage* image, Pixels* out) {
     return true;
 }
 
+bool ReadImagePixel(GpImage* image, int x, int y, uint32_t* out) {
+    gdiplus::Image* i = gdiplus::Lookup<gdiplus::Image>(image);
+    if (!i || !out || x < 0 || y < 0 || x >= i->width() || y >= i->height()) return false;
+    cairo_surface_flush(i->surface.get());
+    const unsigned char* row = cairo_image_surface_get_data(i->surface.get()) +
+                               static_cast<ptrdiff_t>(y) * cairo_image_surface_get_stride(i->surface.get());
+    const uint32_t p = reinterpret_cast<const uint32_t*>(row)[x];
+    *out = i->opaque() ? (p | 0xFF000000u) : codec::UnpremultiplyPixel(p);
+    return true;
+}
+
+bool WriteImagePixels(GpImage* image, const Pixels& pixels) {
+    gdiplus::Image* i = gdiplus::Lookup<gdiplus::Image>(image);
+    if (!i || pixels.width != i->width() || pixels.height != i->height()) return false;
+    cairo_surface_t* surface = i->surface.get();
+    cairo_surface_flush(surface);
+    unsigned char* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < pixels.height; ++y) {
+        std::memcpy(data + static_cast<ptrdiff_t>(y) * stride,
+                    pixels.data.data() + static_cast<size_t>(y) * static_cast<size_t>(pixels.width),
+                    static_cast<size_t>(pixels.width) * 4);
+    }
+    cairo_surface_mark_dirty(surface);
+    return true;
+}
+
 bool WritePng(const Pixels& pixels, const std::string& native_path) {
     codec::Image image;
     if (!image.Allocate(pixels.width, pixels.height)) return false;

@@ -2,13 +2,13 @@
 // mask, give the pixels of the same drawing painted Cairo's own way (a fill, a clipped paint), the way
 // they were painted before.
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "platform/gdiplus/BlendOver.h"
 #include "platform/gdiplus/CoverageFill.h"
+#include "platform/gdiplus/codec/ImageCodec.h"
 #include "tests/platform/gdiplus/GdiplusTestSupport.h"
 
 namespace {
@@ -37,7 +37,6 @@ struct FillCase {
     std::vector<GpPointF> polygon;  // empty: the ellipse
     GpRectF ellipse;
     float world_x, world_y;  // world translation
-    float brush_x, brush_y;  // texture translation
     GpPixelOffsetMode offset;
     GpSmoothingMode smoothing;
     GpFillMode fill;
@@ -56,8 +55,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {0, 0, 156, 156},
          0,
          0,
-         0,
-         0,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate},
@@ -68,8 +65,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          156,
          {},
          {0, 0, 156, 156},
-         0,
-         0,
          0,
          0,
          PixelOffsetModeDefault,
@@ -84,12 +79,10 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {0, 0, 155, 121},
          0,
          0,
-         0,
-         0,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate},
-        {"a moved ellipse and texture",
+        {"a moved ellipse",
          160,
          120,
          64,
@@ -98,8 +91,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {10.25f, 7.5f, 100, 80},
          1.5f,
          2,
-         3,
-         -2,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate},
@@ -112,8 +103,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {5, 5, 90, 60},
          0,
          0,
-         0.5f,
-         0,
          PixelOffsetModeHalf,
          SmoothingModeAntiAlias,
          FillModeAlternate},
@@ -124,8 +113,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          40,
          {{5, 5}, {95, 20}, {30, 95}, {60, 2}, {10, 60}},
          {},
-         0,
-         0,
          0,
          0,
          PixelOffsetModeDefault,
@@ -140,8 +127,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {},
          0,
          0,
-         0,
-         0,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate},
@@ -152,8 +137,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          40,
          {},
          {3.3f, 4.4f, 80, 70},
-         0,
-         0,
          0,
          0,
          PixelOffsetModeDefault,
@@ -169,8 +152,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {0, 0, 156, 156},
          0,
          0,
-         0,
-         0,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate},
@@ -183,8 +164,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {0, 0, 156, 156},
          9,
          -4,
-         0,
-         0,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate},
@@ -197,8 +176,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {0, 0, 156, 156},
          9,
          -4,
-         0,
-         0,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate,
@@ -213,15 +190,13 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {0, 0, 156, 156},
          9,
          -4,
-         0,
-         0,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate,
          WrapModeTile,
          {30, 20, 100, 90}},
         // Textures smaller than the shape, moved by whole pixels either way, with each way of extending.
-        {"tiles from a negative offset",
+        {"tiles moved with the world",
          150,
          130,
          37,
@@ -230,8 +205,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {4, 3, 140, 120},
          2,
          3,
-         -7,
-         -13,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate},
@@ -244,8 +217,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {4, 3, 140, 120},
          -2,
          1,
-         11,
-         -5,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate,
@@ -259,8 +230,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {},
          0,
          0,
-         -40,
-         61,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate,
@@ -274,8 +243,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {4, 3, 140, 120},
          0,
          0,
-         30,
-         25,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate,
@@ -289,8 +256,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {4, 3, 140, 120},
          0.25f,
          0.75f,
-         -3,
-         2,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate},
@@ -303,12 +268,10 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {4, 3, 140, 120},
          0.1f,
          0,
-         0,
-         0,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate},
-        {"clamped from a negative offset",
+        {"clamped, moved with the world",
          150,
          130,
          60,
@@ -317,8 +280,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
          {4, 3, 140, 120},
          3,
          0,
-         -20,
-         -9,
          PixelOffsetModeDefault,
          SmoothingModeAntiAlias,
          FillModeAlternate,
@@ -340,7 +301,6 @@ TEST(GdiplusCoverageFills, TextureFillsGiveThePixelsOfCairosFill) {
                     GdipSetClipRectI(graphics, c.clip.X, c.clip.Y, c.clip.Width, c.clip.Height, CombineModeReplace),
                     Ok);
             }
-            EXPECT_EQ(GdipTranslateTextureTransform(brush, c.brush_x, c.brush_y, MatrixOrderPrepend), Ok);
             GdipSetPixelOffsetMode(graphics, c.offset);
             GdipSetSmoothingMode(graphics, c.smoothing);
             GdipTranslateWorldTransform(graphics, c.world_x, c.world_y, MatrixOrderPrepend);
@@ -380,7 +340,6 @@ std::vector<std::uint32_t> FilledWith(GpTexture* brush) {
 struct KeptPictureCase {
     const char* what;
     PixelFormat format;
-    GpRect part;         // of the 40 x 30 bitmap the brush is made from
     bool caller_memory;  // the bitmap's pixels are the caller's, changed by writing them
 };
 
@@ -388,11 +347,11 @@ struct KeptPictureCase {
 // the caller's pixels under it) afterwards changes what a new brush paints, not what it paints.
 TEST(GdiplusCoverageFills, TextureBrushesPaintTheirBitmapAsItWasWhenMade) {
     const KeptPictureCase cases[] = {
-        {"a premultiplied bitmap, whole", PixelFormat32bppPARGB, {0, 0, 40, 30}, false},
-        {"an opaque bitmap, a part", PixelFormat32bppRGB, {5, 3, 20, 17}, false},
-        {"a bitmap with straight alpha, a part", PixelFormat32bppARGB, {11, 0, 29, 30}, false},
-        {"the caller's pixels", PixelFormat32bppPARGB, {2, 4, 31, 19}, true},
-        {"the caller's pixels, opaque", PixelFormat32bppRGB, {0, 6, 40, 20}, true},
+        {"a premultiplied bitmap", PixelFormat32bppPARGB, false},
+        {"an opaque bitmap", PixelFormat32bppRGB, false},
+        {"a bitmap with straight alpha", PixelFormat32bppARGB, false},
+        {"the caller's pixels", PixelFormat32bppPARGB, true},
+        {"the caller's pixels, opaque", PixelFormat32bppRGB, true},
     };
     int seed = 0;
     for (const KeptPictureCase& c : cases) {
@@ -409,13 +368,13 @@ TEST(GdiplusCoverageFills, TextureBrushesPaintTheirBitmapAsItWasWhenMade) {
                 return bitmap;
             }
             EXPECT_EQ(GdipCreateBitmapFromScan0(40, 30, 0, c.format, nullptr, &bitmap), Ok);
-            const GpRect whole{0, 0, 40, 30};
-            BitmapData data{};
-            EXPECT_EQ(GdipBitmapLockBits(bitmap, &whole, ImageLockModeWrite, c.format, &data), Ok);
-            for (int y = 0; y < 30; ++y) {
-                std::memcpy(static_cast<BYTE*>(data.Scan0) + y * data.Stride, pixels.data() + y * 40, 40 * 4);
+            // Stored as the format reads them: straight alpha premultiplied, an opaque format's alpha full.
+            orvo::testing::Pixels stored{40, 30, pixels};
+            for (std::uint32_t& p : stored.data) {
+                if (c.format == PixelFormat32bppARGB) p = orvo::codec::PremultiplyPixel(p);
+                if (c.format == PixelFormat32bppRGB) p |= 0xFF000000u;
             }
-            EXPECT_EQ(GdipBitmapUnlockBits(bitmap, &data), Ok);
+            EXPECT_TRUE(orvo::testing::WriteImagePixels(bitmap, stored));
             return bitmap;
         };
         std::vector<std::uint32_t> kept_pixels = picture, changed_pixels = picture;
@@ -423,8 +382,7 @@ TEST(GdiplusCoverageFills, TextureBrushesPaintTheirBitmapAsItWasWhenMade) {
         GpBitmap* changed = bitmap_of(changed_pixels, c.caller_memory);
         const auto brush_of = [&](GpBitmap* bitmap) {
             GpTexture* brush = nullptr;
-            EXPECT_EQ(
-                GdipCreateTexture2I(bitmap, WrapModeTile, c.part.X, c.part.Y, c.part.Width, c.part.Height, &brush), Ok);
+            EXPECT_EQ(GdipCreateTexture(bitmap, WrapModeTile, &brush), Ok);
             return brush;
         };
         GpTexture* made_before = brush_of(changed);

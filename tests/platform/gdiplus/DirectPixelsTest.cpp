@@ -13,7 +13,7 @@ namespace {
 using orvo::gdiplus::test::BackBuffer;
 using orvo::gdiplus::test::MixedAlphaPicture;
 
-enum class Clip { None, Rect, TwoRects, Ellipse };
+enum class Clip { None, Rect, TwoRects, TurnedRect };
 
 void SetClip(GpGraphics* graphics, Clip clip) {
     switch (clip) {
@@ -26,14 +26,12 @@ void SetClip(GpGraphics* graphics, Clip clip) {
             GdipSetClipRectI(graphics, 0, 0, 30, 20, CombineModeReplace);
             GdipSetClipRectI(graphics, 25, 15, 50, 40, CombineModeUnion);
             break;
-        case Clip::Ellipse: {
-            GpPath* path = nullptr;
-            GdipCreatePath(FillModeAlternate, &path);
-            GdipAddPathEllipse(path, 3.5f, 2.25f, 60, 45);
-            GdipSetClipPath(graphics, path, CombineModeReplace);
-            GdipDeletePath(path);
+        case Clip::TurnedRect:
+            GdipTranslateWorldTransform(graphics, 33.5f, 24.75f, MatrixOrderPrepend);
+            GdipRotateWorldTransform(graphics, 30, MatrixOrderPrepend);
+            GdipSetClipRect(graphics, -30, -22.5f, 60, 45, CombineModeReplace);
+            GdipResetWorldTransform(graphics);
             break;
-        }
     }
 }
 
@@ -57,7 +55,7 @@ std::vector<std::uint32_t> Drawn(bool on_image, bool direct, const std::function
         for (int y = 0; y < kHeight; ++y) {
             for (int x = 0; x < kWidth; ++x) {
                 ARGB pixel = 0;
-                GdipBitmapGetPixel(image, x, y, &pixel);
+                orvo::testing::ReadImagePixel(image, x, y, &pixel);
                 result[static_cast<std::size_t>(y) * kWidth + x] = pixel;
             }
         }
@@ -93,11 +91,11 @@ TEST(GdiplusDirectPixels, UnscaledImagesGiveThePixelsOfCairosPaint) {
         {"half-pixel world translation", 2, 2, 0, 0, 0, 0, 0.5f, 0, Clip::None, CompositingModeSourceOver},
         {"rectangle clip", 0, 0, 0, 0, 0, 0, 0, 0, Clip::Rect, CompositingModeSourceOver},
         {"two-rectangle clip", 3, 1, 0, 0, 0, 0, 0, 0, Clip::TwoRects, CompositingModeSourceOver},
-        {"mask clip", 3, 1, 0, 0, 0, 0, 0, 0, Clip::Ellipse, CompositingModeSourceOver},
+        {"mask clip", 3, 1, 0, 0, 0, 0, 0, 0, Clip::TurnedRect, CompositingModeSourceOver},
         {"copied", 5, 4, 0, 0, 0, 0, 0, 0, Clip::TwoRects, CompositingModeSourceCopy},
         {"copied without a clip, part off the edge", -9, 40, 0, 0, 0, 0, 0, 0, Clip::None, CompositingModeSourceCopy},
         {"a source rectangle copied", 10, 3, 6, 4, 20, 15, 0, 0, Clip::Rect, CompositingModeSourceCopy},
-        {"copied through a mask", 5, 4, 0, 0, 0, 0, 0, 0, Clip::Ellipse, CompositingModeSourceCopy},
+        {"copied through a mask", 5, 4, 0, 0, 0, 0, 0, 0, Clip::TurnedRect, CompositingModeSourceCopy},
     };
     constexpr int kImageWidth = 47, kImageHeight = 33;
     int seed = 0;
@@ -130,7 +128,7 @@ TEST(GdiplusDirectPixels, UnscaledImagesGiveThePixelsOfCairosPaint) {
 
 TEST(GdiplusDirectPixels, ClearsGiveThePixelsOfCairosPaint) {
     const ARGB colours[] = {0, 0x00FFFFFF, 0xFF000000, 0xFFFFFFFF, 0xFF102030, 0xFF80FF7F, 0x80FF0000, 0x01020304};
-    for (const Clip clip : {Clip::None, Clip::Rect, Clip::TwoRects, Clip::Ellipse}) {
+    for (const Clip clip : {Clip::None, Clip::Rect, Clip::TwoRects, Clip::TurnedRect}) {
         for (const ARGB colour : colours) {
             const auto draw = [&](GpGraphics* graphics) {
                 SetClip(graphics, clip);

@@ -61,17 +61,6 @@ TEST(GdiplusGraphics, DefaultsAndPersistentState) {
     EXPECT_EQ(facts.smoothing, SmoothingModeAntiAlias);
     EXPECT_EQ(facts.interpolation, InterpolationModeHighQualityBicubic);
     EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, static_cast<GpSmoothingMode>(9)), InvalidParameter);
-
-    // Save and restore bring back the state as it was.
-    GraphicsState saved = 0;
-    EXPECT_EQ(GdipSaveGraphics(buffer.graphics, &saved), Ok);
-    EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, SmoothingModeNone), Ok);
-    EXPECT_EQ(GdipSetClipRectI(buffer.graphics, 0, 0, 1, 1, CombineModeReplace), Ok);
-    EXPECT_EQ(GdipRestoreGraphics(buffer.graphics, saved), Ok);
-    ASSERT_TRUE(ReadGraphics(buffer.graphics, &facts));
-    EXPECT_EQ(facts.smoothing, SmoothingModeAntiAlias);
-    Fill(buffer.graphics, 0xFF00FF00u, 0, 0, 4, 4);
-    EXPECT_EQ(buffer.At(3, 3), 0xFF00FF00u);  // the 1x1 clip went with the restore
 }
 
 TEST(GdiplusGraphics, ClearSetsPixelsInsideTheClipWithoutBlending) {
@@ -196,7 +185,7 @@ TEST(GdiplusGraphics, MeasureOnlyAndBitmapGraphics) {
     ASSERT_EQ(GdipGetImageGraphicsContext(bitmap, &g), Ok);
     EXPECT_EQ(GdipFillRectangleI(g, brush, 2, 2, 2, 2), Ok);
     ARGB pixel = 0;
-    EXPECT_EQ(GdipBitmapGetPixel(bitmap, 3, 3, &pixel), Ok);
+    EXPECT_TRUE(orvo::testing::ReadImagePixel(bitmap, 3, 3, &pixel));
     EXPECT_EQ(pixel, 0xFFFFFFFFu);
     // A DC on the bitmap shares its pixels while held.
     HDC hdc = nullptr;

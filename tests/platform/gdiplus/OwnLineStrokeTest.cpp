@@ -33,8 +33,6 @@ struct Line {
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     ARGB colour = 0;
     float width = 2;
-    GpLineJoin join = LineJoinMiter;
-    float miter_limit = 10;  // below the square root of two Cairo strokes straight lines as polygons
 };
 
 enum class Shape { Waveform, Anywhere, Steep, Flat, SubPixel, Straight, Wide, Long };
@@ -106,26 +104,13 @@ Line MakeLine(Random& random, Shape shape, int width, int height) {
     }
     const float widths[] = {2, 2, 2, 1, 1.5f, 3, 0.5f, 7.25f};
     l.width = widths[random.Next() % 8];
-    switch (random.Next() % 8) {
-        case 0:
-            l.join = LineJoinRound;
-            break;
-        case 1:
-            l.join = LineJoinBevel;
-            break;
-        case 2:
-            l.miter_limit = 1.25f;
-            break;
-        default:
-            break;
-    }
     return l;
 }
 
 std::string Describe(const Line& l) {
     char text[200];
-    std::snprintf(text, sizeof text, "line (%.9g, %.9g)-(%.9g, %.9g) colour %08X width %g join %d miter %g", l.x1, l.y1,
-                  l.x2, l.y2, l.colour, l.width, static_cast<int>(l.join), l.miter_limit);
+    std::snprintf(text, sizeof text, "line (%.9g, %.9g)-(%.9g, %.9g) colour %08X width %g", l.x1, l.y1, l.x2, l.y2,
+                  l.colour, l.width);
     return text;
 }
 
@@ -196,8 +181,6 @@ struct Target {
     void Draw(const Line& l) const {
         GpPen* pen = nullptr;
         EXPECT_EQ(GdipCreatePen1(l.colour, l.width, UnitWorld, &pen), Ok);
-        GdipSetPenLineJoin(pen, l.join);
-        GdipSetPenMiterLimit(pen, l.miter_limit);
         EXPECT_EQ(GdipDrawLine(graphics, pen, l.x1, l.y1, l.x2, l.y2), Ok);
         GdipDeletePen(pen);
     }
@@ -205,8 +188,6 @@ struct Target {
     bool DrawOwn(const Line& l) const {
         GpPen* pen = nullptr;
         EXPECT_EQ(GdipCreatePen1(l.colour, l.width, UnitWorld, &pen), Ok);
-        GdipSetPenLineJoin(pen, l.join);
-        GdipSetPenMiterLimit(pen, l.miter_limit);
         using namespace orvo::gdiplus;
         Graphics* g = Lookup<Graphics>(graphics);
         const Pen* p = Lookup<Pen>(pen);

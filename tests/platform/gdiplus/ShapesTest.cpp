@@ -89,7 +89,8 @@ TEST(GdiplusShapes, DashPatternsScaleWithTheWidth) {
         EXPECT_EQ(px.Alpha(period * 8 + 7, 4), 0) << period;
     }
     BackBuffer dots(20, 4);
-    EXPECT_EQ(GdipSetPenWidth(pen, 1), Ok);
+    GdipDeletePen(pen);
+    ASSERT_EQ(GdipCreatePen1(0xFF000000u, 1, UnitWorld, &pen), Ok);
     EXPECT_EQ(GdipSetPenDashStyle(pen, DashStyleDot), Ok);
     EXPECT_EQ(GdipDrawLine(dots.graphics, pen, 0, 1, 20, 1), Ok);
     const auto d = dots.Read();
@@ -149,19 +150,18 @@ TEST(GdiplusShapes, PiesEllipsesPolygonsAndPathClips) {
     EXPECT_EQ(buffer.At(30, 25), 0xFFFFFFFFu);
     EXPECT_EQ(buffer.At(21, 38), 0u);
 
-    // A path clip (an ellipse) limits a fill to its inside.
+    // A clip of a turned rectangle (a diamond about the centre) limits a fill to its inside.
     BackBuffer clipped(20, 20);
-    GpPath* ellipse = nullptr;
-    GdipCreatePath(FillModeAlternate, &ellipse);
-    GdipAddPathEllipse(ellipse, 0, 0, 20, 20);
-    EXPECT_EQ(GdipSetClipPath(clipped.graphics, ellipse, CombineModeReplace), Ok);
+    GdipTranslateWorldTransform(clipped.graphics, 10, 10, MatrixOrderPrepend);
+    GdipRotateWorldTransform(clipped.graphics, 45, MatrixOrderPrepend);
+    EXPECT_EQ(GdipSetClipRect(clipped.graphics, -6, -6, 12, 12, CombineModeReplace), Ok);
+    GdipResetWorldTransform(clipped.graphics);
     EXPECT_EQ(GdipFillRectangleI(clipped.graphics, brush, 0, 0, 20, 20), Ok);
     EXPECT_EQ(clipped.At(10, 10), 0xFFFFFFFFu);
     EXPECT_EQ(clipped.At(1, 1), 0u);
     EXPECT_EQ(GdipGraphicsClear(clipped.graphics, 0xFF0000FFu), Ok);
     EXPECT_EQ(clipped.At(10, 10), 0xFF0000FFu);
     EXPECT_EQ(clipped.At(1, 1), 0u);
-    GdipDeletePath(ellipse);
     GdipDeleteBrush(brush);
 }
 

@@ -128,9 +128,9 @@ TEST(Streams, PngAndJpegRoundTripThroughStreams) {
         ASSERT_TRUE(orvo::testing::ReadImageFormat(back, &format, &raw));
         EXPECT_TRUE(raw == (lossy ? ImageFormatJPEG : ImageFormatPNG));
         ARGB c = 0;
-        GdipBitmapGetPixel(back, 4, 2, &c);
+        orvo::testing::ReadImagePixel(back, 4, 2, &c);
         EXPECT_LE(Diff(c, 0xFFC03020u), lossy ? 10 : 0);
-        GdipBitmapGetPixel(back, 4, 12, &c);
+        orvo::testing::ReadImagePixel(back, 4, 12, &c);
         if (!lossy) {
             EXPECT_LE(Diff(c, 0x802040A0u), 2);
         }
