@@ -20,6 +20,7 @@
 #include "framework/SwapMarker.h"
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Files.h"
+#include "platform/kernel/FolderLock.h"
 #include "platform/kernel/Handles.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
@@ -143,7 +144,8 @@ LyricsSearchOutcome RunLyricsSearch(FlowInputs inputs) {
 FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view bytes) {
     if (bytes.empty()) return FetchOutcome::NoAnswer;
     const std::string path = CacheFilePath(orvo::path::ProgramFolder(), CacheKind::Lyrics, song_name);
-    if (!orvo::file::WriteWholeFile(path, bytes)) {
+    const std::array<std::string_view, 1> pieces = {bytes};
+    if (!orvo::file::WriteWholeFile(path, pieces, {}, orvo::file::LinkAtPath::Replaced)) {
         OrvoLog("web", "lyrics file not written (error %u)", static_cast<unsigned>(GetLastError()));
         return FetchOutcome::WriteFailed;
     }
@@ -153,23 +155,32 @@ FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view by
 
 namespace {
 
-// One picture saved at a time, by the one companion that runs: a refused picture removes only the
-// files of its own save, and what lies under check in the picture folder when a save starts was left by
-// one that never ended.
+// Picture saves run one at a time: in this process (the mutex) and across the companions of every login
+// that shares the program folder (a lock on the picture folder, taken under the mutex). So no other save
+// takes an artist's one under-check name in the middle of this one's, and what lies under check while a
+// save holds both was left by a save that never ended. A refused picture removes only its own files.
 std::mutex g_portrait_save_mutex;
 
-// Removes the pictures under check and the temporary files of their writes that a companion ended
-// during its save (killed, or at the main program's exit) left in the picture folder. No lookup at a
-// song's start reads them; this keeps them from piling up.
-void RemoveUnfinishedSaves(const std::string& program_folder) {
-    const std::string folder = program_folder + "\\Album";
-    size_t removed = orvo::file::RemoveUnfinishedWrites(folder);
+// How long a save waits for another companion's save in the picture folder (ms). One holds it for its
+// write and check, seconds at most; past this the other is stuck (stopped), and the save goes on
+// beside it, leaving every picture under check alone.
+constexpr DWORD kPictureFolderWaitMs = 30000;
+
+// Removes what saves that ended before their end (a companion killed, or ended at the main program's
+// exit) left in the picture folder: the temporary files of their writes, whose process no longer runs,
+// and, when no other save can be under way (no_other_save: this one holds the folder), the pictures
+// under check. Only those names, and only regular files: a user's own file of another name, a folder or
+// a link stays. No lookup at a song's start reads them; this keeps them from piling up.
+void RemoveUnfinishedSaves(const std::string& album_folder, bool no_other_save) {
+    size_t removed = orvo::file::RemoveUnfinishedWrites(album_folder);
     WIN32_FIND_DATAA found{};
-    const HANDLE find = FindFirstFileA((folder + "\\.*" + std::string(kPictureUnderCheckSuffix)).c_str(), &found);
+    const std::string mask = album_folder + "\\.*.orvo" + std::string(kPictureUnderCheckSuffix);
+    const HANDLE find = no_other_save ? FindFirstFileA(mask.c_str(), &found) : INVALID_HANDLE_VALUE;
     if (find != INVALID_HANDLE_VALUE) {
         do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
-            if (DeleteFileA((folder + "\\" + found.cFileName).c_str())) ++removed;
+            const std::string path = album_folder + "\\" + found.cFileName;
+            if (!orvo::file::IsPlainFileOrMissing(path)) continue;
+            if (DeleteFileA(path.c_str())) ++removed;
         } while (FindNextFileA(find, &found));
         (void)FindClose(find);
     }
@@ -219,11 +230,20 @@ FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view pictur
     const std::array<std::string_view, 3> stored = orvo::skin::SwapMarkedPieces(picture);
     const std::string folder = orvo::path::ProgramFolder();
     const std::string path = CacheFilePath(folder, CacheKind::Picture, artist);
+    const std::string under_check = PictureUnderCheckPath(folder, artist);
     std::lock_guard lock(g_portrait_save_mutex);
-    RemoveUnfinishedSaves(folder);
-    if (PathFileExistsA(path.c_str())) {
+    const orvo::file::FolderLock folder_lock(folder + "\\Album", kPictureFolderWaitMs);
+    if (!folder_lock.Held()) {
+        OrvoLog("web", "the picture folder is not locked (error %u); saving beside any other save",
+                static_cast<unsigned>(GetLastError()));
+    }
+    RemoveUnfinishedSaves(folder + "\\Album", folder_lock.Held());
+    // Both names are written without following a link: a link there is replaced, never written through.
+    // With something other than a file at the under-check name (a folder, a link), that step is passed
+    // over: the picture is checked before it is put in place, as when one is stored.
+    if (PathFileExistsA(path.c_str()) || !orvo::file::IsPlainFileOrMissing(under_check)) {
         // A stored picture is replaced only by one that passed; the window goes on showing it meanwhile.
-        const bool written = orvo::file::WriteWholeFile(path, stored, passed);
+        const bool written = orvo::file::WriteWholeFile(path, stored, passed, orvo::file::LinkAtPath::Replaced);
         const DWORD write_error = GetLastError();
         if (!passed()) {
             RemoveIfHolding(path, stored);
@@ -240,8 +260,7 @@ FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view pictur
     // its decode (which refuses what the check refuses) runs beside the check; it takes its place only
     // once it passed. A companion that ends before leaves it under check, where no lookup at the start of
     // a song reads it, and the window asks for the picture again.
-    const std::string under_check = PictureUnderCheckPath(folder, artist);
-    if (!orvo::file::WriteWholeFile(under_check, stored, {})) {
+    if (!orvo::file::WriteWholeFile(under_check, stored, {}, orvo::file::LinkAtPath::Replaced)) {
         OrvoLog("web", "artist picture not written (error %u)", static_cast<unsigned>(GetLastError()));
         return FetchOutcome::WriteFailed;
     }

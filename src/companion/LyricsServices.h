@@ -70,15 +70,18 @@ FetchOutcome FetchArtistPortrait(FlowInputs inputs);
 // has no result row.
 FetchOutcome FetchLyricsSilently(FlowInputs inputs);
 
-// Writes the bytes to program folder + "\Lrc\" + the safe name + ".lrc" (temporary file, rename)
-// and posts "lyrics saved" to the main window after a successful write. Empty bytes: nothing.
+// Writes the bytes to program folder + "\Lrc\" + the safe name + ".lrc" (temporary file, rename; a
+// link at the name is replaced, never written through) and posts "lyrics saved" to the main window after a successful
+// write. Empty bytes: nothing.
 FetchOutcome SaveLyricsAndNotify(std::string_view song_name, std::string_view bytes);
 // Saves the picture's swapped form as program folder + "\Album\" + the safe name + ".orvo", checked
 // (CheckPictureBytes: only one the main window will show is ever put there) while it is written. A
 // stored picture is replaced once the check passed, and "picture saved" posted then; one holding the
 // very bytes refused is removed. Where none is stored, the new one is written under check
 // (PictureUnderCheckPath), posted at once for the main window to decode beside the check, moved in
-// place once it passed and removed if refused.
+// place once it passed and removed if refused (passed over, as for a stored one, when a folder or a link
+// holds the under-check name). Links at either name are replaced, never written through. Saves of every
+// companion on the program folder run one at a time.
 FetchOutcome SaveArtistPortrait(std::string_view artist, std::string_view picture);
 
 // The worker half of the search window's download of one hit: the LyricsFileBytes of

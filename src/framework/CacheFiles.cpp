@@ -24,6 +24,7 @@ std::size_t Utf8LengthOf(std::string_view character) {
 }  // namespace
 
 std::string SafeCacheName(std::string_view name) {
+    if (name.empty()) return "_";
     std::string out;
     std::size_t utf8_bytes = 0;
     bool leading = true;

@@ -25,7 +25,8 @@ inline constexpr std::size_t kMaxCacheNameUtf8Bytes = 200;
 // "\", "/", ":", the control characters 0x00-0x1F and 0x7F, and every byte that is not part of a valid
 // GB18030 character become "_"; so do leading "."s. The result is cut on a character boundary to
 // kMaxCacheNameUtf8Bytes of UTF-8. Other characters (a trail byte 0x5C inside a two-byte character
-// included) are kept; "" stays "".
+// included) are kept. "" becomes "_", so that an empty artist or song name gives a visible "_.orvo" or
+// "_.lrc", not a hidden ".orvo".
 std::string SafeCacheName(std::string_view name);
 
 // program_folder (no trailing separator) + the kind's folder + SafeCacheName(name) + the extension.
@@ -33,7 +34,7 @@ std::string CacheFilePath(std::string_view program_folder, CacheKind kind, std::
 
 // Where a downloaded picture lies while the companion checks it, before it takes the place of
 // CacheFilePath(program_folder, CacheKind::Picture, name): program_folder + "\Album\." + the safe
-// name + ".orvo" + kPictureUnderCheckSuffix. Its name is hidden (no cached name starts with "."), so
+// name + ".orvo" + kPictureUnderCheckSuffix. Its name is hidden (no safe name starts with "."), so
 // no reader of stored pictures ever takes it for one.
 inline constexpr std::string_view kPictureUnderCheckSuffix = ".checking";
 std::string PictureUnderCheckPath(std::string_view program_folder, std::string_view name);

@@ -4,12 +4,11 @@
 
 #include <functional>
 
-#include "framework/FilePathNames.h"
 #include "platform/kernel/Files.h"
 
 SongFileSet::SongFileSet(std::span<const std::string> known_paths) {
     for (const std::string& path : known_paths) {
-        if (m_paths.insert(path).second) m_unresolved[FileNameOfPath(path)].push_back(path);
+        if (m_paths.insert(path).second) m_unresolved.push_back(path);
     }
 }
 
@@ -29,12 +28,11 @@ bool SongFileSet::Insert(const std::string& path) {
     if (m_paths.contains(path)) return false;
     const std::optional<FileId> id = IdOf(path);
     if (id) {
-        if (const auto same_name = m_unresolved.find(FileNameOfPath(path)); same_name != m_unresolved.end()) {
-            for (const std::string& known : same_name->second) {
-                if (const std::optional<FileId> known_id = IdOf(known)) m_files.insert(*known_id);
-            }
-            m_unresolved.erase(same_name);
+        // Any known path may name this file: a hard link or a link need not share its file name.
+        for (const std::string& known : m_unresolved) {
+            if (const std::optional<FileId> known_id = IdOf(known)) m_files.insert(*known_id);
         }
+        m_unresolved = {};
         if (!m_files.insert(*id).second) return false;
     }
     m_paths.insert(path);

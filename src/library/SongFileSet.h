@@ -1,10 +1,11 @@
 #pragma once
 // SongFileSet: the songs an import may not add again, known by their paths and by the files those
 // paths name. One file chosen under two spellings ("sub/../a.mp3" and "a.mp3": ".." is kept in the
-// paths, since a link may stand before it) or through a linked folder is one song: two paths that
-// name the same device and inode are the same song. Paths are code page 936 texts, compared byte for
-// byte; the file system is asked only about the known paths of the same file name as a new one, so a
-// large library costs a look-up per candidate, not one per song.
+// paths, since a link may stand before it), through a linked folder, a link or a hard link of another
+// name is one song: two paths that name the same device and inode are the same song, whichever import
+// met the first. Paths are code page 936 texts, compared byte for byte. The file system is asked about
+// the known paths once, when the first path that is not one of them comes, so an import whose every
+// path is known (a second scan of a folder) asks nothing of it.
 // Threads: one owner on one thread (the folder-scan thread or the UI thread, each with a set of its
 // own); the set only reads the file system.
 
@@ -12,7 +13,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -37,7 +37,6 @@ class SongFileSet {
 
     std::unordered_set<std::string> m_paths;
     std::unordered_set<FileId, FileIdHash> m_files;
-    // Known paths not looked up yet, by their file name; looked up (and dropped here) when a new
-    // path of that name comes.
-    std::unordered_map<std::string, std::vector<std::string>> m_unresolved;
+    // Known paths not looked up yet; all are looked up (and dropped here) when the first new path comes.
+    std::vector<std::string> m_unresolved;
 };

@@ -193,32 +193,38 @@ struct CoverCandidate {
     std::string under_check;
 };
 
-// The candidate's picture bytes (empty for a file that cannot be read or does not unswap), or nullopt
-// when it has no file: the stored one, else, with reads_under_check, the one under check, else the
-// stored one again, where the check may have moved it meanwhile.
-std::optional<std::string> CandidatePicture(const CoverCandidate& candidate, bool reads_under_check) {
-    if (PathFileExistsA(candidate.stored.c_str())) return CachedPictureBytes(candidate.stored);
+// What a candidate gave: the file read and its picture bytes (empty for a file that cannot be read or
+// does not unswap).
+struct CandidateRead {
+    std::string path;
+    std::string picture;
+};
+
+// The candidate's file, or nullopt when it has none: the stored one, else, with reads_under_check, the
+// one under check, else the stored one again, where the check may have moved it meanwhile.
+std::optional<CandidateRead> CandidatePicture(const CoverCandidate& candidate, bool reads_under_check) {
+    const auto read = [](const std::string& path) { return CandidateRead{path, CachedPictureBytes(path)}; };
+    if (PathFileExistsA(candidate.stored.c_str())) return read(candidate.stored);
     if (!reads_under_check) return std::nullopt;
     if (PathFileExistsA(candidate.under_check.c_str())) {
-        std::string picture = CachedPictureBytes(candidate.under_check);
-        if (!picture.empty() || PathFileExistsA(candidate.under_check.c_str())) return picture;
+        CandidateRead under_check = read(candidate.under_check);
+        if (!under_check.picture.empty() || PathFileExistsA(candidate.under_check.c_str())) return under_check;
     }
-    if (PathFileExistsA(candidate.stored.c_str())) return CachedPictureBytes(candidate.stored);
+    if (PathFileExistsA(candidate.stored.c_str())) return read(candidate.stored);
     return std::nullopt;
 }
 
 // The first candidate's picture that decodes, prepared. A file that gives no picture (unreadable, over
-// the cap, not unswapping, not decoding) is passed over as a missing one is: the next candidate is
-// tried, and with none left the companion may be asked for the picture again.
+// the cap, not unswapping, not decoding) is passed over as a missing one is, with a line naming the file
+// read: the next candidate is tried, and with none left the companion may be asked for the picture again.
 PreparedCover PrepareCover(const std::vector<CoverCandidate>& candidates, CoverDrawSizes sizes,
                            bool reads_under_check) {
     PreparedCover prepared;
     for (const CoverCandidate& candidate : candidates) {
-        const std::optional<std::string> picture = CandidatePicture(candidate, reads_under_check);
-        if (!picture) continue;
-        if (!picture->empty() && PreparePictures(AsBytes(*picture), sizes, &prepared)) break;
-        OrvoLog("cover", "cover file %s holds no picture; passed over",
-                orvo::path::ToNativePath(candidate.stored).c_str());
+        const std::optional<CandidateRead> read = CandidatePicture(candidate, reads_under_check);
+        if (!read) continue;
+        if (!read->picture.empty() && PreparePictures(AsBytes(read->picture), sizes, &prepared)) break;
+        OrvoLog("cover", "cover file %s holds no picture; passed over", orvo::path::ToNativePath(read->path).c_str());
     }
     return prepared;
 }

@@ -214,7 +214,8 @@ class MusicListView : public Control {
     };
     // Which button of the row laid out at r holds the point (list_width: W).
     static RowButton ButtonAt(float list_width, const RectF& r, PointRecord point);
-    // The row's path is the playing path: the row is drawn with play/pause and like/unlike.
+    // The row's path is the playing path, which is not empty: the row is drawn with play/pause and
+    // like/unlike.
     bool IsDrawnPlaying(std::size_t index) const;
     // The event a press on the row's button raises, as the row is drawn: play/pause and like/unlike on
     // a row drawn as playing, play and delete on the song list's hovered row; none where none is drawn.

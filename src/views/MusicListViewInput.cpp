@@ -40,7 +40,8 @@ MusicListView::RowButton MusicListView::ButtonAt(float list_width, const RectF& 
 }
 
 bool MusicListView::IsDrawnPlaying(std::size_t index) const {
-    return m_rows[index].song.path == m_playing_path;
+    // An empty playing path (no song played yet) marks no row, a row without a path included.
+    return !m_playing_path.empty() && m_rows[index].song.path == m_playing_path;
 }
 
 std::optional<ViewEvent> MusicListView::ButtonEvent(std::size_t index, RowButton button) const {

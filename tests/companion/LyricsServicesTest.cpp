@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "WebTestEnv.h"
@@ -19,6 +23,8 @@
 #include "platform/kernel/Files.h"
 #include "platform/kernel/Threads.h"
 #include "platform/testing/InetHooks.h"
+
+extern char** environ;
 
 namespace {
 
@@ -187,7 +193,11 @@ TEST_F(LyricsServicesTest, APictureThatIsNoImageKeepsTheOldCacheFile) {
     EXPECT_TRUE(Codes().empty());
 }
 
-TEST_F(LyricsServicesTest, NothingARefusedOrUnfinishedSaveLeavesStaysInThePictureFolder) {
+// What saves of ended companions left is removed at the next save: the picture under check, the
+// temporary file of a write whose process no longer runs, a refused picture put in place. What a live
+// writer holds (its temporary file, named with its process id) and a user's own files of look-alike
+// names stay.
+TEST_F(LyricsServicesTest, ARefusedOrUnfinishedSaveLeavesNothingAndLiveOrUsersFilesStay) {
     namespace fs = std::filesystem;
     const fs::path album = fs::path(Folder()) / "Album";
     const auto files = [&] {
@@ -196,29 +206,173 @@ TEST_F(LyricsServicesTest, NothingARefusedOrUnfinishedSaveLeavesStaysInThePictur
         std::sort(names.begin(), names.end());
         return names;
     };
+    // A process id that no longer runs: a child that has ended and been waited for.
+    const pid_t dead = ::fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+    const std::string ended_temp = "..Other.orvo.checking." + std::to_string(dead) + "-0123456789abcdef.tmp";
+    const std::string live_temp = ".Live.orvo." + std::to_string(::getpid()) + "-0123456789abcdef.tmp";
+    const std::vector<std::string> users = {".x.checking", ".x.0123456789abcdef.tmp", ".notes", "x.orvo.checking"};
+
     orvo::test::WriteServiceSettings("", "", "");
     const std::string refused = "<html>error</html>";
-    // What companions that ended during their saves left: a picture under check, the temporary file of
-    // its write, and (an earlier version's) refused picture put in place before its check ended.
     ASSERT_TRUE(orvo::file::WriteWholeFile(PictureUnderCheckPath(Folder(), "Other"), "left"));
-    std::ofstream((album / "..Other.orvo.checking.0123456789abcdef.tmp").string()) << "le";
+    std::ofstream((album / ended_temp).string()) << "le";
+    std::ofstream((album / live_temp).string()) << "being written";
+    for (const std::string& name : users) std::ofstream((album / name).string()) << "the user's";
     ASSERT_TRUE(orvo::file::WriteWholeFile(AlbumPath("Band"), Swapped(refused)));
-    ASSERT_EQ(files().size(), 3u);
+    std::vector<std::string> stay = users;
+    stay.push_back(live_temp);
+    std::sort(stay.begin(), stay.end());
 
     FlowInputs inputs;
     inputs.search_artist = "Band";
     inputs.tag_info.picture = TagBytesOf(refused);
     EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NotPicture);
-    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(files(), stay);
     inputs.search_artist = "New";
     EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::NotPicture);
-    EXPECT_TRUE(files().empty());
+    EXPECT_EQ(files(), stay);
 
     const std::string png = Png(0xFF336699u);
     inputs.tag_info.picture = TagBytesOf(png);
     EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::SavedFromTags);
-    EXPECT_EQ(files(), std::vector<std::string>{"New.orvo"});
+    stay.push_back("New.orvo");
+    std::sort(stay.begin(), stay.end());
+    EXPECT_EQ(files(), stay);
     EXPECT_EQ(FileBytes(AlbumPath("New")), Swapped(png));
+}
+
+// A link at a cache file's name is replaced by the file, never written through: the file it names keeps
+// its bytes, whether the link names a file (a stored picture, replaced once checked) or nothing (a new
+// one, written under check first). Lyrics are written the same way.
+TEST_F(LyricsServicesTest, ALinkAtACacheNameIsReplacedAndWhatItNamesIsKept) {
+    namespace fs = std::filesystem;
+    const fs::path root(Folder());
+    const fs::path mine = root / "mine.txt";
+    const std::string png = Png(0xFF445566u);
+    orvo::test::WriteServiceSettings("", "", "");
+    struct Case {
+        const char* name;
+        bool names_a_file;
+    };
+    for (const Case c : {Case{"a file", true}, Case{"nothing", false}}) {
+        SCOPED_TRACE(c.name);
+        orvo::test::EmptyCacheFolders();
+        fs::remove(mine);
+        if (c.names_a_file) std::ofstream(mine.string()) << "the user's own";
+        fs::create_symlink(mine, root / "Album" / "Band.orvo");
+        fs::create_symlink(mine, root / "Lrc" / "Song.lrc");
+        FlowInputs inputs;
+        inputs.search_artist = "Band";
+        inputs.tag_info.picture = TagBytesOf(png);
+        EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::SavedFromTags);
+        EXPECT_EQ(SaveLyricsAndNotify("Song", "[00:01]x"), FetchOutcome::Saved);
+        for (const fs::path& cache : {root / "Album" / "Band.orvo", root / "Lrc" / "Song.lrc"}) {
+            EXPECT_FALSE(fs::is_symlink(cache)) << cache;
+            EXPECT_TRUE(fs::is_regular_file(cache)) << cache;
+        }
+        EXPECT_EQ(FileBytes(AlbumPath("Band")), Swapped(png));
+        EXPECT_EQ(FileBytes(LrcPath("Song")), "[00:01]x");
+        EXPECT_EQ(fs::exists(mine), c.names_a_file);
+        EXPECT_EQ(FileBytes(mine.string()), c.names_a_file ? "the user's own" : "<missing>");
+    }
+    fs::remove(mine);
+}
+
+// A folder, or a link to one, at the under-check name does not stop the saves: that step is passed over
+// and the folder stays as it is.
+TEST_F(LyricsServicesTest, AFolderAtTheUnderCheckNameIsPassedOver) {
+    namespace fs = std::filesystem;
+    const fs::path album = fs::path(Folder()) / "Album";
+    orvo::test::WriteServiceSettings("", "", "");
+    for (const bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "a link to a folder" : "a folder");
+        orvo::test::EmptyCacheFolders();
+        const fs::path under_check = album / ".Band.orvo.checking";
+        if (linked) {
+            fs::create_directory(album / "kept");
+            fs::create_directory_symlink(album / "kept", under_check);
+        } else {
+            fs::create_directory(under_check);
+        }
+        for (const uint32_t colour : {0xFF102030u, 0xFF405060u}) {
+            const std::string png = Png(colour);
+            FlowInputs inputs;
+            inputs.search_artist = "Band";
+            inputs.tag_info.picture = TagBytesOf(png);
+            EXPECT_EQ(FetchArtistPortrait(inputs), FetchOutcome::SavedFromTags);
+            EXPECT_EQ(FileBytes(AlbumPath("Band")), Swapped(png));
+        }
+        EXPECT_TRUE(fs::is_directory(under_check));
+        EXPECT_EQ(fs::is_symlink(under_check), linked);
+    }
+}
+
+// Two companions (two processes, as two logins on one program folder start them) saving the same artists
+// at once: every save of both is saved, and nothing but the pictures is left.
+TEST_F(LyricsServicesTest, TwoCompanionsSavingTheSameArtistsAtOnceEachSucceed) {
+    namespace fs = std::filesystem;
+    const fs::path root(Folder());
+    const fs::path album = root / "Album";
+    const fs::path picture = root / "picture.png";
+    const fs::path go = root / "go";
+    fs::remove(go);
+    const std::string png = Png(0xFF778899u);
+    std::ofstream(picture.string(), std::ios::binary) << png;
+    constexpr int kArtists = 40;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    // Neither finds this test's windows: each gets a runtime folder of its own.
+    std::vector<pid_t> savers;
+    std::vector<fs::path> ready;
+    for (int i = 0; i < 2; ++i) {
+        const fs::path runtime = root / ("run" + std::to_string(i));
+        fs::create_directories(runtime);
+        fs::permissions(runtime, fs::perms::owner_all);
+        ready.push_back(root / ("ready" + std::to_string(i)));
+        fs::remove(ready.back());
+        std::vector<std::string> texts = {PORTRAIT_SAVER_PATH,   root.string(), picture.string(),
+                                          ready.back().string(), go.string(),   std::to_string(kArtists)};
+        std::vector<std::string> env_texts = {"XDG_RUNTIME_DIR=" + runtime.string()};
+        for (char** e = environ; *e != nullptr; ++e) {
+            if (std::string_view(*e).substr(0, 16) != "XDG_RUNTIME_DIR=") env_texts.emplace_back(*e);
+        }
+        std::vector<char*> args, env;
+        for (std::string& t : texts) args.push_back(t.data());
+        for (std::string& t : env_texts) env.push_back(t.data());
+        args.push_back(nullptr);
+        env.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, PORTRAIT_SAVER_PATH, nullptr, nullptr, args.data(), env.data()), 0);
+        savers.push_back(pid);
+    }
+    // Both start their saves together, once both are ready.
+    while (!fs::exists(ready[0]) || !fs::exists(ready[1])) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the savers did not get ready";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    std::ofstream(go.string()) << "go";
+    for (const pid_t pid : savers) {
+        int status = -1;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                (void)::waitpid(pid, &status, 0);
+                ADD_FAILURE() << "a saver did not end within 60 s";
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "saver status " << status;
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(album)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names.size(), static_cast<size_t>(kArtists));
+    for (int i = 0; i < kArtists; ++i) {
+        EXPECT_EQ(FileBytes(AlbumPath("Band" + std::to_string(i))), Swapped(png)) << i;
+    }
+    for (const char* made : {"picture.png", "go", "ready0", "ready1", "run0", "run1"}) fs::remove_all(root / made);
 }
 
 TEST_F(LyricsServicesTest, NamesWithSlashesAndDotsStayInsideTheirFolder) {

@@ -15,7 +15,7 @@ TEST(CacheFilesTest, SafeCacheNameReplacesWhatCouldLeaveOrBreakTheFolder) {
     };
     const Case cases[] = {
         {"ABC", "ABC"},
-        {"", ""},
+        {"", "_"},  // an empty name is visible, not the hidden ".orvo"
         {"AC/DC", "AC_DC"},
         {"../x", "___x"},
         {"..\\..\\Bin\\config\\Setting", "___.._Bin_config_Setting"},
@@ -57,8 +57,9 @@ TEST(CacheFilesTest, SafeCacheNameCutsLongNamesOnACharacterBoundary) {
 TEST(CacheFilesTest, CacheFilePathNamesBothCachesInsideTheirFolders) {
     EXPECT_EQ(CacheFilePath("/opt/orvo", CacheKind::Picture, "ABC"), "/opt/orvo\\Album\\ABC.orvo");
     EXPECT_EQ(CacheFilePath("/opt/orvo", CacheKind::Lyrics, "Song"), "/opt/orvo\\Lrc\\Song.lrc");
-    // An empty name keeps its meaning: the file ".orvo" inside the folder.
-    EXPECT_EQ(CacheFilePath("/p", CacheKind::Picture, ""), "/p\\Album\\.orvo");
+    // An empty name (no artist) gets a visible file of its own, "_.orvo".
+    EXPECT_EQ(CacheFilePath("/p", CacheKind::Picture, ""), "/p\\Album\\_.orvo");
+    EXPECT_EQ(PictureUnderCheckPath("/p", ""), "/p\\Album\\._.orvo.checking");
     EXPECT_EQ(CacheFilePath("/p", CacheKind::Lyrics, "../../x"), "/p\\Lrc\\___.._x.lrc");
 }
 

@@ -420,6 +420,31 @@ TEST_F(SongImportTest, AFileChosenUnderTwoSpellingsIsAddedOnce) {
     EXPECT_EQ(found.duplicates, 2);
 }
 
+// A link of another name made after a first import names a song already stored: no row, whichever
+// import met the file first, whether the new name is a hard link or a link, or the stored name is the
+// link and the file itself comes later, and whether chosen in the dialog or found by a scan.
+TEST_F(SongImportTest, ALinkOfAnotherNameMadeAfterAnImportAddsNoRow) {
+    const std::int32_t row = MakeGroup("链接");
+    const std::string table = m_views.groups[row - 1].table;
+    m_views.current = row;
+    const std::string top = Gbk(m_music.c_str());
+    Song("a.mp3");
+    Song("b.mp3");
+    std::filesystem::create_symlink(m_music + "/b.mp3", m_music + "/soft.mp3");
+    const std::vector<std::string> first = {top + "/a.mp3", top + "/soft.mp3"};
+    AddSongFiles(first, true, "", row);
+    std::filesystem::create_hard_link(m_music + "/a.mp3", m_music + "/hard.mp3");
+    const std::vector<std::string> second = {top + "/hard.mp3", top + "/b.mp3"};
+    AddSongFiles(second, true, "", row);
+    std::vector<std::string> stored;
+    for (const auto& song : Rows(table)) stored.push_back(song[kGroupSongPath]);
+    EXPECT_EQ(stored, first);
+    ASSERT_EQ(m_views.balloons.size(), 2u);
+    EXPECT_EQ(m_views.balloons[1].text, Gbk("添加完成，共添加0首，过滤2首重复。"));
+    const ScanFolderResult found = ScanFolder(m_music, stored);
+    EXPECT_TRUE(found.rows.empty());
+}
+
 TEST_F(SongImportTest, TheOpenDialogsAnswerBecomesTheSamePathsAsAScan) {
     const std::int32_t row = MakeGroup("选择");
     const std::string top = Gbk(m_music.c_str());

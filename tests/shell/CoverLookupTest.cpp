@@ -30,6 +30,7 @@
 #include "framework/UiTaskQueue.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/PixelColours.h"
 #include "platform/testing/PixelReadback.h"
@@ -272,6 +273,17 @@ TEST_F(CoverLookupTest, APictureUnderCheckIsReadOnlyAfterTheCompanionsNotice) {
     LoadCover(false);
     EXPECT_TRUE(NearRgb(Background(), kGreen, kCoverTolerance));
     EXPECT_EQ(Posts().size(), 1u);
+    // One under check that holds no picture is passed over with a line naming that file.
+    std::filesystem::remove(orvo::path::ToNativePath(CacheFilePath(ProgramFolder(), CacheKind::Picture, "Artist")));
+    WriteNative(PictureUnderCheckPath(ProgramFolder(), "Artist"), "no picture");
+    const std::string log = orvo::path::ToNativePath(ProgramFolder()) + "/cover.log";
+    orvo::SetLogTarget(log);
+    LoadCover(false);
+    orvo::SetLogTarget("");
+    std::ifstream in(log);
+    const std::string lines((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(lines.find("/Album/.Artist.orvo.checking holds no picture"), std::string::npos) << lines;
+    std::filesystem::remove(log);
 }
 
 TEST_F(CoverLookupTest, APlainBackgroundIsLeftAlone) {

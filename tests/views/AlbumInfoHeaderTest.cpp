@@ -67,7 +67,7 @@ class AlbumInfoHeaderTest : public ::testing::Test {
 
 TEST_F(AlbumInfoHeaderTest, CoversOfTheThreeKinds) {
     Write(Folder() + "/Album/ABC.orvo", orvo::skin::SwapMarkedBytes(orvo::test::SolidBmp(60, 60, 0xFF0000)));
-    Write(Folder() + "/Album/.orvo", orvo::skin::SwapMarkedBytes(orvo::test::SolidBmp(60, 60, 0x00FF00)));
+    Write(Folder() + "/Album/_.orvo", orvo::skin::SwapMarkedBytes(orvo::test::SolidBmp(60, 60, 0x00FF00)));
     Write(Folder() + "/Album/Plain.orvo", orvo::test::SolidBmp(60, 60, 0x0000FF));  // not swapped
     Write(Folder() + "/Album/Junk.orvo", orvo::skin::SwapMarkedBytes(std::vector<std::uint8_t>{1, 2, 3, 4}));
     Write(Folder() + "/Outside.orvo", orvo::skin::SwapMarkedBytes(orvo::test::SolidBmp(60, 60, 0x0000FF)));
@@ -76,7 +76,7 @@ TEST_F(AlbumInfoHeaderTest, CoversOfTheThreeKinds) {
     EXPECT_TRUE(Near(CoverPixel(), 0xFFFF0000)) << std::hex << CoverPixel();
     orvo::test::Look(orvo::test::Presented(window), "header-album");
     header.SetGroup("", "Album", "1999", "12");
-    EXPECT_TRUE(Near(CoverPixel(), 0xFF00FF00)) << "an empty singer reads \".orvo\"";
+    EXPECT_TRUE(Near(CoverPixel(), 0xFF00FF00)) << "an empty singer reads \"_.orvo\"";
     const std::uint32_t frame_only = [&] {
         header.SetGroup("Nobody", "Album", "1999", "12");
         return CoverPixel();

@@ -156,6 +156,28 @@ TEST_F(MusicListViewPaintTest, QueueDrawsEveryRowOfThePlayingPath) {
     EXPECT_EQ(Differing(p, 482, 129, 18, 22, Over(0x1EFFFFFF, kBackground)), 0) << "no buttons on a hovered queue row";
 }
 
+// Before a song plays the playing path is empty: no row is drawn as playing (no stripe, no play button),
+// a row without a path included, in the song list and in the queue.
+TEST_F(MusicListViewPaintTest, NoRowIsDrawnPlayingBeforeASongPlays) {
+    for (const MusicListMode mode : {MusicListMode::Songs, MusicListMode::Queue}) {
+        const bool songs = mode == MusicListMode::Songs;
+        SCOPED_TRACE(songs ? "songs" : "queue");
+        list.Destroy();
+        Make(mode, "");
+        list.AddItem(SongEntry{.id = 1, .table = "T", .title = "no path", .gs = "s", .time = "01:00", .path = ""});
+        list.AddItem(SongEntry{.id = 2, .table = "T", .title = "file", .gs = "s", .time = "02:00", .path = "/m/2.mp3"});
+        list.Update();
+        (void)list.SetPlayIcon(true);
+        const Pixels p = Shot(songs ? "songs-none-playing" : "queue-none-playing");
+        // A playing row has the stripe, a shade, and its buttons where the time is.
+        for (const int y : {20, 60}) {
+            EXPECT_FALSE(Near(At(p, 2, y), kSky)) << y;
+            EXPECT_TRUE(Near(At(p, 200, y + 15), kBackground)) << y;
+        }
+        EXPECT_GT(Differing(p, 470, 10, 40, 20, kBackground), 20) << "the time of the row without a path";
+    }
+}
+
 TEST_F(MusicListViewPaintTest, LongTextsAndManyRowsStayQuick) {
     Make(MusicListMode::Songs, "");
     const std::string huge(2 << 20, 'x');

@@ -144,14 +144,22 @@ bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes);
 // The same, asking `keep` once the bytes are written out and before they replace the file, so that a
 // caller can write while it still decides: false leaves the file as it was (ERROR_CANCELLED).
 bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes, const std::function<bool()>& keep);
+// What a write does with a symbolic link at the path: WrittenThrough replaces the file the link names
+// and keeps the link (the settings files); Replaced puts the file in the link's place and leaves what
+// it named untouched (caches, whose names come from tags and downloads).
+enum class LinkAtPath { WrittenThrough, Replaced };
 // The same with the bytes in pieces written one after the other, so that parts of other buffers need
 // not be joined into one first.
 bool WriteWholeFile(std::string_view ansi_path, std::span<const std::string_view> pieces,
-                    const std::function<bool()>& keep);
+                    const std::function<bool()>& keep, LinkAtPath link = LinkAtPath::WrittenThrough);
 // Removes the temporary files that writes into the folder left behind when their process ended before
-// the rename (the hidden names WriteWholeFile gives them); only for a folder no write is under way in.
-// The number removed; 0 when the folder is missing.
+// the rename: only regular files under the hidden names WriteWholeFile gives them (which carry the
+// writing process's id) whose process no longer runs, so that a write under way in this or another
+// process keeps its file and no other name is touched. The number removed; 0 when the folder is missing.
 size_t RemoveUnfinishedWrites(std::string_view ansi_folder);
+// True when nothing is at the path or a regular file that is no symbolic link: a name a cache write
+// may take without writing through a link or failing on a folder.
+bool IsPlainFileOrMissing(std::string_view ansi_path);
 // The same on native UTF-8 paths, for code that already holds one.
 std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, size_t max_bytes = kDefaultReadLimit);
 bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes,

@@ -1,10 +1,12 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <random>
@@ -22,15 +24,36 @@ namespace {
 
 using orvo::kernel::UniqueFd;
 
-// A temporary file is "." + the target's name + this suffix, in the target's folder.
-constexpr char kTempSuffixFormat[] = ".%016llx.tmp";
-constexpr size_t kTempSuffixBytes = 21;  // "." + 16 hexadecimal digits + ".tmp"
+// A temporary file is "." + the target's name + "." + the writing process's id + this suffix, in the
+// target's folder: the id tells a write under way in another process from one whose process ended.
+constexpr char kTempSuffixFormat[] = ".%ld-%016llx.tmp";
+constexpr size_t kTempRandomDigits = 16;
 
-bool IsTemporaryName(std::string_view name) {
-    if (name.size() <= 1 + kTempSuffixBytes || name.front() != '.' || !name.ends_with(".tmp")) return false;
-    const std::string_view suffix = name.substr(name.size() - kTempSuffixBytes);
-    return suffix.front() == '.' &&
-           suffix.substr(1, 16).find_first_not_of("0123456789abcdef") == std::string_view::npos;
+// The writing process's id when the name is one WritePieces gives its temporary files; nullopt for
+// any other name (a user's file with a look-alike name included).
+std::optional<pid_t> TemporaryWriter(std::string_view name) {
+    if (name.size() < 2 || name.front() != '.' || !name.ends_with(".tmp")) return std::nullopt;
+    name.remove_suffix(4);
+    if (name.size() < kTempRandomDigits + 1) return std::nullopt;
+    const std::string_view random = name.substr(name.size() - kTempRandomDigits);
+    if (random.find_first_not_of("0123456789abcdef") != std::string_view::npos) return std::nullopt;
+    name.remove_suffix(kTempRandomDigits);
+    if (!name.ends_with('-')) return std::nullopt;
+    name.remove_suffix(1);
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot < 2) return std::nullopt;  // "." + a name of one byte at least
+    const std::string_view digits = name.substr(dot + 1);
+    pid_t pid = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), pid);
+    if (error != std::errc() || end != digits.data() + digits.size() || digits.front() == '0' || pid <= 0) {
+        return std::nullopt;
+    }
+    return pid;
+}
+
+// False only when no process with the id runs (one of another user does run).
+bool ProcessRuns(pid_t pid) {
+    return ::kill(pid, 0) == 0 || errno != ESRCH;
 }
 
 // A symbolic link is followed, so that the file it names is replaced and the link kept.
@@ -103,10 +126,11 @@ std::optional<std::string> ReadWholeNativeFile(const std::string& native_path, s
 namespace {
 
 bool WritePieces(const std::string& native_path, std::span<const std::string_view> pieces,
-                 const std::function<bool()>& keep) {
+                 const std::function<bool()>& keep, orvo::file::LinkAtPath link) {
     using orvo::file::ErrorFromErrno;
+    using orvo::file::LinkAtPath;
     using orvo::file::SetErrorFromErrno;
-    const std::string target = RealTarget(native_path);
+    const std::string target = link == LinkAtPath::WrittenThrough ? RealTarget(native_path) : native_path;
     const size_t slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
@@ -115,8 +139,11 @@ bool WritePieces(const std::string& native_path, std::span<const std::string_vie
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
+    // A link left at the path (LinkAtPath::Replaced) is no file to keep the permissions of: the rename
+    // replaces the link itself and its target stays as it was.
     struct stat old {};
-    const bool had_file = ::stat(target.c_str(), &old) == 0;
+    const int found = link == LinkAtPath::Replaced ? ::lstat(target.c_str(), &old) : ::stat(target.c_str(), &old);
+    const bool had_file = found == 0 && !S_ISLNK(old.st_mode);
     if (had_file && S_ISDIR(old.st_mode)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
@@ -131,10 +158,12 @@ bool WritePieces(const std::string& native_path, std::span<const std::string_vie
     std::string temp;
     UniqueFd file;
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, kTempSuffixFormat, static_cast<unsigned long long>(generator()));
+        char suffix[48];
+        std::snprintf(suffix, sizeof suffix, kTempSuffixFormat, static_cast<long>(::getpid()),
+                      static_cast<unsigned long long>(generator()));
         temp = (folder == "/" ? "/." : folder + "/.") + name + suffix;
-        file = UniqueFd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, had_file ? 0600 : 0666));
+        file = UniqueFd(
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, had_file ? 0600 : 0666));
         if (!file && errno != EEXIST) break;
     }
     if (!file) {
@@ -179,7 +208,8 @@ size_t RemoveUnfinishedWrites(std::string_view ansi_folder) {
     if (!folder) return 0;
     size_t removed = 0;
     while (const dirent* entry = ::readdir(folder.get())) {
-        if (!IsTemporaryName(entry->d_name)) continue;
+        const std::optional<pid_t> writer = TemporaryWriter(entry->d_name);
+        if (!writer || ProcessRuns(*writer)) continue;
         struct stat st {};
         if (::fstatat(::dirfd(folder.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
             continue;
@@ -187,6 +217,15 @@ size_t RemoveUnfinishedWrites(std::string_view ansi_folder) {
         if (::unlinkat(::dirfd(folder.get()), entry->d_name, 0) == 0) ++removed;
     }
     return removed;
+}
+
+bool IsPlainFileOrMissing(std::string_view ansi_path) {
+    const std::string text(ansi_path);
+    const auto native = NativePath(text.c_str());
+    if (!native) return false;
+    struct stat st {};
+    if (::lstat(native->c_str(), &st) != 0) return errno == ENOENT;
+    return S_ISREG(st.st_mode);
 }
 
 std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_bytes) {
@@ -197,7 +236,7 @@ std::optional<std::string> ReadWholeFile(std::string_view ansi_path, size_t max_
 }
 
 bool WriteWholeNativeFile(const std::string& native_path, std::string_view bytes, const std::function<bool()>& keep) {
-    return WritePieces(native_path, std::span(&bytes, 1), keep);
+    return WritePieces(native_path, std::span(&bytes, 1), keep, LinkAtPath::WrittenThrough);
 }
 
 bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes) {
@@ -209,11 +248,11 @@ bool WriteWholeFile(std::string_view ansi_path, std::string_view bytes, const st
 }
 
 bool WriteWholeFile(std::string_view ansi_path, std::span<const std::string_view> pieces,
-                    const std::function<bool()>& keep) {
+                    const std::function<bool()>& keep, LinkAtPath link) {
     const std::string text(ansi_path);
     const auto native = NativePath(text.c_str());
     if (!native) return false;
-    return WritePieces(*native, pieces, keep);
+    return WritePieces(*native, pieces, keep, link);
 }
 
 }  // namespace orvo::file

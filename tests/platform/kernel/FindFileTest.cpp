@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "TempFolder.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
+#include "platform/kernel/FolderLock.h"
 
 namespace fs = std::filesystem;
 using orvo::testing::TempFolder;
@@ -194,41 +196,104 @@ TEST(WholeFile, AWriteNotKeptLeavesTheFileAsItWas) {
     EXPECT_EQ(dir.Read("picture.jpg"), "new");
 }
 
-TEST(WholeFile, OnlyTheTemporariesOfUnfinishedWritesAreRemoved) {
+// A process id that no longer runs: a child that has ended and been waited for.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    if (child > 0) (void)::waitpid(child, nullptr, 0);
+    return child;
+}
+
+// Only files under the names writes give their temporaries, whose writing process no longer runs, are
+// removed: a write under way (in this process here; in another one its id runs as well) keeps its file,
+// and a user's files of look-alike names stay.
+TEST(WholeFile, OnlyTheTemporariesOfEndedWritersAreRemoved) {
     TempFolder dir;
-    // The name a write gives its temporary file, as a process ended before the rename leaves it.
-    std::string left;
+    // The name a write gives its temporary file: still being written while it is asked to keep it.
+    std::string live;
+    size_t removed_while_live = 99;
+    bool survived = false;
     EXPECT_FALSE(orvo::file::WriteWholeFile(dir.path() + "/Band.orvo", "new", [&] {
-        for (const auto& entry : fs::directory_iterator(dir.path())) left = entry.path().filename().string();
+        for (const auto& entry : fs::directory_iterator(dir.path())) live = entry.path().filename().string();
+        removed_while_live = orvo::file::RemoveUnfinishedWrites(dir.path());
+        survived = fs::exists(dir / live);
         return false;
     }));
-    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(removed_while_live, 0u);
+    EXPECT_TRUE(survived);
+    const std::string own = "." + std::to_string(::getpid()) + "-";
+    ASSERT_NE(live.find(own), std::string::npos) << live;
+    // The same name as a writer that ended leaves it.
+    const pid_t ended = EndedProcess();
+    ASSERT_GT(ended, 0);
+    std::string left = live;
+    left.replace(left.find(own), own.size(), "." + std::to_string(ended) + "-");
     dir.Write(left, "partial");
-    const char* kept[] = {"Band.orvo",
-                          ".directory",
-                          "x.0123456789abcdef.tmp",
-                          ".x.0123.tmp",
-                          ".x.0123456789ABCDEF.tmp",
-                          ".x.0123456789abcdef.tmp.orvo"};
-    for (const char* name : kept) dir.Write(name, "kept");
-    fs::create_directory(dir / ".y.0123456789abcdef.tmp");
-    dir.Write(".z.fedcba9876543210.tmp", "partial");
+    dir.Write(live, "being written");
+    const std::string dead = std::to_string(ended);
+    const std::string kept[] = {"Band.orvo",
+                                ".directory",
+                                ".x.0123456789abcdef.tmp",
+                                "x." + dead + "-0123456789abcdef.tmp",
+                                ".x." + dead + "-0123.tmp",
+                                ".x." + dead + "-0123456789ABCDEF.tmp",
+                                ".x.0" + dead + "-0123456789abcdef.tmp",
+                                "." + dead + "-0123456789abcdef.tmp",
+                                ".x." + dead + "-0123456789abcdef.tmp.orvo"};
+    for (const std::string& name : kept) dir.Write(name, "kept");
+    fs::create_directory(dir / (".y." + dead + "-0123456789abcdef.tmp"));
+    fs::create_symlink(dir / "Band.orvo", dir / (".l." + dead + "-0123456789abcdef.tmp"));
+    dir.Write(".z." + dead + "-fedcba9876543210.tmp", "partial");
 
     EXPECT_EQ(orvo::file::RemoveUnfinishedWrites(dir.path()), 2u);
     EXPECT_FALSE(fs::exists(dir / left));
-    EXPECT_FALSE(fs::exists(dir / ".z.fedcba9876543210.tmp"));
-    for (const char* name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
-    EXPECT_TRUE(fs::is_directory(dir / ".y.0123456789abcdef.tmp"));
+    EXPECT_FALSE(fs::exists(dir / (".z." + dead + "-fedcba9876543210.tmp")));
+    EXPECT_TRUE(fs::exists(dir / live));
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+    EXPECT_TRUE(fs::is_directory(dir / (".y." + dead + "-0123456789abcdef.tmp")));
+    EXPECT_TRUE(fs::is_symlink(dir / (".l." + dead + "-0123456789abcdef.tmp")));
     EXPECT_EQ(orvo::file::RemoveUnfinishedWrites(dir.path() + "/missing"), 0u);
 }
 
-TEST(WholeFile, WritingThroughALinkReplacesTheTarget) {
+// A link at the path: the settings' writes replace the file it names and keep the link; the caches'
+// writes put the file in the link's place and leave what it names as it was.
+TEST(WholeFile, ALinkIsWrittenThroughOrReplacedAsAsked) {
+    using orvo::file::LinkAtPath;
+    struct Case {
+        LinkAtPath link;
+        bool link_stays;
+        const char* real_after;
+    };
+    for (const Case c : {Case{LinkAtPath::WrittenThrough, true, "new"}, Case{LinkAtPath::Replaced, false, "old"}}) {
+        TempFolder dir;
+        dir.Write("real.ini", "old");
+        fs::create_symlink(dir / "real.ini", dir / "link.ini");
+        const std::string_view bytes = "new";
+        EXPECT_TRUE(orvo::file::WriteWholeFile(dir / "link.ini", std::span(&bytes, 1), {}, c.link));
+        EXPECT_EQ(fs::is_symlink(dir / "link.ini"), c.link_stays);
+        EXPECT_EQ(dir.Read("real.ini"), c.real_after);
+        EXPECT_EQ(dir.Read("link.ini"), "new");
+        EXPECT_TRUE(orvo::file::IsPlainFileOrMissing(dir / "missing"));
+        EXPECT_TRUE(orvo::file::IsPlainFileOrMissing(dir / "real.ini"));
+        EXPECT_EQ(orvo::file::IsPlainFileOrMissing(dir / "link.ini"), !c.link_stays);
+        EXPECT_FALSE(orvo::file::IsPlainFileOrMissing(dir.path()));
+    }
+}
+
+// Two owners exclude each other, in one process as in two; the second waits for the first, bounded.
+TEST(FolderLock, OneOwnerAtATime) {
     TempFolder dir;
-    dir.Write("real.ini", "old");
-    fs::create_symlink(dir / "real.ini", dir / "link.ini");
-    EXPECT_TRUE(orvo::file::WriteWholeFile(dir / "link.ini", "new"));
-    EXPECT_TRUE(fs::is_symlink(dir / "link.ini"));
-    EXPECT_EQ(dir.Read("real.ini"), "new");
+    {
+        const orvo::file::FolderLock first(dir.path(), 0);
+        ASSERT_TRUE(first.Held());
+        const orvo::file::FolderLock second(dir.path(), 20);
+        EXPECT_FALSE(second.Held());
+        EXPECT_EQ(GetLastError(), ERROR_TIMEOUT);
+    }
+    const orvo::file::FolderLock again(dir.path(), 0);
+    EXPECT_TRUE(again.Held());
+    const orvo::file::FolderLock missing(dir / "missing", 0);
+    EXPECT_FALSE(missing.Held());
 }
 
 }  // namespace
