@@ -8,7 +8,7 @@
 
 namespace {
 
-std::atomic<MissingCompanionHandler> s_missing_companion{nullptr};
+std::atomic<CompanionCommandHandler> s_command_handler{nullptr};
 
 // Posting to handle 0 would put a stray message into the sender's own queue, so a missing receiver
 // means the message is not posted. False when it was not.
@@ -22,18 +22,18 @@ bool PostTo(HWND receiver, const char* window_class, uint32_t code) {
 
 }  // namespace
 
-void SetMissingCompanionHandler(MissingCompanionHandler handler) {
-    s_missing_companion = handler;
+void SetCompanionCommandHandler(CompanionCommandHandler handler) {
+    s_command_handler = handler;
 }
 
 void SendCompanionCommand(CompanionCommand code) {
     const auto number = static_cast<uint32_t>(code);
     HWND receiver = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
+    if (const CompanionCommandHandler handler = s_command_handler.load();
+        handler && handler(code, receiver != nullptr)) {
+        return;
+    }
     if (!receiver) {
-        if (const MissingCompanionHandler handler = s_missing_companion.load()) {
-            handler(code);
-            return;
-        }
         OrvoLog("link", "command %u dropped: the companion's command window is not there",
                 static_cast<unsigned>(number));
         return;

@@ -46,17 +46,20 @@ enum class MainNotification : uint32_t {
     RestartAudio = 200207,
 };
 
-// Finds the companion's command window and posts it 521 with the code and 0. With no such window the
-// command goes to the missing-companion handler, once (the main program has it wait there for the
-// companion that is starting, or starts one, and delivers it when the window comes); without a
-// handler it is dropped with a log line. Never waits for the companion itself.
+// Finds the companion's command window and posts it 521 with the code and 0, unless the command
+// handler takes the command: while commands handed to it earlier still wait for the companion (so
+// that this one queues behind them and the companion gets them in the order chosen), and always when
+// there is no such window. Without a handler a command with no window is dropped with a log line.
+// Never waits for the companion itself.
 void SendCompanionCommand(CompanionCommand code);
 // The companion's mirror: finds the main window and posts it 521 with the code and 0; with no main
 // window the notification is dropped with a log line.
 void PostMainNotification(MainNotification code);
 
-// What SendCompanionCommand hands a command to when the command window is not there; from then on
-// the handler answers for it (delivered, or dropped with a log line). The main program sets it at
-// start-up; without one a command is dropped at once. UI thread.
-using MissingCompanionHandler = void (*)(CompanionCommand code);
-void SetMissingCompanionHandler(MissingCompanionHandler handler);
+// What SendCompanionCommand offers each command before it posts it, `window_found` telling whether
+// the command window is there: true when the handler took it (from then on it answers for it:
+// delivered after those waiting before it, or dropped with a log line), false to have it posted to
+// the window found. With no window found the handler takes every command. The main program sets it at
+// start-up. UI thread.
+using CompanionCommandHandler = bool (*)(CompanionCommand code, bool window_found);
+void SetCompanionCommandHandler(CompanionCommandHandler handler);

@@ -164,4 +164,22 @@ size_t PendingSettings::Drain(std::chrono::milliseconds bound) {
     return left;
 }
 
+bool PendingSettings::WriteUnwritten(std::chrono::milliseconds lock_wait) {
+    std::string path;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_unwritten.empty()) return true;
+        path = m_unwritten_path;
+    }
+    // Logs the values it writes; a failure keeps them held.
+    if (WriteWithUnwritten(path, {}, lock_wait)) return true;
+    const auto error = static_cast<unsigned>(GetLastError());
+    std::lock_guard lock(m_mutex);
+    std::string names;
+    for (const SettingChange& held : m_unwritten) names += " " + held.section + "/" + held.key;
+    OrvoLog("settings", "cannot write %zu values held from failed writes to %s (error %u): they are lost:%s",
+            m_unwritten.size(), orvo::path::ToNativePath(path).c_str(), error, names.c_str());
+    return false;
+}
+
 }  // namespace orvo::settings

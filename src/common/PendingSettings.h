@@ -4,7 +4,8 @@
 // as one locked change (the file re-read under the lock, so the other program's keys stay). Until
 // then a read of a kept key gives the kept value. Values whose write failed (a full or read-only
 // disk) are held too and go with the next write of the file, which writes them first (a read gives
-// the file's value meanwhile); they are lost only when the process ends before a write succeeds.
+// the file's value meanwhile), or with the process's orderly end (WriteUnwritten); they are lost only
+// when that last write fails too, or the process is killed.
 // Threads: any thread calls in; the worker (made at the first kept change, never ended) writes the
 // kept batches. m_mutex guards the queue and the unwritten values; neither the worker nor a caller
 // holds it while it waits for the file or writes it.
@@ -53,6 +54,10 @@ class PendingSettings {
     // Waits at most `bound` (real time) for every kept change to be written; the number of changes
     // still kept then, each named in one log line.
     size_t Drain(std::chrono::milliseconds bound);
+    // Writes the values held from failed writes as one locked change, waiting at most `lock_wait` for
+    // the lock: true when none is held then; false with a log line naming those still held (lost when
+    // the process ends).
+    [[nodiscard]] bool WriteUnwritten(std::chrono::milliseconds lock_wait);
 
   private:
     struct Batch {

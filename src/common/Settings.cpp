@@ -120,7 +120,12 @@ void WriteSettingThen(std::string_view section, std::string_view key, std::strin
 }
 
 bool WriteKeptSettings(std::chrono::milliseconds bound) {
-    return orvo::settings::PendingSettings::Instance().Drain(bound) == 0;
+    using orvo::settings::PendingSettings;
+    PendingSettings& pending = PendingSettings::Instance();
+    const bool drained = pending.Drain(bound) == 0;
+    // A file still held after the bound gets only a caller's short wait more.
+    const bool written = pending.WriteUnwritten(drained ? bound : PendingSettings::kCallerLockWait);
+    return drained && written;
 }
 
 void WriteDefaultSettings() {

@@ -34,8 +34,10 @@ void WriteSetting(std::string_view section, std::string_view key, std::string_vi
 // makes the other program re-read the key, which must not come before the value.
 void WriteSettingThen(std::string_view section, std::string_view key, std::string_view value,
                       std::function<void()> after);
-// Waits at most `bound` (real time) for the changes kept while the file was held to be written:
-// false when some are still kept then (a log line names them; they are lost if the process ends).
+// A process's orderly end: waits at most `bound` (real time) for the changes kept while the file was
+// held to be written, then writes the values held from failed writes (a full disk that has room
+// again). False when some are still unwritten then (a log line names them; they are lost when the
+// process ends).
 bool WriteKeptSettings(std::chrono::milliseconds bound);
 
 // The 40 defaults (the 14 of "Player", "Setting" and "LrcWindow", then the 26 of "EQconfig") as

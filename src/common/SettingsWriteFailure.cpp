@@ -37,6 +37,24 @@ std::string Why(const SettingsWriteFailure& failure) {
     }
 }
 
+// When the held change can be written, in the user's words (UTF-8): it goes with the program's next
+// write of the file or its end.
+std::string WrittenWhen(const SettingsWriteFailure& failure) {
+    if (failure.not_a_file) return "它被移走后";
+    switch (failure.error) {
+        case ERROR_DISK_FULL:
+            return "磁盘有空间后";
+        case ERROR_ACCESS_DENIED:
+            return "有写入权限后";
+        case ERROR_WRITE_PROTECT:
+            return "磁盘可写后";
+        case ERROR_PATH_NOT_FOUND:
+            return "文件夹恢复后";
+        default:
+            return "能写入后";
+    }
+}
+
 }  // namespace
 
 SettingsWriteFailure SettingsWriteFailureOf(const std::string& path, unsigned error) {
@@ -84,5 +102,6 @@ std::string SettingsWriteFailureTitle() {
 }
 
 std::string SettingsWriteFailureText(const SettingsWriteFailure& failure) {
-    return "无法写入设置文件（" + Why(failure) + "），更改的设置没有保存。\n" + failure.native_path;
+    return "无法写入设置文件（" + Why(failure) + "），更改的设置已暂存，将在" + WrittenWhen(failure) + "写入。\n" +
+           failure.native_path;
 }

@@ -28,6 +28,8 @@ void SetSettingsWriteFailureNotice(SettingsWriteFailureNotice notice);
 // for it); later calls do nothing. True for the first call.
 bool ReportSettingsWriteFailure(SettingsWriteFailure failure);
 
-// The notice's words (UTF-8): the title, and the text saying why, then the file on a line of its own.
+// The notice's words (UTF-8): the title, and the text saying why and that the change is held until
+// the cause is gone (it is written with the next write of the file, or at the program's end), then
+// the file on a line of its own.
 std::string SettingsWriteFailureTitle();
 std::string SettingsWriteFailureText(const SettingsWriteFailure& failure);

@@ -90,13 +90,19 @@ void CompanionStartup() {
     CreateIpcWindow();
 }
 
+void EndCompanion() {
+    // One short last wait (the main program gives this process 3 s to end after its exit command);
+    // nothing else is saved or waited for.
+    WriteKeptSettings(std::chrono::milliseconds(1000));
+    TerminateSelf(0);
+}
+
+void RequestCompanionEnd() {
+    UiTaskQueue::Post([] { EndCompanion(); });
+}
+
 std::int32_t OnIpcMessage(HWND, UINT message, WPARAM wparam, LPARAM, LRESULT*) {
-    if (message == WM_DESTROY) {
-        // Settings changes kept while another process held the file get one short last wait (the
-        // main program gives this process 3 s to end); nothing else is saved or waited for.
-        WriteKeptSettings(std::chrono::milliseconds(1000));
-        TerminateSelf(0);
-    }
+    if (message == WM_DESTROY) EndCompanion();
     if (message != CompanionCommandMessage) return 0;
     // Codes are 32-bit: a wider wParam names no code (and must not match one once cut).
     if (wparam > 0xFFFFFFFFu) return 1;

@@ -38,6 +38,12 @@ void RequireMainWindow();
 // Creates the command window (once) and runs the message loop. A window that is not made leaves a
 // log line and ends the process with 1.
 void CreateIpcWindow();
-// The command window's message pre-hook: WM_DESTROY ends the process at once; 521 runs the code's
+// The process's orderly end: the settings it holds (kept while the file was held, or left by a failed
+// write) get one last write of at most about a second, a failure logged; then the process ends with 0.
+[[noreturn]] void EndCompanion();
+// A TERM signal's request (on the signal's thread): EndCompanion runs on the UI thread, from whatever
+// loop it is in (a box's too), as soon as the command window's loop runs.
+void RequestCompanionEnd();
+// The command window's message pre-hook: WM_DESTROY ends the process (EndCompanion); 521 runs the code's
 // action and is consumed (1) whatever the code; every other message gives 0. Never writes *result.
 std::int32_t OnIpcMessage(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam, LRESULT* result);

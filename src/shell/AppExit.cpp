@@ -11,6 +11,7 @@
 #include "common/WindowSearch.h"
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
+#include "framework/UiTaskQueue.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
@@ -84,4 +85,8 @@ void ExitApplication() {
     // be given the command, is ended at once, the one given it after kCompanionEndWaitMs.
     MainCompanionStarter.EndAll(commanded, kCompanionEndWaitMs);
     FinalStop();
+}
+
+void RequestExitApplication() {
+    UiTaskQueue::Post([] { ExitApplication(); });
 }

@@ -10,3 +10,6 @@
 // stop: one still starting, or that could not be given the command, at once; the one given it when
 // it has not ended 3 s after it (stopped or hung).
 [[noreturn]] void ExitApplication();
+// A TERM signal's request (on the signal's thread): ExitApplication runs on the UI thread, from
+// whatever loop it is in, as soon as the start-up has made that thread's task queue.
+void RequestExitApplication();

@@ -141,6 +141,14 @@ void CompanionStarter::JoinWaiter() {
     if (m_waiter.joinable()) m_waiter.join();
 }
 
+bool CompanionStarter::JoinWait(CompanionCommand code) {
+    std::lock_guard lock(m_mutex);
+    if (!m_waiting) return false;
+    if (std::find(m_pending.begin(), m_pending.end(), code) == m_pending.end()) m_pending.push_back(code);
+    OrvoLog("link", "command %u waits behind the commands given before it", static_cast<unsigned>(code));
+    return true;
+}
+
 void CompanionStarter::Deliver(CompanionCommand code) {
     const auto number = static_cast<unsigned>(code);
     {
@@ -201,33 +209,35 @@ void CompanionStarter::Wait(HANDLE process, uint64_t end) {
         }
         if (orvo::clock::NowMs() >= end) break;
     }
-    std::vector<CompanionCommand> codes;
-    {
-        std::lock_guard lock(m_mutex);
-        codes.swap(m_pending);
-        m_waiting = false;
-    }
     std::vector<CompanionCommand> dropped;
     std::string why;
-    switch (how) {
-        case WaitEnd::kStopped:
-            return;
-        case WaitEnd::kWindow:
-            for (CompanionCommand code : codes) {
-                if (!PostCommand(window, code)) dropped.push_back(code);
-            }
-            why = "its post to the companion failed";
-            break;
-        case WaitEnd::kEnded:
-            dropped = codes;
-            why = "the companion " + HowItEnded(process) + " before its command window appeared";
-            break;
-        case WaitEnd::kTimedOut:
-            // Only slow, perhaps: it still runs and may make its window later, too late for these.
-            dropped = codes;
-            why = "the companion did not answer in time: it made no command window within " +
-                  std::to_string(kWindowWaitMs) + " ms and still runs";
-            break;
+    {
+        // The posts are made under the lock, and a post never waits: a command given meanwhile
+        // (JoinWait) joins these and is posted after them, never before.
+        std::lock_guard lock(m_mutex);
+        std::vector<CompanionCommand> codes;
+        codes.swap(m_pending);
+        m_waiting = false;
+        switch (how) {
+            case WaitEnd::kStopped:
+                return;
+            case WaitEnd::kWindow:
+                for (CompanionCommand code : codes) {
+                    if (!PostCommand(window, code)) dropped.push_back(code);
+                }
+                why = "its post to the companion failed";
+                break;
+            case WaitEnd::kEnded:
+                dropped = codes;
+                why = "the companion " + HowItEnded(process) + " before its command window appeared";
+                break;
+            case WaitEnd::kTimedOut:
+                // Only slow, perhaps: it still runs and may make its window later, too late for these.
+                dropped = codes;
+                why = "the companion did not answer in time: it made no command window within " +
+                      std::to_string(kWindowWaitMs) + " ms and still runs";
+                break;
+        }
     }
     if (!dropped.empty()) UiTaskQueue::Post([dropped, why] { DropCommands(dropped, why); });
 }

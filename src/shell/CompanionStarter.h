@@ -3,12 +3,14 @@
 // its command window yet is waited for on a worker thread, never on the UI thread, and the commands
 // that found no command window meanwhile wait with it: they reach the window when it comes, or are
 // dropped together (a log line each, and one box when one of them asked for a window) as soon as the
-// copy ends, or when the window has not come within the bound. Every copy started is kept until it
+// copy ends, or when the window has not come within the bound. While they wait, every later command
+// waits behind them, even one that finds the window already made, so that the companion gets them
+// in the order they were given. Every copy started is kept until it
 // has ended, so that the exit can end each one still running.
-// Threads: Start, Deliver and EndAll on the UI thread; one waiter thread at a time, which posts the
-// waiting commands itself and hands a drop to the UI thread through UiTaskQueue::Post. m_mutex guards
-// the waiting commands and whether a wait runs; the list of copies and the waiter's thread object
-// belong to the UI thread.
+// Threads: Start, Deliver, JoinWait and EndAll on the UI thread; one waiter thread at a time, which
+// posts the waiting commands itself (under m_mutex) and hands a drop to the UI thread through UiTaskQueue::Post.
+// m_mutex guards the waiting commands and whether a wait runs; the list of copies and the waiter's thread object belong
+// to the UI thread.
 
 #include <atomic>
 #include <cstdint>
@@ -39,6 +41,9 @@ class CompanionStarter {
     // that wait (once per code). Otherwise a copy started earlier that still runs is waited for, and
     // only when none runs is one started; the wait then runs on a worker and this returns at once.
     void Deliver(CompanionCommand code);
+    // A command that found the command window: it joins the running wait (once per code) and true;
+    // false when no wait runs, and the caller posts it.
+    bool JoinWait(CompanionCommand code);
     // The exit: every copy still running is ended. The one whose process `commanded` was given its
     // exit command gets `end_wait_ms` (real time) to end by itself first; the others (still starting,
     // or given nothing) are ended at once. A log line for each copy ended here. Later commands are

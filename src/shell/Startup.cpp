@@ -1,9 +1,12 @@
 #include "shell/Startup.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -42,10 +45,12 @@ namespace {
 
 constexpr char kInstanceSemaphore[] = "tempwinorvo";
 // A second start waits this long (ms, real time) for the running instance: for its main window while
-// it is still starting, or for its end while it exits (the exit waits up to 3 s for the companion,
-// after the settings are written). It looks every kRunningInstanceStepMs.
-constexpr auto kRunningInstanceWait = std::chrono::milliseconds(10000);
+// it is still starting, or for its end while it exits (its window gone: the exit writes the settings
+// and gives the companion 3 s, longer when the disk is slow). It looks every kRunningInstanceStepMs,
+// and asks who holds the instance names every kHolderLookSteps looks.
+constexpr auto kRunningInstanceWait = std::chrono::milliseconds(60000);
 constexpr DWORD kRunningInstanceStepMs = 100;
+constexpr int kHolderLookSteps = 10;
 // How long (ms, real time) the start-up gives the companion to make its window.
 constexpr DWORD kCompanionIdleWaitMs = 1000;
 
@@ -61,6 +66,9 @@ constexpr std::array<RequiredFile, 3> kRequiredFiles = {{
 constexpr char kDamagedSkinMessage[] = "index.skn皮肤文件已损坏，本程序依赖它才能运行，请尝试重新安装！";
 constexpr char kSongDatabaseMessage[] = "无法打开歌曲数据库文件，本程序依赖它才能运行！";
 constexpr char kMainWindowMessage[] = "无法创建主窗口，本程序依赖它才能运行！";
+constexpr char kNamesHeldMessage[] = "另一个程序占用了本程序的单实例标识，本程序无法启动。请关闭该程序后再试！";
+constexpr char kInstanceStuckMessage[] =
+    "本程序已在运行，但一分钟内既没有显示窗口也没有退出，本次启动已取消。请稍后再试！";
 constexpr std::array<const char*, 7> kInstallationFolders = {"\\BIN",         "\\Lrc",       "\\Album",   "\\My Music",
                                                              "\\BIN\\config", "\\BIN\\List", "\\BIN\\res"};
 
@@ -69,20 +77,52 @@ std::string ErrorCaption() {
 }
 
 enum class RunningInstance {
-    kShown,   // its main window was found
-    kEnded,   // it ended (it was exiting): this start holds the instance count now
-    kUnseen,  // neither within kRunningInstanceWait
+    kShown,     // its main window was found
+    kEnded,     // it ended (it was exiting): this start holds the instance count now
+    kNoPlayer,  // a process that runs another program holds the instance names
+    kUnseen,    // neither within kRunningInstanceWait
 };
 
+// The file name of a program path ("/opt/Orvo/OrvoPlayer" gives "OrvoPlayer").
+std::string ProgramName(const std::string& path) {
+    return path.substr(path.rfind('/') + 1);
+}
+
+// Whether the process runs a player: a program of our own name, from any installation, an updated
+// file too. A process that cannot be looked at is taken for one (it is waited for, within the bound).
+bool RunsAPlayer(DWORD pid, std::string& program) {
+    const std::optional<std::string> own = orvo::process::ProgramPathOf(static_cast<DWORD>(::getpid()));
+    const std::optional<std::string> theirs = orvo::process::ProgramPathOf(pid);
+    if (!own || !theirs) return true;
+    program = *theirs;
+    return ProgramName(*own) == ProgramName(*theirs);
+}
+
 // Waits for the running instance's main window (it may still be starting) or for the instance count
-// (an exiting instance's window has given up its title, so no search finds it), whichever comes first.
-RunningInstance AwaitRunningInstance(HANDLE instance, HWND& window) {
+// (an exiting instance's window has given up its title, so no search finds it), whichever comes first;
+// a holder of the instance names that runs no player is not waited for. `holder` and `program` name
+// it (0 and empty when unknown).
+RunningInstance AwaitRunningInstance(HANDLE instance, HWND& window, DWORD& holder, std::string& program) {
     const auto end = std::chrono::steady_clock::now() + kRunningInstanceWait;
-    for (;;) {
+    bool ending_logged = false;
+    for (int step = 0;; ++step) {
         window = FindWindowByTitlePart(kMainWindowTitlePart, kMainWindowClass);
         if (window) return RunningInstance::kShown;
+        if (step % kHolderLookSteps == 0) {
+            if (const std::optional<DWORD> pid = orvo::kernel::NamedSemaphoreHolder(instance)) {
+                holder = *pid;
+                if (!RunsAPlayer(holder, program)) return RunningInstance::kNoPlayer;
+            }
+        }
         if (WaitForSingleObject(instance, kRunningInstanceStepMs) == WAIT_OBJECT_0) return RunningInstance::kEnded;
         if (std::chrono::steady_clock::now() >= end) return RunningInstance::kUnseen;
+        if (!ending_logged) {
+            ending_logged = true;
+            OrvoLog("startup",
+                    "another instance (process %u) runs without a main window (starting or ending): waiting up to "
+                    "%lld ms for it",
+                    static_cast<unsigned>(holder), static_cast<long long>(kRunningInstanceWait.count()));
+        }
     }
 }
 
@@ -170,16 +210,24 @@ bool CheckInstallation() {
     }
     if (WaitForSingleObject(instance, 0) != WAIT_OBJECT_0) {
         HWND running = nullptr;
-        switch (AwaitRunningInstance(instance, running)) {
+        DWORD holder = 0;
+        std::string program;
+        switch (AwaitRunningInstance(instance, running, holder, program)) {
             case RunningInstance::kShown:
                 BringRunningInstanceForward(running);
                 return false;
             case RunningInstance::kEnded:
                 OrvoLog("startup", "the running instance ended while this start waited for it: this one goes on");
                 break;
+            case RunningInstance::kNoPlayer:
+                OrvoLog("startup", "the instance names are held by process %u, which runs %s and is no player",
+                        static_cast<unsigned>(holder), program.c_str());
+                ShowStartFailure(kNamesHeldMessage, program, "进程号 " + std::to_string(holder));
+                return false;
             case RunningInstance::kUnseen:
                 OrvoLog("startup", "another instance runs, but neither its main window nor its end came within %lld ms",
                         static_cast<long long>(kRunningInstanceWait.count()));
+                ShowStartFailure(kInstanceStuckMessage);
                 return false;
         }
     }
@@ -284,10 +332,13 @@ bool BuildMainWindow() {
 
 namespace {
 
-// A command found no companion (it did not start, its lock was held, it ended, or it is still
-// starting): the one starter waits for the copy that is starting, or starts one, on a worker.
-void RestartCompanionFor(CompanionCommand code) {
+// A command that found no companion (it did not start, its lock was held, it ended, or it is still
+// starting): the one starter waits for the copy that is starting, or starts one, on a worker. One
+// that found it waits behind the commands still waiting there.
+bool HandleCompanionCommand(CompanionCommand code, bool window_found) {
+    if (window_found) return MainCompanionStarter.JoinWait(code);
     MainCompanionStarter.Deliver(code);
+    return true;
 }
 
 }  // namespace
@@ -304,7 +355,7 @@ bool LaunchPlayer() {
     InitAudio();
     MainTrayIcon.Add(MainWindowHandle, GetSkinFile("\\icons\\icon_32.ico"), TitleTexts[2]);
     MainTaskbarButton.Init(MainWindowHandle);
-    SetMissingCompanionHandler(RestartCompanionFor);
+    SetCompanionCommandHandler(HandleCompanionCommand);
     StartCompanion();
     return true;
 }

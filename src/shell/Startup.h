@@ -7,8 +7,11 @@
 // through ExitApplication (or TerminateSelf with 0 when it must not run).
 [[noreturn]] void AppStartup();
 
-// True to go on. False when another instance runs (it was brought forward), a required file is
-// missing (one box names it) or the single-instance lock cannot be made (one box says why).
+// True to go on. Another instance that runs without a main window (starting, or ending after its
+// window went) is waited for, up to a minute: its window brought forward (false), or its end (this
+// start goes on). False with one box when the instance names are held by a process that runs no
+// player, or the minute passes; when a required file is missing (one box names it) or the
+// single-instance lock cannot be made (one box says why).
 [[nodiscard]] bool CheckInstallation();
 
 // CheckInstallation after its instance lock: the required files in order (the first missing one
@@ -28,5 +31,5 @@
 // Starts program folder + "\Player.exe" from the program folder without waiting for it, then gives
 // it up to 1000 ms to make its window. A failure leaves one line in the log; false then. Later, a
 // command that finds no companion waits on a worker for the one still starting, or starts one once
-// more (SetMissingCompanionHandler, set by LaunchPlayer; MainCompanionStarter).
+// more (SetCompanionCommandHandler, set by LaunchPlayer; MainCompanionStarter).
 bool StartCompanion();

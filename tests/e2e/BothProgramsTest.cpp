@@ -157,21 +157,40 @@ TEST_F(BothPrograms, BesideAMainWindowTheCompanionServesOnceUntilDestroyed) {
     EXPECT_EQ(CommandWindow(), nullptr);
 }
 
+// The exit, whether its WM_DESTROY or a TERM (the session's end) brings it, saves the settings and
+// ends the companion. A TERM takes the same path: it writes back the play mode it holds over the 5 the
+// file got behind its back (a program the signal killed would leave the 5).
 TEST_F(BothPrograms, TheMainProgramsExitEndsItsCompanionAfterTakingANotification) {
-    orvo::e2e::RunningProgram main;
-    ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
-    orvo::e2e::ExitWatch companion;
-    ASSERT_TRUE(companion.Attach(m_companion));
+    struct Case {
+        const char* name;
+        bool by_term;      // else WM_DESTROY
+        bool notified;     // the companion's notification follows the file's change
+        const char* mode;  // in the file after the exit
+    };
+    for (const Case& c : {Case{"WM_DESTROY after the notification", false, true, "PlayMode=5\r\n"},
+                          Case{"TERM", true, false, "PlayMode=3\r\n"}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(m_folder.Write("Bin/config/Setting.ini", "[Player]\r\nPlayMode=3\r\n[Setting]\r\nsound=0\r\n"));
+        orvo::e2e::RunningProgram main;
+        ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
+        orvo::e2e::ExitWatch companion;
+        ASSERT_TRUE(companion.Attach(m_companion));
 
-    // Acting as the companion's settings window: the file first, then the notification.
-    ASSERT_TRUE(WriteSetting("Player", "PlayMode", "5"));
-    ASSERT_TRUE(
-        PostMessageA(MainWindow(), CompanionCommandMessage, static_cast<WPARAM>(MainNotification::PlayModeWritten), 0));
-    ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
-    EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
-    EXPECT_EQ(companion.WaitExit(kDeadline), 0);
-    // Without the notification the exit would have written back the 3 it started with.
-    EXPECT_NE(Settings().find("PlayMode=5\r\n"), std::string::npos) << Settings();
+        // Acting as the companion's settings window: the file first, then the notification.
+        ASSERT_TRUE(WriteSetting("Player", "PlayMode", "5"));
+        if (c.notified) {
+            ASSERT_TRUE(PostMessageA(MainWindow(), CompanionCommandMessage,
+                                     static_cast<WPARAM>(MainNotification::PlayModeWritten), 0));
+        }
+        if (c.by_term) {
+            main.Signal(SIGTERM);
+        } else {
+            ASSERT_TRUE(PostMessageA(MainWindow(), WM_DESTROY, 0, 0));
+        }
+        EXPECT_EQ(main.WaitExit(kDeadline), 0) << main.ErrorOutput();
+        EXPECT_EQ(companion.WaitExit(kDeadline), 0);
+        EXPECT_NE(Settings().find(c.mode), std::string::npos) << Settings();
+    }
 }
 
 TEST_F(BothPrograms, AKilledCompanionLeavesTheMainProgramAnswering) {

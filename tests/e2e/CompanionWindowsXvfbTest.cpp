@@ -8,6 +8,7 @@
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -275,6 +276,52 @@ TEST_F(CompanionWindowsOnXvfb, TheSettingsBoxStaysAboveItsWindowAfterClicksElsew
     EXPECT_TRUE(m_screen.FindWindow("设置 Orvo player").has_value());
     XDestroyWindow(x, other);
     XSync(x, False);
+}
+
+// A settings change whose write failed (a folder stood where the file should be) is held; once the
+// folder is gone, the companion's end writes it, whether a TERM ends it or the main program's exit
+// command. The box says the change is held and when it is written.
+TEST_F(CompanionWindowsOnXvfb, AChangeWhoseWriteFailedIsWrittenWhenTheCompanionEnds) {
+    const std::filesystem::path settings_file = m_folder.folder() / "Bin/config/Setting.ini";
+    struct Case {
+        const char* name;
+        bool by_term;  // else the exit command (WM_DESTROY) the main program posts
+    };
+    for (const Case& c : {Case{"TERM", true}, Case{"exit command", false}}) {
+        SCOPED_TRACE(c.name);
+        if (!m_player.Running()) {
+            orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(m_folder, m_screen.Display());
+            env.Set("XDG_RUNTIME_DIR", orvo::test::PrivateRuntimeFolder());
+            ASSERT_TRUE(
+                m_player.Start(m_folder.Path("Player"), {}, env, m_folder.folder(), m_folder.root() / "companion"));
+            ASSERT_TRUE(orvo::e2e::WaitUntil(
+                [] { return FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass) != nullptr; }, seconds(20)))
+                << m_player.ErrorOutput();
+        }
+        std::filesystem::remove_all(settings_file);
+        std::filesystem::create_directories(settings_file);
+        ASSERT_TRUE(Open(CompanionCommand::OpenSettings, "设置 Orvo player").has_value()) << m_player.ErrorOutput();
+        Click(120 + 10 + 9, 33 + 40 + 25);  // "圆形样式": StartWithWindows 1
+        const std::optional<ScreenWindow> box = m_screen.WaitForWindow("保存设置！", seconds(10));
+        ASSERT_TRUE(box.has_value()) << "no box; " << m_player.ErrorOutput();
+        m_window = *box;
+        ASSERT_TRUE(ScreenShows([&] { return Count(0, 0, m_window.width, m_window.height, Light) > 100; }));
+        Save("companion-settings-held-box");
+        m_screen.Key(XK_Escape);
+        ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return !m_screen.FindWindow("保存设置！").has_value(); }, seconds(10)));
+
+        std::filesystem::remove(settings_file);  // the cause gone
+        if (c.by_term) {
+            m_player.Signal(SIGTERM);
+        } else {
+            const HWND command_window = FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass);
+            ASSERT_NE(command_window, nullptr);
+            ASSERT_TRUE(PostMessageA(command_window, WM_DESTROY, 0, 0));
+        }
+        EXPECT_EQ(m_player.WaitExit(seconds(30)), 0) << m_player.ErrorOutput();
+        EXPECT_NE(orvo::e2e::ReadWholeFile(settings_file).find("StartWithWindows=1"), std::string::npos)
+            << "the held change was not written: " << orvo::e2e::ReadWholeFile(settings_file);
+    }
 }
 
 TEST_F(CompanionWindowsOnXvfb, AboutWindowFindsANewerVersionAndItsNotesTakeASelection) {

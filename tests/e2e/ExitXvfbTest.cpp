@@ -1,13 +1,17 @@
 // The exit on a real X screen (Xvfb, sdl backend) with a companion that is stopped and cannot end:
 // the main window leaves the screen at once, whether it was closed or the exit came without a close
 // (the tray menu's "退出"), while the exit still waits for the companion; both programs end. A start
-// made during that wait gets a player once the exiting one has ended.
+// made during an exit of 12 s gets a player once the exiting one has ended; a start that finds the
+// instance names held by a process that runs no player ends with a box saying so.
 
 #include <gtest/gtest.h>
 
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +22,7 @@
 #include "E2eSupport.h"
 #include "common/CompanionLink.h"
 #include "common/WindowSearch.h"
+#include "platform/kernel/Semaphore.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 
@@ -130,9 +135,10 @@ void ExitWithAStoppedCompanion(const std::string& runtime, bool closed_by_its_bu
     }
 }
 
-// A start made while the exit waits for the stopped companion does not take the exiting window for a
-// running player: it waits for that instance to end, then starts, and its window stays.
-TEST(ExitXvfb, AStartDuringASlowExitGetsAPlayer) {
+// A start made while the exit takes 12 s (the exiting player itself is held stopped after its window
+// went, beside its stopped companion) does not take the exiting window for a running player and does
+// not give up: it waits for that instance to end, then starts, and its window stays.
+TEST(ExitXvfb, AStartDuringATwelveSecondExitGetsAPlayer) {
     if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     const std::string runtime = SharedRuntimeFolder();
@@ -156,8 +162,21 @@ TEST(ExitXvfb, AStartDuringASlowExitGetsAPlayer) {
     ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return !Viewable(screen, *window); }, kDeadline));
     const std::filesystem::path log = folder.root() / "second.log";
     orvo::e2e::RunningProgram second;
+    exiting.Signal(SIGSTOP);
+    const auto second_started = std::chrono::steady_clock::now();
     ASSERT_TRUE(second.Start(folder.Path("OrvoPlayer"), {}, orvo::e2e::Environment(env).Set("ORVO_LOG", log.string()),
                              folder.folder(), folder.root() / "second"));
+    // The exit lasts 12 s from this start on: the start waits all that time (the old bound was 10 s).
+    EXPECT_TRUE(orvo::e2e::WaitUntil(
+        [&] {
+            return std::chrono::steady_clock::now() - second_started >= std::chrono::seconds(12) &&
+                   orvo::e2e::ReadWholeFile(log).find("runs without a main window") != std::string::npos;
+        },
+        kDeadline, Millis(100)))
+        << orvo::e2e::ReadWholeFile(log);
+    EXPECT_TRUE(second.Running()) << "the start gave up during the exit: " << orvo::e2e::ReadWholeFile(log);
+    EXPECT_FALSE(screen.FindWindow("错误!").has_value()) << "a box during a player's exit";
+    exiting.Signal(SIGCONT);
     EXPECT_EQ(exiting.WaitExit(kDeadline), 0) << exiting.ErrorOutput();
     EXPECT_FALSE(Viewable(screen, *window)) << "the exiting window was shown again";
     const auto shown = screen.WaitForWindow("Orvo player", kDeadline);
@@ -168,6 +187,11 @@ TEST(ExitXvfb, AStartDuringASlowExitGetsAPlayer) {
               std::string::npos)
         << orvo::e2e::ReadWholeFile(log);
     screen.SaveScreenshot("start-during-slow-exit");
+    const auto windows = screen.Windows();
+    EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
+                            [](const auto& w) { return w.title.find("Orvo player") != std::string::npos; }),
+              1)
+        << "one player on the screen";
 
     screen.CloseWindow(*shown);
     EXPECT_EQ(second.WaitExit(kDeadline), 0) << second.ErrorOutput();
@@ -175,6 +199,56 @@ TEST(ExitXvfb, AStartDuringASlowExitGetsAPlayer) {
     if (!orvo::e2e::ProcessEnded(companion)) ::kill(companion, SIGKILL);
     while (::waitpid(-1, nullptr, WNOHANG) > 0) {
     }
+    std::filesystem::remove_all(runtime);
+}
+
+// The instance names held by a process that runs no player (this test): the start ends at once with a
+// box that says so and names the process, and no player window.
+TEST(ExitXvfb, InstanceNamesHeldByAnotherProgramEndTheStartWithABox) {
+    if (orvo::testing::FindXvfb().empty()) GTEST_SKIP() << "Xvfb is not installed";
+    const std::string runtime = SharedRuntimeFolder();
+    ASSERT_TRUE(orvo::testing::UseHeadlessDisplay());
+    HANDLE names = CreateSemaphoreA(nullptr, 1, 1, "tempwinorvo");
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(WaitForSingleObject(names, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    orvo::e2e::XScreen screen;
+    ASSERT_TRUE(screen.Start(1024, 768));
+    orvo::e2e::ProgramFolder folder("Orvo");
+    ASSERT_TRUE(folder.Ok()) << folder.Error();
+    const std::filesystem::path log = folder.root() / "orvo.log";
+    orvo::e2e::Environment env = orvo::e2e::Environment::OnScreen(folder, screen.Display());
+    env.Set("XDG_RUNTIME_DIR", runtime).Set("ORVO_LOG", log.string());
+    orvo::e2e::RunningProgram player;
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(player.Start(folder.Path("OrvoPlayer"), {}, env, folder.folder(), folder.root() / "player"));
+    const auto box = screen.WaitForWindow("错误!", kDeadline);
+    ASSERT_TRUE(box.has_value()) << player.ErrorOutput() << orvo::e2e::ReadWholeFile(log);
+    std::printf(
+        "the box came %lld ms after the start\n",
+        static_cast<long long>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()));
+    // The text is drawn after the box is mapped: dark pixels across its body.
+    orvo::e2e::WaitUntil(
+        [&] {
+            const auto shot = screen.Screenshot();
+            int dark = 0;
+            for (int x = box->left; x < box->left + box->width; ++x) {
+                for (int y = box->top + 34; y < box->top + box->height - 40; ++y) {
+                    dark += (shot.At(x, y) & 0xFF) < 0x80 ? 1 : 0;
+                }
+            }
+            return dark > 100;
+        },
+        kDeadline, Millis(50));
+    screen.SaveScreenshot("start-names-held-box");
+    EXPECT_NE(
+        orvo::e2e::ReadWholeFile(log).find("the instance names are held by process " + std::to_string(::getpid())),
+        std::string::npos)
+        << orvo::e2e::ReadWholeFile(log);
+    EXPECT_FALSE(screen.FindWindow("Orvo player").has_value());
+    screen.Key(XK_Return);
+    EXPECT_EQ(player.WaitExit(kDeadline), 0) << player.ErrorOutput();
+    CloseHandle(names);
     std::filesystem::remove_all(runtime);
 }
 

@@ -191,6 +191,42 @@ TEST_F(CompanionStarterTest, CommandsGivenWhileTheCopyStartsReachItsWindowOnce) 
     EXPECT_TRUE(orvo::win::MessageBoxesShown().empty());
 }
 
+CompanionStarter* s_linked_starter = nullptr;  // the starter SendCompanionCommand hands commands to
+
+// What the main program's start-up sets as the link's handler, over the test's starter.
+bool HandOverToTheStarter(CompanionCommand code, bool window_found) {
+    if (window_found) return s_linked_starter->JoinWait(code);
+    s_linked_starter->Deliver(code);
+    return true;
+}
+
+// 关于 and 系统配置 chosen while the copy starts, 主题 as soon as its window is there: the companion gets
+// them in that order, 主题 queued behind the two that waited (this thread sees the window before the
+// waiter's next look, which comes every 50 ms).
+TEST_F(CompanionStarterTest, ACommandGivenOnceTheWindowIsThereArrivesAfterThoseThatWaited) {
+    UseCompanion(ServingStandIn(), true);
+    CompanionStarter starter;
+    s_linked_starter = &starter;
+    SetCompanionCommandHandler(HandOverToTheStarter);
+    ASSERT_TRUE(starter.Start(0));
+    SendCompanionCommand(CompanionCommand::OpenAbout);
+    SendCompanionCommand(CompanionCommand::OpenSettings);
+    OpenGate();
+    ASSERT_TRUE(orvo::testing::WaitUntil(
+        [] { return FindWindowByTitlePart(kCommandWindowTitle, kCommandWindowClass) != nullptr; },
+        std::chrono::seconds(30), std::chrono::milliseconds(1)));
+    SendCompanionCommand(CompanionCommand::OpenTheme);
+    ASSERT_TRUE(orvo::testing::WaitUntil([&] { return Count(Received(), "msg 521 ") == 3; }, std::chrono::seconds(30)))
+        << Received() << Log();
+    const std::string received = Received();
+    const size_t first = received.find("msg 521 ");
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(received.substr(first), "msg 521 200203 0\nmsg 521 200205 0\nmsg 521 200206 0\n") << Log();
+    SetCompanionCommandHandler(nullptr);
+    s_linked_starter = nullptr;
+    starter.EndAll(0, 0);
+}
+
 // A copy that ends without its window (as one whose lock another process holds) is noticed by its
 // end, not by the bound (the manual clock never gets there): its commands are dropped with one box,
 // and the next command starts one copy again.

@@ -134,10 +134,13 @@ TEST_F(LinkTransportTest, WaitForInputIdleWaitsForTheFirstWindowOrTheEnd) {
     EXPECT_LT(Clock::now() - start, std::chrono::seconds(5));
 }
 
-std::vector<CompanionCommand> s_handed_over;  // what the missing-companion handler was given
+std::vector<CompanionCommand> s_handed_over;  // what the command handler took
 
-void RecordMissingCompanion(CompanionCommand code) {
+// Takes only the commands that found no window, as the main program's handler does while nothing waits.
+bool RecordMissingCompanion(CompanionCommand code, bool window_found) {
+    if (window_found) return false;
     s_handed_over.push_back(code);
+    return true;
 }
 
 TEST_F(LinkTransportTest, ACommandWithoutACompanionGoesToTheHandlerOnceOrIsDroppedWithALine) {
@@ -158,9 +161,9 @@ TEST_F(LinkTransportTest, ACommandWithoutACompanionGoesToTheHandlerOnceOrIsDropp
             ASSERT_NE(companion.WaitForWindow(), nullptr);
         }
         s_handed_over.clear();
-        SetMissingCompanionHandler(c.handler ? RecordMissingCompanion : nullptr);
+        SetCompanionCommandHandler(c.handler ? RecordMissingCompanion : nullptr);
         SendCompanionCommand(CompanionCommand::OpenAbout);
-        SetMissingCompanionHandler(nullptr);
+        SetCompanionCommandHandler(nullptr);
         if (c.running) {
             const auto received = companion.WaitForMessages(1, CompanionCommandMessage);
             ASSERT_EQ(received.size(), 1u);

@@ -21,6 +21,7 @@
 #include "ShellTestSupport.h"
 #include "common/Settings.h"
 #include "framework/Toolkit.h"
+#include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
 #include "platform/kernel/WinTypes.h"
 #include "platform/win/User.h"
@@ -69,7 +70,8 @@ TEST(SettingsWriteFailure, IsToldOncePerRunWhetherTheNoticeIsSetBeforeOrAfter) {
         });
         EXPECT_EQ(code, 0);
         EXPECT_EQ(TestInstallation::ReadNative(told),
-                  std::to_string(ERROR_DISK_FULL) + "|保存设置！|无法写入设置文件（磁盘已满），更改的设置没有保存。\n" +
+                  std::to_string(ERROR_DISK_FULL) +
+                      "|保存设置！|无法写入设置文件（磁盘已满），更改的设置已暂存，将在磁盘有空间后写入。\n" +
                       installation.Path("Bin/config/Setting.ini") + "\n");
         EXPECT_EQ(installation.Read("Bin/config/Setting.ini").find("Voice=70"), std::string::npos);
     }
@@ -80,18 +82,51 @@ TEST(SettingsWriteFailure, TheWhyNamesTheFault) {
         unsigned error;
         bool not_a_file;
         const char* why;
+        const char* when;  // the held change is written
     };
     const Case cases[] = {
-        {ERROR_DISK_FULL, false, "磁盘已满"},
-        {ERROR_ACCESS_DENIED, false, "没有写入它的权限"},
-        {ERROR_WRITE_PROTECT, false, "它所在的磁盘是只读的"},
-        {ERROR_PATH_NOT_FOUND, false, "它所在的文件夹不存在"},
-        {ERROR_TOO_MANY_OPEN_FILES, false, "错误码 4"},
-        {ERROR_ACCESS_DENIED, true, "它不是一个文件"},
+        {ERROR_DISK_FULL, false, "磁盘已满", "磁盘有空间后"},
+        {ERROR_ACCESS_DENIED, false, "没有写入它的权限", "有写入权限后"},
+        {ERROR_WRITE_PROTECT, false, "它所在的磁盘是只读的", "磁盘可写后"},
+        {ERROR_PATH_NOT_FOUND, false, "它所在的文件夹不存在", "文件夹恢复后"},
+        {ERROR_TOO_MANY_OPEN_FILES, false, "错误码 4", "能写入后"},
+        {ERROR_ACCESS_DENIED, true, "它不是一个文件", "它被移走后"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(SettingsWriteFailureText({"/x/Setting.ini", c.error, c.not_a_file}),
-                  std::string("无法写入设置文件（") + c.why + "），更改的设置没有保存。\n/x/Setting.ini");
+                  std::string("无法写入设置文件（") + c.why + "），更改的设置已暂存，将在" + c.when +
+                      "写入。\n/x/Setting.ini");
+    }
+}
+
+// A value whose write failed is held; the process's orderly end writes it once the disk has room, and
+// says it was not written when the disk is still full.
+TEST(SettingsWriteFailure, AHeldValueIsWrittenAtTheOrderlyEnd) {
+    for (const bool room_made : {true, false}) {
+        SCOPED_TRACE(room_made ? "room made" : "still full");
+        TestInstallation installation;
+        std::filesystem::create_directories(installation.Path("Bin/config"));
+        const std::string log = installation.temp() / "orvo.log";
+        const int code = RunInChild([&] {
+            orvo::path::SetProgramFolder(installation.folder());
+            orvo::SetLogTarget(log);
+            WriteDefaultSettings();
+            LimitFileSize(64);
+            WriteSetting("Setting", "StartWithWindows", "2");
+            if (room_made) LimitFileSize(RLIM_INFINITY);
+            const bool written = WriteKeptSettings(std::chrono::milliseconds(1000));
+            ::_exit(written ? 0 : 1);
+        });
+        EXPECT_EQ(code, room_made ? 0 : 1);
+        EXPECT_EQ(installation.Read("Bin/config/Setting.ini").find("StartWithWindows=2\r\n") != std::string::npos,
+                  room_made);
+        if (room_made) {
+            // (With the disk still full the log, a file too, cannot grow either.)
+            EXPECT_NE(
+                TestInstallation::ReadNative(log).find("1 values that an earlier write could not store are written"),
+                std::string::npos)
+                << TestInstallation::ReadNative(log);
+        }
     }
 }
 
@@ -110,8 +145,9 @@ TEST(SettingsWriteFailure, AFolderInTheFilesPlaceIsNotAFile) {
         ::_exit(0);
     });
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(TestInstallation::ReadNative(told), "无法写入设置文件（它不是一个文件），更改的设置没有保存。\n" +
-                                                      installation.Path("Bin/config/Setting.ini"));
+    EXPECT_EQ(TestInstallation::ReadNative(told),
+              "无法写入设置文件（它不是一个文件），更改的设置已暂存，将在它被移走后写入。\n" +
+                  installation.Path("Bin/config/Setting.ini"));
 }
 
 // Values whose write failed on a full disk go with the next write that succeeds once there is room;
@@ -181,7 +217,7 @@ TEST(SettingsWriteFailure, TheMainProgramShowsOneBalloonPerRun) {
         60);
     EXPECT_EQ(code, 0);
     const std::string text = TestInstallation::ReadNative(errors);
-    const std::string balloon = "保存设置！: 无法写入设置文件（磁盘已满），更改的设置没有保存。\n" +
+    const std::string balloon = "保存设置！: 无法写入设置文件（磁盘已满），更改的设置已暂存，将在磁盘有空间后写入。\n" +
                                 installation.Path("Bin/config/Setting.ini") + "\n";
     EXPECT_NE(text.find(balloon), std::string::npos) << text;
     EXPECT_EQ(text.find(balloon), text.rfind(balloon)) << "once: " << text;

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -189,6 +190,16 @@ HANDLE SpawnWith(const std::vector<std::string>& argv, const std::string& native
 }  // namespace
 
 namespace orvo::process {
+
+std::optional<std::string> ProgramPathOf(DWORD pid) {
+    std::error_code error;
+    std::string path = std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+    if (error || path.empty()) return std::nullopt;
+    // The kernel's mark on a program whose file was removed or replaced (an update) since it started.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
+    return path;
+}
 
 std::vector<std::string> SplitCommandLine(std::string_view text) {
     std::vector<std::string> args;

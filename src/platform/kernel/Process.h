@@ -92,6 +92,10 @@ int EndingSignal(HANDLE process);
 // another thread may hold. At most 8 actions per process (later ones are ignored and logged).
 void AtOwnEnd(void (*action)());
 
+// The native path of the program the process runs (/proc/<pid>/exe), as it was started even when
+// the file was removed or replaced since; nullopt when the process is gone or not ours to read.
+std::optional<std::string> ProgramPathOf(DWORD pid);
+
 // Windows command-line splitting (what a Windows program's argv would be), bytes kept as given.
 std::vector<std::string> SplitCommandLine(std::string_view command_line);
 // Native path of the executable an ANSI program name names (see CreateProcessA), or nullopt.

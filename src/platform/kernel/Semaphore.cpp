@@ -174,6 +174,17 @@ class NamedSemaphore : public orvo::kernel::KernelObject {
         return true;
     }
 
+    // The process of this user whose socket answers on the name of a unit this process does not
+    // hold; nullopt when none does.
+    std::optional<DWORD> Holder() {
+        std::lock_guard lock(m_mutex);
+        for (size_t i = 0; i < m_claim_names.size(); ++i) {
+            if (m_held[i]) continue;
+            if (const std::optional<pid_t> pid = AnsweringProcess(m_claim_names[i])) return static_cast<DWORD>(*pid);
+        }
+        return std::nullopt;
+    }
+
     ~NamedSemaphore() override {
         for (size_t i = 0; i < m_claims.size(); ++i) DropClaim(i);
     }
@@ -267,6 +278,23 @@ class NamedSemaphore : public orvo::kernel::KernelObject {
             }
         }
         return false;
+    }
+
+    // The process of this user listening on the abstract name, when it takes a connection; nullopt
+    // when nothing listens there, the queue is full or the listener is another account's.
+    static std::optional<pid_t> AnsweringProcess(const std::string& name) {
+        UniqueFd probe(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (!probe) return std::nullopt;
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, name.data(), name.size());
+        const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+        if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), length) != 0) return std::nullopt;
+        ucred holder{};
+        socklen_t size = sizeof holder;
+        if (::getsockopt(probe.get(), SOL_SOCKET, SO_PEERCRED, &holder, &size) != 0) return std::nullopt;
+        if (holder.uid != ::geteuid() || holder.pid <= 0) return std::nullopt;
+        return holder.pid;
     }
 
     // Closes unit i's socket once the answering thread has let it go (caller holds m_mutex or is
@@ -382,4 +410,11 @@ BOOL ReleaseSemaphore(HANDLE semaphore, LONG count, LONG* previous_count) {
     }
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
+}
+
+std::optional<DWORD> orvo::kernel::NamedSemaphoreHolder(HANDLE semaphore) {
+    if (auto named = std::dynamic_pointer_cast<NamedSemaphore>(orvo::kernel::LookupHandle(semaphore))) {
+        return named->Holder();
+    }
+    return std::nullopt;
 }

@@ -7,6 +7,8 @@
 // also given back when it closes its last handle to the semaphore.
 // Threads: any.
 
+#include <optional>
+
 #include "platform/kernel/Handles.h"
 #include "platform/kernel/WinTypes.h"
 
@@ -18,3 +20,13 @@ HANDLE CreateSemaphoreA(LPSECURITY_ATTRIBUTES security, LONG initial_count, LONG
 // Gives back `count` units this process took by waiting; FALSE with ERROR_TOO_MANY_POSTS when that
 // would pass the maximum (for a named semaphore: more than this process holds).
 BOOL ReleaseSemaphore(HANDLE semaphore, LONG count, LONG* previous_count);
+
+namespace orvo::kernel {
+
+// The process number of a process of this user that holds a unit of the named semaphore, as its
+// instance name answers for it (its credentials); nullopt when none answers: the units are free or
+// held by this process, the holder is stopped with a full queue or is another account's, or the
+// handle is no named semaphore. Each call asks every unit's name once.
+std::optional<DWORD> NamedSemaphoreHolder(HANDLE semaphore);
+
+}  // namespace orvo::kernel
