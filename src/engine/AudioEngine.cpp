@@ -40,12 +40,12 @@ LevelPair AudioEngine::SplitLevel(DWORD level) {
     return LevelPair{high, static_cast<int32_t>(level & 0xFFFF)};
 }
 
-DWORD AudioEngine::Open(const std::string& path, const std::vector<BYTE>& data, const std::string& url,
-                        int32_t offset) {
+DWORD AudioEngine::Open(const std::string& path, const std::vector<BYTE>& data, const std::string& url, int32_t offset,
+                        DWORD flags) {
     if (path.empty() && data.empty() && url.empty()) return 0;
     const auto wide_offset = static_cast<QWORD>(static_cast<int64_t>(offset));
     if (!path.empty() && PathFileExistsA(path.c_str())) {
-        const DWORD channel = ORVO_BASS(BASS_StreamCreateFile)(FALSE, path.c_str(), wide_offset, 0, 0);
+        const DWORD channel = ORVO_BASS(BASS_StreamCreateFile)(FALSE, path.c_str(), wide_offset, 0, flags);
         if (!channel && orvo::LogEnabled()) {
             OrvoLog("audio", "cannot open %s (error %d)", orvo::path::ToNativePath(path).c_str(),
                     ORVO_BASS(BASS_ErrorGetCode)());
@@ -53,7 +53,7 @@ DWORD AudioEngine::Open(const std::string& path, const std::vector<BYTE>& data, 
         return channel;
     }
     if (!data.empty()) {
-        const DWORD channel = ORVO_BASS(BASS_StreamCreateFile)(TRUE, data.data(), wide_offset, data.size(), 0);
+        const DWORD channel = ORVO_BASS(BASS_StreamCreateFile)(TRUE, data.data(), wide_offset, data.size(), flags);
         if (!channel && orvo::LogEnabled()) {
             OrvoLog("audio", "cannot open %zu bytes of sound (error %d)", data.size(), ORVO_BASS(BASS_ErrorGetCode)());
         }
@@ -134,6 +134,15 @@ double AudioEngine::GetDuration(DWORD channel) {
 
 QWORD AudioEngine::GetLength(DWORD channel) {
     return ORVO_BASS(BASS_ChannelGetLength)(channel, BASS_POS_BYTE);
+}
+
+QWORD AudioEngine::GetExactLength(DWORD channel) {
+    if (channel == 0) return static_cast<QWORD>(-1);
+    return ORVO_BASS(OrvoBassExactLength)(channel);
+}
+
+void AudioEngine::StopPrescans(bool stop) {
+    ORVO_BASS(OrvoBassStopPrescans)(stop ? TRUE : FALSE);
 }
 
 float AudioEngine::GetVolumeAttribute(DWORD channel) {

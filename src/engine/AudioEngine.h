@@ -50,8 +50,13 @@ class AudioEngine {
     static LevelPair SplitLevel(DWORD level);
     // The file when it exists (a folder counts, and fails to open), else the data (copied by the
     // library), else the web address (not supported: 0); all empty gives 0 without a library call.
+    // flags go to the library's stream creation: 0 to answer at once, BASS_STREAM_PRESCAN for a
+    // length that is exact wherever the file gives one (the open may take seconds on a slow disk).
     [[nodiscard]] DWORD Open(const std::string& path = {}, const std::vector<BYTE>& data = {},
-                             const std::string& url = {}, int32_t offset = 0);
+                             const std::string& url = {}, int32_t offset = 0, DWORD flags = 0);
+    // While stop holds, opens with BASS_STREAM_PRESCAN stop waiting for their length (within 20 ms) and
+    // give the estimate; any thread.
+    void StopPrescans(bool stop);
     // Channel 0 first clears the effect state kept for channel 0.
     BOOL Play(DWORD channel, BOOL restart = TRUE);
     // Keeps the channel's rate and attaches 36 equaliser effects and a reverb (old ones removed first).
@@ -67,6 +72,9 @@ class AudioEngine {
     BOOL SlideFrequency(DWORD channel, float factor);
     double GetDuration(DWORD channel);
     QWORD GetLength(DWORD channel);
+    // The length in bytes once the library knows it exactly; (QWORD)-1 while it is an estimate and for
+    // channel 0.
+    QWORD GetExactLength(DWORD channel);
     float GetVolumeAttribute(DWORD channel);
     std::string GetTags(DWORD channel);
     DWORD IsActive(DWORD channel);

@@ -5,7 +5,7 @@
 // includes no header of src/views/, src/engine/ or src/shell/.
 // Threads: filled on the UI thread before any worker starts. Every member that touches a view, a
 // label, a balloon or a dialog is called on the UI thread only (workers hand such calls over through
-// UiTaskQueue); the song-length members are called on the folder-scan thread as well. An unbound
+// UiTaskQueue); the song-length members are called on the import's threads as well. An unbound
 // member is not called: the library then behaves as if the view were empty (0, "", false) and the
 // length probe failed.
 
@@ -92,10 +92,16 @@ struct HeaderServices {
 };
 
 // The song length, through AudioEngine on MainAudioEngine (a channel of the caller's own: measuring
-// never touches the playing channel). Called on the folder-scan thread and the UI thread.
+// never touches the playing channel). Called on the folder-scan thread, the file-dialog import's
+// measuring thread and the UI thread.
 struct AudioLengthServices {
-    // A channel on the file, 0 when it is missing or cannot be decoded.
+    // A channel on the file, 0 when it is missing or cannot be decoded. Its length is exact wherever the
+    // file gives one: the open waits until it is measured (seconds for a long MP3 without a length
+    // header on a slow disk; the engine bounds the wait by the file's size) unless StopMeasuring holds.
     std::function<DWORD(const std::string& path)> Open;
+    // While stop holds, an Open waiting for its length returns at once with the estimate, and later
+    // ones do not wait. Any thread.
+    std::function<void(bool stop)> StopMeasuring;
     // Bytes; (QWORD)-1 for channel 0 or an error.
     std::function<QWORD(DWORD channel)> GetLength;
     // Seconds; negative on an error.

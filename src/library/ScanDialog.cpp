@@ -165,6 +165,7 @@ std::int32_t OnScanButton(HWND /*host*/, ObjectHandle sender, std::int32_t event
     dialog.button.SetTextAnsi(Utf8ToAnsi("请稍后.."));
     dialog.button.Disabled(true);
     dialog.scanning = true;
+    ClearSongImportCancel();
     dialog.thread = StartThread(ScanThreadEntry, job.get());
     if (!dialog.thread) {
         OrvoLog("library", "cannot start the scan thread");
@@ -203,8 +204,12 @@ ScanFolderResult ScanFolder(std::string_view folder, const std::vector<std::stri
             ++result.duplicates;
             continue;
         }
+        if (SongImportCancelled()) break;
         if (on_file) on_file(path);
-        result.rows.push_back(MakeImportRow(path, ImportKind::kFolderScan));
+        ImportRow row = MakeImportRow(path, ImportKind::kFolderScan);
+        // A length given up by the cancel may be an estimate: the row is not kept.
+        if (SongImportCancelled()) break;
+        result.rows.push_back(std::move(row));
     }
     return result;
 }

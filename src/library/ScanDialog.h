@@ -60,7 +60,8 @@ struct ScanFolderResult {
 // The scan thread's work on one folder tree: the walk, the duplicate test against known_paths (the
 // paths of every group table when the scan began; a file they name under another spelling counts,
 // SongFileSet) and the rows of the rest. on_file is told each new file's path before its tags and
-// length are read. Any thread.
+// length are read. Stops, keeping the rows made before, when the import is cancelled
+// (CancelSongImport). Any thread.
 ScanFolderResult ScanFolder(std::string_view folder, const std::vector<std::string>& known_paths,
                             const std::function<void(const std::string&)>& on_file = {});
 

@@ -3,8 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <atomic>
+#include <charconv>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <future>
 #include <optional>
 #include <unordered_set>
 
@@ -101,7 +105,40 @@ void HandlePendingMessages() {
     }
 }
 
+// How often the UI thread handles its messages while a file of the dialog import is measured.
+constexpr std::chrono::milliseconds kMeasureMessageSlice{10};
+
+// Set by CancelSongImport, cleared when an import begins.
+std::atomic<bool> s_import_cancelled{false};
+
+// The dialog import's row of a file, made on a thread of its own while the UI thread handles its
+// window messages: reading a long file's length from a slow disk takes seconds.
+ImportRow MakeImportRowHandlingMessages(const std::string& path) {
+    std::future<ImportRow> row =
+        std::async(std::launch::async, [path] { return MakeImportRow(path, ImportKind::kFileDialog); });
+    while (row.wait_for(kMeasureMessageSlice) != std::future_status::ready) HandlePendingMessages();
+    return row.get();
+}
+
 }  // namespace
+
+void CancelSongImport() {
+    const LibraryJob job = RunningLibraryJob();
+    if (job != LibraryJob::kFolderScan && job != LibraryJob::kFileImport) return;
+    s_import_cancelled = true;
+    const auto& stop = GetLibraryServices().audio.StopMeasuring;
+    if (stop) stop(true);
+}
+
+bool SongImportCancelled() {
+    return s_import_cancelled;
+}
+
+void ClearSongImportCancel() {
+    s_import_cancelled = false;
+    const auto& stop = GetLibraryServices().audio.StopMeasuring;
+    if (stop) stop(false);
+}
 
 SongNames ApplyNameRules(std::string_view path, const orvo::tags::TagInfo& tags, ImportKind kind) {
     const std::string base = FileNameWithoutExtension(FileNameOfPath(path));
@@ -132,6 +169,23 @@ std::string FormatSongDuration(std::int64_t seconds) {
         return std::string(text);
     };
     return two_digits(seconds / 60) + ":" + two_digits(seconds % 60);
+}
+
+std::optional<std::int64_t> ParseSongDuration(std::string_view text) {
+    const size_t colon = text.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    const auto number = [](std::string_view digits) -> std::optional<std::int64_t> {
+        std::int64_t value = 0;
+        const char* end = digits.data() + digits.size();
+        const auto [at, error] = std::from_chars(digits.data(), end, value);
+        if (digits.empty() || error != std::errc() || at != end) return std::nullopt;
+        return value;
+    };
+    const std::optional<std::int64_t> minutes = number(text.substr(0, colon));
+    const std::optional<std::int64_t> seconds = number(text.substr(colon + 1));
+    // A minute count this large is no duration FormatSongDuration wrote (and would overflow).
+    if (!minutes || !seconds || *minutes < -(INT64_C(1) << 40) || *minutes > (INT64_C(1) << 40)) return std::nullopt;
+    return *minutes * 60 + *seconds;
 }
 
 SongDuration MeasureSongDuration(const std::string& path) {
@@ -314,6 +368,7 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
         ShowBalloon(title, LibraryBusyText(), BalloonKind::kError);
         return;
     }
+    ClearSongImportCancel();
     const GroupListServices& groups = GetLibraryServices().group_list;
     const std::string table = groups.GetTable ? groups.GetTable(group_row) : std::string();
     ImportWriteResult result;
@@ -326,6 +381,7 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
         std::int32_t duplicates = 0;
         for (const std::string& chosen : paths) {
             HandlePendingMessages();
+            if (SongImportCancelled()) break;
             const std::string path = NormaliseChosenPath(chosen);
             if (!NamesSongFileExactly(path)) {
                 OrvoLog("library", "import: leaving out %s, a name our paths cannot carry or no regular file",
@@ -337,7 +393,10 @@ void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view
                 ++duplicates;
                 continue;
             }
-            rows.push_back(MakeImportRow(path, ImportKind::kFileDialog));
+            ImportRow row = MakeImportRowHandlingMessages(path);
+            // A length given up by the cancel may be an estimate: the row is not kept.
+            if (SongImportCancelled()) break;
+            rows.push_back(std::move(row));
         }
         result = WriteImportRows(table, rows);
         result.duplicates += duplicates;

@@ -4,9 +4,12 @@
 // thread); and the file-dialog import (ChooseSongFiles, AddSongFiles). The folder scan is in
 // ScanDialog.h. Texts are code page 936 (GB18030) bytes.
 // Threads: the name rules, MakeImportRow and SongDurationText on any thread (the folder scan calls
-// them on its own thread); WriteImportRows, ChooseSongFiles and AddSongFiles on the UI thread only.
+// them on its own thread, the file-dialog import on a measuring thread of its own); WriteImportRows,
+// ChooseSongFiles, AddSongFiles and ClearSongImportCancel on the UI thread only; CancelSongImport and
+// SongImportCancelled on any (the cancel is an atomic).
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -40,9 +43,13 @@ SongNames ApplyNameRules(std::string_view path, const orvo::tags::TagInfo& tags,
 // "mm:ss" of whole seconds, each number at least two digits ("%02" rule, the sign kept): 185 gives
 // "03:05", 6005 "100:05", -1 "00:-1".
 std::string FormatSongDuration(std::int64_t seconds);
+// The seconds of a duration text as FormatSongDuration writes it ("03:05" 185, "100:05" 6005, "00:-1"
+// -1); nothing for a text of another form.
+std::optional<std::int64_t> ParseSongDuration(std::string_view text);
 
-// The song's length through the audio-length services (a channel of its own, freed again). measured
-// is false when the file cannot be opened or decoded; the text is then "00:-1".
+// The song's length through the audio-length services (a channel of its own, freed again): exact
+// wherever the file gives one, so it may take seconds for a long MP3 on a slow disk. measured is false
+// when the file cannot be opened or decoded; the text is then "00:-1".
 struct SongDuration {
     std::string text;
     bool measured = false;
@@ -79,6 +86,15 @@ struct ImportWriteResult {
 // did not make is refused before SQL.
 ImportWriteResult WriteImportRows(std::string_view table, std::span<const ImportRow> rows);
 
+// The running import (folder scan or file-dialog import) ends: a length being measured is given up at
+// once (AudioLengthServices::StopMeasuring) and no further file is read or kept. Nothing while no
+// import runs. The exit calls it.
+void CancelSongImport();
+// True from CancelSongImport until the next import begins (ClearSongImportCancel).
+bool SongImportCancelled();
+// An import begins: a cancel of an earlier one no longer holds, and lengths are waited for again.
+void ClearSongImportCancel();
+
 // The failure text of an import without a current group.
 std::string NoGroupText();
 // The message an import asked for while another library job runs shows.
@@ -103,13 +119,13 @@ ChosenSongFiles ChooseSongFiles(HWND owner, std::string_view title, std::string_
 std::vector<std::string> SplitChosenFiles(std::string_view file_buffer);
 
 // Imports the paths into the table of the group row, on the UI thread, letting window messages be
-// handled between files; ends with the balloon "添加歌曲！". A path is imported only when it names a
-// regular file under exactly that name (as the folder scan's names): one holding "\", one whose name
-// the dialog could not carry, or one naming no file is left out, logged and counted in the balloon.
-// A path whose file a group (GroupListServices::SongPaths) or an earlier path of the list already
-// names, under any spelling, is a duplicate (SongFileSet). Does nothing when !run. The rows written
-// are shown at once (ShowImportedSongs: the group's references, the current group's grid, the tab
-// counts and the album header). Refused, with the balloon, while another library job runs.
+// handled between files and while a file is read and measured (on a thread of its own); ends with the balloon
+// "添加歌曲！". A path is imported only when it names a regular file under exactly that name (as the folder scan's
+// names): one holding "\", one whose name the dialog could not carry, or one naming no file is left out, logged and
+// counted in the balloon. A path whose file a group (GroupListServices::SongPaths) or an earlier path of the list
+// already names, under any spelling, is a duplicate (SongFileSet). Does nothing when !run. The rows written are shown
+// at once (ShowImportedSongs: the group's references, the current group's grid, the tab counts and the album header).
+// Refused, with the balloon, while another library job runs.
 void AddSongFiles(std::span<const std::string> paths, bool run, std::string_view ignored, std::int32_t group_row);
 // The list menu's "添加音乐" path: ChooseSongFiles with the main window, the title and the filter, then
 // AddSongFiles into the row; a selection too large for the dialog shows its balloon instead.

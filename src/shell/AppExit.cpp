@@ -12,6 +12,7 @@
 #include "engine/AudioEngine.h"
 #include "engine/PlaybackState.h"
 #include "framework/UiTaskQueue.h"
+#include "library/SongImport.h"
 #include "library/SqliteDatabase.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Process.h"
@@ -64,6 +65,9 @@ void ExitApplication() {
     static bool s_exiting = false;
     if (s_exiting) TerminateSelf(0);
     s_exiting = true;
+    // A running import stops reading its files: a long length measured from a slow disk would keep the
+    // disk (and the song database) busy while the exit waits for the companion.
+    CancelSongImport();
     MainTrayIcon.Delete();
     // What the user sees ends before anything is waited for (the settings file's lock, a companion
     // that does not end): the dock shows no progress and the window goes.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -13,6 +14,9 @@
 #include "framework/FilePathNames.h"
 #include "framework/SkinResources.h"
 #include "framework/WideText.h"
+#include "library/GroupSongRows.h"
+#include "library/GroupSongTable.h"
+#include "library/SongImport.h"
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Files.h"
@@ -45,6 +49,16 @@ bool s_playing_shown = false;
 std::int32_t s_play_count = 0;
 // Mode 4's generator, seeded from the kernel clock before each pick of PlayNext.
 std::mt19937 s_random;
+
+// The playing song's row until the library knows the song's exact length (at its open, or on a
+// progress tick once a slow disk has given it): the time the row keeps is then checked against it.
+struct SongTimeCheck {
+    bool pending = false;
+    std::string table;
+    std::int32_t id = 0;
+    std::string stored;  // the row's time text as the song started
+};
+SongTimeCheck s_time_check;
 
 // A length or position the library could not give (its failure value) counts as 0.
 QWORD Checked(QWORD bytes) {
@@ -117,6 +131,31 @@ void WaitPumping(DWORD ms) {
     }
 }
 
+// Once the playing song's length is exact: a kept time more than a second off it (an import that had
+// only an estimate, or a file changed since) is corrected in the song's group table and in the rows of
+// the song list and the queue, and the total-time label shows the exact length.
+void CheckSongTime() {
+    if (!s_time_check.pending || ChannelHandle == 0) return;
+    const QWORD exact = MainAudioEngine.GetExactLength(ChannelHandle);
+    if (exact == static_cast<QWORD>(-1)) return;
+    s_time_check.pending = false;
+    const double seconds = MainAudioEngine.BytesToSeconds(ChannelHandle, exact);
+    if (!(seconds >= 0.0)) return;
+    const std::optional<std::int64_t> stored = ParseSongDuration(s_time_check.stored);
+    if (stored && std::fabs(seconds - static_cast<double>(*stored)) <= 1.0) return;
+    const std::string time = FormatSongDuration(static_cast<std::int64_t>(seconds));
+    LengthLabel().SetTextAnsi(time + "/");
+    if (s_time_check.table.empty()) return;
+    std::string error;
+    if (!UpdateGroupSong(s_time_check.table, kGroupSongTime, time, s_time_check.id, error)) {
+        OrvoLog("shell", "the time of song %d stays: %s", static_cast<int>(s_time_check.id),
+                orvo::cp::AnsiToUtf8(error).c_str());
+        return;
+    }
+    SongListView.ShowSongTime(s_time_check.table, s_time_check.id, time);
+    MainPlayQueue.ShowSongTime(s_time_check.table, s_time_check.id, time);
+}
+
 void PlayQueueRow(std::int32_t row) {
     PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);
 }
@@ -128,6 +167,7 @@ bool IsPlayingShown() {
 }
 
 void ResetPlaybackController() {
+    s_time_check = SongTimeCheck{};
     s_failed_opens = 0;
     s_fading = false;
     s_playing_shown = false;
@@ -137,6 +177,7 @@ void ResetPlaybackController() {
 void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) {
     if (s_fading) return;
     const std::string song(path);
+    s_time_check.pending = false;
     PlayerState.source = source;
     CurrentIndex = index;
     MainAudioEngine.Stop(ChannelHandle);
@@ -165,6 +206,7 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
     LengthLabel().SetTextAnsi(entry.time + "/");
     const std::string table = entry.table;
     const std::int32_t id = entry.id;
+    const std::string stored_time = entry.time;
     if (ChannelHandle == 0) {
         OrvoLog("shell", "the song %s does not open", orvo::path::ToNativePath(song).c_str());
         ++s_failed_opens;
@@ -177,6 +219,10 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
         ChangeInRowList(source, [&](auto& list) { list.SetLastPlayed(index, table, id); });
     }
     MainLyricsView.SetSongInfo(entry.zj, std::to_string(entry.cs), entry.jl);
+    if (ChannelHandle != 0) {
+        s_time_check = SongTimeCheck{true, table, id, stored_time};
+        CheckSongTime();
+    }
 }
 
 void SetPlayState(PlayStateCode state, std::optional<bool> restart, std::optional<std::int32_t> play_count) {
@@ -258,6 +304,7 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     // A file that states no length of its own is measured after its open when that takes long (a slow
     // disk): the bar follows the measured length once it is known.
     if (ChannelHandle) SongLength = Checked(MainAudioEngine.GetLength(ChannelHandle));
+    CheckSongTime();
     const QWORD length = SongLength;
     const std::int32_t permille =
         length == 0 ? 0

@@ -67,7 +67,9 @@ void BindShellServices() {
     headers.RefreshLibraryViews = [] { RefreshLibraryViews(); };
 
     AudioLengthServices& audio = library.audio;
-    audio.Open = [](const std::string& path) { return MainAudioEngine.Open(path); };
+    // The import keeps the length for good: it waits for the exact one (the import runs beside the UI).
+    audio.Open = [](const std::string& path) { return MainAudioEngine.Open(path, {}, {}, 0, BASS_STREAM_PRESCAN); };
+    audio.StopMeasuring = [](bool stop) { MainAudioEngine.StopPrescans(stop); };
     audio.GetLength = [](DWORD channel) { return MainAudioEngine.GetLength(channel); };
     audio.BytesToSeconds = [](DWORD channel, QWORD bytes) { return MainAudioEngine.BytesToSeconds(channel, bytes); };
     audio.FreeChannel = [](DWORD channel) { MainAudioEngine.FreeChannel(channel); };

@@ -256,6 +256,16 @@ void MusicListView::SetPlayingPath(std::string_view path) {
     m_playing_path = std::string(path);
 }
 
+void MusicListView::ShowSongTime(std::string_view table, std::int32_t id, std::string_view time) {
+    bool changed = false;
+    for (MusicListItem& item : m_rows) {
+        if (item.song.id != id || item.song.table != table || item.song.time == time) continue;
+        item.song.time = std::string(time);
+        changed = true;
+    }
+    if (changed) Refresh();
+}
+
 // --- Layout and scrolling ----------------------------------------------------------------------------
 
 void MusicListView::Layout() {

@@ -105,6 +105,9 @@ class MusicListView : public Control {
     virtual void PaintQueue(GpGraphics* graphics);
     // No repaint.
     virtual void SetPlayingPath(std::string_view path);
+    // Every row of the song (group table and ID) shows `time` as its duration; repaints when one
+    // changed. Nothing is written to the database (playback corrects the song's row there).
+    virtual void ShowSongTime(std::string_view table, std::int32_t id, std::string_view time);
     virtual void PaintSongs(GpGraphics* graphics);
     // Songs and Queue: the playing row's button shows the pause image while playing, the play image
     // otherwise; repaints; returns playing. Groups: nothing, false.

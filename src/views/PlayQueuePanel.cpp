@@ -136,6 +136,10 @@ void PlayQueuePanel::SetPlayingPath(std::string_view path) {
     m_list.SetPlayingPath(path);
 }
 
+void PlayQueuePanel::ShowSongTime(std::string_view table, std::int32_t id, std::string_view time) {
+    m_list.ShowSongTime(table, id, time);
+}
+
 HWND PlayQueuePanel::Hwnd() const {
     return m_window.Hwnd();
 }

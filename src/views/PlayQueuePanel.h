@@ -59,6 +59,8 @@ class PlayQueuePanel : public Control {
     virtual bool SetPlayIcon(bool playing);
     virtual void SetCurrent(std::int32_t row);
     virtual void SetPlayingPath(std::string_view path);
+    // The queue's rows of the song show `time` (MusicListView::ShowSongTime).
+    virtual void ShowSongTime(std::string_view table, std::int32_t id, std::string_view time);
     // The popup's native window (0 before Create).
     virtual HWND Hwnd() const;
     // The queue list, to read its state; changes go through the panel.

@@ -168,6 +168,15 @@ QWORD BASS_ChannelGetLength(DWORD h, DWORD mode) {
     std::lock_guard lock(s_mutex);
     return s_length;
 }
+// The fixed length is never taken for an exact one: playback keeps the times its rows hold.
+QWORD OrvoBassExactLength(DWORD h) {
+    Log("ExactLength %u", h);
+    return static_cast<QWORD>(-1);
+}
+BOOL OrvoBassStopPrescans(BOOL stop) {
+    Log("StopPrescans %d", stop);
+    return TRUE;
+}
 double BASS_ChannelBytes2Seconds(DWORD h, QWORD pos) {
     Log("ChannelBytes2Seconds %u %llu", h, static_cast<unsigned long long>(pos));
     return static_cast<double>(pos) / 176400.0;

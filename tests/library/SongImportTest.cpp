@@ -76,6 +76,13 @@ TEST(SongDurationTest, MinutesAndSecondsKeepTheirTwoDigitsAndSigns) {
     EXPECT_EQ(FormatSongDuration(6005), "100:05");
     EXPECT_EQ(FormatSongDuration(-1), "00:-1");
     EXPECT_EQ(FormatSongDuration(0), "00:00");
+    // Read back as written, and nothing from a text of another form.
+    for (const std::int64_t seconds : {185, 6005, -1, 0, -65, 36000}) {
+        EXPECT_EQ(ParseSongDuration(FormatSongDuration(seconds)), seconds);
+    }
+    for (const char* text : {"", "05", "05:", ":05", "5:0x", "a:05", "03:05:07", "99999999999999999999:00"}) {
+        EXPECT_EQ(ParseSongDuration(text), std::nullopt) << text;
+    }
 }
 
 class SongImportTest : public orvo::test::SongDatabaseFixture {

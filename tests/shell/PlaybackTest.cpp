@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "../OneLineTexts.h"
 #include "../platform/audio/AudioFiles.h"
+#include "../platform/audio/SlowReads.h"
 #include "PlayerTestEnv.h"
 #include "common/Settings.h"
 #include "engine/AudioEngine.h"
@@ -18,10 +21,12 @@
 #include "platform/gdi/DcPixels.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/ShellHooks.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/Window.h"
 #include "shell/GroupLoading.h"
 #include "shell/MainWindow.h"
+#include "shell/MainPages.h"
 #include "shell/MainWindowEvents.h"
 #include "shell/Playback.h"
 #include "shell/ShellGlobals.h"
@@ -548,6 +553,72 @@ TEST_F(PlaybackTest, AnOutputDeviceThatDoesNotOpenFallsBackToTheDefault) {
     ChannelHandle = 0;
     MainAudioEngine.Free();
     InitAudio();  // back on the silent device for the other tests
+}
+
+}  // namespace
+
+namespace {
+
+// The time a song's row keeps, against the exact length the library measures when it plays: more than
+// a second off is corrected in the database, the song list, the queue and the total-time label.
+TEST_F(PlaybackTest, AKeptTimeFarFromTheExactLengthIsCorrectedAtPlay) {
+    const std::string song = SineFile("wav", 2.0);
+    struct Case {
+        const char* kept;
+        const char* shown;
+    };
+    for (const auto [kept, shown] :
+         {Case{"05:00", "00:02"}, {"00:-1", "00:02"}, {"", "00:02"}, {"00:03", "00:03"}, {"00:01", "00:01"}}) {
+        orvo::test::ResetPlayer();
+        orvo::test::DropAllTables();
+        const std::string table = orvo::test::AddGroupTable("组", {{.title = "歌", .path = song, .time = kept}});
+        CopyListItems(ListCopyKind::AllSongs, 0);
+        ASSERT_EQ(SongListView.Count(), 1);
+        MainPlayQueue.AddItem(SongListView.GetSong(1));
+        PlayListItem(1, song, kSourceSongList);
+        ASSERT_NE(ChannelHandle, 0u);
+        EXPECT_EQ(LengthLabel().GetTextAnsi(), std::string(shown) + "/") << kept;
+        EXPECT_EQ(orvo::test::ColumnOfFirstRow(table, A("歌曲时间")), shown) << kept;
+        EXPECT_EQ(SongListView.GetText(1, "time"), shown) << kept;
+        EXPECT_EQ(MainPlayQueue.GetText(1, "time"), shown) << kept;
+    }
+}
+
+// A long MP3 without a length header, read from a slow disk: the song starts with the time its row
+// keeps (an import's estimate), and once the frame headers are walked the row and the label show the
+// exact length.
+TEST_F(PlaybackTest, AnEstimatedTimeIsCorrectedOnceASlowDiskGivesTheExactLength) {
+    // 47 s of small frames, then 522 s of large ones (21 MB): 569.4 s in all.
+    std::vector<int> kbps(1800, 32);
+    kbps.insert(kbps.end(), 20000, 320);
+    const std::string song = orvo::testing::WriteTempFile("quiet-first-play.mp3", orvo::testing::SilentMp3Frames(kbps));
+    ASSERT_FALSE(song.empty());
+    ASSERT_TRUE(orvo::testing::SlowDownReads(song, 25 << 20));  // the walk takes 0.8 s
+    orvo::test::DropAllTables();
+    const std::string table = orvo::test::AddGroupTable("组", {{.title = "长歌", .path = song, .time = "94:53"}});
+    CopyListItems(ListCopyKind::AllSongs, 0);
+    ShowPanel(MainPage::Songs, A("组"), A("组"), "", "1");
+    orvo::testing::PumpMessages();
+    orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(MainWindowHandle), "song-time-kept");
+    PlayListItem(1, song, kSourceSongList);
+    ASSERT_NE(ChannelHandle, 0u);
+    EXPECT_EQ(LengthLabel().GetTextAnsi(), "94:53/");
+    orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(MainWindowHandle), "song-time-started");
+    const bool corrected = orvo::testing::WaitUntil(
+        [] {
+            orvo::test::AdvanceMs(200);
+            return LengthLabel().GetTextAnsi() == "09:29/";
+        },
+        std::chrono::seconds(30));
+    orvo::testing::EndSlowReads();
+    EXPECT_TRUE(corrected) << LengthLabel().GetTextAnsi();
+    EXPECT_EQ(orvo::test::ColumnOfFirstRow(table, A("歌曲时间")), "09:29");
+    EXPECT_EQ(SongListView.GetText(1, "time"), "09:29");
+    // The playing row draws its buttons in the time's place: without the mark it shows its time.
+    SongListView.SetPlayingPath("");
+    MainWindow.RepaintAll();
+    orvo::testing::PumpMessages();
+    orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(MainWindowHandle), "song-time-corrected");
 }
 
 }  // namespace

@@ -138,9 +138,9 @@ std::string AddGroupTable(const std::string& name, std::initializer_list<SongRow
         EXPECT_TRUE(SongDatabase.ExecWithParams(
             "insert into " + orvo::library::QuoteIdentifier(table) +
                 A(" (歌曲名称, 歌曲时间, 歌曲路径, 评级, 播放次数, 歌手, 专辑, 是否错误, 播放最后记录)"
-                  " values (?1, '00:01', ?2, ?3, ?4, ?5, ?6, 0, '')"),
+                  " values (?1, ?7, ?2, ?3, ?4, ?5, ?6, 0, '')"),
             {A(song.title), song.path, std::to_string(song.rating), std::to_string(song.play_count), A("歌手"),
-             A(song.album)},
+             A(song.album), song.time},
             &error))
             << error;
     }

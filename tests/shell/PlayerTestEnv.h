@@ -28,6 +28,7 @@ struct SongRow {
     std::int32_t rating = 0;
     std::int32_t play_count = 0;
     std::string album = "专辑";  // UTF-8
+    std::string time = "00:01";  // 歌曲时间
 };
 std::string AddGroupTable(const std::string& name, std::initializer_list<SongRow> songs);
 // Runs the start-up load (LoadGroupsThread) to its end within a bounded wait, handling the messages.

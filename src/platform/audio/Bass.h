@@ -105,9 +105,20 @@ ORVO_BASS_API float BASS_GetCPU();
 // The output's master volume, 0..1; -1 before Init.
 ORVO_BASS_API float BASS_GetVolume();
 
+// Stream creation: the open walks an MPEG audio stream that states no length of its own (no Xing, Info
+// or VBRI header) to its end before it returns, so the length is exact wherever the frames give one.
+// The wait is bounded by the file's size (a disk reading at least 4 MB/s) and ends early while
+// OrvoBassStopPrescans holds; the stream then has the estimated length, exact later, as without it.
+#define BASS_STREAM_PRESCAN 0x20000u
+
 // Streams. From a file (mem FALSE; file is an ANSI path) or from memory (mem TRUE; the data is
-// copied). Flags must be 0 (16-bit byte unit). 0 for a missing or undecodable source.
+// copied). Flags 0 or BASS_STREAM_PRESCAN (16-bit byte unit); other bits are ignored. 0 for a missing
+// or undecodable source.
 ORVO_BASS_API HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
+// Not part of the audio library's own interface: while `stop` is TRUE, every open with
+// BASS_STREAM_PRESCAN stops waiting for its walk (within 20 ms) and later ones do not wait; FALSE lets
+// them wait again. One setting per process, for a host ending its import. Any thread; always TRUE.
+ORVO_BASS_API BOOL OrvoBassStopPrescans(BOOL stop);
 // Web streams are not supported: always 0 (BASS_ERROR_NOTAVAIL).
 ORVO_BASS_API HSTREAM BASS_StreamCreateURL(const char* url, DWORD offset, DWORD flags, DOWNLOADPROC* proc, void* user);
 ORVO_BASS_API BOOL BASS_StreamFree(HSTREAM handle);
@@ -127,6 +138,10 @@ ORVO_BASS_API QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);
 ORVO_BASS_API BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode);
 // Exact for sample-accurate containers, an estimate otherwise until the decoder reaches the end.
 ORVO_BASS_API QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);
+// Not part of the audio library's own interface: the length in bytes (as BASS_POS_BYTE) once it is
+// exact (the container states it, every frame header was walked, or the decoder reached the end); -1
+// with BASS_ERROR_NOTAVAIL while it is an estimate, BASS_ERROR_HANDLE for no channel.
+ORVO_BASS_API QWORD OrvoBassExactLength(DWORD handle);
 ORVO_BASS_API double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);
 ORVO_BASS_API QWORD BASS_ChannelSeconds2Bytes(DWORD handle, double pos);
 // Peak of the last 20 ms heard, after effects and before volume: low word left, high word right,

@@ -226,20 +226,22 @@ float BASS_GetVolume() {
 
 // ---- streams ----
 
-HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD /*flags*/) {
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
     {
         Engine& engine = Engine::Get();
         std::lock_guard lock(engine.Mutex());
         if (!engine.initialised) return Fail(BASS_ERROR_INIT);
     }
     if (!file) return Fail(BASS_ERROR_FILEOPEN);
+    const orvo::audio::LengthWait wait =
+        (flags & BASS_STREAM_PRESCAN) ? orvo::audio::LengthWait::kWhole : orvo::audio::LengthWait::kShort;
     std::unique_ptr<orvo::audio::Source> source;
     if (mem) {
         // The caller's block may go away: the stream keeps its own copy.
         if (length == 0 || length > (QWORD{1} << 40)) return Fail(BASS_ERROR_ILLPARAM);
         const auto* bytes = static_cast<const uint8_t*>(file) + offset;
         auto data = std::make_shared<const std::vector<uint8_t>>(bytes, bytes + length);
-        source = orvo::audio::FfmpegSource::OpenMemory(data, "");
+        source = orvo::audio::FfmpegSource::OpenMemory(data, "", wait);
         for (const OrvoCodecPlugin* plugin : source ? std::vector<const OrvoCodecPlugin*>{} : PluginList()) {
             source = orvo::audio::PluginSource::OpenMemory(plugin, data);
             if (source) break;
@@ -251,7 +253,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
         const std::string native = orvo::path::ToNativePath(path);
         struct stat st {};
         if (::stat(native.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return Fail(BASS_ERROR_FILEOPEN);
-        source = orvo::audio::FfmpegSource::OpenFile(native, offset);
+        source = orvo::audio::FfmpegSource::OpenFile(native, offset, wait);
         if (!source && offset == 0) {
             for (const OrvoCodecPlugin* plugin : PluginList()) {
                 source = orvo::audio::PluginSource::OpenFile(plugin, native);
@@ -261,6 +263,12 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
         if (!source) return Fail(BASS_ERROR_FILEFORM);
     }
     return AddStream(std::move(source));
+}
+
+BOOL OrvoBassStopPrescans(BOOL stop) {
+    orvo::audio::FfmpegSource::StopWholeWalkWaits(stop != FALSE);
+    SetError(BASS_OK);
+    return TRUE;
 }
 
 HSTREAM BASS_StreamCreateURL(const char* /*url*/, DWORD /*offset*/, DWORD /*flags*/, DOWNLOADPROC* /*proc*/,
@@ -373,6 +381,20 @@ BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
 
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode) {
     return FramesAsBytes(handle, mode, &Channel::Length);
+}
+
+QWORD OrvoBassExactLength(DWORD handle) {
+    Engine& engine = Engine::Get();
+    std::lock_guard lock(engine.Mutex());
+    Channel* channel = Lookup(engine, handle);
+    if (!channel) return kBadQword;
+    // Length() reads Info() first, which takes in a walk that has ended since.
+    const uint64_t frames = channel->Length();
+    if (!channel->Info().length_exact) {
+        SetError(BASS_ERROR_NOTAVAIL);
+        return kBadQword;
+    }
+    return frames * channel->BytesPerFrame();
 }
 
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos) {

@@ -33,6 +33,15 @@ constexpr int64_t kMaxCountedBytes = 32 << 20;
 // How long the open waits for the frame-header walk: a song starts on the UI thread, whose click is
 // to be answered within 300 ms. A 2-hour MP3 from the page cache or a local SSD is walked within it.
 constexpr std::chrono::milliseconds kLengthWalkWait{200};
+// The whole walk's wait (LengthWait::kWhole): a base for a small file on a slow device, and a time per
+// MiB that a USB stick, a network share or a disk spinning up reads well within (4 MiB/s). A 369 MiB
+// 10-hour MP3 may take 94 s.
+constexpr std::chrono::milliseconds kWholeWalkBase{2000};
+constexpr std::chrono::milliseconds kWholeWalkPerMegabyte{250};
+// How often a whole walk's wait looks at the stop setting.
+constexpr std::chrono::milliseconds kWholeWaitSlice{20};
+
+std::atomic<bool> s_whole_waits_stopped{false};
 
 AVRational FrameBase(uint32_t rate) {
     return AVRational{1, static_cast<int>(rate)};
@@ -96,7 +105,11 @@ FfmpegSource::~FfmpegSource() {
     m_ff->packet_free(&m_packet);
 }
 
-std::unique_ptr<FfmpegSource> FfmpegSource::OpenFile(const std::string& native_path, uint64_t offset) {
+void FfmpegSource::StopWholeWalkWaits(bool stop) {
+    s_whole_waits_stopped = stop;
+}
+
+std::unique_ptr<FfmpegSource> FfmpegSource::OpenFile(const std::string& native_path, uint64_t offset, LengthWait wait) {
     const FfmpegApi* ff = Ffmpeg();
     if (!ff) return nullptr;
     const int fd = ::open(native_path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -118,12 +131,13 @@ std::unique_ptr<FfmpegSource> FfmpegSource::OpenFile(const std::string& native_p
         }
     }
     source->m_bytes = std::move(bytes);
+    source->m_length_wait = wait;
     if (!source->Open(native_path)) return nullptr;
     return source;
 }
 
 std::unique_ptr<FfmpegSource> FfmpegSource::OpenMemory(std::shared_ptr<const std::vector<uint8_t>> data,
-                                                       const std::string& name_hint) {
+                                                       const std::string& name_hint, LengthWait wait) {
     const FfmpegApi* ff = Ffmpeg();
     if (!ff || !data || data->empty()) return nullptr;
     std::unique_ptr<FfmpegSource> source(new FfmpegSource(*ff));
@@ -131,6 +145,7 @@ std::unique_ptr<FfmpegSource> FfmpegSource::OpenMemory(std::shared_ptr<const std
         source->m_id3v1.assign(reinterpret_cast<const char*>(data->data() + data->size() - 128), 128);
     }
     source->m_bytes = std::make_unique<DemuxerBytes>(std::move(data));
+    source->m_length_wait = wait;
     if (!source->Open(name_hint)) return nullptr;
     return source;
 }
@@ -219,11 +234,30 @@ bool FfmpegSource::Open(const std::string& url_hint) {
 
     // An undecodable file is refused here rather than failing at play time.
     if (!DecodeFrame()) return false;
-    if (m_length_walk.valid() && m_length_walk.wait_until(start + kLengthWalkWait) == std::future_status::ready) {
-        counted = TakeLengthWalk();
-    }
+    if (m_length_walk.valid() && WaitForLengthWalk(start)) counted = TakeLengthWalk();
     SetLength(counted);
     return true;
+}
+
+bool FfmpegSource::WaitForLengthWalk(std::chrono::steady_clock::time_point start) const {
+    using std::chrono::steady_clock;
+    const auto ready = [&](steady_clock::time_point until) {
+        return m_length_walk.wait_until(until) == std::future_status::ready;
+    };
+    if (m_length_wait == LengthWait::kShort || s_whole_waits_stopped) return ready(start + kLengthWalkWait);
+    const int64_t megabytes = m_bytes->BackingSize() >> 20;
+    const steady_clock::time_point deadline = start + kWholeWalkBase + kWholeWalkPerMegabyte * megabytes;
+    while (!s_whole_waits_stopped) {
+        const steady_clock::time_point until = std::min(steady_clock::now() + kWholeWaitSlice, deadline);
+        if (ready(until)) return true;
+        if (until >= deadline) {
+            OrvoLog("audio", "the frame headers of %s were not walked within %lld ms", m_url_hint.c_str(),
+                    static_cast<long long>(
+                        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - start).count()));
+            return false;
+        }
+    }
+    return false;
 }
 
 std::optional<FfmpegSource::PacketCount> FfmpegSource::TakeLengthWalk() const {

@@ -7,11 +7,13 @@
 // The demuxer reads the file without the pictures it would otherwise read whole at every open
 // (PictureSkip.h). A length the container only estimates is measured: an MPEG audio stream's by walking
 // its frame headers (Mp3FrameWalk.h) on a thread of its own that the open waits for a short while (the
-// length comes in later from a slower disk), any other's by counting packets at the open.
+// length comes in later from a slower disk) or, asked to, until it ends; any other's by counting
+// packets at the open.
 // Threads: one channel's source, used under the library lock only; the walk's thread reads the file
-// and hands its result over through m_length_walk.
+// and hands its result over through m_length_walk. StopWholeWalkWaits from any thread (an atomic).
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <future>
 #include <memory>
@@ -34,14 +36,23 @@ namespace orvo::audio {
 struct FfmpegApi;
 class DemuxerBytes;
 
+// How long an open waits for the frame-header walk: kShort answers a click in time (the length may
+// come in later); kWhole waits for the walk to end, bounded by the stream's size (a reader of at
+// least 4 MB/s) and cut short by StopWholeWalkWaits.
+enum class LengthWait { kShort, kWhole };
+
 class FfmpegSource final : public Source {
   public:
     // nullptr when the file is missing, holds no audio stream, or its first frame does not decode, and
     // when FFmpeg cannot be loaded (FfmpegLibrary.h: the first open loads it).
     // `offset` bytes at the start of the file are skipped (the stream begins there).
-    static std::unique_ptr<FfmpegSource> OpenFile(const std::string& native_path, uint64_t offset);
+    static std::unique_ptr<FfmpegSource> OpenFile(const std::string& native_path, uint64_t offset,
+                                                  LengthWait wait = LengthWait::kShort);
     static std::unique_ptr<FfmpegSource> OpenMemory(std::shared_ptr<const std::vector<uint8_t>> data,
-                                                    const std::string& name_hint);
+                                                    const std::string& name_hint, LengthWait wait = LengthWait::kShort);
+    // While `stop` holds, kWhole opens waiting now stop waiting within 20 ms and later ones wait
+    // as kShort does.
+    static void StopWholeWalkWaits(bool stop);
     ~FfmpegSource() override;
 
     // Takes in a length measured since the open.
@@ -74,6 +85,8 @@ class FfmpegSource final : public Source {
     uint64_t CountedLength(int64_t frames) const;
     // The count from the walk's result; nothing when it failed or is of another sample rate.
     std::optional<PacketCount> TakeLengthWalk() const;
+    // True when the walk started at `start` has ended within the wait m_length_wait allows.
+    bool WaitForLengthWalk(std::chrono::steady_clock::time_point start) const;
     // Decodes the next frame into m_pending; false at the end of the stream.
     bool DecodeFrame();
     bool ConvertFrame();
@@ -111,6 +124,7 @@ class FfmpegSource final : public Source {
     // The frame-header walk from the open until Info() takes its result in; stopped when the source goes.
     mutable std::future<std::optional<Mp3Walk>> m_length_walk;
     std::atomic<bool> m_stop_walk{false};
+    LengthWait m_length_wait = LengthWait::kShort;
 
     // Samples that need no zero-filling before they are written over.
     class SampleBuffer {
