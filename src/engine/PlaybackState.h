@@ -18,7 +18,7 @@ extern std::array<std::string, 4> TitleTexts;
 // Volume 0-100, read from "Player"/"Voice" at start-up, applied at every play start, saved at exit.
 extern int32_t CurrentVolume;
 // The list the playing song came from.
-enum PlaySource : int32_t { kSourceNone = 0, kSourceSongList = 1, kSourcePlayQueue = 4 };
+enum class PlaySource : int32_t { None = 0, SongList = 1, PlayQueue = 4 };
 // What the end of a song from the play queue (or Next) does; "Player"/"PlayMode" holds the number.
 // Any other value (0 when the key is missing) does nothing.
 enum class PlayMode : int32_t {
@@ -29,7 +29,7 @@ enum class PlayMode : int32_t {
     Loop = 5,       // the next row; past the last, row 1
 };
 struct PlayerStateRecord {
-    PlaySource source = kSourceNone;
+    PlaySource source = PlaySource::None;
     PlayMode mode{};  // read at start-up and on the companion's notice, saved at exit
     int32_t mui = 0;  // "Setting"/"Mui", carried from start-up to exit
 };

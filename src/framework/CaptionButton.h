@@ -6,20 +6,20 @@
 #include "framework/RectRecord.h"
 
 // Button kinds: the row of SkinResources.captionImages that draws them.
-enum CaptionButtonKind : std::int32_t {
-    kCaptionClose = 1,
-    kCaptionSettings = 2,
-    kCaptionRestore = 3,
-    kCaptionMinimise = 4,
-    kCaptionMaximise = 6,
-    kCaptionOwner = 7,  // only the owner's handler acts on it
+enum class CaptionButtonKind : std::int32_t {
+    Close = 1,
+    Settings = 2,
+    Restore = 3,
+    Minimise = 4,
+    Maximise = 6,
+    Owner = 7,  // only the owner's handler acts on it
 };
 
 // The look a button is drawn with; the value is the column of its row in captionImages.
 enum class CaptionButtonState : std::int32_t { Normal = 1, Hover = 2, Pressed = 3 };
 
 struct CaptionButton {
-    std::int32_t kind = 0;
+    CaptionButtonKind kind{};                               // 0 until the button is added
     CaptionButtonState state = CaptionButtonState::Normal;  // drawn now
     CaptionButtonState previousState = CaptionButtonState::Normal;
     RectRecord rect;        // window coordinates; all 0 until laid out

@@ -212,7 +212,7 @@ class SkinWindow : public ToolkitObject {
     virtual void CaptionButtonsMouse(std::optional<PointRecord> point, UINT message);
     // The owner's handler first; unless it takes the click, close (WM_CLOSE), settings (message 4),
     // restore, minimise or maximise into the work area.
-    virtual void CaptionButtonAction(std::int32_t kind);
+    virtual void CaptionButtonAction(CaptionButtonKind kind);
     // The owner's handler result as a flag; false without a handler.
     virtual bool CallCaptionHandler(std::int32_t kind);
     // Asks for one WM_MOUSELEAVE when the pointer leaves the window.

@@ -18,19 +18,19 @@ constexpr UINT kCaptionFadeMs = 5;
 constexpr std::int32_t kFadeStart = 100;  // percent
 constexpr std::int32_t kFadeStep = 8;
 
-GpBitmap* CaptionImage(std::int32_t kind, CaptionButtonState state) {
-    return SkinResources.CaptionImage(kind, static_cast<std::int32_t>(state));
+GpBitmap* CaptionImage(CaptionButtonKind kind, CaptionButtonState state) {
+    return SkinResources.CaptionImage(static_cast<std::int32_t>(kind), static_cast<std::int32_t>(state));
 }
 
 struct StyleButton {
     std::int32_t bit;
-    std::int32_t kind;
+    CaptionButtonKind kind;
 };
-constexpr StyleButton kStyleButtons[] = {{kWindowCloseButton, kCaptionClose},
-                                         {kWindowSettingsButton, kCaptionSettings},
-                                         {kWindowMinimiseButton, kCaptionMinimise},
-                                         {kWindowMaximiseButton, kCaptionMaximise},
-                                         {kWindowOwnerButton, kCaptionOwner}};
+constexpr StyleButton kStyleButtons[] = {{kWindowCloseButton, CaptionButtonKind::Close},
+                                         {kWindowSettingsButton, CaptionButtonKind::Settings},
+                                         {kWindowMinimiseButton, CaptionButtonKind::Minimise},
+                                         {kWindowMaximiseButton, CaptionButtonKind::Maximise},
+                                         {kWindowOwnerButton, CaptionButtonKind::Owner}};
 
 }  // namespace
 
@@ -266,32 +266,34 @@ void SkinWindow::CaptionFadeStep(std::int32_t index) {
     button.previousState = button.state;
 }
 
-void SkinWindow::CaptionButtonAction(std::int32_t kind) {
-    if (CallCaptionHandler(kind)) return;
+void SkinWindow::CaptionButtonAction(CaptionButtonKind kind) {
+    if (CallCaptionHandler(static_cast<std::int32_t>(kind))) return;
     const HWND hwnd = m_hwnd;
-    const auto first_of_kind = [this](std::int32_t wanted) -> CaptionButton* {
+    const auto first_of_kind = [this](CaptionButtonKind wanted) -> CaptionButton* {
         for (CaptionButton& button : m_caption_buttons) {
             if (button.kind == wanted) return &button;
         }
         return nullptr;
     };
     switch (kind) {
-        case kCaptionClose:
+        case CaptionButtonKind::Close:
             SendMessageW(hwnd, WM_CLOSE, 0, 0);
             break;
-        case kCaptionSettings:
+        case CaptionButtonKind::Settings:
             SendMessageW(hwnd, kSettingsButtonMessage, 0, 0);
             break;
-        case kCaptionRestore:
+        case CaptionButtonKind::Restore:
             ShowWindow(hwnd, SW_RESTORE);
             // The restored window offers to maximise again.
-            if (CaptionButton* button = first_of_kind(kCaptionRestore)) button->kind = kCaptionMaximise;
+            if (CaptionButton* button = first_of_kind(CaptionButtonKind::Restore))
+                button->kind = CaptionButtonKind::Maximise;
             break;
-        case kCaptionMinimise:
+        case CaptionButtonKind::Minimise:
             CloseWindow(hwnd);
             break;
-        case kCaptionMaximise: {
-            if (CaptionButton* button = first_of_kind(kCaptionMaximise)) button->kind = kCaptionRestore;
+        case CaptionButtonKind::Maximise: {
+            if (CaptionButton* button = first_of_kind(CaptionButtonKind::Maximise))
+                button->kind = CaptionButtonKind::Restore;
             const RECT taskbar = TaskbarRect();
             RECT desktop{};
             GetWindowRect(GetDesktopWindow(), &desktop);

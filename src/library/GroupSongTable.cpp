@@ -11,24 +11,24 @@ namespace {
 std::vector<ColumnDef> MakeColumns() {
     // Names written in UTF-8 here; the interface's texts are code page 936.
     const auto text = [](const char* utf8_name) {
-        return ColumnDef{orvo::cp::Utf8ToAnsi(utf8_name), kColumnVarChar, 50, 0, ""};
+        return ColumnDef{orvo::cp::Utf8ToAnsi(utf8_name), SqliteColumnType::VarChar, 50, 0, ""};
     };
-    const auto number = [](const char* utf8_name, int32_t type) {
+    const auto number = [](const char* utf8_name, SqliteColumnType type) {
         return ColumnDef{orvo::cp::Utf8ToAnsi(utf8_name), type, 0, 0, ""};
     };
     return {
-        ColumnDef{"ID", kColumnInteger, 0, kColumnPrimaryKey | kColumnAutoIncrement, ""},
+        ColumnDef{"ID", SqliteColumnType::Integer, 0, kColumnPrimaryKey | kColumnAutoIncrement, ""},
         text("歌曲名称"),
         text("歌曲时间"),
         text("歌曲路径"),
         text("ID3V2"),
-        number("评级", kColumnInteger),
-        number("播放次数", kColumnBigInt),
+        number("评级", SqliteColumnType::Integer),
+        number("播放次数", SqliteColumnType::BigInt),
         text("歌手"),
-        number("是否网址", kColumnInteger),
-        number("EQ", kColumnInteger),
+        number("是否网址", SqliteColumnType::Integer),
+        number("EQ", SqliteColumnType::Integer),
         text("专辑"),
-        number("是否错误", kColumnInteger),
+        number("是否错误", SqliteColumnType::Integer),
         text("播放最后记录"),
         text("年份"),
         text("流派"),

@@ -37,18 +37,18 @@ struct Mem;
 using sqlite3_value = Mem;
 
 // Type codes of ColumnDef::type (SqliteDatabase::TypeName gives the words); 9 and others have none.
-enum SqliteColumnType : int32_t {
-    kColumnByte = 1,
-    kColumnSmallint = 2,
-    kColumnInteger = 3,
-    kColumnBigInt = 4,
-    kColumnDecimal = 5,
-    kColumnDouble = 6,
-    kColumnBit = 7,
-    kColumnDateTime = 8,
-    kColumnVarChar = 10,
-    kColumnBlob = 11,
-    kColumnText = 12,
+enum class SqliteColumnType : int32_t {
+    Byte = 1,
+    Smallint = 2,
+    Integer = 3,
+    BigInt = 4,
+    Decimal = 5,
+    Double = 6,
+    Bit = 7,
+    DateTime = 8,
+    VarChar = 10,
+    Blob = 11,
+    Text = 12,
 };
 
 // Bits of ColumnDef::attributes. kColumnHasDefault is read by AddColumn only.
@@ -63,7 +63,7 @@ enum SqliteColumnAttribute : int32_t {
 // into the SQL as written: they come from the program, never from outside.
 struct ColumnDef {
     std::string name;
-    int32_t type = 0;
+    SqliteColumnType type{};
     int32_t size = 0;  // 0 for none, else "(size)" after the type word
     int32_t attributes = 0;
     std::string default_value;  // an SQL literal or expression; empty for none
@@ -170,7 +170,7 @@ class SqliteDatabase {
     [[nodiscard]] Statement ListViews();
     [[nodiscard]] Statement ListTriggers(std::string_view table);
     bool TableExists(std::string_view table);
-    static std::string TypeName(int32_t type);
+    static std::string TypeName(SqliteColumnType type);
     static std::string ConstraintText(int32_t attributes);
     [[nodiscard]] bool CreateTable(std::string_view table, std::span<const ColumnDef> columns,
                                    std::string* error = nullptr);

@@ -13,7 +13,7 @@ namespace {
 
 std::string ColumnTypeAndSize(const ColumnDef& column, bool size_for_any_type) {
     std::string text = column.name + " " + SqliteDatabase::TypeName(column.type);
-    if (column.size != 0 && (size_for_any_type || column.type == kColumnVarChar)) {
+    if (column.size != 0 && (size_for_any_type || column.type == SqliteColumnType::VarChar)) {
         text += "(" + std::to_string(column.size) + ")";
     }
     return text;
@@ -56,29 +56,29 @@ bool SqliteDatabase::TableExists(std::string_view table) {
 
 // ---- texts ------------------------------------------------------------------------------------
 
-std::string SqliteDatabase::TypeName(int32_t type) {
+std::string SqliteDatabase::TypeName(SqliteColumnType type) {
     switch (type) {
-        case kColumnByte:
+        case SqliteColumnType::Byte:
             return "Byte";
-        case kColumnSmallint:
+        case SqliteColumnType::Smallint:
             return "Smallint";
-        case kColumnInteger:
+        case SqliteColumnType::Integer:
             return "Integer";
-        case kColumnBigInt:
+        case SqliteColumnType::BigInt:
             return "BigInt";
-        case kColumnDecimal:
+        case SqliteColumnType::Decimal:
             return "Decimal";
-        case kColumnDouble:
+        case SqliteColumnType::Double:
             return "Double";
-        case kColumnBit:
+        case SqliteColumnType::Bit:
             return "Bit";
-        case kColumnDateTime:
+        case SqliteColumnType::DateTime:
             return "DateTime";
-        case kColumnVarChar:
+        case SqliteColumnType::VarChar:
             return "VarChar";
-        case kColumnBlob:
+        case SqliteColumnType::Blob:
             return "Blob";
-        case kColumnText:
+        case SqliteColumnType::Text:
             return "Text";
         default:
             return {};

@@ -69,10 +69,10 @@ std::vector<std::string> SplitTitle(std::string_view title) {
 // The "pj" of row CurrentIndex of the play source, 0 when the row or the source is not there.
 std::int32_t PlayingRowRating() {
     const std::int32_t row = CurrentIndex;
-    if (PlayerState.source == kSourcePlayQueue && row >= 1 && row <= MainPlayQueue.Count()) {
+    if (PlayerState.source == PlaySource::PlayQueue && row >= 1 && row <= MainPlayQueue.Count()) {
         return MainPlayQueue.GetValue(row, "pj");
     }
-    if (PlayerState.source == kSourceSongList && row >= 1 && row <= SongListView.Count()) {
+    if (PlayerState.source == PlaySource::SongList && row >= 1 && row <= SongListView.Count()) {
         return SongListView.GetValue(row, "pj");
     }
     return 0;
@@ -338,7 +338,7 @@ void ShowCoverBackground(std::span<const std::uint8_t> cover, bool use_default) 
         return;
     }
     const std::string& artist = NowPlayingTexts[2];
-    if (PlayerState.source == kSourceSongList || PlayerState.source == kSourcePlayQueue) {
+    if (PlayerState.source == PlaySource::SongList || PlayerState.source == PlaySource::PlayQueue) {
         MainDiscPanel.SetCover(GetSkinFile("\\a\\vinyl.png"), artist, PlayingRowRating(), PlayingKbps());
     }
     if (!PlainBackground) {
@@ -356,7 +356,7 @@ void SetCoverPictureDecoderForTesting(CoverPictureDecoder decoder) {
 void LoadLyricsFile(bool ask) {
     MainLyricsView.ClearLyrics();
     std::string lrc;
-    if (PlayerState.source == kSourceSongList || PlayerState.source == kSourcePlayQueue) {
+    if (PlayerState.source == PlaySource::SongList || PlayerState.source == PlaySource::PlayQueue) {
         const std::string beside = LyricsPathBesideSong(PlayingSongPath);
         if (!beside.empty() && PathFileExistsA(beside.c_str())) {
             lrc = beside;

@@ -91,8 +91,31 @@ std::int32_t SettingInt(const char* section, const char* key) {
     return SettingToInt(ReadSetting(section, key));
 }
 
-bool CreateShape(std::int32_t n, ObjectHandle parent, const MainControlRow& row, ARGB fill) {
-    return MainShapes[n].Create(parent, row.rect, ShapeKind::Rectangle, 1, std::nullopt, 0, fill, row.shown);
+// The slots only the layout reaches.
+ShapeControl& BlankPanel() {
+    return MainShapes[2];
+}
+ShapeControl& RightPanel() {
+    return MainShapes[3];
+}
+ShapeControl& NavigationPanel() {
+    return MainShapes[4];
+}
+BarShape& TransportBar() {
+    return MainBars[1];
+}
+TextLabel& LocalHeading() {
+    return SideLabels[4];
+}
+TextLabel& NetworkHeading() {
+    return SideLabels[5];
+}
+TextLabel& GroupsHeading() {
+    return SideLabels[6];
+}
+
+bool CreateShape(ShapeControl& shape, ObjectHandle parent, const MainControlRow& row, ARGB fill) {
+    return shape.Create(parent, row.rect, ShapeKind::Rectangle, 1, std::nullopt, 0, fill, row.shown);
 }
 
 // A label with the toolkit's default font, bold, white 200.
@@ -114,7 +137,7 @@ bool CreateEdit(TextEdit& edit, ObjectHandle parent, const MainControlRow& row, 
     return edit.Create(parent, row.rect, WideText(), MakeTextStyle(kTextAlignNear | kTextLineCentre), options);
 }
 
-bool CreateTab(std::int32_t n, ObjectHandle parent, const MainControlRow& row, const char* caption, const char* icon,
+bool CreateTab(MainTab tab, ObjectHandle parent, const MainControlRow& row, const char* caption, const char* icon,
                const char* icon_selected) {
     const orvo::Bytes first = Skin(icon);
     const orvo::Bytes second = Skin(icon_selected);
@@ -128,7 +151,7 @@ bool CreateTab(std::int32_t n, ObjectHandle parent, const MainControlRow& row, c
     options.first_image = first;
     options.second_image = second;
     options.visible = row.shown;
-    return TabButtons[n].Create(parent, row.rect, options);
+    return TabButton(tab).Create(parent, row.rect, options);
 }
 
 bool CreateImageButton(ImageButton& button, ObjectHandle parent, const MainControlRow& row, const char* normal,
@@ -146,21 +169,21 @@ bool CreateMainControl(const MainControlRow& row) {
         case C::Window:
             return false;
         case C::ContentPanel:
-            return CreateShape(1, parent, row, kWhite30);
+            return CreateShape(ContentPanel(), parent, row, kWhite30);
         case C::BlankPanel:
-            return CreateShape(2, parent, row, 0);
+            return CreateShape(BlankPanel(), parent, row, 0);
         case C::RightPanel:
-            return CreateShape(3, parent, row, kWhite30);
+            return CreateShape(RightPanel(), parent, row, kWhite30);
         case C::NavigationPanel:
-            return CreateShape(4, parent, row, kWhite30);
+            return CreateShape(NavigationPanel(), parent, row, kWhite30);
         case C::AlbumPage:
-            return CreateShape(5, parent, row, kGrey30);
+            return CreateShape(AlbumPage(), parent, row, kGrey30);
         case C::SongPage:
-            return CreateShape(6, parent, row, kGrey30);
+            return CreateShape(SongPage(), parent, row, kGrey30);
         case C::VisualPanel:
-            return CreateShape(7, parent, row, kGrey30);
+            return CreateShape(VisualPanel(), parent, row, kGrey30);
         case C::TransportBar:
-            return MainBars[1].Create(parent, row.rect, MakeArgb(50, 0, 0, 0), BarKind::Filled);
+            return TransportBar().Create(parent, row.rect, MakeArgb(50, 0, 0, 0), BarKind::Filled);
         case C::QueueButton:
             return CreateImageButton(QueueButton(), parent, row, "\\b\\amh_1.png", "\\b\\amh_2.png");
         case C::QueueCount:
@@ -193,20 +216,21 @@ bool CreateMainControl(const MainControlRow& row) {
             return ConfirmButton().Create(parent, row.rect, options);
         }
         case C::AlbumsTab: {
-            const bool made = CreateTab(1, parent, row, "全部专辑", "\\d\\icon_0101.png", "\\d\\icon_0102.png");
+            const bool made =
+                CreateTab(MainTab::Albums, parent, row, "全部专辑", "\\d\\icon_0101.png", "\\d\\icon_0102.png");
             TabButton(MainTab::Albums).Value(1);  // the window opens on the album page
             return made;
         }
         case C::LikedTab:
-            return CreateTab(2, parent, row, "喜欢的", "\\d\\icon_0401.png", "\\d\\icon_0402.png");
+            return CreateTab(MainTab::Liked, parent, row, "喜欢的", "\\d\\icon_0401.png", "\\d\\icon_0402.png");
         case C::AllSongsTab:
-            return CreateTab(3, parent, row, "所有歌曲", "\\d\\icon_0301.png", "\\d\\icon_0302.png");
+            return CreateTab(MainTab::AllSongs, parent, row, "所有歌曲", "\\d\\icon_0301.png", "\\d\\icon_0302.png");
         case C::ExclusiveTab:
-            return CreateTab(4, parent, row, "独家曲库", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
+            return CreateTab(MainTab::Exclusive, parent, row, "独家曲库", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
         case C::CloudShareTab:
-            return CreateTab(5, parent, row, "云库分享", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
+            return CreateTab(MainTab::CloudShare, parent, row, "云库分享", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
         case C::DailyTab:
-            return CreateTab(6, parent, row, "每日推荐", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
+            return CreateTab(MainTab::Daily, parent, row, "每日推荐", "\\d\\icon_0501.png", "\\d\\icon_0502.png");
         case C::PreviousButton:
             return CreateImageButton(PreviousButton(), parent, row, "\\pay\\wprev.png", "\\pay\\wprevh.png");
         case C::PlayButton:
@@ -220,11 +244,11 @@ bool CreateMainControl(const MainControlRow& row) {
         case C::TitleLabel:
             return CreateLabel(TitleLabel(), parent, row, "Orvo player", 13, 30);
         case C::LocalHeading:
-            return CreateLabel(SideLabels[4], parent, row, "本地资源", 14, 30);
+            return CreateLabel(LocalHeading(), parent, row, "本地资源", 14, 30);
         case C::NetworkHeading:
-            return CreateLabel(SideLabels[5], parent, row, "网络资源", 14, 30);
+            return CreateLabel(NetworkHeading(), parent, row, "网络资源", 14, 30);
         case C::GroupsHeading:
-            return CreateLabel(SideLabels[6], parent, row, "个性分类", 14, 30);
+            return CreateLabel(GroupsHeading(), parent, row, "个性分类", 14, 30);
         case C::AddGroupButton:
             return CreateImageButton(AddGroupButton(), parent, row, "\\list\\j.png", "\\list\\j2.png");
         case C::GroupList:
@@ -321,11 +345,11 @@ Control* MainControlObject(MainControl control) {
         case C::ContentPanel:
             return &ContentPanel();
         case C::BlankPanel:
-            return &MainShapes[2];
+            return &BlankPanel();
         case C::RightPanel:
-            return &MainShapes[3];
+            return &RightPanel();
         case C::NavigationPanel:
-            return &MainShapes[4];
+            return &NavigationPanel();
         case C::AlbumPage:
             return &AlbumPage();
         case C::SongPage:
@@ -333,7 +357,7 @@ Control* MainControlObject(MainControl control) {
         case C::VisualPanel:
             return &VisualPanel();
         case C::TransportBar:
-            return &MainBars[1];
+            return &TransportBar();
         case C::QueueButton:
             return &QueueButton();
         case C::QueueCount:
@@ -381,11 +405,11 @@ Control* MainControlObject(MainControl control) {
         case C::TitleLabel:
             return &TitleLabel();
         case C::LocalHeading:
-            return &SideLabels[4];
+            return &LocalHeading();
         case C::NetworkHeading:
-            return &SideLabels[5];
+            return &NetworkHeading();
         case C::GroupsHeading:
-            return &SideLabels[6];
+            return &GroupsHeading();
         case C::AddGroupButton:
             return &AddGroupButton();
         case C::GroupList:

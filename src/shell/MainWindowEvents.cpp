@@ -161,7 +161,7 @@ MainTab OtherTab(ObjectHandle sender) {
 }
 
 void PlaySongListRow(std::int32_t row) {
-    if (row != 0) PlayListItem(row, SongListView.GetText(row, "path"), kSourceSongList);
+    if (row != 0) PlayListItem(row, SongListView.GetText(row, "path"), PlaySource::SongList);
 }
 
 }  // namespace
@@ -312,7 +312,7 @@ std::int32_t OnPlayQueueButtons(HWND, ObjectHandle sender, std::int32_t event, s
         QueueCountLabel().SetTextAnsi(std::to_string(MainPlayQueue.Count()));
     } else if (AsViewEvent(event) == ViewEvent::ListDoubleClick && sender == MainPlayQueue.ListHandle()) {
         const std::int32_t row = MainPlayQueue.GetCurrent();
-        if (row != 0) PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);
+        if (row != 0) PlayListItem(row, MainPlayQueue.GetText(row, "path"), PlaySource::PlayQueue);
     }
     return 0;
 }

@@ -75,21 +75,21 @@ void SetPlayButtonImages(const char* normal, const char* hover) {
 
 // The rows of the list a source names.
 std::int32_t RowCount(PlaySource source) {
-    if (source == kSourceSongList) return SongListView.Count();
-    if (source == kSourcePlayQueue) return MainPlayQueue.Count();
+    if (source == PlaySource::SongList) return SongListView.Count();
+    if (source == PlaySource::PlayQueue) return MainPlayQueue.Count();
     return 0;
 }
 
 // The row's song as the list a source names keeps it: what the list writes back shows in it at once.
 const SongEntry& RowSong(PlaySource source, std::int32_t row) {
-    return source == kSourceSongList ? SongListView.GetSong(row) : MainPlayQueue.GetSong(row);
+    return source == PlaySource::SongList ? SongListView.GetSong(row) : MainPlayQueue.GetSong(row);
 }
 
 // Calls `change` with the list a source names, the song list or the play queue: what it writes to a row
 // shows in that list at once.
 template <typename Change>
 void ChangeInRowList(PlaySource source, Change&& change) {
-    if (source == kSourceSongList)
+    if (source == PlaySource::SongList)
         change(SongListView);
     else
         change(MainPlayQueue);
@@ -157,7 +157,7 @@ void CheckSongTime() {
 }
 
 void PlayQueueRow(std::int32_t row) {
-    PlayListItem(row, MainPlayQueue.GetText(row, "path"), kSourcePlayQueue);
+    PlayListItem(row, MainPlayQueue.GetText(row, "path"), PlaySource::PlayQueue);
 }
 
 }  // namespace
@@ -190,7 +190,7 @@ void PlayListItem(std::int32_t index, std::string_view path, PlaySource source) 
     SongListView.SetPlayingPath(song);
     MainPlayQueue.SetPlayingPath(song);
 
-    if (source != kSourceSongList && source != kSourcePlayQueue) return;
+    if (source != PlaySource::SongList && source != PlaySource::PlayQueue) return;
     // Rows are read only within their list: a list that shrank under the caller names no row.
     if (index < 1 || index > RowCount(source)) {
         OrvoLog("shell", "row %d is not in list %d", index, static_cast<int>(source));
@@ -321,7 +321,7 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
     const PlaySource source = PlayerState.source;
     const PlayMode mode = PlayerState.mode;
     if (ChannelHandle == 0) {
-        const bool goes_on = source == kSourcePlayQueue &&
+        const bool goes_on = source == PlaySource::PlayQueue &&
                              (mode == PlayMode::InOrder || mode == PlayMode::Shuffle || mode == PlayMode::Loop) &&
                              s_failed_opens < MainPlayQueue.Count();
         if (goes_on)
@@ -330,13 +330,13 @@ void OnProgressTimer(HWND, UINT, UINT_PTR id, DWORD) {
             SetPlayState(PlayStateCode::Stopped, true);
         return;
     }
-    if (source == kSourcePlayQueue) {
+    if (source == PlaySource::PlayQueue) {
         // A song without audio is not repeated for ever.
         if (mode == PlayMode::RepeatOne && SongLength == 0)
             SetPlayState(PlayStateCode::Stopped, true);
         else
             PlayNext(0);
-    } else if (source == kSourceSongList) {
+    } else if (source == PlaySource::SongList) {
         SetPlayState(PlayStateCode::Stopped, true);
     }
 }
@@ -372,7 +372,7 @@ void FadeOutSong() {
 }
 
 bool QueueSongPlays() {
-    return CurrentIndex != 0 && PlayerState.source == kSourcePlayQueue;
+    return CurrentIndex != 0 && PlayerState.source == PlaySource::PlayQueue;
 }
 
 void PlayNext(bool fade) {

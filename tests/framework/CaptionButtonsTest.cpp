@@ -243,18 +243,18 @@ TEST_F(CaptionButtonsTest, MaximiseFillsTheFreeAreaAndRestoreComesBack) {
         EXPECT_EQ(taskbar.left, c.taskbar.left);
         EXPECT_EQ(taskbar.bottom, c.taskbar.bottom);
 
-        ASSERT_EQ(Button(3).kind, kCaptionMaximise) << c.edge;
+        ASSERT_EQ(Button(3).kind, CaptionButtonKind::Maximise) << c.edge;
         Click(kMaximiseX);
         EXPECT_EQ(m_window.WindowRect(), c.maximised) << c.edge;
         EXPECT_EQ(m_window.ComposeBuffer().width, c.maximised.width) << "relaid out after the move";
-        EXPECT_EQ(Button(3).kind, kCaptionRestore);
+        EXPECT_EQ(Button(3).kind, CaptionButtonKind::Restore);
         EXPECT_EQ(Button(3).rect.left, c.maximised.width - 120);
 
         // The restore button sits at the new right edge; its click restores and it maximises again.
         const int restore_x = Button(3).rect.left + 15;
         Click(restore_x);
         EXPECT_EQ(m_window.WindowRect(), (RectRecord{100, 100, 200, 120})) << c.edge;
-        EXPECT_EQ(Button(3).kind, kCaptionMaximise);
+        EXPECT_EQ(Button(3).kind, CaptionButtonKind::Maximise);
         EXPECT_EQ(m_window.ComposeBuffer().width, 200);
     }
 }
@@ -271,7 +271,8 @@ TEST_F(CaptionButtonsTest, StyleBitsChooseTheButtons) {
         options.style = c.style;
         ASSERT_TRUE(window.Create(options));
         std::vector<std::int32_t> kinds;
-        for (const CaptionButton& button : window.CaptionButtons()) kinds.push_back(button.kind);
+        for (const CaptionButton& button : window.CaptionButtons())
+            kinds.push_back(static_cast<std::int32_t>(button.kind));
         EXPECT_EQ(kinds, c.kinds) << c.style;
         if (c.kinds.empty()) {
             // Without buttons the mouse changes nothing but the flag and the cursor.

@@ -105,9 +105,9 @@ TEST_F(SkinWindowTest, DefaultStyleCentresWithCloseAndMinimise) {
     ASSERT_TRUE(window.Create());
     EXPECT_EQ(window.WindowRect(), (RectRecord{450, 275, 380, 250}));
     ASSERT_EQ(window.CaptionButtons().size(), 2u);
-    EXPECT_EQ(window.CaptionButtons()[0].kind, kCaptionClose);
+    EXPECT_EQ(window.CaptionButtons()[0].kind, CaptionButtonKind::Close);
     EXPECT_EQ(window.CaptionButtons()[0].rect, (RectRecord{350, 0, 30, 25}));
-    EXPECT_EQ(window.CaptionButtons()[1].kind, kCaptionMinimise);
+    EXPECT_EQ(window.CaptionButtons()[1].kind, CaptionButtonKind::Minimise);
     EXPECT_EQ(window.CaptionButtons()[1].rect, (RectRecord{320, 0, 30, 25}));
     EXPECT_EQ(window.CaptionButtonsWidth(), 60);
     EXPECT_EQ(window.CaptionButtonsRect(), (RectRecord{320, 0, 60, 25}));
@@ -121,7 +121,7 @@ TEST_F(SkinWindowTest, DefaultStyleCentresWithCloseAndMinimise) {
     EXPECT_EQ(tool.WindowRect(), (RectRecord{590, 375, 100, 50})) << "a given rectangle is centred too";
     EXPECT_TRUE(static_cast<DWORD>(GetWindowLongW(tool.Hwnd(), GWL_EXSTYLE)) & WS_EX_TOOLWINDOW);
     ASSERT_EQ(tool.CaptionButtons().size(), 3u);
-    EXPECT_EQ(tool.CaptionButtons()[1].kind, kCaptionSettings);
+    EXPECT_EQ(tool.CaptionButtons()[1].kind, CaptionButtonKind::Settings);
 }
 
 TEST_F(SkinWindowTest, CreateStopsWhenNoWindowCanBeMade) {
@@ -152,8 +152,10 @@ TEST_F(SkinWindowTest, PaintsFromTheComposeBufferWithCaptionButtons) {
     ASSERT_EQ(shown.width, 200);
     ASSERT_EQ(shown.height, 120);
     EXPECT_TRUE(SameColour(shown.At(50, 80), kBackground));
-    EXPECT_TRUE(SameColour(shown.At(185, 12), orvo::test::CaptionColour(kCaptionClose, 1))) << "close, at the right";
-    EXPECT_TRUE(SameColour(shown.At(155, 12), orvo::test::CaptionColour(kCaptionMinimise, 1)));
+    EXPECT_TRUE(SameColour(shown.At(185, 12), orvo::test::CaptionColour(static_cast<int>(CaptionButtonKind::Close), 1)))
+        << "close, at the right";
+    EXPECT_TRUE(
+        SameColour(shown.At(155, 12), orvo::test::CaptionColour(static_cast<int>(CaptionButtonKind::Minimise), 1)));
     EXPECT_TRUE(SameColour(shown.At(125, 12), kBackground)) << "no third button";
 
     // The background buffer holds the background alone.

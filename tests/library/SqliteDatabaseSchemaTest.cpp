@@ -20,7 +20,7 @@ TEST(SqliteDatabaseSchema, TypeNamesAndConstraints) {
         {6, "Double"}, {7, "Bit"},      {8, "DateTime"}, {9, ""},       {10, "VarChar"},
         {11, "Blob"},  {12, "Text"},    {0, ""},         {13, ""},      {-1, ""},
     };
-    for (auto [code, word] : types) EXPECT_EQ(S::TypeName(code), word) << code;
+    for (auto [code, word] : types) EXPECT_EQ(S::TypeName(static_cast<SqliteColumnType>(code)), word) << code;
     const std::vector<std::pair<int, const char*>> constraints = {
         {0, ""},
         {1, "Primary Key"},
@@ -40,13 +40,13 @@ TEST(SqliteDatabaseSchema, QuoteIdentifier) {
 }
 
 TEST(SqliteDatabaseSchema, BuiltTexts) {
-    const ColumnDef id{"ID", kColumnInteger, 0, kColumnPrimaryKey | kColumnAutoIncrement, ""};
-    const ColumnDef title{Gbk("歌曲名称"), kColumnVarChar, 50, 0, ""};
-    const ColumnDef sized_int{"n", kColumnInteger, 8, 0, ""};
-    const ColumnDef zero_varchar{"v", kColumnVarChar, 0, 0, ""};
-    const ColumnDef with_default{"d", kColumnText, 0, kColumnNotNull | kColumnHasDefault, "'x'"};
-    const ColumnDef default_only{"e", kColumnInteger, 0, 0, "5"};
-    const ColumnDef bits_only{"f", kColumnBit, 0, kColumnHasDefault, "1"};
+    const ColumnDef id{"ID", SqliteColumnType::Integer, 0, kColumnPrimaryKey | kColumnAutoIncrement, ""};
+    const ColumnDef title{Gbk("歌曲名称"), SqliteColumnType::VarChar, 50, 0, ""};
+    const ColumnDef sized_int{"n", SqliteColumnType::Integer, 8, 0, ""};
+    const ColumnDef zero_varchar{"v", SqliteColumnType::VarChar, 0, 0, ""};
+    const ColumnDef with_default{"d", SqliteColumnType::Text, 0, kColumnNotNull | kColumnHasDefault, "'x'"};
+    const ColumnDef default_only{"e", SqliteColumnType::Integer, 0, 0, "5"};
+    const ColumnDef bits_only{"f", SqliteColumnType::Bit, 0, kColumnHasDefault, "1"};
     const std::vector<ColumnDef> group = {id, title};
 
     struct Case {
@@ -90,8 +90,9 @@ TEST(SqliteDatabaseSchema, BuiltTexts) {
 }
 
 TEST_F(MemoryDatabaseTest, SchemaOperationsRunAndNamesStayNames) {
-    const std::vector<ColumnDef> columns = {{"ID", kColumnInteger, 0, kColumnPrimaryKey | kColumnAutoIncrement, ""},
-                                            {"a", kColumnVarChar, 50, 0, ""}};
+    const std::vector<ColumnDef> columns = {
+        {"ID", SqliteColumnType::Integer, 0, kColumnPrimaryKey | kColumnAutoIncrement, ""},
+        {"a", SqliteColumnType::VarChar, 50, 0, ""}};
     std::string error = "old";
     // SQL keywords and a name that tries to end the statement are only names.
     for (const char* table : {"DROP", "WHEN", "x\"; drop table keep; --"}) {
@@ -115,7 +116,7 @@ TEST_F(MemoryDatabaseTest, SchemaOperationsRunAndNamesStayNames) {
     EXPECT_FALSE(m_db.CreateTable("bare", {}, &error));
     EXPECT_EQ(error, "near \"\"bare\"\": syntax error");
 
-    const ColumnDef added{"b", kColumnInteger, 0, kColumnNotNull | kColumnHasDefault, "Default 0"};
+    const ColumnDef added{"b", SqliteColumnType::Integer, 0, kColumnNotNull | kColumnHasDefault, "Default 0"};
     EXPECT_TRUE(m_db.AddColumn("THEN", added, &error)) << error;
     ScopedStatement shape(m_db, m_db.Prepare("select * from \"THEN\""));
     EXPECT_EQ(m_db.ColumnIndex(shape.get(), "b"), 2);
@@ -124,7 +125,7 @@ TEST_F(MemoryDatabaseTest, SchemaOperationsRunAndNamesStayNames) {
 TEST_F(MemoryDatabaseTest, ListsComeFromSqliteMaster) {
     ASSERT_TRUE(m_db.Exec("create table songs (ID Integer Primary Key AutoIncrement, a)"));
     ASSERT_TRUE(m_db.Exec("insert into songs (a) values (1)"));  // makes sqlite_sequence
-    ASSERT_TRUE(m_db.CreateTable("other", std::vector<ColumnDef>{{"a", kColumnText, 0, 0, ""}}));
+    ASSERT_TRUE(m_db.CreateTable("other", std::vector<ColumnDef>{{"a", SqliteColumnType::Text, 0, 0, ""}}));
     ASSERT_TRUE(m_db.CreateIndex("by a", "songs", "a"));
     ASSERT_TRUE(m_db.CreateView("all songs", "select a from songs", false));
     ASSERT_TRUE(m_db.CreateTrigger("songs", "touch", "select 1;", 0, "", 2, false));

@@ -188,7 +188,7 @@ TEST_F(ControllerTest, RowButtonsPlayDeleteAndLikeTheirOwnRow) {
     EXPECT_EQ(SongListView.GetValue(1, "pj"), 0);
     Event(SongListView, ViewEvent::ListPlayHovered, 2);
     EXPECT_EQ(CurrentIndex, 2);
-    EXPECT_EQ(PlayerState.source, kSourceSongList);
+    EXPECT_EQ(PlayerState.source, PlaySource::SongList);
     EXPECT_TRUE(IsPlayingShown());
     SongListView.SetCurrent(1);
     Event(SongListView, ViewEvent::ListDoubleClick);
@@ -254,7 +254,7 @@ TEST_F(ControllerTest, TwoQuickClicksOnTheHeartLikeAndUnlikeWhileTheSongPlaysOn)
 TEST_F(ControllerTest, MuteAndTheVisualisationBadge) {
     const std::string song = SineFile("wav", 2.0);
     SongListView.AddItem(SongEntry{.title = A("歌"), .path = song});
-    PlayListItem(1, song, kSourceSongList);
+    PlayListItem(1, song, PlaySource::SongList);
     Event(MainVolumeControl, ViewEvent::VolumeMute, 0);
     EXPECT_EQ(CurrentVolume, 0);
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.0f);
@@ -292,7 +292,7 @@ TEST_F(ControllerTest, QueueDoubleClickPlaysFromTheQueue) {
     OnPlayQueueButtons(MainWindowHandle, MainPlayQueue.ListHandle(), EventCode(ViewEvent::ListDoubleClick), 0, 0, 0, 0,
                        0);
     EXPECT_EQ(CurrentIndex, 2);
-    EXPECT_EQ(PlayerState.source, kSourcePlayQueue);
+    EXPECT_EQ(PlayerState.source, PlaySource::PlayQueue);
 }
 
 TEST_F(ControllerTest, QueueDeleteButtonEmptiesTheQueueAndItsCount) {

@@ -161,7 +161,7 @@ class CoverLookupTest : public ::testing::Test {
         orvo::testing::PumpMessages();
         CompanionPosts().clear();
         PlainBackground = false;
-        PlayerState.source = kSourceSongList;
+        PlayerState.source = PlaySource::SongList;
         CurrentIndex = 0;
         ChannelHandle = 0;
         NowPlayingTexts = {"", "Band - Song", "Artist"};

@@ -77,11 +77,11 @@ TEST_F(PlaybackTest, ASongListRowPlaysPausesResumesAndEnds) {
     const std::string table = orvo::test::AddGroupTable("组", {{"第一首 <b>&amp;", song, 0, 3}});
     CopyListItems(ListCopyKind::AllSongs, 0);
     ASSERT_EQ(SongListView.Count(), 1);
-    PlayListItem(1, song, kSourceSongList);
+    PlayListItem(1, song, PlaySource::SongList);
 
     ASSERT_NE(ChannelHandle, 0u);
     EXPECT_EQ(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
-    EXPECT_EQ(PlayerState.source, kSourceSongList);
+    EXPECT_EQ(PlayerState.source, PlaySource::SongList);
     EXPECT_EQ(CurrentIndex, 1);
     EXPECT_EQ(U(TitleLabel().GetTextAnsi()), "第一首 <b>&amp;");
     EXPECT_EQ(LengthLabel().GetTextAnsi(), "00:01/");  // the row's "time"
@@ -135,13 +135,13 @@ TEST_F(PlaybackTest, ATitleWiderThanTheTitleLabelScrolls) {
         "组", {{"一首标题远比标题栏宽得多的测试歌曲，好让跑马灯一直滚动下去", song, 0, 0}, {"短歌", song, 0, 0}});
     CopyListItems(ListCopyKind::AllSongs, 0);
     ASSERT_EQ(SongListView.Count(), 2);
-    PlayListItem(1, song, kSourceSongList);
+    PlayListItem(1, song, PlaySource::SongList);
     EXPECT_EQ(TitleLabel().ActiveMarqueePeriod(), 30);
     EXPECT_GT(TitleLabel().TextWidth(), 250);
     AdvanceMs(3500);
     EXPECT_GT(TitleLabel().ScrollOffset(), 0);
 
-    PlayListItem(2, song, kSourceSongList);
+    PlayListItem(2, song, PlaySource::SongList);
     EXPECT_EQ(U(TitleLabel().GetTextAnsi()), "短歌");
     EXPECT_EQ(TitleLabel().ActiveMarqueePeriod(), 0);
 }
@@ -154,7 +154,7 @@ TEST_F(PlaybackTest, TheNowPlayingTitleShowsEveryTextOnOneLine) {
     const orvo::test::Box box{r.left, r.top, r.width, r.height};
     const auto play = [&](const std::string& title_utf8) {
         AddSong(SongListView, title_utf8, song, SongListView.Count() + 1);
-        PlayListItem(SongListView.Count(), song, kSourceSongList);
+        PlayListItem(SongListView.Count(), song, PlaySource::SongList);
         AdvanceMs(100);
         return orvo::testing::PresentedPixels(MainWindowHandle);
     };
@@ -172,7 +172,7 @@ TEST_F(PlaybackTest, TheNowPlayingTitleShowsEveryTextOnOneLine) {
 TEST_F(PlaybackTest, MinimisedTheProgressGoesOnAndTheRestoredWindowShowsTheFullPicture) {
     const std::string song = SineFile("wav", 4.0);
     AddSong(SongListView, "一首标题远比标题栏宽得多的测试歌曲，好让跑马灯一直滚动下去", song);
-    PlayListItem(1, song, kSourceSongList);
+    PlayListItem(1, song, PlaySource::SongList);
     AdvanceMs(500);
     ShowWindow(MainWindowHandle, SW_MINIMIZE);
     AdvanceMs(1500);
@@ -201,7 +201,7 @@ TEST_F(PlaybackTest, MinimisedTheProgressGoesOnAndTheRestoredWindowShowsTheFullP
 TEST_F(PlaybackTest, ProgressTicksRepaintOnlyTheBarAndTimeThatMove) {
     const std::string song = SineFile("wav", 400.0, 440, 0.5, 1, 8000);
     AddSong(SongListView, "长歌", song);
-    PlayListItem(1, song, kSourceSongList);
+    PlayListItem(1, song, PlaySource::SongList);
     AdvanceMs(1000);
     const auto version = [](const Control& control) {
         std::uint64_t serial = 0, drawn = 0;
@@ -236,7 +236,7 @@ TEST_F(PlaybackTest, ATitleOfMegabytesIsShownCut) {
     std::string huge;
     for (int i = 0; huge.size() < 2'100'000; ++i) huge += "长标题" + std::to_string(i % 10);
     AddSong(SongListView, huge, song);
-    PlayListItem(1, song, kSourceSongList);
+    PlayListItem(1, song, PlaySource::SongList);
     AdvanceMs(100);
     EXPECT_EQ(TitleLabel().GetTextLength(), kShownTextLimit);
     EXPECT_TRUE(TitleLabel().HasMarqueeImage()) << "the title label draws its caption";
@@ -250,7 +250,7 @@ TEST_F(PlaybackTest, ATitleOfMegabytesIsShownCut) {
                                       std::string(dir) + "/huge-title.png");
     }
     AddSong(SongListView, "短歌", song, 2);
-    PlayListItem(2, song, kSourceSongList);
+    PlayListItem(2, song, PlaySource::SongList);
     EXPECT_EQ(U(TitleLabel().GetTextAnsi()), "短歌");
     EXPECT_EQ(NativeTitle(), "短歌 - Orvo player");
     // The long title's memory is given back: every holder of the texts now fits the short one.
@@ -264,7 +264,7 @@ TEST_F(PlaybackTest, SongListSongStopsAtItsEndInEveryMode) {
         SongListView.Clear();
         AddSong(SongListView, "歌", song);
         PlayerState.mode = PlayMode{mode};
-        PlayListItem(1, song, kSourceSongList);
+        PlayListItem(1, song, PlaySource::SongList);
         AdvanceMs(800);
         EXPECT_FALSE(IsPlayingShown());
         EXPECT_EQ(CurrentIndex, 1);
@@ -300,7 +300,7 @@ TEST_F(PlaybackTest, PlayModesChooseTheNextQueueRow) {
         orvo::test::ResetPlayer();
         for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
         PlayerState.mode = PlayMode{c.mode};
-        PlayListItem(c.ended, song, kSourcePlayQueue);
+        PlayListItem(c.ended, song, PlaySource::PlayQueue);
         AdvanceMs(1500);
         if (c.next == -1) {  // nothing further: the window keeps its playing state and its timer
             EXPECT_TRUE(IsPlayingShown());
@@ -322,7 +322,7 @@ TEST_F(PlaybackTest, PlayModesChooseTheNextQueueRow) {
     for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
     PlayerState.mode = PlayMode::Shuffle;
     for (int i = 0; i < 5; ++i) {
-        PlayListItem(1, song, kSourcePlayQueue);
+        PlayListItem(1, song, PlaySource::PlayQueue);
         AdvanceMs(1300);
         EXPECT_GE(CurrentIndex, 1);
         EXPECT_LE(CurrentIndex, 3);
@@ -334,7 +334,7 @@ TEST_F(PlaybackTest, PreviousAndNextButtonsFadeAndMoveInTheQueue) {
     const std::string song = SineFile("wav", 2.0);
     for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
     PlayerState.mode = PlayMode::Loop;
-    PlayListItem(1, song, kSourcePlayQueue);
+    PlayListItem(1, song, PlaySource::PlayQueue);
     Click(PreviousButton());  // previous on row 1 plays row 1
     EXPECT_EQ(CurrentIndex, 1);
     EXPECT_FLOAT_EQ(MainAudioEngine.GetVolumeAttribute(ChannelHandle), 0.8f);
@@ -350,7 +350,7 @@ TEST_F(PlaybackTest, PreviousAndNextButtonsFadeAndMoveInTheQueue) {
     EXPECT_NE(MainAudioEngine.IsActive(ChannelHandle), BASS_ACTIVE_PLAYING);
 
     // A mode outside 1-5: the song plays on at the volume.
-    PlayListItem(3, song, kSourcePlayQueue);
+    PlayListItem(3, song, PlaySource::PlayQueue);
     PlayerState.mode = PlayMode{7};
     Click(NextButton());
     EXPECT_EQ(CurrentIndex, 3);
@@ -365,7 +365,7 @@ TEST_F(PlaybackTest, PreviousAndNextButtonsFadeAndMoveInTheQueue) {
 
     // An emptied queue: nothing is read, the stopped state shows.
     PlayerState.mode = PlayMode::Loop;
-    PlayListItem(3, song, kSourcePlayQueue);
+    PlayListItem(3, song, PlaySource::PlayQueue);
     MainPlayQueue.Clear();
     Click(NextButton());
     EXPECT_FALSE(IsPlayingShown());
@@ -377,7 +377,7 @@ TEST_F(PlaybackTest, SongChangesDuringAFadeAreIgnored) {
     const std::string song = SineFile("wav", 2.0);
     for (const char* title : {"一", "二", "三"}) AddQueueSong(title, song);
     PlayerState.mode = PlayMode::Loop;
-    PlayListItem(1, song, kSourcePlayQueue);
+    PlayListItem(1, song, PlaySource::PlayQueue);
     // A second "next" arriving while the fade pumps messages: posted so that the fade handles it.
     static int clicks_during_fade = 0;
     clicks_during_fade = 0;
@@ -385,7 +385,7 @@ TEST_F(PlaybackTest, SongChangesDuringAFadeAreIgnored) {
         KillTimer(MainWindowHandle, 77);
         ++clicks_during_fade;
         PlayNext(true);
-        PlayListItem(3, MainPlayQueue.GetText(3, "path"), kSourcePlayQueue);
+        PlayListItem(3, MainPlayQueue.GetText(3, "path"), PlaySource::PlayQueue);
     });
     PlayNext(true);
     EXPECT_EQ(clicks_during_fade, 1);
@@ -402,7 +402,7 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
     // No song playing before: one report naming the row's own title; nothing else changes.
     AddSong(SongListView, "坏歌", garbage, 7);
     orvo::test::NewBalloons();
-    PlayListItem(1, garbage, kSourceSongList);
+    PlayListItem(1, garbage, PlaySource::SongList);
     std::string reports = orvo::test::NewBalloons();
     EXPECT_EQ(ChannelHandle, 0u);
     EXPECT_NE(reports.find("注意: 坏歌【解码错误!!!】"), std::string::npos) << reports;
@@ -419,7 +419,7 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
         AddQueueSong("二", missing);
         AddQueueSong("三", good);
         PlayerState.mode = PlayMode{mode};
-        PlayListItem(1, good, kSourcePlayQueue);
+        PlayListItem(1, good, PlaySource::PlayQueue);
         orvo::test::NewBalloons();
         AdvanceMs(1700);
         reports = orvo::test::NewBalloons();
@@ -437,7 +437,7 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
         AddQueueSong("二", missing);
         AddQueueSong("三", garbage);
         PlayerState.mode = PlayMode{mode};
-        PlayListItem(1, good, kSourcePlayQueue);
+        PlayListItem(1, good, PlaySource::PlayQueue);
         MainPlayQueue.Clear();
         AddQueueSong("二", missing);
         AddQueueSong("三", garbage);
@@ -457,9 +457,9 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
     AddQueueSong("一", good);
     AddQueueSong("二", missing);
     PlayerState.mode = PlayMode::RepeatOne;
-    PlayListItem(1, good, kSourcePlayQueue);
+    PlayListItem(1, good, PlaySource::PlayQueue);
     orvo::test::NewBalloons();
-    PlayListItem(2, missing, kSourcePlayQueue);
+    PlayListItem(2, missing, PlaySource::PlayQueue);
     AdvanceMs(1000);
     reports = orvo::test::NewBalloons();
     EXPECT_FALSE(IsPlayingShown());
@@ -469,7 +469,7 @@ TEST_F(PlaybackTest, FailedOpensAreReportedOnceAndPassedOver) {
 TEST_F(PlaybackTest, SeekBarSeeksOnReleaseWhilePlayingAndWhilePaused) {
     const std::string song = SineFile("wav", 2.0);
     AddSong(SongListView, "歌", song);
-    PlayListItem(1, song, kSourceSongList);
+    PlayListItem(1, song, PlaySource::SongList);
     const ObjectHandle bar = SeekBar().GetHandle();
     const QWORD length = MainAudioEngine.GetLength(ChannelHandle);
 
@@ -529,7 +529,7 @@ TEST_F(PlaybackTest, AudioStartLoadsCodecPluginsAndEqualiserPositions) {
 
     const std::string midi = orvo::testing::MidiFile(1.0);
     AddSong(SongListView, "MIDI", midi);
-    PlayListItem(1, midi, kSourceSongList);
+    PlayListItem(1, midi, PlaySource::SongList);
     EXPECT_NE(ChannelHandle, 0u);
     EXPECT_TRUE(IsPlayingShown());
 }
@@ -545,7 +545,7 @@ TEST_F(PlaybackTest, AnOutputDeviceThatDoesNotOpenFallsBackToTheDefault) {
     WriteSetting("Setting", "sound", "0");
     const std::string song = SineFile("wav", 1.0);
     SongListView.AddItem(SongEntry{.title = A("歌"), .path = song});
-    PlayListItem(1, song, kSourceSongList);
+    PlayListItem(1, song, PlaySource::SongList);
     EXPECT_NE(ChannelHandle, 0u);  // no song is marked faulty for want of a device
     EXPECT_EQ(SongListView.GetValue(1, "cw"), 0);
     MainAudioEngine.Stop(ChannelHandle);

@@ -120,7 +120,7 @@ void ResetPlayer() {
     PlayingSongPath.clear();
     SongListView.SetPlayingPath({});
     MainPlayQueue.SetPlayingPath({});
-    PlayerState.source = kSourceNone;
+    PlayerState.source = PlaySource::None;
     PlayerState.mode = PlayMode::Loop;
     CurrentVolume = 80;
     orvo::testing::PumpMessages();

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <semaphore>
 #include <thread>
 
 #include "ViewsTestEnv.h"
@@ -68,20 +69,30 @@ TEST_F(MusicListFeedTest, FiftyThousandRowsAndReferencesArriveInOrderWhileInputI
     MusicListFeed song_feed = songs.BeginLoad();
     MusicListFeed ref_feed = groups.BeginLoad();
     std::atomic<bool> finished{false};
+    // Halfway, the filler hands what it has and stops until this thread has answered a pointer move
+    // with those rows in the list (or a bound passes), so the input is answered while the load is under
+    // way however the threads are scheduled.
+    std::binary_semaphore halfway_answered{0};
     std::thread worker([&] {
         for (int i = 1; i <= 50000; ++i) {
             const std::string n = std::to_string(i);
             song_feed.AddRow(Item("t" + n, i, "/m/" + n + ".mp3"));
             ref_feed.AddSongRef(1, "/m/" + n + ".mp3", i, i % 10 == 0 ? 5 : 0);
-            // A filler reads its rows from the database: a little time passes between batches.
-            if (i % 2000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (i == 25000) {
+                song_feed.Flush();
+                ref_feed.Flush();
+                (void)halfway_answered.try_acquire_for(std::chrono::seconds(20));
+            }
         }
         song_feed.Flush();
         ref_feed.Flush();
         finished = true;
     });
+    const bool answered = PumpUntil([&] { return moves_while_loading > 0; });
+    halfway_answered.release();
     const bool done = PumpUntil([&] { return finished && songs.Count() == 50000 && groups.TotalSongRefs() == 50000; });
     worker.join();
+    EXPECT_TRUE(answered) << "input was handled between batches";
     ASSERT_TRUE(done);
     for (int i = 1; i <= 50000; i += 4999) {
         EXPECT_EQ(songs.GetValue(i, "id"), i);
@@ -92,7 +103,6 @@ TEST_F(MusicListFeedTest, FiftyThousandRowsAndReferencesArriveInOrderWhileInputI
     EXPECT_EQ(groups.LikedSongRefs(), 5000);
     EXPECT_TRUE(groups.HasSongPath("/m/777.mp3"));
     EXPECT_EQ(songs.GetHoverRow(), 1) << "the moves reached the list";
-    EXPECT_GT(moves_while_loading, 0) << "input was handled between batches";
 }
 
 TEST_F(MusicListFeedTest, ANewerLoadOrAClearDropsTheLateBatchesOfAnOlderOne) {

@@ -24,6 +24,7 @@
 #include "platform/kernel/Log.h"
 #include "platform/shell/ShellApi.h"
 #include "platform/shell/detail/BusText.h"
+#include "platform/shell/detail/DesktopMessages.h"
 #include "platform/shell/detail/SessionBus.h"
 #include "platform/shell/detail/ShellHooks.h"
 #include "platform/win/Input.h"
@@ -665,32 +666,8 @@ BOOL ShowBalloon(HWND hwnd, UINT id, const BalloonState& balloon, UINT timeout_m
         return TRUE;
     }
     const std::string body = BodyNeedsEscape(connection, owner.value_or("")) ? EscapeMarkup(text) : text;
-    const char* icon_name = balloon.kind == NIIF_INFO      ? "dialog-information"
-                            : balloon.kind == NIIF_WARNING ? "dialog-warning"
-                            : balloon.kind == NIIF_ERROR   ? "dialog-error"
-                                                           : "";
-    DBusMessage* call =
-        dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications", kNotifications, "Notify");
+    DBusMessage* call = NewNotifyCall(replaces, balloon.kind, title, body, timeout_ms);
     if (!call) return FALSE;
-    DBusMessageIter iter, actions, hints, entry, variant;
-    dbus_message_iter_init_append(call, &iter);
-    bus::AppendString(&iter, "Orvo player");
-    bus::AppendUint32(&iter, replaces);
-    bus::AppendString(&iter, icon_name);
-    bus::AppendString(&iter, title);
-    bus::AppendString(&iter, body);
-    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "s", &actions);
-    dbus_message_iter_close_container(&iter, &actions);
-    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &hints);
-    bus::OpenDictEntry(&hints, &entry, &variant, "desktop-entry", "s");
-    bus::AppendString(&variant, "orvoplayer");
-    bus::CloseDictEntry(&hints, &entry, &variant);
-    bus::OpenDictEntry(&hints, &entry, &variant, "urgency", "y");
-    const uint8_t urgency = 1;
-    dbus_message_iter_append_basic(&variant, DBUS_TYPE_BYTE, &urgency);
-    bus::CloseDictEntry(&hints, &entry, &variant);
-    dbus_message_iter_close_container(&iter, &hints);
-    bus::AppendInt32(&iter, timeout_ms == 0 ? -1 : static_cast<int32_t>(std::min<UINT>(timeout_ms, 0x7FFFFFFF)));
     bool sent;
     {
         std::lock_guard lock(s_mutex);

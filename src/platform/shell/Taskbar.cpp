@@ -12,14 +12,13 @@
 #include <mutex>
 
 #include "platform/shell/ShObjIdl.h"
+#include "platform/shell/detail/DesktopMessages.h"
 #include "platform/shell/detail/SessionBus.h"
 #include "platform/shell/detail/ShellHooks.h"
 
 namespace orvo::shell {
 namespace {
 
-constexpr const char* kEntryPath = "/org/orvoplayer/LauncherEntry";
-constexpr const char* kAppUri = "application://orvoplayer.desktop";
 constexpr UINT kMaxThumbButtons = 7;
 
 std::mutex s_mutex;
@@ -40,19 +39,8 @@ void ShowProgressLocked(HWND hwnd) {
     BusConnection* bus = SessionBus();
     DBusConnection* connection = bus ? bus->Get() : nullptr;
     if (!connection) return;  // the state is kept; a dock that comes later sees the next change
-    DBusMessage* signal = dbus_message_new_signal(kEntryPath, "com.canonical.Unity.LauncherEntry", "Update");
+    DBusMessage* signal = NewLauncherUpdate(progress, visible);
     if (!signal) return;
-    DBusMessageIter iter, dict, entry, variant;
-    dbus_message_iter_init_append(signal, &iter);
-    bus::AppendString(&iter, kAppUri);
-    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    bus::OpenDictEntry(&dict, &entry, &variant, "progress", "d");
-    bus::AppendDouble(&variant, progress);
-    bus::CloseDictEntry(&dict, &entry, &variant);
-    bus::OpenDictEntry(&dict, &entry, &variant, "progress-visible", "b");
-    bus::AppendBool(&variant, visible);
-    bus::CloseDictEntry(&dict, &entry, &variant);
-    dbus_message_iter_close_container(&iter, &dict);
     if (bus::Send(connection, signal)) {
         s_shown_visible = visible;
         s_shown_progress = progress;

@@ -17,7 +17,9 @@
 #include <optional>
 #include <thread>
 
+#include "platform/shell/ShellApi.h"
 #include "platform/shell/detail/BusConnection.h"
+#include "platform/shell/detail/DesktopMessages.h"
 #include "platform/shell/detail/SessionBus.h"
 #include "platform/testing/PixelReadback.h"
 #include "platform/testing/ShellHooks.h"
@@ -806,27 +808,8 @@ bool BareBusClient::Open(const std::string& address) {
 
 uint32_t BareBusClient::Notify(const std::string& summary, const std::string& body, uint32_t replaces_id) {
     if (!m_bus || !m_bus->Get()) return 0;
-    DBusMessage* call =
-        dbus_message_new_method_call(kNotifications, "/org/freedesktop/Notifications", kNotifications, "Notify");
-    DBusMessageIter iter, actions, hints, entry, variant;
-    dbus_message_iter_init_append(call, &iter);
-    bus::AppendString(&iter, "Orvo player");
-    bus::AppendUint32(&iter, replaces_id);
-    bus::AppendString(&iter, "dialog-information");
-    bus::AppendString(&iter, summary);
-    bus::AppendString(&iter, body);
-    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "s", &actions);
-    dbus_message_iter_close_container(&iter, &actions);
-    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &hints);
-    bus::OpenDictEntry(&hints, &entry, &variant, "desktop-entry", "s");
-    bus::AppendString(&variant, "orvoplayer");
-    bus::CloseDictEntry(&hints, &entry, &variant);
-    bus::OpenDictEntry(&hints, &entry, &variant, "urgency", "y");
-    const uint8_t urgency = 1;
-    dbus_message_iter_append_basic(&variant, DBUS_TYPE_BYTE, &urgency);
-    bus::CloseDictEntry(&hints, &entry, &variant);
-    dbus_message_iter_close_container(&iter, &hints);
-    bus::AppendInt32(&iter, -1);
+    DBusMessage* call = orvo::shell::NewNotifyCall(replaces_id, NIIF_INFO, summary, body, 0);
+    if (!call) return 0;
     DBusMessage* reply = bus::Call(m_bus->Get(), call, 2000, "bare Notify");
     dbus_message_unref(call);
     uint32_t id = 0;
@@ -839,19 +822,8 @@ uint32_t BareBusClient::Notify(const std::string& summary, const std::string& bo
 
 bool BareBusClient::SendLauncherUpdate(double progress, bool visible) {
     if (!m_bus || !m_bus->Get()) return false;
-    DBusMessage* signal =
-        dbus_message_new_signal("/org/orvoplayer/LauncherEntry", "com.canonical.Unity.LauncherEntry", "Update");
-    DBusMessageIter iter, dict, entry, variant;
-    dbus_message_iter_init_append(signal, &iter);
-    bus::AppendString(&iter, "application://orvoplayer.desktop");
-    dbus_message_iter_open_container(&iter, DBUS_TYPE_ARRAY, "{sv}", &dict);
-    bus::OpenDictEntry(&dict, &entry, &variant, "progress", "d");
-    bus::AppendDouble(&variant, progress);
-    bus::CloseDictEntry(&dict, &entry, &variant);
-    bus::OpenDictEntry(&dict, &entry, &variant, "progress-visible", "b");
-    bus::AppendBool(&variant, visible);
-    bus::CloseDictEntry(&dict, &entry, &variant);
-    dbus_message_iter_close_container(&iter, &dict);
+    DBusMessage* signal = orvo::shell::NewLauncherUpdate(progress, visible);
+    if (!signal) return false;
     const bool sent = bus::Send(m_bus->Get(), signal);
     dbus_message_unref(signal);
     return sent;

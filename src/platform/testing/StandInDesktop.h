@@ -147,9 +147,10 @@ class BareBusClient {
     BareBusClient& operator=(const BareBusClient&) = delete;
     ~BareBusClient();
     bool Open(const std::string& address);
-    // Notify to the notification server as the layer sends it (UTF-8), waiting for the id; 0 on failure.
+    // The layer's Notify of an information balloon (UTF-8), built by the layer's own builder, waiting for
+    // the id; 0 on failure.
     uint32_t Notify(const std::string& summary, const std::string& body, uint32_t replaces_id);
-    // The launcher-entry Update signal (no reply).
+    // The layer's launcher-entry Update signal, from the same builder (no reply).
     bool SendLauncherUpdate(double progress, bool visible);
     // The item's NewTitle and NewToolTip signals, as a tip change sends them (no reply).
     bool SendTipSignals();

@@ -7,10 +7,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
 #include "platform/kernel/Clock.h"
+#include "platform/testing/WaitUntil.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/User.h"
 
@@ -64,6 +66,7 @@ void ShellTest::SetUp() {
 
 void ShellTest::TearDown() {
     orvo::testing::ResetShellServices();
+    EXPECT_TRUE(StopNotificationServer());
     Desktop().Reset();
     if (m_window) DestroyWindow(m_window);
     ::setenv("PATH", m_old_path.c_str(), 1);
@@ -71,6 +74,13 @@ void ShellTest::TearDown() {
         std::error_code ec;
         std::filesystem::remove_all(m_folder, ec);
     }
+}
+
+bool ShellTest::StopNotificationServer() {
+    const std::optional<std::string> known = orvo::testing::NotificationServerOwner();
+    Desktop().StopNotifications();
+    if (!known || known->empty()) return true;
+    return orvo::testing::WaitUntil([&] { return orvo::testing::NotificationServerOwner() != known; });
 }
 
 std::vector<Posted> ShellTest::TakePosted() {

@@ -33,6 +33,10 @@ class ShellTest : public ::testing::Test {
     std::string TempFolder();
     // Writes an executable script into the test's "bin" folder, which is put first on PATH.
     void AddProgram(const std::string& name, const std::string& script);
+    // Ends the stand-in's notification server and waits (bounded) until the layer has heard of it: the
+    // layer hears of a server's end and of a new one as two signals, with no server between them, so a
+    // server started next is seen only once the end is. False when the layer did not hear in time.
+    bool StopNotificationServer();
 
     HWND m_window = nullptr;
     std::string m_folder;

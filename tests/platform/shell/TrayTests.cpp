@@ -291,6 +291,8 @@ TEST_F(Tray, LateAnswersInAnyOrderLeaveOnlyTheNewestBalloon) {
         ASSERT_TRUE(Desktop().WaitForNotifies(4));
         EXPECT_EQ(Desktop().Notifies()[3].replaces_id, calls[2].id);
         ASSERT_TRUE(Shell_NotifyIconA(NIM_DELETE, &nid));
+        // The next round's server is this one gone and back: it starts once the layer knows of the end.
+        ASSERT_TRUE(StopNotificationServer());
     }
 }
 
