@@ -126,10 +126,9 @@ bool Channel::NeedsOutput() const {
 }
 
 uint64_t Channel::Length() const {
-    const SourceInfo& info = Info();
-    if (info.length_exact) return info.length;
-    // An estimate never falls short of what has been decoded.
-    return std::max(info.length, m_in_start + m_in.size() / m_oc);
+    // Never short of what has been decoded: an estimate, and a length counted wrong that the sound goes
+    // past, would stop the position there while the song plays on.
+    return std::max(Info().length, m_in_start + m_in.size() / m_oc);
 }
 
 uint64_t Channel::Position() const {

@@ -21,8 +21,10 @@ namespace orvo::audio {
 namespace {
 
 constexpr int kIoBufferSize = 64 * 1024;
-// Decoder errors in a row after which the rest of the stream counts as unreadable.
-constexpr int kMaxBadPackets = 64;
+// Bytes of packets in a row that the decoder refuses after which the rest of the stream counts as
+// unreadable: a damaged stretch inside a song (false MPEG frame headers) is stepped over, and a file
+// that holds no sound is given up within a bounded read.
+constexpr int64_t kMaxBadBytes = 1 << 20;
 // Lossy decoders are placed this many frames before a seek target (bit reservoir, MDCT overlap).
 constexpr uint64_t kLossyPreroll = 8192;
 // Packets and bytes read to count a duration the container only estimates (formats other than MPEG
@@ -50,6 +52,10 @@ AVRational FrameBase(uint32_t rate) {
 bool IsLossless(const FfmpegApi& ff, AVCodecID id) {
     const AVCodecDescriptor* d = ff.codec_descriptor_get(id);
     return d && (d->props & AV_CODEC_PROP_LOSSLESS) && !(d->props & AV_CODEC_PROP_LOSSY);
+}
+
+bool IsMpegAudio(AVCodecID id) {
+    return id == AV_CODEC_ID_MP1 || id == AV_CODEC_ID_MP2 || id == AV_CODEC_ID_MP3;
 }
 
 // Takes the streams the player never decodes (cover pictures, video, subtitles) out before the streams
@@ -262,11 +268,14 @@ bool FfmpegSource::WaitForLengthWalk(std::chrono::steady_clock::time_point start
 
 std::optional<FfmpegSource::PacketCount> FfmpegSource::TakeLengthWalk() const {
     const std::optional<Mp3Walk> walk = m_length_walk.get();
-    if (!walk || walk->sample_rate != m_info.rate) {
+    if (!walk) {
         OrvoLog("audio", "the frame headers of %s give no length", m_url_hint.c_str());
         return std::nullopt;
     }
-    return PacketCount{walk->samples, true, true};
+    // Frames of another rate are resampled to the output rate, and the resampler's joins move the count
+    // by some samples: the length of a file whose frames change format is a close estimate.
+    const bool exact = walk->one_format && walk->sample_rate == m_info.rate;
+    return PacketCount{walk->SamplesAt(m_info.rate), true, exact};
 }
 
 const SourceInfo& FfmpegSource::Info() const {
@@ -275,7 +284,7 @@ const SourceInfo& FfmpegSource::Info() const {
         // The decoder's own end, once reached, is the length already.
         if (counted && !m_ended) {
             m_info.length = CountedLength(counted->frames);
-            m_info.length_exact = true;
+            m_info.length_exact = counted->walked;
         }
     }
     return m_info;
@@ -370,7 +379,11 @@ bool FfmpegSource::ConvertFrame() {
     } else if (m_ff->channel_layout_copy(&in_layout, &f->ch_layout) < 0) {
         return false;
     }
-    const int in_rate = f->sample_rate > 0 ? f->sample_rate : static_cast<int>(m_info.rate);
+    // The MPEG audio decoder labels the first frame after a change of sample rate (files joined from
+    // parts) with the rate before it; its context holds the rate of the frame just decoded.
+    int in_rate = f->sample_rate;
+    if (IsMpegAudio(m_codec->codec_id) && m_codec->sample_rate > 0) in_rate = m_codec->sample_rate;
+    if (in_rate <= 0) in_rate = static_cast<int>(m_info.rate);
     if (!m_swr || f->format != m_swr_format || in_rate != m_swr_rate || in_layout.nb_channels != m_swr_channels) {
         m_ff->swr_free(&m_swr);
         AVChannelLayout out_layout{};
@@ -401,7 +414,7 @@ bool FfmpegSource::ConvertFrame() {
 }
 
 bool FfmpegSource::DecodeFrame() {
-    int bad = 0;
+    int64_t bad = 0;
     for (;;) {
         const int r = m_ff->codec_receive_frame(m_codec, m_frame);
         if (r == 0) break;
@@ -420,8 +433,10 @@ bool FfmpegSource::DecodeFrame() {
             m_first_packet_pts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
         }
         const int s = m_ff->codec_send_packet(m_codec, m_packet);
+        const int size = m_packet->size;
         m_ff->packet_unref(m_packet);
-        if (s < 0 && s != AVERROR(EAGAIN) && ++bad > kMaxBadPackets) return false;  // corrupt packets are skipped
+        // Corrupt packets are skipped.
+        if (s < 0 && s != AVERROR(EAGAIN) && (bad += std::max(size, 1)) > kMaxBadBytes) return false;
     }
 
     const AVStream* st = m_format->streams[m_stream];

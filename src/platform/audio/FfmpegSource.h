@@ -66,7 +66,8 @@ class FfmpegSource final : public Source {
   private:
     // A stream's length in frames counted from its packets, from the first packet on; scaled from the
     // part read when the stream is longer than the count goes (`whole` false). `walked`: every frame
-    // header was read (Mp3FrameWalk.h).
+    // header was read (Mp3FrameWalk.h) and every frame is of the output's rate and of one format, so the
+    // count is the length that plays.
     struct PacketCount {
         int64_t frames = 0;
         bool whole = true;
@@ -83,7 +84,7 @@ class FfmpegSource final : public Source {
     void SetLength(const std::optional<PacketCount>& counted);
     // The frames that play of a count from the first packet on; after the first frame.
     uint64_t CountedLength(int64_t frames) const;
-    // The count from the walk's result; nothing when it failed or is of another sample rate.
+    // The count from the walk's result at the output rate; nothing when it failed.
     std::optional<PacketCount> TakeLengthWalk() const;
     // True when the walk started at `start` has ended within the wait m_length_wait allows.
     bool WaitForLengthWalk(std::chrono::steady_clock::time_point start) const;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/kernel/Log.h"
+
 namespace orvo::audio {
 
 namespace {
@@ -15,21 +17,44 @@ constexpr uint32_t kSeekIdId = 0x53AB;
 constexpr uint32_t kSeekPositionId = 0x53AC;
 constexpr uint32_t kAttachmentsId = 0x1941A469;
 constexpr uint32_t kClusterId = 0x1F43B675;
+constexpr uint32_t kInfoId = 0x1549A966;
+constexpr uint32_t kTracksId = 0x1654AE6B;
+constexpr uint32_t kCuesId = 0x1C53BB6B;
+constexpr uint32_t kTagsId = 0x1254C367;
+constexpr uint32_t kChaptersId = 0x1043A770;
+constexpr uint32_t kClusterTimestampId = 0xE7;
 constexpr uint8_t kVoidId = 0xEC;
+// The elements that follow one another in a segment.
+constexpr uint32_t kTopLevelIds[] = {kSeekHeadId, kInfoId,     kTracksId,  kCuesId,
+                                     kTagsId,     kChaptersId, kClusterId, kAttachmentsId};
 
 // Elements looked at on each level; a segment has a handful before its clusters.
 constexpr int kMaxElements = 4096;
 // Attachments elements replaced; a file has one.
 constexpr size_t kMaxAttachments = 16;
+// Bytes searched after an Attachments element whose size is unknown or runs past the segment for the
+// element that follows it (when the seek head names none), in blocks of kScanBlock.
+constexpr int64_t kMaxScanBytes = 4 << 20;
+constexpr size_t kScanBlock = 64 << 10;
 
 // An element: where it starts, where its body starts and where it ends (the parent's end for an
-// unknown size).
+// unknown size, or a damaged one that runs past the parent).
 struct Element {
     uint32_t id = 0;
     int64_t at = 0;
     int64_t body = 0;
     int64_t end = 0;
     bool unknown_size = false;
+    bool damaged_size = false;
+};
+
+// What a size past the parent's end makes of an element: none, or one with a damaged size.
+enum class PastEnd { Refuse, Damaged };
+
+// A seek head's entry: an element's ID and its backing offset.
+struct SeekEntry {
+    uint64_t id = 0;
+    int64_t at = 0;
 };
 
 // The variable-length number at `p` (at most `left` bytes): its length, and its value with (`keep_marker`,
@@ -44,9 +69,10 @@ std::optional<std::pair<int, uint64_t>> ReadVint(const uint8_t* p, int64_t left,
     return std::pair{length, value};
 }
 
-// The element at `at` within its parent's end; nothing when its header is cut or it claims more than
-// the parent holds.
-std::optional<Element> ReadElement(const DemuxerBytes& bytes, int64_t at, int64_t end) {
+// The element at `at` within its parent's end; nothing when its header is cut or (PastEnd::Refuse) it
+// claims more than the parent holds.
+std::optional<Element> ReadElement(const DemuxerBytes& bytes, int64_t at, int64_t end,
+                                   PastEnd past_end = PastEnd::Refuse) {
     uint8_t h[12];
     const int64_t left = std::min<int64_t>(sizeof h, end - at);
     if (left < 2 || !bytes.ReadBacking(at, h, static_cast<size_t>(left))) return std::nullopt;
@@ -59,10 +85,12 @@ std::optional<Element> ReadElement(const DemuxerBytes& bytes, int64_t at, int64_
     e.at = at;
     e.body = at + id->first + size->first;
     e.unknown_size = size->second == (uint64_t{1} << (7 * size->first)) - 1;
-    if (e.unknown_size) {
-        e.end = end;
-    } else {
-        if (size->second > static_cast<uint64_t>(end - e.body)) return std::nullopt;
+    if (e.body > end) return std::nullopt;
+    e.end = end;
+    if (!e.unknown_size && size->second > static_cast<uint64_t>(end - e.body)) {
+        if (past_end == PastEnd::Refuse) return std::nullopt;
+        e.damaged_size = true;
+    } else if (!e.unknown_size) {
         e.end = e.body + static_cast<int64_t>(size->second);
     }
     return e;
@@ -78,9 +106,9 @@ std::optional<uint64_t> ReadUnsigned(const DemuxerBytes& bytes, const Element& e
     return value;
 }
 
-// Where the seek head's entries say Attachments elements are (backing offsets).
-std::vector<int64_t> AttachmentsInSeekHead(const DemuxerBytes& bytes, const Element& head, int64_t segment_body) {
-    std::vector<int64_t> found;
+// The seek head's entries that lie inside the backing.
+std::vector<SeekEntry> SeekHeadEntries(const DemuxerBytes& bytes, const Element& head, int64_t segment_body) {
+    std::vector<SeekEntry> found;
     int64_t at = head.body;
     for (int i = 0; i < kMaxElements && at < head.end; ++i) {
         const std::optional<Element> seek = ReadElement(bytes, at, head.end);
@@ -97,11 +125,59 @@ std::vector<int64_t> AttachmentsInSeekHead(const DemuxerBytes& bytes, const Elem
             if (e->id == kSeekPositionId) position = ReadUnsigned(bytes, *e);
             field = e->end;
         }
-        if (id == kAttachmentsId && position && *position < static_cast<uint64_t>(bytes.BackingSize())) {
-            found.push_back(segment_body + static_cast<int64_t>(*position));
+        if (id && position && *position < static_cast<uint64_t>(bytes.BackingSize() - segment_body)) {
+            found.push_back(SeekEntry{*id, segment_body + static_cast<int64_t>(*position)});
         }
     }
     return found;
+}
+
+bool IsTopLevel(uint32_t id) {
+    return std::find(std::begin(kTopLevelIds), std::end(kTopLevelIds), id) != std::end(kTopLevelIds);
+}
+
+// A top-level element of the segment at `at`: its ID is one, its size fits in the segment, and what
+// follows it is another one or the segment's end (a cluster of unknown size: its first child is its
+// timestamp).
+bool TopLevelAt(const DemuxerBytes& bytes, int64_t at, int64_t segment_end) {
+    const std::optional<Element> e = ReadElement(bytes, at, segment_end);
+    if (!e || !IsTopLevel(e->id)) return false;
+    if (e->unknown_size) {
+        const std::optional<Element> first = ReadElement(bytes, e->body, segment_end);
+        return e->id == kClusterId && first && first->id == kClusterTimestampId;
+    }
+    if (e->end == segment_end) return true;
+    const std::optional<Element> next = ReadElement(bytes, e->end, segment_end);
+    return next && IsTopLevel(next->id);
+}
+
+// Where the element after `damaged` (an Attachments element whose size is unknown or runs past the
+// segment) begins: where its attached files, each of its own size, end, else the first top-level
+// element within kMaxScanBytes after its start. Nothing when neither is found: the rest is not read.
+std::optional<int64_t> NextTopLevel(const DemuxerBytes& bytes, const Element& damaged, int64_t segment_end) {
+    int64_t at = damaged.body;
+    for (int i = 0; i < kMaxElements && at < segment_end; ++i) {
+        if (TopLevelAt(bytes, at, segment_end)) return at;
+        const std::optional<Element> child = ReadElement(bytes, at, segment_end);
+        if (!child || child->unknown_size || IsTopLevel(child->id)) break;
+        at = child->end;
+    }
+    if (at == segment_end) return at;
+    const int64_t scan_end = std::min(segment_end, damaged.body + kMaxScanBytes);
+    std::vector<uint8_t> block(kScanBlock);
+    // Blocks overlap by three bytes, so an ID across two of them is seen.
+    for (int64_t from = damaged.body; from < scan_end - 3; from += static_cast<int64_t>(kScanBlock) - 3) {
+        const auto count = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(kScanBlock), scan_end - from));
+        if (!bytes.ReadBacking(from, block.data(), count)) break;
+        for (size_t i = 0; i + 4 <= count; ++i) {
+            if (block[i] < 0x10 || block[i] > 0x1F) continue;  // every top-level ID is four bytes, 0x1?
+            const uint32_t id =
+                uint32_t{block[i]} << 24 | uint32_t{block[i + 1]} << 16 | uint32_t{block[i + 2]} << 8 | block[i + 3];
+            const int64_t found = from + static_cast<int64_t>(i);
+            if (IsTopLevel(id) && TopLevelAt(bytes, found, segment_end)) return found;
+        }
+    }
+    return std::nullopt;
 }
 
 // `count` bytes that read as Void elements whose last one's body is `body` bytes long: one Void when
@@ -130,32 +206,63 @@ std::optional<std::vector<BytePiece>> MatroskaWithoutAttachments(const DemuxerBy
     const std::optional<Element> segment = ReadElement(bytes, header->end, end);
     if (!segment || segment->id != kSegmentId) return std::nullopt;
 
-    std::vector<int64_t> places;
+    // An Attachments element and where the element after it begins (found for a damaged size).
+    struct Place {
+        int64_t at = 0;
+        int64_t header_size = 0;
+        int64_t end = 0;
+    };
+    std::vector<Place> places;
+    auto place = [&](int64_t at) -> std::optional<Place> {
+        for (const Place& known : places) {
+            if (known.at == at) return known;
+        }
+        const std::optional<Element> e = ReadElement(bytes, at, segment->end, PastEnd::Damaged);
+        if (!e || e->id != kAttachmentsId) return std::nullopt;
+        std::optional<int64_t> after = e->end;
+        if (e->unknown_size || e->damaged_size) {
+            after = NextTopLevel(bytes, *e, segment->end);
+            if (!after) OrvoLog("audio", "an attachment of unknown or damaged size is read whole");
+        }
+        if (!after) return std::nullopt;
+        places.push_back(Place{e->at, e->body - e->at, *after});
+        return places.back();
+    };
+
     int64_t at = segment->body;
+    std::vector<int64_t> pointed;
     for (int i = 0; i < kMaxElements && at < segment->end; ++i) {
-        const std::optional<Element> e = ReadElement(bytes, at, segment->end);
-        if (!e || e->unknown_size || e->id == kClusterId) break;
-        if (e->id == kAttachmentsId) places.push_back(e->at);
+        const std::optional<Element> e = ReadElement(bytes, at, segment->end, PastEnd::Damaged);
+        if (!e || e->id == kClusterId) break;
+        if (e->id == kAttachmentsId) {
+            const std::optional<Place> found = place(e->at);
+            if (!found) break;
+            at = found->end;
+            continue;
+        }
+        if (e->unknown_size || e->damaged_size) break;
         if (e->id == kSeekHeadId) {
-            const std::vector<int64_t> pointed = AttachmentsInSeekHead(bytes, *e, segment->body);
-            places.insert(places.end(), pointed.begin(), pointed.end());
+            for (const SeekEntry& entry : SeekHeadEntries(bytes, *e, segment->body)) {
+                if (entry.id == kAttachmentsId) pointed.push_back(entry.at);
+            }
         }
         at = e->end;
     }
-    std::sort(places.begin(), places.end());
-    places.erase(std::unique(places.begin(), places.end()), places.end());
+    for (const int64_t pointed_at : pointed) (void)place(pointed_at);
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) { return a.at < b.at; });
 
     std::vector<BytePiece> pieces;
     int64_t kept_from = start;
-    for (const int64_t place : places) {
-        if (pieces.size() / 2 >= kMaxAttachments || place < kept_from) continue;
-        const std::optional<Element> e = ReadElement(bytes, place, segment->end);
-        if (!e || e->id != kAttachmentsId || e->unknown_size) continue;
-        const int64_t header_size = e->body - e->at;
-        pieces.push_back(BytePiece{kept_from, e->at - kept_from, {}});
+    for (const Place& p : places) {
+        if (pieces.size() / 2 >= kMaxAttachments || p.at < kept_from) continue;
+        const int64_t body = p.at + p.header_size;
+        // The Void's size field (VoidHeader) has room for the body: a damaged size may stand for more.
+        const int64_t size_bytes = p.header_size <= 9 ? p.header_size - 1 : 7;
+        if (p.end - body >= (int64_t{1} << (7 * size_bytes)) - 1) continue;
+        pieces.push_back(BytePiece{kept_from, p.at - kept_from, {}});
         pieces.push_back(
-            BytePiece{e->at, header_size, VoidHeader(header_size, static_cast<uint64_t>(e->end - e->body))});
-        kept_from = e->body;
+            BytePiece{p.at, p.header_size, VoidHeader(p.header_size, static_cast<uint64_t>(p.end - body))});
+        kept_from = body;
     }
     if (pieces.empty()) return std::nullopt;
     pieces.push_back(BytePiece{kept_from, end - kept_from, {}});

@@ -1,6 +1,7 @@
 #include "platform/audio/Mp3FrameWalk.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -24,6 +25,32 @@ constexpr uint16_t kBitRates[5][14] = {
 };
 // Hz by sample-rate index 0-2 for MPEG-1; MPEG-2 halves them and MPEG-2.5 quarters them.
 constexpr uint32_t kSampleRates[3] = {44100, 48000, 32000};
+// Every rate a frame can have, in the order of Mp3Walk::samples_by_rate.
+constexpr std::array<uint32_t, 9> kAllRates = {44100, 48000, 32000, 22050, 24000, 16000, 11025, 12000, 8000};
+static_assert(kAllRates.size() == std::tuple_size_v<decltype(Mp3Walk::samples_by_rate)>);
+// Layer III granules hold 576 lines, coded as pairs up to the big values' end.
+constexpr uint32_t kMaxBigValues = 288;
+
+// Bits read from the front, as zeros past the bytes given (the decoder's reader does the same).
+class BitReader {
+  public:
+    BitReader(const uint8_t* bytes, size_t count, size_t bit) : m_bytes(bytes), m_count(count), m_bit(bit) {}
+    uint32_t Read(int bits) {
+        uint32_t value = 0;
+        for (int i = 0; i < bits; ++i, ++m_bit) {
+            const size_t byte = m_bit / 8;
+            const uint32_t bit = byte < m_count ? (m_bytes[byte] >> (7 - m_bit % 8)) & 1u : 0u;
+            value = value << 1 | bit;
+        }
+        return value;
+    }
+    void Skip(int bits) { m_bit += static_cast<size_t>(bits); }
+
+  private:
+    const uint8_t* m_bytes;
+    size_t m_count;
+    size_t m_bit;
+};
 
 // The backing read forward in blocks; a few bytes before the block's end are read again with the next.
 class BlockReader {
@@ -83,6 +110,7 @@ std::optional<Mp3FrameHeader> ParseMp3FrameHeader(const uint8_t bytes[4]) {
     Mp3FrameHeader header;
     header.sample_rate = sample_rate;
     header.format = h & kFormatBits;
+    header.bits = h;
     if (layer == 3) {
         header.samples = 384;
         header.bytes = (12 * bit_rate / sample_rate + padding) * 4;
@@ -94,35 +122,81 @@ std::optional<Mp3FrameHeader> ParseMp3FrameHeader(const uint8_t bytes[4]) {
     return header;
 }
 
+bool Mp3FrameDecodes(const Mp3FrameHeader& header, const uint8_t* frame, size_t count) {
+    const uint32_t h = header.bits;
+    if (((h >> 17) & 3) != 1) return true;  // layers I and II
+    const bool mpeg1 = ((h >> 19) & 3) == 3;
+    const bool checksum = ((h >> 16) & 1) == 0;
+    const int channels = ((h >> 6) & 3) == 3 ? 1 : 2;
+    BitReader side(frame, count, (kHeaderBytes + (checksum ? 2 : 0)) * 8);
+    // Where the main data begins, the private bits and (MPEG-1) which scale factors the granules share.
+    side.Skip(mpeg1 ? 9 + (channels == 1 ? 5 : 3) + 4 * channels : 8 + channels);
+    const int granules = mpeg1 ? 2 : 1;
+    for (int i = 0; i < granules * channels; ++i) {
+        side.Skip(12);  // part 2 and 3 length
+        if (side.Read(9) > kMaxBigValues) return false;
+        side.Skip(8 + (mpeg1 ? 4 : 9));  // global gain, scale factor compression
+        if (side.Read(1)) {
+            if (side.Read(2) == 0) return false;  // a window switch to the normal block type
+            side.Skip(1 + 2 * 5 + 3 * 3);         // mixed block, two tables, three sub-block gains
+        } else {
+            side.Skip(3 * 5 + 4 + 3);  // three tables, two region counts
+        }
+        side.Skip(mpeg1 ? 3 : 2);  // (MPEG-1) pre-emphasis, scale factor scale, count1 table
+    }
+    return true;
+}
+
+int64_t Mp3Walk::SamplesAt(uint32_t rate) const {
+    int64_t total = 0;
+    for (size_t i = 0; i < kAllRates.size(); ++i) {
+        total += (samples_by_rate[i] * rate + kAllRates[i] / 2) / kAllRates[i];
+    }
+    return total;
+}
+
 std::optional<Mp3Walk> WalkMp3Frames(const DemuxerBytes& bytes, int64_t start, const std::atomic<bool>& stop) {
     BlockReader reader(bytes, stop);
     const int64_t end = bytes.BackingSize();
     Mp3Walk walk;
-    std::optional<uint32_t> format;
+    std::optional<uint32_t> first_format;
     bool in_sync = false;  // the last frame ended where this one starts
-    auto fits = [&](const std::optional<Mp3FrameHeader>& h, int64_t at) {
-        return h && (!format || h->format == *format) && h->bytes >= kHeaderBytes && h->bytes <= end - at;
+    auto count = [&](const Mp3FrameHeader& h) {
+        if (!first_format) {
+            first_format = h.format;
+            walk.sample_rate = h.sample_rate;
+        }
+        walk.one_format = walk.one_format && h.format == *first_format;
+        const auto rate =
+            static_cast<size_t>(std::find(kAllRates.begin(), kAllRates.end(), h.sample_rate) - kAllRates.begin());
+        walk.samples_by_rate[rate] += h.samples;
+        walk.samples += h.samples;
+        ++walk.frames;
     };
     for (int64_t pos = start; pos >= 0 && pos <= end - kHeaderBytes;) {
         const uint8_t* p = reader.At(pos, kHeaderBytes);
         if (!p) break;
         const std::optional<Mp3FrameHeader> h = ParseMp3FrameHeader(p);
-        if (fits(h, pos)) {
+        if (h && h->bytes >= kHeaderBytes) {
+            const int64_t left = end - pos;
             const int64_t next = pos + h->bytes;
+            // A frame that runs past the end is the last one, cut short; in step with the frames before
+            // it, it is one (the decoder plays it), found after junk it is taken for none.
+            const bool cut = h->bytes > left;
             bool confirmed = in_sync || next == end;
-            if (!confirmed && next <= end - kHeaderBytes) {
+            if (!confirmed && !cut && next <= end - kHeaderBytes) {
                 const uint8_t* q = reader.At(next, kHeaderBytes);
                 const std::optional<Mp3FrameHeader> after = q ? ParseMp3FrameHeader(q) : std::nullopt;
                 confirmed = after && after->format == h->format;
             }
             if (confirmed) {
-                if (!format) {
-                    format = h->format;
-                    walk.sample_rate = h->sample_rate;
-                }
-                walk.samples += h->samples;
-                ++walk.frames;
+                const size_t look = static_cast<size_t>(std::min<int64_t>(kMp3SideInfoEnd, left));
+                const uint8_t* frame = reader.At(pos, look);
+                if (!frame) break;
+                // A frame the decoder refuses adds no time; the next frame follows it all the same.
+                if (Mp3FrameDecodes(*h, frame, look)) count(*h);
                 in_sync = true;
+                if (cut) break;
                 pos = next;
                 continue;
             }

@@ -120,6 +120,54 @@ TEST_F(BassStream, AVariableRateMp3WithoutXingHeaderPlaysToItsMeasuredEnd) {
     EXPECT_TRUE(BASS_StreamFree(h));
 }
 
+// An MP3 joined from two parts without a Xing header: `first` seconds at `first_rate` Hz, then
+// `second` seconds at `second_rate`.
+std::string JoinedMp3(const std::string& name, double first, int first_rate, double second, int second_rate) {
+    std::string bytes;
+    for (const auto& [seconds, rate] : {std::pair{first, first_rate}, std::pair{second, second_rate}}) {
+        const std::string part = orvo::testing::SineFileWith(
+            name + "-" + std::to_string(rate) + ".mp3",
+            "-ar " + std::to_string(rate) + " -c:a libmp3lame -write_xing 0 -id3v2_version 0 -f mp3", seconds);
+        bytes += orvo::testing::ReadWholeFile(part);
+    }
+    return orvo::testing::WriteTempFile(name + ".mp3", bytes);
+}
+
+struct JoinedCase {
+    const char* name;
+    std::string path;
+    double length;  // seconds
+    double seek;    // a place past the first part, seconds
+};
+
+TEST_F(BassStream, AnMp3WhoseRateChangesPlaysAndSeeksPastItsFirstPart) {
+    for (const JoinedCase& c :
+         {JoinedCase{"a jingle at 48 kHz before 44.1 kHz", JoinedMp3("jingle", 2, 48000, 10, 44100), 12, 6},
+          {"44.1 kHz, then 48 kHz", JoinedMp3("rate-up", 10, 44100, 10, 48000), 20, 9}}) {
+        SCOPED_TRACE(c.name);
+        const HSTREAM h = Open(c.path);
+        ASSERT_NE(h, 0u);
+        auto seconds = [&](QWORD bytes) { return BASS_ChannelBytes2Seconds(h, bytes); };
+        // A walk that outlasts the open on a busy machine reports its length afterwards.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (seconds(BASS_ChannelGetLength(h, BASS_POS_BYTE)) < c.length - 0.1 &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_NEAR(seconds(BASS_ChannelGetLength(h, BASS_POS_BYTE)), c.length, 0.1);
+        ASSERT_TRUE(BASS_ChannelSetPosition(h, BASS_ChannelSeconds2Bytes(h, c.seek), BASS_POS_BYTE));
+        ASSERT_TRUE(BASS_ChannelPlay(h, FALSE));
+        orvo::clock::Advance(2000);
+        EXPECT_NEAR(seconds(BASS_ChannelGetPosition(h, BASS_POS_BYTE)), c.seek + 2, 0.1);
+        // On to the end of the audio, where the position is the length.
+        orvo::clock::Advance(static_cast<uint32_t>((c.length - c.seek) * 1000));
+        EXPECT_EQ(BASS_ChannelIsActive(h), BASS_ACTIVE_STOPPED);
+        EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), BASS_ChannelGetLength(h, BASS_POS_BYTE));
+        EXPECT_NEAR(seconds(BASS_ChannelGetLength(h, BASS_POS_BYTE)), c.length, 0.1);
+        EXPECT_TRUE(BASS_StreamFree(h));
+    }
+}
+
 TEST_F(BassStream, TransportPositionsAndSeeks) {
     const HSTREAM h = Open(SineFile("wav"));
     ASSERT_NE(h, 0u);

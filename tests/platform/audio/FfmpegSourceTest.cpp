@@ -190,17 +190,43 @@ TEST(FfmpegSource, AFlacPictureOver16MBWhoseBlockSizeWasCutIsLeftOutWhole) {
     std::filesystem::remove(covered);
 }
 
+// A copy of the Matroska file at `path` whose Attachments element states the unknown size, or a size
+// past the end of the file.
+std::string WithDamagedAttachmentsSize(const std::string& path, const std::string& name, bool unknown) {
+    std::string bytes = orvo::testing::ReadWholeFile(path);
+    // The first place of the ID is the seek head's entry for it (a SeekPosition follows); the second is
+    // the element.
+    const std::string id("\x19\x41\xA4\x69", 4);
+    size_t at = bytes.find(id);
+    if (at != std::string::npos) at = bytes.find(id, at + 1);
+    if (at == std::string::npos || at + 12 > bytes.size()) return {};
+    const size_t field = at + 4;
+    const auto first = static_cast<uint8_t>(bytes[field]);
+    int length = 1;
+    while (length <= 8 && !(first & (0x80 >> (length - 1)))) ++length;
+    if (length > 8 || length < 4) return {};
+    uint64_t value = unknown ? (uint64_t{1} << (7 * length)) - 1 : uint64_t{bytes.size()} * 2;
+    for (int i = length - 1; i >= 0; --i, value >>= 8) bytes[field + static_cast<size_t>(i)] = static_cast<char>(value);
+    bytes[field] = static_cast<char>(static_cast<uint8_t>(bytes[field]) | (0x80 >> (length - 1)));
+    return orvo::testing::WriteTempFile(name, bytes);
+}
+
 TEST(FfmpegSource, AMatroskaAttachmentIsNotReadAtTheOpen) {
     const std::string picture = orvo::testing::PictureBytes(24 << 20);
     const std::string song = orvo::testing::SineFile("flac");
     const std::string plain = orvo::testing::MatroskaCopy(song, "plain.mka", "");
     const std::string attached = orvo::testing::MatroskaCopy(song, "attached.mka", picture);
     ASSERT_FALSE(attached.empty());
-    ExpectTheSameSongWithoutThePicture(plain, attached);
-    const int64_t before = orvo::testing::BytesReadByProcess();
-    if (before < 0) GTEST_SKIP() << "the bytes read cannot be told here";
-    ASSERT_TRUE(FfmpegSource::OpenFile(attached, 0));
-    EXPECT_LT(orvo::testing::BytesReadByProcess() - before, int64_t{4} << 20);
+    // A damaged size is skipped as far as the element after the attachment.
+    for (const std::string& path : {attached, WithDamagedAttachmentsSize(attached, "unknown-size.mka", true),
+                                    WithDamagedAttachmentsSize(attached, "size-past-end.mka", false)}) {
+        SCOPED_TRACE(path);
+        ExpectTheSameSongWithoutThePicture(plain, path);
+        const int64_t before = orvo::testing::BytesReadByProcess();
+        if (before < 0) GTEST_SKIP() << "the bytes read cannot be told here";
+        ASSERT_TRUE(FfmpegSource::OpenFile(path, 0));
+        EXPECT_LT(orvo::testing::BytesReadByProcess() - before, int64_t{4} << 20);
+    }
 }
 
 // An MP3 without a Xing header whose frames are `kbps` (SilentMp3Frames), as a file.
@@ -244,6 +270,77 @@ TEST(FfmpegSource, AVariableRateMp3WithoutXingHeaderIsMeasuredToItsEnd) {
         const uint64_t from = source->Info().length - 44100;
         ASSERT_TRUE(source->Seek(from));
         EXPECT_NEAR(static_cast<double>(ReadAll(*source).size() / 2), 44100.0, 1152.0);
+    }
+}
+
+// MPEG audio of `seconds` (a stereo sine) with no Xing header and no tags, at `rate` Hz: layer III at
+// 64 kbit/s, or layer II.
+std::string Mp3Part(const std::string& name, double seconds, int rate, bool layer2 = false) {
+    const std::string options =
+        "-ar " + std::to_string(rate) +
+        (layer2 ? " -c:a mp2 -b:a 192k -f mp2" : " -c:a libmp3lame -b:a 64k -write_xing 0 -id3v2_version 0 -f mp3");
+    return orvo::testing::ReadWholeFile(orvo::testing::SineFileWith(name, options, seconds));
+}
+
+// MP3s without a Xing header joined from parts, or damaged: the length that the walk gives against a
+// full decode, and a seek past the first part.
+struct JoinedCase {
+    const char* name;
+    std::string bytes;
+    double first_part;   // seconds
+    bool exact;          // the length is taken as exact
+    uint64_t tolerance;  // frames between the length and the decode
+    // Frames between where a seek lands and where the count puts it: the demuxer times the first frames
+    // after a change of rate at the rate before it (at 8 kHz, 46 ms late each).
+    uint64_t seek_tolerance = 1152;
+};
+
+TEST(FfmpegSource, AnMp3WhoseFramesChangeFormatIsMeasuredToTheEndOfItsAudio) {
+    const std::string at48 = Mp3Part("part-48k.mp3", 20, 48000);
+    const std::string at44 = Mp3Part("part-44k.mp3", 20, 44100);
+    ASSERT_FALSE(at48.empty());
+    ASSERT_FALSE(at44.empty());
+    // 64 kbit/s at 48 kHz: frames of 192 bytes from the file's start. Bytes that look like frame headers
+    // at 128 kbit/s, each frame of 384 bytes ending on the next, that the decoder refuses (side
+    // information of impossible big values).
+    const size_t middle = at48.size() / 2 / 192 * 192;
+    std::string false_headers;
+    while (false_headers.size() < 170 * 384) false_headers += std::string("\xFF\xFB\x94\x00", 4);
+    // A rate change moves the resampler's joins by a few samples.
+    for (const JoinedCase& c : {
+             JoinedCase{"2 s at 48 kHz, then 44.1 kHz", Mp3Part("jingle-48k.mp3", 2, 48000) + at44, 2, false, 256},
+             {"44.1 kHz, then 48 kHz", at44 + at48, 20, false, 256},
+             {"layer II, then layer III", Mp3Part("part-layer2.mp2", 3, 44100, true) + at44, 3, false, 256},
+             {"an MPEG-2.5 part at 8 kHz", at44 + Mp3Part("part-8k.mp3", 3, 8000), 20, false, 256, 8820},
+             {"false frame headers in the middle", at48.substr(0, middle) + false_headers + at48.substr(middle), 10,
+              true, 0},
+             {"a last frame cut short", at48.substr(0, at48.size() - 100), 10, true, 0},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::string path = orvo::testing::WriteTempFile(std::string(c.name) + ".mp3", c.bytes);
+        auto reference = FfmpegSource::OpenFile(path, 0);
+        ASSERT_TRUE(reference);
+        const auto decoded = static_cast<uint64_t>(ReadAll(*reference).size() / 2);
+        auto source = FfmpegSource::OpenFile(path, 0);
+        ASSERT_TRUE(source);
+        const uint32_t rate = source->Info().rate;
+        // The walk may go on after the open on a busy machine: its result comes in through Info().
+        auto near = [&] {
+            const uint64_t length = source->Info().length;
+            return (length > decoded ? length - decoded : decoded - length) <= c.tolerance;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!near() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_NEAR(static_cast<double>(source->Info().length), static_cast<double>(decoded),
+                    static_cast<double>(c.tolerance));
+        EXPECT_EQ(source->Info().length_exact, c.exact);
+        // A second past the first part plays on to the end of the audio.
+        const auto from = static_cast<uint64_t>((c.first_part + 1) * rate);
+        ASSERT_TRUE(source->Seek(from));
+        EXPECT_NEAR(static_cast<double>(ReadAll(*source).size() / 2), static_cast<double>(decoded - from),
+                    static_cast<double>(c.seek_tolerance));
     }
 }
 

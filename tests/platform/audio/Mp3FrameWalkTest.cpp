@@ -1,4 +1,5 @@
-// The frame-header walk on MPEG audio bytes made here: every frame is counted, and nothing else.
+// The frame-header walk on MPEG audio bytes made here: every frame the decoder plays is counted, and
+// nothing else.
 
 #include "platform/audio/Mp3FrameWalk.h"
 
@@ -31,6 +32,22 @@ std::string Mpeg2Frame() {
     return frame;
 }
 
+// An MPEG-1 layer III frame at 44.1 kHz, 128 kbit/s, whose side information the decoder refuses: a
+// granule of 511 big values, or a window switch to the normal block type.
+std::string RefusedFrame(bool block_type) {
+    std::string frame(144 * 128000 / 44100, '\0');
+    frame[0] = '\xFF';
+    frame[1] = '\xFB';
+    frame[2] = '\x90';
+    if (block_type) {
+        frame[10] = '\x04';  // side information bit 53: the first granule's window switch
+    } else {
+        frame[8] = '\xFF';  // side information bits 32-40: the first granule's big values
+        frame[9] = '\xFF';
+    }
+    return frame;
+}
+
 struct WalkCase {
     const char* name;
     std::string bytes;
@@ -50,10 +67,14 @@ TEST(Mp3FrameWalk, CountsEveryFrameAndNothingElse) {
              WalkCase{"variable sizes", mixed, 8, 8 * 1152},
              {"an ID3v1 block after the last frame", mixed + tag, 8, 8 * 1152},
              {"junk before the first frame and between frames", false_start + mixed + junk + small, 9, 9 * 1152},
-             {"a last frame cut short", mixed + SilentMp3Frames({320}).substr(0, 500), 8, 8 * 1152},
+             {"a last frame cut short (the decoder plays it whole)", mixed + SilentMp3Frames({320}).substr(0, 500), 9,
+              9 * 1152},
+             {"a header cut short after junk", mixed + junk + SilentMp3Frames({320}).substr(0, 500), 8, 8 * 1152},
              {"MPEG-2 frames of 576 samples", mpeg2, 3, 3 * 576},
-             {"a frame of another sample rate in the stream", small + small + Mpeg2Frame() + small + small, 4,
-              4 * 1152},
+             {"a frame of another sample rate in the stream", small + small + Mpeg2Frame() + small + small, 5,
+              4 * 1152 + 576},
+             {"false frame headers in the middle",
+              mixed + RefusedFrame(false) + RefusedFrame(true) + RefusedFrame(false) + mixed, 16, 16 * 1152},
          }) {
         SCOPED_TRACE(c.name);
         const auto walk = Walk(c.bytes);
@@ -62,6 +83,14 @@ TEST(Mp3FrameWalk, CountsEveryFrameAndNothingElse) {
         EXPECT_EQ(walk->samples, c.samples);
     }
     EXPECT_EQ(Walk(Mpeg2Frame())->sample_rate, 22050u);
+    // Frames of two rates, at the rate the decoder resamples them to.
+    const auto joined = Walk(small + small + Mpeg2Frame() + Mpeg2Frame());
+    ASSERT_TRUE(joined);
+    EXPECT_FALSE(joined->one_format);
+    EXPECT_EQ(joined->sample_rate, 44100u);
+    EXPECT_EQ(joined->SamplesAt(44100), 2 * 1152 + 2 * 1152);
+    EXPECT_EQ(joined->SamplesAt(22050), 2 * 576 + 2 * 576);
+    EXPECT_TRUE(Walk(mixed)->one_format);
     // From a given start (after leading tags), with nothing of a frame before it counted.
     EXPECT_EQ(Walk("ID3" + mixed, 3)->frames, 8);
 }
