@@ -50,17 +50,20 @@ PictureBytes Cached(const Case& c) {
     std::fprintf(stderr, "making %s ...\n", c.name.c_str());
     const PictureBytes bytes = c.make();
     const std::filesystem::path part = path.string() + ".part";
-    std::ofstream(part, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(part, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::filesystem::rename(part, path);
     return bytes;
 }
 
 const char* StatusText(orvo::codec::DecodeStatus status) {
     switch (status) {
-        case orvo::codec::DecodeStatus::Decoded: return "decoded";
-        case orvo::codec::DecodeStatus::OverBound: return "refused";
-        case orvo::codec::DecodeStatus::Unreadable: return "unreadable";
+        case orvo::codec::DecodeStatus::Decoded:
+            return "decoded";
+        case orvo::codec::DecodeStatus::OverBound:
+            return "refused";
+        case orvo::codec::DecodeStatus::Unreadable:
+            return "unreadable";
     }
     return "?";
 }
@@ -99,8 +102,7 @@ int main(int argc, char** argv) {
          [&] { return PhotoJpeg(6000, 4000, {.grey = true, .scans = scans_99}); }},
         {"grey 6000x4000 photo, standard progressive", "photo-6000-progressive.jpg",
          [] { return PhotoJpeg(6000, 4000, {.progressive = true, .grey = true}); }},
-        {"progressive cut short, claiming 27152x12048", "",
-         [] { return JpegCutShort(27152, 12048); }},
+        {"progressive cut short, claiming 27152x12048", "", [] { return JpegCutShort(27152, 12048); }},
     };
     std::printf("CPU per decode (ms) drawn at:\n%-44s %10s %9s %9s %9s\n", "case", "bytes", "1x1", "300x300",
                 "1000x600");

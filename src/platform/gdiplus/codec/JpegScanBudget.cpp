@@ -57,8 +57,7 @@ JpegScanVerdict JpegScanBudget::CountHeaders(const std::uint8_t* data, std::size
             // Start of scan: the number of components n, n pairs (component id, tables), the band
             // (first, last) and the bits; the library fails on any other length.
             const int n = size - at > 2 ? data[at + 2] : -1;
-            if (n < 0 || n > MAX_COMPS_IN_SCAN || length != static_cast<std::size_t>(2 * n + 6) ||
-                size - at < length) {
+            if (n < 0 || n > MAX_COMPS_IN_SCAN || length != static_cast<std::size_t>(2 * n + 6) || size - at < length) {
                 break;
             }
             int indices[MAX_COMPS_IN_SCAN];

@@ -51,7 +51,7 @@ class JpegScanBudget {
 
     const jpeg_decompress_struct* m_info;
     int m_scans = 0;
-    std::uint64_t m_walked = 0;                           // blocks of each scan's components, summed
+    std::uint64_t m_walked = 0;                             // blocks of each scan's components, summed
     std::uint8_t m_reads[kComponents][kCoefficients] = {};  // per component and coefficient: scans that read it
 };
 
