@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <jpeglib.h>
 #include <png.h>
@@ -192,6 +193,117 @@ void PutLittleEndian(PictureBytes& out, std::size_t at, std::uint32_t v, int byt
 }
 
 }  // namespace
+
+std::vector<JpegScan> GreyProgression(const std::vector<std::pair<int, int>>& bands, int top_bit, std::size_t split) {
+    std::vector<JpegScan> scans = {{{0}, 0, 0, 0, top_bit}};
+    for (const auto& [first, last] : bands) scans.push_back({{0}, first, last, 0, top_bit});
+    for (int bit = top_bit - 1; bit >= 0; --bit) {
+        scans.push_back({{0}, 0, 0, bit + 1, bit});
+        for (std::size_t b = 0; b < bands.size(); ++b) {
+            const auto [first, last] = bands[b];
+            if (bit == 0 && b == split) {
+                scans.push_back({{0}, first, (first + last) / 2, 1, 0});
+                scans.push_back({{0}, (first + last) / 2 + 1, last, 1, 0});
+            } else {
+                scans.push_back({{0}, first, last, bit + 1, bit});
+            }
+        }
+    }
+    return scans;
+}
+
+std::vector<JpegScan> StandardGreyProgression() {
+    return {{{0}, 0, 0, 0, 1},  {{0}, 1, 5, 0, 2}, {{0}, 6, 63, 0, 2},
+            {{0}, 1, 63, 2, 1}, {{0}, 0, 0, 1, 0}, {{0}, 1, 63, 1, 0}};
+}
+
+namespace {
+
+// Bits of entropy-coded data, most significant first, 0xFF bytes stuffed; a scan ends padded with ones.
+class ScanBits {
+  public:
+    explicit ScanBits(PictureBytes* out) : m_out(out) {}
+    void Put(std::uint32_t bits, int count) {
+        for (int i = count - 1; i >= 0; --i) {
+            m_byte = static_cast<std::uint8_t>((m_byte << 1) | ((bits >> i) & 1));
+            if (++m_count == 8) Flush();
+        }
+    }
+    void PutZeros(std::size_t count) {
+        while (count > 0 && m_count != 0) {
+            Put(0, 1);
+            --count;
+        }
+        m_out->insert(m_out->end(), count / 8, 0);
+        Put(0, static_cast<int>(count % 8));
+    }
+    void End() {
+        while (m_count != 0) Put(1, 1);
+    }
+
+  private:
+    void Flush() {
+        m_out->push_back(m_byte);
+        if (m_byte == 0xFF) m_out->push_back(0);
+        m_byte = 0;
+        m_count = 0;
+    }
+    PictureBytes* m_out;
+    std::uint8_t m_byte = 0;
+    int m_count = 0;
+};
+
+void PutSegment(PictureBytes& out, std::uint8_t marker, const std::vector<std::uint8_t>& body) {
+    const std::size_t length = body.size() + 2;
+    out.insert(out.end(), {0xFF, marker, static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+    out.insert(out.end(), body.begin(), body.end());
+}
+
+}  // namespace
+
+PictureBytes FlatGreyJpeg(int width, int height, const std::vector<JpegScan>& scans) {
+    PictureBytes out = {0xFF, 0xD8};
+    std::vector<std::uint8_t> table(65, 1);  // quantization table 0, every step 1
+    table[0] = 0;
+    PutSegment(out, 0xDB, table);
+    PutSegment(out, 0xC2,
+               {8, static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height),
+                static_cast<std::uint8_t>(width >> 8), static_cast<std::uint8_t>(width), 1, 1, 0x11, 0});
+    // DC table 0: one code, 0, for a difference of size 0. AC table 0: the end-of-band runs EOB0 to
+    // EOB14 (symbols 0x00 to 0xE0) as the 4-bit codes 0 to 14.
+    std::vector<std::uint8_t> dc = {0x00, 1};
+    dc.resize(1 + 16, 0);
+    dc.push_back(0);
+    PutSegment(out, 0xC4, dc);
+    std::vector<std::uint8_t> ac = {0x10, 0, 0, 0, 15};
+    ac.resize(1 + 16, 0);
+    for (int r = 0; r <= 14; ++r) ac.push_back(static_cast<std::uint8_t>(r << 4));
+    PutSegment(out, 0xC4, ac);
+    const std::size_t blocks = static_cast<std::size_t>((width + 7) / 8) * static_cast<std::size_t>((height + 7) / 8);
+    for (const JpegScan& scan : scans) {
+        PutSegment(out, 0xDA,
+                   {1, 1, 0x00, static_cast<std::uint8_t>(scan.first), static_cast<std::uint8_t>(scan.last),
+                    static_cast<std::uint8_t>((scan.high << 4) | scan.low)});
+        ScanBits bits(&out);
+        if (scan.first == 0) {
+            // Every DC is 0: a first scan codes a difference of size 0 a block, a refinement a 0 bit.
+            bits.PutZeros(blocks);
+        } else {
+            // Every AC is 0: end-of-band runs over all the blocks, of 2^r + r more bits.
+            for (std::size_t left = blocks; left > 0;) {
+                const std::size_t run = std::min<std::size_t>(left, 32767);
+                int r = 0;
+                while ((std::size_t{2} << r) <= run) ++r;
+                bits.Put(static_cast<std::uint32_t>(r), 4);
+                bits.Put(static_cast<std::uint32_t>(run - (std::size_t{1} << r)), r);
+                left -= run;
+            }
+        }
+        bits.End();
+    }
+    out.insert(out.end(), {0xFF, 0xD9});
+    return out;
+}
 
 PictureBytes LargeJpeg(int width, int height, bool progressive) {
     return LargeJpeg(width, height, PhotoOptions{.progressive = progressive});
@@ -431,6 +543,67 @@ PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_
         return jpeg;
     }
     return {};
+}
+
+PictureBytes JpegCutInFirstScan(const PictureBytes& jpeg, std::size_t scan_bytes) {
+    // Markers and their segments from the start of image up to the first start of scan.
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const std::size_t end = at + 2 + ((static_cast<std::size_t>(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+        if (jpeg[at + 1] == 0xDA) {
+            if (end > jpeg.size() || scan_bytes > jpeg.size() - end) return {};
+            return PictureBytes(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(end + scan_bytes));
+        }
+        at = end;
+    }
+    return {};
+}
+
+PictureBytes JpegCutShort(std::uint16_t width, std::uint16_t height) {
+    PictureBytes jpeg = PhotoJpeg(64, 64, {.progressive = true, .grey = true});
+    for (std::size_t at = 2; at + 9 <= jpeg.size() && jpeg[at] == 0xFF;) {
+        if (jpeg[at + 1] == 0xC2) {
+            jpeg[at + 5] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[at + 6] = static_cast<std::uint8_t>(height);
+            jpeg[at + 7] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[at + 8] = static_cast<std::uint8_t>(width);
+            break;
+        }
+        at += 2 + ((static_cast<std::size_t>(jpeg[at + 2]) << 8) | jpeg[at + 3]);
+    }
+    return JpegCutInFirstScan(jpeg, 6);
+}
+
+codec::Image LibjpegDecode(const PictureBytes& jpeg, int eighths) {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.base);
+    errors.base.error_exit = OnJpegError;
+    errors.base.emit_message = [](j_common_ptr, int) {};
+    // Not changed between the set jump and a jump back; what it points at is.
+    const auto image = std::make_unique<codec::Image>();
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return {};
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&info, TRUE);
+    info.scale_num = static_cast<unsigned>(eighths);
+    info.scale_denom = 8;
+    info.out_color_space = JCS_EXT_BGRA;
+    jpeg_start_decompress(&info);
+    if (!image->Allocate(static_cast<int>(info.output_width), static_cast<int>(info.output_height))) {
+        jpeg_destroy_decompress(&info);
+        return {};
+    }
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(image->Row(static_cast<int>(info.output_scanline)));
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_abort_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return std::move(*image);
 }
 
 PictureBytes BmpClaiming(std::int32_t width, std::int32_t height) {

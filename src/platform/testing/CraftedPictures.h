@@ -6,7 +6,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "platform/gdiplus/codec/ImageCodec.h"
 
 namespace orvo::testing {
 
@@ -37,6 +40,20 @@ struct PhotoOptions {
     // Progressive in these scans (libjpeg checks that they make a valid progression).
     std::vector<JpegScan> scans = {};
 };
+
+// A progression of a grey picture: the DC in a first scan at `top_bit` and a refinement for each bit
+// below, and each of the AC bands (first and last zig-zag coefficient) likewise, bit by bit; the band
+// numbered `split` split in two in its last refinement. Eight bands from bit 10 (libjpeg's highest)
+// make 99 scans, 100 with a split: the longest progressions cjpeg writes.
+std::vector<JpegScan> GreyProgression(const std::vector<std::pair<int, int>>& bands, int top_bit,
+                                      std::size_t split = SIZE_MAX);
+
+// A flat mid-grey progressive JPEG of width x height in the given scans of its one component, its
+// data written here rather than by libjpeg: a scan of the DC takes a bit a block, a scan of AC bands a
+// few bytes, so that a picture at the block bound with 99 scans is made in a moment (23 MB).
+PictureBytes FlatGreyJpeg(int width, int height, const std::vector<JpegScan>& scans);
+// libjpeg's standard progression of a grey picture (six scans, as cjpeg -progressive writes it).
+std::vector<JpegScan> StandardGreyProgression();
 
 // A baseline (or progressive) 4:2:0 JPEG of width x height, quality 90.
 PictureBytes LargeJpeg(int width, int height, bool progressive = false);
@@ -75,6 +92,15 @@ PictureBytes PngClaiming(std::uint32_t width, std::uint32_t height);
 // data of an 8 x 8 picture; with stray_byte, one byte that is no marker stands just before the frame
 // header.
 PictureBytes JpegClaiming(std::uint16_t width, std::uint16_t height, bool stray_byte = false, bool progressive = false);
+// The JPEG cut `scan_bytes` bytes into the data of its first scan, as a download cut short leaves it;
+// empty when it has no scan or the scan's data is shorter.
+PictureBytes JpegCutInFirstScan(const PictureBytes& jpeg, std::size_t scan_bytes);
+// A grey progressive JPEG whose frame header claims width x height, cut six bytes into the data of
+// its first scan (the DC of a textured 64 x 64 picture): 144 bytes.
+PictureBytes JpegCutShort(std::uint16_t width, std::uint16_t height);
+// The JPEG as libjpeg decodes it on its own (its own coefficient arrays and block smoothing) at
+// eighths / 8 of its size, in the layer's pixels; empty when libjpeg fails. For comparisons.
+codec::Image LibjpegDecode(const PictureBytes& jpeg, int eighths);
 // A 24-bit BMP header claiming width x height (negative: rows top-down) with no pixels after it.
 PictureBytes BmpClaiming(std::int32_t width, std::int32_t height);
 // A GIF with a two-colour palette whose logical screen is screen_width x screen_height and whose

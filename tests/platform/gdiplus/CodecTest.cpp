@@ -355,28 +355,6 @@ std::vector<std::string> LogLinesOf(const std::function<void()>& work) {
     return lines;
 }
 
-// A progression of a grey picture: the DC in a first scan at `top_bit` and a refinement for each bit
-// below, and each of the AC bands (first and last zig-zag coefficient) likewise, bit by bit; the band
-// numbered `split` split in two in its last refinement.
-std::vector<orvo::testing::JpegScan> GreyProgression(const std::vector<std::pair<int, int>>& bands, int top_bit,
-                                                     std::size_t split = SIZE_MAX) {
-    std::vector<orvo::testing::JpegScan> scans = {{{0}, 0, 0, 0, top_bit}};
-    for (const auto& [first, last] : bands) scans.push_back({{0}, first, last, 0, top_bit});
-    for (int bit = top_bit - 1; bit >= 0; --bit) {
-        scans.push_back({{0}, 0, 0, bit + 1, bit});
-        for (std::size_t b = 0; b < bands.size(); ++b) {
-            const auto [first, last] = bands[b];
-            if (bit == 0 && b == split) {
-                scans.push_back({{0}, first, (first + last) / 2, 1, 0});
-                scans.push_back({{0}, (first + last) / 2 + 1, last, 1, 0});
-            } else {
-                scans.push_back({{0}, first, last, bit + 1, bit});
-            }
-        }
-    }
-    return scans;
-}
-
 // A colour progression of `count` scans that reads no coefficient twice at one bit: the DC of all
 // three components, then single AC coefficients of the two chroma components, each first at bit 3
 // and refined down to bit 0.
@@ -392,11 +370,13 @@ std::vector<orvo::testing::JpegScan> ChromaProgression(std::size_t count) {
     return scans;
 }
 
-// The work of a JPEG is bounded, not only its size: past 500 scans, once its scans read a coefficient
-// in more than 14 scans (more than a valid progression can), once they walk its blocks more than
-// 100 times (cjpeg's most scans), or with more blocks of coefficients to keep than the limit, it is
-// refused with one line that gives the reason, at its own size or at the size it is drawn at. A valid
-// progression of up to 100 scans decodes.
+// The work of a JPEG is bounded, not only its size, and the bound is the same for every picture: past
+// 500 scans, once its scans read a coefficient in more than 14 scans (more than a valid progression
+// can), once they walk more blocks in all than a standard progression of the largest picture kept
+// needs (about 100 M: 99 scans over a million blocks are over it, 6 over 16 M are not), or with more
+// blocks of coefficients to keep than the limit, it is refused with one line that gives the reason, at
+// its own size or at the size it is drawn at. A valid progression of up to 100 scans of a photo
+// decodes, flat or detailed.
 TEST(Codec, AJpegIsRefusedForItsWork) {
     using namespace orvo::testing;
     // Six scans (each component's DC, then each one's AC); scan 1 is the DC of one chroma component,
@@ -406,16 +386,28 @@ TEST(Codec, AJpegIsRefusedForItsWork) {
     const PictureBytes ten_scans = LargeJpeg(64, 48, true);
     // Three AC bands at every bit from 10 (libjpeg's highest) down: 44 scans.
     const auto three_bands = GreyProgression({{1, 5}, {6, 20}, {21, 63}}, 10);
-    // Eight bands, one split at the last bit: 100 scans, the dearest valid progression cjpeg writes.
-    const auto eight_bands =
-        GreyProgression({{1, 1}, {2, 3}, {4, 6}, {7, 10}, {11, 15}, {16, 24}, {25, 40}, {41, 63}}, 10, 7);
+    // Eight bands: 99 scans; one split at the last bit: 100, the dearest valid progression cjpeg writes.
+    const std::vector<std::pair<int, int>> bands = {{1, 1},   {2, 3},   {4, 6},   {7, 10},
+                                                    {11, 15}, {16, 24}, {25, 40}, {41, 63}};
+    const auto eight_bands = GreyProgression(bands, 10, 7);
+    const auto scans_99 = GreyProgression(bands, 10);
     // Single coefficients first at bit 1: each AC coefficient's scan, then 38 refinements: 102 scans.
     std::vector<JpegScan> narrow = {{{0}, 0, 0, 0, 0}};
     for (int k = 1; k < 64; ++k) narrow.push_back({{0}, k, k, 0, 1});
     for (int k = 1; k <= 38; ++k) narrow.push_back({{0}, k, k, 1, 0});
     ASSERT_EQ(three_bands.size(), 44u);
     ASSERT_EQ(eight_bands.size(), 100u);
+    ASSERT_EQ(scans_99.size(), 99u);
     ASSERT_EQ(narrow.size(), 102u);
+    // 500 scans of single coefficients: the DC at every bit from 10, then each AC coefficient bit by bit
+    // from bit 7 (the first 48) or 6.
+    std::vector<JpegScan> narrow_500 = GreyProgression({}, 10);
+    for (int k = 1; k < 64; ++k) {
+        const int top = k <= 48 ? 7 : 6;
+        narrow_500.push_back({{0}, k, k, 0, top});
+        for (int bit = top - 1; bit >= 0; --bit) narrow_500.push_back({{0}, k, k, bit + 1, bit});
+    }
+    ASSERT_EQ(narrow_500.size(), 500u);
     struct Case {
         const char* name;
         PictureBytes bytes;
@@ -441,10 +433,36 @@ TEST(Codec, AJpegIsRefusedForItsWork) {
          PhotoJpeg(64, 48, {.scans = ChromaProgression(501)}),
          {16, 12},
          "is refused: it has more than 500 scans"},
-        {"102 scans of single coefficients",
-         PhotoJpeg(64, 48, {.grey = true, .scans = narrow}),
+        {"102 scans of single coefficients", PhotoJpeg(64, 48, {.grey = true, .scans = narrow}), {}, nullptr},
+        // 23 MB at the block bound: the 99 scans would walk 1.66 G blocks.
+        {"99 scans over a flat grey picture of 32760 x 32760",
+         FlatGreyJpeg(32760, 32760, scans_99),
+         {1, 1},
+         "is refused: its scans walk more than 100663296 blocks in all"},
+        {"99 scans over a flat grey picture of 8192 x 8192",
+         FlatGreyJpeg(8192, 8192, scans_99),
          {},
-         "is refused: its scans walk its blocks more than 100 times"},
+         "is refused: its scans walk more than 100663296 blocks in all"},
+        {"the same drawn at 1000 x 600",
+         FlatGreyJpeg(8192, 8192, scans_99),
+         {1000, 600},
+         "is refused: its scans walk more than 100663296 blocks in all"},
+        {"its standard progressive twin", FlatGreyJpeg(8192, 8192, StandardGreyProgression()), {1000, 600}, nullptr},
+        // 500 scans over 202,500 blocks walk 101 M, over 200,704 blocks 100 M.
+        {"500 scans over a flat grey picture of 3600 x 3600",
+         FlatGreyJpeg(3600, 3600, narrow_500),
+         {300, 300},
+         "is refused: its scans walk more than 100663296 blocks in all"},
+        {"the same over 3584 x 3584", FlatGreyJpeg(3584, 3584, narrow_500), {300, 300}, nullptr},
+        {"99 scans over a flat grey picture of 4096 x 4096", FlatGreyJpeg(4096, 4096, scans_99), {}, nullptr},
+        {"99 scans over a detailed grey photo of 1024 x 768",
+         PhotoJpeg(1024, 768, {.grey = true, .scans = scans_99}),
+         {300, 300},
+         nullptr},
+        {"100 scans over a detailed colour photo of 1024 x 768",
+         PhotoJpeg(1024, 768, {.scans = ChromaProgression(100)}),
+         {},
+         nullptr},
         {"the luminance refined twice more", JpegWithRepeatedScan(ten_scans, 9, 2), {}, nullptr},
         {"the luminance refined 20 times more",
          JpegWithRepeatedScan(ten_scans, 9, 20),
@@ -458,15 +476,21 @@ TEST(Codec, AJpegIsRefusedForItsWork) {
          JpegWithRepeatedScan(six_scans, 1, 14),
          {},
          "is refused: its scans read a coefficient more than 14 times"},
-        // Within the picture bound at an eighth, but 24 M blocks of coefficients to keep at any scale.
+        // Within the picture bound at an eighth and walked by its scans, but 24 M blocks of
+        // coefficients to keep at any scale.
+        {"progressive JPEG claiming 32000 x 32000 cut after its first scan's header",
+         JpegCutInFirstScan(JpegClaiming(32000, 32000, false, true), 0),
+         {},
+         "blocks of coefficients (over 16777216)"},
+        {"the same drawn at 16 x 12",
+         JpegCutInFirstScan(JpegClaiming(32000, 32000, false, true), 0),
+         {16, 12},
+         "blocks of coefficients (over 16777216)"},
+        // Its ten scans walk 128 M blocks.
         {"progressive JPEG claiming 32000 x 32000",
          JpegClaiming(32000, 32000, false, true),
          {},
-         "blocks of coefficients (over 16777216)"},
-        {"progressive JPEG claiming 32000 x 32000 drawn at 16 x 12",
-         JpegClaiming(32000, 32000, false, true),
-         {16, 12},
-         "blocks of coefficients (over 16777216)"},
+         "is refused: its scans walk more than 100663296 blocks in all"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -564,6 +588,57 @@ TEST(Codec, AProgressivePhotoDecodedSmallLooksAsItsSequentialTwin) {
             EXPECT_LE(worst, 8);
             EXPECT_LE(static_cast<double>(total) / (decoded.width * decoded.height), 2.0);
         }
+    }
+}
+
+// A progressive JPEG cut short shows what its data holds, and only that costs work: decoded small (its
+// coefficients in the compact store, its scans read only as far as its data goes when that ends in the
+// first one, the rows no scan reached made once) it has exactly the pixels libjpeg gives on its own at
+// the same scale, wherever it was cut (at an eighth every component's blocks are single pixels, made
+// from their DC and libjpeg's smoothing of it alone); what no scan reached is mid-grey.
+TEST(Codec, AProgressiveJpegCutShortLooksAsLibjpegShowsIt) {
+    using namespace orvo::testing;
+    struct Photo {
+        const char* name;
+        PictureBytes bytes;
+    };
+    const Photo photos[] = {
+        {"colour", PhotoJpeg(512, 384, {.progressive = true, .full_chroma = true})},
+        {"a scan per component",
+         PhotoJpeg(600, 400, {.progressive = true, .full_chroma = true, .scan_per_component = true})},
+        {"grey", PhotoJpeg(640, 480, {.progressive = true, .grey = true})},
+    };
+    for (const Photo& photo : photos) {
+        for (const int percent : {2, 5, 10, 30, 60, 90}) {
+            SCOPED_TRACE(std::string(photo.name) + " cut at " + std::to_string(percent) + "%");
+            const PictureBytes cut(photo.bytes.begin(), photo.bytes.begin() + static_cast<std::ptrdiff_t>(
+                                                                                  photo.bytes.size() * percent / 100));
+            const Image expected = LibjpegDecode(cut, 1);
+            ASSERT_NE(expected.pixels, nullptr);
+            Image image;
+            ASSERT_TRUE(DecodeJpeg(cut.data(), cut.size(), &image, {expected.width, expected.height}));
+            ASSERT_EQ(image.width, expected.width);
+            ASSERT_EQ(image.height, expected.height);
+            EXPECT_EQ(std::memcmp(image.pixels.get(), expected.pixels.get(),
+                                  sizeof(uint32_t) * static_cast<size_t>(image.width) * image.height),
+                      0);
+        }
+    }
+    // Six bytes of the first scan's data over a claimed 4000 x 3000: the top rows, then grey.
+    const PictureBytes cut = JpegCutShort(4000, 3000);
+    const Image expected = LibjpegDecode(cut, 1);
+    ASSERT_EQ(expected.width, 500);
+    Image image;
+    ASSERT_TRUE(DecodeJpeg(cut.data(), cut.size(), &image, {500, 375}));
+    ASSERT_EQ(image.height, 375);
+    EXPECT_EQ(std::memcmp(image.pixels.get(), expected.pixels.get(), sizeof(uint32_t) * 500 * 375), 0);
+    EXPECT_EQ(image.Row(374)[499], 0xFF808080u);
+    // The same claiming 27152 x 12048 (5 M blocks) decodes at every size.
+    const PictureBytes large = JpegCutShort(27152, 12048);
+    for (const DrawnSize drawn : {DrawnSize{1, 1}, DrawnSize{300, 300}, DrawnSize{}}) {
+        ASSERT_TRUE(DecodeImage(large.data(), large.size(), &image, drawn));
+        EXPECT_EQ(image.natural_width, 27152);
+        EXPECT_EQ(image.Row(image.height - 1)[image.width - 1], 0xFF808080u);
     }
 }
 

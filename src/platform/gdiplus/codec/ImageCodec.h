@@ -6,11 +6,12 @@
 // (kMaxPictureSide, kMaxPicturePixels): the size a header claims is checked before anything is
 // allocated, and so is every buffer whose size the header did not tell (a wrapped picture, the
 // canvas); a JPEG over the bound is decoded at 1/2, 1/4 or 1/8 of its size, any other picture over
-// it is refused with one line in the diagnostics log. The work of a picture is bounded too: a JPEG
-// of more than kMaxJpegScans scans, whose scans read a coefficient more often than a valid
-// progression does or walk its blocks more often than cjpeg's longest progression, or whose
-// coefficients would take more memory than the JPEG reader's limit, is refused with one line that
-// says so; a PNG is read up to its last row, not past it. A picture drawn smaller than it is can be
+// it is refused with one line in the diagnostics log. The work of a picture is bounded too, the same
+// for every picture: a JPEG of more than kMaxJpegScans scans, whose scans read a coefficient more
+// often than a valid progression does or walk more blocks in all than the JPEG reader's budget (what a
+// standard progression of the largest picture it keeps needs), or whose coefficients would take more
+// memory than the JPEG reader's limit, is refused with one line that says so, before its scans are
+// decoded; a PNG is read up to its last row, not past it. A picture drawn smaller than it is can be
 // decoded at (no less than) the size it is drawn at: a JPEG through the JPEG library's scaling, which
 // spares most of the decoding, then reduced as its rows come; a PNG reduced as its rows come; any
 // other picture reduced right after its decode.

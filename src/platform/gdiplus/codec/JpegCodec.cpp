@@ -1,9 +1,10 @@
 // JPEG through libjpeg-turbo. libjpeg reports fatal errors by calling error_exit, which here jumps
-// back to the decoding function; no object with a destructor is made between setjmp and the jump. The
-// progress monitor, which libjpeg calls at least once a scan, stops the same way a decode past
-// kMaxJpegScans scans or whose scans read a coefficient or walk the blocks more often than a valid
-// progression does; a multi-scan picture decoded at a reduced scale keeps its coefficients in the
-// compact store (JpegCoefficients.h).
+// back to the decoding function; no object with a destructor is made between setjmp and the jump. A
+// multi-scan (progressive) picture is read in libjpeg's buffered-image mode, so that its scans are
+// taken in here one row of blocks at a time: they are counted against the scan budget
+// (JpegScanBudget.h) from the headers in the bytes before the first is decoded, and each again as
+// libjpeg reads it, and the reading stops where the data of a picture cut short ends. A multi-scan
+// picture decoded at a reduced scale keeps its coefficients in the compact store (JpegCoefficients.h).
 
 #include <algorithm>
 #include <csetjmp>
@@ -18,36 +19,19 @@
 
 #include "platform/gdiplus/codec/ImageCodec.h"
 #include "platform/gdiplus/codec/JpegCoefficients.h"
+#include "platform/gdiplus/codec/JpegScanBudget.h"
 #include "platform/kernel/Log.h"
 
 namespace orvo::codec {
 namespace {
 
-// Why a decode was stopped before libjpeg found a fault.
-enum class Refusal { None, Scans, Rereads, Walks };
-
 struct ErrorManager {
     jpeg_error_mgr base;
     jmp_buf jump;
-    Refusal refusal;
-};
-
-// A valid progression reads each coefficient of a component in at most 14 scans: the first, at a point
-// transform of at most 13 bits, and one refinement per bit. A coefficient read more often is read by
-// scans that repeat one another.
-constexpr int kMaxScansPerCoefficient = 14;
-// Each scan walks every block of its components, however narrow its band. A progression of cjpeg's
-// most scans (100) walks the picture's blocks at most 100 times; scans that walk them more often cost
-// time for coefficients they cannot add.
-constexpr std::uint64_t kMaxBlockWalks = 100;
-
-// What the scans read so far have cost, counted when libjpeg first reports progress in each (right
-// after its header, before its data).
-struct ScanWork {
-    jpeg_progress_mgr base;
-    int counted_scan;
-    std::uint64_t walked;                          // blocks of each scan's components, summed over the scans
-    std::uint8_t reads[MAX_COMPONENTS][DCTSIZE2];  // per component and zig-zag coefficient: the scans that read it
+    JpegScanVerdict refusal;  // why the decode was stopped before libjpeg found a fault, if it was
+    bool bytes_ended;         // the source has no byte left: libjpeg reads an end of image from here on
+    // ... and then a scan ran out of data: libjpeg writes no coefficient from here on.
+    bool data_ended;
 };
 
 [[noreturn]] void OnError(j_common_ptr info) {
@@ -55,44 +39,17 @@ struct ScanWork {
     std::longjmp(errors->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}  // warnings (corrupt data that can be read past) are ignored
-
-std::uint64_t BlocksOf(const jpeg_component_info& component) {
-    return static_cast<std::uint64_t>(component.width_in_blocks) * component.height_in_blocks;
+// Warnings (corrupt data that can be read past) are ignored, but for the end of the data.
+void OnMessage(j_common_ptr common, int level) {
+    auto* errors = reinterpret_cast<ErrorManager*>(common->err);
+    if (level >= 0) return;
+    if (errors->base.msg_code == JWRN_JPEG_EOF) errors->bytes_ended = true;
+    if (errors->base.msg_code == JWRN_HIT_MARKER && errors->bytes_ended) errors->data_ended = true;
 }
 
-[[noreturn]] void Refuse(ErrorManager* errors, Refusal refusal) {
+[[noreturn]] void Refuse(ErrorManager* errors, JpegScanVerdict refusal) {
     errors->refusal = refusal;
     std::longjmp(errors->jump, 1);
-}
-
-void OnProgress(j_common_ptr common) {
-    if (!common->is_decompressor) return;
-    const auto* info = reinterpret_cast<j_decompress_ptr>(common);
-    auto* errors = reinterpret_cast<ErrorManager*>(common->err);
-    auto* work = reinterpret_cast<ScanWork*>(common->progress);
-    if (info->input_scan_number > kMaxJpegScans) Refuse(errors, Refusal::Scans);
-    if (info->input_scan_number == work->counted_scan || info->comps_in_scan <= 0) return;
-    work->counted_scan = info->input_scan_number;
-    // A sequential scan reads every coefficient, whatever band its header gives.
-    int first = 0;
-    int last = DCTSIZE2 - 1;
-    if (info->progressive_mode) {
-        first = std::clamp(info->Ss, 0, DCTSIZE2 - 1);
-        last = std::clamp(info->Se, first, DCTSIZE2 - 1);
-    }
-    std::uint64_t all_blocks = 0;
-    for (int c = 0; c < info->num_components; ++c) all_blocks += BlocksOf(info->comp_info[c]);
-    for (int c = 0; c < info->comps_in_scan && c < MAX_COMPS_IN_SCAN; ++c) {
-        const jpeg_component_info* component = info->cur_comp_info[c];
-        if (!component || component->component_index < 0 || component->component_index >= MAX_COMPONENTS) continue;
-        work->walked += BlocksOf(*component);
-        std::uint8_t* reads = work->reads[component->component_index];
-        for (int k = first; k <= last; ++k) {
-            if (++reads[k] > kMaxScansPerCoefficient) Refuse(errors, Refusal::Rereads);
-        }
-    }
-    if (work->walked > kMaxBlockWalks * all_blocks) Refuse(errors, Refusal::Walks);
 }
 
 // The reduction (1, 2, 4 or 8) that brings a picture of width x height within the picture bound,
@@ -119,23 +76,29 @@ unsigned ScaleEighths(int64_t width, int64_t height, DrawnSize drawn) {
     return most;
 }
 
+// A decode refused for what its scans would cost, logged.
+DecodeStatus RefusedForWork(JpegScanVerdict refusal, size_t size) {
+    switch (refusal) {
+        case JpegScanVerdict::TooManyScans:
+            OrvoLog("image", "a JPEG picture of %zu bytes is refused: it has more than %d scans", size, kMaxJpegScans);
+            break;
+        case JpegScanVerdict::Rereads:
+            OrvoLog("image", "a JPEG picture of %zu bytes is refused: its scans read a coefficient more than %d times",
+                    size, kMaxJpegScansPerCoefficient);
+            break;
+        case JpegScanVerdict::TooManyWalks:
+        case JpegScanVerdict::Within:
+            OrvoLog("image", "a JPEG picture of %zu bytes is refused: its scans walk more than %llu blocks in all",
+                    size, static_cast<unsigned long long>(kMaxJpegBlockWalks));
+            break;
+    }
+    return DecodeStatus::OverBound;
+}
+
 // After a jump back: a refusal for what the decode would cost is logged and OverBound; anything else
 // is bytes libjpeg cannot read.
 DecodeStatus JumpedStatus(const jpeg_decompress_struct& info, const ErrorManager& errors, size_t size) {
-    if (errors.refusal == Refusal::Scans) {
-        OrvoLog("image", "a JPEG picture of %zu bytes is refused: it has more than %d scans", size, kMaxJpegScans);
-        return DecodeStatus::OverBound;
-    }
-    if (errors.refusal == Refusal::Rereads) {
-        OrvoLog("image", "a JPEG picture of %zu bytes is refused: its scans read a coefficient more than %d times",
-                size, kMaxScansPerCoefficient);
-        return DecodeStatus::OverBound;
-    }
-    if (errors.refusal == Refusal::Walks) {
-        OrvoLog("image", "a JPEG picture of %zu bytes is refused: its scans walk its blocks more than %d times", size,
-                static_cast<int>(kMaxBlockWalks));
-        return DecodeStatus::OverBound;
-    }
+    if (errors.refusal != JpegScanVerdict::Within) return RefusedForWork(errors.refusal, size);
     if (JpegCoefficientsOverLimit(&info)) {
         OrvoLog("image",
                 "a JPEG picture of %zu bytes, %u x %u pixels, is refused: its decode would keep %zu blocks of "
@@ -168,6 +131,45 @@ void CmykToBgra(uint32_t* row, JDIMENSION width, bool inverted) {
     }
 }
 
+// Reads the scans of a multi-scan picture into its coefficients, after jpeg_start_decompress in
+// buffered-image mode. The decode is refused (a jump back) once the scans libjpeg reads go over the
+// scan budget (the headers in the bytes were counted before, see ReadPixels). A picture cut short
+// in its first scan is read up to where its data ends: past it libjpeg would walk the rest of the
+// picture's blocks without writing any. (Cut in a later scan, it is read to the end, which its whole
+// first scan has paid for: libjpeg's block smoothing of the rows that scan never reached depends on how
+// far it was read.) Answers the first output row from which on every row is blank, no scan having
+// reached it, the output height when there is none.
+JDIMENSION ReadScans(j_decompress_ptr info, ErrorManager* errors) {
+    JpegScanBudget budget(*info);
+    int counted_scan = 0;
+    for (;;) {
+        if (info->input_scan_number != counted_scan) {
+            counted_scan = info->input_scan_number;
+            int components[MAX_COMPS_IN_SCAN];
+            const int count = std::clamp(info->comps_in_scan, 0, MAX_COMPS_IN_SCAN);
+            for (int c = 0; c < count; ++c) {
+                components[c] = info->cur_comp_info[c] ? info->cur_comp_info[c]->component_index : -1;
+            }
+            const JpegScanVerdict scan = budget.Count(components, count, info->Ss, info->Se);
+            if (scan != JpegScanVerdict::Within) Refuse(errors, scan);
+        }
+        const int status = jpeg_consume_input(info);
+        const bool first_scan_cut = errors->data_ended && info->input_scan_number == 1;
+        if (status == JPEG_REACHED_EOI || status == JPEG_SUSPENDED || first_scan_cut) break;
+    }
+    if (!errors->data_ended || info->input_scan_number != 1) return info->output_height;
+        // The rows of blocks from input_iMCU_row on hold zeros only; an output row is made from its own
+        // row of blocks and at most two on either side (block smoothing, upsampling), so three further
+        // on it is blank.
+#if JPEG_LIB_VERSION >= 70
+    const auto lines_per_row = static_cast<std::uint64_t>(info->max_v_samp_factor * info->min_DCT_v_scaled_size);
+#else
+    const auto lines_per_row = static_cast<std::uint64_t>(info->max_v_samp_factor * info->min_DCT_scaled_size);
+#endif
+    const std::uint64_t blank = (static_cast<std::uint64_t>(info->input_iMCU_row) + 3) * lines_per_row;
+    return static_cast<JDIMENSION>(std::min<std::uint64_t>(blank, info->output_height));
+}
+
 // Reads all rows at the scale ScaleEighths gives, into out's pixels or, for a picture drawn smaller
 // than that scale by a whole factor, through a reducer that holds one row of them; any failure jumps
 // back and gives JumpedStatus.
@@ -175,11 +177,9 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, DrawnSize drawn, Image
     // Zeroed: libjpeg keeps client_data, which the coefficient store reads, from before its start.
     jpeg_decompress_struct info{};
     ErrorManager errors{};
-    ScanWork progress{};
     info.err = jpeg_std_error(&errors.base);
     errors.base.error_exit = OnError;
     errors.base.emit_message = OnMessage;
-    progress.base.progress_monitor = OnProgress;
     ImageReducer reducer;
     uint32_t* volatile row = nullptr;  // one decoded row, when it is not written into out's pixels
     if (setjmp(errors.jump)) {
@@ -190,7 +190,6 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, DrawnSize drawn, Image
         return status;
     }
     jpeg_create_decompress(&info);
-    info.progress = &progress.base;
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     // The size is the one of the frame header libjpeg found, whatever stands before it.
     if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK) {
@@ -201,6 +200,17 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, DrawnSize drawn, Image
     if (eighths == 0) {
         jpeg_destroy_decompress(&info);
         return CheckPictureSize("JPEG", size, info.image_width, info.image_height);
+    }
+    // A picture whose first scan leaves out components or coefficients has more scans to come: their
+    // headers in the bytes are counted before anything is allocated.
+    const bool multi_scan = info.progressive_mode || info.comps_in_scan < info.num_components;
+    if (multi_scan) {
+        JpegScanBudget headers(info);
+        const JpegScanVerdict verdict = headers.CountHeaders(data, size);
+        if (verdict != JpegScanVerdict::Within) {
+            jpeg_destroy_decompress(&info);
+            return RefusedForWork(verdict, size);
+        }
     }
     info.scale_num = eighths;
     info.scale_denom = 8;
@@ -222,12 +232,18 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, DrawnSize drawn, Image
     }
     out->natural_width = static_cast<int>(std::min<JDIMENSION>(info.image_width, INT32_MAX));
     out->natural_height = static_cast<int>(std::min<JDIMENSION>(info.image_height, INT32_MAX));
+    info.buffered_image = multi_scan ? TRUE : FALSE;
     UseCompactJpegCoefficients(&info);
     jpeg_start_decompress(&info);
     if (info.output_width != static_cast<JDIMENSION>(width) || info.output_height != static_cast<JDIMENSION>(height)) {
         jpeg_destroy_decompress(&info);
         *out = Image{};
         return DecodeStatus::Unreadable;
+    }
+    JDIMENSION blank_from = info.output_height;
+    if (multi_scan) {
+        blank_from = ReadScans(&info, &errors);
+        jpeg_start_output(&info, info.input_scan_number);
     }
     const bool whole = factor == 1;
     if (!whole) row = new uint32_t[static_cast<size_t>(width)];
@@ -238,11 +254,19 @@ DecodeStatus ReadPixels(const uint8_t* data, size_t size, DrawnSize drawn, Image
         if (jpeg_read_scanlines(&info, &samples, 1) != 1) break;
         if (cmyk) CmykToBgra(target, info.output_width, info.saw_Adobe_marker);
         if (!whole) reducer.AddRow(target);
+        if (info.output_scanline > blank_from) break;
     }
-    // A truncated file leaves its missing rows grey, as most viewers show them.
-    for (int y = static_cast<int>(info.output_scanline); y < height; ++y) {
+    // The rows after the first blank one are as it is; a truncated file that left rows unread leaves
+    // them grey, as most viewers show them.
+    const int read = static_cast<int>(info.output_scanline);
+    const uint32_t* blank = read > static_cast<int>(blank_from) ? (whole ? out->Row(read - 1) : row) : nullptr;
+    for (int y = read; y < height; ++y) {
         uint32_t* target = whole ? out->Row(y) : row;
-        std::fill(target, target + width, 0xFF808080u);
+        if (!blank) {
+            std::fill(target, target + width, 0xFF808080u);
+        } else if (whole) {
+            std::memcpy(target, blank, sizeof(uint32_t) * static_cast<size_t>(width));
+        }
         if (!whole) reducer.AddRow(target);
     }
     jpeg_abort_decompress(&info);

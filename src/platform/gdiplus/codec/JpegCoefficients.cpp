@@ -1,5 +1,6 @@
 #include "platform/gdiplus/codec/JpegCoefficients.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -318,6 +319,9 @@ JBLOCKARRAY AccessBlocks(j_common_ptr common, jvirt_barray_ptr handle, JDIMENSIO
         FillForScan(array);
         array->window_written = true;
     } else {
+        // As many rows as the window holds: libjpeg's block smoothing reads rows past those it asks
+        // for, which its own arrays keep in memory whole.
+        array->window_rows = std::min(array->max_access, array->rows - start_row);
         FillForOutput(array);
     }
     return array->window;
