@@ -575,7 +575,7 @@ TEST_F(PlaybackTest, AKeptTimeFarFromTheExactLengthIsCorrectedAtPlay) {
         CopyListItems(ListCopyKind::AllSongs, 0);
         ASSERT_EQ(SongListView.Count(), 1);
         MainPlayQueue.AddItem(SongListView.GetSong(1));
-        PlayListItem(1, song, kSourceSongList);
+        PlayListItem(1, song, PlaySource::SongList);
         ASSERT_NE(ChannelHandle, 0u);
         EXPECT_EQ(LengthLabel().GetTextAnsi(), std::string(shown) + "/") << kept;
         EXPECT_EQ(orvo::test::ColumnOfFirstRow(table, A("歌曲时间")), shown) << kept;
@@ -600,7 +600,7 @@ TEST_F(PlaybackTest, AnEstimatedTimeIsCorrectedOnceASlowDiskGivesTheExactLength)
     ShowPanel(MainPage::Songs, A("组"), A("组"), "", "1");
     orvo::testing::PumpMessages();
     orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(MainWindowHandle), "song-time-kept");
-    PlayListItem(1, song, kSourceSongList);
+    PlayListItem(1, song, PlaySource::SongList);
     ASSERT_NE(ChannelHandle, 0u);
     EXPECT_EQ(LengthLabel().GetTextAnsi(), "94:53/");
     orvo::testing::SaveForLooking(orvo::testing::PresentedPixels(MainWindowHandle), "song-time-started");
