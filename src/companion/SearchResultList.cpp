@@ -54,15 +54,15 @@ bool SearchResultList::Create(ObjectHandle parent, std::int32_t left, std::int32
     }
     CreateRowScrollBar(m_scroll_bar, Self(), width, height);
     m_create_rect = RectRecord{left, top, width, height};
-    m_fonts.clear();
     TextStyle row = MakeTextStyle(kTextAlignNear | kTextLineCentre | kTextBold, std::nullopt, std::nullopt,
                                   MakeArgb(180, 255, 255, 255));
     TextStyle current =
         MakeTextStyle(kTextAlignNear | kTextLineCentre | kTextBold, std::nullopt, std::nullopt, kSkyBlue);
     TextStyle empty = MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
-    m_fonts.push_back(CreateFontSet(row));
-    m_fonts.push_back(CreateFontSet(current));
-    m_fonts.push_back(CreateFontSet(empty));
+    m_fonts[SearchListFont::Row] = CreateFontSet(row);
+    m_fonts[SearchListFont::Current] = CreateFontSet(current);
+    m_fonts[SearchListFont::Empty] = CreateFontSet(empty);
+    m_fonts_made = true;
     // A title or artist wider than its column ends in an ellipsis instead of wrapping.
     for (FontSet& set : m_fonts) DrawOnOneLineWithEllipsis(set);
     Update();
@@ -180,7 +180,7 @@ void SearchResultList::OnDestroy() {
     m_current = 0;
     m_saved_row = 0;
     for (FontSet& set : m_fonts) FreeFontSet(set);
-    m_fonts.clear();
+    m_fonts_made = false;
 }
 
 // --- Painting -----------------------------------------------------------------------------------------
@@ -198,11 +198,11 @@ std::pair<std::size_t, std::size_t> SearchResultList::VisibleRows() const {
 }
 
 void SearchResultList::Draw(GpGraphics* graphics) {
-    if (m_fonts.size() < 3) return;
+    if (!m_fonts_made) return;
     GdipSetSmoothingMode(graphics, SmoothingModeHighSpeed);
     FillSolidRect(graphics, kListShade, 0, 0, GetWidth(), GetHeight());
     if (m_rows.empty()) {
-        DrawSkinText(graphics, m_fonts[2], RowText(m_empty_text),
+        DrawSkinText(graphics, m_fonts[SearchListFont::Empty], RowText(m_empty_text),
                      RectF{0, 30, static_cast<float>(m_create_rect.width), 20}, true);
         return;
     }
@@ -218,16 +218,16 @@ void SearchResultList::Draw(GpGraphics* graphics) {
         if (row == m_current) {
             Fill(graphics, kCurrentShade, 0, r.y, r.width, r.height);
             Fill(graphics, kSkyBlue, 0, r.y, 5, r.height);
-            DrawSkinText(graphics, m_fonts[1], RowText(item.title), title_rect, true);
-            DrawSkinText(graphics, m_fonts[0], RowText(row == m_saved_row ? saved_text : item.artist), right_rect,
-                         true);
+            DrawSkinText(graphics, m_fonts[SearchListFont::Current], RowText(item.title), title_rect, true);
+            DrawSkinText(graphics, m_fonts[SearchListFont::Row], RowText(row == m_saved_row ? saved_text : item.artist),
+                         right_rect, true);
         } else if (row == m_hover) {
             Fill(graphics, kHoverFill, 0, r.y, r.width, r.height);
-            DrawSkinText(graphics, m_fonts[0], RowText(item.title), title_rect, true);
-            DrawSkinText(graphics, m_fonts[0], RowText(hover_text), right_rect, true);
+            DrawSkinText(graphics, m_fonts[SearchListFont::Row], RowText(item.title), title_rect, true);
+            DrawSkinText(graphics, m_fonts[SearchListFont::Row], RowText(hover_text), right_rect, true);
         } else {
-            DrawSkinText(graphics, m_fonts[0], RowText(item.title), title_rect, true);
-            DrawSkinText(graphics, m_fonts[0], RowText(item.artist), right_rect, true);
+            DrawSkinText(graphics, m_fonts[SearchListFont::Row], RowText(item.title), title_rect, true);
+            DrawSkinText(graphics, m_fonts[SearchListFont::Row], RowText(item.artist), right_rect, true);
         }
         DrawStyledLine(graphics, kSeparator, 0, r.y, r.width, r.y, 1.0f);
     }

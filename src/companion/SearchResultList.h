@@ -16,6 +16,11 @@
 #include "controls/Control.h"
 #include "controls/ScrollBar.h"
 #include "framework/FontSet.h"
+#include "framework/SlotArray.h"
+
+// The list's fonts, by use: row texts, the current row's title, the empty-list text.
+enum class SearchListFont : std::size_t { Row, Current, Empty };
+inline constexpr std::size_t kSearchListFontCount = 3;
 
 struct SearchResultItem {
     std::string title;
@@ -90,7 +95,8 @@ class SearchResultList : public Control {
     std::int32_t m_row_height = 0;  // pixels
     std::int32_t m_hover = 0;
     std::int32_t m_current = 0;
-    std::vector<FontSet> m_fonts;      // [0] row text, [1] current title, [2] empty-list text
+    SlotArray<SearchListFont, FontSet, kSearchListFontCount> m_fonts;
+    bool m_fonts_made = false;         // from Create to OnDestroy
     std::int32_t m_scroll_offset = 0;  // minus the scroll bar's value
     RectRecord m_create_rect;
     std::string m_empty_text;

@@ -65,16 +65,18 @@ AlbumInfoHeader::~AlbumInfoHeader() {
 
 bool AlbumInfoHeader::Create(ObjectHandle parent, const RectRecord& rect) {
     if (!Control::Create(parent, rect, WideText{}, false, true, false)) return false;
-    const TextStyle styles[4] = {
+    const TextStyle styles[] = {
         MakeTextStyle(kTextAlignNear | kTextBold, std::nullopt, 19, MakeArgb(255, 255, 255, 255)),
         MakeTextStyle(kTextAlignNear, std::nullopt, 15, MakeArgb(255, 255, 255, 255)),
         MakeTextStyle(kTextAlignCentre | kTextLineCentre | kTextBold, std::nullopt, std::nullopt,
                       MakeArgb(255, 255, 255, 255)),
-        MakeTextStyle(kTextBold, std::nullopt, 15, ArgbColor(0x0000FF, 180))};
-    for (std::size_t i = 0; i < m_fonts.size(); ++i) {
-        TextStyle style = styles[i];
-        m_fonts[i] = CreateFontSet(style);
-        DrawOnOneLineWithEllipsis(m_fonts[i]);
+        MakeTextStyle(kTextBold, std::nullopt, 15, ArgbColor(0x0000FF, 180))};  // in the order of HeaderFont
+    static_assert(std::size(styles) == kHeaderFontCount);
+    const TextStyle* next = styles;
+    for (FontSet& font : m_fonts) {
+        TextStyle style = *next++;
+        font = CreateFontSet(style);
+        DrawOnOneLineWithEllipsis(font);
     }
     m_frame_image = SkinImage("\\icons\\asit.png");
     m_next_arrow = SkinImage("\\list\\mo.png");
@@ -135,16 +137,17 @@ void AlbumInfoHeader::Draw(GpGraphics* graphics) {
     if (m_cover) GdipDrawImage(graphics, m_cover.get(), 20, 20);
     // Titles from tags can be megabytes long: only their first few hundred characters are laid out.
     const auto text = [](std::string_view ansi) { return NewWideText(ansi.substr(0, 2048)); };
-    DrawSkinText(graphics, m_fonts[0], text(m_title), RectF{170, 20, 250, 27}, true);
-    DrawSkinText(graphics, m_fonts[1], text(m_subtitle), RectF{170, 55, 250, 20}, true);
+    DrawSkinText(graphics, m_fonts[HeaderFont::Title], text(m_title), RectF{170, 20, 250, 27}, true);
+    DrawSkinText(graphics, m_fonts[HeaderFont::Text], text(m_subtitle), RectF{170, 55, 250, 20}, true);
     if (m_kind == HeaderKind::Album) {
-        DrawSkinText(graphics, m_fonts[1], text(Utf8ToAnsi("发行年份：") + m_year), RectF{170, 85, 250, 20}, true);
+        DrawSkinText(graphics, m_fonts[HeaderFont::Text], text(Utf8ToAnsi("发行年份：") + m_year),
+                     RectF{170, 85, 250, 20}, true);
     }
     const ARGB box = MakeArgb(60, 0, 0, 0);
     const auto rounded = [&](const RectF& r, const std::string& caption) {
         FillRoundRect(graphics, box, static_cast<std::int32_t>(r.x), static_cast<std::int32_t>(r.y),
                       static_cast<std::int32_t>(r.width), static_cast<std::int32_t>(r.height), 15);
-        DrawSkinText(graphics, m_fonts[2], text(caption), r, true);
+        DrawSkinText(graphics, m_fonts[HeaderFont::Box], text(caption), r, true);
     };
     rounded(kPlayAllBox, Utf8ToAnsi("全部播放"));
     rounded(kQueueBox, Utf8ToAnsi("添加到播放列队"));
@@ -153,15 +156,19 @@ void AlbumInfoHeader::Draw(GpGraphics* graphics) {
         if (m_hovered_link == HeaderEventValue::Back) FillSolidRect(graphics, box, 423, 22, 56, 28);
         if (m_hovered_link == HeaderEventValue::Next) FillSolidRect(graphics, box, 484, 22, 65, 28);
         if (m_back_arrow) GdipDrawImage(graphics, m_back_arrow.get(), 425, 28);
-        DrawSkinText(graphics, m_fonts[1], NewWideText(Utf8ToAnsi("返回")), RectF{440, 25, 70, 20}, true);
+        DrawSkinText(graphics, m_fonts[HeaderFont::Text], NewWideText(Utf8ToAnsi("返回")), RectF{440, 25, 70, 20},
+                     true);
         if (m_last_album) {
-            DrawSkinText(graphics, m_fonts[3], NewWideText(Utf8ToAnsi("到尾了")), RectF{490, 25, 70, 20}, true);
+            DrawSkinText(graphics, m_fonts[HeaderFont::LastAlbum], NewWideText(Utf8ToAnsi("到尾了")),
+                         RectF{490, 25, 70, 20}, true);
         } else {
-            DrawSkinText(graphics, m_fonts[1], NewWideText(Utf8ToAnsi("下一张")), RectF{490, 25, 70, 20}, true);
+            DrawSkinText(graphics, m_fonts[HeaderFont::Text], NewWideText(Utf8ToAnsi("下一张")), RectF{490, 25, 70, 20},
+                         true);
         }
         if (m_next_arrow) GdipDrawImage(graphics, m_next_arrow.get(), 535, 27);
     }
-    DrawSkinText(graphics, m_fonts[0], NewWideText(Utf8ToAnsi("歌曲列表")), RectF{20, 160, 100, 23}, true);
+    DrawSkinText(graphics, m_fonts[HeaderFont::Title], NewWideText(Utf8ToAnsi("歌曲列表")), RectF{20, 160, 100, 23},
+                 true);
 }
 
 void AlbumInfoHeader::OnMouseMove(PointRecord point) {

@@ -16,6 +16,12 @@
 #include "controls/ViewEvents.h"  // ViewEvent::Header
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
+#include "framework/SlotArray.h"
+
+// The header's fonts 1 to 4, by use: the title and the list's caption; the subtitle, the year and the
+// links; the boxes' captions; "到尾了".
+enum class HeaderFont : std::size_t { Title, Text, Box, LastAlbum };
+inline constexpr std::size_t kHeaderFontCount = 4;
 
 enum class HeaderKind : std::int32_t {
     Album = 0,
@@ -80,7 +86,7 @@ class AlbumInfoHeader : public Control {
     std::optional<HeaderEventValue> HoveredLink() const { return m_hovered_link; }
 
   private:
-    std::array<FontSet, 4> m_fonts;
+    SlotArray<HeaderFont, FontSet, kHeaderFontCount> m_fonts;
     std::string m_subtitle;
     OwnedBitmap m_frame_image;
     OwnedBitmap m_cover;  // 120 x 120; null for none

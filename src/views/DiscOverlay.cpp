@@ -9,9 +9,9 @@ DiscOverlay::~DiscOverlay() {
 
 bool DiscOverlay::Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, bool visible) {
     if (!Control::Create(parent, rect, WideText(), false, visible)) return false;
-    m_arm_images[1].reset(BytesToBitmap(GetSkinFile("\\a\\s1.png")));
-    m_arm_images[2].reset(BytesToBitmap(GetSkinFile("\\a\\s2.png")));
-    m_arm = m_arm_images[1].get();
+    m_arm_images[DiscArm::Resting].reset(BytesToBitmap(GetSkinFile("\\a\\s1.png")));
+    m_arm_images[DiscArm::Playing].reset(BytesToBitmap(GetSkinFile("\\a\\s2.png")));
+    m_arm = m_arm_images[DiscArm::Resting].get();
     TextStyle style = MakeTextStyle(kTextAlignCentre, std::nullopt, 19, ArgbColor(0xFFFFFF));
     ReplaceFontSet(m_font, style);
     m_caption = std::string(caption);
@@ -25,7 +25,7 @@ void DiscOverlay::SetCaption(std::string_view caption) {
 }
 
 void DiscOverlay::SetArm(std::int32_t playing) {
-    m_arm = (playing == 1 ? m_arm_images[2] : m_arm_images[1]).get();
+    m_arm = m_arm_images[playing == 1 ? DiscArm::Playing : DiscArm::Resting].get();
     Refresh();
 }
 

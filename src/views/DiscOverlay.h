@@ -11,6 +11,11 @@
 #include "controls/Control.h"
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
+#include "framework/SlotArray.h"
+
+// The tone arm's pictures 1 and 2.
+enum class DiscArm : std::size_t { Resting, Playing };
+inline constexpr std::size_t kDiscArmCount = 2;
 
 class DiscOverlay : public Control {
   public:
@@ -30,11 +35,11 @@ class DiscOverlay : public Control {
 
     std::int32_t Hover() const { return m_hover; }
     const std::string& Caption() const { return m_caption; }
-    bool ArmPlaying() const { return m_arm == m_arm_images[2].get(); }
+    bool ArmPlaying() const { return m_arm == m_arm_images[DiscArm::Playing].get(); }
 
   private:
-    GpBitmap* m_arm = nullptr;                // one of m_arm_images
-    std::array<OwnedBitmap, 3> m_arm_images;  // [1] resting, [2] playing
+    GpBitmap* m_arm = nullptr;  // one of m_arm_images
+    SlotArray<DiscArm, OwnedBitmap, kDiscArmCount> m_arm_images;
     FontSet m_font;
     std::string m_caption;
     std::int32_t m_hover = 0;

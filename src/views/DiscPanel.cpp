@@ -11,8 +11,10 @@ DiscPanel MainDiscPanel;
 
 namespace {
 
-constexpr const char* kImageNames[8] = {nullptr,          "\\icons\\logo2.png", "\\c\\ax_0.png",  "\\c\\ax_5.png",
-                                        "\\a\\knob1.png", "\\a\\paybj.png",     "\\a\\light.png", "\\a\\knob2.png"};
+// In the order of DiscImage.
+constexpr const char* kImageNames[] = {"\\icons\\logo2.png", "\\c\\ax_0.png",  "\\c\\ax_5.png", "\\a\\knob1.png",
+                                       "\\a\\paybj.png",     "\\a\\light.png", "\\a\\knob2.png"};
+static_assert(std::size(kImageNames) == kDiscImageCount);
 
 void DrawImageIn(GpGraphics* graphics, GpImage* image, float x, float y, float width, float height) {
     if (image) GdipDrawImageRect(graphics, image, x, y, width, height);
@@ -41,9 +43,9 @@ DiscPanel::~DiscPanel() {
 
 bool DiscPanel::Create(ObjectHandle parent, const RectRecord& rect, std::string_view caption, DiscViewMode mode) {
     if (!Control::Create(parent, rect, WideText(), false)) return false;
-    for (int i = 1; i <= 7; ++i)
-        m_images[static_cast<std::size_t>(i)].reset(BytesToBitmap(GetSkinFile(kImageNames[i])));
-    m_knob = m_images[4].get();
+    const char* const* name = kImageNames;
+    for (OwnedBitmap& image : m_images) image.reset(BytesToBitmap(GetSkinFile(*name++)));
+    m_knob = m_images[DiscImage::KnobStopped].get();
     m_view_mode = mode;
     m_caption = std::string(caption);
     TextStyle style = MakeTextStyle(kTextAlignNear, std::nullopt, 19, ArgbColor(0xFFFFFF));
@@ -56,7 +58,7 @@ bool DiscPanel::Create(ObjectHandle parent, const RectRecord& rect, std::string_
 
 void DiscPanel::SetCover(std::span<const std::uint8_t> picture, std::string_view caption, std::int32_t rating,
                          std::int32_t kbps) {
-    m_images[1].reset();
+    m_images[DiscImage::Cover].reset();
     m_disc.SetCover(picture);
     m_overlay.SetCaption(caption);
     orvo::Bytes fallback;
@@ -64,7 +66,7 @@ void DiscPanel::SetCover(std::span<const std::uint8_t> picture, std::string_view
         fallback = GetSkinFile("\\icons\\logo2.png");
         picture = fallback;
     }
-    m_images[1].reset(BytesToBitmap(picture));
+    m_images[DiscImage::Cover].reset(BytesToBitmap(picture));
     m_caption = std::string(caption);
     m_rating = rating;
     m_kbps = kbps;
@@ -75,7 +77,7 @@ void DiscPanel::SetCoverPictures(DiscPictures pictures, std::string_view caption
                                  std::int32_t kbps) {
     m_disc.SetCoverPicture(std::move(pictures.disc), true);
     m_overlay.SetCaption(caption);
-    m_images[1] = std::move(pictures.panel);
+    m_images[DiscImage::Cover] = std::move(pictures.panel);
     m_caption = std::string(caption);
     m_rating = rating;
     m_kbps = kbps;
@@ -101,10 +103,10 @@ void DiscPanel::SetViewMode(DiscViewMode mode) {
 void DiscPanel::SetPlaying(bool playing) {
     m_playing = playing;
     if (playing) {
-        m_knob = m_images[7].get();
+        m_knob = m_images[DiscImage::KnobPlaying].get();
         m_disc.SetStopped(false);
     } else {
-        m_knob = m_images[4].get();
+        m_knob = m_images[DiscImage::KnobStopped].get();
         m_disc.SetStopped(true);
     }
     m_overlay.SetArm(playing ? 1 : 0);
@@ -115,9 +117,10 @@ void DiscPanel::Draw(GpGraphics* graphics) {
     const auto width = static_cast<float>(GetWidth());
     const auto height = static_cast<float>(GetHeight());
     if (m_view_mode == DiscViewMode::Cover) {
-        DrawImageIn(graphics, m_images[1].get(), 0, 0, width, height);
+        DrawImageIn(graphics, m_images[DiscImage::Cover].get(), 0, 0, width, height);
         if (m_hover != 1) return;
-        DrawImageIn(graphics, (m_rating == 5 ? m_images[3] : m_images[2]).get(), width - 30, 3, 24, 24);
+        DrawImageIn(graphics, m_images[m_rating == 5 ? DiscImage::Liked : DiscImage::NotLiked].get(), width - 30, 3, 24,
+                    24);
         FillSolidRect(graphics, ArgbColor(0, 100), 0, 0, GetWidth(), 30);
         FillSolidRect(graphics, ArgbColor(0, 100), 0, GetHeight() - 30, GetWidth(), 30);
         WideText caption;
@@ -127,9 +130,9 @@ void DiscPanel::Draw(GpGraphics* graphics) {
         quality.SetAnsi(orvo::cp::Utf8ToAnsi("音质：") + std::to_string(m_kbps) + " kbps");
         DrawTextInColour(graphics, m_font, quality, MakeRectF(0, 0, 200, 30), true, ArgbColor(0xFFFFFF));
     } else if (m_view_mode == DiscViewMode::Disc) {
-        if (m_playing) DrawImageIn(graphics, m_images[6].get(), 35, 95, 121, 100);
+        if (m_playing) DrawImageIn(graphics, m_images[DiscImage::Light].get(), 35, 95, 121, 100);
         DrawImageIn(graphics, m_knob, 30, 155, 40, 40);
-        DrawImageIn(graphics, m_images[5].get(), 35, 10, 173, 173);
+        DrawImageIn(graphics, m_images[DiscImage::Platter].get(), 35, 10, 173, 173);
     }
 }
 

@@ -15,6 +15,7 @@
 #include "controls/Control.h"
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
+#include "framework/SlotArray.h"
 #include "views/DiscOverlay.h"
 #include "views/SpinningDisc.h"
 
@@ -30,6 +31,12 @@ DiscPictures MakeDiscPictures(GpImage* picture, std::int32_t panel_width, std::i
 
 // The panel's two looks: the cover alone, or the spinning record with its arm over it.
 enum class DiscViewMode : std::int32_t { Cover = 0, Disc = 1 };
+
+// The panel's pictures 1 to 7, by use: the cover; the rating mark, not liked and liked; the record
+// player's knob while stopped; the platter; the light shown while playing; the knob while playing
+// (skin entries in DiscPanel.cpp; the cover is replaced by each song's).
+enum class DiscImage : std::size_t { Cover, NotLiked, Liked, KnobStopped, Platter, Light, KnobPlaying };
+inline constexpr std::size_t kDiscImageCount = 7;
 
 class DiscPanel : public Control {
   public:
@@ -63,14 +70,14 @@ class DiscPanel : public Control {
     DiscOverlay& Overlay() { return m_overlay; }
 
   private:
-    std::array<OwnedBitmap, 8> m_images;  // [1]-[7]
+    SlotArray<DiscImage, OwnedBitmap, kDiscImageCount> m_images;
     std::int32_t m_hover = 0;
     FontSet m_font;
     std::string m_caption;
     std::int32_t m_rating = 0;
     std::int32_t m_kbps = 0;
     DiscViewMode m_view_mode = DiscViewMode::Cover;
-    GpBitmap* m_knob = nullptr;  // m_images[4] or [7]
+    GpBitmap* m_knob = nullptr;  // the stopped or the playing knob of m_images
     bool m_playing = false;
     SpinningDisc m_disc;
     DiscOverlay m_overlay;

@@ -29,10 +29,10 @@ LevelMeter::~LevelMeter() {
 bool LevelMeter::Create(ObjectHandle parent, const RectRecord& rect, LevelMeterStyle style) {
     if (!Control::Create(parent, rect, WideText(), false)) return false;
     m_mode = style;
-    m_colours[1] = MakeArgb(255, 255, 201, 51);
-    m_colours[2] = MakeArgb(255, 41, 207, 66);
-    m_colours[3] = MakeArgb(255, 255, 90, 87);
-    m_colours[4] = MakeArgb(100, 255, 255, 255);
+    m_colours[LevelColour::Low] = MakeArgb(255, 255, 201, 51);
+    m_colours[LevelColour::Middle] = MakeArgb(255, 41, 207, 66);
+    m_colours[LevelColour::High] = MakeArgb(255, 255, 90, 87);
+    m_colours[LevelColour::Outline] = MakeArgb(100, 255, 255, 255);
     TextStyle style_text = MakeTextStyle(kTextBold | kTextAlignNear, std::nullopt, std::nullopt, ArgbColor(0xFFFFFF));
     ReplaceFontSet(m_font, style_text);
     Paint();
@@ -76,10 +76,11 @@ void LevelMeter::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     if (m_mode == LevelMeterStyle::FiveDots) {
         DrawFiveDots(graphics);
-        for (std::int32_t x : kRingX) DrawRoundRectOutline(graphics, m_colours[4], x, 6, 12, 12, 6, 2);
+        for (std::int32_t x : kRingX)
+            DrawRoundRectOutline(graphics, m_colours[LevelColour::Outline], x, 6, 12, 12, 6, 2);
     } else if (m_mode == LevelMeterStyle::TenBars) {
         DrawTenBars(graphics);
-        for (int n = 0; n < 10; ++n) DrawRectOutline(graphics, m_colours[4], 5 + 7 * n, 6, 2, 12, 2);
+        for (int n = 0; n < 10; ++n) DrawRectOutline(graphics, m_colours[LevelColour::Outline], 5 + 7 * n, 6, 2, 12, 2);
     } else if (m_mode == LevelMeterStyle::TitleText) {
         WideText text;
         text.SetAnsi(TitleTexts[2]);
@@ -90,7 +91,8 @@ void LevelMeter::Draw(GpGraphics* graphics) {
 void LevelMeter::DrawFiveDots(GpGraphics* graphics) {
     if (m_lit < 1 || m_lit > 5) return;
     for (int n = 1; n <= m_lit; ++n) {
-        const ARGB colour = n == 1 ? m_colours[1] : (n == 5 ? m_colours[3] : m_colours[2]);
+        const LevelColour slot = n == 1 ? LevelColour::Low : (n == 5 ? LevelColour::High : LevelColour::Middle);
+        const ARGB colour = m_colours[slot];
         FillRoundRect(graphics, colour, kDotX[n - 1], 8, 8, 8, 4);
     }
 }
@@ -98,7 +100,8 @@ void LevelMeter::DrawFiveDots(GpGraphics* graphics) {
 void LevelMeter::DrawTenBars(GpGraphics* graphics) {
     if (m_lit < 1 || m_lit > 10) return;
     for (int n = 1; n <= m_lit; ++n) {
-        const ARGB colour = n <= 2 ? m_colours[1] : (n <= 7 ? m_colours[2] : m_colours[3]);
+        const LevelColour slot = n <= 2 ? LevelColour::Low : (n <= 7 ? LevelColour::Middle : LevelColour::High);
+        const ARGB colour = m_colours[slot];
         DrawRectOutline(graphics, colour, 5 + 7 * (n - 1), 6, 2, 12, 2);
     }
 }

@@ -8,10 +8,16 @@
 
 #include "controls/Control.h"
 #include "framework/FontSet.h"
+#include "framework/SlotArray.h"
 
 // What the meter shows: five round lamps, ten bars, or no lamps and the player's title (the meter
 // stopped). A stored style outside these shows nothing.
 enum class LevelMeterStyle : std::int32_t { FiveDots = 1, TenBars = 2, TitleText = 3 };
+
+// The meter's colours 1 to 4, by use: the lowest lit marks, the middle ones, the highest, and the
+// outlines of the unlit marks.
+enum class LevelColour : std::size_t { Low, Middle, High, Outline };
+inline constexpr std::size_t kLevelColourCount = 4;
 
 class LevelMeter : public Control {
   public:
@@ -42,7 +48,7 @@ class LevelMeter : public Control {
     bool Running() const { return m_running; }
 
   private:
-    std::array<ARGB, 5> m_colours{};  // [1]-[4]
+    SlotArray<LevelColour, ARGB, kLevelColourCount> m_colours;
     std::int32_t m_lit = 0;
     LevelMeterStyle m_mode{};
     FontSet m_font;

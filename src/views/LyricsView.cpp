@@ -76,13 +76,13 @@ bool LyricsView::Create(ObjectHandle parent, const RectRecord& rect, std::string
     TextStyle style3 = MakeTextStyle(kTextGlow | kTextAlignCentre | kTextBold, std::nullopt, 18, ArgbColor(0xFFFF, 180),
                                      ArgbColor(0, 100));
     TextStyle style4 = MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 18, kWhite180);
-    ReplaceFontSet(m_fonts[1], style1);
-    ReplaceFontSet(m_fonts[2], style2);
-    ReplaceFontSet(m_fonts[3], style3);
-    ReplaceFontSet(m_fonts[4], style4);
+    ReplaceFontSet(m_fonts[LyricsFont::Info], style1);
+    ReplaceFontSet(m_fonts[LyricsFont::Line], style2);
+    ReplaceFontSet(m_fonts[LyricsFont::CurrentLine], style3);
+    ReplaceFontSet(m_fonts[LyricsFont::Heading], style4);
     m_centre = rect.height / 2;
     m_auto_scroll = 1;
-    m_info_lines[4] = std::string(hint_text);
+    m_info_lines[LyricsInfoLine::Hint] = std::string(hint_text);
     if (!Control::Create(parent, rect, WideText(), false)) return false;
     Paint();
     return true;
@@ -102,10 +102,11 @@ void LyricsView::DropLines() {
 
 void LyricsView::SetSongInfo(std::string_view heading, std::string_view play_count, std::string_view last_played) {
     const std::string last = last_played.empty() ? orvo::cp::Utf8ToAnsi("从未播放过") : std::string(last_played);
-    m_info_lines[1] = std::string(heading);
-    m_info_lines[2] = orvo::cp::Utf8ToAnsi("播放：") + std::string(play_count) + orvo::cp::Utf8ToAnsi("次");
-    m_info_lines[3] = orvo::cp::Utf8ToAnsi("最后播放：") + last;
-    m_info_lines[4] = orvo::cp::Utf8ToAnsi("(⊙o⊙) 单击右键可以搜索哦");
+    m_info_lines[LyricsInfoLine::Heading] = std::string(heading);
+    m_info_lines[LyricsInfoLine::PlayCount] =
+        orvo::cp::Utf8ToAnsi("播放：") + std::string(play_count) + orvo::cp::Utf8ToAnsi("次");
+    m_info_lines[LyricsInfoLine::LastPlayed] = orvo::cp::Utf8ToAnsi("最后播放：") + last;
+    m_info_lines[LyricsInfoLine::Hint] = orvo::cp::Utf8ToAnsi("(⊙o⊙) 单击右键可以搜索哦");
     Refresh();
 }
 
@@ -191,9 +192,9 @@ std::int32_t LyricsView::DrawLine(GpGraphics* graphics, std::int32_t index) {
                                 static_cast<float>(m_line_height));
     const WideText text = AnsiText(m_lines[static_cast<std::size_t>(index - 1)].text);
     if (index == m_current_index) {
-        DrawTextInColour(graphics, m_fonts[3], text, box, true, kOpaqueYellow);
+        DrawTextInColour(graphics, m_fonts[LyricsFont::CurrentLine], text, box, true, kOpaqueYellow);
     } else {
-        DrawTextInColour(graphics, m_fonts[2], text, box, true, kOpaqueWhite);
+        DrawTextInColour(graphics, m_fonts[LyricsFont::Line], text, box, true, kOpaqueWhite);
     }
     return 1;
 }
@@ -289,10 +290,13 @@ void LyricsView::Draw(GpGraphics* graphics) {
 
 void LyricsView::DrawInfoTexts(GpGraphics* graphics) {
     const auto width = static_cast<float>(m_view_rect.width);
-    DrawTextInColour(graphics, m_fonts[4], AnsiText(m_info_lines[1]), MakeRectF(0, 100, width, 20), true, kWhite180);
-    DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[2]), MakeRectF(20, 120, 160, 20), true, kWhite180);
-    DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[3]), MakeRectF(20, 140, 200, 20), true, kWhite180);
-    DrawTextInColour(graphics, m_fonts[1], AnsiText(m_info_lines[4]), MakeRectF(20, 170, 210, 20), true, kWhite180);
+    const auto draw = [&](LyricsFont font, LyricsInfoLine line, RectF box) {
+        DrawTextInColour(graphics, m_fonts[font], AnsiText(m_info_lines[line]), box, true, kWhite180);
+    };
+    draw(LyricsFont::Heading, LyricsInfoLine::Heading, MakeRectF(0, 100, width, 20));
+    draw(LyricsFont::Info, LyricsInfoLine::PlayCount, MakeRectF(20, 120, 160, 20));
+    draw(LyricsFont::Info, LyricsInfoLine::LastPlayed, MakeRectF(20, 140, 200, 20));
+    draw(LyricsFont::Info, LyricsInfoLine::Hint, MakeRectF(20, 170, 210, 20));
 }
 
 // The texts change only with the song while the waveform moves on every tick: they are drawn once
@@ -440,7 +444,7 @@ void LyricsView::DrawGuide(GpGraphics* graphics) {
     const std::int32_t seconds = m_guide_time / 1000;
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d", seconds / 60, seconds % 60);
-    DrawTextInColour(graphics, m_fonts[4], AnsiText(text), MakeRectF(3, y, 80, 20), true, kWhite180);
+    DrawTextInColour(graphics, m_fonts[LyricsFont::Heading], AnsiText(text), MakeRectF(3, y, 80, 20), true, kWhite180);
 }
 
 void LyricsView::OnTimer(std::int32_t key, std::int32_t) {

@@ -22,6 +22,7 @@
 #include "controls/Control.h"
 #include "framework/FontSet.h"
 #include "framework/OwnedPen.h"
+#include "framework/SlotArray.h"
 #include "views/LyricLine.h"
 
 // What a desktop-lyrics window would show (no such window is made).
@@ -37,6 +38,16 @@ struct LyricsDesktopFeed {
 // with the view's 2-pixel flat-ended pen) lies wholly above a buffer `width` pixels wide or right of
 // it, so that stroking it colours none of the buffer's pixels.
 bool WavePieceMayReach(float x1, float y1, float x2, float y2, float width);
+
+// The view's fonts 1 to 4, by use: information lines 2 to 4; the lyrics lines; the current line
+// (yellow, with a glow); information line 1 and the drag time.
+enum class LyricsFont : std::size_t { Info, Line, CurrentLine, Heading };
+inline constexpr std::size_t kLyricsFontCount = 4;
+
+// The four information lines shown without lyrics (ANSI).
+enum class LyricsInfoLine : std::size_t { Heading, PlayCount, LastPlayed, Hint };
+inline constexpr std::size_t kLyricsInfoLineCount = 4;
+using LyricsInfoLines = SlotArray<LyricsInfoLine, std::string, kLyricsInfoLineCount>;
 
 // The direction of ConvertScript.
 enum class ScriptConversion : std::int32_t { ToSimplified = 1, ToTraditional = 2 };
@@ -56,7 +67,7 @@ class LyricsView : public Control {
     LyricsView() = default;
     ~LyricsView() override;
 
-    // Creates the view under `parent` at `rect` with information line 4 := hint_text (ANSI); paints it
+    // Creates the view under `parent` at `rect` with the hint information line := hint_text (ANSI); paints it
     // once. True (also when the base refuses, as the view still keeps its fields).
     virtual bool Create(ObjectHandle parent, const RectRecord& rect, std::string_view hint_text);
     // Drops every line and the offset; the timer field becomes 0 while key 302 keeps ticking (the
@@ -113,7 +124,7 @@ class LyricsView : public Control {
     PointerState PointerStateValue() const { return m_pointer_state; }
     std::int32_t TimerField() const { return m_timer; }
     ARGB CycleColour() const { return m_cycle_colour; }
-    const std::array<std::string, 5>& InfoLines() const { return m_info_lines; }
+    const LyricsInfoLines& InfoLines() const { return m_info_lines; }
     std::int32_t Centre() const { return m_centre; }
 
   private:
@@ -147,7 +158,7 @@ class LyricsView : public Control {
     static constexpr std::size_t kWaveSamplesUsed = 2 * kWaveSegmentsDrawn + 2;
     struct NoLyricsPicture {
         bool valid = false;
-        std::array<std::string, 5> info_lines;
+        LyricsInfoLines info_lines;
         RectRecord rect;
         DWORD channel = 0;
         ARGB colour = 0;
@@ -158,7 +169,7 @@ class LyricsView : public Control {
     // The four information texts drawn on their own (see DrawKeptInfoTexts), and what they were drawn from.
     BackBuffer m_kept_texts;
     bool m_kept_texts_valid = false;
-    std::array<std::string, 5> m_kept_texts_lines;
+    LyricsInfoLines m_kept_texts_lines;
     std::int32_t m_kept_texts_view_width = 0;
 
     // The back buffer's no-lyrics picture: the kept texts with the waveform over its top m_wave_rows
@@ -174,7 +185,7 @@ class LyricsView : public Control {
     std::int32_t m_current_index = 0;
     std::int32_t m_line_height = 0;
     RectRecord m_create_rect;
-    std::array<FontSet, 6> m_fonts;  // [1]-[4]; [5] stays empty
+    SlotArray<LyricsFont, FontSet, kLyricsFontCount> m_fonts;
     std::int32_t m_centre = 0;
     DWORD m_channel = 0;
     std::int32_t m_auto_scroll = 0;
@@ -187,7 +198,7 @@ class LyricsView : public Control {
     RectRecord m_view_rect;
     std::int32_t m_press_time = 0;
     std::int32_t m_drag_anchor = 0;
-    std::array<std::string, 5> m_info_lines;  // [1]-[4], ANSI
+    LyricsInfoLines m_info_lines;
     std::int32_t m_timer = 0;
     ARGB m_cycle_colour = 0;
     // The waveform's two pens, kept from tick to tick; the coloured one takes the cycle's colour.

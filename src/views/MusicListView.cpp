@@ -16,9 +16,10 @@ MusicListView SongListView;
 
 namespace {
 
-// Skin entries of the row images, in the order of MusicListView::m_row_images.
-constexpr const char* kRowImageNames[5] = {"\\list\\1b.png", "\\list\\1t.png", "\\list\\sc.png", "\\list\\xh1.png",
-                                           "\\list\\xh2.png"};
+// Skin entries of the row images, in the order of MusicListImage.
+constexpr const char* kRowImageNames[] = {"\\list\\1b.png", "\\list\\1t.png", "\\list\\sc.png", "\\list\\xh1.png",
+                                          "\\list\\xh2.png"};
+static_assert(std::size(kRowImageNames) == kMusicListImageCount);
 
 OwnedBitmap SkinImage(const char* name) {
     const orvo::Bytes bytes = GetSkinFile(name);
@@ -29,21 +30,21 @@ OwnedBitmap SkinImage(const char* name) {
     return OwnedBitmap(BytesToBitmap(bytes));
 }
 
-// The style of font n (1-4) of the lists.
-TextStyle ListFontStyle(int n) {
-    switch (n) {
-        case 1:
+// The style of a font of the lists.
+TextStyle ListFontStyle(MusicListFont font) {
+    switch (font) {
+        case MusicListFont::Row:
             return MakeTextStyle(kTextAlignNear | kTextLineCentre | kTextBold, std::nullopt, std::nullopt,
                                  MakeArgb(180, 255, 255, 255));
-        case 2:
+        case MusicListFont::Highlight:
             return MakeTextStyle(kTextAlignNear | kTextLineCentre | kTextBold, std::nullopt, std::nullopt,
                                  ArgbColor(0xF0B519));
-        case 3:
+        case MusicListFont::Empty:
             return MakeTextStyle(kTextAlignCentre | kTextBold, std::nullopt, 15, MakeArgb(255, 255, 255, 255));
-        default:
-            return MakeTextStyle(kTextAlignFar | kTextLineCentre | kTextBold, std::nullopt, 15,
-                                 MakeArgb(180, 255, 255, 255));
+        case MusicListFont::Duration:
+            break;
     }
+    return MakeTextStyle(kTextAlignFar | kTextLineCentre | kTextBold, std::nullopt, 15, MakeArgb(180, 255, 255, 255));
 }
 
 }  // namespace
@@ -66,16 +67,19 @@ bool MusicListView::Create(ObjectHandle parent, std::int32_t left, std::int32_t 
     }
     CreateRowScrollBar(m_scroll_bar, Self(), width, height);
     m_create_rect = RectRecord{left, top, width, height};
-    m_fonts.clear();
-    const int font_count = mode == MusicListMode::Groups ? 3 : 4;
-    for (int n = 1; n <= font_count; ++n) {
-        TextStyle style = ListFontStyle(n);
-        m_fonts.push_back(CreateFontSet(style));
+    m_fonts = {};
+    for (MusicListFont font :
+         {MusicListFont::Row, MusicListFont::Highlight, MusicListFont::Empty, MusicListFont::Duration}) {
+        if (font == MusicListFont::Duration && mode == MusicListMode::Groups) break;
+        TextStyle style = ListFontStyle(font);
+        m_fonts[font] = CreateFontSet(style);
         // Titles, singers and times wider than their column end in an ellipsis instead of wrapping.
-        DrawOnOneLineWithEllipsis(m_fonts.back());
+        DrawOnOneLineWithEllipsis(m_fonts[font]);
     }
+    m_fonts_made = true;
     if (mode != MusicListMode::Groups) {
-        for (std::size_t i = 0; i < m_row_images.size(); ++i) m_row_images[i] = SkinImage(kRowImageNames[i]);
+        const char* const* name = kRowImageNames;
+        for (OwnedBitmap& image : m_row_images) image = SkinImage(*name++);
     }
     m_group_mark = SkinImage("\\list\\mo.png");
     Update();
@@ -247,7 +251,7 @@ std::int32_t MusicListView::GetValue(std::int32_t row, std::string_view key) con
 
 bool MusicListView::SetPlayIcon(bool playing) {
     if (m_mode == MusicListMode::Groups) return false;
-    m_play_icon = (playing ? m_row_images[1] : m_row_images[0]).get();
+    m_play_icon = (playing ? m_row_images[MusicListImage::Pause] : m_row_images[MusicListImage::Play]).get();
     Refresh();
     return playing;
 }
@@ -387,7 +391,8 @@ void MusicListView::OnDestroy() {
     RemoveAllRows();
     m_hover = 0;
     m_current = 0;
-    m_fonts.clear();
+    m_fonts = {};
+    m_fonts_made = false;
     m_play_icon = nullptr;
     m_row_images = {};
     m_group_mark.reset();

@@ -24,6 +24,7 @@
 #include "controls/ViewEvents.h"  // ViewEvent::List...
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
+#include "framework/SlotArray.h"
 #include "library/GroupSongTable.h"  // GroupSongColumn
 #include "views/MusicListItem.h"
 
@@ -34,6 +35,15 @@ enum class MusicListMode : std::int32_t {
     Songs = 1,
     Queue = 2,
 };
+
+// The lists' fonts 1 to 4, by use: row texts; the current group's or playing song's title and the
+// hovered song's; the empty-list text; the durations (song and queue lists only).
+enum class MusicListFont : std::size_t { Row, Highlight, Empty, Duration };
+inline constexpr std::size_t kMusicListFontCount = 4;
+
+// The pictures of the song and queue rows (skin entries in MusicListView.cpp).
+enum class MusicListImage : std::size_t { Play, Pause, Delete, NotLiked, Liked };
+inline constexpr std::size_t kMusicListImageCount = 5;
 
 // Longest title, singer or duration laid out, in UTF-16 units: tags may carry megabytes.
 inline constexpr int kListTextLimit = kShownTextLimit;
@@ -178,12 +188,13 @@ class MusicListView : public Control {
     std::int32_t m_hover = 0;
     std::int32_t m_current = 0;
     OwnedBitmap m_group_mark;
-    std::vector<FontSet> m_fonts;      // fonts 1-4 at [0]-[3]
-    std::int32_t m_scroll_offset = 0;  // minus the scroll bar's value
+    SlotArray<MusicListFont, FontSet, kMusicListFontCount> m_fonts;  // no duration font for groups
+    bool m_fonts_made = false;                                       // from Create to OnDestroy
+    std::int32_t m_scroll_offset = 0;                                // minus the scroll bar's value
     RectRecord m_create_rect;
     MusicListMode m_mode = MusicListMode::Groups;
-    // Songs and Queue: play, pause, delete, not liked, liked (owned; null for a missing skin entry).
-    std::array<OwnedBitmap, 5> m_row_images;
+    // Songs and Queue (owned; null for a missing skin entry).
+    SlotArray<MusicListImage, OwnedBitmap, kMusicListImageCount> m_row_images;
     GpBitmap* m_play_icon = nullptr;  // one of m_row_images, none before the first SetPlayIcon
     std::string m_empty_text;
     std::string m_playing_path;

@@ -49,9 +49,9 @@ void MusicListView::Draw(GpGraphics* graphics) {
 }
 
 void MusicListView::PaintGroups(GpGraphics* graphics) {
-    if (m_fonts.size() < 3) return;
+    if (!m_fonts_made) return;
     if (m_rows.empty()) {
-        DrawSkinText(graphics, m_fonts[2], ListText(m_empty_text),
+        DrawSkinText(graphics, m_fonts[MusicListFont::Empty], ListText(m_empty_text),
                      RectF{0, 30, static_cast<float>(m_create_rect.width), 20}, true);
         return;
     }
@@ -60,11 +60,11 @@ void MusicListView::PaintGroups(GpGraphics* graphics) {
         const MusicListItem& item = m_rows[i];
         const RectF r = RowRectAt(i);
         const auto row = static_cast<std::int32_t>(i + 1);
-        const FontSet* font = &m_fonts[0];
+        const FontSet* font = &m_fonts[MusicListFont::Row];
         if (row == m_current) {
             Fill(graphics, kRowShade, 0, r.y, r.width, r.height);
             Fill(graphics, kSkyBlue, 0, r.y, 5, r.height);
-            font = &m_fonts[1];
+            font = &m_fonts[MusicListFont::Highlight];
         } else if (row == m_hover) {
             Fill(graphics, kHoverFill, 0, r.y, r.width, r.height);
         }
@@ -75,10 +75,10 @@ void MusicListView::PaintGroups(GpGraphics* graphics) {
 }
 
 void MusicListView::PaintSongs(GpGraphics* graphics) {
-    if (m_fonts.size() < 4) return;
+    if (!m_fonts_made) return;
     if (m_rows.empty()) {
         DrawSkinText(
-            graphics, m_fonts[2], ListText(m_empty_text),
+            graphics, m_fonts[MusicListFont::Empty], ListText(m_empty_text),
             RectF{0, static_cast<float>(m_create_rect.height / 2 + 5), static_cast<float>(m_create_rect.width), 20},
             true);
         return;
@@ -88,10 +88,10 @@ void MusicListView::PaintSongs(GpGraphics* graphics) {
 }
 
 void MusicListView::PaintQueue(GpGraphics* graphics) {
-    if (m_fonts.size() < 4) return;
+    if (!m_fonts_made) return;
     if (m_rows.empty()) {
         DrawSkinText(
-            graphics, m_fonts[2], ListText(m_empty_text),
+            graphics, m_fonts[MusicListFont::Empty], ListText(m_empty_text),
             RectF{0, static_cast<float>(m_create_rect.height / 2 + 5), static_cast<float>(m_create_rect.width), 20},
             true);
         return;
@@ -106,36 +106,44 @@ void MusicListView::PaintSongRow(GpGraphics* graphics, std::size_t index, bool q
     const RectF r = RowRectAt(index);
     const auto full_width = static_cast<float>(GetWidth());  // W
     const auto row = static_cast<std::int32_t>(index + 1);
-    GpBitmap* const liked = m_row_images[4].get();
+    GpBitmap* const liked = m_row_images[MusicListImage::Liked].get();
     if (IsDrawnPlaying(index)) {
         Fill(graphics, kRowShade, 0, r.y, r.width - 13, r.height);
         Fill(graphics, kSkyBlue, 0, r.y, 5, r.height);
-        DrawSkinText(graphics, m_fonts[1], ListText(item.song.title), RectF{20, r.y + 10, 300, 17}, true);
+        DrawSkinText(graphics, m_fonts[MusicListFont::Highlight], ListText(item.song.title),
+                     RectF{20, r.y + 10, 300, 17}, true);
         Image(graphics, m_play_icon, full_width - 38, r.y + 9);
-        Image(graphics, item.song.pj == 5 ? liked : m_row_images[3].get(), full_width - 65, r.y + 12);
+        Image(graphics, item.song.pj == 5 ? liked : m_row_images[MusicListImage::NotLiked].get(), full_width - 65,
+              r.y + 12);
         return;
     }
     if (row == m_hover) {
         if (queue) {
             Fill(graphics, kHoverFill, 0, r.y, r.width - 13, r.height);
-            DrawSkinText(graphics, m_fonts[1], ListText(item.song.title), RectF{20, r.y + 10, 200, 17}, true);
-            DrawSkinText(graphics, m_fonts[0], ListText(item.song.gs), RectF{full_width - 110, r.y + 10, 100, 17},
-                         true);
+            DrawSkinText(graphics, m_fonts[MusicListFont::Highlight], ListText(item.song.title),
+                         RectF{20, r.y + 10, 200, 17}, true);
+            DrawSkinText(graphics, m_fonts[MusicListFont::Row], ListText(item.song.gs),
+                         RectF{full_width - 110, r.y + 10, 100, 17}, true);
         } else {
             DrawStyledLine(graphics, kSeparator, 0, r.y, r.width - 13, r.y, 2.0f);
             DrawStyledLine(graphics, kSeparator, 0, r.y + r.height, r.width - 13, r.y + r.height, 2.0f);
-            DrawSkinText(graphics, m_fonts[0], ListText(item.song.title), RectF{20, r.y + 10, 300, 17}, true);
-            Image(graphics, m_row_images[0].get(), full_width - 38, r.y + 9);
-            Image(graphics, m_row_images[2].get(), full_width - 65, r.y + 12);
+            DrawSkinText(graphics, m_fonts[MusicListFont::Row], ListText(item.song.title), RectF{20, r.y + 10, 300, 17},
+                         true);
+            Image(graphics, m_row_images[MusicListImage::Play].get(), full_width - 38, r.y + 9);
+            Image(graphics, m_row_images[MusicListImage::Delete].get(), full_width - 65, r.y + 12);
         }
         return;
     }
     if (queue) {
-        DrawSkinText(graphics, m_fonts[0], ListText(item.song.title), RectF{20, r.y + 10, 300, 17}, true);
+        DrawSkinText(graphics, m_fonts[MusicListFont::Row], ListText(item.song.title), RectF{20, r.y + 10, 300, 17},
+                     true);
     } else {
-        DrawSkinText(graphics, m_fonts[0], ListText(item.song.title), RectF{20, r.y + 10, 200, 17}, true);
-        DrawSkinText(graphics, m_fonts[0], ListText(item.song.gs), RectF{280, r.y + 10, 100, 17}, true);
+        DrawSkinText(graphics, m_fonts[MusicListFont::Row], ListText(item.song.title), RectF{20, r.y + 10, 200, 17},
+                     true);
+        DrawSkinText(graphics, m_fonts[MusicListFont::Row], ListText(item.song.gs), RectF{280, r.y + 10, 100, 17},
+                     true);
     }
-    DrawSkinText(graphics, m_fonts[3], ListText(item.song.time), RectF{full_width - 100, r.y + 10, 80, 17}, true);
+    DrawSkinText(graphics, m_fonts[MusicListFont::Duration], ListText(item.song.time),
+                 RectF{full_width - 100, r.y + 10, 80, 17}, true);
     if (item.song.pj == 5) Image(graphics, liked, full_width - 85, r.y + 11);
 }

@@ -9,8 +9,9 @@ RecommendPanel MainRecommendPanel;
 
 namespace {
 
-constexpr const char* kImageNames[5] = {nullptr, "\\men\\e7u.png", "\\men\\purple_1.png", "\\men\\purple_2.png",
-                                        "\\a\\tj.png"};
+// In the order of RecommendImage.
+constexpr const char* kImageNames[] = {"\\men\\e7u.png", "\\men\\purple_1.png", "\\men\\purple_2.png", "\\a\\tj.png"};
+static_assert(std::size(kImageNames) == kRecommendImageCount);
 
 void DrawText(GpGraphics* graphics, FontSet& font, const std::string& ansi, RectF box) {
     WideText text;
@@ -29,11 +30,11 @@ bool RecommendPanel::Create(ObjectHandle parent, const RectRecord& rect) {
     TextStyle style1 = MakeTextStyle(kTextBold | kTextAlignNear, std::nullopt, 19, ArgbColor(0xFFFFFF));
     TextStyle style2 = MakeTextStyle(kTextAlignFar, std::nullopt, 19, ArgbColor(0xFFFFFF));
     TextStyle style3 = MakeTextStyle(kTextAlignNear, std::nullopt, 15, ArgbColor(0xFFFFFF));
-    ReplaceFontSet(m_fonts[1], style1);
-    ReplaceFontSet(m_fonts[2], style2);
-    ReplaceFontSet(m_fonts[3], style3);
-    for (int i = 1; i <= 4; ++i)
-        m_images[static_cast<std::size_t>(i)].reset(BytesToBitmap(GetSkinFile(kImageNames[i])));
+    ReplaceFontSet(m_fonts[RecommendFont::Title], style1);
+    ReplaceFontSet(m_fonts[RecommendFont::Count], style2);
+    ReplaceFontSet(m_fonts[RecommendFont::Recommendation], style3);
+    const char* const* name = kImageNames;
+    for (OwnedBitmap& image : m_images) image.reset(BytesToBitmap(GetSkinFile(*name++)));
     Paint();
     return true;
 }
@@ -84,19 +85,23 @@ std::string RecommendPanel::RecommendLine() const {
 void RecommendPanel::Draw(GpGraphics* graphics) {
     GdipSetSmoothingMode(graphics, SmoothingModeAntiAlias);
     const std::int32_t width = GetWidth();
-    if (m_images[1]) GdipDrawImageRectI(graphics, m_images[1].get(), 15, 5, 40, 40);
-    if (m_images[4]) GdipDrawImageRectI(graphics, m_images[4].get(), 15, 55, 30, 30);
-    DrawText(graphics, m_fonts[1], TitleLine(), MakeRectF(60, 10, 200, 40));
-    DrawText(graphics, m_fonts[3], RecommendLine(), MakeRectF(55, 60, m_song_name.empty() ? 270.0f : 280.0f, 20));
+    const auto image = [&](RecommendImage slot, std::int32_t x, std::int32_t y, std::int32_t side) {
+        if (m_images[slot]) GdipDrawImageRectI(graphics, m_images[slot].get(), x, y, side, side);
+    };
+    image(RecommendImage::Title, 15, 5, 40);
+    image(RecommendImage::Recommendation, 15, 55, 30);
+    DrawText(graphics, m_fonts[RecommendFont::Title], TitleLine(), MakeRectF(60, 10, 200, 40));
+    DrawText(graphics, m_fonts[RecommendFont::Recommendation], RecommendLine(),
+             MakeRectF(55, 60, m_song_name.empty() ? 270.0f : 280.0f, 20));
     if (m_top_hover == 1) {
         FillSolidRect(graphics, ArgbColor(0xFFFFFF, 50), 0, 0, width, 50);
-        if (m_images[3]) GdipDrawImageRectI(graphics, m_images[3].get(), width - 50, 1, 50, 50);
+        image(RecommendImage::CornerHover, width - 50, 1, 50);
     } else if (m_bottom_hover == 1) {
         FillSolidRect(graphics, ArgbColor(0xFFFFFF, 50), 0, 50, width, 40);
-    } else if (m_images[2]) {
-        GdipDrawImageRectI(graphics, m_images[2].get(), width - 50, 1, 50, 50);
+    } else {
+        image(RecommendImage::Corner, width - 50, 1, 50);
     }
-    DrawText(graphics, m_fonts[2], std::to_string(m_count) + orvo::cp::Utf8ToAnsi("首"),
+    DrawText(graphics, m_fonts[RecommendFont::Count], std::to_string(m_count) + orvo::cp::Utf8ToAnsi("首"),
              MakeRectF(static_cast<float>(width - 130), 0, 100, 40));
 }
 

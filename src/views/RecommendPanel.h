@@ -11,6 +11,16 @@
 #include "controls/Control.h"
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
+#include "framework/SlotArray.h"
+
+// The panel's fonts 1 to 3, by use: the title line, the song count, the recommendation line.
+enum class RecommendFont : std::size_t { Title, Count, Recommendation };
+inline constexpr std::size_t kRecommendFontCount = 3;
+
+// The panel's pictures 1 to 4, by use: beside the title; the top-right corner, resting and under the
+// pointer; beside the recommendation line (skin entries in RecommendPanel.cpp).
+enum class RecommendImage : std::size_t { Title, Corner, CornerHover, Recommendation };
+inline constexpr std::size_t kRecommendImageCount = 4;
 
 class RecommendPanel : public Control {
   public:
@@ -34,8 +44,8 @@ class RecommendPanel : public Control {
     std::string RecommendLine() const;
 
   private:
-    std::array<FontSet, 4> m_fonts;       // [1]-[3]
-    std::array<OwnedBitmap, 5> m_images;  // [1]-[4]
+    SlotArray<RecommendFont, FontSet, kRecommendFontCount> m_fonts;
+    SlotArray<RecommendImage, OwnedBitmap, kRecommendImageCount> m_images;
     std::int32_t m_top_hover = 0;
     std::int32_t m_bottom_hover = 0;
     std::int32_t m_count = 0;

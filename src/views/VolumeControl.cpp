@@ -27,9 +27,9 @@ VolumeControl::~VolumeControl() {
 bool VolumeControl::Create(ObjectHandle parent, const RectRecord& rect, std::int32_t value) {
     m_value = value;
     if (!Control::Create(parent, rect, WideText(), true)) return false;
-    m_speakers[0].reset(BytesToBitmap(GetSkinFile("\\win\\Voice0.png")));
-    m_speakers[1].reset(BytesToBitmap(GetSkinFile("\\win\\Voice1.png")));
-    m_speakers[2].reset(BytesToBitmap(GetSkinFile("\\win\\Voice2.png")));
+    m_speakers[VolumeSpeaker::Muted].reset(BytesToBitmap(GetSkinFile("\\win\\Voice0.png")));
+    m_speakers[VolumeSpeaker::Low].reset(BytesToBitmap(GetSkinFile("\\win\\Voice1.png")));
+    m_speakers[VolumeSpeaker::High].reset(BytesToBitmap(GetSkinFile("\\win\\Voice2.png")));
     TextStyle style = MakeTextStyle(kTextBold | kTextAlignCentre, std::nullopt, std::nullopt, ArgbColor(0xFFFFFF, 200));
     ReplaceFontSet(m_font, style);
     m_maximum = 100;
@@ -167,7 +167,9 @@ void VolumeControl::Draw(GpGraphics* graphics) {
         }
         DrawRoundRectOutline(graphics, ArgbColor(0xFFFFFF, 200), 9, knob_top, 20, 20, 10, 2);
     }
-    GpBitmap* speaker = m_speakers[m_value == 0 ? 0 : (m_value < 50 ? 1 : 2)].get();
+    GpBitmap* speaker =
+        m_speakers[m_value == 0 ? VolumeSpeaker::Muted : (m_value < 50 ? VolumeSpeaker::Low : VolumeSpeaker::High)]
+            .get();
     if (speaker) {
         UINT w = 0, h = 0;
         GdipGetImageWidth(speaker, &w);

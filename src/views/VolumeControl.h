@@ -11,6 +11,11 @@
 #include "controls/ViewEvents.h"  // ViewEvent::VolumeMute
 #include "framework/FontSet.h"
 #include "framework/OwnedBitmap.h"
+#include "framework/SlotArray.h"
+
+// The speaker pictures, drawn for a value of 0, of 1 to 49, and of 50 and more.
+enum class VolumeSpeaker : std::size_t { Muted, Low, High };
+inline constexpr std::size_t kVolumeSpeakerCount = 3;
 
 class VolumeControl : public Control {
   public:
@@ -37,8 +42,8 @@ class VolumeControl : public Control {
     float KnobY() const { return m_knob_y; }
 
   private:
-    std::array<OwnedBitmap, 3> m_speakers;  // value 0, 1-49, 50 and more
-    bool m_expanded = false;                // the pill is unfolded (the pointer came over the speaker)
+    SlotArray<VolumeSpeaker, OwnedBitmap, kVolumeSpeakerCount> m_speakers;
+    bool m_expanded = false;  // the pill is unfolded (the pointer came over the speaker)
     FontSet m_font;
     std::int32_t m_track_length = 105;
     std::int32_t m_lower_limit = 105;

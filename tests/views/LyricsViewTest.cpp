@@ -307,12 +307,12 @@ TEST_F(LyricsViewTest, WithoutLyricsShowsTheSongInformationOverAWaveform) {
     ChannelHandle = MainAudioEngine.Open(orvo::test::SineWav(20));
     ASSERT_TRUE(MainAudioEngine.Play(ChannelHandle));
     m_view.SetSongInfo(Gbk("专辑"), "3", "");
-    EXPECT_EQ(m_view.InfoLines()[1], Gbk("专辑"));
-    EXPECT_EQ(m_view.InfoLines()[2], Gbk("播放：3次"));
-    EXPECT_EQ(m_view.InfoLines()[3], Gbk("最后播放：从未播放过"));
-    EXPECT_EQ(m_view.InfoLines()[4], Gbk("(⊙o⊙) 单击右键可以搜索哦"));
+    EXPECT_EQ(m_view.InfoLines()[LyricsInfoLine::Heading], Gbk("专辑"));
+    EXPECT_EQ(m_view.InfoLines()[LyricsInfoLine::PlayCount], Gbk("播放：3次"));
+    EXPECT_EQ(m_view.InfoLines()[LyricsInfoLine::LastPlayed], Gbk("最后播放：从未播放过"));
+    EXPECT_EQ(m_view.InfoLines()[LyricsInfoLine::Hint], Gbk("(⊙o⊙) 单击右键可以搜索哦"));
     m_view.SetSongInfo("x", "0", "2024-01-01");
-    EXPECT_EQ(m_view.InfoLines()[3], Gbk("最后播放：") + "2024-01-01");
+    EXPECT_EQ(m_view.InfoLines()[LyricsInfoLine::LastPlayed], Gbk("最后播放：") + "2024-01-01");
 
     Load("[ti:only a title]\n");
     ASSERT_TRUE(m_view.Lines().empty());
@@ -644,7 +644,7 @@ TEST_F(LyricsViewTest, ConvertScriptMapsLinesBothWaysAndKeepsWhatCannotBeMapped)
     if (LCMapStringA(2052, 0x04000000, "a", 1, probe, 1) == 0) GTEST_SKIP() << "no OpenCC tables";
     EXPECT_EQ(m_view.Lines()[0].text, Gbk("愛國"));
     EXPECT_EQ(m_view.Lines()[1].text, "abc");
-    EXPECT_EQ(m_view.InfoLines()[1], Gbk("爱"));
+    EXPECT_EQ(m_view.InfoLines()[LyricsInfoLine::Heading], Gbk("爱"));
     m_view.ConvertScript(ScriptConversion::ToSimplified);
     EXPECT_EQ(m_view.Lines()[0].text, Gbk("爱国"));
 }

@@ -86,9 +86,7 @@ void Brush::SetSource(cairo_t* cr) const {
     cairo_pattern_t* pattern = nullptr;
     if (type == Type::Linear) {
         pattern = cairo_pattern_create_linear(start.X, start.Y, end.X, end.Y);
-        if (!preset.empty()) {
-            for (const ColorStop& s : preset) AddStop(pattern, s.offset, s.colour);
-        } else if (!blend_positions.empty()) {
+        if (!blend_positions.empty()) {
             for (size_t i = 0; i < blend_positions.size(); ++i) {
                 AddStop(pattern, blend_positions[i], Lerp(c1, c2, blend_factors[i], gamma));
             }
@@ -103,8 +101,6 @@ void Brush::SetSource(cairo_t* cr) const {
         cairo_pattern_set_extend(pattern, TextureExtend());
         cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
     }
-    cairo_matrix_t inverse = transform;
-    if (cairo_matrix_invert(&inverse) == CAIRO_STATUS_SUCCESS) cairo_pattern_set_matrix(pattern, &inverse);
     cairo_set_source(cr, pattern);
     cairo_pattern_destroy(pattern);
 }
@@ -197,7 +193,6 @@ GpStatus GdipSetLineBlend(GpLineGradient* brush, const REAL* factors, const REAL
     }
     b->blend_factors.assign(factors, factors + count);
     b->blend_positions.assign(positions, positions + count);
-    b->preset.clear();
     return Ok;
 }
 

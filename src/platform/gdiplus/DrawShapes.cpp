@@ -18,11 +18,7 @@ namespace {
 
 // Sets up cr to stroke the current path (built in the shape space) with the pen.
 void SetupStroke(cairo_t* cr, const Pen& pen, const cairo_matrix_t& shape) {
-    if (pen.brush) {
-        pen.brush->SetSource(cr);
-    } else {
-        SetSourceColour(cr, pen.colour);
-    }
+    SetSourceColour(cr, pen.colour);
     double width;
     if (pen.unit == UnitWorld) {
         // Follows the world transform; at least one device pixel wide (width 0 is a one-pixel line).
@@ -39,7 +35,6 @@ void SetupStroke(cairo_t* cr, const Pen& pen, const cairo_matrix_t& shape) {
                         kDashDotDot[] = {3, 1, 1, 1, 1, 1};
     const double* pattern = nullptr;
     size_t count = 0;
-    std::vector<double> custom;
     switch (pen.dash_style) {
         case DashStyleDash:
             pattern = kDash, count = 2;
@@ -53,36 +48,17 @@ void SetupStroke(cairo_t* cr, const Pen& pen, const cairo_matrix_t& shape) {
         case DashStyleDashDotDot:
             pattern = kDashDotDot, count = 6;
             break;
-        case DashStyleCustom:
-            custom.assign(pen.dashes.begin(), pen.dashes.end());
-            pattern = custom.data(), count = custom.size();
-            break;
-        default:
+        default:  // solid, and custom without a pattern of its own
             break;
     }
     if (count > 0) {
         std::vector<double> dashes(pattern, pattern + count);
         for (double& d : dashes) d *= width;  // dash lengths scale with the pen width
-        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), pen.dash_offset * width);
-        cairo_set_line_cap(cr, pen.dash_cap == DashCapRound ? CAIRO_LINE_CAP_ROUND : CAIRO_LINE_CAP_BUTT);
-    } else {
-        cairo_line_cap_t cap = CAIRO_LINE_CAP_BUTT;
-        if (pen.start_cap == LineCapRound || pen.start_cap == LineCapRoundAnchor) cap = CAIRO_LINE_CAP_ROUND;
-        if (pen.start_cap == LineCapSquare || pen.start_cap == LineCapSquareAnchor) cap = CAIRO_LINE_CAP_SQUARE;
-        cairo_set_line_cap(cr, cap);
+        cairo_set_dash(cr, dashes.data(), static_cast<int>(dashes.size()), 0);
     }
-    switch (pen.join) {
-        case LineJoinBevel:
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
-            break;
-        case LineJoinRound:
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-            break;
-        default:
-            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
-            cairo_set_miter_limit(cr, pen.miter_limit);
-            break;
-    }
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_set_miter_limit(cr, kPenMiterLimit);
 }
 
 // Strokes the path that `append` adds (in the shape space) with the pen. A solid, undashed pen in
@@ -94,7 +70,7 @@ GpStatus StrokeShape(Graphics* g, const Pen& pen, Append append) {
     DrawContext dc(g);
     const cairo_matrix_t shape = g->ShapeDevice();
     // (A pen in other units strokes with an identity matrix, set after the path is added.)
-    const bool plain = !pen.brush && pen.dash_style == DashStyleSolid && pen.unit == UnitWorld;
+    const bool plain = pen.dash_style == DashStyleSolid && pen.unit == UnitWorld;
     bool set_up = false;
     if (plain) {
         StrokeSetup setup;
@@ -103,9 +79,6 @@ GpStatus StrokeShape(Graphics* g, const Pen& pen, Append append) {
         setup.antialias = SmoothingAntialias(s.smoothing);
         setup.op = CompositingOperator(s.compositing);
         setup.width = pen.width;
-        setup.start_cap = pen.start_cap;
-        setup.join = pen.join;
-        setup.miter_limit = pen.miter_limit;
         if (!dc.BeginStroke(setup, &set_up)) return Ok;
     } else if (!dc.Begin()) {
         return Ok;
@@ -158,7 +131,7 @@ struct KeptCoverage {
     }
 };
 
-// Fills the path on dc's context (its source `brush`, a texture that is only moved, its matrix `shape`)
+// Fills the path on dc's context (its source `brush`, a texture, its matrix `shape`, which only moves)
 // as cairo_fill does, through the path's coverage (see CoverageFill.h).
 void FillThroughCoverage(const DrawContext& dc, const Brush& brush, const PathData& path, const cairo_matrix_t& shape) {
     thread_local KeptCoverage kept;
@@ -180,11 +153,9 @@ void FillThroughCoverage(const DrawContext& dc, const Brush& brush, const PathDa
         kept.fill_rule = rule;
         kept.antialias = antialias;
     }
-    // Device -> texture pixels, as Cairo composes the source's pattern matrix with the context's.
-    cairo_matrix_t to_user = shape, to_texture = brush.transform, to_image;
-    if (kept.area.width > 0 && cairo_matrix_invert(&to_user) == CAIRO_STATUS_SUCCESS &&
-        cairo_matrix_invert(&to_texture) == CAIRO_STATUS_SUCCESS) {
-        cairo_matrix_multiply(&to_image, &to_user, &to_texture);
+    // Device -> texture pixels: the texture lies in the user space.
+    cairo_matrix_t to_image = shape;
+    if (kept.area.width > 0 && cairo_matrix_invert(&to_image) == CAIRO_STATUS_SUCCESS) {
         if (PaintMovedImage(dc, brush.texture.get(), brush.TextureExtend(), to_image, kept.mask.get(), kept.area)) {
             cairo_new_path(cr);
             return;
@@ -206,8 +177,7 @@ GpStatus FillPathData(GpGraphics* graphics, GpBrush* brush_handle, const PathDat
     brush->SetSource(cr);
     path.AppendTo(cr);
     cairo_set_fill_rule(cr, path.fill == FillModeWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
-    if (brush->type == Brush::Type::Texture && MovesOnly(shape) && MovesOnly(brush->transform) &&
-        CoverageFits(dc, g->state.compositing)) {
+    if (brush->type == Brush::Type::Texture && MovesOnly(shape) && CoverageFits(dc, g->state.compositing)) {
         dc.Paint([&](cairo_t*) { FillThroughCoverage(dc, *brush, path, shape); });
     } else {
         dc.Paint([](cairo_t* c) { cairo_fill(c); });
@@ -237,14 +207,10 @@ PathData Pie(REAL x, REAL y, REAL w, REAL h, REAL start, REAL sweep) {
     return p;
 }
 
-PathData Lines(const GpPointF* points, INT count, bool closed) {
+PathData Polygon(const GpPointF* points, INT count) {
     PathData p;
     if (!points || count < 2) return p;
-    if (closed) {
-        p.AddPolygon(points, static_cast<size_t>(count));
-    } else {
-        p.AddLines(points, static_cast<size_t>(count));
-    }
+    p.AddPolygon(points, static_cast<size_t>(count));
     return p;
 }
 
@@ -294,7 +260,7 @@ GpStatus GdipDrawEllipse(GpGraphics* graphics, GpPen* pen, REAL x, REAL y, REAL 
 
 GpStatus GdipDrawPolygon(GpGraphics* graphics, GpPen* pen, const GpPointF* points, INT count) {
     if (!points || count < 2) return InvalidParameter;
-    return StrokePath(graphics, pen, Lines(points, count, true));
+    return StrokePath(graphics, pen, Polygon(points, count));
 }
 
 GpStatus GdipDrawPath(GpGraphics* graphics, GpPen* pen, GpPath* path) {
@@ -328,7 +294,7 @@ GpStatus GdipFillPie(GpGraphics* graphics, GpBrush* brush, REAL x, REAL y, REAL 
 
 GpStatus GdipFillPolygon(GpGraphics* graphics, GpBrush* brush, const GpPointF* points, INT count, GpFillMode mode) {
     if (!points || count < 2 || (mode != FillModeAlternate && mode != FillModeWinding)) return InvalidParameter;
-    PathData p = Lines(points, count, true);
+    PathData p = Polygon(points, count);
     p.fill = mode;
     return FillPathData(graphics, brush, p);
 }

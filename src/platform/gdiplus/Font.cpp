@@ -80,9 +80,8 @@ GpStatus GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL*
     Font* f = F(font);
     Graphics* g = graphics ? Lookup<Graphics>(graphics) : nullptr;
     if (!f || !height || (graphics && !g)) return InvalidParameter;
-    double pixels = FontLineHeight(*f);
-    if (g) pixels /= UnitToPixels(g->state.page_unit) * g->state.page_scale;
-    *height = static_cast<REAL>(pixels);
+    // The graphics' page is in pixels: the height is the same with or without one.
+    *height = static_cast<REAL>(FontLineHeight(*f));
     return Ok;
 }
 

@@ -18,7 +18,7 @@ GpStatus GdipDeleteFontFamily(GpFontFamily* family);
 // when the face lacks them. InvalidParameter for family 0 or a size <= 0.
 GpStatus GdipCreateFont(const GpFontFamily* family, REAL em_size, INT style, GpUnit unit, GpFont** font);
 GpStatus GdipDeleteFont(GpFont* font);
-// Line spacing in the graphics' page units (pixels by default); graphics may be 0 (96 dots per inch).
+// Line spacing in pixels (a graphics' page is in pixels); graphics may be 0 (96 dots per inch).
 GpStatus GdipGetFontHeight(const GpFont* font, const GpGraphics* graphics, REAL* height);
 
 // A new format. The generic default has character trimming and GDI+'s side padding (1/6 em each

@@ -154,25 +154,6 @@ enum GpDashStyle {
     DashStyleCustom = 5,
 };
 
-enum GpDashCap { DashCapFlat = 0, DashCapRound = 2, DashCapTriangle = 3 };
-
-enum GpLineCap {
-    LineCapFlat = 0,
-    LineCapSquare = 1,
-    LineCapRound = 2,
-    LineCapTriangle = 3,
-    LineCapNoAnchor = 0x10,
-    LineCapSquareAnchor = 0x11,
-    LineCapRoundAnchor = 0x12,
-    LineCapDiamondAnchor = 0x13,
-    LineCapArrowAnchor = 0x14,
-    LineCapCustom = 0xff,
-};
-
-enum GpLineJoin { LineJoinMiter = 0, LineJoinBevel = 1, LineJoinRound = 2, LineJoinMiterClipped = 3 };
-
-enum GpPenAlignment { PenAlignmentCenter = 0, PenAlignmentInset = 1 };
-
 enum GpMatrixOrder { MatrixOrderPrepend = 0, MatrixOrderAppend = 1 };
 
 enum GpStringAlignment { StringAlignmentNear = 0, StringAlignmentCenter = 1, StringAlignmentFar = 2 };

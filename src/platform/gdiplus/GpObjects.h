@@ -2,8 +2,8 @@
 // The objects behind the GDI+ handles (images, brushes, pens, paths, regions, matrices, image
 // attributes, graphics). Internal; text objects are in TextObjects.h.
 
-#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/GdiObjects.h"
@@ -39,36 +39,34 @@ bool PixelFormatHasAlpha(PixelFormat format);
 // Sets cr's source to the colour (straight ARGB), as cairo_set_source_rgba would.
 void SetSourceColour(cairo_t* cr, ARGB colour);
 
-struct ColorStop {
-    double offset;
-    ARGB colour;
-};
-
 class Brush final : public Object {
   public:
     static constexpr Kind kKind = Kind::Brush;
     enum class Type { Solid, Linear, Texture };
-    explicit Brush(Type t) : Object(kKind), type(t) { cairo_matrix_init_identity(&transform); }
+    explicit Brush(Type t) : Object(kKind), type(t) {}
 
     Type type;
     ARGB colour = 0;  // solid
-    // Linear gradients: the line from start to end carries c1..c2 (or the preset stops).
+    // Linear gradients: the line from start to end carries c1..c2 (through the blend when set).
     GpPointF start{}, end{};
     GpRectF rect{};
     ARGB c1 = 0, c2 = 0;
     std::vector<double> blend_factors, blend_positions;
-    std::vector<ColorStop> preset;
     bool gamma = false;
     GpWrapMode wrap = WrapModeTile;
-    cairo_matrix_t transform;  // brush space -> world
     // Textures: a copy of the image (or of its part).
     gdi::SurfacePtr texture;
 
-    // Sets cr's source in its current user space (world, with the pixel offset when asked).
+    // Sets cr's source in its current user space (world, with the pixel offset when asked): a brush's
+    // space is the world's.
     void SetSource(cairo_t* cr) const;
     // Textures: how the source SetSource sets extends beyond the texture's bounds.
     cairo_extend_t TextureExtend() const;
 };
+
+// Every pen strokes centred on the line in its colour, with GDI+'s default ends and corners: flat
+// caps (the dashes' too) and mitred joins cut off at kPenMiterLimit widths.
+inline constexpr double kPenMiterLimit = 10;
 
 class Pen final : public Object {
   public:
@@ -76,17 +74,9 @@ class Pen final : public Object {
     Pen() : Object(kKind) {}
 
     ARGB colour = 0xFF000000u;
-    std::shared_ptr<Brush> brush;  // when set, the stroke is painted with it
     REAL width = 1;
     GpUnit unit = UnitWorld;
     GpDashStyle dash_style = DashStyleSolid;
-    std::vector<REAL> dashes;  // custom pattern, in widths
-    REAL dash_offset = 0;
-    GpDashCap dash_cap = DashCapFlat;
-    GpLineCap start_cap = LineCapFlat, end_cap = LineCapFlat;
-    GpLineJoin join = LineJoinMiter;
-    REAL miter_limit = 10;
-    GpPenAlignment alignment = PenAlignmentCenter;
 };
 
 class Path final : public Object {

@@ -34,12 +34,7 @@ Graphics::~Graphics() {
 }
 
 cairo_matrix_t Graphics::Device() const {
-    cairo_matrix_t page;
-    const double s = UnitToPixels(state.page_unit) * state.page_scale;
-    cairo_matrix_init_scale(&page, s, s);
-    cairo_matrix_t out;
-    cairo_matrix_multiply(&out, &state.world, &page);
-    return out;
+    return state.world;
 }
 
 cairo_matrix_t Graphics::ShapeDevice() const {
@@ -77,7 +72,7 @@ bool KeptContext::Fits(const gdi::DrawTarget& target, const std::shared_ptr<cons
 bool StrokeSetup::operator==(const StrokeSetup& o) const {
     return shape.xx == o.shape.xx && shape.yx == o.shape.yx && shape.xy == o.shape.xy && shape.yy == o.shape.yy &&
            shape.x0 == o.shape.x0 && shape.y0 == o.shape.y0 && antialias == o.antialias && op == o.op &&
-           width == o.width && start_cap == o.start_cap && join == o.join && miter_limit == o.miter_limit;
+           width == o.width;
 }
 
 bool DrawContext::AcquireContext() {

@@ -18,24 +18,19 @@ struct GraphicsStateData {
     GpCompositingQuality quality = CompositingQualityDefault;
     GpPixelOffsetMode pixel_offset = PixelOffsetModeDefault;
     GpTextRenderingHint text_hint = TextRenderingHintSystemDefault;
-    GpUnit page_unit = UnitDisplay;
-    REAL page_scale = 1;
     cairo_matrix_t world{1, 0, 0, 1, 0, 0};
     std::shared_ptr<const RegionData> clip;  // device space; null = none
     GpPoint origin{0, 0};
 };
 
 // What a stroke with a solid, undashed pen in world units sets up on a context besides its colour:
-// the graphics state it reads and the pen's fields. Two strokes with equal setups set the context up
-// alike.
+// the graphics state it reads and the pen's width (every pen's ends and corners are alike). Two
+// strokes with equal setups set the context up alike.
 struct StrokeSetup {
     cairo_matrix_t shape{};
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
     REAL width = 0;  // in world units
-    GpLineCap start_cap = LineCapFlat;
-    GpLineJoin join = LineJoinMiter;
-    REAL miter_limit = 0;
 
     bool operator==(const StrokeSetup& other) const;
 };
@@ -79,14 +74,14 @@ class Graphics final : public Object {
     GraphicsStateData state;
     std::shared_ptr<KeptContext> kept;  // null until the first drawing call (see KeptContext)
 
-    // world -> device (the world transform followed by the page unit and scale).
+    // world -> device: the world transform (the page is in pixels, at scale 1).
     cairo_matrix_t Device() const;
     // Device plus GDI+'s pixel model for shapes: pixel centres on integer coordinates unless the
     // pixel offset mode is Half or HighQuality.
     cairo_matrix_t ShapeDevice() const;
 };
 
-// The page unit in pixels at 96 dots per inch.
+// The unit in pixels at 96 dots per inch.
 double UnitToPixels(GpUnit unit);
 // Cairo's antialiasing for a smoothing mode and operator for a compositing mode.
 cairo_antialias_t SmoothingAntialias(GpSmoothingMode smoothing);

@@ -102,11 +102,7 @@ bool LimitBox(const DrawContext& dc, cairo_rectangle_int_t* out) {
 }  // namespace
 
 bool OwnLineFits(const Graphics& g, const Pen& pen, const cairo_matrix_t& shape) {
-    if (!t_use_own_lines || pen.brush || pen.dash_style != DashStyleSolid || pen.unit != UnitWorld) return false;
-    if (pen.start_cap == LineCapRound || pen.start_cap == LineCapRoundAnchor || pen.start_cap == LineCapSquare ||
-        pen.start_cap == LineCapSquareAnchor) {
-        return false;
-    }
+    if (!t_use_own_lines || pen.dash_style != DashStyleSolid || pen.unit != UnitWorld) return false;
     if (!std::isfinite(pen.width)) return false;
     if (CompositingOperator(g.state.compositing) != CAIRO_OPERATOR_OVER) return false;
     return shape.xx == 1 && shape.yy == 1 && shape.xy == 0 && shape.yx == 0 && std::isfinite(shape.x0) &&
@@ -161,11 +157,11 @@ bool StrokeOwnLine(DrawContext& dc, const Graphics& g, const Pen& pen, const cai
         return true;
     }
     // Cairo strokes a horizontal or vertical line with mitred joins (a miter limit of at least the
-    // square root of two) as a box; without antialiasing it rounds the box's sides to whole pixels
-    // (halves down) and fills it. Antialiased, such a box is blended by another converter, left to
-    // Cairo. With other joins the line takes the polygon's way below.
-    if ((p1.x == p2.x || p1.y == p2.y) && pen.join != LineJoinBevel && pen.join != LineJoinRound &&
-        static_cast<double>(pen.miter_limit) >= std::numbers::sqrt2) {
+    // square root of two, as every pen's is) as a box; without antialiasing it rounds the box's sides
+    // to whole pixels (halves down) and fills it. Antialiased, such a box is blended by another
+    // converter, left to Cairo.
+    static_assert(kPenMiterLimit >= std::numbers::sqrt2);
+    if (p1.x == p2.x || p1.y == p2.y) {
         if (smooth) return false;
         Box box{{std::min(p1.x, p2.x), std::min(p1.y, p2.y)}, {std::max(p1.x, p2.x), std::max(p1.y, p2.y)}};
         if (p1.y == p2.y) {

@@ -15,16 +15,16 @@
 namespace orvo::gdiplus {
 
 // Whether a line drawn with `pen` on `g` under `shape` (g's world -> device matrix with the pixel
-// model) is of the kind the own pass draws as Cairo does: a solid, undashed pen in world units with
-// flat caps, blended over, under a matrix that only moves. The target and the line itself are
+// model) is of the kind the own pass draws as Cairo does: a solid, undashed pen in world units,
+// blended over, under a matrix that only moves. The target and the line itself are
 // checked by StrokeOwnLine.
 [[nodiscard]] bool OwnLineFits(const Graphics& g, const Pen& pen, const cairo_matrix_t& shape);
 
 // Strokes the line (x1, y1)-(x2, y2) in world units with the pen into dc's target (begun with
 // BeginPixels) as cairo_stroke would under `shape` with g's smoothing. False, with nothing drawn,
 // when the target, its clip or the line is of a kind left to Cairo: not an ARGB32 image surface, a
-// device offset, a clip that is not one rectangle, an antialiased horizontal or vertical line with
-// mitred joins, or a line reaching far or lying far off the surface.
+// device offset, a clip that is not one rectangle, an antialiased horizontal or vertical line, or a
+// line reaching far or lying far off the surface.
 [[nodiscard]] bool StrokeOwnLine(DrawContext& dc, const Graphics& g, const Pen& pen, const cairo_matrix_t& shape,
                                  double x1, double y1, double x2, double y2);
 

@@ -37,7 +37,6 @@ GpStatus GdipSetPenColor(GpPen* pen, ARGB colour) {
     Pen* p = P(pen);
     if (!p) return InvalidParameter;
     p->colour = colour;
-    p->brush.reset();
     return Ok;
 }
 

@@ -11,7 +11,6 @@ bool ReadGraphics(GpGraphics* graphics, GraphicsFacts* out) {
     const gdiplus::GraphicsStateData& s = g->state;
     out->smoothing = s.smoothing;
     out->interpolation = s.interpolation;
-    out->page_unit = s.page_unit;
     const double m[6] = {s.world.xx, s.world.yx, s.world.xy, s.world.yy, s.world.x0, s.world.y0};
     for (int i = 0; i < 6; ++i) out->world[i] = static_cast<REAL>(m[i]);
     return true;

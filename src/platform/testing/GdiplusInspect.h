@@ -13,7 +13,6 @@ namespace orvo::testing {
 struct GraphicsFacts {
     GpSmoothingMode smoothing = SmoothingModeNone;
     GpInterpolationMode interpolation = InterpolationModeBilinear;
-    GpUnit page_unit = UnitDisplay;
     REAL world[6] = {1, 0, 0, 1, 0, 0};  // m11, m12, m21, m22, dx, dy
 };
 bool ReadGraphics(GpGraphics* graphics, GraphicsFacts* out);

@@ -49,7 +49,6 @@ TEST(GdiplusGraphics, DefaultsAndPersistentState) {
     EXPECT_EQ(facts.interpolation, InterpolationModeBilinear);
     EXPECT_EQ(hint, TextRenderingHintSystemDefault);
     EXPECT_EQ(compositing, CompositingModeSourceOver);
-    EXPECT_EQ(facts.page_unit, UnitDisplay);
 
     // The setters the toolkit uses are accepted and kept.
     EXPECT_EQ(GdipSetSmoothingMode(buffer.graphics, SmoothingModeAntiAlias), Ok);
