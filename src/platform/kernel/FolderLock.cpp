@@ -31,7 +31,7 @@ FolderLock::FolderLock(std::string_view ansi_folder, DWORD wait_ms) {
     }
     if (error != 0) {
         SetLastError(error == ENOLCK || error == EINVAL || error == EBADF ? ERROR_NOT_SUPPORTED
-                                                                           : ErrorFromErrno(error));
+                                                                          : ErrorFromErrno(error));
         return;
     }
     m_fd = folder.Release();
