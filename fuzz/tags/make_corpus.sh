@@ -10,6 +10,8 @@ trap 'rm -rf "$files"' EXIT
 for target in mp3 ape ogg flac wma m4a; do mkdir -p "$out/$target"; done
 # ID3v2 tags with their flags set as writers set them.
 /usr/bin/python3 "$here/make_id3_flag_seeds.py" "$out/mp3"
+# Blocks, frames, atoms, pages and items that are empty, shorter or longer than they say, in every format.
+/usr/bin/python3 "$here/make_edge_seeds.py" "$out"
 for f in "$files"/*; do
   case "${f,,}" in
     *.mp3) cp "$f" "$out/mp3/" ;;

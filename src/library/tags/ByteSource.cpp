@@ -19,7 +19,7 @@ bool StoredTextWithinReach(const char* reader, uint64_t bytes) {
 }
 
 size_t MemorySource::ReadAt(uint64_t offset, void* out, size_t count) {
-    if (offset >= m_bytes.size()) return 0;
+    if (offset >= m_bytes.size() || count == 0) return 0;
     const size_t n = static_cast<size_t>(std::min<uint64_t>(count, m_bytes.size() - offset));
     std::memcpy(out, m_bytes.data() + offset, n);
     return n;
@@ -45,6 +45,8 @@ bool SourceCursor::Read(void* out, size_t n) {
         m_pos = m_end;
         return false;
     }
+    // Nothing to copy: `out` may be the null data() of an empty buffer (an empty block or atom).
+    if (n == 0) return true;
     if (m_source.ReadAt(m_pos, out, n) != n) {
         m_pos = m_end;  // a read error ends every walk like the end of the data
         return false;

@@ -35,7 +35,8 @@ class ByteSource {
     virtual ~ByteSource() = default;
     virtual uint64_t Size() const = 0;
     // Copies up to `count` bytes at `offset` to `out`; returns the number copied (fewer at the end
-    // of the data or after a read error, 0 past the end).
+    // of the data or after a read error, 0 past the end). A count of 0 copies nothing and leaves
+    // `out` untouched, so `out` may then be null.
     virtual size_t ReadAt(uint64_t offset, void* out, size_t count) = 0;
 };
 
@@ -67,6 +68,8 @@ class SourceCursor {
     // False (and at the end) when fewer than n bytes remain.
     bool Skip(uint64_t n);
 
+    // Exactly n bytes into out; false (cursor at the end) when fewer remain. Reading 0 bytes touches
+    // nothing (out may be null) and succeeds.
     bool Read(void* out, size_t n);
     bool U8(uint8_t& v) { return Read(&v, 1); }
     bool U16LE(uint16_t& v);

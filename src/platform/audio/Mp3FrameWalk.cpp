@@ -69,8 +69,9 @@ class BlockReader {
             m_failed = true;
             return nullptr;
         }
-        m_buffer.resize(kBlockBytes);
         m_size = static_cast<size_t>(std::min<int64_t>(left, kBlockBytes));
+        // A backing shorter than a block needs a buffer no larger than itself.
+        if (m_buffer.size() < m_size) m_buffer.resize(m_size);
         m_begin = offset;
         if (!m_bytes.ReadBacking(offset, m_buffer.data(), m_size)) {
             m_size = 0;
