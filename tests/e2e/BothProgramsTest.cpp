@@ -244,7 +244,8 @@ TEST_F(BothPrograms, ANormalExitLeavesNoRecordOrSocketOfEitherProgram) {
 }
 
 // A cleaner of temporary folders removes the runtime folder under the running programs: a second
-// start still finds the first one's instance lock, ends with 0 and starts no companion.
+// start still finds the first one's instance lock and, finding no window of it, waits for it (a
+// minute, then a box) rather than starting a second player or companion.
 TEST_F(BothPrograms, ARemovedRuntimeFolderLetsNoSecondInstanceStart) {
     orvo::e2e::RunningProgram main;
     ASSERT_TRUE(StartBoth(main)) << main.ErrorOutput();
@@ -262,9 +263,11 @@ TEST_F(BothPrograms, ARemovedRuntimeFolderLetsNoSecondInstanceStart) {
     m_environment.Set("ORVO_LOG", log.string());
     orvo::e2e::RunningProgram second;
     ASSERT_TRUE(Start(second, "OrvoPlayer", "second"));
-    EXPECT_EQ(second.WaitExit(kDeadline), 0) << second.ErrorOutput();
-    const std::string text = orvo::e2e::ReadWholeFile(log);
-    EXPECT_NE(text.find("another instance runs"), std::string::npos) << text;
+    EXPECT_TRUE(orvo::e2e::WaitUntil(
+        [&] { return orvo::e2e::ReadWholeFile(log).find("runs without a main window") != std::string::npos; },
+        kDeadline))
+        << orvo::e2e::ReadWholeFile(log) << second.ErrorOutput();
+    EXPECT_FALSE(orvo::e2e::ProcessEnded(second.pid()));
     // A companion the second instance had started would have come to this process when it ended.
     for (pid_t child : orvo::e2e::ChildProcesses(::getpid())) {
         EXPECT_FALSE(orvo::e2e::ProcessName(child) == "Player" && !orvo::e2e::ProcessEnded(child))
@@ -272,6 +275,7 @@ TEST_F(BothPrograms, ARemovedRuntimeFolderLetsNoSecondInstanceStart) {
     }
     EXPECT_FALSE(orvo::e2e::ProcessEnded(main.pid()));
     EXPECT_FALSE(orvo::e2e::ProcessEnded(m_companion));
+    second.Signal(SIGKILL);
     main.Signal(SIGKILL);
 }
 

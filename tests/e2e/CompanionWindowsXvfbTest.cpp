@@ -257,7 +257,8 @@ TEST_F(CompanionWindowsOnXvfb, TheSettingsBoxStaysAboveItsWindowAfterClicksElsew
     XSync(x, False);
     ASSERT_TRUE(orvo::e2e::WaitUntil([&] { return position("another program") > position("保存设置！"); }, seconds(5)));
 
-    m_screen.Click(settings->left + 20, settings->top + 200);  // beside the box
+    // Beside and below the box (whose text, path included, makes it wider than the settings window).
+    m_screen.Click(settings->left + 20, settings->top + 380);
     EXPECT_TRUE(orvo::e2e::WaitUntil(
         [&] {
             const int box_at = position("保存设置！");

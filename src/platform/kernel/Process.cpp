@@ -21,6 +21,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/kernel/ChildSignalDefaults.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/FileErrors.h"
 #include "platform/kernel/Files.h"
@@ -154,26 +155,17 @@ HANDLE SpawnWith(const std::vector<std::string>& argv, const std::string& native
     }
 
     posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
     posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
     if (!native_folder.empty()) posix_spawn_file_actions_addchdir_np(&actions, native_folder.c_str());
     // The new program starts with default signal handling and nothing blocked, whatever ours are.
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    const orvo::process::ChildSignalDefaults attributes;
 
     pid_t pid = 0;
     char** envp = environment ? env.data() : environ;
     const int rc = argv[0].find('/') != std::string::npos
-                       ? posix_spawn(&pid, args[0], &actions, &attributes, args.data(), envp)
-                       : posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), envp);
+                       ? posix_spawn(&pid, args[0], &actions, attributes.get(), args.data(), envp)
+                       : posix_spawnp(&pid, args[0], &actions, attributes.get(), args.data(), envp);
     posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
     if (rc != 0) {
         SetLastError(rc == ENOENT ? ERROR_FILE_NOT_FOUND : orvo::file::ErrorFromErrno(rc));
         return nullptr;

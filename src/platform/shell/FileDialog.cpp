@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/kernel/ChildSignalDefaults.h"
 #include "platform/kernel/CodePage.h"
 #include "platform/kernel/Log.h"
 #include "platform/kernel/Paths.h"
@@ -399,7 +400,9 @@ Answer AskZenity(const DialogRequest& request) {
     std::vector<std::string> entries;
     std::vector<char*> environment = SpawnEnvironment(entries);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environment.data());
+    const orvo::process::ChildSignalDefaults attributes;
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, attributes.get(), argv.data(), environment.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
     if (spawned != 0) {

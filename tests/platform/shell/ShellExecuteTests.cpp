@@ -1,5 +1,6 @@
 // ShellExecuteA with a stand-in xdg-open first on PATH that writes down its arguments.
 
+#include <signal.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -96,6 +97,22 @@ TEST_F(Opening, TheBrowserGetsTheSessionBusTheProgramWasStartedWith) {
     ::unsetenv("ORVO_SESSION_BUS_AT_START");
     EXPECT_GT(opened, 32);
     EXPECT_EQ(Received(), address + "|none\n");
+}
+
+// The programs block TERM in every thread for the one thread that takes it: a browser opened from
+// them starts with nothing blocked, so a TERM still ends it.
+TEST_F(Opening, TheBrowserStartsWithNoSignalBlocked) {
+    AddProgram("xdg-open",
+               "grep '^SigBlk:' /proc/self/status > " + m_log + ".tmp; mv " + m_log + ".tmp " + m_log + "\n");
+    sigset_t term;
+    sigset_t before;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ASSERT_EQ(::pthread_sigmask(SIG_BLOCK, &term, &before), 0);
+    const intptr_t opened = Open("https://example.com/");
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    EXPECT_GT(opened, 32);
+    EXPECT_EQ(Received(), "SigBlk:\t0000000000000000\n");
 }
 
 TEST_F(Opening, NoXdgOpenAndTheRecordingSwitch) {

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/kernel/ChildSignalDefaults.h"
 #include "platform/kernel/SessionBusAddress.h"
 
 namespace orvo::shell {
@@ -40,7 +41,10 @@ bool StartDetached(const std::string& program, const std::vector<std::string>& a
     std::vector<std::string> entries;
     std::vector<char*> environment = SpawnEnvironment(entries);
     pid_t pid = 0;
-    if (::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environment.data()) != 0) return false;
+    const orvo::process::ChildSignalDefaults attributes;
+    if (::posix_spawn(&pid, program.c_str(), nullptr, attributes.get(), argv.data(), environment.data()) != 0) {
+        return false;
+    }
     std::thread([pid] {
         int status = 0;
         ::waitpid(pid, &status, 0);
