@@ -9,7 +9,7 @@ namespace orvo::process {
 // it, and a blocked mask would otherwise pass on through exec (a browser or dialog that ignores TERM).
 // One owner of the attributes; threads: any.
 class ChildSignalDefaults {
-public:
+  public:
     ChildSignalDefaults();
     ~ChildSignalDefaults();
     ChildSignalDefaults(const ChildSignalDefaults&) = delete;
@@ -17,7 +17,7 @@ public:
 
     const posix_spawnattr_t* get() const { return &m_attributes; }
 
-private:
+  private:
     posix_spawnattr_t m_attributes;
 };
 

@@ -102,8 +102,19 @@ TEST_F(Opening, TheBrowserGetsTheSessionBusTheProgramWasStartedWith) {
 // The programs block TERM in every thread for the one thread that takes it: a browser opened from
 // them starts with nothing blocked, so a TERM still ends it.
 TEST_F(Opening, TheBrowserStartsWithNoSignalBlocked) {
-    AddProgram("xdg-open",
-               "grep '^SigBlk:' /proc/self/status > " + m_log + ".tmp; mv " + m_log + ".tmp " + m_log + "\n");
+    // Not a shell script: the shell unblocks every signal at its start.
+    AddProgram("xdg-open", "");
+    {
+        std::ofstream program(TempFolder() + "/bin/xdg-open", std::ios::trunc);
+        program << "#!/usr/bin/env python3\n"
+                   "import os\n"
+                   "line = [l for l in open('/proc/self/status') if l.startswith('SigBlk:')][0]\n"
+                   "open('" +
+                       m_log +
+                       ".tmp', 'w').write(line)\n"
+                       "os.rename('" +
+                       m_log + ".tmp', '" + m_log + "')\n";
+    }
     sigset_t term;
     sigset_t before;
     sigemptyset(&term);
