@@ -3,8 +3,13 @@
 // 128, clicks, drags and wheel turns) on an editable or read-only box; after every step the caret
 // and the anchor must lie inside the text and never between the units of a surrogate pair. At the
 // end the lines, broken again only from each change on, must be those of a fresh layout of the text.
+// The window stays out of sight (told it is being hidden, as before a hide), so a step only changes
+// the box; a step whose first byte has its top bit set paints the window (told it is shown again: the
+// box draws what it left out), and so does the end of every input. The clipboard starts empty for each input, so an
+// input pastes only what it copied itself, and an input holds at most kMostSteps steps (longer ones are cut).
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -20,9 +25,13 @@
 #include "platform/kernel/Clock.h"
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
+#include "platform/win/Clipboard.h"
 #include "platform/win/User.h"
 
 namespace {
+
+constexpr size_t kMostSteps = 256;
+constexpr RectRecord kBoxRect{10, 10, 200, 120};
 
 SkinWindow& Host() {
     static SkinWindow* window = [] {
@@ -38,6 +47,7 @@ SkinWindow& Host() {
         options.caption_drag = false;
         w->Create(options);
         w->Visible(true);
+        SendMessageW(w->Hwnd(), WM_SHOWWINDOW, 0, 0);
         return w;
     }();
     return *window;
@@ -57,13 +67,24 @@ void Check(MultiLineTextEdit& box) {
     }
 }
 
-// A box of the same size laid out whole with the text must break it into the same lines.
+// The box's window shows what it holds now: the box and the window paint once, then it is out of
+// sight again.
+void PaintHost() {
+    SendMessageW(Host().Hwnd(), WM_SHOWWINDOW, 1, 0);
+    SendMessageW(Host().Hwnd(), WM_SHOWWINDOW, 0, 0);
+}
+
+// A hidden box of the same size, emptied and given the whole text at once, must break it into the
+// same lines. Made once: emptying it lays it out afresh.
 void CheckLines(MultiLineTextEdit& box) {
-    MultiLineTextEdit fresh;
-    fresh.Create(Host().Handle(), RectRecord{10, 10, 200, 120}, WideText(), MakeTextStyle(544), {}, true);
-    fresh.InsertUnits(0, orvo::text::WideChars(box.GetText()));
-    if (fresh.LineLengths() != box.LineLengths() || fresh.LineWidths() != box.LineWidths()) __builtin_trap();
-    fresh.Destroy();
+    static MultiLineTextEdit* fresh = [] {
+        auto* made = new MultiLineTextEdit();
+        made->Create(Host().Handle(), kBoxRect, WideText(), MakeTextStyle(544), {}, true, false);
+        return made;
+    }();
+    fresh->SetText(WideText());
+    fresh->InsertUnits(0, orvo::text::WideChars(box.GetText()));
+    if (fresh->LineLengths() != box.LineLengths() || fresh->LineWidths() != box.LineWidths()) __builtin_trap();
 }
 
 }  // namespace
@@ -71,10 +92,15 @@ void CheckLines(MultiLineTextEdit& box) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SkinWindow& host = Host();
     if (size < 1) return 0;
+    size = std::min(size, 1 + 3 * kMostSteps);
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
     MultiLineTextEdit box;
     const bool editable = (data[0] & 1) != 0;
-    box.Create(host.Handle(), RectRecord{10, 10, 200, 120},
-               orvo::text::WideTextFromUtf8("ab\r\ncd \xF0\x9F\x8E\xB5 ef"), MakeTextStyle(544), {}, editable);
+    box.Create(host.Handle(), kBoxRect, orvo::text::WideTextFromUtf8("ab\r\ncd \xF0\x9F\x8E\xB5 ef"),
+               MakeTextStyle(544), {}, editable);
     box.SetFocus();
     const std::string before = box.GetTextAnsi();
     for (size_t i = 1; i + 2 < size; i += 3) {
@@ -112,8 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
         }
         Check(box);
+        if ((data[i] & 0x80) != 0) PaintHost();
     }
     if (!editable && box.GetTextAnsi() != before) __builtin_trap();
+    PaintHost();
     CheckLines(box);
     box.Destroy();
     return 0;

@@ -156,6 +156,10 @@ class MultiLineTextEdit : public Control {
     // Width of the character at `i` (0 for the low half of a pair, the wide advance above 128).
     std::int32_t CharWidth(const std::u16string& units, size_t i, GpGraphics* graphics);
     void RebuildPositions();
+    // The visible lines counted at the last paint that the text still holds from the first line on:
+    // fewer once the view scrolled or the lines changed while the refresh was left out (the window
+    // out of sight), until the next paint counts them again.
+    std::int32_t ShownLines() const;
     void DrawUnits(GpGraphics* graphics, const std::u16string& units, size_t first, const std::vector<Position>& at,
                    const std::vector<bool>& which, GpBrush* brush);
     void ScrollBy(std::int32_t amount);

@@ -209,6 +209,10 @@ void MultiLineTextEdit::RunLayout(bool no_refresh, const TextChange* change) {
     m_scroll_bar.Paint(false, false);
 }
 
+std::int32_t MultiLineTextEdit::ShownLines() const {
+    return std::max(std::min(m_visible_lines, LineCount() - m_first_line), 0);
+}
+
 void MultiLineTextEdit::RebuildPositions() {
     m_positions.clear();
     m_first_visible_index = 0;
@@ -254,7 +258,8 @@ std::int32_t MultiLineTextEdit::CaretPoint(std::int32_t index, TextPoint* point)
     GpGraphics* graphics = GetGraphics();
     float y = m_text_rect.y + m_vertical_offset + 1;
     std::int32_t running = m_first_visible_index;
-    for (std::int32_t line = 0; line < m_visible_lines; ++line) {
+    const std::int32_t shown = ShownLines();
+    for (std::int32_t line = 0; line < shown; ++line) {
         float x = m_text_rect.x;
         for (std::int32_t k = 0; k < m_line_lengths[m_first_line + line]; ++k) {
             if (static_cast<size_t>(running) >= units.size()) break;
@@ -283,7 +288,8 @@ std::int32_t MultiLineTextEdit::HitTest(float x, float y, TextPoint* point) {
     for (std::int32_t k = 0; k < m_first_line && k < LineCount(); ++k) running += m_line_lengths[k];
     float top = m_text_rect.y + m_vertical_offset + 1;
     const float lh = static_cast<float>(m_line_height);
-    for (std::int32_t line = 0; line < m_visible_lines; ++line) {
+    const std::int32_t shown = ShownLines();
+    for (std::int32_t line = 0; line < shown; ++line) {
         const std::int32_t length = m_line_lengths[m_first_line + line];
         if (y >= top && y < top + lh) {
             float x0 = m_text_rect.x;
@@ -314,8 +320,7 @@ std::int32_t MultiLineTextEdit::HitTest(float x, float y, TextPoint* point) {
         *point = {m_text_rect.x, m_text_rect.y + m_vertical_offset + lh / 6};
         return ClampIndex(m_first_visible_index);
     }
-    const float last_width =
-        m_visible_lines > 0 ? static_cast<float>(m_line_widths[m_first_line + m_visible_lines - 1]) : 0.0f;
+    const float last_width = shown > 0 ? static_cast<float>(m_line_widths[m_first_line + shown - 1]) : 0.0f;
     *point = {last_width + 3, static_cast<float>((m_visible_lines - 1) * ScrollUnit() + 3)};
     return ClampIndex(running);
 }
