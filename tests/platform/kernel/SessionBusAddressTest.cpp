@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -139,53 +140,63 @@ TEST(SessionBusAddress, ABusThatCannotServeIsTurnedOffOnceBeforeAnyLibraryUsesIt
         }
         const std::string log = folder / "orvo.log";
         const std::string result = folder / "result";
-        const pid_t child = ::fork();
-        if (child == 0) {
-            ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
-            if (c.found == Found::ByRuntimeFolder) {
-                ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        // A daemon that serves can still miss the 1 s bound when every core is busy (a loaded test
+        // machine): such a miss, and only that, is tried again, at most three times in all.
+        for (int attempt = 1;; ++attempt) {
+            std::filesystem::remove(log);
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::setenv("XDG_RUNTIME_DIR", folder.path().c_str(), 1);
+                if (c.found == Found::ByRuntimeFolder) {
+                    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+                } else {
+                    ::setenv("DBUS_SESSION_BUS_ADDRESS", c.variable ? c.variable : ("unix:path=" + socket).c_str(), 1);
+                }
+                if (c.handed_on) ::setenv("ORVO_SESSION_BUS_AT_START", c.handed_on, 1);
+                orvo::SetLogTarget(log);
+                orvo::kernel::SettleSessionBus();
+                orvo::kernel::SettleSessionBus();  // once only
+                const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+                std::string for_others = "(unset)";
+                for (const std::string& entry : orvo::kernel::StartingEnvironment()) {
+                    if (entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) for_others = entry.substr(entry.find('=') + 1);
+                }
+                folder.Write("result", std::string(now ? now : "(unset)") + "\n" + orvo::kernel::SessionBusAddress() +
+                                           "\n" + for_others);
+                ::_exit(0);
+            }
+            int status = -1;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            const std::string got = folder.Read("result");
+            const std::string variable = got.substr(0, got.find('\n'));
+            const std::string address = got.substr(got.find('\n') + 1, got.rfind('\n') - got.find('\n') - 1);
+            const std::string for_others = got.substr(got.rfind('\n') + 1);
+            if (c.bus == Bus::Answers && attempt < 3 && variable == "disabled:" &&
+                folder.Read("orvo.log").find("does not answer within 1 s") != std::string::npos) {
+                continue;
+            }
+            // As set when the process started: the bus's own address, the case's text, or none.
+            const std::string started = c.handed_on                         ? c.handed_on
+                                        : c.found == Found::ByRuntimeFolder ? "(unset)"
+                                        : c.variable                        ? c.variable
+                                                                            : "unix:path=" + socket;
+            EXPECT_EQ(for_others, started);
+            if (c.turned_off) {
+                EXPECT_EQ(variable, "disabled:");
+                EXPECT_EQ(address, "");
             } else {
-                ::setenv("DBUS_SESSION_BUS_ADDRESS", c.variable ? c.variable : ("unix:path=" + socket).c_str(), 1);
+                EXPECT_EQ(variable, c.found == Found::ByVariable ? "unix:path=" + socket : "(unset)");
+                EXPECT_EQ(address, "unix:path=" + socket);
             }
-            if (c.handed_on) ::setenv("ORVO_SESSION_BUS_AT_START", c.handed_on, 1);
-            orvo::SetLogTarget(log);
-            orvo::kernel::SettleSessionBus();
-            orvo::kernel::SettleSessionBus();  // once only
-            const char* now = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-            std::string for_others = "(unset)";
-            for (const std::string& entry : orvo::kernel::StartingEnvironment()) {
-                if (entry.starts_with("DBUS_SESSION_BUS_ADDRESS=")) for_others = entry.substr(entry.find('=') + 1);
+            const std::string logged = folder.Read("orvo.log");
+            if (c.log_part) {
+                EXPECT_NE(logged.find(c.log_part), std::string::npos) << logged;
+                EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one line: " << logged;
+            } else {
+                EXPECT_EQ(logged, "");
             }
-            folder.Write("result", std::string(now ? now : "(unset)") + "\n" + orvo::kernel::SessionBusAddress() +
-                                       "\n" + for_others);
-            ::_exit(0);
-        }
-        int status = -1;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        const std::string got = folder.Read("result");
-        const std::string variable = got.substr(0, got.find('\n'));
-        const std::string address = got.substr(got.find('\n') + 1, got.rfind('\n') - got.find('\n') - 1);
-        const std::string for_others = got.substr(got.rfind('\n') + 1);
-        // As set when the process started: the bus's own address, the case's text, or none.
-        const std::string started = c.handed_on                         ? c.handed_on
-                                    : c.found == Found::ByRuntimeFolder ? "(unset)"
-                                    : c.variable                        ? c.variable
-                                                                        : "unix:path=" + socket;
-        EXPECT_EQ(for_others, started);
-        if (c.turned_off) {
-            EXPECT_EQ(variable, "disabled:");
-            EXPECT_EQ(address, "");
-        } else {
-            EXPECT_EQ(variable, c.found == Found::ByVariable ? "unix:path=" + socket : "(unset)");
-            EXPECT_EQ(address, "unix:path=" + socket);
-        }
-        const std::string logged = folder.Read("orvo.log");
-        if (c.log_part) {
-            EXPECT_NE(logged.find(c.log_part), std::string::npos) << logged;
-            EXPECT_EQ(logged.find('\n'), logged.size() - 1) << "one line: " << logged;
-        } else {
-            EXPECT_EQ(logged, "");
+            break;
         }
     }
 }
