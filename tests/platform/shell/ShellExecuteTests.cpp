@@ -123,7 +123,8 @@ TEST_F(Opening, TheBrowserStartsWithNoSignalBlocked) {
     const intptr_t opened = Open("https://example.com/");
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     EXPECT_GT(opened, 32);
-    EXPECT_EQ(Received(), "SigBlk:\t0000000000000000\n");
+    // An interpreter's start takes seconds on a loaded machine.
+    EXPECT_EQ(WaitForFile(m_log, 60000), "SigBlk:\t0000000000000000\n");
 }
 
 TEST_F(Opening, NoXdgOpenAndTheRecordingSwitch) {
