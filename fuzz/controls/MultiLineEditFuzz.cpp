@@ -5,8 +5,10 @@
 // end the lines, broken again only from each change on, must be those of a fresh layout of the text.
 // The window stays out of sight (told it is being hidden, as before a hide), so a step only changes
 // the box; a step whose first byte has its top bit set paints the window (told it is shown again: the
-// box draws what it left out), and so does the end of every input. The clipboard starts empty for each input, so an
-// input pastes only what it copied itself, and an input holds at most kMostSteps steps (longer ones are cut).
+// box draws what it left out), and so does the end of every input. The box is made once and reset
+// for each input (text, editability, caret, anchor, view, scroll value, mouse capture, focus); the
+// clipboard starts empty for each input, so an input pastes only what it copied itself, and an input
+// holds at most kMostSteps steps (longer ones are cut).
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,6 +28,7 @@
 #include "platform/kernel/Paths.h"
 #include "platform/testing/WindowHooks.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/Message.h"
 #include "platform/win/User.h"
 
 namespace {
@@ -51,6 +54,23 @@ SkinWindow& Host() {
         return w;
     }();
     return *window;
+}
+
+const WideText& StartText() {
+    static const WideText text = orvo::text::WideTextFromUtf8("ab\r\ncd \xF0\x9F\x8E\xB5 ef");
+    return text;
+}
+
+// The box the steps act on. Made once (its back buffer, font and scroll bar are what an input would
+// otherwise spend most of its time making) and reset at the start of each input to the state a new
+// box has, so an input runs the same alone or after others.
+MultiLineTextEdit& Box() {
+    static MultiLineTextEdit* box = [] {
+        auto* made = new MultiLineTextEdit();
+        made->Create(Host().Handle(), kBoxRect, StartText(), MakeTextStyle(544), {}, true);
+        return made;
+    }();
+    return *box;
 }
 
 void Check(MultiLineTextEdit& box) {
@@ -87,20 +107,31 @@ void CheckLines(MultiLineTextEdit& box) {
     if (fresh->LineLengths() != box.LineLengths() || fresh->LineWidths() != box.LineWidths()) __builtin_trap();
 }
 
+// What an input leaves outside the box: the clipboard it copied to, and the key messages the Ctrl
+// presses queued for the window (only those: a paint waiting is made again at each look) (nothing pumps them; the steps
+// call the box directly). Dropped at both ends of an input, so each starts alike and holds nothing after it
+// (libFuzzer's leak check runs after any input that allocated more than it freed).
+void ForgetInputLeftovers() {
+    if (OpenClipboard(nullptr)) {
+        EmptyClipboard();
+        CloseClipboard();
+    }
+    MSG message;
+    while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SkinWindow& host = Host();
     if (size < 1) return 0;
     size = std::min(size, 1 + 3 * kMostSteps);
-    if (OpenClipboard(nullptr)) {
-        EmptyClipboard();
-        CloseClipboard();
-    }
-    MultiLineTextEdit box;
+    ForgetInputLeftovers();
+    MultiLineTextEdit& box = Box();
     const bool editable = (data[0] & 1) != 0;
-    box.Create(host.Handle(), kBoxRect, orvo::text::WideTextFromUtf8("ab\r\ncd \xF0\x9F\x8E\xB5 ef"),
-               MakeTextStyle(544), {}, editable);
+    box.ReleaseMouse();
+    box.Reset(StartText(), editable);
     box.SetFocus();
     const std::string before = box.GetTextAnsi();
     for (size_t i = 1; i + 2 < size; i += 3) {
@@ -143,6 +174,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!editable && box.GetTextAnsi() != before) __builtin_trap();
     PaintHost();
     CheckLines(box);
-    box.Destroy();
+    ForgetInputLeftovers();
     return 0;
 }

@@ -147,6 +147,19 @@ bool MultiLineTextEdit::Create(ObjectHandle parent, const RectRecord& rect, cons
     return true;
 }
 
+void MultiLineTextEdit::Reset(const WideText& text, bool editable) {
+    if (!IsCreated()) return;
+    m_editable = editable;
+    m_scroll_bar.SetMax(0);  // the value follows to 0 without an event
+    m_caret = m_anchor = m_first_line = 0;
+    m_vertical_offset = 0;
+    m_caret_point = {};
+    m_caret_shown = false;
+    m_mouse_inside = false;
+    SetText(text);  // normalised and laid out from scratch by OnTextChanged
+    Paint(false, false);
+}
+
 void MultiLineTextEdit::SetColours(std::optional<ARGB> bar1, std::optional<ARGB> bar2, std::optional<ARGB> bar3,
                                    std::optional<ARGB> bar4, const MultiLineColours& colours) {
     if (bar1) {

@@ -71,6 +71,11 @@ class MultiLineTextEdit : public Control {
     // first layout, then paints (nothing reaches the screen). False when Control::Create fails.
     virtual bool Create(ObjectHandle parent, const RectRecord& rect, const WideText& text, TextStyle style,
                         const MultiLineColours& colours, bool editable, bool visible = true, bool disabled = false);
+    // Back to the state Create leaves with this text and editability, keeping the font, its measured
+    // widths, the colours and the scroll bar: caret, anchor and first line at 0, the view and the scroll
+    // value at the top, the caret point unset, the caret hidden, the mouse outside; then the text is
+    // laid out as Create lays it out. The focus and a mouse capture stay. Nothing when not created.
+    virtual void Reset(const WideText& text, bool editable);
     // Applies the first colour given in the order: scroll-bar colours 1-4, selected text, selection,
     // caret, background, frame; then Refresh.
     virtual void SetColours(std::optional<ARGB> bar1, std::optional<ARGB> bar2, std::optional<ARGB> bar3,

@@ -269,6 +269,31 @@ TEST_F(MultiLineTextEditTest, ScrollRangeWheelAndBlur) {
     EXPECT_EQ(box.Bar().SetMax(), 0) << "a text that fits";
 }
 
+// A box used, then reset, behaves as a box made with that text: the same lines, caret, anchor, view,
+// scroll range and value, and the same scroll after an edit.
+TEST_F(MultiLineTextEditTest, ResetIsANewBox) {
+    const char* text = "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8";
+    MakeBox("abc", false);
+    box.Select(0, 2);
+    box.OnWheel(-1);
+    box.Reset(Wide(text), true);
+    FixedWidthBox made;
+    ASSERT_TRUE(made.Create(window.Handle(), RectRecord{20, 20, 114, 67}, Wide(text), MakeTextStyle(544), {}, true));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(box.LineLengths(), made.LineLengths());
+        EXPECT_EQ(box.GetCaret(), made.GetCaret());
+        EXPECT_EQ(box.Anchor(), made.Anchor());
+        EXPECT_EQ(box.FirstLine(), made.FirstLine());
+        EXPECT_EQ(box.Bar().SetMax(), made.Bar().SetMax());
+        EXPECT_EQ(box.Bar().SetValue(), made.Bar().SetValue());
+        EXPECT_EQ(box.CaretPointNow().y, made.CaretPointNow().y);
+        box.OnChar('x');  // editable again, and scrolls as the new box does
+        made.OnChar('x');
+    }
+    EXPECT_EQ(BoxText(), Utf8(made.GetText()));
+}
+
 TEST_F(MultiLineTextEditTest, RealFontPaintsSelectionCaretAndFrame) {
     MultiLineTextEdit real;
     ASSERT_TRUE(real.Create(window.Handle(), RectRecord{20, 20, 200, 80}, Wide("第一行 first\r\nsecond line"),
