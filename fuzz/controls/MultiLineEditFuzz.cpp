@@ -124,9 +124,9 @@ void ForgetInputLeftovers() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    SkinWindow& host = Host();
     if (size < 1) return 0;
     size = std::min(size, 1 + 3 * kMostSteps);
+    Host();  // the headless display and the toolkit come up before anything below touches them
     ForgetInputLeftovers();
     MultiLineTextEdit& box = Box();
     const bool editable = (data[0] & 1) != 0;
